@@ -1,0 +1,23 @@
+# Each layer is one static library whose sources are the files of its folder, so a new file
+# joins its layer without touching the build. A layer links only the layers below it.
+function(tarvel_layer name dir)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# One GoogleTest executable per area: every .cpp in tests/<area>.
+function(tarvel_test_area area)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(target tarvel_${area}_tests)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE tarvel_test_support ${ARG_LINKS})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEL_FAKE_LLAMA_SERVER=$<TARGET_FILE_DIR:${target}>")
+endfunction()
