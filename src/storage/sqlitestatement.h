@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/result.h"
+#include "storage/sqlitevalue.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct sqlite3_stmt;
+
+namespace tarvel {
+
+// One prepared statement, finalised when it goes out of scope. Arguments are bound, never spliced
+// into the SQL. Column getters read the row that the last successful `step` produced.
+class SqliteStatement final {
+public:
+    SqliteStatement(sqlite3_stmt *handle, QString sql);
+    SqliteStatement(SqliteStatement &&other) noexcept;
+    SqliteStatement &operator=(SqliteStatement &&other) noexcept;
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+    ~SqliteStatement();
+
+    // Resets the statement and binds exactly as many arguments as it has placeholders.
+    VoidResult bind(const QList<SqliteValue> &arguments);
+    // True when a row is ready, false when the statement has finished.
+    Result<bool> step();
+    // Steps until the statement has finished, ignoring any rows.
+    VoidResult run();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    // The index of the column named exactly `name`, or -1 when the result has no such column.
+    int columnIndex(QStringView name) const;
+
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
+    QByteArray blob(int column) const;
+    std::optional<QString> optionalText(int column) const;
+    std::optional<double> optionalReal(int column) const;
+    std::optional<QByteArray> optionalBlob(int column) const;
+
+    const QString &sql() const { return m_sql; }
+
+private:
+    QString errorText(int code) const;
+
+    sqlite3_stmt *m_handle = nullptr;
+    QString m_sql;
+};
+
+} // namespace tarvel
