@@ -1,0 +1,59 @@
+#include "platform/actorexecutor.h"
+
+#include <QDebug>
+
+namespace tarvel {
+
+ActorExecutor::ActorExecutor(const QString &name)
+    : m_thread(std::make_unique<QThread>())
+    , m_context(std::make_unique<QObject>()) {
+    m_thread->setObjectName(name);
+    m_context->setObjectName(name);
+    m_context->moveToThread(m_thread.get());
+    m_thread->start();
+}
+
+ActorExecutor::~ActorExecutor() {
+    stop();
+}
+
+void ActorExecutor::stop() {
+    std::unique_ptr<QObject> context;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_context)
+            return;
+        context = std::move(m_context); // from here on post() refuses new work
+    }
+    m_stopToken.cancel(); // queued work checks it before it starts
+    m_thread->quit();
+
+    if (isCurrentThread()) {
+        qWarning() << "ActorExecutor" << m_thread->objectName() << "stopped from its own thread";
+        QThread *thread = m_thread.release();
+        QObject::connect(thread, &QThread::finished, context.release(), &QObject::deleteLater);
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        return;
+    }
+
+    m_thread->wait();
+    // Deleting the context drops the calls still queued to it and fails every call that has not finished,
+    // including those suspended at an await, whose frames will never be resumed.
+    context.reset();
+}
+
+bool ActorExecutor::isStopped() const {
+    QMutexLocker lock(&m_mutex);
+    return !m_context;
+}
+
+QObject *ActorExecutor::context() const {
+    QMutexLocker lock(&m_mutex);
+    return m_context.get();
+}
+
+bool ActorExecutor::isCurrentThread() const {
+    return m_thread && QThread::currentThread() == m_thread.get();
+}
+
+} // namespace tarvel

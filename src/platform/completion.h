@@ -1,0 +1,143 @@
+#pragma once
+
+#include "platform/cancellationerror.h"
+#include "platform/cancellationtoken.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+// The machinery shared by ActorExecutor::call and startTask: run a function on a context object's thread and
+// hand its outcome to whoever awaits the returned QFuture, on the awaiter's own thread. Not for direct use.
+namespace tarvel::detail {
+
+template <typename T> struct TaskValue {
+    using type = T;
+    static constexpr bool isTask = false;
+};
+
+template <typename T> struct TaskValue<QCoro::Task<T>> {
+    using type = T;
+    static constexpr bool isTask = true;
+};
+
+// What awaiting fn(args...) yields: the value of the Task a coroutine returns, else the plain return value.
+template <typename Fn, typename... Args>
+using WorkResult = typename TaskValue<std::invoke_result_t<Fn &, Args &...>>::type;
+
+// The producing side of a QFuture that always ends with a value or an exception, never empty. A completion
+// dropped unfinished (its work never started, or never resumed) ends with CancellationError: QCoro reads
+// result() of a cancelled QFuture that has none, which is undefined behaviour.
+template <typename R> class Completion final {
+public:
+    static_assert(std::is_void_v<R> || std::is_copy_constructible_v<R>,
+                  "results are handed over through QFuture, which copies them");
+
+    Completion() { m_promise.start(); }
+    ~Completion() { fail(std::make_exception_ptr(CancellationError())); }
+    Q_DISABLE_COPY_MOVE(Completion)
+
+    QFuture<R> future() const { return m_promise.future(); }
+
+    template <typename... Value> void succeed(Value &&...value) {
+        if (!claim())
+            return;
+        if constexpr (!std::is_void_v<R>)
+            m_promise.addResult(std::forward<Value>(value)...);
+        m_promise.finish();
+    }
+
+    void fail(std::exception_ptr error) {
+        if (!claim())
+            return;
+        m_promise.setException(error);
+        m_promise.finish();
+    }
+
+    // Ends the completion with CancellationError (and cancels `token`) if `context` is destroyed first.
+    void failWhenDestroyed(QObject *context, CancellationToken token,
+                           const std::shared_ptr<Completion> &self) {
+        std::weak_ptr<Completion> weakSelf = self;
+        m_contextWatch = QObject::connect(context, &QObject::destroyed, [weakSelf, token] {
+            token.cancel();
+            if (const auto completion = weakSelf.lock())
+                completion->fail(std::make_exception_ptr(CancellationError()));
+        });
+    }
+
+private:
+    bool claim() {
+        if (m_finished.exchange(true))
+            return false;
+        QObject::disconnect(m_contextWatch);
+        return true;
+    }
+
+    std::atomic<bool> m_finished{false};
+    QMetaObject::Connection m_contextWatch;
+    QPromise<R> m_promise;
+};
+
+// Everything the work needs is a parameter, so it lives in this coroutine's frame until the work is done:
+// a coroutine lambda handed in as `fn` keeps valid captures for its whole run.
+template <typename R, typename Fn, typename... Args>
+QCoro::Task<void> runWork(std::shared_ptr<Completion<R>> completion, CancellationToken token, Fn fn,
+                          Args... args) {
+    try {
+        token.throwIfCancelled();
+        constexpr bool isCoroutine = TaskValue<std::invoke_result_t<Fn &, Args &...>>::isTask;
+        if constexpr (std::is_void_v<R>) {
+            if constexpr (isCoroutine)
+                co_await std::invoke(fn, std::move(args)...);
+            else
+                std::invoke(fn, std::move(args)...);
+            completion->succeed();
+        } else {
+            if constexpr (isCoroutine)
+                completion->succeed(co_await std::invoke(fn, std::move(args)...));
+            else
+                completion->succeed(std::invoke(fn, std::move(args)...));
+        }
+    } catch (...) {
+        completion->fail(std::current_exception());
+    }
+}
+
+// Runs fn(args...) on `context`'s thread after the work that thread is doing now. The future ends with the
+// result or the exception of fn; with CancellationError when `token` is cancelled before fn starts (it then
+// never starts), when `context` is null, or when `context` is destroyed before fn ends (which also cancels
+// `token`).
+template <typename Fn, typename... Args>
+QFuture<WorkResult<Fn, Args...>> startWork(QObject *context, CancellationToken token, Fn fn, Args... args) {
+    using R = WorkResult<Fn, Args...>;
+    auto completion = std::make_shared<Completion<R>>();
+    QFuture<R> future = completion->future();
+    if (!context)
+        return future; // the dropped completion ends it with CancellationError
+    completion->failWhenDestroyed(context, token, completion);
+    QMetaObject::invokeMethod(
+        context,
+        [completion, token, fn = std::move(fn), ... args = std::move(args)]() mutable {
+            runWork<R>(std::move(completion), std::move(token), std::move(fn), std::move(args)...);
+        },
+        Qt::QueuedConnection);
+    return future;
+}
+
+// Awaits a future on the calling thread: the coroutine that awaits the returned task resumes there.
+template <typename R> QCoro::Task<R> awaitFuture(QFuture<R> future) {
+    if constexpr (std::is_void_v<R>)
+        co_await future;
+    else
+        co_return co_await future;
+}
+
+} // namespace tarvel::detail

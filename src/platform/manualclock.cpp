@@ -1,0 +1,74 @@
+#include "platform/manualclock.h"
+
+#include <algorithm>
+
+namespace tarvel {
+
+ManualClock::ManualClock(QDateTime start)
+    : m_now(start.isValid() ? start.toUTC() : QDateTime(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC)) {
+}
+
+QDateTime ManualClock::now() const {
+    QMutexLocker lock(&m_mutex);
+    return m_now;
+}
+
+ScheduledCall ManualClock::callAfter(std::chrono::milliseconds delay, QObject *context,
+                                     std::function<void()> work) {
+    auto [call, guarded] = ScheduledCall::create(std::move(work));
+    QMutexLocker lock(&m_mutex);
+    const ObserverId target =
+        m_targets.add(context, [guarded = std::move(guarded)](const std::monostate &) { guarded(); });
+    m_timers.push_back({m_now.addMSecs(delay.count()), m_nextSequence++, target, call});
+    return call;
+}
+
+void ManualClock::advance(std::chrono::milliseconds step) {
+    QDateTime end;
+    {
+        QMutexLocker lock(&m_mutex);
+        end = m_now.addMSecs(step.count());
+    }
+    for (;;) {
+        ObserverId target = 0;
+        {
+            QMutexLocker lock(&m_mutex);
+            dropDeadTimers();
+            const auto next =
+                std::min_element(m_timers.begin(), m_timers.end(), [](const Timer &a, const Timer &b) {
+                    return std::tie(a.due, a.sequence) < std::tie(b.due, b.sequence);
+                });
+            if (next == m_timers.end() || next->due > end) {
+                m_now = std::max(m_now, end);
+                return;
+            }
+            m_now = std::max(m_now, next->due);
+            target = next->target;
+            m_timers.erase(next);
+        }
+        // Outside the lock: the call may schedule further calls.
+        m_targets.notifyOne(target, {}, ObserverDelivery::DirectOnOwnThread,
+                            ObserverList<std::monostate>::AfterDelivery::Remove);
+    }
+}
+
+int ManualClock::pendingCount() const {
+    QMutexLocker lock(&m_mutex);
+    return int(std::count_if(m_timers.begin(), m_timers.end(),
+                             [this](const Timer &timer) { return isLive(timer); }));
+}
+
+bool ManualClock::isLive(const Timer &timer) const {
+    return timer.call.isPending() && m_targets.contains(timer.target);
+}
+
+void ManualClock::dropDeadTimers() {
+    std::erase_if(m_timers, [this](const Timer &timer) {
+        if (isLive(timer))
+            return false;
+        m_targets.remove(timer.target);
+        return true;
+    });
+}
+
+} // namespace tarvel

@@ -1,0 +1,283 @@
+#include "platform/actorexecutor.h"
+#include "platform/blockingwait.h"
+#include "platform/cancellationerror.h"
+#include "platform/manualclock.h"
+
+#include <QSemaphore>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace tarvel;
+
+namespace {
+
+// An actor the way services are written: public methods route through the executor, state is touched only
+// on the actor's thread, the executor is the last member.
+class Journal final {
+public:
+    explicit Journal(Clock &clock)
+        : m_clock(clock) {}
+
+    // Logs "<name> begin", waits `pause` on the clock, logs "<name> end".
+    QCoro::Task<int> write(QString name, std::chrono::milliseconds pause) {
+        return m_actor.call(&Journal::writeOnActor, this, name, pause);
+    }
+
+    // Counts one step, then waits 100 ms, until cancelled: with a cancellable wait, or with a plain wait
+    // followed by a check of the token.
+    QCoro::Task<void> countSteps(CancellationToken token, bool cancellableWait) {
+        return m_actor.call(&Journal::countStepsOnActor, this, token, cancellableWait);
+    }
+
+    QCoro::Task<QThread *> actorThread() {
+        return m_actor.call([] { return QThread::currentThread(); });
+    }
+
+    QCoro::Task<int> fail(QString message) {
+        return m_actor.call([](QString text) -> int { throw std::runtime_error(text.toStdString()); },
+                            message);
+    }
+
+    // Read after the calls that wrote them have been awaited.
+    QStringList log() const { return m_log; }
+    int maxBodiesAtOnce() const { return m_maxBodies; }
+    QSet<QThread *> bodyThreads() const { return m_threads; }
+    int steps() const { return m_steps; }
+
+private:
+    // Marks the synchronous stretch between two awaits, so a second body running meanwhile is seen.
+    class Stretch final {
+    public:
+        explicit Stretch(Journal &journal)
+            : m_journal(journal) {
+            const int running = ++journal.m_bodies;
+            journal.m_maxBodies = std::max(journal.m_maxBodies.load(), running);
+            journal.m_threads.insert(QThread::currentThread());
+        }
+        ~Stretch() { --m_journal.m_bodies; }
+
+    private:
+        Journal &m_journal;
+    };
+
+    QCoro::Task<int> writeOnActor(QString name, std::chrono::milliseconds pause) {
+        {
+            Stretch stretch(*this);
+            m_log << name + QStringLiteral(" begin");
+        }
+        co_await m_clock.sleep(pause);
+        Stretch stretch(*this);
+        m_log << name + QStringLiteral(" end");
+        co_return int(m_log.size());
+    }
+
+    QCoro::Task<void> countStepsOnActor(CancellationToken token, bool cancellableWait) {
+        for (;;) {
+            ++m_steps;
+            if (cancellableWait) {
+                co_await m_clock.sleep(100ms, token);
+            } else {
+                co_await m_clock.sleep(100ms);
+                token.throwIfCancelled();
+            }
+        }
+    }
+
+    Clock &m_clock;
+    QStringList m_log;
+    std::atomic<int> m_bodies{0};
+    std::atomic<int> m_maxBodies{0};
+    QSet<QThread *> m_threads;
+    std::atomic<int> m_steps{0};
+    ActorExecutor m_actor{QStringLiteral("Journal")};
+};
+
+bool waitForPending(const ManualClock &clock, int count) {
+    return QTest::qWaitFor([&] { return clock.pendingCount() == count; }, 5000);
+}
+
+} // namespace
+
+TEST(ActorExecutor, lets_a_second_call_in_only_at_the_first_calls_await) {
+    ManualClock clock;
+    Journal journal(clock);
+
+    auto first = journal.write(QStringLiteral("A"), 100ms);
+    auto second = journal.write(QStringLiteral("B"), 100ms);
+    ASSERT_TRUE(waitForPending(clock, 2)); // both suspended at their wait
+    clock.advance(100ms);
+
+    EXPECT_EQ(blockingWait(std::move(first)), 3);
+    EXPECT_EQ(blockingWait(std::move(second)), 4);
+    EXPECT_EQ(journal.log(), QStringList({"A begin", "B begin", "A end", "B end"}));
+    EXPECT_EQ(journal.maxBodiesAtOnce(), 1);
+    ASSERT_EQ(journal.bodyThreads().size(), 1);
+    EXPECT_NE(*journal.bodyThreads().begin(), QThread::currentThread());
+}
+
+TEST(ActorExecutor, runs_calls_from_many_threads_one_at_a_time_in_the_order_each_thread_made_them) {
+    ActorExecutor actor(QStringLiteral("Counter"));
+    int total = 0; // deliberately unsynchronised: only the actor's thread touches it
+    std::vector<int> lastSeenPerCaller(4, -1);
+    bool inOrder = true;
+
+    std::vector<std::thread> callers;
+    QMutex futuresMutex;
+    QList<QFuture<void>> futures;
+    for (int caller = 0; caller < 4; ++caller) {
+        callers.emplace_back([&, caller] {
+            for (int i = 0; i < 250; ++i) {
+                auto future = actor.post([&total, &lastSeenPerCaller, &inOrder, caller, i] {
+                    inOrder = inOrder && lastSeenPerCaller[caller] == i - 1;
+                    lastSeenPerCaller[caller] = i;
+                    ++total;
+                });
+                QMutexLocker lock(&futuresMutex);
+                futures << future;
+            }
+        });
+    }
+    for (auto &caller : callers)
+        caller.join();
+    for (const auto &future : futures)
+        blockingWait(future);
+
+    EXPECT_EQ(total, 1000);
+    EXPECT_TRUE(inOrder);
+}
+
+TEST(ActorExecutor, resumes_a_main_thread_caller_on_the_main_thread) {
+    ManualClock clock;
+    Journal journal(clock);
+    auto caller = [](Journal *journal) -> QCoro::Task<std::pair<QThread *, QThread *>> {
+        QThread *actorThread = co_await journal->actorThread();
+        co_return std::pair{actorThread, QThread::currentThread()};
+    };
+
+    const auto [actorThread, resumedOn] = blockingWait(caller(&journal));
+
+    EXPECT_NE(actorThread, QThread::currentThread());
+    EXPECT_EQ(resumedOn, QThread::currentThread());
+}
+
+TEST(ActorExecutor, resumes_a_caller_on_another_actor_on_that_actors_thread) {
+    ManualClock clock;
+    Journal callee(clock);
+    ActorExecutor caller(QStringLiteral("Caller"));
+
+    const auto [calleeThread, callerThread, resumedOn] = blockingWait(caller.call(
+        [](Journal *callee) -> QCoro::Task<std::tuple<QThread *, QThread *, QThread *>> {
+            QThread *const before = QThread::currentThread();
+            QThread *const calleeThread = co_await callee->actorThread();
+            co_return std::tuple{calleeThread, before, QThread::currentThread()};
+        },
+        &callee));
+
+    EXPECT_NE(calleeThread, callerThread);
+    EXPECT_EQ(resumedOn, callerThread);
+}
+
+TEST(ActorExecutor, rethrows_an_exception_of_the_method_from_the_callers_await) {
+    ManualClock clock;
+    Journal journal(clock);
+
+    try {
+        blockingWait(journal.fail(QStringLiteral("disk on fire")));
+        FAIL() << "expected an exception";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(), "disk on fire");
+    }
+}
+
+TEST(ActorExecutor, keeps_a_coroutine_lambdas_captures_alive_across_its_awaits) {
+    ManualClock clock;
+    ActorExecutor actor(QStringLiteral("Captures"));
+    const QString greeting = QStringLiteral("hello");
+
+    auto call = actor.call([&clock, copy = greeting]() -> QCoro::Task<QString> {
+        co_await clock.sleep(1s);
+        co_return copy + QStringLiteral(" again");
+    });
+    ASSERT_TRUE(waitForPending(clock, 1));
+    clock.advance(1s);
+
+    EXPECT_EQ(blockingWait(std::move(call)), QStringLiteral("hello again"));
+}
+
+class ActorCancellation : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ActorCancellation, stops_a_cancelled_call_at_its_next_await) {
+    const bool cancellableWait = GetParam();
+    ManualClock clock;
+    Journal journal(clock);
+    CancellationToken token;
+
+    auto call = journal.countSteps(token, cancellableWait);
+    ASSERT_TRUE(waitForPending(clock, 1));
+    clock.advance(100ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal.steps() == 2 && clock.pendingCount() == 1; }, 5000));
+
+    token.cancel();
+    if (!cancellableWait)
+        clock.advance(100ms); // a plain wait ends first; the check after it stops the call
+
+    EXPECT_THROW(blockingWait(std::move(call)), CancellationError);
+    EXPECT_EQ(journal.steps(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaitKinds, ActorCancellation, ::testing::Bool(), [](const auto &info) {
+    return info.param ? "cancellable_wait" : "plain_wait_then_check";
+});
+
+TEST(ActorExecutor, stopping_with_work_pending_fails_the_waiting_callers_without_hanging) {
+    ManualClock clock; // never advanced: the first call waits for ever
+    ActorExecutor actor(QStringLiteral("Stopping"));
+    QSemaphore started;
+    QSemaphore gate;
+
+    auto suspended = actor.call([&clock]() -> QCoro::Task<int> {
+        co_await clock.sleep(1h);
+        co_return 1;
+    });
+    ASSERT_TRUE(waitForPending(clock, 1));
+    auto running = actor.call([&started, &gate] {
+        started.release();
+        gate.acquire();
+        return 2;
+    });
+    ASSERT_TRUE(started.tryAcquire(1, 5000));
+    auto queued = actor.call([] { return 3; });
+
+    std::thread opener([&] {
+        while (!actor.isStopped())
+            std::this_thread::yield();
+        gate.release();
+    });
+    actor.stop();
+    opener.join();
+
+    EXPECT_THROW(blockingWait(std::move(suspended)), CancellationError);
+    EXPECT_EQ(blockingWait(std::move(running)), 2);
+    EXPECT_THROW(blockingWait(std::move(queued)), CancellationError);
+    EXPECT_THROW(blockingWait(actor.call([] { return 4; })), CancellationError);
+    EXPECT_TRUE(actor.stopToken().isCancelled());
+}
+
+TEST(ActorExecutor, destroying_an_actor_with_a_suspended_call_fails_its_caller) {
+    ManualClock clock;
+    auto journal = std::make_unique<Journal>(clock);
+    auto call = journal->write(QStringLiteral("A"), 1h);
+    ASSERT_TRUE(waitForPending(clock, 1));
+
+    journal.reset();
+
+    EXPECT_THROW(blockingWait(std::move(call)), CancellationError);
+}
