@@ -131,6 +131,11 @@ QByteArray SqliteStatement::blob(int column) const {
     return QByteArray(data, sqlite3_column_bytes(m_handle, column));
 }
 
+QByteArrayView SqliteStatement::utf8(int column) const {
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_handle, column));
+    return QByteArrayView(data, sqlite3_column_bytes(m_handle, column));
+}
+
 std::optional<QString> SqliteStatement::optionalText(int column) const {
     if (isNull(column))
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include "storage/sqlitevalue.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -41,6 +42,8 @@ public:
     double real(int column) const;
     QString text(int column) const;
     QByteArray blob(int column) const;
+    // The column's text without a copy, valid until the next step: for values parsed on the spot.
+    QByteArrayView utf8(int column) const;
     std::optional<QString> optionalText(int column) const;
     std::optional<double> optionalReal(int column) const;
     std::optional<QByteArray> optionalBlob(int column) const;

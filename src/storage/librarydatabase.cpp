@@ -1,0 +1,54 @@
+#include "storage/librarydatabase.h"
+
+#include "storage/consoleline.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tarvel {
+
+LibraryDatabase::~LibraryDatabase() {
+    (void)closeDatabase();
+}
+
+VoidResult LibraryDatabase::openDatabase(const QUrl &url) {
+    if (const VoidResult closed = closeDatabase(); !closed)
+        return closed;
+    if (!url.isLocalFile())
+        return VoidResult::failure(QStringLiteral("Not a file URL: %1").arg(url.toString()));
+
+    const QString path = url.toLocalFile();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return VoidResult::failure(QStringLiteral("Could not create the folder %1").arg(folder));
+
+    Result<std::unique_ptr<SqlitePool>> opened = SqlitePool::open(path);
+    if (!opened)
+        return VoidResult::failure(opened.error());
+    m_dbPool = std::move(opened).value();
+    m_currentDatabaseURL = url;
+
+    const VoidResult schema = m_dbPool->write([](SqliteConnection &writer) { return createTables(writer); });
+    if (!schema) {
+        // The schema step was rolled back as a whole; a database left open on an old or partial
+        // schema would only fail later, one write at a time, so it is closed again.
+        m_dbPool.reset();
+        m_currentDatabaseURL.reset();
+        return schema;
+    }
+    printConsoleLine(QStringLiteral("📀 Database initialized at: ") + path);
+    return success();
+}
+
+VoidResult LibraryDatabase::closeDatabase() {
+    if (!m_dbPool)
+        return success();
+    if (const VoidResult closed = m_dbPool->close(); !closed)
+        return closed;
+    m_dbPool.reset();
+    m_currentDatabaseURL.reset();
+    printConsoleLine(QStringLiteral("📀 Database connection closed"));
+    return success();
+}
+
+} // namespace tarvel

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "model/asset.h"
+#include "platform/result.h"
+#include "platform/uuid.h"
+#include "storage/sqlitepool.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace tarvel {
+
+// The database of the open library, worked on the calling thread. DatabaseManager runs it on its
+// own executor; tests and tools use it directly. At most one database is open at a time.
+//
+// With no database open, writes do nothing and succeed, and reads give empty lists: the library
+// manager relies on that while no library is open.
+class LibraryDatabase final {
+public:
+    LibraryDatabase() = default;
+    LibraryDatabase(const LibraryDatabase &) = delete;
+    LibraryDatabase &operator=(const LibraryDatabase &) = delete;
+    ~LibraryDatabase();
+
+    // Closes any open database, creates the file's folder and the file when missing, and brings the
+    // schema up to date. When the schema step fails nothing stays open.
+    VoidResult openDatabase(const QUrl &url);
+    VoidResult closeDatabase();
+
+    bool isOpen() const { return m_dbPool != nullptr; }
+    std::optional<QUrl> currentDatabaseURL() const { return m_currentDatabaseURL; }
+    // The open pool, for tools that read the file the way the system does; null while closed.
+    SqlitePool *dbPool() const { return m_dbPool.get(); }
+
+    // The idempotent schema step: creates what is missing and upgrades older layouts in place,
+    // deciding each upgrade by the tables and columns present. Runs inside the open's write
+    // transaction on the writer connection.
+    static VoidResult createTables(SqliteConnection &writer);
+
+    // Stores the asset's row and its folder and tag links in one transaction.
+    VoidResult insertAsset(const Asset &asset);
+    // Rewrites the asset's row and replaces its links; fails when the asset was never stored.
+    VoidResult updateAsset(const Asset &asset);
+    VoidResult deleteAsset(const Uuid &id);
+    VoidResult updateFileHash(const Uuid &id, const QString &hash);
+    VoidResult updateEmbedding(const Uuid &id, const QByteArray &embedding);
+
+    // Every asset with its links, in the order SQLite returns the rows. Rows that cannot be read
+    // (an id that is no UUID, a date that is no date) are left out with a console line.
+    Result<QList<Asset>> fetchAllAssets();
+    // The stored embeddings of the assets not in the trash.
+    Result<QList<std::pair<Uuid, QByteArray>>> fetchEmbeddings();
+
+private:
+    // Runs a write, or succeeds without doing anything while no database is open.
+    template <typename Work> VoidResult writeIfOpen(Work &&work) {
+        if (!m_dbPool)
+            return success();
+        return m_dbPool->write(std::forward<Work>(work));
+    }
+    // Runs a read, or gives an empty list while no database is open.
+    template <typename T, typename Work> Result<QList<T>> readIfOpen(Work &&work) {
+        if (!m_dbPool)
+            return QList<T>();
+        return m_dbPool->read(std::forward<Work>(work));
+    }
+
+    std::unique_ptr<SqlitePool> m_dbPool;
+    std::optional<QUrl> m_currentDatabaseURL;
+};
+
+} // namespace tarvel

@@ -1,0 +1,219 @@
+#include "storage/assetrecord.h"
+#include "storage/consoleline.h"
+#include "storage/librarydatabase.h"
+#include "storage/recordsql.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace tarvel {
+
+namespace {
+
+struct LinkTable {
+    QString table;
+    QString linkedColumn; // the column beside "assetID"
+};
+
+const LinkTable tagLinks{QStringLiteral("assetTags"), QStringLiteral("tagID")};
+const LinkTable folderLinks{QStringLiteral("assetFolders"), QStringLiteral("folderID")};
+
+// One link row per id, in list order. An id listed twice is linked once: the link is a set, and a
+// repeated id must not cost the user the whole edit through a key conflict.
+VoidResult insertLinks(SqliteConnection &db, const LinkTable &links, const QString &assetID,
+                       const QList<Uuid> &ids) {
+    if (ids.isEmpty())
+        return success();
+    Result<SqliteStatement> insert = db.prepare(
+        QStringLiteral("INSERT INTO %1 (assetID, %2) VALUES (?, ?)").arg(links.table, links.linkedColumn));
+    if (!insert)
+        return VoidResult::failure(insert.error());
+    QSet<Uuid> linked;
+    for (const Uuid &id : ids) {
+        if (linked.contains(id))
+            continue;
+        linked.insert(id);
+        if (const VoidResult bound = insert->bind({assetID, id.toString()}); !bound)
+            return bound;
+        if (const VoidResult ran = insert->run(); !ran)
+            return ran;
+    }
+    return success();
+}
+
+VoidResult replaceLinks(SqliteConnection &db, const LinkTable &links, const QString &assetID,
+                        const QList<Uuid> &ids) {
+    if (const VoidResult deleted =
+            db.execute(QStringLiteral("DELETE FROM %1 WHERE assetID = ?").arg(links.table), {assetID});
+        !deleted)
+        return deleted;
+    return insertLinks(db, links, assetID, ids);
+}
+
+void reportSkippedRow(const QString &table, const QString &reason) {
+    printConsoleLine(QStringLiteral("⚠️ Skipped an unreadable row of %1: %2").arg(table, reason));
+}
+
+// Reads every link row at once and hands each to the asset it belongs to. Ordered like the
+// per-asset lookup by primary key would return them, so the lists come out the same.
+VoidResult attachLinks(SqliteConnection &db, const LinkTable &links,
+                       const QHash<QByteArray, qsizetype> &positions,
+                       const std::function<QList<Uuid> &(qsizetype)> &listOf) {
+    Result<SqliteStatement> query =
+        db.prepare(QStringLiteral("SELECT assetID, %1 FROM %2 ORDER BY assetID, %1")
+                       .arg(links.linkedColumn, links.table));
+    if (!query)
+        return VoidResult::failure(query.error());
+    QByteArray lastAssetID;
+    qsizetype position = -1;
+    for (;;) {
+        const Result<bool> row = query->step();
+        if (!row)
+            return VoidResult::failure(row.error());
+        if (!*row)
+            return success();
+        if (query->isNull(1))
+            continue;
+        const QByteArrayView assetID = query->utf8(0);
+        if (assetID != lastAssetID) {
+            lastAssetID = assetID.toByteArray();
+            // Links of assets that are gone (or unreadable) belong to no one and are passed over.
+            position = positions.value(lastAssetID, -1);
+        }
+        if (position < 0)
+            continue;
+        if (const std::optional<Uuid> id = Uuid::parse(query->text(1)))
+            listOf(position).append(*id);
+    }
+}
+
+} // namespace
+
+VoidResult LibraryDatabase::insertAsset(const Asset &asset) {
+    return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
+        const Result<QList<SqliteValue>> values = AssetRecord::fromAsset(asset);
+        if (!values)
+            return VoidResult::failure(values.error());
+        if (const VoidResult inserted =
+                recordsql::insert(db, AssetRecord::table, AssetRecord::columns(), *values);
+            !inserted)
+            return inserted;
+        const QString id = asset.id.toString();
+        if (const VoidResult tagged = insertLinks(db, tagLinks, id, asset.tagIDs); !tagged)
+            return tagged;
+        return insertLinks(db, folderLinks, id, asset.folderIDs);
+    });
+}
+
+VoidResult LibraryDatabase::updateAsset(const Asset &asset) {
+    return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
+        const Result<QList<SqliteValue>> values = AssetRecord::fromAsset(asset);
+        if (!values)
+            return VoidResult::failure(values.error());
+        if (const VoidResult updated =
+                recordsql::updateById(db, AssetRecord::table, AssetRecord::columns(), *values);
+            !updated)
+            return updated;
+        const QString id = asset.id.toString();
+        if (const VoidResult tagged = replaceLinks(db, tagLinks, id, asset.tagIDs); !tagged)
+            return tagged;
+        return replaceLinks(db, folderLinks, id, asset.folderIDs);
+    });
+}
+
+VoidResult LibraryDatabase::deleteAsset(const Uuid &id) {
+    return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
+        const QString idText = id.toString();
+        if (const VoidResult deleted =
+                db.execute(QStringLiteral("DELETE FROM assets WHERE id = ?"), {idText});
+            !deleted)
+            return deleted;
+        // Nothing would read the links of a deleted asset again; they only take up room.
+        if (const VoidResult untagged = replaceLinks(db, tagLinks, idText, {}); !untagged)
+            return untagged;
+        return replaceLinks(db, folderLinks, idText, {});
+    });
+}
+
+VoidResult LibraryDatabase::updateFileHash(const Uuid &id, const QString &hash) {
+    return writeIfOpen([&](SqliteConnection &db) {
+        return db.execute(QStringLiteral("UPDATE assets SET fileHash = ? WHERE id = ?"),
+                          {hash, id.toString()});
+    });
+}
+
+VoidResult LibraryDatabase::updateEmbedding(const Uuid &id, const QByteArray &embedding) {
+    return writeIfOpen([&](SqliteConnection &db) {
+        return db.execute(QStringLiteral("UPDATE assets SET embedding = ? WHERE id = ?"),
+                          {embedding, id.toString()});
+    });
+}
+
+Result<QList<Asset>> LibraryDatabase::fetchAllAssets() {
+    return readIfOpen<Asset>([](SqliteConnection &db) -> Result<QList<Asset>> {
+        using Outcome = Result<QList<Asset>>;
+        Result<SqliteStatement> query = db.prepare(QStringLiteral("SELECT * FROM assets"));
+        if (!query)
+            return Outcome::failure(query.error());
+        const AssetRecord::Reader reader(*query);
+        QList<Asset> assets;
+        QList<std::optional<Uuid>> legacyFolderIDs;
+        QHash<QByteArray, qsizetype> positions;
+        for (;;) {
+            const Result<bool> row = query->step();
+            if (!row)
+                return Outcome::failure(row.error());
+            if (!*row)
+                break;
+            Result<AssetRecord::Row> record = reader.read(*query);
+            if (!record) {
+                reportSkippedRow(AssetRecord::table, record.error());
+                continue;
+            }
+            positions.insert(record->idText, assets.size());
+            legacyFolderIDs.append(record->legacyFolderID);
+            assets.append(std::move(record->asset));
+        }
+
+        if (const VoidResult tagged = attachLinks(
+                db, tagLinks, positions, [&](qsizetype i) -> QList<Uuid> & { return assets[i].tagIDs; });
+            !tagged)
+            return Outcome::failure(tagged.error());
+        if (const VoidResult filed =
+                attachLinks(db, folderLinks, positions,
+                            [&](qsizetype i) -> QList<Uuid> & { return assets[i].folderIDs; });
+            !filed)
+            return Outcome::failure(filed.error());
+        // An asset filed before the join table existed has only the legacy column.
+        for (qsizetype i = 0; i < assets.size(); ++i) {
+            if (assets[i].folderIDs.isEmpty() && legacyFolderIDs[i])
+                assets[i].folderIDs = {*legacyFolderIDs[i]};
+        }
+        return assets;
+    });
+}
+
+Result<QList<std::pair<Uuid, QByteArray>>> LibraryDatabase::fetchEmbeddings() {
+    using Pair = std::pair<Uuid, QByteArray>;
+    return readIfOpen<Pair>([](SqliteConnection &db) -> Result<QList<Pair>> {
+        Result<SqliteStatement> query =
+            db.prepare(QStringLiteral("    SELECT id, embedding FROM assets\n"
+                                      "    WHERE embedding IS NOT NULL AND isInTrash = 0"));
+        if (!query)
+            return Result<QList<Pair>>::failure(query.error());
+        QList<Pair> pairs;
+        for (;;) {
+            const Result<bool> row = query->step();
+            if (!row)
+                return Result<QList<Pair>>::failure(row.error());
+            if (!*row)
+                return pairs;
+            if (query->isNull(0) || query->isNull(1))
+                continue;
+            if (const std::optional<Uuid> id = Uuid::parse(query->text(0)))
+                pairs.append({*id, query->blob(1)});
+        }
+    });
+}
+
+} // namespace tarvel

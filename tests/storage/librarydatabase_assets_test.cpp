@@ -1,0 +1,362 @@
+#include "databasefixture.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+
+using namespace tarvel;
+
+namespace {
+
+const QDateTime added = QDateTime::fromString(QStringLiteral("2025-03-01T12:34:56.789Z"), Qt::ISODateWithMs);
+
+Uuid fixedId(const char *text) {
+    return *Uuid::parse(QString::fromLatin1(text));
+}
+
+Asset sparseAsset(const QString &name) {
+    Asset asset;
+    asset.id = Uuid::create();
+    asset.name = name;
+    asset.filePath = QStringLiteral("2025/03/") + name + QStringLiteral(".png");
+    asset.dateAdded = added;
+    asset.dateModified = added;
+    return asset;
+}
+
+// Every stored field set to something other than its default.
+Asset fullAsset() {
+    Asset asset = sparseAsset(QStringLiteral("Checkout / Dark"));
+    asset.fileType = FileType::video;
+    asset.fileHash = QStringLiteral("0123456789abcdef0123456789abcdef");
+    asset.fileSize = 5'000'000'000;
+    asset.width = 1920;
+    asset.height = 1080;
+    asset.duration = 75.9;
+    asset.folderIDs = {Uuid::create(), Uuid::create()};
+    asset.tagIDs = {Uuid::create(), Uuid::create(), Uuid::create()};
+    asset.isFavorite = true;
+    asset.isInTrash = true;
+    asset.notes = QStringLiteral("it's \"quoted\"; DROP TABLE assets; --");
+    asset.rating = 4;
+    asset.colorPalette = {QStringLiteral("#FF0000"), QStringLiteral("#00FF00")};
+    asset.aiLabels = QStringLiteral("screenshot, text");
+    asset.ocrText = QStringLiteral("Pay now");
+    asset.embedding = QByteArray("\x00\x00\x80\x3f\x00\x00\x00\xc0", 8);
+    asset.aiPlatform = QStringLiteral("iOS");
+    asset.aiSurface = QStringLiteral("app");
+    asset.aiScreenType = QStringLiteral("checkout");
+    asset.aiContentSubtype = QStringLiteral("payment");
+    asset.aiColorScheme = QStringLiteral("dark");
+    asset.aiNavPattern = QStringLiteral("tab bar");
+    asset.aiComponentsCore = {QStringLiteral("button"), QStringLiteral("a/b")};
+    asset.aiComponentsFree = {QStringLiteral("price summary")};
+    asset.aiCaption = QStringLiteral("A checkout screen");
+    asset.aiConfidence = QStringLiteral("0.87");
+    asset.aiModelId = QStringLiteral("qwen2-vl");
+    asset.aiProcessedAt = added.addMSecs(1001);
+    asset.aiSummary = QStringLiteral("Summary");
+    asset.uiElementTags = {{QStringLiteral("button"), 0.625f, TagConfidence::high},
+                           {QStringLiteral("list"), 0.1f, TagConfidence::low}};
+    asset.highLevelTags = {{QStringLiteral("commerce"), 0.5f, TagConfidence::medium}};
+    asset.sourceURL = QUrl(QStringLiteral("https://example.com/a path?q=1"));
+    asset.sourceTitle = QStringLiteral("Example");
+    asset.dateModified = added.addMSecs(-1);
+    return asset;
+}
+
+// Links are sets; the database returns them in id order.
+Asset withSortedLinks(Asset asset) {
+    std::sort(asset.folderIDs.begin(), asset.folderIDs.end());
+    std::sort(asset.tagIDs.begin(), asset.tagIDs.end());
+    return asset;
+}
+
+class AssetStorage : public storagetest::DatabaseFixture {
+protected:
+    void SetUp() override { openDatabase(); }
+
+    QList<Asset> fetchAll() {
+        Result<QList<Asset>> assets = database.fetchAllAssets();
+        EXPECT_TRUE(assets) << assets.error().toStdString();
+        return assets ? *assets : QList<Asset>();
+    }
+
+    void insert(const Asset &asset) {
+        const VoidResult inserted = database.insertAsset(asset);
+        ASSERT_TRUE(inserted) << inserted.error().toStdString();
+    }
+
+    QStringList ftsMatches(const QString &word) {
+        return queryRows(QStringLiteral("SELECT a.name FROM assets_fts f JOIN assets a ON a.rowid = f.rowid "
+                                        "WHERE assets_fts MATCH ? ORDER BY a.name"),
+                         {word});
+    }
+};
+
+} // namespace
+
+TEST_F(AssetStorage, asset_with_every_field_set_reads_back_equal) {
+    Asset asset = fullAsset();
+    asset.aiProcessingTime = 12.5; // memory only
+    insert(asset);
+
+    const QList<Asset> back = fetchAll();
+    ASSERT_EQ(back.size(), 1);
+    Asset expected = withSortedLinks(asset);
+    expected.aiProcessingTime.reset();
+    EXPECT_EQ(withSortedLinks(back.first()), expected);
+    EXPECT_EQ(queryRows(QStringLiteral("SELECT folderID FROM assets")),
+              QStringList{asset.folderIDs.first().toString()});
+}
+
+TEST_F(AssetStorage, sparse_asset_reads_back_equal_with_its_absent_fields_absent) {
+    const Asset asset = sparseAsset(QStringLiteral("Logo"));
+    insert(asset);
+    const QList<Asset> back = fetchAll();
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back.first(), asset);
+    EXPECT_EQ(
+        queryRows(QStringLiteral("SELECT folderID, embedding, colorPalette, uiElementTagsJSON FROM assets")),
+        QStringList{"NULL|NULL|[]|[]"});
+}
+
+TEST_F(AssetStorage, columns_hold_the_documented_text_forms) {
+    Asset asset = fullAsset();
+    // A time given in another zone is stored as UTC, to the millisecond.
+    asset.dateAdded = QDateTime(QDate(2025, 3, 1), QTime(14, 34, 56, 7), QTimeZone(2 * 3600));
+    insert(asset);
+    EXPECT_EQ(
+        queryRows(
+            QStringLiteral("SELECT dateAdded, fileType, isFavorite, colorPalette, aiComponentsCoreJSON, "
+                           "sourceURL, typeof(embedding), typeof(aiConfidence), id FROM assets")),
+        QStringList{QStringLiteral("2025-03-01 12:34:56.007|video|1|[\"#FF0000\",\"#00FF00\"]|"
+                                   "[\"button\",\"a\\/b\"]|https://example.com/a%20path?q=1|blob|text|") +
+                    asset.id.toString()});
+    const QString tags = queryRows(QStringLiteral("SELECT uiElementTagsJSON FROM assets")).value(0);
+    EXPECT_TRUE(tags.contains(QStringLiteral("\"confidence\":\"high\""))) << tags.toStdString();
+    EXPECT_TRUE(tags.contains(QStringLiteral("\"score\":0.625"))) << tags.toStdString();
+}
+
+TEST_F(AssetStorage, update_rewrites_row_and_links_and_removing_the_last_folder_clears_the_legacy_column) {
+    Asset asset = fullAsset();
+    insert(asset);
+    asset.name = QStringLiteral("Renamed");
+    asset.folderIDs.clear();
+    asset.tagIDs = {asset.tagIDs.at(1)};
+    asset.embedding.reset();
+    asset.aiCaption.reset();
+    ASSERT_TRUE(database.updateAsset(asset));
+
+    const QList<Asset> back = fetchAll();
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back.first(), asset);
+    EXPECT_EQ(queryRows(QStringLiteral("SELECT folderID FROM assets")), QStringList{"NULL"});
+    EXPECT_TRUE(queryRows(QStringLiteral("SELECT * FROM assetFolders")).isEmpty());
+}
+
+TEST_F(AssetStorage, update_of_an_asset_never_stored_fails_and_touches_no_links) {
+    const Asset stranger = fullAsset();
+    const QString strayLink = QStringLiteral("INSERT INTO assetTags (assetID, tagID) VALUES ('%1', '%2')")
+                                  .arg(stranger.id.toString(), Uuid::create().toString());
+    runSql({strayLink});
+    const VoidResult updated = database.updateAsset(stranger);
+    ASSERT_FALSE(updated);
+    EXPECT_TRUE(updated.error().startsWith(QStringLiteral("Key not found in table assets")))
+        << updated.error().toStdString();
+    EXPECT_EQ(queryRows(QStringLiteral("SELECT count(*) FROM assetTags")), QStringList{"1"});
+}
+
+TEST_F(AssetStorage, inserting_an_existing_id_fails_and_stores_nothing_of_the_second_write) {
+    const Asset first = sparseAsset(QStringLiteral("First"));
+    insert(first);
+    Asset second = fullAsset();
+    second.id = first.id;
+    const VoidResult inserted = database.insertAsset(second);
+    ASSERT_FALSE(inserted);
+    EXPECT_TRUE(inserted.error().contains(QStringLiteral("UNIQUE constraint failed: assets.id")));
+    EXPECT_EQ(fetchAll(), QList<Asset>{first});
+    EXPECT_EQ(queryRows(QStringLiteral("SELECT count(*) FROM assetTags")), QStringList{"0"});
+}
+
+TEST_F(AssetStorage, an_id_listed_twice_is_linked_once) {
+    Asset asset = sparseAsset(QStringLiteral("Twice"));
+    const Uuid folder = Uuid::create();
+    const Uuid tag = Uuid::create();
+    asset.folderIDs = {folder, folder};
+    asset.tagIDs = {tag, tag};
+    insert(asset);
+    ASSERT_TRUE(database.updateAsset(asset));
+    const QList<Asset> back = fetchAll();
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back.first().folderIDs, QList<Uuid>{folder});
+    EXPECT_EQ(back.first().tagIDs, QList<Uuid>{tag});
+}
+
+TEST_F(AssetStorage, asset_filed_before_the_join_table_reads_back_with_its_legacy_folder) {
+    Asset asset = sparseAsset(QStringLiteral("Old"));
+    const Uuid folder = Uuid::create();
+    insert(asset);
+    runSql({QStringLiteral("UPDATE assets SET folderID = '%1'").arg(folder.toString())});
+    EXPECT_EQ(fetchAll().value(0).folderIDs, QList<Uuid>{folder});
+}
+
+struct UnreadableColumn {
+    const char *assignment;
+    const char *expectation; // which field reads empty or falls back
+};
+
+class AssetColumnFallbacks : public AssetStorage, public ::testing::WithParamInterface<UnreadableColumn> {};
+
+TEST_P(AssetColumnFallbacks, bad_column_text_reads_as_the_fallback) {
+    insert(fullAsset());
+    runSql({QStringLiteral("UPDATE assets SET ") + QLatin1String(GetParam().assignment)});
+    const QList<Asset> back = fetchAll();
+    ASSERT_EQ(back.size(), 1);
+    Asset expected = withSortedLinks(fullAsset());
+    const Asset &read = back.first();
+    const QString field = QLatin1String(GetParam().expectation);
+    if (field == u"colorPalette")
+        EXPECT_TRUE(read.colorPalette.isEmpty());
+    else if (field == u"aiComponentsCore")
+        EXPECT_TRUE(read.aiComponentsCore.isEmpty());
+    else if (field == u"uiElementTags")
+        EXPECT_TRUE(read.uiElementTags.isEmpty());
+    else if (field == u"highLevelTags")
+        EXPECT_TRUE(read.highLevelTags.isEmpty());
+    else if (field == u"sourceURL")
+        EXPECT_FALSE(read.sourceURL);
+    else if (field == u"fileType")
+        EXPECT_EQ(read.fileType, FileType::image);
+    else
+        FAIL() << "unknown field " << GetParam().expectation;
+    // Everything else still reads.
+    EXPECT_EQ(read.name, expected.name);
+    EXPECT_EQ(read.dateAdded, expected.dateAdded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, AssetColumnFallbacks,
+    ::testing::Values(
+        UnreadableColumn{"colorPalette = 'not json'", "colorPalette"},
+        UnreadableColumn{"colorPalette = '[\"#FF0000\", 7]'", "colorPalette"},
+        UnreadableColumn{"colorPalette = '{\"a\":1}'", "colorPalette"},
+        UnreadableColumn{"aiComponentsCoreJSON = '[\"a\"'", "aiComponentsCore"},
+        UnreadableColumn{"uiElementTagsJSON = '[{\"tag\":\"a\",\"score\":1,\"confidence\":\"high\"},"
+                         "{\"tag\":\"b\",\"score\":1}]'",
+                         "uiElementTags"},
+        UnreadableColumn{"highLevelTagsJSON = '[{\"tag\":\"a\",\"score\":1,\"confidence\":\"High\"}]'",
+                         "highLevelTags"},
+        UnreadableColumn{"sourceURL = 'not a url'", "sourceURL"},
+        UnreadableColumn{"sourceURL = ''", "sourceURL"}, UnreadableColumn{"fileType = 'webp'", "fileType"}));
+
+TEST_F(AssetStorage, rows_that_cannot_be_assets_are_skipped_and_the_rest_load) {
+    const Asset good = sparseAsset(QStringLiteral("Good"));
+    insert(good);
+    runSql(
+        {QStringLiteral("INSERT INTO assets (id, name, fileType, filePath, dateAdded, dateModified) "
+                        "VALUES ('not-a-uuid', 'Bad id', 'image', 'x.png', '2025-01-01 00:00:00.000', "
+                        "'2025-01-01 00:00:00.000')"),
+         QStringLiteral("INSERT INTO assets (id, name, fileType, filePath, dateAdded, dateModified) "
+                        "VALUES ('%1', 'Bad date', 'image', 'y.png', 'yesterday', '2025-01-01 00:00:00.000')")
+             .arg(Uuid::create().toString())});
+    EXPECT_EQ(fetchAll(), QList<Asset>{good});
+}
+
+TEST_F(AssetStorage, nothing_open_means_writes_succeed_without_effect_and_reads_are_empty) {
+    ASSERT_TRUE(database.closeDatabase());
+    EXPECT_TRUE(database.insertAsset(fullAsset()));
+    EXPECT_TRUE(database.updateAsset(fullAsset()));
+    EXPECT_TRUE(database.deleteAsset(Uuid::create()));
+    const Result<QList<Asset>> assets = database.fetchAllAssets();
+    ASSERT_TRUE(assets);
+    EXPECT_TRUE(assets->isEmpty());
+    EXPECT_EQ(queryRows(QStringLiteral("SELECT count(*) FROM assets")), QStringList{"0"});
+}
+
+TEST_F(AssetStorage, asset_with_an_invalid_date_is_refused) {
+    Asset asset = sparseAsset(QStringLiteral("Undated"));
+    asset.dateModified = QDateTime();
+    const VoidResult inserted = database.insertAsset(asset);
+    ASSERT_FALSE(inserted);
+    EXPECT_TRUE(inserted.error().contains(QStringLiteral("dateModified")));
+    EXPECT_TRUE(fetchAll().isEmpty());
+}
+
+TEST_F(AssetStorage, hash_embedding_and_delete_change_only_what_they_name) {
+    Asset kept = sparseAsset(QStringLiteral("Kept"));
+    Asset dropped = fullAsset();
+    insert(kept);
+    insert(dropped);
+    const QByteArray vector(16, '\x01');
+    ASSERT_TRUE(database.updateFileHash(kept.id, QStringLiteral("d41d8cd98f00b204e9800998ecf8427e")));
+    ASSERT_TRUE(database.updateEmbedding(kept.id, vector));
+    ASSERT_TRUE(database.deleteAsset(dropped.id));
+    // Unknown ids are no error.
+    EXPECT_TRUE(database.updateFileHash(Uuid::create(), QStringLiteral("x")));
+    EXPECT_TRUE(database.deleteAsset(Uuid::create()));
+
+    kept.fileHash = QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
+    kept.embedding = vector;
+    EXPECT_EQ(fetchAll(), QList<Asset>{kept});
+    EXPECT_EQ(queryRows(QStringLiteral("SELECT count(*) FROM assetTags")), QStringList{"0"});
+}
+
+TEST_F(AssetStorage, embeddings_come_only_from_assets_outside_the_trash_that_have_one) {
+    Asset withVector = sparseAsset(QStringLiteral("A"));
+    withVector.embedding = QByteArray(12, '\x02');
+    Asset trashed = withVector;
+    trashed.id = Uuid::create();
+    trashed.isInTrash = true;
+    Asset without = sparseAsset(QStringLiteral("C"));
+    Asset emptyVector = sparseAsset(QStringLiteral("D"));
+    emptyVector.embedding = QByteArray();
+    for (const Asset &asset : {withVector, trashed, without, emptyVector})
+        insert(asset);
+
+    const Result<QList<std::pair<Uuid, QByteArray>>> pairs = database.fetchEmbeddings();
+    ASSERT_TRUE(pairs);
+    QList<std::pair<Uuid, QByteArray>> sorted = *pairs;
+    std::sort(sorted.begin(), sorted.end());
+    QList<std::pair<Uuid, QByteArray>> expected{{withVector.id, *withVector.embedding}, {emptyVector.id, {}}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
+}
+
+TEST_F(AssetStorage, full_text_index_follows_inserts_updates_and_deletes) {
+    Asset asset = sparseAsset(QStringLiteral("harbour"));
+    asset.aiCaption = QStringLiteral("fishing boats");
+    insert(asset);
+    EXPECT_EQ(ftsMatches(QStringLiteral("boats")), QStringList{"harbour"});
+
+    asset.name = QStringLiteral("lighthouse");
+    ASSERT_TRUE(database.updateAsset(asset));
+    ASSERT_TRUE(database.updateEmbedding(asset.id, QByteArray(8, '\0')));
+    EXPECT_TRUE(ftsMatches(QStringLiteral("harbour")).isEmpty());
+    EXPECT_EQ(ftsMatches(QStringLiteral("lighthouse")), QStringList{"lighthouse"});
+
+    ASSERT_TRUE(database.deleteAsset(asset.id));
+    EXPECT_TRUE(ftsMatches(QStringLiteral("boats")).isEmpty());
+    runSql({QStringLiteral("INSERT INTO assets_fts(assets_fts) VALUES('integrity-check')")});
+}
+
+TEST_F(AssetStorage, links_of_other_and_deleted_assets_stay_apart) {
+    Asset first = sparseAsset(QStringLiteral("First"));
+    Asset second = sparseAsset(QStringLiteral("Second"));
+    first.tagIDs = {fixedId("00000000-0000-4000-8000-000000000002"),
+                    fixedId("00000000-0000-4000-8000-000000000001")};
+    second.tagIDs = {fixedId("00000000-0000-4000-8000-000000000001")};
+    insert(first);
+    insert(second);
+    // A link to an asset that is gone, and a link whose tag id is no UUID.
+    runSql({QStringLiteral("INSERT INTO assetTags VALUES ('%1', '%2')")
+                .arg(Uuid::create().toString(), Uuid::create().toString()),
+            QStringLiteral("INSERT INTO assetTags VALUES ('%1', 'garbage')").arg(second.id.toString())});
+
+    QList<Asset> back = fetchAll();
+    ASSERT_EQ(back.size(), 2);
+    std::sort(back.begin(), back.end(), [](const Asset &a, const Asset &b) { return a.name < b.name; });
+    EXPECT_EQ(back.at(0).tagIDs, (QList<Uuid>{fixedId("00000000-0000-4000-8000-000000000001"),
+                                              fixedId("00000000-0000-4000-8000-000000000002")}));
+    EXPECT_EQ(back.at(1).tagIDs, QList<Uuid>{fixedId("00000000-0000-4000-8000-000000000001")});
+}
