@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+#include <optional>
+
+namespace tarvel::fileio {
+
+// Read and write for the owner only: settings and files that hold a token.
+inline constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Replaces the file at `path` with `data` atomically: the bytes go to a temporary file beside it that
+// is renamed over the target only when everything was written, so a failure leaves the previous file
+// exactly as it was. With `permissions` the new file gets that mode before any byte is written;
+// without, an existing file keeps its mode and a new one gets the default. The folder must exist.
+VoidResult writeFileAtomically(const QString &path, const QByteArray &data,
+                               std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+
+// The whole content of the file at `path`, refused when it is longer than `maxSize` bytes so that a
+// damaged or hostile file cannot exhaust memory. A missing file is an error here.
+Result<QByteArray> readFile(const QString &path, qint64 maxSize);
+
+// As readFile, but a missing file is a success without content (a first run, not a fault).
+Result<std::optional<QByteArray>> readFileIfExists(const QString &path, qint64 maxSize);
+
+} // namespace tarvel::fileio
