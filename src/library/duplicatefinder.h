@@ -1,0 +1,70 @@
+#pragma once
+
+#include "library/duplicategroup.h"
+#include "model/asset.h"
+#include "platform/uuid.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <stop_token>
+
+namespace tarvel {
+
+// The duplicate search in pieces that run off the main thread and touch no shared state: which
+// assets need a digest, computing those digests, and grouping assets by digest. The library manager
+// runs them in turn; it alone writes digests, and only into the library they were computed for.
+
+// The status texts of a duplicate search, besides the per-file "Computing hashes: i/n".
+inline constexpr char computingFileHashesStatus[] = "Computing file hashes...";
+inline constexpr char findingDuplicatesStatus[] = "Finding duplicates...";
+
+// Receives a status text and a fraction from 0 to 1. Called on the thread doing the work; the
+// caller forwards it to wherever it shows progress.
+using DuplicateSearchProgress = std::function<void(const QString &status, double fraction)>;
+
+// An asset whose file is to be hashed: only what the hashing needs, not the whole asset.
+struct HashCandidate {
+    Uuid id;
+    QString filePath; // relative to the library's assets folder, as the asset stores it
+
+    bool operator==(const HashCandidate &) const = default;
+};
+
+// A digest computed for one asset: 32 lower-case hexadecimal characters of MD5.
+struct AssetFileHash {
+    Uuid assetId;
+    QString digest;
+
+    bool operator==(const AssetFileHash &) const = default;
+};
+
+// Digests computed for assets of the library `libraryId`. They belong to that library only: a
+// caller stores them only while that library is still the open one.
+struct LibraryFileHashes {
+    Uuid libraryId;
+    QList<AssetFileHash> hashes; // in candidate order
+
+    bool operator==(const LibraryFileHashes &) const = default;
+};
+
+// The live assets (not in the trash) that have no digest yet, in list order.
+QList<HashCandidate> duplicateHashCandidates(const QList<Asset> &assets);
+
+// Computes the digest of each candidate's file under `assetsFolder`, one file after another.
+// A file that is missing, unreadable, not a regular file or outside the assets folder gets no
+// digest and is tried again by the next search. After each candidate, hashed or not, reports
+// "Computing hashes: i/n" with i/n. A stop request ends the run with the digests so far.
+LibraryFileHashes hashDuplicateCandidates(const Uuid &libraryId, const QString &assetsFolder,
+                                          const QList<HashCandidate> &candidates,
+                                          const DuplicateSearchProgress &progress = {},
+                                          std::stop_token stopToken = {});
+
+// Groups the live assets that have a digest by that digest. Only digests shared by two or more
+// assets make a group; each group lists its assets oldest first (equal dates keep list order), and
+// the groups come largest potential saving first (equal savings keep the order in which their
+// digest first appears in the list).
+QList<DuplicateGroup> groupAssetsByHash(const QList<Asset> &assets);
+
+} // namespace tarvel
