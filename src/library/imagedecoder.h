@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace tarvel {
+
+// What a file says about its image without its pixels being decoded.
+struct ImageProbe {
+    QSize size;         // stored pixel size, before the file's orientation is applied
+    int imageCount = 1; // frames of an animation or images of a sequence; 1 for a still image
+    std::optional<double> firstFrameDelay; // seconds, for formats that animate
+
+    bool operator==(const ImageProbe &) const = default;
+};
+
+// Every image file the library reads goes through here, so all readers agree on what an image is:
+// the file's orientation is applied (a phone photo stored sideways comes out upright), its colour
+// profile stays attached to the image unconverted, and only the first image of an animation is read.
+// HEIC, HEIF and AVIF are read with libheif, everything else with Qt's image reader and its format
+// plugins (JPEG, PNG, GIF, WebP, TIFF, BMP, SVG, ...). The format is recognised by content, so a file
+// with the wrong extension still reads. Thread-safe.
+class ImageDecoder final {
+public:
+    ImageDecoder() = delete;
+
+    // Size and frame count, read from the file's headers; none when no reader recognises the file.
+    static std::optional<ImageProbe> probe(const QString &path);
+
+    // The image, upright, with its longer side at most `maxPixelSize` when that is above 0; an image
+    // is only ever reduced, never enlarged. JPEGs are reduced while they are decoded, which makes a
+    // thumbnail of a large photo several times cheaper than decoding it whole.
+    static Result<QImage> decode(const QString &path, int maxPixelSize = 0);
+
+    // The size of an image of `size` reduced to fit `maxPixelSize` on its longer side (rounded, at
+    // least 1 by 1); `size` itself when it fits already.
+    static QSize fittedSize(QSize size, int maxPixelSize);
+
+    // The EXIF block (starting at its TIFF header) of a HEIF file's primary image; empty when the file
+    // is no HEIF file or carries none.
+    static QByteArray heifExif(const QString &path);
+};
+
+} // namespace tarvel
