@@ -19,12 +19,11 @@ namespace tarvel {
 //
 //     class DatabaseManager final {
 //     public:
-//         QCoro::Task<Result<int>> countAssets() { return m_actor.call(&DatabaseManager::countOnActor, this);
-//         }
+//         QCoro::Task<Result<int>> countAssets() { return m_actor.call(&DatabaseManager::countNow, this); }
 //     private:
-//         QCoro::Task<Result<int>> countOnActor();   // runs on the actor's thread
-//         ...                                        // state touched only on the actor's thread
-//         ActorExecutor m_actor{u"DatabaseManager"_s}; // last member: stops before the state it runs on goes
+//         QCoro::Task<Result<int>> countNow(); // runs on the actor's thread
+//         ...                                  // state touched only on the actor's thread
+//         ActorExecutor m_actor{QStringLiteral("DatabaseManager")}; // last member: stops first
 //     };
 //
 // Semantics (those of the system's actors):
@@ -51,8 +50,8 @@ public:
     // Runs fn(args...) on the actor's thread after the calls queued before it, and hands back its result.
     // fn is a coroutine returning QCoro::Task<R> (a pointer to member with the object as first argument, a
     // function or a lambda) or a plain function returning R. fn and args are copied and kept alive until fn
-    // finishes, so a coroutine lambda's captures stay valid across its awaits here; a reference parameter
-    // of fn refers to that kept copy. R must be copyable (or void).
+    // finishes, so a coroutine lambda's captures stay valid across its awaits here, and a const reference
+    // parameter of fn refers to that kept copy. R must be copyable (or void).
     template <typename Fn, typename... Args>
     QCoro::Task<detail::WorkResult<Fn, Args...>> call(Fn fn, Args... args) {
         return detail::awaitFuture(post(std::move(fn), std::move(args)...));

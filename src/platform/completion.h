@@ -93,7 +93,7 @@ QCoro::Task<void> runWork(std::shared_ptr<Completion<R>> completion, Cancellatio
                           Args... args) {
     try {
         token.throwIfCancelled();
-        constexpr bool isCoroutine = TaskValue<std::invoke_result_t<Fn &, Args &...>>::isTask;
+        constexpr bool isCoroutine = TaskValue<std::invoke_result_t<Fn &, Args...>>::isTask;
         if constexpr (std::is_void_v<R>) {
             if constexpr (isCoroutine)
                 co_await std::invoke(fn, std::move(args)...);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/softassert.h"
+
 #include <QMetaObject>
 #include <QMutex>
 #include <QObject>

@@ -51,7 +51,7 @@ private:
 // stay valid across its awaits.
 template <typename Fn> auto startTask(QObject *context, Fn fn) {
     CancellationToken token;
-    if constexpr (std::is_invocable_v<Fn &, CancellationToken &>) {
+    if constexpr (std::is_invocable_v<Fn &, CancellationToken>) {
         using T = detail::WorkResult<Fn, CancellationToken>;
         return TaskHandle<T>(detail::startWork(context, token, std::move(fn), token), token);
     } else {

@@ -42,7 +42,7 @@ public:
     }
 
     QCoro::Task<int> fail(QString message) {
-        return m_actor.call([](QString text) -> int { throw std::runtime_error(text.toStdString()); },
+        return m_actor.call([](const QString &text) -> int { throw std::runtime_error(text.toStdString()); },
                             message);
     }
 
