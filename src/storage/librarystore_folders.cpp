@@ -1,0 +1,172 @@
+// The library folder side of the registry: making and adopting library folders, the library that an
+// earlier version kept in its support folder, and a library's "settings.json".
+
+#include "storage/librarystore.h"
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/fileio.h"
+#include "platform/json.h"
+#include "storage/folderurl.h"
+#include "storage/pathcomponent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace tarvel {
+
+namespace {
+
+const QString settingsFileName = QStringLiteral("settings.json");
+const QString libraryItemName = QStringLiteral("Library");
+const QString databaseFileName = QStringLiteral("tarvel.sqlite");
+const QString formerDatabaseFileName = QStringLiteral("quarn.sqlite");
+// Made in this order, each with its missing parents.
+const QStringList libraryFolders = {QStringLiteral("Library"), QStringLiteral("Library/Assets"),
+                                    QStringLiteral("Library/Thumbnails")};
+
+QString notALocalFolder(const QUrl &folder) {
+    return QStringLiteral("\"%1\" is not a local folder").arg(folder.toString());
+}
+
+// Creates the folder at `path` with its missing parents; one that is there already is fine.
+VoidResult makeFolder(const QString &path) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (error)
+        return VoidResult::failure(QStringLiteral("Cannot create folder \"%1\": %2")
+                                       .arg(path, QString::fromStdString(error.message())));
+    return success();
+}
+
+VoidResult makeLibraryFolders(const QDir &folder) {
+    for (const QString &name : libraryFolders) {
+        if (const VoidResult made = makeFolder(folder.filePath(name)); !made)
+            return made;
+    }
+    return success();
+}
+
+bool hasDatabaseFile(const QDir &folder) {
+    return QFileInfo::exists(folder.filePath(databaseFileName)) ||
+           QFileInfo::exists(folder.filePath(formerDatabaseFileName));
+}
+
+Result<QString> settingsFile(const Library &library) {
+    const QString folder = folderPath(library.path);
+    if (folder.isEmpty())
+        return Result<QString>::failure(notALocalFolder(library.path));
+    return QDir(folder).filePath(settingsFileName);
+}
+
+} // namespace
+
+Library LibraryStore::newLibrary(const QString &name, const QUrl &folder, LibraryColor color) const {
+    const QDateTime now = m_clock.now();
+    return Library{.id = Uuid::create(),
+                   .name = name,
+                   .path = folderURL(folderPath(folder)),
+                   .dateCreated = now,
+                   .lastOpened = now,
+                   .color = color};
+}
+
+std::optional<Library> LibraryStore::recentLibraryAt(const QUrl &folder) const {
+    const QList<Library> libraries = recentLibraries();
+    const auto entry = std::find_if(libraries.cbegin(), libraries.cend(),
+                                    [&](const Library &library) { return sameFolder(library.path, folder); });
+    if (entry == libraries.cend())
+        return std::nullopt;
+    return *entry;
+}
+
+Result<Library> LibraryStore::createLibrary(const QString &name, const QUrl &folder, LibraryColor color) {
+    const QString path = folderPath(folder);
+    if (path.isEmpty())
+        return Result<Library>::failure(notALocalFolder(folder));
+    const Library library = newLibrary(name, folder, color);
+    if (const VoidResult made = makeFolder(path); !made)
+        return Result<Library>::failure(made.error());
+    if (const VoidResult made = makeLibraryFolders(QDir(path)); !made)
+        return Result<Library>::failure(made.error());
+    if (const VoidResult saved = saveSettings(library, LibrarySettings{}); !saved)
+        return Result<Library>::failure(saved.error());
+    Console::print(QStringLiteral("📚 Created new library: ") + name + QStringLiteral(" at ") + path);
+    return library;
+}
+
+Result<Library> LibraryStore::openExistingLibrary(const QUrl &folder) {
+    const QString path = folderPath(folder);
+    if (path.isEmpty())
+        return Result<Library>::failure(notALocalFolder(folder));
+    const QDir directory(path);
+    const bool isLibrary =
+        QFileInfo::exists(directory.filePath(libraryItemName)) || hasDatabaseFile(directory);
+    if (!isLibrary) {
+        if (const VoidResult made = makeLibraryFolders(directory); !made)
+            return Result<Library>::failure(made.error());
+    }
+    if (std::optional<Library> registered = recentLibraryAt(folder))
+        return *registered;
+    const Library library = newLibrary(QFileInfo(path).fileName(), folder, LibraryColor::blue);
+    addToRecentLibraries(library);
+    return library;
+}
+
+std::optional<Library> LibraryStore::findLegacyLibraryToMigrate() {
+    if (m_folders.legacySupport.isEmpty())
+        return std::nullopt;
+    const QDir legacy(m_folders.legacySupport);
+    if (!hasDatabaseFile(legacy) || !QFileInfo::exists(legacy.filePath(libraryItemName)))
+        return std::nullopt;
+    const QUrl folder = legacySupportDirectory();
+    if (std::optional<Library> registered = recentLibraryAt(folder))
+        return registered;
+    Console::print(QStringLiteral("📚 Found existing library to migrate: ") + folderPath(folder));
+    return newLibrary(QStringLiteral("My Library"), folder, LibraryColor::blue);
+}
+
+LibrarySettings LibraryStore::loadSettings(const Library &library) {
+    const auto failed = [](const QString &error) {
+        Console::print(QStringLiteral("⚠️ Failed to load library settings: ") + error);
+        return LibrarySettings{};
+    };
+    const Result<QString> path = settingsFile(library);
+    if (!path)
+        return failed(path.error());
+    const Result<std::optional<QByteArray>> content = fileio::readFileIfExists(*path, maxJsonFileSize);
+    if (!content)
+        return failed(content.error());
+    if (!content.value())
+        return LibrarySettings{};
+    const Result<LibrarySettings> settings =
+        json::decodeObject<LibrarySettings>(*content.value(), &LibrarySettings::fromJson);
+    if (!settings)
+        return failed(settings.error());
+    return *settings;
+}
+
+VoidResult LibraryStore::saveSettings(const Library &library, const LibrarySettings &settings) {
+    const Result<QString> path = settingsFile(library);
+    if (!path)
+        return VoidResult::failure(path.error());
+    return fileio::writeFileAtomically(*path, json::encodeCompact(settings.toJson()));
+}
+
+Result<QUrl> LibraryStore::libraryFolderURL(const QUrl &location, const QString &name) {
+    const QString parent = folderPath(location);
+    if (parent.isEmpty())
+        return Result<QUrl>::failure(notALocalFolder(location));
+    const Result<QString> component = safePathComponent(name);
+    if (!component)
+        return Result<QUrl>::failure(component.error());
+    return folderURL(QDir(parent).filePath(*component));
+}
+
+} // namespace tarvel
