@@ -60,7 +60,12 @@ template <typename Fn> auto startTask(QObject *context, Fn fn) {
     }
 }
 
-// startTask on the main thread, guarded by the application object.
+// startTask on the main thread, guarded by the application object (the system's main-actor task).
+//
+// A QObject's own coroutine started otherwise (called from a slot, say) may resume after the object is gone.
+// Take `QPointer self(this)` before the first await and return when it is null after each one; as the
+// coroutine resumes on the object's thread, that check cannot race with the object's destruction.
+// Non-coroutine code that needs a task's result uses whenDone() (platform/whendone.h).
 template <typename Fn> auto startMainThreadTask(Fn fn) {
     return startTask(QCoreApplication::instance(), std::move(fn));
 }
