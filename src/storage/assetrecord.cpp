@@ -2,6 +2,7 @@
 
 #include "storage/databasedate.h"
 #include "storage/jsoncolumn.h"
+#include "storage/recordsql.h"
 
 namespace tarvel {
 
@@ -48,13 +49,6 @@ enum Column {
     DateModified,
     ColumnCount
 };
-
-Result<QString> requiredDateText(const QDateTime &time, const char *field) {
-    if (const std::optional<QString> text = databasedate::toText(time))
-        return *text;
-    return Result<QString>::failure(
-        QStringLiteral("%1 is not a date that can be stored").arg(QLatin1String(field)));
-}
 
 } // namespace
 
@@ -106,15 +100,15 @@ const QStringList &AssetRecord::columns() {
 
 Result<QList<SqliteValue>> AssetRecord::fromAsset(const Asset &asset) {
     using Outcome = Result<QList<SqliteValue>>;
-    const Result<QString> dateAdded = requiredDateText(asset.dateAdded, "dateAdded");
-    const Result<QString> dateModified = requiredDateText(asset.dateModified, "dateModified");
+    const Result<QString> dateAdded = recordsql::dateText(asset.dateAdded, columns().at(DateAdded));
+    const Result<QString> dateModified = recordsql::dateText(asset.dateModified, columns().at(DateModified));
     if (!dateAdded)
         return Outcome::failure(dateAdded.error());
     if (!dateModified)
         return Outcome::failure(dateModified.error());
     std::optional<QString> aiProcessedAt;
     if (asset.aiProcessedAt) {
-        const Result<QString> text = requiredDateText(*asset.aiProcessedAt, "aiProcessedAt");
+        const Result<QString> text = recordsql::dateText(*asset.aiProcessedAt, columns().at(AiProcessedAt));
         if (!text)
             return Outcome::failure(text.error());
         aiProcessedAt = *text;
@@ -171,96 +165,66 @@ Result<QList<SqliteValue>> AssetRecord::fromAsset(const Asset &asset) {
     return values;
 }
 
-AssetRecord::Reader::Reader(const SqliteStatement &statement) {
-    m_index.reserve(ColumnCount);
-    for (const QString &name : columns())
-        m_index.push_back(statement.columnIndex(name));
-}
-
-Result<AssetRecord::Row> AssetRecord::Reader::read(const SqliteStatement &row) const {
-    // An absent column (an older layout) reads like NULL.
-    const auto present = [&](Column column) {
-        return m_index[column] >= 0 && !row.isNull(m_index[column]);
-    };
-    const auto text = [&](Column column) {
-        return present(column) ? row.text(m_index[column]) : QString();
-    };
-    const auto optionalText = [&](Column column) {
-        return present(column) ? std::optional<QString>(row.text(m_index[column])) : std::nullopt;
-    };
-    const auto integer = [&](Column column) {
-        return present(column) ? row.integer(m_index[column]) : qint64(0);
-    };
-    const auto utf8 = [&](Column column) {
-        return present(column) ? row.utf8(m_index[column]) : QByteArrayView();
-    };
-    const auto date = [&](Column column) -> std::optional<QDateTime> {
-        return present(column) ? databasedate::fromText(row.utf8(m_index[column])) : std::nullopt;
-    };
-    const auto unreadable = [&](Column column, const char *what) {
-        return Result<Row>::failure(
-            QStringLiteral("%1 \"%2\" is %3")
-                .arg(columns().at(column), QString::fromUtf8(utf8(column)), QLatin1String(what)));
-    };
+Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row) {
+    // NULL reads as empty text, 0 and an empty list, so the columns older layouts lacked need no
+    // special case.
+    const Result<Uuid> id = recordsql::readId(row, Id, columns().at(Id));
+    if (!id)
+        return Result<Row>::failure(id.error());
+    const Result<QDateTime> dateAdded = recordsql::readDate(row, DateAdded, columns().at(DateAdded));
+    if (!dateAdded)
+        return Result<Row>::failure(dateAdded.error());
+    const Result<QDateTime> dateModified = recordsql::readDate(row, DateModified, columns().at(DateModified));
+    if (!dateModified)
+        return Result<Row>::failure(dateModified.error());
 
     Row result;
-    result.idText = utf8(Id).toByteArray();
-    const std::optional<Uuid> id = Uuid::parse(QString::fromUtf8(result.idText));
-    if (!id)
-        return unreadable(Id, "not a UUID");
-    const std::optional<QDateTime> dateAdded = date(DateAdded);
-    if (!dateAdded)
-        return unreadable(DateAdded, "not a date");
-    const std::optional<QDateTime> dateModified = date(DateModified);
-    if (!dateModified)
-        return unreadable(DateModified, "not a date");
-
+    result.idText = row.utf8(Id).toByteArray();
     Asset &asset = result.asset;
     asset.id = *id;
-    asset.name = text(Name);
-    asset.fileType = fileTypeRawValues.parse(text(FileTypeColumn)).value_or(FileType::image);
-    asset.filePath = text(FilePath);
-    asset.fileHash = text(FileHash);
-    asset.fileSize = integer(FileSize);
-    asset.width = integer(Width);
-    asset.height = integer(Height);
-    if (present(Duration))
-        asset.duration = row.real(m_index[Duration]);
-    asset.isFavorite = integer(IsFavorite) != 0;
-    asset.isInTrash = integer(IsInTrash) != 0;
-    asset.notes = text(Notes);
-    asset.rating = integer(Rating);
-    asset.colorPalette = jsoncolumn::decodeStrings(utf8(ColorPalette));
-    asset.aiLabels = text(AiLabels);
-    asset.ocrText = text(OcrText);
-    if (present(Embedding))
-        asset.embedding = row.blob(m_index[Embedding]);
-    asset.aiPlatform = optionalText(AiPlatform);
-    asset.aiSurface = optionalText(AiSurface);
-    asset.aiScreenType = optionalText(AiScreenType);
-    asset.aiContentSubtype = optionalText(AiContentSubtype);
-    asset.aiColorScheme = optionalText(AiColorScheme);
-    asset.aiNavPattern = optionalText(AiNavPattern);
-    asset.aiComponentsCore = jsoncolumn::decodeStrings(utf8(AiComponentsCoreJSON));
-    asset.aiComponentsFree = jsoncolumn::decodeStrings(utf8(AiComponentsFreeJSON));
-    asset.aiCaption = optionalText(AiCaption);
-    asset.aiConfidence = optionalText(AiConfidence);
-    asset.aiModelId = optionalText(AiModelId);
-    // A date text that cannot be read is treated like a missing analysis date rather than losing the row.
-    asset.aiProcessedAt = date(AiProcessedAt);
-    asset.aiSummary = text(AiSummary);
-    asset.uiElementTags = jsoncolumn::decodeScoredTags(utf8(UiElementTagsJSON));
-    asset.highLevelTags = jsoncolumn::decodeScoredTags(utf8(HighLevelTagsJSON));
-    if (const std::optional<QString> source = optionalText(SourceURL)) {
+    asset.name = row.text(Name);
+    asset.fileType = fileTypeRawValues.parse(row.text(FileTypeColumn)).value_or(FileType::image);
+    asset.filePath = row.text(FilePath);
+    asset.fileHash = row.text(FileHash);
+    asset.fileSize = row.integer(FileSize);
+    asset.width = row.integer(Width);
+    asset.height = row.integer(Height);
+    asset.duration = row.optionalReal(Duration);
+    asset.isFavorite = row.integer(IsFavorite) != 0;
+    asset.isInTrash = row.integer(IsInTrash) != 0;
+    asset.notes = row.text(Notes);
+    asset.rating = row.integer(Rating);
+    asset.colorPalette = jsoncolumn::decodeStrings(row.utf8(ColorPalette));
+    asset.aiLabels = row.text(AiLabels);
+    asset.ocrText = row.text(OcrText);
+    asset.embedding = row.optionalBlob(Embedding);
+    asset.aiPlatform = row.optionalText(AiPlatform);
+    asset.aiSurface = row.optionalText(AiSurface);
+    asset.aiScreenType = row.optionalText(AiScreenType);
+    asset.aiContentSubtype = row.optionalText(AiContentSubtype);
+    asset.aiColorScheme = row.optionalText(AiColorScheme);
+    asset.aiNavPattern = row.optionalText(AiNavPattern);
+    asset.aiComponentsCore = jsoncolumn::decodeStrings(row.utf8(AiComponentsCoreJSON));
+    asset.aiComponentsFree = jsoncolumn::decodeStrings(row.utf8(AiComponentsFreeJSON));
+    asset.aiCaption = row.optionalText(AiCaption);
+    asset.aiConfidence = row.optionalText(AiConfidence);
+    asset.aiModelId = row.optionalText(AiModelId);
+    // An analysis date that cannot be read counts as no analysis date rather than costing the row.
+    if (!row.isNull(AiProcessedAt))
+        asset.aiProcessedAt = databasedate::fromText(row.utf8(AiProcessedAt));
+    asset.aiSummary = row.text(AiSummary);
+    asset.uiElementTags = jsoncolumn::decodeScoredTags(row.utf8(UiElementTagsJSON));
+    asset.highLevelTags = jsoncolumn::decodeScoredTags(row.utf8(HighLevelTagsJSON));
+    if (const std::optional<QString> source = row.optionalText(SourceURL)) {
         const QUrl url(*source, QUrl::StrictMode);
         if (url.isValid() && !url.isEmpty())
             asset.sourceURL = url;
     }
-    asset.sourceTitle = optionalText(SourceTitle);
+    asset.sourceTitle = row.optionalText(SourceTitle);
     asset.dateAdded = *dateAdded;
     asset.dateModified = *dateModified;
 
-    if (const std::optional<QString> folder = optionalText(FolderID))
+    if (const std::optional<QString> folder = row.optionalText(FolderID))
         result.legacyFolderID = Uuid::parse(*folder);
     return result;
 }

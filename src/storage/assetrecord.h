@@ -11,7 +11,6 @@
 #include <QStringList>
 
 #include <optional>
-#include <vector>
 
 namespace tarvel {
 
@@ -33,17 +32,10 @@ public:
         std::optional<Uuid> legacyFolderID;
     };
 
-    // Reads the rows of a "SELECT * FROM assets": finds its columns by name once, then maps each row.
-    // Columns an older layout lacks read with their fallbacks (empty text, empty lists, none).
-    class Reader final {
-    public:
-        explicit Reader(const SqliteStatement &statement);
-        // Fails, naming the reason, for a row whose id is no UUID or whose dates cannot be read.
-        Result<Row> read(const SqliteStatement &statement) const;
-
-    private:
-        std::vector<int> m_index; // the result column of each of `columns()`; -1 when absent
-    };
+    // Maps a row of `recordsql::selectAll(table, columns())`. NULL in a column that older layouts
+    // lacked reads as its fallback (empty text, empty list, none). Fails, naming the reason, for a
+    // row whose id is no UUID or whose dates cannot be read.
+    static Result<Row> fromRow(const SqliteStatement &row);
 };
 
 } // namespace tarvel

@@ -1,6 +1,6 @@
 #include "storage/librarydatabase.h"
 
-#include "storage/consoleline.h"
+#include "platform/console.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +36,7 @@ VoidResult LibraryDatabase::openDatabase(const QUrl &url) {
         m_currentDatabaseURL.reset();
         return schema;
     }
-    printConsoleLine(QStringLiteral("📀 Database initialized at: ") + path);
+    Console::print(QStringLiteral("📀 Database initialized at: ") + path);
     return success();
 }
 
@@ -47,7 +47,7 @@ VoidResult LibraryDatabase::closeDatabase() {
         return closed;
     m_dbPool.reset();
     m_currentDatabaseURL.reset();
-    printConsoleLine(QStringLiteral("📀 Database connection closed"));
+    Console::print(QStringLiteral("📀 Database connection closed"));
     return success();
 }
 

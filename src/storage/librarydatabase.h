@@ -1,6 +1,9 @@
 #pragma once
 
 #include "model/asset.h"
+#include "model/folder.h"
+#include "model/smartcollection.h"
+#include "model/tag.h"
 #include "platform/result.h"
 #include "platform/uuid.h"
 #include "storage/sqlitepool.h"
@@ -50,13 +53,33 @@ public:
     VoidResult updateFileHash(const Uuid &id, const QString &hash);
     VoidResult updateEmbedding(const Uuid &id, const QByteArray &embedding);
 
+    VoidResult insertFolder(const Folder &folder);
+    VoidResult updateFolder(const Folder &folder);
+    VoidResult deleteFolder(const Uuid &id);
+    VoidResult insertTag(const Tag &tag);
+    VoidResult updateTag(const Tag &tag);
+    VoidResult deleteTag(const Uuid &id);
+    VoidResult insertSmartCollection(const SmartCollection &collection);
+    VoidResult updateSmartCollection(const SmartCollection &collection);
+    VoidResult deleteSmartCollection(const Uuid &id);
+
     // Every asset with its links, in the order SQLite returns the rows. Rows that cannot be read
     // (an id that is no UUID, a date that is no date) are left out with a console line.
     Result<QList<Asset>> fetchAllAssets();
+    Result<QList<Folder>> fetchAllFolders();
+    // Newest first.
+    Result<QList<Tag>> fetchAllTags();
+    Result<QList<SmartCollection>> fetchAllSmartCollections();
     // The stored embeddings of the assets not in the trash.
     Result<QList<std::pair<Uuid, QByteArray>>> fetchEmbeddings();
 
 private:
+    enum class RecordWrite { Insert, Update };
+    // Inserts a record's row, or rewrites the row with its id (failing when there is none).
+    VoidResult writeRecord(RecordWrite kind, const QString &table, const QStringList &columns,
+                           const Result<QList<SqliteValue>> &values);
+    VoidResult deleteRecord(const QString &table, const Uuid &id);
+
     // Runs a write, or succeeds without doing anything while no database is open.
     template <typename Work> VoidResult writeIfOpen(Work &&work) {
         if (!m_dbPool)

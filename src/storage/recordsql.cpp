@@ -1,5 +1,8 @@
 #include "storage/recordsql.h"
 
+#include "platform/console.h"
+#include "storage/databasedate.h"
+
 namespace tarvel::recordsql {
 
 VoidResult insert(SqliteConnection &connection, const QString &table, const QStringList &columns,
@@ -31,6 +34,48 @@ VoidResult updateById(SqliteConnection &connection, const QString &table, const 
                                        .arg(table, columns.at(0), id ? *id : QString()));
     }
     return success();
+}
+
+QString selectAll(const QString &table, const QStringList &columns, const QString &tail) {
+    QString query = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table);
+    if (!tail.isEmpty())
+        query += QLatin1Char(' ') + tail;
+    return query;
+}
+
+Result<QString> dateText(const QDateTime &time, const QString &field) {
+    if (const std::optional<QString> text = databasedate::toText(time))
+        return *text;
+    return Result<QString>::failure(QStringLiteral("%1 is not a date that can be stored").arg(field));
+}
+
+namespace {
+template <typename T>
+Result<T> unreadable(const SqliteStatement &row, int column, const QString &name, const char *what) {
+    const QString found =
+        row.isNull(column) ? QStringLiteral("NULL") : QLatin1Char('"') + row.text(column) + QLatin1Char('"');
+    return Result<T>::failure(QStringLiteral("%1 %2 is %3").arg(name, found, QLatin1String(what)));
+}
+} // namespace
+
+Result<Uuid> readId(const SqliteStatement &row, int column, const QString &name) {
+    if (!row.isNull(column)) {
+        if (const std::optional<Uuid> id = Uuid::parse(row.text(column)))
+            return *id;
+    }
+    return unreadable<Uuid>(row, column, name, "not a UUID");
+}
+
+Result<QDateTime> readDate(const SqliteStatement &row, int column, const QString &name) {
+    if (!row.isNull(column)) {
+        if (const std::optional<QDateTime> date = databasedate::fromText(row.utf8(column)))
+            return *date;
+    }
+    return unreadable<QDateTime>(row, column, name, "not a date");
+}
+
+void reportSkippedRow(const QString &table, const QString &reason) {
+    Console::print(QStringLiteral("⚠️ Skipped an unreadable row of %1: %2").arg(table, reason));
 }
 
 } // namespace tarvel::recordsql

@@ -1,5 +1,7 @@
 #include "databasefixture.h"
 
+#include "platform/consolecapture.h"
+
 #include <QTimeZone>
 
 #include <algorithm>
@@ -260,7 +262,12 @@ TEST_F(AssetStorage, rows_that_cannot_be_assets_are_skipped_and_the_rest_load) {
          QStringLiteral("INSERT INTO assets (id, name, fileType, filePath, dateAdded, dateModified) "
                         "VALUES ('%1', 'Bad date', 'image', 'y.png', 'yesterday', '2025-01-01 00:00:00.000')")
              .arg(Uuid::create().toString())});
+    ConsoleCapture console;
     EXPECT_EQ(fetchAll(), QList<Asset>{good});
+    EXPECT_EQ(
+        console.lines(),
+        (QStringList{"⚠️ Skipped an unreadable row of assets: id \"not-a-uuid\" is not a UUID",
+                     "⚠️ Skipped an unreadable row of assets: dateAdded \"yesterday\" is not a date"}));
 }
 
 TEST_F(AssetStorage, nothing_open_means_writes_succeed_without_effect_and_reads_are_empty) {

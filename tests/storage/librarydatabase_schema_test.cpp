@@ -1,5 +1,7 @@
 #include "databasefixture.h"
 
+#include "platform/consolecapture.h"
+
 #include <QDir>
 
 using namespace tarvel;
@@ -242,9 +244,11 @@ TEST_F(DatabaseSchema, failed_upgrade_rolls_back_and_leaves_nothing_open) {
                            "parentID TEXT, dateCreated DATETIME NOT NULL)")});
     const QStringList before = schemaText();
 
+    ConsoleCapture console;
     const VoidResult opened = database.openDatabase(databaseURL());
     ASSERT_FALSE(opened);
     EXPECT_TRUE(opened.error().contains(QStringLiteral("sortOrder"))) << opened.error().toStdString();
+    EXPECT_TRUE(console.lines().isEmpty()); // the caller reports the failure
     EXPECT_FALSE(database.isOpen());
     EXPECT_FALSE(database.currentDatabaseURL());
     EXPECT_EQ(schemaText(), before);
@@ -299,6 +303,7 @@ TEST_F(DatabaseSchema, full_text_table_created_over_existing_rows_stays_in_step_
 }
 
 TEST_F(DatabaseSchema, opening_another_file_closes_the_first_and_closing_clears_both_fields) {
+    ConsoleCapture console;
     openDatabase();
     const QUrl second = QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("other/quarn.sqlite")));
     ASSERT_TRUE(database.openDatabase(second));
@@ -308,7 +313,11 @@ TEST_F(DatabaseSchema, opening_another_file_closes_the_first_and_closing_clears_
     ASSERT_TRUE(database.closeDatabase());
     EXPECT_FALSE(database.isOpen());
     EXPECT_FALSE(database.currentDatabaseURL());
-    EXPECT_TRUE(database.closeDatabase()); // nothing open: nothing happens
+    EXPECT_TRUE(database.closeDatabase()); // nothing open: nothing happens, nothing printed
+    EXPECT_EQ(
+        console.lines(),
+        (QStringList{"📀 Database initialized at: " + databasePath(), "📀 Database connection closed",
+                     "📀 Database initialized at: " + second.toLocalFile(), "📀 Database connection closed"}));
 }
 
 TEST_F(DatabaseSchema, file_that_is_no_database_fails_to_open) {

@@ -1,0 +1,98 @@
+#include "storage/databasemanager.h"
+
+namespace tarvel {
+
+DatabaseManager &DatabaseManager::shared() {
+    static DatabaseManager instance;
+    return instance;
+}
+
+QCoro::Task<VoidResult> DatabaseManager::openDatabase(QUrl url) {
+    return run(&LibraryDatabase::openDatabase, std::move(url));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::closeDatabase() {
+    return run(&LibraryDatabase::closeDatabase);
+}
+
+QCoro::Task<std::optional<QUrl>> DatabaseManager::currentDatabaseURL() {
+    return run(&LibraryDatabase::currentDatabaseURL);
+}
+
+QCoro::Task<VoidResult> DatabaseManager::insertAsset(Asset asset) {
+    return run(&LibraryDatabase::insertAsset, std::move(asset));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::updateAsset(Asset asset) {
+    return run(&LibraryDatabase::updateAsset, std::move(asset));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::deleteAsset(Uuid id) {
+    return run(&LibraryDatabase::deleteAsset, id);
+}
+
+QCoro::Task<VoidResult> DatabaseManager::updateFileHash(Uuid id, QString hash) {
+    return run(&LibraryDatabase::updateFileHash, id, std::move(hash));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::updateEmbedding(Uuid id, QByteArray embedding) {
+    return run(&LibraryDatabase::updateEmbedding, id, std::move(embedding));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::insertFolder(Folder folder) {
+    return run(&LibraryDatabase::insertFolder, std::move(folder));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::updateFolder(Folder folder) {
+    return run(&LibraryDatabase::updateFolder, std::move(folder));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::deleteFolder(Uuid id) {
+    return run(&LibraryDatabase::deleteFolder, id);
+}
+
+QCoro::Task<VoidResult> DatabaseManager::insertTag(Tag tag) {
+    return run(&LibraryDatabase::insertTag, std::move(tag));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::updateTag(Tag tag) {
+    return run(&LibraryDatabase::updateTag, std::move(tag));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::deleteTag(Uuid id) {
+    return run(&LibraryDatabase::deleteTag, id);
+}
+
+QCoro::Task<VoidResult> DatabaseManager::insertSmartCollection(SmartCollection collection) {
+    return run(&LibraryDatabase::insertSmartCollection, std::move(collection));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::updateSmartCollection(SmartCollection collection) {
+    return run(&LibraryDatabase::updateSmartCollection, std::move(collection));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::deleteSmartCollection(Uuid id) {
+    return run(&LibraryDatabase::deleteSmartCollection, id);
+}
+
+QCoro::Task<Result<QList<Asset>>> DatabaseManager::fetchAllAssets() {
+    return run(&LibraryDatabase::fetchAllAssets);
+}
+
+QCoro::Task<Result<QList<Folder>>> DatabaseManager::fetchAllFolders() {
+    return run(&LibraryDatabase::fetchAllFolders);
+}
+
+QCoro::Task<Result<QList<Tag>>> DatabaseManager::fetchAllTags() {
+    return run(&LibraryDatabase::fetchAllTags);
+}
+
+QCoro::Task<Result<QList<SmartCollection>>> DatabaseManager::fetchAllSmartCollections() {
+    return run(&LibraryDatabase::fetchAllSmartCollections);
+}
+
+QCoro::Task<Result<QList<std::pair<Uuid, QByteArray>>>> DatabaseManager::fetchEmbeddings() {
+    return run(&LibraryDatabase::fetchEmbeddings);
+}
+
+} // namespace tarvel

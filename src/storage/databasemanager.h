@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/asset.h"
+#include "model/folder.h"
+#include "model/smartcollection.h"
+#include "model/tag.h"
+#include "platform/actorexecutor.h"
+#include "platform/result.h"
+#include "platform/uuid.h"
+#include "storage/librarydatabase.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QUrl>
+
+#include <optional>
+#include <utility>
+
+namespace tarvel {
+
+// The one database service of the open library, an actor: its operations run one at a time on its
+// own thread, each as one synchronous LibraryDatabase call, so opening, closing, reads and writes
+// never overlap. Callers co_await each operation and resume on their own thread. Only the library
+// manager calls it.
+class DatabaseManager final {
+public:
+    DatabaseManager() = default;
+    Q_DISABLE_COPY_MOVE(DatabaseManager)
+
+    static DatabaseManager &shared();
+
+    QCoro::Task<VoidResult> openDatabase(QUrl url);
+    QCoro::Task<VoidResult> closeDatabase();
+    QCoro::Task<std::optional<QUrl>> currentDatabaseURL();
+
+    QCoro::Task<VoidResult> insertAsset(Asset asset);
+    QCoro::Task<VoidResult> updateAsset(Asset asset);
+    QCoro::Task<VoidResult> deleteAsset(Uuid id);
+    QCoro::Task<VoidResult> updateFileHash(Uuid id, QString hash);
+    QCoro::Task<VoidResult> updateEmbedding(Uuid id, QByteArray embedding);
+    QCoro::Task<VoidResult> insertFolder(Folder folder);
+    QCoro::Task<VoidResult> updateFolder(Folder folder);
+    QCoro::Task<VoidResult> deleteFolder(Uuid id);
+    QCoro::Task<VoidResult> insertTag(Tag tag);
+    QCoro::Task<VoidResult> updateTag(Tag tag);
+    QCoro::Task<VoidResult> deleteTag(Uuid id);
+    QCoro::Task<VoidResult> insertSmartCollection(SmartCollection collection);
+    QCoro::Task<VoidResult> updateSmartCollection(SmartCollection collection);
+    QCoro::Task<VoidResult> deleteSmartCollection(Uuid id);
+
+    QCoro::Task<Result<QList<Asset>>> fetchAllAssets();
+    QCoro::Task<Result<QList<Folder>>> fetchAllFolders();
+    QCoro::Task<Result<QList<Tag>>> fetchAllTags();
+    QCoro::Task<Result<QList<SmartCollection>>> fetchAllSmartCollections();
+    QCoro::Task<Result<QList<std::pair<Uuid, QByteArray>>>> fetchEmbeddings();
+
+private:
+    // Runs `operation` on the database, on the actor's thread.
+    template <typename Operation, typename... Args> auto run(Operation operation, Args... args) {
+        return m_actor.call(operation, &m_database, std::move(args)...);
+    }
+
+    LibraryDatabase m_database;                               // touched only on the actor's thread
+    ActorExecutor m_actor{QStringLiteral("DatabaseManager")}; // last: stops before the database goes
+};
+
+} // namespace tarvel
