@@ -1,0 +1,124 @@
+#include "library/librarymanager.h"
+
+#include "library/librarynotification.h"
+#include "library/searchvocabulary.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/notificationcenter.h"
+#include "platform/taskhandle.h"
+#include "storage/folderurl.h"
+#include "storage/librarystore.h"
+
+#include <QDir>
+
+namespace tarvel {
+
+LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , lastQueueProgressAt(dependencies.clock.now())
+    , m_clock(dependencies.clock)
+    , m_notifications(dependencies.notifications)
+    , m_database(dependencies.database)
+    , m_libraryStore(dependencies.libraryStore)
+    , m_services(dependencies.services.withStandIns())
+    , m_assetsDidChangeWorkItem(dependencies.clock, this,
+                                [this] { post(LibraryNotification::libraryAssetsDidChange); }) {
+    // The registry announces a renamed or recoloured current library after its own change has finished.
+    connect(&m_libraryStore, &LibraryStore::currentLibraryInfoChanged, this,
+            &LibraryManager::refreshCurrentLibraryInfo);
+    Console::print(QStringLiteral("📁 LibraryManager initialized, waiting for library to open..."));
+}
+
+LibraryManager::~LibraryManager() = default;
+
+void LibraryManager::setServices(const LibraryServices &services) {
+    m_services = services.withStandIns();
+}
+
+QDateTime LibraryManager::distantPast() {
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+std::optional<QUrl> LibraryManager::libraryDirectory(const QString &relativePath) const {
+    const std::optional<Library> library = currentLibrary.get();
+    if (!library)
+        return std::nullopt;
+    const QString root = folderPath(library->path);
+    if (root.isEmpty())
+        return std::nullopt;
+    return folderURL(QDir(root).filePath(relativePath));
+}
+
+std::optional<QUrl> LibraryManager::assetsDirectory() const {
+    return libraryDirectory(QStringLiteral("Library/Assets"));
+}
+
+std::optional<QUrl> LibraryManager::thumbnailsDirectory() const {
+    return libraryDirectory(QStringLiteral("Library/Thumbnails"));
+}
+
+std::optional<QUrl> LibraryManager::assetFileURL(const Asset &asset) const {
+    const std::optional<QUrl> directory = assetsDirectory();
+    if (!directory || asset.filePath.isEmpty())
+        return std::nullopt;
+    const QString root = folderPath(*directory);
+    // A stored path is outside text: "..", or an absolute path, must not lead the caller out of the library.
+    const QString file = QDir::cleanPath(QDir(root).filePath(asset.filePath));
+    if (!file.startsWith(root + QLatin1Char('/')))
+        return std::nullopt;
+    return QUrl::fromLocalFile(file);
+}
+
+void LibraryManager::notifyAssetsDidChange(bool immediate) {
+    if (immediate) {
+        m_assetsDidChangeWorkItem.cancel();
+        post(LibraryNotification::libraryAssetsDidChange);
+        return;
+    }
+    m_assetsDidChangeWorkItem.schedule(assetsDidChangeDebounceInterval);
+}
+
+bool LibraryManager::isAssetsDidChangePending() const {
+    return m_assetsDidChangeWorkItem.isPending();
+}
+
+void LibraryManager::post(const QString &name) {
+    m_notifications.post(name, this);
+}
+
+void LibraryManager::startDatabaseWrite(DatabaseWrite write, QString successLine, QString failurePrefix) {
+    startTask(this,
+              [this, write = std::move(write), successLine = std::move(successLine),
+               failurePrefix = std::move(failurePrefix)](CancellationToken token) -> QCoro::Task<void> {
+                  // Without a library there is nothing to keep; a library without its database would lose
+                  // the edit, which must not pass for a success.
+                  const bool databaseMissing = currentLibrary.get().has_value() && !m_hasDatabase;
+                  const VoidResult written =
+                      databaseMissing
+                          ? VoidResult::failure(QStringLiteral("The library's database is not open"))
+                          : co_await write(m_database);
+                  token.throwIfCancelled();
+                  if (!written)
+                      Console::print(failurePrefix + written.error());
+                  else if (!successLine.isEmpty())
+                      Console::print(successLine);
+              });
+}
+
+QStringList LibraryManager::expandSearchQuery(const QString &query) {
+    return SearchVocabulary::expandSearchQuery(query);
+}
+
+bool LibraryManager::matchesAtWordStart(QStringView term, QStringView text) {
+    return SearchVocabulary::matchesAtWordStart(term, text);
+}
+
+int LibraryManager::attributeFilterScore(const QString &query, const SearchAttributes &asset) {
+    return SearchVocabulary::attributeFilterScore(query, asset);
+}
+
+bool LibraryManager::contradictsAttributeFilters(const QString &query, const SearchAttributes &asset) {
+    return SearchVocabulary::contradictsAttributeFilters(query, asset);
+}
+
+} // namespace tarvel

@@ -1,0 +1,288 @@
+#pragma once
+
+#include "library/assetprocessingstate.h"
+#include "library/duplicategroup.h"
+#include "library/libraryservices.h"
+#include "library/operationqueue.h"
+#include "library/searchattributes.h"
+#include "library/trackedtask.h"
+#include "model/asset.h"
+#include "model/folder.h"
+#include "model/library.h"
+#include "model/librarysettings.h"
+#include "model/smartcollection.h"
+#include "model/tag.h"
+#include "model/tagcolor.h"
+#include "platform/delayedworkitem.h"
+#include "platform/observable.h"
+#include "platform/result.h"
+#include "platform/uuid.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace tarvel {
+
+class Clock;
+class DatabaseManager;
+class LibraryStore;
+class NotificationCenter;
+
+// The one owner of the open library in memory: its assets, folders, tags and smart collections, its record
+// and settings, and the working state of the import, the vision-analysis queue and the embedding work that
+// run against it. It opens and closes libraries, applies every edit (memory first, so the views see it at
+// once; the database write follows in a task of its own and only reports its outcome on the console) and
+// posts the library notifications (LibraryNotification).
+//
+// A main-thread object: every field is read and written on the main thread, and the operations that wait
+// for other services resume there. Each field is an Observable: set() publishes only a value that differs
+// from the stored one, mutate() (a change in place) always publishes.
+//
+// The application reaches its manager through shared(); tests construct their own with their own
+// dependencies. The database is reached only through this class.
+class LibraryManager final : public QObject {
+    Q_OBJECT
+
+public:
+    using DuplicateGroup = tarvel::DuplicateGroup;
+
+    // What the manager works with. All of it outlives the manager.
+    struct Dependencies {
+        Clock &clock;
+        NotificationCenter &notifications;
+        DatabaseManager &database;
+        LibraryStore &libraryStore;
+        LibraryServices services;
+    };
+
+    explicit LibraryManager(Dependencies dependencies, QObject *parent = nullptr);
+    ~LibraryManager() override;
+
+    // The application's manager, created on first use over the application's shared services; never
+    // destroyed.
+    static LibraryManager &shared();
+    // Wires in the services of other subsystems as they become available. Call it while no library is open.
+    void setServices(const LibraryServices &services);
+
+    // ---- The open library ----
+    // Every asset, trashed ones included, in load order followed by later additions.
+    Observable<QList<Asset>> assets;
+    Observable<QList<Folder>> folders;
+    Observable<QList<Tag>> tags;
+    // Built-ins included.
+    Observable<QList<SmartCollection>> smartCollections;
+    // True after every load attempt that reached the database, false again after a close.
+    Observable<bool> isLoaded{false};
+    // From the first step of an open to its last.
+    Observable<bool> isOpeningLibrary{false};
+    // Captured web content may be imported now: false while a library opens or closes and when none is open.
+    Observable<bool> captureImportsReady{false};
+    Observable<std::optional<Library>> currentLibrary;
+    // The open library's settings; the defaults when none is open.
+    Observable<LibrarySettings> librarySettings;
+
+    // ---- The import (written only by the import) ----
+    Observable<bool> isImporting{false};
+    Observable<double> importProgress{0};
+    Observable<qint64> importCurrent{0}; // position of the file being imported in the current run
+    Observable<qint64> importTotal{0};   // files in the current run
+
+    // ---- The vision-analysis queue ----
+    Observable<QHash<Uuid, AssetProcessingState>> processingStates;
+    Observable<QList<Uuid>> processingQueue; // first in, first out
+    Observable<bool> isLoopRunning{false};
+    Observable<std::optional<TrackedTask>> processingLoopTask;
+    Observable<bool> isProcessingPaused{false};
+    Observable<std::optional<Uuid>> currentlyProcessingAssetID;
+    // Assets whose running analysis result is to be discarded.
+    Observable<QSet<Uuid>> cancelledAssetIDs;
+    Observable<QHash<Uuid, qint64>> visionRetryAttempts;
+    static constexpr qint64 maxVisionRetryAttempts = 4;
+    // One watchdog per captured asset awaiting analysis.
+    Observable<QHash<Uuid, TrackedTask>> captureProcessingWatchdogs;
+    Observable<std::optional<TrackedTask>> captureWarmupTask;
+    Observable<QDateTime> lastCaptureWarmupAttemptAt{distantPast()};
+    static constexpr std::chrono::seconds captureWarmupMinInterval{15};
+    // The size of the current run (the total the queue indicator shows) and how many of it are done.
+    Observable<qint64> queueTotalAtStart{0};
+    Observable<qint64> queueProcessedCount{0};
+    Observable<std::optional<TrackedTask>> queueHealthWatchdogTask;
+    Observable<QDateTime> lastQueueProgressAt; // the moment the manager was created, at first
+    Observable<qint64> lastQueueProcessedSnapshot{0};
+    Observable<std::optional<Uuid>> lastQueueActiveAssetSnapshot;
+    Observable<QDateTime> lastQueueRecoveryAttemptAt{distantPast()};
+    static constexpr std::chrono::seconds queueWatchdogTick{10};
+    static constexpr std::chrono::seconds queueStallWarning{30};
+    static constexpr std::chrono::seconds queueStallRecovery{45};
+    static constexpr std::chrono::seconds queueRecoveryMinInterval{20};
+    static constexpr std::chrono::seconds perAssetVisionTimeout{60};
+
+    // ---- The embedding work ----
+    // Embeddings are being generated for assets that lack them.
+    Observable<bool> isEmbeddingInProgress{false};
+    Observable<qint64> embeddingCompleted{0};
+    Observable<qint64> embeddingTotal{0};
+    // The stored embeddings are being loaded into the embedding service, by embeddingWarmupTask.
+    Observable<bool> isEmbeddingCacheLoading{false};
+    Observable<std::optional<TrackedTask>> embeddingWarmupTask;
+
+    // The delay that coalesces a burst of asset changes into one "libraryAssetsDidChange".
+    static constexpr std::chrono::milliseconds assetsDidChangeDebounceInterval{200};
+
+    // The time of the "distant past": a warm-up or recovery attempted then never holds a later one back.
+    static QDateTime distantPast();
+
+    // The open library's "Library/Assets" and "Library/Thumbnails" folders as directory URLs; none while no
+    // library is open. They follow currentLibrary, so observe that to follow them.
+    std::optional<QUrl> assetsDirectory() const;
+    std::optional<QUrl> thumbnailsDirectory() const;
+    // The asset's file: the Assets folder joined with its filePath. None while no library is open, and for
+    // a stored path that would lead outside the Assets folder.
+    std::optional<QUrl> assetFileURL(const Asset &asset) const;
+
+    // Posts "libraryAssetsDidChange" now (immediate) or 0.2 s from now, replacing a post still pending, so
+    // that a burst of calls less than 0.2 s apart posts once, 0.2 s after the last. Closing the library
+    // drops a pending post.
+    void notifyAssetsDidChange(bool immediate);
+    // Whether a delayed "libraryAssetsDidChange" is waiting to be posted.
+    bool isAssetsDidChangePending() const;
+
+    // ---- Opening and closing ----
+    // Closes the library that is open, then opens `library`: its folders, settings and database, with
+    // every asset, folder, tag and smart collection loaded; starts the background work of an open library,
+    // records it as the registry's current library and posts "libraryDidOpen". When the database cannot be
+    // opened or read, the library does not stay open and the error comes back. Opens and closes run one
+    // after another, never interleaved.
+    QCoro::Task<VoidResult> openLibrary(Library library);
+    // Stops the open library's background work, closes its database, empties the lists and posts
+    // "libraryDidClose". Does nothing without an open library.
+    QCoro::Task<void> closeLibrary();
+    // Replaces the open library's settings, saves them to its "settings.json" and posts
+    // "librarySettingsDidChange" (also when saving failed). Does nothing without an open library.
+    void updateLibrarySettings(const LibrarySettings &settings);
+    // Takes over the registry's record of the open library after the registry renamed or recoloured it,
+    // and posts "libraryInfoDidChange". Called by the registry's currentLibraryInfoChanged.
+    void refreshCurrentLibraryInfo();
+
+    // ---- Background work of an open library (the analysis queue and the embedding work) ----
+    // Installs the label analysis's result handler and warms up the vision server when a downloaded vision
+    // model is selected, without waiting for the server.
+    QCoro::Task<void> prestartVisionServer();
+    // With semantic search on and no load under way, starts loading the stored embeddings into the
+    // embedding service; posts "textEmbeddingsDidLoad" when done. Returns at once.
+    void loadTextEmbeddings();
+    // With AI tagging on, hands every asset outside the trash that was never analysed to the label analysis.
+    void queueAllForLocalAIAnalysis();
+    // With AI tagging on (and, unless forced, the library's auto-queue setting), queues the assets outside
+    // the trash without a caption for vision analysis.
+    void queueUntaggedAssets(bool force);
+    // Queues assets for vision analysis (the analysis queue's loop).
+    void enqueueVisionProcessing(const QList<Uuid> &assetIDs);
+    // Empties the vision queue and resets its run; with `disableAutoQueue` also turns the library's
+    // auto-queue setting off. Posts "assetProcessingStateChanged" without userInfo.
+    void stopVisionQueue(bool disableAutoQueue);
+    // Withdraws the asset from the vision queue: a queued asset leaves it, a running analysis of it is
+    // discarded when it ends, and its processing state goes.
+    void cancelVisionProcessing(const Uuid &assetID);
+    // Removes the asset's processing state, posting "assetProcessingStateChanged" for it when it had one.
+    void removeProcessingState(const Uuid &assetID);
+    // Ends the current vision-queue run: both counters 0, no cancelled ids, no asset under analysis, the
+    // health watchdog cancelled.
+    void resetQueueRun();
+
+    // ---- Asset edits ----
+    // Stores the edited asset as it is (the caller sets dateModified). An asset not in the list is ignored.
+    void updateAsset(const Asset &asset);
+    // Renames the asset and its file in the Assets folder; the file takes the first free name.
+    void renameAsset(const Asset &asset, const QString &newName);
+
+    // ---- Folders and tags ----
+    void createFolder(const QString &name);
+    void renameFolder(const Uuid &folderID, const QString &name);
+    // Removes the folder and its id from every asset.
+    void deleteFolder(const Uuid &folderID);
+    Tag createTag(const QString &name, TagColor color);
+    void renameTag(const Uuid &tagID, const QString &name);
+    void updateTagColor(const Uuid &tagID, TagColor color);
+    // Removes the tag and its id from every asset.
+    void deleteTag(const Uuid &tagID);
+
+    // ---- Membership and favourites ----
+    void addAssetToFolder(const Uuid &assetID, const Uuid &folderID);
+    void addAssetsToFolder(const QSet<Uuid> &assetIDs, const Uuid &folderID);
+    void removeAssetFromFolder(const Uuid &assetID, const Uuid &folderID);
+    void removeAssetsFromFolder(const QSet<Uuid> &assetIDs, const Uuid &folderID);
+    void moveAssetBetweenFolders(const Uuid &assetID, const std::optional<Uuid> &fromFolderID,
+                                 const std::optional<Uuid> &toFolderID);
+    void moveAssetsBetweenFolders(const QSet<Uuid> &assetIDs, const std::optional<Uuid> &fromFolderID,
+                                  const std::optional<Uuid> &toFolderID);
+    void toggleFavorite(const Uuid &assetID);
+    void addTagToAssets(const QSet<Uuid> &assetIDs, const Uuid &tagID);
+    void removeTagFromAssets(const QSet<Uuid> &assetIDs, const Uuid &tagID);
+    void removeAllTagsFromAssets(const QSet<Uuid> &assetIDs);
+
+    // ---- Trash ----
+    // The assets in the trash, in list order.
+    QList<Asset> trashedAssets() const;
+    void moveAssetToTrash(const Uuid &assetID);
+    void moveAssetsToTrash(const QSet<Uuid> &assetIDs);
+    void restoreAssetFromTrash(const Uuid &assetID);
+    void restoreAssetsFromTrash(const QSet<Uuid> &assetIDs);
+    // Removes the asset's file, thumbnails, cached images, list entry and database row.
+    void deleteAssetPermanently(const Uuid &assetID);
+    void deleteAssetsPermanently(const QSet<Uuid> &assetIDs);
+    void emptyTrash();
+
+    // ---- Search vocabulary (see SearchVocabulary) ----
+    static QStringList expandSearchQuery(const QString &query);
+    static bool matchesAtWordStart(QStringView term, QStringView text);
+    static int attributeFilterScore(const QString &query, const SearchAttributes &asset);
+    static bool contradictsAttributeFilters(const QString &query, const SearchAttributes &asset);
+
+private:
+    // One database operation of an edit, started on the main thread when the write task runs.
+    using DatabaseWrite = std::function<QCoro::Task<VoidResult>(DatabaseManager &)>;
+
+    // The write task of an edit: after the main-thread work in progress, runs `write` and prints
+    // `successLine` (unless empty) or `failurePrefix` followed by the error. With no library open the write
+    // is skipped and counts as a success; with a library open but no database it is a failure.
+    void startDatabaseWrite(DatabaseWrite write, QString successLine, QString failurePrefix);
+
+    // Posts `name` with this manager as the object.
+    void post(const QString &name);
+
+    QCoro::Task<void> closeOpenLibrary();
+    QCoro::Task<VoidResult> loadLibraryData();
+    void ensureLibraryDirectories();
+    // Brings the stored smart collections in line with the built-in definitions, in the database too.
+    QCoro::Task<Result<QList<SmartCollection>>> reconcileSmartCollections(QList<SmartCollection> stored);
+    // Undoes an open whose database failed: the manager is back to having no library.
+    QCoro::Task<void> abandonOpen();
+    // A directory URL inside the open library's folder.
+    std::optional<QUrl> libraryDirectory(const QString &relativePath) const;
+
+    Clock &m_clock;
+    NotificationCenter &m_notifications;
+    DatabaseManager &m_database;
+    LibraryStore &m_libraryStore;
+    LibraryServices m_services;
+    // The open library's database is open (set after its open succeeded, cleared when it closes).
+    bool m_hasDatabase = false;
+    // Opens and closes, one at a time.
+    OperationQueue m_lifecycle;
+    // The pending delayed "libraryAssetsDidChange".
+    DelayedWorkItem m_assetsDidChangeWorkItem;
+};
+
+} // namespace tarvel
