@@ -5,6 +5,7 @@
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
+#include <QTransform>
 #include <QtEndian>
 
 #include <algorithm>
@@ -109,13 +110,28 @@ Result<QImage> decodeHeif(const QString &path, int maxPixelSize) {
     return result;
 }
 
+// Turns the image as its file says. Done here rather than by the reader because Qt's quarter turn
+// drops the colour profile.
+QImage oriented(QImage image, QImageIOHandler::Transformations transformation) {
+    const QColorSpace colorSpace = image.colorSpace();
+    if (transformation == QImageIOHandler::TransformationRotate270) {
+        image = image.transformed(QTransform().rotate(270));
+    } else {
+        image = std::move(image).mirrored(transformation.testFlag(QImageIOHandler::TransformationMirror),
+                                          transformation.testFlag(QImageIOHandler::TransformationFlip));
+        if (transformation.testFlag(QImageIOHandler::TransformationRotate90))
+            image = image.transformed(QTransform().rotate(90));
+    }
+    image.setColorSpace(colorSpace);
+    return image;
+}
+
 Result<QImage> decodeWithQt(const QString &path, int maxPixelSize) {
     QImageReader reader(path);
-    reader.setAutoTransform(true);
     // At this quality the JPEG reader uses the accurate DCT and finishes a reduction with smooth
     // scaling; below it, it drops pixels, which shows as jagged thumbnails.
     reader.setQuality(100);
-    // The scaled size is applied before the orientation; fitting within a square needs no swap.
+    // The scaled size applies to the image as stored; fitting within a square needs no swap.
     const QSize stored = reader.size();
     if (stored.isValid()) {
         const QSize fitted = ImageDecoder::fittedSize(stored, maxPixelSize);
@@ -126,6 +142,7 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize) {
     if (image.isNull())
         return Result<QImage>::failure(
             QStringLiteral("Cannot read image \"%1\": %2").arg(path, reader.errorString()));
+    image = oriented(std::move(image), reader.transformation());
     // A format that cannot tell its size beforehand was decoded whole.
     const QSize fitted = ImageDecoder::fittedSize(image.size(), maxPixelSize);
     if (fitted != image.size())

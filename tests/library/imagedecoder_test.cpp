@@ -38,8 +38,10 @@ bool heicEncoderAvailable() {
     return heif_have_encoder_for_format(heif_compression_HEVC);
 }
 
-TEST_F(ImageDecoderTest, applies_the_exif_orientation_of_a_jpeg) {
-    const QString path = write("sideways.jpg", jpegWithOrientation(sidewaysPhoto(), 6));
+TEST_F(ImageDecoderTest, applies_the_exif_orientation_of_a_jpeg_keeping_its_profile) {
+    QImage stored = sidewaysPhoto();
+    stored.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    const QString path = write("sideways.jpg", jpegWithOrientation(stored, 6));
 
     const Result<QImage> image = ImageDecoder::decode(path);
 
@@ -48,6 +50,7 @@ TEST_F(ImageDecoderTest, applies_the_exif_orientation_of_a_jpeg) {
     // Turned a quarter clockwise, the sensor's top-left corner is now top-right.
     EXPECT_TRUE(closeTo(image->pixel(95, 5), Qt::red));
     EXPECT_TRUE(closeTo(image->pixel(5, 5), Qt::blue));
+    EXPECT_EQ(image->colorSpace(), QColorSpace(QColorSpace::DisplayP3));
 }
 
 TEST_F(ImageDecoderTest, reduces_a_turned_jpeg_while_decoding_and_keeps_it_upright) {

@@ -8,6 +8,12 @@
 #include <QString>
 
 #include <optional>
+#include <ostream>
+
+// Sizes in failure messages as "640x480".
+inline void PrintTo(const QSize &size, std::ostream *out) {
+    *out << size.width() << 'x' << size.height();
+}
 
 // Small image files that the image tests make for themselves.
 namespace tarvel::test {

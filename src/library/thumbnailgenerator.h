@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/asset.h"
+#include "model/thumbnailquality.h"
+
+#include <QImage>
+#include <QString>
+
+namespace tarvel {
+
+// `image` reduced so that its longer side is at most `maxPixelSize`, keeping its aspect ratio (sides
+// truncated to whole pixels) with smooth scaling; the image itself when it fits already, since images
+// are never enlarged. A null image when the reduced size would have no pixels. Any thread.
+QImage scaleImageToFit(const QImage &image, double maxPixelSize);
+
+// Writes the thumbnail files of one asset (see ThumbnailFiles) from its file in the library. Nothing
+// fails: a thumbnail that cannot be made is simply not written. Decodes images and video, so it runs
+// on a worker thread.
+class ThumbnailGenerator final {
+public:
+    ThumbnailGenerator() = delete;
+
+    // Reads the asset's id and stored width and height. Without `overwrite`, an asset that already
+    // has its small thumbnail keeps both files untouched; with it, both are removed first. The
+    // thumbnails folder is never created: without it nothing is written.
+    static void generateThumbnails(const Asset &asset, const QString &file,
+                                   const QString &thumbnailsDirectory, ThumbnailQuality quality,
+                                   bool overwrite);
+
+private:
+    static void generateTallImageThumbnails(const Asset &asset, const QString &file, const QString &smallPath,
+                                            const QString &thumbnailsDirectory, ThumbnailQuality quality);
+    static void generateVideoThumbnail(const QString &video, const QString &smallPath);
+};
+
+} // namespace tarvel
