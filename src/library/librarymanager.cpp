@@ -5,7 +5,9 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/notificationcenter.h"
+#include "platform/systemclock.h"
 #include "platform/taskhandle.h"
+#include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
 
@@ -30,6 +32,14 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
 }
 
 LibraryManager::~LibraryManager() = default;
+
+LibraryManager &LibraryManager::shared() {
+    // Never destroyed: tasks of the manager may still be pending when the application quits.
+    static LibraryManager *const instance = new LibraryManager(
+        {SystemClock::instance(), NotificationCenter::defaultCenter(), DatabaseManager::shared(),
+         LibraryStore::shared(), LibraryServices::application()});
+    return *instance;
+}
 
 void LibraryManager::setServices(const LibraryServices &services) {
     m_services = services.withStandIns();

@@ -1,0 +1,227 @@
+#include "library/librarymanager.h"
+
+#include "library/captureinboxcontrol.h"
+#include "library/labelanalysiscontrol.h"
+#include "library/librarynotification.h"
+#include "library/textembeddingcontrol.h"
+#include "library/thumbnailcachecontrol.h"
+#include "library/visionservercontrol.h"
+#include "platform/console.h"
+#include "storage/databasemanager.h"
+#include "storage/folderurl.h"
+#include "storage/librarystore.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace tarvel {
+
+namespace {
+
+qsizetype indexOfCollection(const QList<SmartCollection> &collections, const Uuid &id) {
+    const auto found = std::find_if(collections.cbegin(), collections.cend(),
+                                    [&id](const SmartCollection &collection) { return collection.id == id; });
+    return found == collections.cend() ? -1 : std::distance(collections.cbegin(), found);
+}
+
+} // namespace
+
+QCoro::Task<VoidResult> LibraryManager::openLibrary(Library library) {
+    const OperationQueue::Turn turn = co_await m_lifecycle.waitForTurn();
+    isOpeningLibrary.set(true);
+    captureImportsReady.set(false);
+    co_await closeOpenLibrary();
+    currentLibrary.set(library);
+    Console::print(QStringLiteral("📁 Opening library: ") + library.name + QStringLiteral(" at ") +
+                   folderPath(library.path));
+    ensureLibraryDirectories();
+    librarySettings.set(LibraryStore::loadSettings(library));
+
+    const VoidResult loaded = co_await loadLibraryData();
+    if (!loaded) {
+        // A library without its database would show as empty and silently drop every edit and capture;
+        // the caller reports the error instead, and the registry keeps the library that was current.
+        co_await abandonOpen();
+        isOpeningLibrary.set(false);
+        co_return loaded;
+    }
+
+    co_await prestartVisionServer();
+    loadTextEmbeddings();
+    m_libraryStore.recordCurrentLibrary(library);
+    captureImportsReady.set(true);
+    post(LibraryNotification::libraryDidOpen);
+    co_await m_services.captureInbox->startProcessingIfNeeded();
+    isOpeningLibrary.set(false);
+    co_return success();
+}
+
+QCoro::Task<void> LibraryManager::closeLibrary() {
+    const OperationQueue::Turn turn = co_await m_lifecycle.waitForTurn();
+    co_await closeOpenLibrary();
+}
+
+QCoro::Task<void> LibraryManager::closeOpenLibrary() {
+    const std::optional<Library> library = currentLibrary.get();
+    if (!library)
+        co_return;
+    captureImportsReady.set(false);
+    Console::print(QStringLiteral("📁 Closing library: ") + library->name);
+
+    stopVisionQueue(false);
+    visionRetryAttempts.set({});
+    for (const TrackedTask &watchdog : captureProcessingWatchdogs.get())
+        watchdog.cancel();
+    captureProcessingWatchdogs.set({});
+    if (const std::optional<TrackedTask> warmup = captureWarmupTask.get())
+        warmup->cancel();
+    captureWarmupTask.set(std::nullopt);
+    lastCaptureWarmupAttemptAt.set(distantPast());
+
+    co_await m_services.visionServer->stopServer();
+    co_await m_services.labelAnalysis->stopProcessing();
+    if (const VoidResult closed = co_await m_database.closeDatabase(); !closed)
+        Console::print(QStringLiteral("⚠️ Error closing database: ") + closed.error());
+    m_hasDatabase = false;
+
+    assets.set({});
+    folders.set({});
+    tags.set({});
+    smartCollections.set({});
+    isLoaded.set(false);
+    m_services.thumbnailCache->removeAll();
+    co_await m_services.textEmbedding->clearEmbeddingCache();
+    if (const std::optional<TrackedTask> loading = embeddingWarmupTask.get())
+        loading->cancel();
+    embeddingWarmupTask.set(std::nullopt);
+    isEmbeddingCacheLoading.set(false);
+    m_assetsDidChangeWorkItem.cancel();
+
+    currentLibrary.set(std::nullopt);
+    librarySettings.set(LibrarySettings{});
+    post(LibraryNotification::libraryDidClose);
+}
+
+QCoro::Task<void> LibraryManager::abandonOpen() {
+    // The open may have failed after the database opened (a read or a reconciliation write); close it, so
+    // that no later write reaches a library that is not open.
+    if (const VoidResult closed = co_await m_database.closeDatabase(); !closed)
+        Console::print(QStringLiteral("⚠️ Error closing database: ") + closed.error());
+    m_hasDatabase = false;
+    isLoaded.set(false);
+    currentLibrary.set(std::nullopt);
+    librarySettings.set(LibrarySettings{});
+}
+
+void LibraryManager::ensureLibraryDirectories() {
+    const std::optional<QUrl> library = libraryDirectory(QStringLiteral("Library"));
+    const std::optional<QUrl> assetFiles = assetsDirectory();
+    const std::optional<QUrl> thumbnails = thumbnailsDirectory();
+    if (!library || !assetFiles || !thumbnails)
+        return;
+    // A folder that cannot be made shows later, when a file is written into it; the open goes on.
+    for (const QUrl &folder : {*library, *assetFiles, *thumbnails})
+        QDir().mkpath(folderPath(folder));
+}
+
+QCoro::Task<VoidResult> LibraryManager::loadLibraryData() {
+    const std::optional<Library> library = currentLibrary.get();
+    if (!library)
+        co_return success();
+
+    const auto fail = [this](const QString &error) {
+        Console::print(QStringLiteral("❌ Database initialization failed: ") + error);
+        folders.set({});
+        tags.set({});
+        assets.set({});
+        return VoidResult::failure(error);
+    };
+
+    if (const VoidResult opened = co_await m_database.openDatabase(library->databaseURL()); !opened)
+        co_return fail(opened.error());
+    m_hasDatabase = true;
+
+    const Result<QList<Asset>> storedAssets = co_await m_database.fetchAllAssets();
+    if (!storedAssets)
+        co_return fail(storedAssets.error());
+    const Result<QList<Folder>> storedFolders = co_await m_database.fetchAllFolders();
+    if (!storedFolders)
+        co_return fail(storedFolders.error());
+    const Result<QList<Tag>> storedTags = co_await m_database.fetchAllTags();
+    if (!storedTags)
+        co_return fail(storedTags.error());
+    folders.set(*storedFolders);
+    tags.set(*storedTags);
+
+    const Result<QList<SmartCollection>> storedCollections = co_await m_database.fetchAllSmartCollections();
+    if (!storedCollections)
+        co_return fail(storedCollections.error());
+    const Result<QList<SmartCollection>> collections = co_await reconcileSmartCollections(*storedCollections);
+    if (!collections)
+        co_return fail(collections.error());
+
+    smartCollections.set(*collections);
+    assets.set(*storedAssets);
+    isLoaded.set(true);
+    Console::print(
+        QStringLiteral("📀 Loaded %1 assets, %2 folders, %3 tags, %4 smart collections from database")
+            .arg(assets.get().size())
+            .arg(folders.get().size())
+            .arg(tags.get().size())
+            .arg(smartCollections.get().size()));
+    queueAllForLocalAIAnalysis();
+    queueUntaggedAssets(false);
+    co_return success();
+}
+
+QCoro::Task<Result<QList<SmartCollection>>>
+LibraryManager::reconcileSmartCollections(QList<SmartCollection> stored) {
+    using Reconciled = Result<QList<SmartCollection>>;
+    for (const Uuid &retiredID : SmartCollection::retiredBuiltInIDs()) {
+        const qsizetype index = indexOfCollection(stored, retiredID);
+        if (index < 0)
+            continue;
+        stored.removeAt(index);
+        if (const VoidResult deleted = co_await m_database.deleteSmartCollection(retiredID); !deleted)
+            co_return Reconciled::failure(deleted.error());
+    }
+    // A built-in is replaced only when its look differs from the definition; a stored built-in with the
+    // definition's icon and colour keeps its name, rules and dates.
+    for (const SmartCollection &builtIn : SmartCollection::builtInCollections()) {
+        const qsizetype index = indexOfCollection(stored, builtIn.id);
+        if (index < 0) {
+            if (const VoidResult inserted = co_await m_database.insertSmartCollection(builtIn); !inserted)
+                co_return Reconciled::failure(inserted.error());
+            stored.append(builtIn);
+        } else if (stored[index].icon != builtIn.icon || stored[index].color != builtIn.color) {
+            stored[index] = builtIn;
+            if (const VoidResult updated = co_await m_database.updateSmartCollection(builtIn); !updated)
+                co_return Reconciled::failure(updated.error());
+        }
+    }
+    co_return stored;
+}
+
+void LibraryManager::updateLibrarySettings(const LibrarySettings &settings) {
+    const std::optional<Library> library = currentLibrary.get();
+    if (!library)
+        return;
+    librarySettings.set(settings);
+    if (const VoidResult saved = LibraryStore::saveSettings(*library, settings); !saved)
+        Console::print(QStringLiteral("⚠️ Failed to save library settings: ") + saved.error());
+    post(LibraryNotification::librarySettingsDidChange);
+}
+
+void LibraryManager::refreshCurrentLibraryInfo() {
+    const std::optional<Library> library = currentLibrary.get();
+    if (!library)
+        return;
+    const std::optional<Library> registered = m_libraryStore.currentLibrary();
+    if (!registered || registered->id != library->id)
+        return;
+    currentLibrary.set(*registered);
+    post(LibraryNotification::libraryInfoDidChange);
+}
+
+} // namespace tarvel

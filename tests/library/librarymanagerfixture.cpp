@@ -1,0 +1,183 @@
+#include "librarymanagerfixture.h"
+
+#include "library/librarynotification.h"
+#include "platform/blockingwait.h"
+#include "storage/folderurl.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
+#include <QDir>
+
+namespace tarvel::test {
+
+using namespace std::chrono_literals;
+
+void EventLog::note(const QString &event) {
+    takeConsoleLines();
+    m_events.append(event);
+}
+
+QStringList EventLog::events() {
+    takeConsoleLines();
+    return m_events;
+}
+
+void EventLog::clear() {
+    m_consoleLinesTaken = m_console.lines().size();
+    m_events.clear();
+}
+
+void EventLog::takeConsoleLines() {
+    const QStringList lines = m_console.lines();
+    for (qsizetype i = m_consoleLinesTaken; i < lines.size(); ++i)
+        m_events.append(lines[i]);
+    m_consoleLinesTaken = lines.size();
+}
+
+LibraryServices RecordingServices::services() {
+    return {this, this, this, this, this, this};
+}
+
+QCoro::Task<void> RecordingServices::recordAsync(QString event) {
+    m_log.note(event);
+    co_await QCoro::sleepFor(1ms);
+}
+
+void RecordingServices::removeAll() {
+    m_log.note(QStringLiteral("thumbnailCache.removeAll"));
+}
+
+void RecordingServices::removeImages(const Uuid &assetID) {
+    m_log.note(QStringLiteral("thumbnailCache.removeImages ") + assetID.toString());
+}
+
+QCoro::Task<void> RecordingServices::prestartVisionServer() {
+    return recordAsync(QStringLiteral("visionServer.prestartVisionServer"));
+}
+
+QCoro::Task<void> RecordingServices::stopServer() {
+    return recordAsync(QStringLiteral("visionServer.stopServer"));
+}
+
+QCoro::Task<void> RecordingServices::loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) {
+    embeddingCache = embeddings;
+    return recordAsync(QStringLiteral("textEmbedding.loadEmbeddingCache"));
+}
+
+QCoro::Task<void> RecordingServices::clearEmbeddingCache() {
+    embeddingCache.clear();
+    return recordAsync(QStringLiteral("textEmbedding.clearEmbeddingCache"));
+}
+
+QCoro::Task<void> RecordingServices::enqueueBatch(QList<ProcessingItem> items) {
+    labelAnalysisBatch += items;
+    return recordAsync(QStringLiteral("labelAnalysis.enqueueBatch"));
+}
+
+QCoro::Task<void> RecordingServices::removePendingItems(Uuid assetID) {
+    return recordAsync(QStringLiteral("labelAnalysis.removePendingItems ") + assetID.toString());
+}
+
+QCoro::Task<void> RecordingServices::stopProcessing() {
+    return recordAsync(QStringLiteral("labelAnalysis.stopProcessing"));
+}
+
+void RecordingServices::enqueueVisionProcessing(const QList<Uuid> &assetIDs) {
+    visionQueue += assetIDs;
+    m_log.note(QStringLiteral("visionQueue.enqueueVisionProcessing"));
+}
+
+QCoro::Task<void> RecordingServices::startProcessingIfNeeded() {
+    return recordAsync(QStringLiteral("captureInbox.startProcessingIfNeeded"));
+}
+
+namespace {
+
+const QStringList libraryNotificationNames = {
+    LibraryNotification::libraryAssetsDidChange,
+    LibraryNotification::libraryFoldersDidChange,
+    LibraryNotification::libraryTagsDidChange,
+    LibraryNotification::libraryDidOpen,
+    LibraryNotification::libraryDidClose,
+    LibraryNotification::librarySettingsDidChange,
+    LibraryNotification::libraryInfoDidChange,
+    LibraryNotification::assetProcessingStateChanged,
+    LibraryNotification::importProgressChanged,
+    LibraryNotification::textEmbeddingsDidLoad,
+    LibraryNotification::initialLibraryResolutionDidComplete,
+};
+
+} // namespace
+
+LibraryManagerTest::LibraryManagerTest() {
+    store = std::make_unique<LibraryStore>(LibraryStore::Folders{folder.filePath(QStringLiteral("support")),
+                                                                 folder.filePath(QStringLiteral("legacy"))},
+                                           clock);
+    manager = std::make_unique<LibraryManager>(
+        LibraryManager::Dependencies{clock, notifications, database, *store, recording.services()});
+    for (const QString &name : libraryNotificationNames)
+        notifications.observe(name, &observer, [this](const Notification &posted) {
+            log.note(QStringLiteral("post ") + posted.name);
+        });
+    store->observeCurrentLibrary(&observer, [this](const std::optional<Library> &current) {
+        log.note(QStringLiteral("registry.currentLibrary ") +
+                 (current ? current->name : QStringLiteral("none")));
+    });
+    log.clear();
+}
+
+LibraryManagerTest::~LibraryManagerTest() {
+    // Ends what an open started in the background (the embedding loading) before the services go.
+    waitUntil([this] { return !manager->isEmbeddingCacheLoading.get(); });
+}
+
+Library LibraryManagerTest::makeLibrary(const QString &name) const {
+    Library library;
+    library.id = Uuid::create();
+    library.name = name;
+    library.path = folderURL(folder.filePath(QStringLiteral("libraries/") + name));
+    library.dateCreated = clock.now();
+    library.lastOpened = clock.now();
+    return library;
+}
+
+QString LibraryManagerTest::libraryPath(const Library &library) const {
+    return folderPath(library.path);
+}
+
+VoidResult LibraryManagerTest::open(const Library &library) {
+    return blockingWait(manager->openLibrary(library));
+}
+
+void LibraryManagerTest::close() {
+    blockingWait(manager->closeLibrary());
+}
+
+bool LibraryManagerTest::waitUntil(const std::function<bool()> &condition) {
+    const QDeadlineTimer deadline(5s);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QStringList LibraryManagerTest::orderedEvents() {
+    QStringList ordered;
+    for (const QString &event : log.events()) {
+        if (event.startsWith(QStringLiteral("📀 Database")) ||
+            event == QStringLiteral("textEmbedding.loadEmbeddingCache") ||
+            event == QStringLiteral("post ") + LibraryNotification::textEmbeddingsDidLoad)
+            continue;
+        ordered.append(event);
+    }
+    return ordered;
+}
+
+int LibraryManagerTest::postsOf(const QString &name) {
+    return int(log.events().count(QStringLiteral("post ") + name));
+}
+
+} // namespace tarvel::test

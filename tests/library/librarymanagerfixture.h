@@ -1,0 +1,115 @@
+#pragma once
+
+#include "library/captureinboxcontrol.h"
+#include "library/labelanalysiscontrol.h"
+#include "library/librarymanager.h"
+#include "library/libraryservices.h"
+#include "library/textembeddingcontrol.h"
+#include "library/thumbnailcachecontrol.h"
+#include "library/visionqueuecontrol.h"
+#include "library/visionservercontrol.h"
+#include "model/library.h"
+#include "platform/consolecapture.h"
+#include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
+#include "storage/databasemanager.h"
+#include "storage/librarystore.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+// What the library manager tests share: a manager over a real database service and registry in a temporary
+// folder, a manual clock, its own notification center, and recording stand-ins for the services of other
+// subsystems, all writing into one ordered log.
+namespace tarvel::test {
+
+// Console lines, notifications and service calls in the order they happened. Console lines are collected
+// up to each noted event, so they fall into place among the others.
+class EventLog final {
+public:
+    void note(const QString &event);
+    QStringList events();
+    // Forgets everything so far.
+    void clear();
+
+private:
+    void takeConsoleLines();
+
+    ConsoleCapture m_console;
+    qsizetype m_consoleLinesTaken = 0;
+    QStringList m_events;
+};
+
+// Records each call as "<service>.<operation>"; the asynchronous ones really suspend before they return.
+class RecordingServices final : public ThumbnailCacheControl,
+                                public VisionServerControl,
+                                public TextEmbeddingControl,
+                                public LabelAnalysisControl,
+                                public VisionQueueControl,
+                                public CaptureInboxControl {
+public:
+    explicit RecordingServices(EventLog &log)
+        : m_log(log) {}
+
+    LibraryServices services();
+
+    void removeAll() override;
+    void removeImages(const Uuid &assetID) override;
+    QCoro::Task<void> prestartVisionServer() override;
+    QCoro::Task<void> stopServer() override;
+    QCoro::Task<void> loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) override;
+    QCoro::Task<void> clearEmbeddingCache() override;
+    QCoro::Task<void> enqueueBatch(QList<ProcessingItem> items) override;
+    QCoro::Task<void> removePendingItems(Uuid assetID) override;
+    QCoro::Task<void> stopProcessing() override;
+    void enqueueVisionProcessing(const QList<Uuid> &assetIDs) override;
+    QCoro::Task<void> startProcessingIfNeeded() override;
+
+    QList<ProcessingItem> labelAnalysisBatch;
+    QList<Uuid> visionQueue;
+    QList<std::pair<Uuid, QByteArray>> embeddingCache;
+
+private:
+    QCoro::Task<void> recordAsync(QString event);
+
+    EventLog &m_log;
+};
+
+class LibraryManagerTest : public ::testing::Test {
+protected:
+    LibraryManagerTest();
+    ~LibraryManagerTest() override;
+
+    // A library in the temporary folder whose folder does not exist yet.
+    Library makeLibrary(const QString &name) const;
+    QString libraryPath(const Library &library) const;
+
+    VoidResult open(const Library &library);
+    void close();
+    // Runs the event loop until `condition` holds; false after five seconds.
+    static bool waitUntil(const std::function<bool()> &condition);
+
+    // The log without what the storage layer prints of its own and without the embedding loading, which
+    // runs beside the open and so has no fixed place in it.
+    QStringList orderedEvents();
+    int postsOf(const QString &name);
+
+    QTemporaryDir folder;
+    ManualClock clock;
+    NotificationCenter notifications;
+    EventLog log;
+    RecordingServices recording{log};
+    DatabaseManager database;
+    std::unique_ptr<LibraryStore> store;
+    std::unique_ptr<LibraryManager> manager;
+    QObject observer;
+};
+
+} // namespace tarvel::test
