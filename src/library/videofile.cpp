@@ -197,8 +197,10 @@ bool VideoFile::Streams::openDecoder() {
     DecoderContext context(avcodec_alloc_context3(codec));
     if (!context || avcodec_parameters_to_context(context.get(), video->codecpar) < 0)
         return false;
-    context->thread_count = 0; // one per core
-    context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // One thread: a frame request is mostly a seek and a few frames, where frame threading only adds
+    // latency (it fills a frame per thread before the first comes out; measured twice as slow for the
+    // first frame of a 1080p H.264 video at twice the CPU), and callers already run videos in parallel.
+    context->thread_count = 1;
     context->pkt_timebase = video->time_base;
     if (avcodec_open2(context.get(), codec, nullptr) < 0)
         return false;
@@ -236,9 +238,15 @@ bool VideoFile::Streams::decodeNear(double seconds) {
     };
 
     while (av_read_frame(format.get(), packet.get()) >= 0) {
-        const bool ours = packet->stream_index == video->index;
-        // A damaged packet is skipped; the decoder resynchronises on the next ones.
-        const bool sent = ours && avcodec_send_packet(decoder.get(), packet.get()) == 0;
+        bool sent = false;
+        if (packet->stream_index == video->index) {
+            // Frames shown before the wanted one that no other frame refers to need no decoding
+            // (a third fewer frames decoded on the way from a key frame in x264's default stream).
+            decoder->skip_frame = packet->pts != AV_NOPTS_VALUE && packet->pts < earliest ? AVDISCARD_NONREF
+                                                                                          : AVDISCARD_DEFAULT;
+            // A damaged packet is skipped; the decoder resynchronises on the next ones.
+            sent = avcodec_send_packet(decoder.get(), packet.get()) == 0;
+        }
         av_packet_unref(packet.get());
         if (sent && receiveUntilNear())
             return true;
