@@ -2,7 +2,9 @@
 
 #include "support/ffmpegtool.h"
 
+#include <QFuture>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 
 using namespace tarvel;
@@ -116,6 +118,19 @@ TEST_F(PosterFrameTest, all_blank_video_gives_its_first_frame) {
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->size(), QSize(100, 56));
     EXPECT_TRUE(isBlankImage(*frame));
+}
+
+TEST_F(PosterFrameTest, runs_on_several_threads_at_once) {
+    const QString file = path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(writeTestVideo(file, QStringLiteral("testsrc=size=320x180:rate=25:duration=1")));
+    const std::optional<QImage> expected = extractVideoPosterFrame(file, QSize(200, 200));
+    ASSERT_TRUE(expected);
+
+    QList<QFuture<std::optional<QImage>>> runs;
+    for (int i = 0; i < 6; ++i)
+        runs.append(QtConcurrent::run([file] { return extractVideoPosterFrame(file, QSize(200, 200)); }));
+    for (QFuture<std::optional<QImage>> &run : runs)
+        EXPECT_EQ(run.result(), expected);
 }
 
 TEST_F(PosterFrameTest, unreadable_video_gives_none) {
