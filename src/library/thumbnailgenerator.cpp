@@ -69,9 +69,7 @@ void ThumbnailGenerator::generateTallImageThumbnails(const Asset &asset, const Q
     // of a phone screenshot is the quality's width rather than a pixel short of it.
     const QSize largeSize = ImageDecoder::fittedSize(
         decoded->size(), ThumbnailFiles::tallMaxPixelSize(asset.width, asset.height, quality));
-    const QImage large = largeSize == decoded->size()
-                             ? *decoded
-                             : decoded->scaled(largeSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage large = decoded->scaled(largeSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (large.isNull())
         return;
     (void)ImageEncoder::writeJpeg(large, ThumbnailFiles::largeFilePath(thumbnailsDirectory, asset.id),

@@ -169,6 +169,23 @@ TEST_F(ImageDecoderTest, reads_heic_with_its_profile_and_recognises_it_by_conten
     EXPECT_EQ(*probe, (ImageProbe{QSize(320, 240), 1, std::nullopt}));
 }
 
+TEST_F(ImageDecoderTest, heic_of_odd_size_and_with_transparency_keeps_both) {
+    if (!heicEncoderAvailable())
+        GTEST_SKIP() << "libheif has no HEVC encoder here to make the fixture";
+    QImage source = flatImage(QSize(321, 241), Qt::transparent, QImage::Format_ARGB32);
+    QPainter(&source).fillRect(QRect(0, 0, 100, 100), Qt::red);
+    const Result<QByteArray> heic = ImageEncoder::encodeHeic(source, 0.9);
+    ASSERT_TRUE(heic) << heic.error().toStdString();
+
+    const Result<QImage> image = ImageDecoder::decode(write("odd.heic", *heic));
+
+    ASSERT_TRUE(image) << image.error().toStdString();
+    EXPECT_EQ(image->size(), QSize(321, 241));
+    EXPECT_TRUE(image->hasAlphaChannel());
+    EXPECT_GT(qAlpha(image->pixel(50, 50)), 240);
+    EXPECT_LT(qAlpha(image->pixel(300, 200)), 16);
+}
+
 TEST_F(ImageDecoderTest, heic_exif_is_carried_with_its_orientation_set_upright) {
     if (!heicEncoderAvailable())
         GTEST_SKIP() << "libheif has no HEVC encoder here to make the fixture";
