@@ -1,0 +1,108 @@
+#include "library/thumbnailloader.h"
+
+#include "library/imagedecoder.h"
+#include "library/thumbnailfiles.h"
+#include "platform/taskhandle.h"
+
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace tarvel {
+
+namespace {
+
+// Sizes are rounded down to multiples of 64 so that a view being resized asks for few distinct keys.
+constexpr int decodeSizeStep = 64;
+
+bool isUnlimited(int maxPixelSize, bool original) {
+    return original || maxPixelSize < 1;
+}
+
+int decodeSizeFor(int maxPixelSize) {
+    return std::max(maxPixelSize / decodeSizeStep * decodeSizeStep, decodeSizeStep);
+}
+
+} // namespace
+
+ThumbnailLoader &ThumbnailLoader::shared() {
+    static ThumbnailLoader *const loader = new ThumbnailLoader(ThumbnailCache::shared());
+    return *loader;
+}
+
+ThumbnailLoader::ThumbnailLoader(ThumbnailCache &cache, Decoder decoder)
+    : m_cache(cache)
+    , m_decoder(std::move(decoder))
+    , m_actor(QStringLiteral("ThumbnailLoader")) {
+}
+
+QCoro::Task<std::optional<QImage>> ThumbnailLoader::loadThumbnail(Uuid assetId, QString thumbnailsDirectory,
+                                                                  bool full, int maxPixelSize,
+                                                                  bool original) {
+    return m_actor.call(&ThumbnailLoader::loadOnActor, this, assetId, thumbnailsDirectory, full, maxPixelSize,
+                        original);
+}
+
+QString ThumbnailLoader::cacheKey(const Uuid &assetId, bool full, int maxPixelSize, bool original) {
+    QString key = assetId.toString();
+    if (full)
+        key += QStringLiteral("_full");
+    if (isUnlimited(maxPixelSize, original))
+        return key;
+    return key + QStringLiteral("_s") + QString::number(decodeSizeFor(maxPixelSize));
+}
+
+std::optional<QImage> ThumbnailLoader::decodeThumbnail(const QString &file, int decodeSize, bool unlimited) {
+    Result<QImage> decoded = ImageDecoder::decode(file, unlimited ? 0 : decodeSize);
+    if (!decoded || decoded->isNull())
+        return std::nullopt;
+    return std::move(decoded).value();
+}
+
+QCoro::Task<std::optional<QImage>> ThumbnailLoader::loadOnActor(Uuid assetId, QString thumbnailsDirectory,
+                                                                bool full, int maxPixelSize, bool original) {
+    const QString key = cacheKey(assetId, full, maxPixelSize, original);
+    const std::optional<QImage> cached = co_await cachedImage(key);
+    if (cached)
+        co_return cached;
+
+    // Joined requests neither cache nor touch m_inFlight: the request that started the decode does both.
+    if (const auto running = m_inFlight.constFind(key); running != m_inFlight.cend()) {
+        const Decode decode = *running;
+        co_return co_await decode;
+    }
+
+    // Without a folder the file name alone would be looked up in the working directory.
+    if (thumbnailsDirectory.isEmpty())
+        co_return std::nullopt;
+    const QString file = full ? ThumbnailFiles::largeFilePath(thumbnailsDirectory, assetId)
+                              : ThumbnailFiles::smallFilePath(thumbnailsDirectory, assetId);
+    const bool unlimited = isUnlimited(maxPixelSize, original);
+    const Decode decode = QtConcurrent::run(QThreadPool::globalInstance(), m_decoder, file,
+                                            unlimited ? 0 : decodeSizeFor(maxPixelSize), unlimited);
+    m_inFlight.insert(key, decode);
+    const std::optional<QImage> image = co_await decode;
+
+    // Removed before the image reaches the cache: a request for the key arriving in between decodes again,
+    // and its later insert simply replaces this one.
+    m_inFlight.remove(key);
+    if (!image)
+        co_return std::nullopt;
+    co_await cacheImage(*image, key);
+    co_return image;
+}
+
+// The task is started in a statement of its own: built inside the `co_await` expression, the lambda's
+// captured key was released twice with GCC 12 (a use after free that AddressSanitizer showed).
+QCoro::Task<std::optional<QImage>> ThumbnailLoader::cachedImage(QString key) {
+    const auto lookUp = startTask(&m_cache, [cache = &m_cache, key] { return cache->image(key); });
+    co_return co_await lookUp.result();
+}
+
+QCoro::Task<void> ThumbnailLoader::cacheImage(QImage image, QString key) {
+    const auto insert = startTask(&m_cache, [cache = &m_cache, image, key] { cache->insert(image, key); });
+    co_await insert.result();
+}
+
+} // namespace tarvel
