@@ -101,13 +101,14 @@ void LibraryManager::startDatabaseWrite(DatabaseWrite write, QString successLine
               [this, write = std::move(write), successLine = std::move(successLine),
                failurePrefix = std::move(failurePrefix)](CancellationToken token) -> QCoro::Task<void> {
                   // Without a library there is nothing to keep; a library without its database would lose
-                  // the edit, which must not pass for a success.
-                  const bool databaseMissing = currentLibrary.get().has_value() && !m_hasDatabase;
-                  const VoidResult written =
-                      databaseMissing
-                          ? VoidResult::failure(QStringLiteral("The library's database is not open"))
-                          : co_await write(m_database);
-                  token.throwIfCancelled();
+                  // the edit, which must not pass for a success. (Not a conditional expression around the
+                  // co_await: GCC 12 destroyed the result of such a one twice.)
+                  VoidResult written =
+                      VoidResult::failure(QStringLiteral("The library's database is not open"));
+                  if (!currentLibrary.get().has_value() || m_hasDatabase) {
+                      written = co_await write(m_database);
+                      token.throwIfCancelled();
+                  }
                   if (!written)
                       Console::print(failurePrefix + written.error());
                   else if (!successLine.isEmpty())

@@ -360,6 +360,22 @@ TEST_F(LibraryManagerTest, a_failed_reconciliation_write_fails_the_open_and_keep
     EXPECT_TRUE(stored->fetchAllSmartCollections()->isEmpty()); // the retired row's deletion stayed
 }
 
+TEST_F(LibraryManagerTest, a_write_while_the_open_library_has_no_database_fails_aloud) {
+    ASSERT_TRUE(open(makeLibrary(QStringLiteral("Closing"))));
+    // Late in a close the database is closed while the library is still current; an edit made then cannot
+    // be kept and must not be reported as saved.
+    recording.whileClearingEmbeddings = [this] {
+        manager->createFolder(QStringLiteral("Late"));
+    };
+
+    close();
+
+    const QStringList events = log.events();
+    EXPECT_TRUE(events.contains(
+        QStringLiteral("⚠️ Failed to create folder: The library's database is not open")));
+    EXPECT_FALSE(events.contains(QStringLiteral("📁 Created folder: Late")));
+}
+
 TEST_F(LibraryManagerTest, saving_settings_writes_the_file_and_announces_the_change) {
     LibrarySettings settings;
     settings.enableSemanticSearch = false;

@@ -39,9 +39,9 @@ LibraryServices RecordingServices::services() {
     return {this, this, this, this, this, this};
 }
 
-QCoro::Task<void> RecordingServices::recordAsync(QString event) {
+QCoro::Task<void> RecordingServices::recordAsync(QString event, std::chrono::milliseconds suspension) {
     m_log.note(event);
-    co_await QCoro::sleepFor(1ms);
+    co_await QCoro::sleepFor(suspension);
 }
 
 void RecordingServices::removeAll() {
@@ -67,7 +67,10 @@ QCoro::Task<void> RecordingServices::loadEmbeddingCache(QList<std::pair<Uuid, QB
 
 QCoro::Task<void> RecordingServices::clearEmbeddingCache() {
     embeddingCache.clear();
-    return recordAsync(QStringLiteral("textEmbedding.clearEmbeddingCache"));
+    if (!whileClearingEmbeddings)
+        return recordAsync(QStringLiteral("textEmbedding.clearEmbeddingCache"));
+    whileClearingEmbeddings();
+    return recordAsync(QStringLiteral("textEmbedding.clearEmbeddingCache"), 50ms);
 }
 
 QCoro::Task<void> RecordingServices::enqueueBatch(QList<ProcessingItem> items) {

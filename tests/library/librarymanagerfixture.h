@@ -75,9 +75,13 @@ public:
     QList<ProcessingItem> labelAnalysisBatch;
     QList<Uuid> visionQueue;
     QList<std::pair<Uuid, QByteArray>> embeddingCache;
+    // Runs inside clearEmbeddingCache, which closing a library awaits after its database has closed; the
+    // close then stays suspended long enough for the main thread's queued work to run.
+    std::function<void()> whileClearingEmbeddings;
 
 private:
-    QCoro::Task<void> recordAsync(QString event);
+    QCoro::Task<void> recordAsync(QString event,
+                                  std::chrono::milliseconds suspension = std::chrono::milliseconds(1));
 
     EventLog &m_log;
 };
