@@ -165,9 +165,12 @@ Result<QList<SqliteValue>> AssetRecord::fromAsset(const Asset &asset) {
     return values;
 }
 
-Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row) {
+Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, TextInterner &texts) {
     // NULL reads as empty text, 0 and an empty list, so the columns older layouts lacked need no
     // special case.
+    const auto sharedText = [&](Column column) {
+        return row.isNull(column) ? std::nullopt : std::optional<QString>(texts.intern(row.utf8(column)));
+    };
     const Result<Uuid> id = recordsql::readId(row, Id, columns().at(Id));
     if (!id)
         return Result<Row>::failure(id.error());
@@ -183,7 +186,8 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row) {
     Asset &asset = result.asset;
     asset.id = *id;
     asset.name = row.text(Name);
-    asset.fileType = fileTypeRawValues.parse(row.text(FileTypeColumn)).value_or(FileType::image);
+    asset.fileType =
+        fileTypeRawValues.parse(texts.intern(row.utf8(FileTypeColumn))).value_or(FileType::image);
     asset.filePath = row.text(FilePath);
     asset.fileHash = row.text(FileHash);
     asset.fileSize = row.integer(FileSize);
@@ -194,27 +198,27 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row) {
     asset.isInTrash = row.integer(IsInTrash) != 0;
     asset.notes = row.text(Notes);
     asset.rating = row.integer(Rating);
-    asset.colorPalette = jsoncolumn::decodeStrings(row.utf8(ColorPalette));
+    asset.colorPalette = jsoncolumn::decodeStrings(row.utf8(ColorPalette), texts);
     asset.aiLabels = row.text(AiLabels);
     asset.ocrText = row.text(OcrText);
     asset.embedding = row.optionalBlob(Embedding);
-    asset.aiPlatform = row.optionalText(AiPlatform);
-    asset.aiSurface = row.optionalText(AiSurface);
-    asset.aiScreenType = row.optionalText(AiScreenType);
-    asset.aiContentSubtype = row.optionalText(AiContentSubtype);
-    asset.aiColorScheme = row.optionalText(AiColorScheme);
-    asset.aiNavPattern = row.optionalText(AiNavPattern);
-    asset.aiComponentsCore = jsoncolumn::decodeStrings(row.utf8(AiComponentsCoreJSON));
-    asset.aiComponentsFree = jsoncolumn::decodeStrings(row.utf8(AiComponentsFreeJSON));
+    asset.aiPlatform = sharedText(AiPlatform);
+    asset.aiSurface = sharedText(AiSurface);
+    asset.aiScreenType = sharedText(AiScreenType);
+    asset.aiContentSubtype = sharedText(AiContentSubtype);
+    asset.aiColorScheme = sharedText(AiColorScheme);
+    asset.aiNavPattern = sharedText(AiNavPattern);
+    asset.aiComponentsCore = jsoncolumn::decodeStrings(row.utf8(AiComponentsCoreJSON), texts);
+    asset.aiComponentsFree = jsoncolumn::decodeStrings(row.utf8(AiComponentsFreeJSON), texts);
     asset.aiCaption = row.optionalText(AiCaption);
-    asset.aiConfidence = row.optionalText(AiConfidence);
-    asset.aiModelId = row.optionalText(AiModelId);
+    asset.aiConfidence = sharedText(AiConfidence);
+    asset.aiModelId = sharedText(AiModelId);
     // An analysis date that cannot be read counts as no analysis date rather than costing the row.
     if (!row.isNull(AiProcessedAt))
         asset.aiProcessedAt = databasedate::fromText(row.utf8(AiProcessedAt));
     asset.aiSummary = row.text(AiSummary);
-    asset.uiElementTags = jsoncolumn::decodeScoredTags(row.utf8(UiElementTagsJSON));
-    asset.highLevelTags = jsoncolumn::decodeScoredTags(row.utf8(HighLevelTagsJSON));
+    asset.uiElementTags = jsoncolumn::decodeScoredTags(row.utf8(UiElementTagsJSON), texts);
+    asset.highLevelTags = jsoncolumn::decodeScoredTags(row.utf8(HighLevelTagsJSON), texts);
     if (const std::optional<QString> source = row.optionalText(SourceURL)) {
         const QUrl url(*source, QUrl::StrictMode);
         if (url.isValid() && !url.isEmpty())
@@ -224,8 +228,8 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row) {
     asset.dateAdded = *dateAdded;
     asset.dateModified = *dateModified;
 
-    if (const std::optional<QString> folder = row.optionalText(FolderID))
-        result.legacyFolderID = Uuid::parse(*folder);
+    if (!row.isNull(FolderID))
+        result.legacyFolderID = recordsql::parseUuid(row.utf8(FolderID));
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/uuid.h"
 #include "storage/sqlitestatement.h"
 #include "storage/sqlitevalue.h"
+#include "storage/textinterner.h"
 
 #include <QList>
 #include <QString>
@@ -34,8 +35,9 @@ public:
 
     // Maps a row of `recordsql::selectAll(table, columns())`. NULL in a column that older layouts
     // lacked reads as its fallback (empty text, empty list, none). Fails, naming the reason, for a
-    // row whose id is no UUID or whose dates cannot be read.
-    static Result<Row> fromRow(const SqliteStatement &row);
+    // row whose id is no UUID or whose dates cannot be read. Texts that repeat across assets are
+    // shared through `texts`.
+    static Result<Row> fromRow(const SqliteStatement &row, TextInterner &texts);
 };
 
 } // namespace tarvel

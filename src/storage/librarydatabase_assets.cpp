@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 namespace tarvel {
 
 namespace {
@@ -59,26 +62,43 @@ VoidResult attachLinks(SqliteConnection &db, const LinkTable &links,
                        .arg(links.linkedColumn, links.table));
     if (!query)
         return VoidResult::failure(query.error());
-    QByteArray lastAssetID;
+    // The rows of one asset come together; its list is made once, at its full size.
+    QByteArray currentAssetID;
     qsizetype position = -1;
+    std::vector<Uuid> collected;
+    const auto handOver = [&] {
+        if (position >= 0 && !collected.empty())
+            listOf(position) = QList<Uuid>(collected.begin(), collected.end());
+        collected.clear();
+    };
+    // A library has few folders and tags, each linked to many assets: each id text is parsed once.
+    QHash<QByteArray, std::optional<Uuid>> parsedIDs;
     for (;;) {
         const Result<bool> row = query->step();
         if (!row)
             return VoidResult::failure(row.error());
-        if (!*row)
+        if (!*row) {
+            handOver();
             return success();
+        }
         if (query->isNull(1))
             continue;
         const QByteArrayView assetID = query->utf8(0);
-        if (assetID != lastAssetID) {
-            lastAssetID = assetID.toByteArray();
+        if (assetID != currentAssetID) {
+            handOver();
+            currentAssetID.resize(assetID.size());
+            std::copy(assetID.begin(), assetID.end(), currentAssetID.begin());
             // Links of assets that are gone (or unreadable) belong to no one and are passed over.
-            position = positions.value(lastAssetID, -1);
+            position = positions.value(currentAssetID, -1);
         }
         if (position < 0)
             continue;
-        if (const std::optional<Uuid> id = Uuid::parse(query->text(1)))
-            listOf(position).append(*id);
+        const QByteArrayView linkedID = query->utf8(1);
+        auto parsed = parsedIDs.constFind(QByteArray::fromRawData(linkedID.data(), linkedID.size()));
+        if (parsed == parsedIDs.cend())
+            parsed = parsedIDs.insert(linkedID.toByteArray(), recordsql::parseUuid(linkedID));
+        if (*parsed)
+            collected.push_back(**parsed);
     }
 }
 
@@ -148,21 +168,29 @@ Result<QList<Asset>> LibraryDatabase::fetchAllAssets() {
     return readIfOpen<Asset>([](SqliteConnection &db) -> Result<QList<Asset>> {
         using Outcome = Result<QList<Asset>>;
         // Three queries (rows, tag links, folder links) instead of two per asset: a library of
-        // 100,000 assets opens in a fraction of the time, with the same result.
-        Result<QList<AssetRecord::Row>> rows = recordsql::selectRecords(
-            db, AssetRecord::table, recordsql::selectAll(AssetRecord::table, AssetRecord::columns()),
-            &AssetRecord::fromRow);
-        if (!rows)
-            return Outcome::failure(rows.error());
-
+        // 100,000 assets opens in a fraction of the time, with the same result. The list is sized
+        // up front, as growing a list of that many assets step by step moves them again and again.
+        const Result<QStringList> count = db.selectTexts(QStringLiteral("SELECT count(*) FROM assets"));
+        if (!count)
+            return Outcome::failure(count.error());
+        const qsizetype expected = count->value(0).toLongLong();
         QList<Asset> assets;
-        assets.reserve(rows->size());
+        assets.reserve(expected);
+        QList<std::optional<Uuid>> legacyFolderIDs;
+        legacyFolderIDs.reserve(expected);
         QHash<QByteArray, qsizetype> positions;
-        positions.reserve(rows->size());
-        for (AssetRecord::Row &row : *rows) {
-            positions.insert(row.idText, assets.size());
-            assets.append(std::move(row.asset));
-        }
+        positions.reserve(expected);
+        TextInterner texts;
+        const VoidResult read = recordsql::forEachRecord(
+            db, AssetRecord::table, recordsql::selectAll(AssetRecord::table, AssetRecord::columns()),
+            [&texts](const SqliteStatement &row) { return AssetRecord::fromRow(row, texts); },
+            [&](AssetRecord::Row &&row) {
+                positions.insert(row.idText, assets.size());
+                legacyFolderIDs.append(row.legacyFolderID);
+                assets.append(std::move(row.asset));
+            });
+        if (!read)
+            return Outcome::failure(read.error());
 
         if (const VoidResult tagged = attachLinks(
                 db, tagLinks, positions, [&](qsizetype i) -> QList<Uuid> & { return assets[i].tagIDs; });
@@ -175,8 +203,8 @@ Result<QList<Asset>> LibraryDatabase::fetchAllAssets() {
             return Outcome::failure(filed.error());
         // An asset filed before the join table existed has only the legacy column.
         for (qsizetype i = 0; i < assets.size(); ++i) {
-            if (assets[i].folderIDs.isEmpty() && rows->at(i).legacyFolderID)
-                assets[i].folderIDs = {*rows->at(i).legacyFolderID};
+            if (assets[i].folderIDs.isEmpty() && legacyFolderIDs[i])
+                assets[i].folderIDs = {*legacyFolderIDs[i]};
         }
         return assets;
     });
@@ -199,7 +227,7 @@ Result<QList<std::pair<Uuid, QByteArray>>> LibraryDatabase::fetchEmbeddings() {
                 return pairs;
             if (query->isNull(0) || query->isNull(1))
                 continue;
-            if (const std::optional<Uuid> id = Uuid::parse(query->text(0)))
+            if (const std::optional<Uuid> id = recordsql::parseUuid(query->utf8(0)))
                 pairs.append({*id, query->blob(1)});
         }
     });

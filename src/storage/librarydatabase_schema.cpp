@@ -248,6 +248,9 @@ VoidResult LibraryDatabase::createTables(SqliteConnection &writer) {
         return done;
     if (const VoidResult done = removeFolderColor(writer); !done)
         return done;
+    const Result<bool> hadFolderLinks = writer.tableExists(QStringLiteral("assetFolders"));
+    if (!hadFolderLinks)
+        return VoidResult::failure(hadFolderLinks.error());
     if (const VoidResult done =
             executeAll(writer, {createAssets, createAssetFolders, createAssetTags, createSmartCollections});
         !done)
@@ -256,8 +259,14 @@ VoidResult LibraryDatabase::createTables(SqliteConnection &writer) {
         return done;
     if (const VoidResult done = executeAll(writer, createIndexes); !done)
         return done;
-    if (const VoidResult done = writer.execute(copyLegacyFolderLinks); !done)
-        return done;
+    // Every write since the link table exists keeps `folderID` and the links in step, so only a
+    // library that had no link table before this open can hold folders that live in `folderID` alone.
+    // Copying on every open would re-read every asset row (half a second for 100,000 assets) to
+    // find nothing; reads still fall back to `folderID` for an asset without links.
+    if (!*hadFolderLinks) {
+        if (const VoidResult done = writer.execute(copyLegacyFolderLinks); !done)
+            return done;
+    }
     return bringFullTextUpToDate(writer);
 }
 

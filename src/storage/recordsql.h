@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <type_traits>
 
 namespace tarvel::recordsql {
@@ -30,6 +31,10 @@ VoidResult updateById(SqliteConnection &connection, const QString &table, const 
 // "SELECT <columns> FROM <table>" followed by `tail` (an ORDER BY, or nothing).
 QString selectAll(const QString &table, const QStringList &columns, const QString &tail = {});
 
+// An id stored as text; none for anything but the 36-character form. Parsed without a heap copy,
+// as a library open reads several ids per asset.
+std::optional<Uuid> parseUuid(QByteArrayView utf8);
+
 // A date as its stored text; fails, naming the field, for a date that cannot be stored.
 Result<QString> dateText(const QDateTime &time, const QString &field);
 // Required columns read from a row; failures name the column and quote what it holds.
@@ -41,30 +46,41 @@ void reportSkippedRow(const QString &table, const QString &reason);
 template <typename R> struct ResultValue;
 template <typename T> struct ResultValue<Result<T>> { using type = T; };
 
-// Runs `query` and maps each row with `readRow(const SqliteStatement &) -> Result<T>`. A row that
-// cannot be read is left out with a console line, so one damaged row never hides a whole library.
+// Runs `query`, maps each row with `readRow(const SqliteStatement &) -> Result<T>` and hands each
+// record to `consume(T &&)`. A row that cannot be read is left out with a console line, so one
+// damaged row never hides a whole library.
+template <typename ReadRow, typename Consume>
+VoidResult forEachRecord(SqliteConnection &connection, const QString &table, const QString &query,
+                         ReadRow &&readRow, Consume &&consume) {
+    Result<SqliteStatement> statement = connection.prepare(query);
+    if (!statement)
+        return VoidResult::failure(statement.error());
+    for (;;) {
+        const Result<bool> row = statement->step();
+        if (!row)
+            return VoidResult::failure(row.error());
+        if (!*row)
+            return success();
+        auto record = readRow(*statement);
+        if (record)
+            consume(std::move(record).value());
+        else
+            reportSkippedRow(table, record.error());
+    }
+}
+
+// The records of `query` as a list (see forEachRecord).
 template <typename ReadRow>
 auto selectRecords(SqliteConnection &connection, const QString &table, const QString &query,
                    ReadRow &&readRow)
     -> Result<QList<typename ResultValue<std::invoke_result_t<ReadRow, const SqliteStatement &>>::type>> {
     using T = typename ResultValue<std::invoke_result_t<ReadRow, const SqliteStatement &>>::type;
-    using Outcome = Result<QList<T>>;
-    Result<SqliteStatement> statement = connection.prepare(query);
-    if (!statement)
-        return Outcome::failure(statement.error());
     QList<T> records;
-    for (;;) {
-        const Result<bool> row = statement->step();
-        if (!row)
-            return Outcome::failure(row.error());
-        if (!*row)
-            return records;
-        Result<T> record = readRow(*statement);
-        if (record)
-            records.append(std::move(record).value());
-        else
-            reportSkippedRow(table, record.error());
-    }
+    const VoidResult done = forEachRecord(connection, table, query, std::forward<ReadRow>(readRow),
+                                          [&](T &&record) { records.append(std::move(record)); });
+    if (!done)
+        return Result<QList<T>>::failure(done.error());
+    return records;
 }
 
 } // namespace tarvel::recordsql

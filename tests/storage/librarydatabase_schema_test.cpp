@@ -166,10 +166,8 @@ TEST_F(DatabaseSchema, fresh_database_in_a_missing_folder_has_exactly_the_listed
 }
 
 TEST_F(DatabaseSchema, opening_again_changes_nothing) {
-    openDatabase();
-    runSql({oldAssetRow(assetA, "first", folderX)});
-    ASSERT_TRUE(database.closeDatabase());
-    openDatabase(); // copies the legacy link once
+    runSql({oldestAssetsTable, oldAssetRow(assetA, "first", folderX)});
+    openDatabase(); // upgrades, copying the legacy link
     const QStringList schema = schemaText();
     const QStringList links = queryRows(QStringLiteral("SELECT assetID, folderID FROM assetFolders"));
     ASSERT_EQ(links.size(), 1);
@@ -254,14 +252,20 @@ TEST_F(DatabaseSchema, failed_upgrade_rolls_back_and_leaves_nothing_open) {
     EXPECT_EQ(schemaText(), before);
 }
 
-TEST_F(DatabaseSchema, legacy_folder_links_are_copied_once) {
-    runSql({oldestAssetsTable, oldAssetRow(assetA, "filed", folderX), oldAssetRow(assetB, "loose", nullptr),
-            QStringLiteral("CREATE TABLE assetFolders (assetID TEXT NOT NULL, folderID TEXT NOT NULL, "
-                           "PRIMARY KEY (assetID, folderID))")});
+TEST_F(DatabaseSchema, legacy_folder_links_are_copied_when_the_link_table_arrives) {
+    runSql({oldestAssetsTable, oldAssetRow(assetA, "filed", folderX), oldAssetRow(assetB, "loose", nullptr)});
     openDatabase();
-    openDatabase();
-    EXPECT_EQ(queryRows(QStringLiteral("SELECT assetID, folderID FROM assetFolders")),
-              QStringList{QStringLiteral("%1|%2").arg(QLatin1String(assetA), QLatin1String(folderX))});
+    const QStringList expected{QStringLiteral("%1|%2").arg(QLatin1String(assetA), QLatin1String(folderX))};
+    EXPECT_EQ(queryRows(QStringLiteral("SELECT assetID, folderID FROM assetFolders")), expected);
+
+    const Result<QList<Asset>> assets = database.fetchAllAssets();
+    ASSERT_TRUE(assets);
+    ASSERT_EQ(assets->size(), 2);
+    for (const Asset &asset : *assets) {
+        const QList<Uuid> folders =
+            asset.name == u"filed" ? QList<Uuid>{*Uuid::parse(QString::fromLatin1(folderX))} : QList<Uuid>{};
+        EXPECT_EQ(asset.folderIDs, folders) << asset.name.toStdString();
+    }
 }
 
 TEST_F(DatabaseSchema, outdated_full_text_table_is_replaced_and_indexes_every_asset) {
