@@ -47,6 +47,8 @@ public:
 
     // Stores the asset's row and its folder and tag links in one transaction.
     VoidResult insertAsset(const Asset &asset);
+    // Stores several assets in one transaction: all of them, or none when one fails.
+    VoidResult insertAssets(const QList<Asset> &assets);
     // Rewrites the asset's row and replaces its links; fails when the asset was never stored.
     VoidResult updateAsset(const Asset &asset);
     VoidResult deleteAsset(const Uuid &id);

@@ -105,18 +105,26 @@ VoidResult attachLinks(SqliteConnection &db, const LinkTable &links,
 } // namespace
 
 VoidResult LibraryDatabase::insertAsset(const Asset &asset) {
+    return insertAssets({asset});
+}
+
+VoidResult LibraryDatabase::insertAssets(const QList<Asset> &assets) {
     return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
-        const Result<QList<SqliteValue>> values = AssetRecord::fromAsset(asset);
-        if (!values)
-            return VoidResult::failure(values.error());
-        if (const VoidResult inserted =
-                recordsql::insert(db, AssetRecord::table, AssetRecord::columns(), *values);
-            !inserted)
-            return inserted;
-        const QString id = asset.id.toString();
-        if (const VoidResult tagged = insertLinks(db, tagLinks, id, asset.tagIDs); !tagged)
-            return tagged;
-        return insertLinks(db, folderLinks, id, asset.folderIDs);
+        for (const Asset &asset : assets) {
+            const Result<QList<SqliteValue>> values = AssetRecord::fromAsset(asset);
+            if (!values)
+                return VoidResult::failure(values.error());
+            if (const VoidResult inserted =
+                    recordsql::insert(db, AssetRecord::table, AssetRecord::columns(), *values);
+                !inserted)
+                return inserted;
+            const QString id = asset.id.toString();
+            if (const VoidResult tagged = insertLinks(db, tagLinks, id, asset.tagIDs); !tagged)
+                return tagged;
+            if (const VoidResult filed = insertLinks(db, folderLinks, id, asset.folderIDs); !filed)
+                return filed;
+        }
+        return success();
     });
 }
 

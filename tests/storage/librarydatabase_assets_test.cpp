@@ -367,3 +367,16 @@ TEST_F(AssetStorage, links_of_other_and_deleted_assets_stay_apart) {
                                               fixedId("00000000-0000-4000-8000-000000000002")}));
     EXPECT_EQ(back.at(1).tagIDs, QList<Uuid>{fixedId("00000000-0000-4000-8000-000000000001")});
 }
+
+TEST_F(AssetStorage, several_assets_are_stored_together_or_not_at_all) {
+    const Asset first = fullAsset();
+    const Asset second = sparseAsset(QStringLiteral("Second"));
+    Asset clash = sparseAsset(QStringLiteral("Clash"));
+    clash.id = first.id;
+    EXPECT_FALSE(database.insertAssets({first, second, clash}));
+    EXPECT_TRUE(fetchAll().isEmpty());
+    EXPECT_EQ(queryRows(QStringLiteral("SELECT count(*) FROM assetTags")), QStringList{"0"});
+
+    ASSERT_TRUE(database.insertAssets({first, second}));
+    EXPECT_EQ(fetchAll().size(), 2);
+}
