@@ -1,69 +1,173 @@
+#include "library/assetlookup.h"
 #include "library/librarymanager.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/softassert.h"
 
-// The edit operations. Placeholders until the edits land: each leaves the library as it is.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+// Storing an edited asset, and renaming an asset together with its file.
 
 namespace tarvel {
 
-void LibraryManager::updateAsset(const Asset &) {
-}
-void LibraryManager::renameAsset(const Asset &, const QString &) {
+namespace {
+
+const QString renameFailedOnDisk = QStringLiteral("⚠️ Failed to rename file on disk: ");
+
+// The new name becomes a file name in the asset's folder, so it must stay one path component.
+bool isSingleFileName(const QString &name) {
+    return !name.contains(QLatin1Char('/')) && !name.contains(QChar(QChar::Null)) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
 }
 
-void LibraryManager::createFolder(const QString &) {
-}
-void LibraryManager::renameFolder(const Uuid &, const QString &) {
-}
-void LibraryManager::deleteFolder(const Uuid &) {
-}
-Tag LibraryManager::createTag(const QString &name, TagColor color) {
-    return Tag{Uuid::create(), name, color, {}};
-}
-void LibraryManager::renameTag(const Uuid &, const QString &) {
-}
-void LibraryManager::updateTagColor(const Uuid &, TagColor) {
-}
-void LibraryManager::deleteTag(const Uuid &) {
+// "Logo.png" for the first candidate, then "Logo (1).png", "Logo (2).png", ...; no dot without extension.
+QString candidateFileName(const QString &name, const QString &extension, int counter) {
+    QString candidate = name;
+    if (counter > 0)
+        candidate += QStringLiteral(" (%1)").arg(counter);
+    if (!extension.isEmpty())
+        candidate += QLatin1Char('.') + extension;
+    return candidate;
 }
 
-void LibraryManager::addAssetToFolder(const Uuid &, const Uuid &) {
-}
-void LibraryManager::addAssetsToFolder(const QSet<Uuid> &, const Uuid &) {
-}
-void LibraryManager::removeAssetFromFolder(const Uuid &, const Uuid &) {
-}
-void LibraryManager::removeAssetsFromFolder(const QSet<Uuid> &, const Uuid &) {
-}
-void LibraryManager::moveAssetBetweenFolders(const Uuid &, const std::optional<Uuid> &,
-                                             const std::optional<Uuid> &) {
-}
-void LibraryManager::moveAssetsBetweenFolders(const QSet<Uuid> &, const std::optional<Uuid> &,
-                                              const std::optional<Uuid> &) {
-}
-void LibraryManager::toggleFavorite(const Uuid &) {
-}
-void LibraryManager::addTagToAssets(const QSet<Uuid> &, const Uuid &) {
-}
-void LibraryManager::removeTagFromAssets(const QSet<Uuid> &, const Uuid &) {
-}
-void LibraryManager::removeAllTagsFromAssets(const QSet<Uuid> &) {
+// A file moved by a rename whose database write may still fail.
+struct RenamedFile {
+    Uuid libraryID;
+    QString fromFile; // local paths
+    QString toFile;
+    QString oldName;
+    QString oldPath; // stored filePath values
+    QString newPath;
+};
+
+// After the database refused a rename, the file goes back to the name the database still holds, and so
+// does the asset in memory: a library reopened later finds the file where its row says it is.
+void undoRename(const QPointer<LibraryManager> &manager, const Uuid &assetID, const RenamedFile &renamed) {
+    const std::optional<Library> library = manager ? manager->currentLibrary.get() : std::nullopt;
+    // With the library closed (or the manager gone) only the file needs to go back.
+    qsizetype position = -1;
+    if (library && library->id == renamed.libraryID) {
+        const QList<Asset> current = manager->assets.get();
+        position = indexOfAsset(current, assetID);
+        // Renamed again or deleted since: the file belongs to that later edit now.
+        if (position < 0 || current[position].filePath != renamed.newPath)
+            return;
+    }
+    QFile file(renamed.toFile);
+    if (!file.rename(renamed.fromFile)) {
+        Console::print(renameFailedOnDisk + file.errorString());
+        return;
+    }
+    if (position < 0)
+        return;
+    manager->assets.mutate([&](QList<Asset> &list) {
+        list[position].name = renamed.oldName;
+        list[position].filePath = renamed.oldPath;
+    });
+    manager->notifyAssetsDidChange(false);
 }
 
-QList<Asset> LibraryManager::trashedAssets() const {
-    return {};
+} // namespace
+
+std::optional<QString> LibraryManager::libraryAssetPath(const QString &filePath) const {
+    // Stored paths and typed names are outside text: they must never name a file elsewhere.
+    if (QDir::isAbsolutePath(filePath) || filePath.contains(QChar(QChar::Null)))
+        return std::nullopt;
+    Asset located;
+    located.filePath = filePath;
+    const std::optional<QUrl> file = assetFileURL(located);
+    if (!file)
+        return std::nullopt;
+    return file->toLocalFile();
 }
-void LibraryManager::moveAssetToTrash(const Uuid &) {
+
+void LibraryManager::updateAsset(const Asset &asset) {
+    const qsizetype position = indexOfAsset(assets.get(), asset.id);
+    if (position < 0)
+        return;
+    assets.mutate([&](QList<Asset> &list) { list[position] = asset; });
+    startAssetWriteBack(asset.id, QStringLiteral("💾 Updated asset: ") + asset.name,
+                        QStringLiteral("⚠️ Failed to update asset: "));
+    notifyAssetsDidChange(false);
 }
-void LibraryManager::moveAssetsToTrash(const QSet<Uuid> &) {
-}
-void LibraryManager::restoreAssetFromTrash(const Uuid &) {
-}
-void LibraryManager::restoreAssetsFromTrash(const QSet<Uuid> &) {
-}
-void LibraryManager::deleteAssetPermanently(const Uuid &) {
-}
-void LibraryManager::deleteAssetsPermanently(const QSet<Uuid> &) {
-}
-void LibraryManager::emptyTrash() {
+
+void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
+    Asset stored;
+    qsizetype position = -1;
+    {
+        const QList<Asset> current = assets.get();
+        position = indexOfAsset(current, asset.id);
+        if (position < 0)
+            return;
+        stored = current[position];
+    }
+    const std::optional<Library> library = currentLibrary.get();
+    if (!library || !assetsDirectory())
+        return;
+    const QString name = newName.trimmed();
+    if (name.isEmpty())
+        return;
+    if (!isSingleFileName(name)) {
+        // The name itself is not repeated: it may hold the null character.
+        Console::print(
+            QStringLiteral("⚠️ Failed to rename asset: a file name cannot contain \"/\" or a null "
+                           "character, nor be \".\" or \"..\""));
+        return;
+    }
+    const std::optional<QString> oldFile = libraryAssetPath(stored.filePath);
+    if (!oldFile) {
+        Console::print(renameFailedOnDisk + QStringLiteral("the stored path \"") + stored.filePath +
+                       QStringLiteral("\" is outside the library's Assets folder"));
+        return;
+    }
+
+    const QString extension = QFileInfo(*oldFile).suffix();
+    const qsizetype lastSlash = stored.filePath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = lastSlash < 0 ? QString() : stored.filePath.left(lastSlash + 1);
+    // The asset's own file does not count as taken, so a name that is already the file's keeps it.
+    int counter = 0;
+    QString newPath;
+    std::optional<QString> newFile;
+    do {
+        newPath = folder + candidateFileName(name, extension, counter++);
+        newFile = libraryAssetPath(newPath);
+    } while (newFile && *newFile != *oldFile && QFileInfo::exists(*newFile));
+    // One checked file name in a folder that is inside the library cannot lead out of it.
+    TARVEL_ASSERT(newFile, return );
+
+    const QDateTime now = m_clock.now();
+    if (*newFile == *oldFile) {
+        assets.mutate([&](QList<Asset> &list) {
+            list[position].name = name;
+            list[position].dateModified = now;
+        });
+        startAssetWriteBack(stored.id, QString(), QStringLiteral("⚠️ Failed to update asset name: "));
+        notifyAssetsDidChange(false);
+        return;
+    }
+
+    QFile file(*oldFile);
+    if (!file.rename(*newFile)) {
+        Console::print(renameFailedOnDisk + file.errorString());
+        return;
+    }
+    assets.mutate([&](QList<Asset> &list) {
+        list[position].name = name;
+        list[position].filePath = newPath;
+        list[position].dateModified = now;
+    });
+    const RenamedFile renamed{library->id, *oldFile, *newFile, stored.name, stored.filePath, newPath};
+    startAssetWriteBack(stored.id,
+                        QStringLiteral("✏️ Renamed asset to: ") + name + QStringLiteral(" (") + newPath +
+                            QLatin1Char(')'),
+                        QStringLiteral("⚠️ Failed to update renamed asset: "),
+                        [manager = QPointer<LibraryManager>(this), assetID = stored.id, renamed] {
+                            undoRename(manager, assetID, renamed);
+                        });
+    notifyAssetsDidChange(false);
 }
 
 } // namespace tarvel

@@ -1,0 +1,211 @@
+#include "library/assetlookup.h"
+#include "library/librarymanager.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "storage/databasemanager.h"
+
+#include <utility>
+
+// Folder and tag membership, favourites, and the asset write-back task that every asset edit shares.
+
+namespace tarvel {
+
+namespace {
+
+// Reports success itself, because only the write knows whether there was anything to write.
+QCoro::Task<VoidResult> writeAndReport(QCoro::Task<std::optional<VoidResult>> write, QString successLine) {
+    const std::optional<VoidResult> written = co_await std::move(write);
+    if (!written)
+        co_return success();
+    if (*written && !successLine.isEmpty())
+        Console::print(successLine);
+    co_return *written;
+}
+
+QCoro::Task<std::optional<VoidResult>> updateStoredAsset(DatabaseManager &database,
+                                                         std::optional<Asset> asset,
+                                                         std::function<void()> afterFailedWrite) {
+    if (!asset)
+        co_return std::nullopt;
+    const VoidResult written = co_await database.updateAsset(std::move(*asset));
+    if (!written && afterFailedWrite)
+        afterFailedWrite();
+    co_return written;
+}
+
+// The console lines of one kind of asset edit.
+struct EditLines {
+    QString success; // empty: success is not reported
+    QString failurePrefix;
+};
+
+const EditLines addedToFolder{QStringLiteral("📦 Added asset to folder"),
+                              QStringLiteral("⚠️ Failed to add asset to folder: ")};
+const EditLines removedFromFolder{QStringLiteral("📦 Removed asset from folder"),
+                                  QStringLiteral("⚠️ Failed to remove asset from folder: ")};
+const EditLines movedBetweenFolders{QStringLiteral("📦 Moved asset between folders"),
+                                    QStringLiteral("⚠️ Failed to move asset between folders: ")};
+
+// The membership changes. Each says whether it changed the asset; an unchanged asset is neither stamped
+// nor written.
+
+std::function<bool(Asset &)> addingFolder(const Uuid &folderID) {
+    return [folderID](Asset &asset) {
+        if (asset.folderIDs.contains(folderID))
+            return false;
+        asset.folderIDs.append(folderID);
+        return true;
+    };
+}
+
+std::function<bool(Asset &)> removingFolder(const Uuid &folderID) {
+    return [folderID](Asset &asset) {
+        return asset.folderIDs.removeAll(folderID) > 0;
+    };
+}
+
+std::function<bool(Asset &)> movingBetweenFolders(const std::optional<Uuid> &fromFolderID,
+                                                  const std::optional<Uuid> &toFolderID) {
+    return [fromFolderID, toFolderID](Asset &asset) {
+        QList<Uuid> moved = asset.folderIDs;
+        if (fromFolderID)
+            moved.removeAll(*fromFolderID);
+        if (toFolderID && !moved.contains(*toFolderID))
+            moved.append(*toFolderID);
+        if (moved == asset.folderIDs)
+            return false;
+        asset.folderIDs = std::move(moved);
+        return true;
+    };
+}
+
+} // namespace
+
+void LibraryManager::startRecordWrite(RecordWrite write, QString successLine, QString failurePrefix) {
+    startDatabaseWrite(
+        [write = std::move(write), successLine = std::move(successLine)](DatabaseManager &database) {
+            return writeAndReport(write(database), successLine);
+        },
+        QString(), std::move(failurePrefix));
+}
+
+void LibraryManager::startAssetWriteBack(const Uuid &assetID, QString successLine, QString failurePrefix,
+                                         std::function<void()> afterFailedWrite) {
+    // The asset is looked up when the task runs, by id: positions shift when assets are deleted meanwhile.
+    startRecordWrite(
+        [this, assetID, afterFailedWrite = std::move(afterFailedWrite)](DatabaseManager &database) {
+            const QList<Asset> current = assets.get();
+            const qsizetype position = indexOfAsset(current, assetID);
+            return updateStoredAsset(database, position < 0 ? std::nullopt : std::optional(current[position]),
+                                     afterFailedWrite);
+        },
+        std::move(successLine), std::move(failurePrefix));
+}
+
+void LibraryManager::editAssets(const QList<Uuid> &assetIDs, const std::function<bool(Asset &)> &change,
+                                const QString &successLine, const QString &failurePrefix,
+                                ModifiedDate modifiedDate) {
+    QList<std::pair<qsizetype, Asset>> edits;
+    {
+        // This copy of the list is gone before the list changes, so that the change does not copy every
+        // asset of the library.
+        const QList<Asset> current = assets.get();
+        for (const qsizetype position : positionsOfAssets(current, assetIDs)) {
+            Asset edited = current[position];
+            if (change(edited))
+                edits.append({position, std::move(edited)});
+        }
+    }
+    if (edits.isEmpty())
+        return;
+    if (modifiedDate == ModifiedDate::renew) {
+        const QDateTime now = m_clock.now();
+        for (auto &edit : edits)
+            edit.second.dateModified = now;
+    }
+    assets.mutate([&edits](QList<Asset> &list) {
+        for (const auto &[position, edited] : edits)
+            list[position] = edited;
+    });
+    for (const auto &edit : edits)
+        startAssetWriteBack(edit.second.id, successLine, failurePrefix);
+}
+
+void LibraryManager::addAssetToFolder(const Uuid &assetID, const Uuid &folderID) {
+    editAssets({assetID}, addingFolder(folderID), addedToFolder.success, addedToFolder.failurePrefix);
+}
+
+void LibraryManager::addAssetsToFolder(const QSet<Uuid> &assetIDs, const Uuid &folderID) {
+    editAssets(assetIDs.values(), addingFolder(folderID), addedToFolder.success, addedToFolder.failurePrefix);
+}
+
+void LibraryManager::removeAssetFromFolder(const Uuid &assetID, const Uuid &folderID) {
+    editAssets({assetID}, removingFolder(folderID), removedFromFolder.success,
+               removedFromFolder.failurePrefix);
+}
+
+void LibraryManager::removeAssetsFromFolder(const QSet<Uuid> &assetIDs, const Uuid &folderID) {
+    editAssets(assetIDs.values(), removingFolder(folderID), removedFromFolder.success,
+               removedFromFolder.failurePrefix);
+}
+
+void LibraryManager::moveAssetBetweenFolders(const Uuid &assetID, const std::optional<Uuid> &fromFolderID,
+                                             const std::optional<Uuid> &toFolderID) {
+    editAssets({assetID}, movingBetweenFolders(fromFolderID, toFolderID), movedBetweenFolders.success,
+               movedBetweenFolders.failurePrefix);
+}
+
+void LibraryManager::moveAssetsBetweenFolders(const QSet<Uuid> &assetIDs,
+                                              const std::optional<Uuid> &fromFolderID,
+                                              const std::optional<Uuid> &toFolderID) {
+    editAssets(assetIDs.values(), movingBetweenFolders(fromFolderID, toFolderID), movedBetweenFolders.success,
+               movedBetweenFolders.failurePrefix);
+}
+
+void LibraryManager::toggleFavorite(const Uuid &assetID) {
+    editAssets(
+        {assetID},
+        [](Asset &asset) {
+            asset.isFavorite = !asset.isFavorite;
+            return true;
+        },
+        QString(), QStringLiteral("⚠️ Failed to toggle favorite: "));
+}
+
+void LibraryManager::addTagToAssets(const QSet<Uuid> &assetIDs, const Uuid &tagID) {
+    editAssets(
+        assetIDs.values(),
+        [tagID](Asset &asset) {
+            if (asset.tagIDs.contains(tagID))
+                return false;
+            asset.tagIDs.append(tagID);
+            return true;
+        },
+        QString(), QStringLiteral("⚠️ Failed to add tag to asset: "));
+}
+
+void LibraryManager::removeTagFromAssets(const QSet<Uuid> &assetIDs, const Uuid &tagID) {
+    // Unlike the other membership edits, every asset found is stamped and written, carrying the tag or not.
+    editAssets(
+        assetIDs.values(),
+        [tagID](Asset &asset) {
+            asset.tagIDs.removeAll(tagID);
+            return true;
+        },
+        QString(), QStringLiteral("⚠️ Failed to remove tag from asset: "));
+}
+
+void LibraryManager::removeAllTagsFromAssets(const QSet<Uuid> &assetIDs) {
+    editAssets(
+        assetIDs.values(),
+        [](Asset &asset) {
+            if (asset.tagIDs.isEmpty())
+                return false;
+            asset.tagIDs.clear();
+            return true;
+        },
+        QString(), QStringLiteral("⚠️ Failed to remove tags from asset: "));
+    notifyAssetsDidChange(false);
+}
+
+} // namespace tarvel

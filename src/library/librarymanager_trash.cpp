@@ -1,0 +1,164 @@
+#include "library/assetlookup.h"
+#include "library/labelanalysiscontrol.h"
+#include "library/librarymanager.h"
+#include "library/thumbnailcachecontrol.h"
+#include "library/thumbnailfiles.h"
+#include "platform/console.h"
+#include "platform/taskhandle.h"
+#include "storage/databasemanager.h"
+#include "storage/folderurl.h"
+
+#include <QFile>
+
+// The trash (a flag on the asset), restoring from it, and permanent deletion.
+
+namespace tarvel {
+
+namespace {
+
+std::optional<Uuid> libraryID(const std::optional<Library> &library) {
+    return library ? std::optional(library->id) : std::nullopt;
+}
+
+// The row goes first and the files only after it, so that a failed delete never leaves a row whose file
+// is gone: the asset then comes back with the library, file and all.
+QCoro::Task<std::optional<VoidResult>> deleteRowThenFiles(DatabaseManager &database, bool sameLibraryOpen,
+                                                          Uuid assetID, QStringList files) {
+    // Another library is open now, or none: the row is not in the open database, and its files stay with it.
+    if (!sameLibraryOpen)
+        co_return std::nullopt;
+    const VoidResult deleted = co_await database.deleteAsset(assetID);
+    if (!deleted)
+        co_return deleted;
+    // A delete that reached the database after it closed did nothing (successfully); the files stay then.
+    if (!co_await database.currentDatabaseURL())
+        co_return std::nullopt;
+    for (const QString &file : files)
+        QFile::remove(file); // a file already gone, or one that cannot be removed, is no reason to stop
+    co_return deleted;
+}
+
+} // namespace
+
+QList<Asset> LibraryManager::trashedAssets() const {
+    QList<Asset> trashed;
+    for (const Asset &asset : assets.get()) {
+        if (asset.isInTrash)
+            trashed.append(asset);
+    }
+    return trashed;
+}
+
+void LibraryManager::withdrawFromAnalysis(const Uuid &assetID) {
+    cancelVisionProcessing(assetID);
+    // The label analysis keeps its pending items on its own executor; the asset leaves them once this runs.
+    startTask(this, [labelAnalysis = m_services.labelAnalysis, assetID] {
+        return labelAnalysis->removePendingItems(assetID);
+    });
+}
+
+void LibraryManager::trashAssets(const QList<Uuid> &assetIDs) {
+    QList<Uuid> found;
+    {
+        const QList<Asset> current = assets.get();
+        for (const qsizetype position : positionsOfAssets(current, assetIDs))
+            found.append(current[position].id);
+    }
+    // Out of the vision queue before the flag changes, so no view sees a trashed asset queued.
+    for (const Uuid &assetID : found)
+        withdrawFromAnalysis(assetID);
+    editAssets(
+        found,
+        [](Asset &asset) {
+            asset.isInTrash = true;
+            return true;
+        },
+        QStringLiteral("🗑️ Moved asset to trash"), QStringLiteral("⚠️ Failed to trash asset: "));
+}
+
+void LibraryManager::moveAssetToTrash(const Uuid &assetID) {
+    trashAssets({assetID});
+}
+
+void LibraryManager::moveAssetsToTrash(const QSet<Uuid> &assetIDs) {
+    trashAssets(assetIDs.values());
+    notifyAssetsDidChange(false);
+}
+
+void LibraryManager::restoreAssetFromTrash(const Uuid &assetID) {
+    restoreAssetsFromTrash(QSet<Uuid>{assetID});
+}
+
+void LibraryManager::restoreAssetsFromTrash(const QSet<Uuid> &assetIDs) {
+    // Nothing is queued for analysis again.
+    editAssets(
+        assetIDs.values(),
+        [](Asset &asset) {
+            asset.isInTrash = false;
+            return true;
+        },
+        QStringLiteral("♻️ Restored asset from trash"),
+        QStringLiteral("⚠️ Failed to restore asset: "));
+}
+
+void LibraryManager::deleteAssetPermanently(const Uuid &assetID) {
+    deleteAssets({assetID});
+}
+
+void LibraryManager::deleteAssetsPermanently(const QSet<Uuid> &assetIDs) {
+    deleteAssets(assetIDs.values());
+}
+
+void LibraryManager::emptyTrash() {
+    QList<Uuid> trashedIDs;
+    for (const Asset &asset : trashedAssets())
+        trashedIDs.append(asset.id);
+    deleteAssets(trashedIDs);
+    notifyAssetsDidChange(false);
+}
+
+void LibraryManager::deleteAssets(const QList<Uuid> &assetIDs) {
+    QList<Asset> doomed;
+    {
+        const QList<Asset> current = assets.get();
+        for (const qsizetype position : positionsOfAssets(current, assetIDs))
+            doomed.append(current[position]);
+    }
+    if (doomed.isEmpty())
+        return;
+
+    const std::optional<Uuid> deletingLibrary = libraryID(currentLibrary.get());
+    const std::optional<QUrl> thumbnails = thumbnailsDirectory();
+    QSet<Uuid> doomedIDs;
+    for (const Asset &asset : doomed) {
+        withdrawFromAnalysis(asset.id);
+        m_services.thumbnailCache->removeImages(asset.id);
+        doomedIDs.insert(asset.id);
+    }
+    assets.mutate([&doomedIDs](QList<Asset> &list) {
+        list.removeIf([&doomedIDs](const Asset &asset) { return doomedIDs.contains(asset.id); });
+    });
+
+    for (const Asset &asset : doomed) {
+        QStringList files;
+        if (const std::optional<QString> file = libraryAssetPath(asset.filePath))
+            files.append(*file);
+        else if (!asset.filePath.isEmpty())
+            Console::print(
+                QStringLiteral("⚠️ Not deleting a file outside the library's Assets folder: ") +
+                asset.filePath);
+        if (thumbnails) {
+            files.append(ThumbnailFiles::smallFilePath(folderPath(*thumbnails), asset.id));
+            files.append(ThumbnailFiles::largeFilePath(folderPath(*thumbnails), asset.id));
+        }
+        startRecordWrite(
+            [this, deletingLibrary, assetID = asset.id, files](DatabaseManager &database) {
+                return deleteRowThenFiles(database, libraryID(currentLibrary.get()) == deletingLibrary,
+                                          assetID, files);
+            },
+            QStringLiteral("🗑️ Permanently deleted asset"),
+            QStringLiteral("⚠️ Failed to delete asset: "));
+    }
+}
+
+} // namespace tarvel

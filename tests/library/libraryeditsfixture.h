@@ -1,0 +1,196 @@
+#pragma once
+
+#include "library/labelanalysiscontrol.h"
+#include "library/librarymanager.h"
+#include "library/librarynotification.h"
+#include "library/thumbnailcachecontrol.h"
+#include "model/library.h"
+#include "platform/blockingwait.h"
+#include "platform/consolecapture.h"
+#include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
+#include "storage/databasemanager.h"
+#include "storage/folderurl.h"
+#include "storage/librarystore.h"
+#include "storage/sqliteconnection.h"
+#include "support/qtprinters.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tarvel::testing {
+
+// Records what the manager asks of the thumbnail cache.
+class RecordingThumbnailCache final : public ThumbnailCacheControl {
+public:
+    void removeAll() override { ++removeAllCalls; }
+    void removeImages(const Uuid &assetID) override { removedImages.append(assetID); }
+
+    int removeAllCalls = 0;
+    QList<Uuid> removedImages;
+};
+
+// A label analysis whose pending items the test fills and reads.
+class RecordingLabelAnalysis final : public LabelAnalysisControl {
+public:
+    QCoro::Task<void> enqueueBatch(QList<ProcessingItem> items) override {
+        pendingItems.append(items);
+        co_return;
+    }
+    QCoro::Task<void> removePendingItems(Uuid assetID) override {
+        pendingItems.removeIf([&assetID](const ProcessingItem &item) { return item.assetID == assetID; });
+        co_return;
+    }
+    QCoro::Task<void> stopProcessing() override {
+        pendingItems.clear();
+        co_return;
+    }
+
+    QList<ProcessingItem> pendingItems;
+};
+
+// A library manager with an open library in a temporary folder, over the real database service, with a
+// manual clock, its own notification center and recording fakes of the services it drives.
+class LibraryEditsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        store =
+            std::make_unique<LibraryStore>(LibraryStore::Folders{m_root.filePath(QStringLiteral("support")),
+                                                                 m_root.filePath(QStringLiteral("legacy"))},
+                                           clock);
+        const Result<Library> created = store->createLibrary(
+            QStringLiteral("References"), folderURL(m_root.filePath(QStringLiteral("References"))),
+            LibraryColor::blue);
+        ASSERT_TRUE(created) << created.error().toStdString();
+        library = *created;
+        LibraryServices services;
+        services.thumbnailCache = &thumbnailCache;
+        services.labelAnalysis = &labelAnalysis;
+        manager = std::make_unique<LibraryManager>(
+            LibraryManager::Dependencies{clock, notifications, database, *store, services});
+        for (const QString &name :
+             {LibraryNotification::libraryAssetsDidChange, LibraryNotification::libraryFoldersDidChange,
+              LibraryNotification::libraryTagsDidChange}) {
+            notifications.observe(name, &m_observer,
+                                  [this](const Notification &posted) { this->posted.append(posted.name); });
+        }
+        const VoidResult opened = blockingWait(manager->openLibrary(library));
+        ASSERT_TRUE(opened) << opened.error().toStdString();
+        posted.clear();
+        console.clear();
+    }
+
+    void TearDown() override {
+        if (manager)
+            blockingWait(manager->closeLibrary());
+    }
+
+    // Lets every task started so far run to its end, write-backs and their database calls included.
+    void settle() {
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::processEvents();
+            blockingWait(database.currentDatabaseURL());
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QString assetsFolder() const { return folderPath(*manager->assetsDirectory()); }
+    QString thumbnailsFolder() const { return folderPath(*manager->thumbnailsDirectory()); }
+    QString assetFile(const QString &filePath) const { return QDir(assetsFolder()).filePath(filePath); }
+
+    static void writeFile(const QString &path, const QByteArray &content = QByteArrayLiteral("bytes")) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        ASSERT_EQ(file.write(content), content.size());
+    }
+
+    enum class Stored { inDatabase, inMemoryOnly };
+
+    // An asset appended to the manager's list, stored in the database unless told otherwise (an asset
+    // whose row is missing makes every write of it fail). Its file is created when it has a path.
+    Asset addAsset(const QString &name, const QString &filePath, Stored stored = Stored::inDatabase) {
+        Asset asset;
+        asset.id = Uuid::create();
+        asset.name = name;
+        asset.filePath = filePath;
+        asset.dateAdded = clock.now().addDays(-3);
+        asset.dateModified = asset.dateAdded;
+        if (!filePath.isEmpty())
+            writeFile(assetFile(filePath));
+        if (stored == Stored::inDatabase) {
+            const VoidResult inserted = blockingWait(database.insertAsset(asset));
+            EXPECT_TRUE(inserted) << inserted.error().toStdString();
+        }
+        manager->assets.mutate([&asset](QList<Asset> &assets) { assets.append(asset); });
+        return asset;
+    }
+
+    Asset inMemory(const Uuid &id) const {
+        for (const Asset &asset : manager->assets.get()) {
+            if (asset.id == id)
+                return asset;
+        }
+        ADD_FAILURE() << "no asset " << id.toString().toStdString() << " in memory";
+        return {};
+    }
+
+    std::optional<Asset> inDatabase(const Uuid &id) {
+        const Result<QList<Asset>> stored = blockingWait(database.fetchAllAssets());
+        EXPECT_TRUE(stored) << stored.error().toStdString();
+        for (const Asset &asset : stored ? *stored : QList<Asset>()) {
+            if (asset.id == id)
+                return asset;
+        }
+        return std::nullopt;
+    }
+
+    // The database gives an asset's links back in no particular order.
+    static QSet<Uuid> idSet(const QList<Uuid> &ids) { return QSet<Uuid>(ids.cbegin(), ids.cend()); }
+
+    // Runs statements on a connection of its own, beside the database service's.
+    void runSql(const QString &statement) {
+        Result<SqliteConnection> db =
+            SqliteConnection::open(library.databaseURL().toLocalFile(), SqliteConnection::Access::ReadWrite);
+        ASSERT_TRUE(db) << db.error().toStdString();
+        const VoidResult ran = db->execute(statement);
+        ASSERT_TRUE(ran) << ran.error().toStdString();
+    }
+
+    // The console lines printed so far that start with `prefix`.
+    QStringList linesStartingWith(const QString &prefix) const {
+        QStringList found;
+        for (const QString &line : console.lines()) {
+            if (line.startsWith(prefix))
+                found.append(line);
+        }
+        return found;
+    }
+
+    // "libraryAssetsDidChange" is debounced by 0.2 s of the manual clock.
+    void passDebounce() { clock.advance(LibraryManager::assetsDidChangeDebounceInterval); }
+
+    QTemporaryDir m_root;
+    ManualClock clock;
+    NotificationCenter notifications;
+    DatabaseManager database;
+    RecordingThumbnailCache thumbnailCache;
+    RecordingLabelAnalysis labelAnalysis;
+    std::unique_ptr<LibraryStore> store;
+    Library library;
+    QObject m_observer;
+    QStringList posted;
+    ConsoleCapture console;
+    std::unique_ptr<LibraryManager> manager; // last: destroyed before everything it uses
+};
+
+} // namespace tarvel::testing

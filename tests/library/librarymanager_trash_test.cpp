@@ -1,0 +1,222 @@
+#include "libraryeditsfixture.h"
+
+namespace tarvel::testing {
+namespace {
+
+class LibraryManagerTrashTest : public LibraryEditsTest {
+protected:
+    // The thumbnail files of an asset, named by its id in upper case.
+    QString thumbnailFile(const Asset &asset) const {
+        return QDir(thumbnailsFolder()).filePath(asset.id.toString() + QStringLiteral(".jpg"));
+    }
+    QString previewFile(const Asset &asset) const {
+        return QDir(thumbnailsFolder()).filePath(asset.id.toString() + QStringLiteral("_full.jpg"));
+    }
+    // An asset with its file, its thumbnail and its full-size preview.
+    Asset addAssetWithThumbnails(const QString &name) {
+        const Asset asset = addAsset(name, QStringLiteral("2024/03/") + name + QStringLiteral(".png"));
+        writeFile(thumbnailFile(asset));
+        writeFile(previewFile(asset));
+        return asset;
+    }
+    bool hasAnyFile(const Asset &asset) const {
+        return QFileInfo::exists(assetFile(asset.filePath)) || QFileInfo::exists(thumbnailFile(asset)) ||
+               QFileInfo::exists(previewFile(asset));
+    }
+    bool hasEveryFile(const Asset &asset) const {
+        return QFileInfo::exists(assetFile(asset.filePath)) && QFileInfo::exists(thumbnailFile(asset)) &&
+               QFileInfo::exists(previewFile(asset));
+    }
+    static ProcessingItem pendingItem(const Asset &asset) {
+        return ProcessingItem{asset.id, QUrl::fromLocalFile(QStringLiteral("/thumb.jpg")), std::nullopt};
+    }
+};
+
+TEST_F(LibraryManagerTrashTest, moving_to_the_trash_withdraws_the_asset_from_analysis_and_writes_the_flag) {
+    const Asset asset = addAsset(QStringLiteral("Logo"), QStringLiteral("2024/03/Logo.png"));
+    const Asset other = addAsset(QStringLiteral("Other"), QStringLiteral("2024/03/Other.png"));
+    manager->processingQueue.set({asset.id, other.id});
+    manager->queueTotalAtStart.set(2);
+    labelAnalysis.pendingItems = {pendingItem(asset), pendingItem(other)};
+    clock.advance(std::chrono::minutes(1));
+
+    manager->moveAssetToTrash(asset.id);
+
+    EXPECT_EQ(manager->processingQueue.get(), QList<Uuid>{other.id}) << "the vision queue lets go at once";
+    EXPECT_EQ(labelAnalysis.pendingItems.size(), 2) << "the label analysis lets go when its task runs";
+    EXPECT_TRUE(inMemory(asset.id).isInTrash);
+    EXPECT_EQ(inMemory(asset.id).dateModified, clock.now());
+    EXPECT_TRUE(hasEveryFile(asset) || QFileInfo::exists(assetFile(asset.filePath)));
+    settle();
+    EXPECT_EQ(labelAnalysis.pendingItems, QList<ProcessingItem>{pendingItem(other)});
+    EXPECT_TRUE(inDatabase(asset.id)->isInTrash);
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("🗑️ Moved asset to trash")});
+    EXPECT_EQ(manager->trashedAssets(), QList<Asset>{inMemory(asset.id)});
+    passDebounce();
+    EXPECT_TRUE(posted.isEmpty()) << "the single operation leaves the notification to its caller";
+
+    // Trashing it again renews the date and writes it again.
+    clock.advance(std::chrono::minutes(1));
+    manager->moveAssetToTrash(asset.id);
+    settle();
+    EXPECT_TRUE(inMemory(asset.id).isInTrash);
+    EXPECT_EQ(inDatabase(asset.id)->dateModified, clock.now());
+}
+
+TEST_F(LibraryManagerTrashTest, restoring_clears_the_flag_and_queues_nothing_again) {
+    const Asset asset = addAsset(QStringLiteral("Logo"), QStringLiteral("2024/03/Logo.png"));
+    manager->moveAssetsToTrash({asset.id});
+    settle();
+    clock.advance(std::chrono::minutes(1));
+    console.clear();
+
+    manager->restoreAssetsFromTrash({asset.id, Uuid::create()});
+    settle();
+
+    EXPECT_FALSE(inMemory(asset.id).isInTrash);
+    EXPECT_EQ(inMemory(asset.id).dateModified, clock.now());
+    EXPECT_FALSE(inDatabase(asset.id)->isInTrash);
+    EXPECT_TRUE(manager->processingQueue.get().isEmpty());
+    EXPECT_TRUE(labelAnalysis.pendingItems.isEmpty());
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("♻️ Restored asset from trash")});
+}
+
+TEST_F(LibraryManagerTrashTest, moving_a_set_to_the_trash_schedules_one_notification_even_when_empty) {
+    const Asset first = addAsset(QStringLiteral("First"), QStringLiteral("2024/03/First.png"));
+    const Asset second = addAsset(QStringLiteral("Second"), QStringLiteral("2024/03/Second.png"));
+
+    manager->moveAssetsToTrash({first.id, second.id});
+    settle();
+    passDebounce();
+    EXPECT_EQ(manager->trashedAssets().size(), 2);
+    EXPECT_EQ(posted, QStringList{LibraryNotification::libraryAssetsDidChange});
+
+    posted.clear();
+    manager->moveAssetsToTrash({});
+    manager->restoreAssetsFromTrash({});
+    manager->deleteAssetsPermanently({});
+    passDebounce();
+    EXPECT_EQ(posted, QStringList{LibraryNotification::libraryAssetsDidChange});
+}
+
+TEST_F(LibraryManagerTrashTest, permanent_deletion_removes_the_row_first_and_the_files_after_it) {
+    const Asset asset = addAssetWithThumbnails(QStringLiteral("Logo"));
+    const Asset kept = addAssetWithThumbnails(QStringLiteral("Kept"));
+    manager->processingQueue.set({asset.id});
+    manager->queueTotalAtStart.set(1);
+    labelAnalysis.pendingItems = {pendingItem(asset)};
+
+    manager->deleteAssetPermanently(asset.id); // not in the trash: deleted all the same
+
+    EXPECT_EQ(manager->assets.get(), QList<Asset>{kept});
+    EXPECT_EQ(thumbnailCache.removedImages, QList<Uuid>{asset.id});
+    EXPECT_TRUE(manager->processingQueue.get().isEmpty());
+    EXPECT_TRUE(hasEveryFile(asset)) << "the files wait for their row to go";
+    settle();
+    EXPECT_FALSE(inDatabase(asset.id));
+    EXPECT_FALSE(hasAnyFile(asset));
+    EXPECT_TRUE(hasEveryFile(kept));
+    EXPECT_TRUE(labelAnalysis.pendingItems.isEmpty());
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("🗑️ Permanently deleted asset")});
+    passDebounce();
+    EXPECT_TRUE(posted.isEmpty());
+}
+
+TEST_F(LibraryManagerTrashTest, a_failed_row_delete_keeps_the_files_so_the_asset_returns_whole) {
+    const Asset asset = addAssetWithThumbnails(QStringLiteral("Logo"));
+    runSql(QStringLiteral("CREATE TRIGGER keepAssets BEFORE DELETE ON assets BEGIN "
+                          "SELECT RAISE(ABORT, 'deletion refused'); END"));
+
+    manager->deleteAssetPermanently(asset.id);
+    settle();
+
+    EXPECT_TRUE(manager->assets.get().isEmpty()) << "memory is not rolled back";
+    EXPECT_TRUE(inDatabase(asset.id));
+    EXPECT_TRUE(hasEveryFile(asset));
+    const QStringList failures = linesStartingWith(QStringLiteral("⚠️ Failed to delete asset: "));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().contains(QStringLiteral("deletion refused")));
+}
+
+TEST_F(LibraryManagerTrashTest, deleting_an_asset_whose_files_are_missing_completes_without_a_file_message) {
+    const Asset asset = addAsset(QStringLiteral("Logo"), QStringLiteral("2024/03/Logo.png"));
+    ASSERT_TRUE(QFile::remove(assetFile(asset.filePath)));
+
+    manager->deleteAssetsPermanently({asset.id, Uuid::create()});
+    settle();
+
+    EXPECT_FALSE(inDatabase(asset.id));
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("🗑️ Permanently deleted asset")});
+}
+
+TEST_F(LibraryManagerTrashTest, deletion_never_removes_a_file_outside_the_assets_folder) {
+    const QString outside = m_root.filePath(QStringLiteral("outside.png"));
+    writeFile(outside);
+    const QStringList storedPaths = {QStringLiteral("../../../outside.png"), outside};
+    for (const QString &storedPath : storedPaths) {
+        SCOPED_TRACE(storedPath.toStdString());
+        Asset asset = addAsset(QStringLiteral("Escaping"), QString());
+        asset.filePath = storedPath;
+        ASSERT_TRUE(blockingWait(database.updateAsset(asset)));
+        manager->assets.mutate([&asset](QList<Asset> &assets) { assets.last() = asset; });
+        console.clear();
+
+        manager->deleteAssetPermanently(asset.id);
+        settle();
+
+        EXPECT_TRUE(QFileInfo::exists(outside));
+        EXPECT_FALSE(inDatabase(asset.id));
+        EXPECT_EQ(linesStartingWith(QStringLiteral("⚠️ Not deleting a file outside")).size(), 1);
+    }
+}
+
+TEST_F(LibraryManagerTrashTest,
+       emptying_the_trash_deletes_only_trashed_assets_and_always_schedules_the_notification) {
+    const Asset first = addAssetWithThumbnails(QStringLiteral("First"));
+    const Asset kept = addAssetWithThumbnails(QStringLiteral("Kept"));
+    const Asset second = addAssetWithThumbnails(QStringLiteral("Second"));
+    manager->moveAssetsToTrash({first.id, second.id});
+    settle();
+    passDebounce();
+    posted.clear();
+    console.clear();
+
+    manager->emptyTrash();
+    settle();
+    passDebounce();
+
+    EXPECT_EQ(thumbnailCache.removedImages, (QList<Uuid>{first.id, second.id})) << "in list order";
+    EXPECT_EQ(manager->assets.get().size(), 1);
+    EXPECT_EQ(manager->assets.get().first().id, kept.id);
+    EXPECT_FALSE(inDatabase(first.id));
+    EXPECT_FALSE(inDatabase(second.id));
+    EXPECT_TRUE(inDatabase(kept.id));
+    EXPECT_FALSE(hasAnyFile(first));
+    EXPECT_FALSE(hasAnyFile(second));
+    EXPECT_TRUE(hasEveryFile(kept));
+    EXPECT_EQ(console.lines(), QStringList(2, QStringLiteral("🗑️ Permanently deleted asset")));
+    EXPECT_EQ(posted, QStringList{LibraryNotification::libraryAssetsDidChange});
+
+    posted.clear();
+    manager->emptyTrash();
+    passDebounce();
+    EXPECT_EQ(posted, QStringList{LibraryNotification::libraryAssetsDidChange});
+}
+
+TEST_F(LibraryManagerTrashTest, a_delete_that_reaches_the_database_after_it_closed_keeps_the_files) {
+    const Asset asset = addAssetWithThumbnails(QStringLiteral("Logo"));
+    // The database closes before the deletion's write reaches it, as when the library closes meanwhile.
+    QCoro::Task<VoidResult> closing = database.closeDatabase();
+
+    manager->deleteAssetPermanently(asset.id);
+    settle();
+    ASSERT_TRUE(blockingWait(std::move(closing)));
+
+    EXPECT_TRUE(hasEveryFile(asset));
+    EXPECT_TRUE(linesStartingWith(QStringLiteral("🗑️")).isEmpty());
+    ASSERT_TRUE(blockingWait(database.openDatabase(library.databaseURL())));
+    EXPECT_TRUE(inDatabase(asset.id)) << "row and files stay together, so the asset returns whole";
+}
+
+} // namespace
+} // namespace tarvel::testing
