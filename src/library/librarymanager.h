@@ -1,7 +1,10 @@
 #pragma once
 
 #include "library/assetprocessingstate.h"
+#include "library/duplicatefinder.h"
 #include "library/duplicategroup.h"
+#include "library/importoptions.h"
+#include "library/importservices.h"
 #include "library/libraryservices.h"
 #include "library/operationqueue.h"
 #include "library/searchattributes.h"
@@ -74,6 +77,9 @@ public:
     static LibraryManager &shared();
     // Wires in the services of other subsystems as they become available. Call it while no library is open.
     void setServices(const LibraryServices &services);
+    // Wires in the import's worker, the application state and the sound player; null ones stand for the
+    // application's own.
+    void setImportServices(const ImportServices &services);
 
     // ---- The open library ----
     // Every asset, trashed ones included, in load order followed by later additions.
@@ -184,6 +190,8 @@ public:
     void loadTextEmbeddings();
     // With AI tagging on, hands every asset outside the trash that was never analysed to the label analysis.
     void queueAllForLocalAIAnalysis();
+    // With AI tagging on, hands one newly imported asset to the label analysis. Returns at once.
+    void runLocalAIAnalysis(const Asset &asset);
     // With AI tagging on (and, unless forced, the library's auto-queue setting), queues the assets outside
     // the trash without a caption for vision analysis.
     void queueUntaggedAssets(bool force);
@@ -200,6 +208,41 @@ public:
     // Ends the current vision-queue run: both counters 0, no cancelled ids, no asset under analysis, the
     // health watchdog cancelled.
     void resetQueueRun();
+
+    // ---- Import (the files chosen or dropped by the user) ----
+    // Imports the importable files among `locations` and inside the folders among them into the open
+    // library, one after another, keeping the import progress fields and posting "importProgressChanged"
+    // at the start, after each file and at the end. A file that fails is printed and skipped; the run
+    // stops when the library closes. Does nothing without files or without an open library.
+    QCoro::Task<void> importFiles(QList<QUrl> locations, ImportOptions options);
+    // importAsset without a result: a failure becomes a console line.
+    QCoro::Task<void> importSingleFile(QUrl file, ImportOptions options);
+    // Imports one file into the open library (copy, thumbnails, palette, database row), appends the new
+    // asset, announces the change (`immediate`: now, else debounced) and queues it for analysis when the
+    // library's settings ask for it. Fails without an open library, and when the library was switched
+    // while the file was copied (the copy is removed again).
+    QCoro::Task<Result<Asset>> importAsset(QUrl file, ImportOptions options, bool immediate);
+    // Posts "importProgressChanged" with the current progress fields.
+    void postImportProgress();
+
+    // ---- Thumbnails ----
+    using RegenerationProgress = std::function<void(qint64 done, qint64 total)>;
+    // Writes the thumbnails of every asset of the open library again (the library's thumbnail quality as
+    // it is when each asset's turn comes), keeping the application state's regeneration fields and calling
+    // `progress` after each asset. Each new file replaces its old one in one step; the old files left over
+    // are removed at the end. Without a `progress` the end plays the process-complete sound. A call made
+    // while a regeneration runs waits for that one instead of starting another.
+    QCoro::Task<void> regenerateAllThumbnails(RegenerationProgress progress = {});
+
+    // ---- Queries ----
+    // The assets outside the trash, of the folder when one is given, in list order.
+    QList<Asset> assetsInFolder(const std::optional<Uuid> &folderID) const;
+
+    // ---- Duplicates ----
+    // The live assets of the open library grouped by file content, largest saving first. Digests missing
+    // so far are computed off the main thread and stored (in memory and in the database) only while that
+    // library is still open. `progress` is called on the main thread. Empty without an open library.
+    QCoro::Task<QList<DuplicateGroup>> findDuplicates(DuplicateSearchProgress progress = {});
 
     // ---- Asset edits ----
     // Stores the edited asset as it is (the caller sets dateModified). An asset not in the list is ignored.
@@ -259,33 +302,6 @@ private:
     // is skipped and counts as a success; with a library open but no database it is a failure.
     void startDatabaseWrite(DatabaseWrite write, QString successLine, QString failurePrefix);
 
-    // ---- Shared by the edits ----
-    // A write whose record is looked up when the task runs; none when the record is gone by then, so that
-    // nothing is left to write.
-    using RecordWrite = std::function<QCoro::Task<std::optional<VoidResult>>(DatabaseManager &)>;
-    // startDatabaseWrite for a RecordWrite: a record that is gone is skipped without a console line.
-    void startRecordWrite(RecordWrite write, QString successLine, QString failurePrefix);
-    // The asset write-back task: writes the asset that has this id when the task runs, whatever its position
-    // then; an asset deleted meanwhile is skipped. `afterFailedWrite` runs on the main thread when the
-    // database refused the write, also when the manager is gone by then.
-    void startAssetWriteBack(const Uuid &assetID, QString successLine, QString failurePrefix,
-                             std::function<void()> afterFailedWrite = {});
-    enum class ModifiedDate { renew, keep };
-    // The edit of each asset with one of these ids (the first asset with the id): `change` edits a copy and
-    // says whether it changed anything. The changed assets are stored in one change of `assets`, each with a
-    // new dateModified unless kept, and each gets a write-back task, in the order of the ids.
-    void editAssets(const QList<Uuid> &assetIDs, const std::function<bool(Asset &)> &change,
-                    const QString &successLine, const QString &failurePrefix,
-                    ModifiedDate modifiedDate = ModifiedDate::renew);
-    // The local path of a stored filePath inside the open library's Assets folder; none without a library,
-    // and for an absolute path or one that leads out of that folder.
-    std::optional<QString> libraryAssetPath(const QString &filePath) const;
-    // Takes the asset out of the vision queue now and out of the label analysis's pending items soon.
-    void withdrawFromAnalysis(const Uuid &assetID);
-    void trashAssets(const QList<Uuid> &assetIDs);
-    // Permanent deletion, asset by asset in this order.
-    void deleteAssets(const QList<Uuid> &assetIDs);
-
     // Posts `name` with this manager as the object.
     void post(const QString &name);
 
@@ -304,6 +320,9 @@ private:
     DatabaseManager &m_database;
     LibraryStore &m_libraryStore;
     LibraryServices m_services;
+    ImportServices m_importServices;
+    // The thumbnail regeneration that runs, if any; later calls wait for it.
+    TaskHandle<void> m_thumbnailRegeneration;
     // The open library's database is open (set after its open succeeded, cleared when it closes).
     bool m_hasDatabase = false;
     // Opens and closes, one at a time.

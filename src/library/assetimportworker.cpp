@@ -1,0 +1,276 @@
+#include "library/assetimportworker.h"
+
+#include "app/settings/appsettings.h"
+#include "library/colorextractor.h"
+#include "library/imagecompressor.h"
+#include "library/imagedecoder.h"
+#include "library/imageencoder.h"
+#include "library/importextensions.h"
+#include "library/posterframe.h"
+#include "library/thumbnailfiles.h"
+#include "library/thumbnailgenerator.h"
+#include "library/videofile.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/fileio.h"
+#include "platform/systemclock.h"
+#include "storage/folderurl.h"
+#include "storage/pathcomponent.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+
+namespace tarvel {
+
+namespace {
+
+constexpr int paletteColorCount = 5;
+// The quality of an image written again after the resize on import: no visible loss at the smaller size.
+constexpr double resizedImageQuality = 0.9;
+
+QString lowerSuffix(const QString &path) {
+    return QFileInfo(path).suffix().toLower();
+}
+
+// The month folder of an import at `moment` in local time: "2025/03".
+QString monthFolder(const QDateTime &moment) {
+    const QDate date = moment.toLocalTime().date();
+    return QStringLiteral("%1/%2")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'));
+}
+
+// The image encoded in the format its extension names.
+Result<QByteArray> encodeForExtension(const QImage &image, const QString &extension) {
+    if (extension == u"jpg" || extension == u"jpeg")
+        return ImageEncoder::encodeJpeg(image, resizedImageQuality);
+    if (extension == u"png")
+        return ImageEncoder::encodePng(image);
+    if (extension == u"heic" || extension == u"heif")
+        return ImageEncoder::encodeHeic(image, resizedImageQuality);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QImageWriter writer(&buffer, extension.toLatin1());
+    writer.setQuality(int(resizedImageQuality * 100));
+    if (!writer.write(image))
+        return Result<QByteArray>::failure(writer.errorString());
+    return bytes;
+}
+
+void applyOptions(Asset &asset, const ImportOptions &options) {
+    if (options.folderID)
+        asset.folderIDs = {*options.folderID};
+    if (!options.tagIDs.isEmpty())
+        asset.tagIDs = options.tagIDs;
+    if (options.markAsFavorite)
+        asset.isFavorite = true;
+    if (options.notes && !options.notes->isEmpty())
+        asset.notes = *options.notes;
+    if (options.sourceURL)
+        asset.sourceURL = options.sourceURL;
+    if (options.sourceTitle && !options.sourceTitle->isEmpty())
+        asset.sourceTitle = options.sourceTitle;
+}
+
+} // namespace
+
+AssetImportWorker &AssetImportWorker::shared() {
+    static AssetImportWorker *worker = new AssetImportWorker(AppSettings::shared(), SystemClock::instance());
+    return *worker;
+}
+
+AssetImportWorker::AssetImportWorker(AppSettings &settings, Clock &clock)
+    : m_settings(settings)
+    , m_clock(clock) {
+}
+
+AssetImportWorker::~AssetImportWorker() {
+    m_actor.stop();
+}
+
+QCoro::Task<QList<QUrl>> AssetImportWorker::collectFiles(QList<QUrl> locations, QSet<QString> extensions) {
+    return m_actor.call(&AssetImportWorker::collectOnActor, this, std::move(locations),
+                        std::move(extensions));
+}
+
+QCoro::Task<Result<Asset>> AssetImportWorker::importFile(QUrl source, QUrl assetsFolder,
+                                                         QUrl thumbnailsFolder, LibrarySettings settings,
+                                                         ImportOptions options) {
+    return m_actor.call(&AssetImportWorker::importOnActor, this, std::move(source), std::move(assetsFolder),
+                        std::move(thumbnailsFolder), std::move(settings), std::move(options));
+}
+
+QList<QUrl> AssetImportWorker::collectOnActor(const QList<QUrl> &locations,
+                                              const QSet<QString> &extensions) const {
+    QList<QUrl> files;
+    QSet<QString> seen;
+    const auto take = [&](const QString &path) {
+        const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (!extensions.contains(lowerSuffix(file)) || seen.contains(file))
+            return;
+        seen.insert(file);
+        files.append(QUrl::fromLocalFile(file));
+    };
+
+    for (const QUrl &location : locations) {
+        if (!location.isLocalFile())
+            continue;
+        const QFileInfo info(location.toLocalFile());
+        if (info.isDir()) {
+            // Regular files only: links are neither followed into other folders nor taken as files.
+            QDirIterator entries(info.absoluteFilePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                                 QDirIterator::Subdirectories);
+            QStringList folderFiles;
+            while (entries.hasNext())
+                folderFiles.append(entries.next());
+            folderFiles.sort();
+            for (const QString &file : std::as_const(folderFiles))
+                take(file);
+        } else if (info.isFile()) {
+            take(info.absoluteFilePath());
+        }
+    }
+    return files;
+}
+
+Result<QString> AssetImportWorker::copyIntoMonthFolder(const QString &source,
+                                                       const QString &assetsFolder) const {
+    // The name comes from outside the library; it must stay one name inside the month folder.
+    const Result<QString> fileName = safePathComponent(QFileInfo(source).fileName());
+    if (!fileName)
+        return Result<QString>::failure(QStringLiteral("The file name cannot be used: ") + fileName.error());
+
+    const QString month = monthFolder(m_clock.now());
+    const QDir assets(assetsFolder);
+    assets.mkpath(month); // a folder that cannot be made makes the copy fail below
+
+    const QFileInfo name(*fileName);
+    const QString extension = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
+    QString relativePath = month + QLatin1Char('/') + *fileName;
+    for (int n = 1; QFileInfo::exists(assets.filePath(relativePath)); ++n)
+        relativePath = QStringLiteral("%1/%2-%3%4").arg(month, name.completeBaseName()).arg(n).arg(extension);
+
+    QFile file(source);
+    if (!file.copy(assets.filePath(relativePath)))
+        return Result<QString>::failure(QStringLiteral("Could not copy the file: ") + file.errorString());
+    return relativePath;
+}
+
+QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder,
+                                                            QUrl thumbnailsFolder, LibrarySettings settings,
+                                                            ImportOptions options) {
+    const QString assets = folderPath(assetsFolder);
+    const QString thumbnails = folderPath(thumbnailsFolder);
+    if (!source.isLocalFile() || assets.isEmpty())
+        co_return Result<Asset>::failure(
+            QStringLiteral("Only local files can be imported into a local library"));
+
+    const Result<QString> relativePath = copyIntoMonthFolder(source.toLocalFile(), assets);
+    if (!relativePath)
+        co_return Error{relativePath.error()};
+    const QString copy = QDir(assets).filePath(*relativePath);
+    Console::print(QStringLiteral("✅ Imported: ") + copy);
+
+    if (m_settings.resizeOnImport.get())
+        resizeImageIfNeeded(copy, pixelWidth(m_settings.maxImportWidth.get()));
+    if (settings.autoOptimizeOnImport && ImportExtensions::optimisable().contains(lowerSuffix(copy))) {
+        const CompressionResult optimized =
+            co_await ImageCompressor::shared().compress(copy, settings.optimizationQuality);
+        if (optimized.success && optimized.savedBytes >= 1)
+            Console::print(QStringLiteral("📦 Auto-optimized: ") + optimized.summary());
+    }
+
+    const QFileInfo copied(copy);
+    if (!copied.isFile())
+        co_return Result<Asset>::failure(QStringLiteral("The imported copy cannot be read: ") + copy);
+    const MediaInfo media = mediaInfo(copy);
+
+    Asset asset;
+    asset.id = Uuid::create();
+    asset.name = copied.completeBaseName();
+    asset.fileType = fileTypeFromExtension(copied.suffix());
+    asset.filePath = *relativePath;
+    asset.fileSize = copied.size();
+    asset.width = media.width;
+    asset.height = media.height;
+    asset.duration = media.duration;
+    applyOptions(asset, options);
+    asset.dateAdded = m_clock.now();
+    asset.dateModified = m_clock.now();
+
+    // Without a thumbnails folder the thumbnails would land wherever the process happens to be.
+    if (!thumbnails.isEmpty()) {
+        ThumbnailGenerator::generateThumbnails(asset, copy, thumbnails, settings.thumbnailQuality, false);
+        if (const Result<QImage> small =
+                ImageDecoder::decode(ThumbnailFiles::smallFilePath(thumbnails, asset.id)))
+            asset.colorPalette = ColorExtractor::extractColors(*small, paletteColorCount);
+    }
+    co_return asset;
+}
+
+MediaInfo AssetImportWorker::mediaInfo(const QString &path) {
+    if (videoExtensions().contains(lowerSuffix(path)))
+        return VideoFile::probe(path);
+    const std::optional<ImageProbe> probe = ImageDecoder::probe(path);
+    if (!probe)
+        return {};
+    MediaInfo info{probe->size.width(), probe->size.height(), std::nullopt};
+    if (probe->firstFrameDelay && QImageReader::imageFormat(path) == "gif")
+        info.duration = *probe->firstFrameDelay * probe->imageCount;
+    return info;
+}
+
+bool AssetImportWorker::resizeImageIfNeeded(const QString &path, int maxWidth) {
+    const QString extension = lowerSuffix(path);
+    if (!ImportExtensions::resizable().contains(extension))
+        return false;
+    const std::optional<ImageProbe> probe = ImageDecoder::probe(path);
+    if (!probe || probe->size.width() <= maxWidth)
+        return false;
+
+    const QString name = QFileInfo(path).fileName();
+    const Result<QImage> decoded = ImageDecoder::decode(path);
+    if (!decoded) {
+        Console::print(QStringLiteral("⚠️ Failed to load image for ") + name);
+        return false;
+    }
+    // The decoded image is upright: a photo stored sideways may be narrow enough once turned.
+    const int width = decoded->width();
+    const int height = decoded->height();
+    if (width <= maxWidth)
+        return false;
+    const int newHeight = int(double(height) / double(width) * maxWidth);
+    if (newHeight < 1) {
+        Console::print(QStringLiteral("⚠️ Failed to create graphics context for ") + name);
+        return false;
+    }
+    const QImage resized =
+        decoded->scaled(maxWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (resized.isNull()) {
+        Console::print(QStringLiteral("⚠️ Failed to create resized image for ") + name);
+        return false;
+    }
+    const Result<QByteArray> encoded = encodeForExtension(resized, extension);
+    if (!encoded) {
+        Console::print(QStringLiteral("⚠️ Failed to create image destination for ") + name);
+        return false;
+    }
+    if (!fileio::writeFileAtomically(path, *encoded)) {
+        Console::print(QStringLiteral("⚠️ Failed to finalize resized image for ") + name);
+        return false;
+    }
+    Console::print(QStringLiteral("📐 Resized: %1 from %2x%3 to %4x%5")
+                       .arg(name)
+                       .arg(width)
+                       .arg(height)
+                       .arg(maxWidth)
+                       .arg(newHeight));
+    return true;
+}
+
+} // namespace tarvel

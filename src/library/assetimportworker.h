@@ -1,0 +1,79 @@
+#pragma once
+
+#include "library/importoptions.h"
+#include "library/mediainfo.h"
+#include "model/asset.h"
+#include "model/librarysettings.h"
+#include "platform/actorexecutor.h"
+#include "platform/result.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+namespace tarvel {
+
+class AppSettings;
+class Clock;
+
+// The file work of an import: it expands the locations the user chose or dropped into the files to
+// import, and turns one file into a new asset of a library. It copies the file into the library's
+// "Library/Assets" folder under "yyyy/MM" (the month of the import) with a name no file there has yet,
+// scales over-wide images down and re-encodes images smaller when the settings ask for it (the copy,
+// never the source), reads the copy's size, pixel size and playing time, writes its thumbnails and
+// takes its colour palette from the small thumbnail. It never touches the database, the library
+// manager or any notification: the library manager does the rest with the asset it returns.
+//
+// An actor: its calls run one at a time on its own thread (they decode images and video), and
+// interleave only while an import waits for the image compressor. A name is chosen and the file
+// copied with no wait in between, so two imports never pick the same name.
+class AssetImportWorker final {
+public:
+    // The application's worker, over the application's settings and the system clock; never destroyed.
+    static AssetImportWorker &shared();
+
+    // `settings` (read for the resize on import) and `clock` (the month folder and the asset's dates)
+    // must outlive the worker.
+    AssetImportWorker(AppSettings &settings, Clock &clock);
+    ~AssetImportWorker();
+    Q_DISABLE_COPY_MOVE(AssetImportWorker)
+
+    // The regular files among `locations` and inside the folders among them (walked through all their
+    // sub-folders, hidden files included, symbolic links not followed) whose lower-case extension is in
+    // `extensions`, each once, at its first place: the locations in order, each folder's files sorted by
+    // path. A location that does not exist gives nothing. Prints nothing.
+    QCoro::Task<QList<QUrl>> collectFiles(QList<QUrl> locations, QSet<QString> extensions);
+
+    // Imports one file into the library whose folders are given and returns its new asset. Fails when
+    // the file cannot be copied (missing, unreadable, no room) or the copy cannot be read back; any later
+    // problem is absorbed (no resize, no thumbnail, an empty palette). The source is only read.
+    QCoro::Task<Result<Asset>> importFile(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder,
+                                          LibrarySettings settings, ImportOptions options);
+
+    // Pixel size and playing time of a media file: probed as video for the video extensions, as an
+    // image otherwise. An animated GIF plays for its first frame's delay times its frame count. Reads
+    // headers only. Any thread.
+    static MediaInfo mediaInfo(const QString &path);
+
+    // Scales the image at `path` down to `maxWidth` pixels wide, keeping its aspect ratio, when it is
+    // wider, and writes it back in its own format (replacing the file atomically). True when the file
+    // was rewritten; a file that is not a resizable image, or not wider, is left alone silently, and a
+    // failure is printed. Any thread.
+    static bool resizeImageIfNeeded(const QString &path, int maxWidth);
+
+private:
+    QList<QUrl> collectOnActor(const QList<QUrl> &locations, const QSet<QString> &extensions) const;
+    QCoro::Task<Result<Asset>> importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder,
+                                             LibrarySettings settings, ImportOptions options);
+    // The copy's place, relative to the assets folder: the month folder and a free name made from the
+    // source's. Copies the file there; the relative path on success.
+    Result<QString> copyIntoMonthFolder(const QString &source, const QString &assetsFolder) const;
+
+    AppSettings &m_settings;
+    Clock &m_clock;
+    ActorExecutor m_actor{QStringLiteral("AssetImportWorker")}; // last member: stops first
+};
+
+} // namespace tarvel

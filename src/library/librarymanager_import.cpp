@@ -1,0 +1,145 @@
+#include "library/librarymanager.h"
+
+#include "library/assetimportworker.h"
+#include "library/captureimporterror.h"
+#include "library/importextensions.h"
+#include "library/labelanalysiscontrol.h"
+#include "library/librarynotification.h"
+#include "library/thumbnailfiles.h"
+#include "platform/console.h"
+#include "platform/notificationcenter.h"
+#include "storage/databasemanager.h"
+#include "storage/folderurl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+// The import of files into the open library: the run over the files the user chose, and the one step
+// per file that capture import shares.
+
+namespace tarvel {
+
+namespace {
+
+Error libraryUnavailable() {
+    return Error{CaptureImportError::libraryUnavailable().description()};
+}
+
+// Takes an imported asset's files out of the library folder they were copied into.
+void removeImportedFiles(const Asset &asset, const QString &assetsFolder, const QString &thumbnailsFolder) {
+    QFile::remove(QDir(assetsFolder).filePath(asset.filePath));
+    QFile::remove(ThumbnailFiles::smallFilePath(thumbnailsFolder, asset.id));
+    QFile::remove(ThumbnailFiles::largeFilePath(thumbnailsFolder, asset.id));
+}
+
+} // namespace
+
+void LibraryManager::setImportServices(const ImportServices &services) {
+    m_importServices = services;
+}
+
+QCoro::Task<void> LibraryManager::importFiles(QList<QUrl> locations, ImportOptions options) {
+    if (locations.isEmpty() || !assetsDirectory())
+        co_return;
+    const QPointer<LibraryManager> self(this);
+    const QList<QUrl> files =
+        co_await m_importServices.importWorker().collectFiles(locations, ImportExtensions::supported());
+    if (!self || files.isEmpty())
+        co_return;
+
+    isImporting.set(true);
+    importProgress.set(0.0);
+    importCurrent.set(0);
+    importTotal.set(files.size());
+    postImportProgress();
+
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        if (!currentLibrary.get()) {
+            Console::print(QStringLiteral("📁 Library closed during import, stopping"));
+            break;
+        }
+        co_await importSingleFile(files[index], options);
+        if (!self)
+            co_return;
+        importCurrent.set(index + 1);
+        // Read back: a run started meanwhile shares the fields (and one that ended may have reset them).
+        const qint64 total = importTotal.get();
+        importProgress.set(total > 0 ? double(importCurrent.get()) / double(total) : 0.0);
+        postImportProgress();
+    }
+
+    isImporting.set(false);
+    importProgress.set(0.0);
+    importCurrent.set(0);
+    importTotal.set(0);
+    postImportProgress();
+}
+
+QCoro::Task<void> LibraryManager::importSingleFile(QUrl file, ImportOptions options) {
+    const Result<Asset> imported = co_await importAsset(file, std::move(options), false);
+    if (!imported)
+        Console::print(QStringLiteral("❌ Failed to import ") + file.fileName() + QStringLiteral(": ") +
+                       imported.error());
+}
+
+QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions options, bool immediate) {
+    const std::optional<QUrl> assetsFolder = assetsDirectory();
+    const std::optional<QUrl> thumbnailsFolder = thumbnailsDirectory();
+    const std::optional<Library> library = currentLibrary.get();
+    if (!assetsFolder || !thumbnailsFolder || !library)
+        co_return libraryUnavailable();
+
+    const QPointer<LibraryManager> self(this);
+    const Result<Asset> imported = co_await m_importServices.importWorker().importFile(
+        file, *assetsFolder, *thumbnailsFolder, librarySettings.get(), std::move(options));
+    if (!imported)
+        co_return imported;
+    if (!self || !currentLibrary.get())
+        co_return libraryUnavailable();
+    // The copy lies in the folder of the library that was open when it began; another library opened
+    // meanwhile must not list a file it does not hold.
+    if (currentLibrary.get()->id != library->id) {
+        removeImportedFiles(*imported, folderPath(*assetsFolder), folderPath(*thumbnailsFolder));
+        co_return Result<Asset>::failure(QStringLiteral("The library was switched during the import"));
+    }
+
+    // The insert is queued on the database before any close of this library, so it reaches this
+    // library's database even if the library is switched while it runs.
+    const VoidResult inserted = co_await m_database.insertAsset(*imported);
+    if (!inserted)
+        co_return Error{inserted.error()};
+    if (!self || !currentLibrary.get() || currentLibrary.get()->id != library->id)
+        co_return imported;
+
+    Console::print(QStringLiteral("💾 Saved to database: ") + imported->name);
+    assets.mutate([&imported](QList<Asset> &list) { list.append(*imported); });
+    Console::print(QStringLiteral("📊 Total assets: ") + QString::number(assets.get().size()));
+    notifyAssetsDidChange(immediate);
+
+    const LibrarySettings settings = librarySettings.get();
+    if (settings.enableAITagging && settings.autoProcessOnImport) {
+        runLocalAIAnalysis(*imported);
+        enqueueVisionProcessing({imported->id});
+    }
+    co_return imported;
+}
+
+void LibraryManager::postImportProgress() {
+    m_notifications.post(LibraryNotification::importProgressChanged, nullptr,
+                         {{QStringLiteral("current"), importCurrent.get()},
+                          {QStringLiteral("total"), importTotal.get()},
+                          {QStringLiteral("isImporting"), isImporting.get()}});
+}
+
+void LibraryManager::runLocalAIAnalysis(const Asset &asset) {
+    const std::optional<QUrl> thumbnails = thumbnailsDirectory();
+    if (!librarySettings.get().enableAITagging || !thumbnails)
+        return;
+    // Handed over without waiting: the label analysis takes the item on its own executor.
+    m_services.labelAnalysis->enqueueBatch({ProcessingItem{
+        asset.id, QUrl::fromLocalFile(ThumbnailFiles::smallFilePath(folderPath(*thumbnails), asset.id)),
+        assetFileURL(asset)}});
+}
+
+} // namespace tarvel

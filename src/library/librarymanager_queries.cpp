@@ -1,0 +1,17 @@
+#include "library/librarymanager.h"
+
+// The live assets of a folder or of the whole library, from the list in memory: no database, no disk. The
+// trashed assets are listed with the trash operations.
+
+namespace tarvel {
+
+QList<Asset> LibraryManager::assetsInFolder(const std::optional<Uuid> &folderID) const {
+    QList<Asset> found;
+    for (const Asset &asset : assets.get()) {
+        if (!asset.isInTrash && (!folderID || asset.folderIDs.contains(*folderID)))
+            found.append(asset);
+    }
+    return found;
+}
+
+} // namespace tarvel

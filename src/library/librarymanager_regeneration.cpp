@@ -1,0 +1,164 @@
+#include "library/librarymanager.h"
+
+#include "app/settings/appstate.h"
+#include "library/soundplayer.h"
+#include "library/thumbnailcachecontrol.h"
+#include "library/thumbnailfiles.h"
+#include "library/thumbnailgenerator.h"
+#include "platform/console.h"
+#include "storage/folderurl.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdio>
+
+// Rebuilding every thumbnail of the open library. The files are decoded and written on pool threads;
+// the progress reaches the application state on the main thread, asset by asset.
+
+namespace tarvel {
+
+namespace {
+
+// New thumbnails are written here first, inside the thumbnails folder, then each is renamed over its old
+// file: a thumbnail is never missing while it is rebuilt, and a run that stops half-way leaves the
+// remaining old ones in place.
+const QString stagingFolderName = QStringLiteral(".regenerating");
+
+void prepareStagingFolder(const QString &staging) {
+    QDir(staging).removeRecursively();
+    QDir().mkpath(staging);
+}
+
+// The names of the files now in the thumbnails folder that this rebuild wrote.
+QStringList rebuildThumbnails(const Asset &asset, const QString &source, const QString &thumbnails,
+                              const QString &staging, ThumbnailQuality quality) {
+    ThumbnailGenerator::generateThumbnails(asset, source, staging, quality, true);
+    QStringList written;
+    const std::pair<QString, QString> files[] = {{ThumbnailFiles::smallFilePath(staging, asset.id),
+                                                  ThumbnailFiles::smallFilePath(thumbnails, asset.id)},
+                                                 {ThumbnailFiles::largeFilePath(staging, asset.id),
+                                                  ThumbnailFiles::largeFilePath(thumbnails, asset.id)}};
+    for (const auto &[staged, target] : files) {
+        if (!QFileInfo::exists(staged))
+            continue;
+        // rename() replaces the target in one step; QFile::rename refuses an existing target.
+        if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) == 0)
+            written.append(QFileInfo(target).fileName());
+        else
+            QFile::remove(staged);
+    }
+    return written;
+}
+
+// Removes everything in the folder but the named entries. Links are removed, never followed.
+void removeAllExcept(const QString &folder, const QSet<QString> &kept) {
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (kept.contains(entry.fileName()))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> LibraryManager::regenerateAllThumbnails(RegenerationProgress progress) {
+    const std::optional<QUrl> thumbnailsFolder = thumbnailsDirectory();
+    const std::optional<Library> library = currentLibrary.get();
+    if (!thumbnailsFolder || !library)
+        co_return;
+    if (m_thumbnailRegeneration.isRunning()) {
+        try {
+            co_await m_thumbnailRegeneration.result();
+        } catch (const CancellationError &) {
+        }
+        co_return;
+    }
+
+    const auto run = [this, progress, libraryID = library->id, thumbnails = folderPath(*thumbnailsFolder)](
+                         CancellationToken token) -> QCoro::Task<void> {
+        const auto sameLibraryOpen = [this, &libraryID] {
+            const std::optional<Library> open = currentLibrary.get();
+            return open && open->id == libraryID;
+        };
+        AppState &state = m_importServices.applicationState();
+        state.isRegeneratingThumbnails.set(true);
+        state.regenerationProgress.set(0.0);
+        state.setRegenerationStatus(QStringLiteral("Preparing..."));
+        Console::print(QStringLiteral("🔄 Regenerating all thumbnails..."));
+        m_services.thumbnailCache->removeAll();
+
+        const QString staging = QDir(thumbnails).filePath(stagingFolderName);
+        co_await QtConcurrent::run(prepareStagingFolder, staging);
+        token.throwIfCancelled();
+
+        const QList<Asset> snapshot = assets.get();
+        const qint64 total = snapshot.size();
+        QSet<QString> written;
+        for (qint64 index = 0; index < total; ++index) {
+            const Asset &asset = snapshot[index];
+            // A library switched meanwhile keeps its own thumbnails: these assets are not its own.
+            const std::optional<QUrl> source = sameLibraryOpen() ? assetFileURL(asset) : std::nullopt;
+            if (source) {
+                const QStringList files =
+                    co_await QtConcurrent::run(rebuildThumbnails, asset, source->toLocalFile(), thumbnails,
+                                               staging, librarySettings.get().thumbnailQuality);
+                token.throwIfCancelled();
+                for (const QString &file : files)
+                    written.insert(file);
+                // A view may have cached the old image meanwhile.
+                m_services.thumbnailCache->removeImages(asset.id);
+            }
+            const qint64 done = index + 1;
+            if (progress)
+                progress(done, total);
+            state.regenerationProgress.set(double(done) / double(total));
+            state.setRegenerationStatus(QStringLiteral("Regenerating %1 of %2...").arg(done).arg(total));
+            if (done % 10 == 0)
+                Console::print(QStringLiteral("📸 Regenerated %1/%2 thumbnails").arg(done).arg(total));
+        }
+
+        if (sameLibraryOpen()) {
+            // What stays: the files just written, and those of assets imported during the run.
+            QSet<QString> kept = written;
+            QSet<Uuid> rebuilt;
+            for (const Asset &asset : snapshot)
+                rebuilt.insert(asset.id);
+            for (const Asset &asset : assets.get()) {
+                if (!rebuilt.contains(asset.id)) {
+                    kept.insert(QFileInfo(ThumbnailFiles::smallFilePath(thumbnails, asset.id)).fileName());
+                    kept.insert(QFileInfo(ThumbnailFiles::largeFilePath(thumbnails, asset.id)).fileName());
+                }
+            }
+            co_await QtConcurrent::run(removeAllExcept, thumbnails, kept);
+            token.throwIfCancelled();
+            Console::print(QStringLiteral("🗑️ Deleted existing thumbnails"));
+        } else {
+            co_await QtConcurrent::run([staging] { QDir(staging).removeRecursively(); });
+            token.throwIfCancelled();
+        }
+
+        Console::print(QStringLiteral("✅ Finished regenerating all thumbnails"));
+        state.isRegeneratingThumbnails.set(false);
+        state.regenerationProgress.set(1.0);
+        state.setRegenerationStatus(QString());
+        if (!progress)
+            m_importServices.sounds().play(SoundEvent::processComplete);
+    };
+    m_thumbnailRegeneration = startTask(this, run);
+    try {
+        co_await m_thumbnailRegeneration.result();
+    } catch (const CancellationError &) {
+    }
+}
+
+} // namespace tarvel

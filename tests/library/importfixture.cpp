@@ -1,0 +1,118 @@
+#include "importfixture.h"
+
+#include "imagefixtures.h"
+#include "library/colorextractor.h"
+#include "platform/blockingwait.h"
+#include "storage/folderurl.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace tarvel::test {
+
+QDateTime WorkerClock::now() const {
+    QMutexLocker lock(&m_mutex);
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        m_waiting = m_gateClosed;
+        while (m_gateClosed)
+            m_released.wait(&m_mutex);
+        m_waiting = false;
+    }
+    return m_time;
+}
+
+ScheduledCall WorkerClock::callAfter(std::chrono::milliseconds delay, QObject *context,
+                                     std::function<void()> work) {
+    return m_timers.callAfter(delay, context, std::move(work));
+}
+
+void WorkerClock::setTime(const QDateTime &time) {
+    QMutexLocker lock(&m_mutex);
+    m_time = time;
+}
+
+void WorkerClock::hold() {
+    QMutexLocker lock(&m_mutex);
+    m_gateClosed = true;
+}
+
+bool WorkerClock::isHolding() const {
+    QMutexLocker lock(&m_mutex);
+    return m_waiting;
+}
+
+void WorkerClock::release() {
+    QMutexLocker lock(&m_mutex);
+    m_gateClosed = false;
+    m_released.wakeAll();
+}
+
+bool isFlatPaletteOf(const QStringList &palette, QColor color) {
+    if (palette.size() != 1)
+        return false;
+    const std::optional<RgbColor> found = ColorExtractor::hexToRGB(palette.first());
+    return found && closeTo(qRgb(int(found->r * 255), int(found->g * 255), int(found->b * 255)), color, 3);
+}
+
+ImportTest::ImportTest()
+    : defaults(folder.filePath(QStringLiteral("config/Tarvel.conf"))) {
+    manager->setImportServices({&worker, &state, &sounds});
+}
+
+ImportTest::~ImportTest() {
+    workerClock.release();
+}
+
+QString ImportTest::sourcePath(const QString &relativePath) const {
+    return folder.filePath(QStringLiteral("sources/") + relativePath);
+}
+
+QString ImportTest::writeSource(const QString &relativePath, const QByteArray &bytes) const {
+    const QString path = sourcePath(relativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    EXPECT_TRUE(writeBytes(path, bytes)) << path.toStdString();
+    return path;
+}
+
+QString ImportTest::writeImage(const QString &relativePath, const QImage &image, const char *format,
+                               int quality) const {
+    return writeSource(relativePath, encoded(image, format, quality));
+}
+
+QString ImportTest::writeFlatImage(const QString &relativePath, QSize size, QColor color) const {
+    return writeImage(relativePath, flatImage(size, color), "png");
+}
+
+QString ImportTest::assetsFolder() const {
+    return folderPath(*manager->assetsDirectory());
+}
+
+QString ImportTest::thumbnailsFolder() const {
+    return folderPath(*manager->thumbnailsDirectory());
+}
+
+QString ImportTest::assetFile(const Asset &asset) const {
+    return QDir(assetsFolder()).filePath(asset.filePath);
+}
+
+Library ImportTest::openNewLibrary(const QString &name) {
+    const Library library = makeLibrary(name);
+    EXPECT_TRUE(open(library));
+    return library;
+}
+
+Result<Asset> ImportTest::importFile(const QString &path, const ImportOptions &options) {
+    return blockingWait(manager->importAsset(QUrl::fromLocalFile(path), options, false),
+                        std::chrono::seconds(30));
+}
+
+void ImportTest::importFiles(const QStringList &paths, const ImportOptions &options) {
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    blockingWait(manager->importFiles(urls, options), std::chrono::seconds(60));
+}
+
+} // namespace tarvel::test

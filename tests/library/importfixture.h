@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/settings/appsettings.h"
+#include "app/settings/appstate.h"
+#include "library/assetimportworker.h"
+#include "library/soundplayer.h"
+#include "librarymanagerfixture.h"
+#include "platform/clock.h"
+#include "platform/manualclock.h"
+#include "platform/userdefaults.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <QWaitCondition>
+
+namespace tarvel::test {
+
+// The import worker's clock in these tests: a time the test sets, and a gate that holds the worker
+// at its first look at the time (just before it copies a file) until the test lets it go, so that a
+// test can change the library while a file is on its way in.
+class WorkerClock final : public Clock {
+public:
+    explicit WorkerClock(QDateTime time)
+        : m_time(std::move(time)) {}
+
+    QDateTime now() const override;
+    ScheduledCall callAfter(std::chrono::milliseconds delay, QObject *context,
+                            std::function<void()> work) override;
+
+    void setTime(const QDateTime &time);
+    // From now on the next look at the time from a worker thread waits for release().
+    void hold();
+    bool isHolding() const; // a worker is waiting at the gate
+    void release();
+
+private:
+    mutable QMutex m_mutex;
+    mutable QWaitCondition m_released;
+    QDateTime m_time;
+    bool m_gateClosed = false;
+    mutable bool m_waiting = false;
+    ManualClock m_timers;
+};
+
+// Whether a palette is one colour close to `color`: thumbnails are JPEGs, which shift a flat colour by
+// a step or two.
+bool isFlatPaletteOf(const QStringList &palette, QColor color);
+
+class RecordingSoundPlayer final : public SoundPlayer {
+public:
+    void play(SoundEvent event) override { played.append(event); }
+    QList<SoundEvent> played;
+};
+
+// A library manager over a real database, with the import worker, settings and application state of
+// its own, and source files made in a temporary folder.
+class ImportTest : public LibraryManagerTest {
+protected:
+    ImportTest();
+    ~ImportTest() override;
+
+    // The month folder of imports in these tests.
+    static constexpr const char *importMonth = "2025/03";
+
+    // Source files, in the temporary folder's "sources" (sub-folders are made as needed).
+    QString sourcePath(const QString &relativePath) const;
+    QString writeSource(const QString &relativePath, const QByteArray &bytes) const;
+    QString writeImage(const QString &relativePath, const QImage &image, const char *format,
+                       int quality = -1) const;
+    QString writeFlatImage(const QString &relativePath, QSize size, QColor color) const;
+
+    // The open library's folders, and an asset's file in it.
+    QString assetsFolder() const;
+    QString thumbnailsFolder() const;
+    QString assetFile(const Asset &asset) const;
+
+    Library openNewLibrary(const QString &name);
+    Result<Asset> importFile(const QString &path, const ImportOptions &options = {});
+    void importFiles(const QStringList &paths, const ImportOptions &options = {});
+
+    UserDefaults defaults;
+    AppSettings settings{defaults};
+    AppState state;
+    RecordingSoundPlayer sounds;
+    WorkerClock workerClock{QDateTime(QDate(2025, 3, 15), QTime(12, 0), Qt::UTC)};
+    AssetImportWorker worker{settings, workerClock};
+};
+
+} // namespace tarvel::test

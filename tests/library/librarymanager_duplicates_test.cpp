@@ -1,0 +1,158 @@
+#include "imagefixtures.h"
+#include "importfixture.h"
+#include "library/librarynotification.h"
+#include "platform/blockingwait.h"
+#include "storage/librarydatabase.h"
+#include "support/qtprinters.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+namespace tarvel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Report {
+    QString status;
+    double fraction = 0;
+    bool operator==(const Report &) const = default;
+};
+
+void PrintTo(const Report &report, std::ostream *out) {
+    *out << '(' << report.status.toStdString() << ", " << report.fraction << ')';
+}
+
+class LibraryManagerDuplicatesTest : public ImportTest {
+protected:
+    QList<DuplicateGroup> findDuplicates() {
+        reports.clear();
+        return blockingWait(manager->findDuplicates([this](const QString &status, double fraction) {
+            reports.append({status, fraction});
+            onReport(status);
+        }),
+                            30s);
+    }
+
+    Asset importBytes(const QString &name, const QByteArray &bytes, const QDateTime &time) {
+        workerClock.setTime(time);
+        const Result<Asset> asset = importFile(writeSource(name, bytes));
+        EXPECT_TRUE(asset);
+        return asset ? *asset : Asset{};
+    }
+
+    Asset current(const Uuid &id) const {
+        for (const Asset &asset : manager->assets.get()) {
+            if (asset.id == id)
+                return asset;
+        }
+        return {};
+    }
+
+    static QString md5(const QByteArray &bytes) {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    }
+
+    QList<Report> reports;
+    std::function<void(const QString &)> onReport = [](const QString &) {
+    };
+    const QDateTime morning = QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC);
+};
+
+TEST_F(LibraryManagerDuplicatesTest, identical_files_are_grouped_oldest_first_and_their_digests_stored) {
+    openNewLibrary(QStringLiteral("Copies"));
+    const QByteArray shared = encoded(busyImage({60, 40}, 1), "png");
+    const QByteArray other = encoded(busyImage({60, 40}, 2), "png");
+    const Asset newer = importBytes(QStringLiteral("newer.png"), shared, morning.addSecs(7200));
+    const Asset older = importBytes(QStringLiteral("older.png"), shared, morning);
+    const Asset different = importBytes(QStringLiteral("different.png"), other, morning);
+    const Asset trashed = importBytes(QStringLiteral("trashed.png"), shared, morning.addSecs(-60));
+    const Asset gone =
+        importBytes(QStringLiteral("gone.png"), encoded(busyImage({10, 10}, 3), "png"), morning);
+    manager->assets.mutate([&trashed](QList<Asset> &assets) {
+        for (Asset &asset : assets)
+            asset.isInTrash = asset.id == trashed.id;
+    });
+    ASSERT_TRUE(QFile::remove(assetFile(gone)));
+
+    const QList<DuplicateGroup> groups = findDuplicates();
+
+    EXPECT_EQ(reports, QList<Report>({{QStringLiteral("Computing file hashes..."), 0.0},
+                                      {QStringLiteral("Computing hashes: 1/4"), 0.25},
+                                      {QStringLiteral("Computing hashes: 2/4"), 0.5},
+                                      {QStringLiteral("Computing hashes: 3/4"), 0.75},
+                                      {QStringLiteral("Computing hashes: 4/4"), 1.0},
+                                      {QStringLiteral("Finding duplicates..."), 1.0}}));
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0].id, md5(shared));
+    ASSERT_EQ(groups[0].assets.size(), 2);
+    EXPECT_EQ(groups[0].assets[0].id, older.id);
+    EXPECT_EQ(groups[0].assets[1].id, newer.id);
+    EXPECT_EQ(groups[0].potentialSavings(), newer.fileSize);
+
+    EXPECT_EQ(current(newer.id).fileHash, md5(shared));
+    EXPECT_EQ(current(older.id).fileHash, md5(shared));
+    EXPECT_EQ(current(different.id).fileHash, md5(other));
+    EXPECT_TRUE(current(trashed.id).fileHash.isEmpty());
+    EXPECT_TRUE(current(gone.id).fileHash.isEmpty());
+    const Result<QList<Asset>> stored = blockingWait(database.fetchAllAssets());
+    ASSERT_TRUE(stored);
+    for (const Asset &row : *stored)
+        EXPECT_EQ(row.fileHash, current(row.id).fileHash) << row.name.toStdString();
+    clock.advance(200ms);
+    EXPECT_EQ(postsOf(LibraryNotification::libraryAssetsDidChange), 1);
+
+    // Digests are computed once; the file that could not be read is tried again.
+    const QList<DuplicateGroup> again = findDuplicates();
+    EXPECT_EQ(reports, QList<Report>({{QStringLiteral("Computing file hashes..."), 0.0},
+                                      {QStringLiteral("Computing hashes: 1/1"), 1.0},
+                                      {QStringLiteral("Finding duplicates..."), 1.0}}));
+    EXPECT_EQ(again, groups);
+}
+
+TEST_F(LibraryManagerDuplicatesTest, with_every_digest_known_no_file_is_read) {
+    openNewLibrary(QStringLiteral("Known"));
+    importBytes(QStringLiteral("a.png"), encoded(busyImage({20, 20}, 4), "png"), morning);
+    findDuplicates();
+
+    EXPECT_TRUE(findDuplicates().isEmpty());
+    EXPECT_EQ(reports, QList<Report>({{QStringLiteral("Finding duplicates..."), 1.0}}));
+}
+
+TEST_F(LibraryManagerDuplicatesTest, digests_of_a_library_switched_during_the_search_are_stored_nowhere) {
+    const Library first = openNewLibrary(QStringLiteral("First"));
+    const Asset asset = importBytes(QStringLiteral("a.png"), encoded(busyImage({20, 20}, 5), "png"), morning);
+    // The second library holds a row with the same id, which a digest stored in the wrong place would reach.
+    const Library second = makeLibrary(QStringLiteral("Second"));
+    QDir().mkpath(libraryPath(second));
+    {
+        LibraryDatabase stored;
+        ASSERT_TRUE(stored.openDatabase(second.databaseURL()));
+        ASSERT_TRUE(stored.insertAsset(asset));
+    }
+    onReport = [&](const QString &status) {
+        if (status == QStringLiteral("Computing file hashes...")) {
+            ASSERT_TRUE(open(second));
+        }
+    };
+
+    const QList<DuplicateGroup> groups = findDuplicates();
+
+    EXPECT_TRUE(groups.isEmpty());
+    EXPECT_EQ(manager->currentLibrary.get()->id, second.id);
+    EXPECT_TRUE(current(asset.id).fileHash.isEmpty());
+    EXPECT_TRUE(blockingWait(database.fetchAllAssets())->first().fileHash.isEmpty());
+    onReport = [](const QString &) {
+    };
+    ASSERT_TRUE(open(first));
+    EXPECT_TRUE(current(asset.id).fileHash.isEmpty());
+}
+
+TEST_F(LibraryManagerDuplicatesTest, without_an_open_library_there_are_no_groups_and_no_progress) {
+    EXPECT_TRUE(findDuplicates().isEmpty());
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+} // namespace
+} // namespace tarvel::test

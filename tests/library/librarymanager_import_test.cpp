@@ -1,0 +1,265 @@
+#include "imagefixtures.h"
+#include "importfixture.h"
+#include "library/imagedecoder.h"
+#include "library/librarynotification.h"
+#include "library/thumbnailfiles.h"
+#include "platform/blockingwait.h"
+#include "support/ffmpegtool.h"
+#include "support/qtprinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tarvel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// (current, total, isImporting) of one "importProgressChanged".
+struct ProgressPost {
+    qint64 current = 0;
+    qint64 total = 0;
+    bool isImporting = false;
+    bool operator==(const ProgressPost &) const = default;
+};
+
+void PrintTo(const ProgressPost &post, std::ostream *out) {
+    *out << '(' << post.current << ", " << post.total << ", " << post.isImporting << ')';
+}
+
+class LibraryManagerImportTest : public ImportTest {
+protected:
+    LibraryManagerImportTest() {
+        notifications.observe(
+            LibraryNotification::importProgressChanged, &observer, [this](const Notification &posted) {
+                EXPECT_EQ(posted.object, nullptr);
+                progressPosts.append({posted.userInfo.value(QStringLiteral("current")).toLongLong(),
+                                      posted.userInfo.value(QStringLiteral("total")).toLongLong(),
+                                      posted.userInfo.value(QStringLiteral("isImporting")).toBool()});
+                onProgress();
+            });
+    }
+
+    Asset assetNamed(const QString &name) const {
+        for (const Asset &asset : manager->assets.get()) {
+            if (asset.name == name)
+                return asset;
+        }
+        ADD_FAILURE() << "no asset " << name.toStdString();
+        return {};
+    }
+
+    QList<Asset> storedAssets() { return *blockingWait(database.fetchAllAssets()); }
+
+    QList<ProgressPost> progressPosts;
+    std::function<void()> onProgress = [] {
+    };
+};
+
+TEST_F(LibraryManagerImportTest, a_folder_of_mixed_media_becomes_assets_with_files_thumbnails_and_rows) {
+    const bool withVideo = !ffmpegProgram().isEmpty();
+    openNewLibrary(QStringLiteral("Mixed"));
+    writeFlatImage(QStringLiteral("mixed/red.png"), {300, 200}, Qt::red);
+    writeFlatImage(QStringLiteral("mixed/more/red.png"), {30, 20}, Qt::blue);
+    writeImage(QStringLiteral("mixed/photo.jpg"), busyImage({640, 480}), "jpeg", 90);
+    writeFlatImage(QStringLiteral("mixed/page.png"), {600, 3000}, QColor(0x20, 0x40, 0x60));
+    writeSource(QStringLiteral("mixed/spin.gif"),
+                gif({flatImage({16, 12}, Qt::yellow), flatImage({16, 12}, Qt::cyan)}, 25));
+    writeSource(QStringLiteral("mixed/readme.txt"), "not media");
+    if (withVideo) {
+        ASSERT_TRUE(writeTestVideo(sourcePath(QStringLiteral("mixed/clip.mp4")),
+                                   QStringLiteral("testsrc=size=160x90:rate=25:duration=1")));
+    }
+
+    importFiles({sourcePath(QStringLiteral("mixed"))});
+
+    const QList<Asset> assets = manager->assets.get();
+    ASSERT_EQ(assets.size(), withVideo ? 6 : 5);
+    QStringList paths;
+    for (const Asset &asset : assets) {
+        SCOPED_TRACE(asset.filePath.toStdString());
+        paths.append(asset.filePath);
+        EXPECT_TRUE(QFileInfo(assetFile(asset)).isFile());
+        EXPECT_EQ(asset.fileSize, QFileInfo(assetFile(asset)).size());
+        EXPECT_TRUE(QFileInfo::exists(ThumbnailFiles::smallFilePath(thumbnailsFolder(), asset.id)));
+        EXPECT_EQ(QFileInfo::exists(ThumbnailFiles::largeFilePath(thumbnailsFolder(), asset.id)),
+                  asset.name == QStringLiteral("page"));
+        EXPECT_FALSE(asset.colorPalette.isEmpty());
+        EXPECT_TRUE(asset.fileHash.isEmpty());
+    }
+    // The folder's files in path order: "more/red.png" comes first and takes the name, the other "red.png"
+    // becomes "red-1.png".
+    QStringList expectedPaths = {QStringLiteral("2025/03/red.png"), QStringLiteral("2025/03/page.png"),
+                                 QStringLiteral("2025/03/photo.jpg"), QStringLiteral("2025/03/red-1.png"),
+                                 QStringLiteral("2025/03/spin.gif")};
+    if (withVideo)
+        expectedPaths.prepend(QStringLiteral("2025/03/clip.mp4"));
+    EXPECT_EQ(paths, expectedPaths);
+
+    EXPECT_TRUE(isFlatPaletteOf(assetNamed(QStringLiteral("red")).colorPalette, Qt::blue));
+    EXPECT_TRUE(isFlatPaletteOf(assetNamed(QStringLiteral("red-1")).colorPalette, Qt::red));
+    const Asset page = assetNamed(QStringLiteral("page"));
+    EXPECT_EQ(QSize(page.width, page.height), QSize(600, 3000));
+    EXPECT_EQ(ImageDecoder::probe(ThumbnailFiles::largeFilePath(thumbnailsFolder(), page.id))->size,
+              QSize(600, 3000));
+    EXPECT_EQ(ImageDecoder::probe(ThumbnailFiles::smallFilePath(thumbnailsFolder(), page.id))->size,
+              QSize(360, 1200));
+    EXPECT_NEAR(assetNamed(QStringLiteral("spin")).duration.value_or(0), 0.5, 1e-9);
+    if (withVideo) {
+        const Asset clip = assetNamed(QStringLiteral("clip"));
+        EXPECT_EQ(QSize(clip.width, clip.height), QSize(160, 90));
+        EXPECT_NEAR(clip.duration.value_or(0), 1.0, 0.1);
+    }
+
+    QList<Uuid> storedIDs;
+    for (const Asset &stored : storedAssets()) {
+        storedIDs.append(stored.id);
+        EXPECT_EQ(stored.filePath, assetNamed(stored.name).filePath);
+        EXPECT_EQ(stored.colorPalette, assetNamed(stored.name).colorPalette);
+    }
+    EXPECT_EQ(storedIDs.size(), assets.size());
+    for (const Asset &asset : assets)
+        EXPECT_TRUE(storedIDs.contains(asset.id));
+}
+
+TEST_F(LibraryManagerImportTest, a_run_posts_its_progress_at_the_start_after_each_file_and_at_the_end) {
+    openNewLibrary(QStringLiteral("Progress"));
+    for (const char *name : {"a.png", "b.png", "c.png"})
+        writeFlatImage(QStringLiteral("three/") + QLatin1String(name), {10, 10}, Qt::red);
+    writeSource(QStringLiteral("three/notes.txt"), "text");
+    QList<double> fractions;
+    onProgress = [this, &fractions] {
+        fractions.append(manager->importProgress.get());
+    };
+
+    importFiles({sourcePath(QStringLiteral("three"))});
+
+    EXPECT_EQ(progressPosts,
+              QList<ProgressPost>({{0, 3, true}, {1, 3, true}, {2, 3, true}, {3, 3, true}, {0, 0, false}}));
+    EXPECT_EQ(fractions, QList<double>({0.0, 1.0 / 3, 2.0 / 3, 1.0, 0.0}));
+    EXPECT_EQ(manager->assets.get().size(), 3);
+    EXPECT_FALSE(manager->isImporting.get());
+
+    // The change signal waits for 0.2 s of quiet.
+    EXPECT_EQ(postsOf(LibraryNotification::libraryAssetsDidChange), 0);
+    clock.advance(200ms);
+    EXPECT_EQ(postsOf(LibraryNotification::libraryAssetsDidChange), 1);
+}
+
+TEST_F(LibraryManagerImportTest, a_file_that_fails_is_printed_and_the_run_goes_on) {
+    openNewLibrary(QStringLiteral("Gaps"));
+    const QStringList files = {writeFlatImage(QStringLiteral("a.png"), {10, 10}, Qt::red),
+                               writeFlatImage(QStringLiteral("b.png"), {10, 10}, Qt::red),
+                               writeFlatImage(QStringLiteral("c.png"), {10, 10}, Qt::red)};
+    // The second file disappears after the first was imported.
+    onProgress = [&files, this] {
+        if (progressPosts.last() == ProgressPost{1, 3, true})
+            QFile::remove(files[1]);
+    };
+
+    importFiles(files);
+
+    EXPECT_EQ(progressPosts.last(), (ProgressPost{0, 0, false}));
+    EXPECT_EQ(progressPosts.size(), 5);
+    EXPECT_EQ(manager->assets.get().size(), 2);
+    const QStringList events = log.events();
+    const auto failure = std::find_if(events.cbegin(), events.cend(), [](const QString &line) {
+        return line.startsWith(QStringLiteral("❌ Failed to import b.png: Could not copy the file: "));
+    });
+    EXPECT_NE(failure, events.cend()) << events.join(u'\n').toStdString();
+}
+
+TEST_F(LibraryManagerImportTest, nothing_to_import_posts_and_prints_nothing) {
+    const QString text = writeSource(QStringLiteral("only/notes.txt"), "text");
+    importFiles({sourcePath(QStringLiteral("only"))}); // no library open
+    openNewLibrary(QStringLiteral("Quiet"));
+    ASSERT_TRUE(waitUntil([this] { return !manager->isEmbeddingCacheLoading.get(); }));
+    log.clear();
+
+    importFiles({});
+    importFiles({sourcePath(QStringLiteral("only")), text, sourcePath(QStringLiteral("missing.png"))});
+
+    EXPECT_TRUE(progressPosts.isEmpty());
+    EXPECT_TRUE(orderedEvents().isEmpty()) << orderedEvents().join(u'\n').toStdString();
+}
+
+TEST_F(LibraryManagerImportTest, each_imported_asset_is_saved_counted_and_queued_for_analysis) {
+    openNewLibrary(QStringLiteral("Queue"));
+    ASSERT_TRUE(waitUntil([this] { return !manager->isEmbeddingCacheLoading.get(); }));
+    log.clear();
+    const Result<Asset> asset = importFile(writeFlatImage(QStringLiteral("one.png"), {10, 10}, Qt::red));
+    ASSERT_TRUE(asset);
+
+    EXPECT_EQ(orderedEvents(),
+              QStringList({QStringLiteral("✅ Imported: ") + assetFile(*asset),
+                           QStringLiteral("💾 Saved to database: one"), QStringLiteral("📊 Total assets: 1"),
+                           QStringLiteral("labelAnalysis.enqueueBatch"),
+                           QStringLiteral("visionQueue.enqueueVisionProcessing")}));
+    ASSERT_EQ(recording.labelAnalysisBatch.size(), 1);
+    EXPECT_EQ(recording.labelAnalysisBatch[0].assetID, asset->id);
+    EXPECT_EQ(recording.labelAnalysisBatch[0].thumbnailURL,
+              QUrl::fromLocalFile(ThumbnailFiles::smallFilePath(thumbnailsFolder(), asset->id)));
+    EXPECT_EQ(recording.labelAnalysisBatch[0].originalURL, QUrl::fromLocalFile(assetFile(*asset)));
+    EXPECT_EQ(recording.visionQueue, QList<Uuid>({asset->id}));
+
+    LibrarySettings manual = manager->librarySettings.get();
+    manual.autoProcessOnImport = false;
+    manager->updateLibrarySettings(manual);
+    ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("two.png"), {10, 10}, Qt::red)));
+    EXPECT_EQ(recording.visionQueue.size(), 1);
+    EXPECT_EQ(recording.labelAnalysisBatch.size(), 1);
+    EXPECT_EQ(manager->assets.get().size(), 2);
+}
+
+TEST_F(LibraryManagerImportTest, a_file_copied_while_the_user_switches_libraries_joins_neither) {
+    const Library first = openNewLibrary(QStringLiteral("First"));
+    const QString firstAssets = assetsFolder();
+    const QString firstThumbnails = thumbnailsFolder();
+    const Library second = makeLibrary(QStringLiteral("Second"));
+    const QString source = writeFlatImage(QStringLiteral("moving.png"), {40, 40}, Qt::red);
+
+    workerClock.hold();
+    QCoro::Task<Result<Asset>> importing = manager->importAsset(QUrl::fromLocalFile(source), {}, false);
+    ASSERT_TRUE(waitUntil([this] { return workerClock.isHolding(); }));
+    ASSERT_TRUE(open(second));
+    workerClock.release();
+    const Result<Asset> imported = blockingWait(std::move(importing), 30s);
+
+    ASSERT_FALSE(imported);
+    EXPECT_EQ(imported.error(), QStringLiteral("The library was switched during the import"));
+    EXPECT_TRUE(manager->assets.get().isEmpty());
+    EXPECT_TRUE(storedAssets().isEmpty());
+    EXPECT_TRUE(QDir(QDir(firstAssets).filePath(QString::fromLatin1(importMonth))).isEmpty());
+    EXPECT_TRUE(QDir(firstThumbnails).isEmpty());
+    EXPECT_EQ(postsOf(LibraryNotification::libraryAssetsDidChange), 0);
+
+    ASSERT_TRUE(open(first));
+    EXPECT_TRUE(manager->assets.get().isEmpty());
+}
+
+TEST_F(LibraryManagerImportTest, a_file_copied_while_the_library_closes_fails_and_keeps_its_copy) {
+    openNewLibrary(QStringLiteral("Closing"));
+    const QString month = QDir(assetsFolder()).filePath(QString::fromLatin1(importMonth));
+    const QString source = writeFlatImage(QStringLiteral("late.png"), {40, 40}, Qt::red);
+
+    workerClock.hold();
+    QCoro::Task<Result<Asset>> importing = manager->importAsset(QUrl::fromLocalFile(source), {}, false);
+    ASSERT_TRUE(waitUntil([this] { return workerClock.isHolding(); }));
+    close();
+    workerClock.release();
+    const Result<Asset> imported = blockingWait(std::move(importing), 30s);
+
+    ASSERT_FALSE(imported);
+    EXPECT_EQ(imported.error(), QStringLiteral("No library is currently open"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(month).filePath(QStringLiteral("late.png"))));
+}
+
+TEST_F(LibraryManagerImportTest, without_an_open_library_a_file_fails_as_unavailable) {
+    const Result<Asset> imported = importFile(writeFlatImage(QStringLiteral("x.png"), {4, 4}, Qt::red));
+    ASSERT_FALSE(imported);
+    EXPECT_EQ(imported.error(), QStringLiteral("No library is currently open"));
+}
+
+} // namespace
+} // namespace tarvel::test

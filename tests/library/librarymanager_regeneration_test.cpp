@@ -1,0 +1,159 @@
+#include "imagefixtures.h"
+#include "importfixture.h"
+#include "library/imagedecoder.h"
+#include "library/thumbnailfiles.h"
+#include "platform/blockingwait.h"
+#include "support/qtprinters.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tarvel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LibraryManagerRegenerationTest : public ImportTest {
+protected:
+    LibraryManagerRegenerationTest() {
+        state.regenerationStatus.observe(&observer,
+                                         [this](const QString &status) { statuses.append(status); });
+    }
+
+    QString smallFile(const Asset &asset) const {
+        return ThumbnailFiles::smallFilePath(thumbnailsFolder(), asset.id);
+    }
+    QString largeFile(const Asset &asset) const {
+        return ThumbnailFiles::largeFilePath(thumbnailsFolder(), asset.id);
+    }
+    QStringList thumbnailFiles() const {
+        return QDir(thumbnailsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    void regenerate(LibraryManager::RegenerationProgress progress = {}) {
+        blockingWait(manager->regenerateAllThumbnails(std::move(progress)), 60s);
+    }
+
+    QStringList statuses;
+};
+
+TEST_F(LibraryManagerRegenerationTest, every_thumbnail_is_written_again_before_the_old_files_go) {
+    openNewLibrary(QStringLiteral("Regenerate"));
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("image%1.png").arg(i), {64, 48},
+                                              QColor::fromHsv(i * 36, 200, 200))));
+    ASSERT_TRUE(
+        importFile(writeFlatImage(QStringLiteral("page.png"), {600, 3000}, QColor(0x20, 0x40, 0x60))));
+    const QList<Asset> assets = manager->assets.get();
+    const Asset &page = assets.last();
+    ASSERT_EQ(ImageDecoder::probe(largeFile(page))->size, QSize(600, 3000));
+    // Old thumbnails are marked so that their replacement shows; leftovers of other runs and assets lie
+    // beside.
+    for (const Asset &asset : assets)
+        writeBytes(smallFile(asset), "old");
+    writeBytes(QDir(thumbnailsFolder()).filePath(QStringLiteral("stale.jpg")), "old");
+    writeBytes(QDir(thumbnailsFolder()).filePath(Uuid::create().toString() + QStringLiteral(".jpg")), "old");
+    LibrarySettings low = manager->librarySettings.get();
+    low.thumbnailQuality = ThumbnailQuality::low;
+    manager->updateLibrarySettings(low);
+    log.clear();
+
+    QList<std::pair<qint64, qint64>> calls;
+    regenerate([&](qint64 done, qint64 total) {
+        calls.append({done, total});
+        if (done == 1) {
+            EXPECT_NE(readBytes(smallFile(assets[0])), "old");
+            EXPECT_EQ(readBytes(smallFile(assets[1])), "old"); // not rebuilt yet, still there
+            EXPECT_TRUE(QFileInfo::exists(QDir(thumbnailsFolder()).filePath(QStringLiteral("stale.jpg"))));
+        }
+    });
+
+    QList<std::pair<qint64, qint64>> expectedCalls;
+    for (qint64 done = 1; done <= 11; ++done)
+        expectedCalls.append({done, 11});
+    EXPECT_EQ(calls, expectedCalls);
+    QStringList expectedFiles;
+    for (const Asset &asset : assets) {
+        expectedFiles.append(QFileInfo(smallFile(asset)).fileName());
+        EXPECT_TRUE(ImageDecoder::probe(smallFile(asset))) << asset.name.toStdString();
+    }
+    expectedFiles.append(QFileInfo(largeFile(page)).fileName());
+    QStringList files = thumbnailFiles();
+    files.sort();
+    expectedFiles.sort();
+    EXPECT_EQ(files, expectedFiles);
+    // The large thumbnail follows the quality the library has now.
+    EXPECT_EQ(ImageDecoder::probe(largeFile(page))->size, QSize(400, 2000));
+    EXPECT_EQ(ImageDecoder::probe(smallFile(page))->size, QSize(360, 1200));
+
+    const QStringList events = orderedEvents();
+    QStringList lines;
+    for (const QString &event : events) {
+        if (!event.startsWith(QStringLiteral("thumbnailCache.removeImages")))
+            lines.append(event);
+    }
+    EXPECT_EQ(lines, QStringList({QStringLiteral("🔄 Regenerating all thumbnails..."),
+                                  QStringLiteral("thumbnailCache.removeAll"),
+                                  QStringLiteral("📸 Regenerated 10/11 thumbnails"),
+                                  QStringLiteral("🗑️ Deleted existing thumbnails"),
+                                  QStringLiteral("✅ Finished regenerating all thumbnails")}));
+    EXPECT_EQ(events.count() - lines.count(), 11); // each rebuilt asset's cached images are dropped
+
+    QStringList expectedStatuses = {QStringLiteral("Preparing...")};
+    for (int done = 1; done <= 11; ++done)
+        expectedStatuses.append(QStringLiteral("Regenerating %1 of 11...").arg(done));
+    expectedStatuses.append(QString());
+    EXPECT_EQ(statuses, expectedStatuses);
+    EXPECT_FALSE(state.isRegeneratingThumbnails.get());
+    EXPECT_EQ(state.regenerationProgress.get(), 1.0);
+    EXPECT_TRUE(sounds.played.isEmpty());
+}
+
+TEST_F(LibraryManagerRegenerationTest, an_empty_library_ends_with_an_empty_folder_and_the_sound) {
+    openNewLibrary(QStringLiteral("Empty"));
+    writeBytes(QDir(thumbnailsFolder()).filePath(QStringLiteral("stale.jpg")), "old");
+
+    regenerate();
+
+    EXPECT_TRUE(thumbnailFiles().isEmpty());
+    EXPECT_EQ(statuses, QStringList({QStringLiteral("Preparing..."), QString()}));
+    EXPECT_EQ(state.regenerationProgress.get(), 1.0);
+    EXPECT_EQ(sounds.played, QList<SoundEvent>({SoundEvent::processComplete}));
+}
+
+TEST_F(LibraryManagerRegenerationTest, a_second_call_waits_for_the_running_one_instead_of_starting) {
+    openNewLibrary(QStringLiteral("Twice"));
+    ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("a.png"), {64, 48}, Qt::red)));
+    ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("b.png"), {64, 48}, Qt::blue)));
+
+    int firstCalls = 0;
+    int secondCalls = 0;
+    QCoro::Task<void> first = manager->regenerateAllThumbnails([&](qint64, qint64) { ++firstCalls; });
+    QCoro::Task<void> second = manager->regenerateAllThumbnails([&](qint64, qint64) { ++secondCalls; });
+    blockingWait(std::move(second), 60s);
+    EXPECT_EQ(firstCalls, 2); // the second returned only once the first had finished
+    blockingWait(std::move(first), 60s);
+
+    EXPECT_EQ(secondCalls, 0);
+    EXPECT_EQ(statuses.count(QStringLiteral("Preparing...")), 1);
+    EXPECT_EQ(thumbnailFiles().size(), 2);
+
+    // Once it has ended, a new call runs again.
+    regenerate([&](qint64, qint64) { ++secondCalls; });
+    EXPECT_EQ(secondCalls, 2);
+}
+
+TEST_F(LibraryManagerRegenerationTest, without_an_open_library_nothing_happens) {
+    bool called = false;
+    regenerate([&](qint64, qint64) { called = true; });
+    regenerate();
+
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_FALSE(state.isRegeneratingThumbnails.get());
+    EXPECT_EQ(state.regenerationProgress.get(), 0.0);
+    EXPECT_TRUE(sounds.played.isEmpty());
+    EXPECT_TRUE(log.events().isEmpty());
+}
+
+} // namespace
+} // namespace tarvel::test
