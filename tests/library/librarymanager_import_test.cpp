@@ -63,6 +63,8 @@ TEST_F(LibraryManagerImportTest, a_folder_of_mixed_media_becomes_assets_with_fil
     writeFlatImage(QStringLiteral("mixed/red.png"), {300, 200}, Qt::red);
     writeFlatImage(QStringLiteral("mixed/more/red.png"), {30, 20}, Qt::blue);
     writeImage(QStringLiteral("mixed/photo.jpg"), busyImage({640, 480}), "jpeg", 90);
+    writeImage(QStringLiteral("mixed/flat.jpeg"), flatImage({320, 240}, QColor(0x30, 0xA0, 0x50)), "jpeg",
+               90);
     writeFlatImage(QStringLiteral("mixed/page.png"), {600, 3000}, QColor(0x20, 0x40, 0x60));
     writeSource(QStringLiteral("mixed/spin.gif"),
                 gif({flatImage({16, 12}, Qt::yellow), flatImage({16, 12}, Qt::cyan)}, 25));
@@ -75,7 +77,7 @@ TEST_F(LibraryManagerImportTest, a_folder_of_mixed_media_becomes_assets_with_fil
     importFiles({sourcePath(QStringLiteral("mixed"))});
 
     const QList<Asset> assets = manager->assets.get();
-    ASSERT_EQ(assets.size(), withVideo ? 6 : 5);
+    ASSERT_EQ(assets.size(), withVideo ? 7 : 6);
     QStringList paths;
     for (const Asset &asset : assets) {
         SCOPED_TRACE(asset.filePath.toStdString());
@@ -90,15 +92,18 @@ TEST_F(LibraryManagerImportTest, a_folder_of_mixed_media_becomes_assets_with_fil
     }
     // The folder's files in path order: "more/red.png" comes first and takes the name, the other "red.png"
     // becomes "red-1.png".
-    QStringList expectedPaths = {QStringLiteral("2025/03/red.png"), QStringLiteral("2025/03/page.png"),
-                                 QStringLiteral("2025/03/photo.jpg"), QStringLiteral("2025/03/red-1.png"),
-                                 QStringLiteral("2025/03/spin.gif")};
+    QStringList expectedPaths = {QStringLiteral("2025/03/flat.jpeg"), QStringLiteral("2025/03/red.png"),
+                                 QStringLiteral("2025/03/page.png"),  QStringLiteral("2025/03/photo.jpg"),
+                                 QStringLiteral("2025/03/red-1.png"), QStringLiteral("2025/03/spin.gif")};
     if (withVideo)
         expectedPaths.prepend(QStringLiteral("2025/03/clip.mp4"));
     EXPECT_EQ(paths, expectedPaths);
 
     EXPECT_TRUE(isFlatPaletteOf(assetNamed(QStringLiteral("red")).colorPalette, Qt::blue));
     EXPECT_TRUE(isFlatPaletteOf(assetNamed(QStringLiteral("red-1")).colorPalette, Qt::red));
+    const Asset flat = assetNamed(QStringLiteral("flat"));
+    EXPECT_EQ(QSize(flat.width, flat.height), QSize(320, 240));
+    EXPECT_TRUE(closeTo(QColor(flat.colorPalette.value(0)).rgb(), QColor(0x30, 0xA0, 0x50), 4));
     const Asset page = assetNamed(QStringLiteral("page"));
     EXPECT_EQ(QSize(page.width, page.height), QSize(600, 3000));
     EXPECT_EQ(ImageDecoder::probe(ThumbnailFiles::largeFilePath(thumbnailsFolder(), page.id))->size,
