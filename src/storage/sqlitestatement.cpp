@@ -96,19 +96,6 @@ int SqliteStatement::columnCount() const {
     return sqlite3_column_count(m_handle);
 }
 
-QString SqliteStatement::columnName(int column) const {
-    return QString::fromUtf8(sqlite3_column_name(m_handle, column));
-}
-
-int SqliteStatement::columnIndex(QStringView name) const {
-    const int count = columnCount();
-    for (int column = 0; column < count; ++column) {
-        if (QString::fromUtf8(sqlite3_column_name(m_handle, column)) == name)
-            return column;
-    }
-    return -1;
-}
-
 bool SqliteStatement::isNull(int column) const {
     return sqlite3_column_type(m_handle, column) == SQLITE_NULL;
 }

@@ -33,9 +33,6 @@ public:
     VoidResult run();
 
     int columnCount() const;
-    QString columnName(int column) const;
-    // The index of the column named exactly `name`, or -1 when the result has no such column.
-    int columnIndex(QStringView name) const;
 
     bool isNull(int column) const;
     qint64 integer(int column) const;
