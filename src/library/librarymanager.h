@@ -302,6 +302,33 @@ private:
     // is skipped and counts as a success; with a library open but no database it is a failure.
     void startDatabaseWrite(DatabaseWrite write, QString successLine, QString failurePrefix);
 
+    // ---- Shared by the edits ----
+    // A write whose record is looked up when the task runs; none when the record is gone by then, so that
+    // nothing is left to write.
+    using RecordWrite = std::function<QCoro::Task<std::optional<VoidResult>>(DatabaseManager &)>;
+    // startDatabaseWrite for a RecordWrite: a record that is gone is skipped without a console line.
+    void startRecordWrite(RecordWrite write, QString successLine, QString failurePrefix);
+    // The asset write-back task: writes the asset that has this id when the task runs, whatever its position
+    // then; an asset deleted meanwhile is skipped. `afterFailedWrite` runs on the main thread when the
+    // database refused the write or had closed before it, also when the manager is gone by then.
+    void startAssetWriteBack(const Uuid &assetID, QString successLine, QString failurePrefix,
+                             std::function<void()> afterFailedWrite = {});
+    enum class ModifiedDate { renew, keep };
+    // The edit of each asset with one of these ids (the first asset with the id): `change` edits a copy and
+    // says whether it changed anything. The changed assets are stored in one change of `assets`, each with a
+    // new dateModified unless kept, and each gets a write-back task, in the order of the ids.
+    void editAssets(const QList<Uuid> &assetIDs, const std::function<bool(Asset &)> &change,
+                    const QString &successLine, const QString &failurePrefix,
+                    ModifiedDate modifiedDate = ModifiedDate::renew);
+    // The local path of a stored filePath inside the open library's Assets folder; none without a library,
+    // and for an absolute path or one that leads out of that folder.
+    std::optional<QString> libraryAssetPath(const QString &filePath) const;
+    // Takes the asset out of the vision queue now and out of the label analysis's pending items soon.
+    void withdrawFromAnalysis(const Uuid &assetID);
+    void trashAssets(const QList<Uuid> &assetIDs);
+    // Permanent deletion, asset by asset in this order.
+    void deleteAssets(const QList<Uuid> &assetIDs);
+
     // Posts `name` with this manager as the object.
     void post(const QString &name);
 

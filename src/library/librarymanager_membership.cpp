@@ -28,8 +28,18 @@ QCoro::Task<std::optional<VoidResult>> updateStoredAsset(DatabaseManager &databa
     if (!asset)
         co_return std::nullopt;
     const VoidResult written = co_await database.updateAsset(std::move(*asset));
-    if (!written && afterFailedWrite)
+    if (!afterFailedWrite)
+        co_return written;
+    if (!written) {
         afterFailedWrite();
+        co_return written;
+    }
+    // A write that reached the database after it closed (the library closing meanwhile) did nothing; for an
+    // edit that can be undone that is a refusal too, though there is no error to print.
+    if (!co_await database.currentDatabaseURL()) {
+        afterFailedWrite();
+        co_return std::nullopt;
+    }
     co_return written;
 }
 

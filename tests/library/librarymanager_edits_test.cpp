@@ -213,6 +213,21 @@ TEST_F(LibraryManagerEditsTest, rename_whose_database_write_fails_moves_the_file
     EXPECT_TRUE(linesStartingWith(QStringLiteral("✏️")).isEmpty());
 }
 
+TEST_F(LibraryManagerEditsTest, rename_whose_write_reaches_a_closed_database_moves_the_file_back) {
+    const Asset asset = addAsset(QStringLiteral("IMG_0001"), QStringLiteral("2024/03/IMG_0001.png"));
+    // The database closes before the rename's write reaches it, as when the library closes meanwhile.
+    QCoro::Task<VoidResult> closing = database.closeDatabase();
+
+    manager->renameAsset(asset, QStringLiteral("Logo"));
+    settle();
+    ASSERT_TRUE(blockingWait(std::move(closing)));
+
+    EXPECT_TRUE(QFileInfo::exists(assetFile(QStringLiteral("2024/03/IMG_0001.png"))));
+    EXPECT_FALSE(QFileInfo::exists(assetFile(QStringLiteral("2024/03/Logo.png"))));
+    EXPECT_EQ(inMemory(asset.id).filePath, QStringLiteral("2024/03/IMG_0001.png"));
+    EXPECT_TRUE(linesStartingWith(QStringLiteral("✏️")).isEmpty());
+}
+
 TEST_F(LibraryManagerEditsTest, rename_write_finds_its_asset_by_id_after_an_earlier_asset_was_deleted) {
     const Asset first = addAsset(QStringLiteral("First"), QStringLiteral("2024/03/First.png"));
     const Asset second = addAsset(QStringLiteral("Second"), QStringLiteral("2024/03/Second.png"));
