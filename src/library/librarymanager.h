@@ -53,7 +53,8 @@ class NotificationCenter;
 // from the stored one, mutate() (a change in place) always publishes.
 //
 // The application reaches its manager through shared(); tests construct their own with their own
-// dependencies. The database is reached only through this class.
+// dependencies. The database is reached only through this class. Opening and closing resume on the manager
+// after each wait, so a manager is destroyed only when neither is running (the application's never is).
 class LibraryManager final : public QObject {
     Q_OBJECT
 
