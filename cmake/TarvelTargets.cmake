@@ -25,6 +25,6 @@ function(tarvel_test_area area)
   set(target tarvel_${area}_tests)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE tarvel_test_support ${ARG_LINKS})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEL_FAKE_LLAMA_SERVER=$<TARGET_FILE_DIR:${target}>")
 endfunction()
