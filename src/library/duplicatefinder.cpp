@@ -1,31 +1,14 @@
 #include "library/duplicatefinder.h"
 
 #include "library/filedigest.h"
+#include "library/libraryassetpath.h"
 
-#include <QDir>
 #include <QHash>
 
 #include <algorithm>
 #include <optional>
 
 namespace tarvel {
-
-namespace {
-
-// The file an asset's stored relative path names, refused when the path would lead out of the
-// assets folder (absolute, or climbing with ".."): a damaged or hostile database must not make
-// the search read files elsewhere.
-std::optional<QString> fileInAssetsFolder(const QString &assetsFolder, const QString &relativePath) {
-    if (relativePath.isEmpty() || QDir::isAbsolutePath(relativePath))
-        return std::nullopt;
-    const QString folder = QDir::cleanPath(assetsFolder);
-    const QString file = QDir::cleanPath(folder + QLatin1Char('/') + relativePath);
-    if (!file.startsWith(folder + QLatin1Char('/')))
-        return std::nullopt;
-    return file;
-}
-
-} // namespace
 
 QList<HashCandidate> duplicateHashCandidates(const QList<Asset> &assets) {
     QList<HashCandidate> candidates;
@@ -46,7 +29,7 @@ LibraryFileHashes hashDuplicateCandidates(const Uuid &libraryId, const QString &
         if (stopToken.stop_requested())
             break;
         const HashCandidate &candidate = candidates[i];
-        if (const std::optional<QString> file = fileInAssetsFolder(assetsFolder, candidate.filePath)) {
+        if (const std::optional<QString> file = assetFileInFolder(assetsFolder, candidate.filePath)) {
             if (std::optional<QString> digest = md5HexOfFile(*file))
                 computed.hashes.append(AssetFileHash{candidate.id, std::move(*digest)});
         }

@@ -1,4 +1,5 @@
 #include "library/librarymanager.h"
+#include "library/libraryassetpath.h"
 
 #include "library/librarynotification.h"
 #include "library/searchvocabulary.h"
@@ -68,15 +69,17 @@ std::optional<QUrl> LibraryManager::thumbnailsDirectory() const {
 }
 
 std::optional<QUrl> LibraryManager::assetFileURL(const Asset &asset) const {
+    const std::optional<QString> file = libraryAssetPath(asset.filePath);
+    if (!file)
+        return std::nullopt;
+    return QUrl::fromLocalFile(*file);
+}
+
+std::optional<QString> LibraryManager::libraryAssetPath(const QString &filePath) const {
     const std::optional<QUrl> directory = assetsDirectory();
-    if (!directory || asset.filePath.isEmpty())
+    if (!directory)
         return std::nullopt;
-    const QString root = folderPath(*directory);
-    // A stored path is outside text: "..", or an absolute path, must not lead the caller out of the library.
-    const QString file = QDir::cleanPath(QDir(root).filePath(asset.filePath));
-    if (!file.startsWith(root + QLatin1Char('/')))
-        return std::nullopt;
-    return QUrl::fromLocalFile(file);
+    return assetFileInFolder(folderPath(*directory), filePath);
 }
 
 void LibraryManager::notifyAssetsDidChange(bool immediate) {

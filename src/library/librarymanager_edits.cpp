@@ -4,7 +4,6 @@
 #include "platform/console.h"
 #include "platform/softassert.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -71,18 +70,6 @@ void undoRename(const QPointer<LibraryManager> &manager, const Uuid &assetID, co
 }
 
 } // namespace
-
-std::optional<QString> LibraryManager::libraryAssetPath(const QString &filePath) const {
-    // Stored paths and typed names are outside text: they must never name a file elsewhere.
-    if (QDir::isAbsolutePath(filePath) || filePath.contains(QChar(QChar::Null)))
-        return std::nullopt;
-    Asset located;
-    located.filePath = filePath;
-    const std::optional<QUrl> file = assetFileURL(located);
-    if (!file)
-        return std::nullopt;
-    return file->toLocalFile();
-}
 
 void LibraryManager::updateAsset(const Asset &asset) {
     const qsizetype position = indexOfAsset(assets.get(), asset.id);
