@@ -18,6 +18,18 @@
 
 namespace tarvel {
 
+namespace {
+
+// What the label analysis needs of one asset: its small thumbnail to look at and its file to name.
+ProcessingItem labelAnalysisItem(const LibraryManager &manager, const QString &thumbnailsFolder,
+                                 const Asset &asset) {
+    return ProcessingItem{asset.id,
+                          QUrl::fromLocalFile(ThumbnailFiles::smallFilePath(thumbnailsFolder, asset.id)),
+                          manager.assetFileURL(asset)};
+}
+
+} // namespace
+
 QCoro::Task<void> LibraryManager::prestartVisionServer() {
     co_await m_services.visionServer->prestartVisionServer();
 }
@@ -70,9 +82,7 @@ void LibraryManager::queueAllForLocalAIAnalysis() {
     for (const Asset &asset : assets.get()) {
         if (asset.isInTrash || asset.aiProcessedAt)
             continue;
-        items.append(ProcessingItem{
-            asset.id, QUrl::fromLocalFile(ThumbnailFiles::smallFilePath(folderPath(*thumbnails), asset.id)),
-            assetFileURL(asset)});
+        items.append(labelAnalysisItem(*this, folderPath(*thumbnails), asset));
     }
     if (items.isEmpty()) {
         Console::print(QStringLiteral("🤖 All assets already processed"));
@@ -80,6 +90,14 @@ void LibraryManager::queueAllForLocalAIAnalysis() {
     }
     // Handed over without waiting: the label analysis takes the batch on its own executor.
     m_services.labelAnalysis->enqueueBatch(std::move(items));
+}
+
+void LibraryManager::runLocalAIAnalysis(const Asset &asset) {
+    const std::optional<QUrl> thumbnails = thumbnailsDirectory();
+    if (!librarySettings.get().enableAITagging || !thumbnails)
+        return;
+    // Handed over without waiting: the label analysis takes the item on its own executor.
+    m_services.labelAnalysis->enqueueBatch({labelAnalysisItem(*this, folderPath(*thumbnails), asset)});
 }
 
 void LibraryManager::queueUntaggedAssets(bool force) {

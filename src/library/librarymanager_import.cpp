@@ -3,7 +3,6 @@
 #include "library/assetimportworker.h"
 #include "library/captureimporterror.h"
 #include "library/importextensions.h"
-#include "library/labelanalysiscontrol.h"
 #include "library/librarynotification.h"
 #include "library/thumbnailfiles.h"
 #include "platform/console.h"
@@ -130,16 +129,6 @@ void LibraryManager::postImportProgress() {
                          {{QStringLiteral("current"), importCurrent.get()},
                           {QStringLiteral("total"), importTotal.get()},
                           {QStringLiteral("isImporting"), isImporting.get()}});
-}
-
-void LibraryManager::runLocalAIAnalysis(const Asset &asset) {
-    const std::optional<QUrl> thumbnails = thumbnailsDirectory();
-    if (!librarySettings.get().enableAITagging || !thumbnails)
-        return;
-    // Handed over without waiting: the label analysis takes the item on its own executor.
-    m_services.labelAnalysis->enqueueBatch({ProcessingItem{
-        asset.id, QUrl::fromLocalFile(ThumbnailFiles::smallFilePath(folderPath(*thumbnails), asset.id)),
-        assetFileURL(asset)}});
 }
 
 } // namespace tarvel
