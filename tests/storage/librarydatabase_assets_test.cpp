@@ -1,6 +1,7 @@
 #include "databasefixture.h"
 
 #include "platform/consolecapture.h"
+#include "support/sampleasset.h"
 
 #include <QTimeZone>
 
@@ -26,44 +27,12 @@ Asset sparseAsset(const QString &name) {
     return asset;
 }
 
-// Every stored field set to something other than its default.
+// Every stored field set to something other than its default. The processing time is held in memory
+// only, so it is left out; a space in the source URL shows how the column encodes it.
 Asset fullAsset() {
-    Asset asset = sparseAsset(QStringLiteral("Checkout / Dark"));
-    asset.fileType = FileType::video;
-    asset.fileHash = QStringLiteral("0123456789abcdef0123456789abcdef");
-    asset.fileSize = 5'000'000'000;
-    asset.width = 1920;
-    asset.height = 1080;
-    asset.duration = 75.9;
-    asset.folderIDs = {Uuid::create(), Uuid::create()};
-    asset.tagIDs = {Uuid::create(), Uuid::create(), Uuid::create()};
-    asset.isFavorite = true;
-    asset.isInTrash = true;
-    asset.notes = QStringLiteral("it's \"quoted\"; DROP TABLE assets; --");
-    asset.rating = 4;
-    asset.colorPalette = {QStringLiteral("#FF0000"), QStringLiteral("#00FF00")};
-    asset.aiLabels = QStringLiteral("screenshot, text");
-    asset.ocrText = QStringLiteral("Pay now");
-    asset.embedding = QByteArray("\x00\x00\x80\x3f\x00\x00\x00\xc0", 8);
-    asset.aiPlatform = QStringLiteral("iOS");
-    asset.aiSurface = QStringLiteral("app");
-    asset.aiScreenType = QStringLiteral("checkout");
-    asset.aiContentSubtype = QStringLiteral("payment");
-    asset.aiColorScheme = QStringLiteral("dark");
-    asset.aiNavPattern = QStringLiteral("tab bar");
-    asset.aiComponentsCore = {QStringLiteral("button"), QStringLiteral("a/b")};
-    asset.aiComponentsFree = {QStringLiteral("price summary")};
-    asset.aiCaption = QStringLiteral("A checkout screen");
-    asset.aiConfidence = QStringLiteral("0.87");
-    asset.aiModelId = QStringLiteral("qwen2-vl");
-    asset.aiProcessedAt = added.addMSecs(1001);
-    asset.aiSummary = QStringLiteral("Summary");
-    asset.uiElementTags = {{QStringLiteral("button"), 0.625f, TagConfidence::high},
-                           {QStringLiteral("list"), 0.1f, TagConfidence::low}};
-    asset.highLevelTags = {{QStringLiteral("commerce"), 0.5f, TagConfidence::medium}};
+    Asset asset = test::sampleAsset();
+    asset.aiProcessingTime.reset();
     asset.sourceURL = QUrl(QStringLiteral("https://example.com/a path?q=1"));
-    asset.sourceTitle = QStringLiteral("Example");
-    asset.dateModified = added.addMSecs(-1);
     return asset;
 }
 
