@@ -2,6 +2,8 @@
 // database insert, through the library manager as the import command runs it), and whether a long run
 // of imports keeps memory flat. Fixtures are generated under /tmp when the run starts and deleted when
 // it ends; the copies of the long run are deleted as it goes so that it needs little disk.
+#include "benchsupport.h"
+
 #include "app/settings/appsettings.h"
 #include "app/settings/appstate.h"
 #include "library/assetimportworker.h"
@@ -18,14 +20,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -39,29 +36,6 @@ using namespace tarvel;
 using namespace std::chrono_literals;
 
 constexpr int longRunImports = 1000;
-
-// A 12-megapixel photo-like JPEG: gradients under many small shapes, so that it encodes to the size
-// and the decoding cost of a camera's picture.
-QByteArray cameraJpeg() {
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 4000, 3000);
-    gradient.setColorAt(0, QColor(30, 90, 160));
-    gradient.setColorAt(1, QColor(220, 170, 60));
-    painter.fillRect(image.rect(), gradient);
-    QRandomGenerator random(20250315);
-    for (int i = 0; i < 4000; ++i) {
-        painter.setBrush(QColor::fromRgb(random.generate() | 0xFF000000));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(random.bounded(4000), random.bounded(3000), 10 + random.bounded(120),
-                            10 + random.bounded(120));
-    }
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 qint64 residentKilobytes() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -90,7 +64,7 @@ struct ImportSetup {
 
     ImportSetup() {
         QFile file(photo);
-        if (!file.open(QIODevice::WriteOnly) || file.write(cameraJpeg()) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(bench::cameraJpeg()) < 0)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(photo));
         file.close();
         manager.setImportServices({&worker, &state, nullptr});

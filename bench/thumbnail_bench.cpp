@@ -2,15 +2,14 @@
 // vipsthumbnail making the same 1200-pixel thumbnail of the same file. Targets: at most 70 ms for
 // ours, and at least 1.5 times faster than vipsthumbnail (a process per file, as a thumbnailer that
 // shells out would pay).
+#include "benchsupport.h"
+
 #include "library/thumbnailgenerator.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -29,26 +28,13 @@ struct Files {
     QString thumbnails;
 };
 
-// Gradients under thousands of small shapes: a JPEG that costs what a camera photo costs to decode.
 const Files &files() {
     static const Files made = [] {
         Files files;
-        QImage image(4000, 3000, QImage::Format_RGB32);
-        QPainter painter(&image);
-        QLinearGradient gradient(0, 0, 4000, 3000);
-        gradient.setColorAt(0, QColor(210, 120, 60));
-        gradient.setColorAt(1, QColor(40, 90, 170));
-        painter.fillRect(image.rect(), gradient);
-        QRandomGenerator random(7);
-        for (int shape = 0; shape < 6000; ++shape) {
-            painter.setPen(QColor::fromRgb(random.generate()));
-            painter.setBrush(QColor::fromRgb(random.generate()));
-            painter.drawEllipse(random.bounded(4000), random.bounded(3000), random.bounded(8, 90),
-                                random.bounded(8, 90));
-        }
-        painter.end();
         files.photo = files.dir.filePath("photo.jpg");
-        image.save(files.photo, "JPEG", 92);
+        QFile photo(files.photo);
+        if (!photo.open(QIODevice::WriteOnly) || photo.write(bench::cameraJpeg()) < 0)
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(files.photo));
         files.thumbnails = files.dir.filePath("Thumbnails");
         QDir().mkpath(files.thumbnails);
         return files;
@@ -59,8 +45,8 @@ const Files &files() {
 void BM_ThumbnailOfCameraJpeg(benchmark::State &state) {
     Asset asset;
     asset.id = Uuid::create();
-    asset.width = 4000;
-    asset.height = 3000;
+    asset.width = bench::cameraJpegWidth;
+    asset.height = bench::cameraJpegHeight;
     for (auto _ : state) {
         // Overwriting removes the previous file first, as regeneration does.
         ThumbnailGenerator::generateThumbnails(asset, files().photo, files().thumbnails,
