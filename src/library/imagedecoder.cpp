@@ -126,7 +126,21 @@ QImage oriented(QImage image, QImageIOHandler::Transformations transformation) {
     return image;
 }
 
+// Qt's image reader refuses images that need more than 128 MB by default (256 MB from Qt 6.5; it
+// counts at least 4 bytes a pixel, so 32 or 64 megapixels): a long full-page screenshot or a big PNG
+// got no thumbnail and could not be recompressed. 1 GB (about 268 megapixels) still refuses a corrupt or
+// hostile header claiming an absurd size. Raised once, before the first reader is made, since the limit is
+// global.
+void raiseReaderAllocationLimit() {
+    static const bool raised = [] {
+        QImageReader::setAllocationLimit(1024);
+        return true;
+    }();
+    Q_UNUSED(raised);
+}
+
 Result<QImage> decodeWithQt(const QString &path, int maxPixelSize) {
+    raiseReaderAllocationLimit();
     QImageReader reader(path);
     // At this quality the JPEG reader uses the accurate DCT and finishes a reduction with smooth
     // scaling; below it, it drops pixels, which shows as jagged thumbnails.
@@ -192,6 +206,7 @@ std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
     if (isHeifFile(path))
         return probeHeif(path);
 
+    raiseReaderAllocationLimit();
     QImageReader reader(path);
     if (!reader.canRead())
         return std::nullopt;

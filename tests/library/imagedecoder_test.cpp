@@ -200,6 +200,18 @@ TEST_F(ImageDecoderTest, heic_exif_is_carried_with_its_orientation_set_upright) 
     EXPECT_TRUE(ImageDecoder::heifExif(write("plain.jpg", encoded(sidewaysPhoto(), "jpeg"))).isEmpty());
 }
 
+TEST_F(ImageDecoderTest, a_long_screenshot_beyond_qts_default_allocation_limit_still_decodes) {
+    // 70 megapixels, which Qt's reader counts as 280 MB; one bit a pixel keeps the test cheap.
+    const QSize tall(1000, 70'000);
+    QImage mono(tall, QImage::Format_Mono);
+    mono.fill(1);
+    const QString path = write("long screenshot.png", encoded(mono, "png"));
+
+    const Result<QImage> decoded = ImageDecoder::decode(path);
+    ASSERT_TRUE(decoded) << decoded.error().toStdString();
+    EXPECT_EQ(decoded->size(), tall);
+}
+
 TEST_F(ImageDecoderTest, a_file_that_is_no_image_is_refused) {
     const QString path = write("notes.png", "not an image at all");
 
