@@ -30,8 +30,7 @@ std::optional<QDateTime> fromIsoDate(const QString &text);
 
 // Thrown by the readers below while decoding; `decode` turns it into a Result whose message names
 // the key path ("assets[3].rating: missing key"). Never escapes a `decode` call.
-class DecodeError final : public std::runtime_error
-{
+class DecodeError final : public std::runtime_error {
 public:
     DecodeError(QString keyPath, QString reason);
     const QString &keyPath() const { return m_keyPath; }
@@ -46,8 +45,7 @@ private:
 // Strict, keyed access to one JSON object. Required getters fail on a missing key, on null and on a
 // value of another type; optional getters give nullopt for a missing key or null and still fail on a
 // wrong type. Integers reject fractions (7.5) and Booleans reject numbers (0/1).
-class ObjectReader final
-{
+class ObjectReader final {
 public:
     explicit ObjectReader(QJsonObject object, QString path = {});
 
@@ -81,14 +79,15 @@ public:
     QList<Uuid> uuidList(const QString &key) const;
 
     // A required array whose elements are objects, each decoded by `decodeElement`.
-    template<typename T>
-    QList<T> objectList(const QString &key, const std::function<T(const ObjectReader &)> &decodeElement) const
-    {
+    template <typename T>
+    QList<T> objectList(const QString &key,
+                        const std::function<T(const ObjectReader &)> &decodeElement) const {
         const QJsonArray elements = array(key);
         QList<T> result;
         result.reserve(elements.size());
         for (qsizetype i = 0; i < elements.size(); ++i) {
-            const QString elementPath = keyPath(key) + QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
+            const QString elementPath =
+                keyPath(key) + QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
             if (!elements.at(i).isObject())
                 throw DecodeError(elementPath, QStringLiteral("expected an object"));
             result.append(decodeElement(ObjectReader(elements.at(i).toObject(), elementPath)));
@@ -103,8 +102,7 @@ private:
 };
 
 // Builds one JSON object. Optional values that are absent are omitted, never written as null.
-class ObjectWriter final
-{
+class ObjectWriter final {
 public:
     void set(const QString &key, const QString &value);
     void set(const QString &key, const char *value) { set(key, QString::fromUtf8(value)); }
@@ -120,14 +118,11 @@ public:
     void set(const QString &key, const QList<Uuid> &values);
     void set(const QString &key, const QJsonValue &value);
 
-    template<typename T>
-    void setOptional(const QString &key, const std::optional<T> &value)
-    {
+    template <typename T> void setOptional(const QString &key, const std::optional<T> &value) {
         if (value)
             set(key, *value);
     }
-    void setOptional(const QString &key, const std::optional<QDateTime> &value, DateForm form)
-    {
+    void setOptional(const QString &key, const std::optional<QDateTime> &value, DateForm form) {
         if (value)
             set(key, *value, form);
     }
@@ -139,15 +134,13 @@ private:
 };
 
 // Parses `data` as one JSON object and decodes it; a parse failure or a DecodeError becomes the error.
-template<typename T>
+template <typename T>
 Result<T> decodeObject(const QByteArray &data, const std::function<T(const ObjectReader &)> &decode);
 Result<QJsonObject> parseObject(const QByteArray &data);
 Result<QJsonArray> parseArray(const QByteArray &data);
 
 // Runs `decode`, turning a DecodeError into the Result's error.
-template<typename T>
-Result<T> catchDecodeError(const std::function<T()> &decode)
-{
+template <typename T> Result<T> catchDecodeError(const std::function<T()> &decode) {
     try {
         return decode();
     } catch (const DecodeError &error) {
@@ -155,9 +148,8 @@ Result<T> catchDecodeError(const std::function<T()> &decode)
     }
 }
 
-template<typename T>
-Result<T> decodeObject(const QByteArray &data, const std::function<T(const ObjectReader &)> &decode)
-{
+template <typename T>
+Result<T> decodeObject(const QByteArray &data, const std::function<T(const ObjectReader &)> &decode) {
     const Result<QJsonObject> object = parseObject(data);
     if (!object)
         return Result<T>::failure(object.error());

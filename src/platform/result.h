@@ -8,19 +8,18 @@
 namespace tarvel {
 
 // The failure side of a Result: a message meant for a console line or the user.
-struct Error
-{
+struct Error {
     QString message;
     bool operator==(const Error &) const = default;
 };
 
 // A value or the reason there is none; errors are values, not a bool and an out-parameter.
-template<typename T>
-class [[nodiscard]] Result final
-{
+template <typename T> class [[nodiscard]] Result final {
 public:
-    Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : m_state(std::in_place_index<1>, std::move(error)) {}
+    Result(T value)
+        : m_state(std::in_place_index<0>, std::move(value)) {}
+    Result(Error error)
+        : m_state(std::in_place_index<1>, std::move(error)) {}
 
     static Result failure(QString message) { return Result(Error{std::move(message)}); }
 
@@ -42,12 +41,13 @@ private:
 };
 
 // Success without a value.
-struct Ok
-{
+struct Ok {
     bool operator==(const Ok &) const = default;
 };
 using VoidResult = Result<Ok>;
 
-inline VoidResult success() { return Ok{}; }
+inline VoidResult success() {
+    return Ok{};
+}
 
 } // namespace tarvel

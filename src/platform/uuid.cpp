@@ -3,20 +3,18 @@
 namespace tarvel {
 
 namespace {
-bool isHexDigit(QChar c)
-{
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-           || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+bool isHexDigit(QChar c) {
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 } // namespace
 
-Uuid Uuid::create()
-{
+Uuid Uuid::create() {
     return Uuid(QUuid::createUuid());
 }
 
-std::optional<Uuid> Uuid::parse(QStringView text)
-{
+std::optional<Uuid> Uuid::parse(QStringView text) {
     // QUuid accepts braces and silently yields the nil id for garbage; we accept only the bare form.
     if (text.size() != 36)
         return std::nullopt;
@@ -28,19 +26,18 @@ std::optional<Uuid> Uuid::parse(QStringView text)
     return Uuid(QUuid::fromString(text));
 }
 
-QString Uuid::toString() const
-{
+QString Uuid::toString() const {
     return m_value.toString(QUuid::WithoutBraces).toUpper();
 }
 
-std::strong_ordering operator<=>(const Uuid &a, const Uuid &b)
-{
+std::strong_ordering operator<=>(const Uuid &a, const Uuid &b) {
     const int order = a.m_value.toRfc4122().compare(b.m_value.toRfc4122());
-    return order < 0 ? std::strong_ordering::less : order > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+    return order < 0   ? std::strong_ordering::less
+           : order > 0 ? std::strong_ordering::greater
+                       : std::strong_ordering::equal;
 }
 
-size_t qHash(const Uuid &id, size_t seed) noexcept
-{
+size_t qHash(const Uuid &id, size_t seed) noexcept {
     return qHash(id.toQUuid(), seed);
 }
 

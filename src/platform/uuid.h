@@ -12,8 +12,7 @@ namespace tarvel {
 
 // A 128-bit identifier. Parsing is strict: anything but 8-4-4-4-12 hexadecimal digits (either case)
 // is no id at all, never a nil id. Written everywhere as 36 upper-case characters.
-class Uuid final
-{
+class Uuid final {
 public:
     Uuid() = default; // the nil id
 
@@ -29,7 +28,8 @@ public:
     friend std::strong_ordering operator<=>(const Uuid &a, const Uuid &b);
 
 private:
-    explicit Uuid(const QUuid &value) : m_value(value) {}
+    explicit Uuid(const QUuid &value)
+        : m_value(value) {}
     QUuid m_value;
 };
 
@@ -37,9 +37,7 @@ size_t qHash(const Uuid &id, size_t seed = 0) noexcept;
 
 } // namespace tarvel
 
-template<>
-struct std::hash<tarvel::Uuid>
-{
+template <> struct std::hash<tarvel::Uuid> {
     size_t operator()(const tarvel::Uuid &id) const noexcept { return tarvel::qHash(id); }
 };
 

@@ -4,8 +4,7 @@
 
 using tarvel::Uuid;
 
-TEST(Uuid, writes_upper_case_text_without_braces)
-{
+TEST(Uuid, writes_upper_case_text_without_braces) {
     const Uuid id = Uuid::create();
     const QString text = id.toString();
     EXPECT_EQ(text.size(), 36);
@@ -13,8 +12,7 @@ TEST(Uuid, writes_upper_case_text_without_braces)
     EXPECT_EQ(Uuid::parse(text), id);
 }
 
-TEST(Uuid, parses_either_case_to_the_same_id)
-{
+TEST(Uuid, parses_either_case_to_the_same_id) {
     const auto upper = Uuid::parse(u"E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     const auto lower = Uuid::parse(u"e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
     ASSERT_TRUE(upper && lower);
@@ -22,16 +20,15 @@ TEST(Uuid, parses_either_case_to_the_same_id)
     EXPECT_EQ(lower->toString(), QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
 }
 
-class UuidRejects : public ::testing::TestWithParam<const char *>
-{};
+class UuidRejects : public ::testing::TestWithParam<const char *> {};
 
-TEST_P(UuidRejects, malformed_text_as_no_id)
-{
+TEST_P(UuidRejects, malformed_text_as_no_id) {
     EXPECT_FALSE(Uuid::parse(QString::fromUtf8(GetParam())).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Malformed, UuidRejects,
-                         ::testing::Values("", "not-a-uuid", "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}",
-                                           "E621E1F8C36C495A93FC0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5",
-                                           "E621E1F8-C36C-495A-93FC-0C247A3E6E5FA", "G621E1F8-C36C-495A-93FC-0C247A3E6E5F",
-                                           "E621E1F8-C36C-495A-93FC_0C247A3E6E5F", " E621E1F8-C36C-495A-93FC-0C247A3E6E5"));
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, UuidRejects,
+    ::testing::Values("", "not-a-uuid", "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}",
+                      "E621E1F8C36C495A93FC0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5",
+                      "E621E1F8-C36C-495A-93FC-0C247A3E6E5FA", "G621E1F8-C36C-495A-93FC-0C247A3E6E5F",
+                      "E621E1F8-C36C-495A-93FC_0C247A3E6E5F", " E621E1F8-C36C-495A-93FC-0C247A3E6E5"));
