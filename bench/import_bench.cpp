@@ -4,12 +4,12 @@
 // it ends; the copies of the long run are deleted as it goes so that it needs little disk.
 #include "benchsupport.h"
 
-#include "app/settings/appsettings.h"
-#include "app/settings/appstate.h"
+#include "settings/appsettings.h"
+#include "settings/appstate.h"
 #include "library/assetimportworker.h"
 #include "library/librarymanager.h"
 #include "library/thumbnailcache.h"
-#include "library/thumbnailfiles.h"
+#include "media/thumbnailfiles.h"
 #include "platform/blockingwait.h"
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"

@@ -1,8 +1,8 @@
 // Speed of the media work that runs per imported or searched file: a video's poster frame and the
 // MD5 digest of a large file, the latter next to coreutils' md5sum on the same (cached) file.
 // Fixtures are generated under /tmp when the run starts and deleted when it ends.
-#include "library/filedigest.h"
-#include "library/posterframe.h"
+#include "media/filedigest.h"
+#include "media/posterframe.h"
 
 #include <benchmark/benchmark.h>
 

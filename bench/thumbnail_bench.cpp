@@ -4,7 +4,7 @@
 // shells out would pay).
 #include "benchsupport.h"
 
-#include "library/thumbnailgenerator.h"
+#include "media/thumbnailgenerator.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/importoptions.h"
-#include "library/mediainfo.h"
+#include "media/mediainfo.h"
 #include "model/asset.h"
 #include "model/librarysettings.h"
 #include "platform/actorexecutor.h"

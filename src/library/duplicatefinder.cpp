@@ -1,6 +1,6 @@
 #include "library/duplicatefinder.h"
 
-#include "library/filedigest.h"
+#include "media/filedigest.h"
 #include "library/libraryassetpath.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/duplicategroup.h"
+#include "media/duplicategroup.h"
 #include "model/asset.h"
 #include "platform/uuid.h"
 

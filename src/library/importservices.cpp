@@ -1,6 +1,6 @@
 #include "library/importservices.h"
 
-#include "app/settings/appstate.h"
+#include "settings/appstate.h"
 #include "library/assetimportworker.h"
 #include "library/soundplayer.h"
 

@@ -2,7 +2,7 @@
 
 #include "library/assetprocessingstate.h"
 #include "library/duplicatefinder.h"
-#include "library/duplicategroup.h"
+#include "media/duplicategroup.h"
 #include "library/importoptions.h"
 #include "library/importservices.h"
 #include "library/libraryservices.h"

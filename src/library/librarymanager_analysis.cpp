@@ -3,7 +3,7 @@
 #include "library/labelanalysiscontrol.h"
 #include "library/librarynotification.h"
 #include "library/textembeddingcontrol.h"
-#include "library/thumbnailfiles.h"
+#include "media/thumbnailfiles.h"
 #include "library/visionqueuecontrol.h"
 #include "library/visionservercontrol.h"
 #include "platform/console.h"

@@ -4,7 +4,7 @@
 #include "library/captureimporterror.h"
 #include "library/importextensions.h"
 #include "library/librarynotification.h"
-#include "library/thumbnailfiles.h"
+#include "media/thumbnailfiles.h"
 #include "platform/console.h"
 #include "platform/notificationcenter.h"
 #include "storage/databasemanager.h"

@@ -1,10 +1,10 @@
 #include "library/librarymanager.h"
 
-#include "app/settings/appstate.h"
+#include "settings/appstate.h"
 #include "library/soundplayer.h"
 #include "library/thumbnailcachecontrol.h"
-#include "library/thumbnailfiles.h"
-#include "library/thumbnailgenerator.h"
+#include "media/thumbnailfiles.h"
+#include "media/thumbnailgenerator.h"
 #include "platform/console.h"
 #include "storage/folderurl.h"
 

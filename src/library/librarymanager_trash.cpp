@@ -2,7 +2,7 @@
 #include "library/labelanalysiscontrol.h"
 #include "library/librarymanager.h"
 #include "library/thumbnailcachecontrol.h"
-#include "library/thumbnailfiles.h"
+#include "media/thumbnailfiles.h"
 #include "platform/console.h"
 #include "platform/taskhandle.h"
 #include "storage/databasemanager.h"

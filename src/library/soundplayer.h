@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/soundevent.h"
+#include "settings/soundevent.h"
 
 namespace tarvel {
 

@@ -1,7 +1,7 @@
 #include "library/thumbnailloader.h"
 
-#include "library/imagedecoder.h"
-#include "library/thumbnailfiles.h"
+#include "media/imagedecoder.h"
+#include "media/thumbnailfiles.h"
 #include "platform/taskhandle.h"
 
 #include <QThreadPool>

@@ -1,8 +1,8 @@
 #include "library/visionimages.h"
 
-#include "library/imageencoder.h"
-#include "library/posterframe.h"
-#include "library/thumbnailfiles.h"
+#include "media/imageencoder.h"
+#include "media/posterframe.h"
+#include "media/thumbnailfiles.h"
 
 namespace tarvel {
 

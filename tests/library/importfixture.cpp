@@ -1,7 +1,7 @@
 #include "importfixture.h"
 
-#include "imagefixtures.h"
-#include "library/colorextractor.h"
+#include "support/imagefixtures.h"
+#include "media/colorextractor.h"
 #include "platform/blockingwait.h"
 #include "storage/folderurl.h"
 

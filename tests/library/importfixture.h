@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/settings/appsettings.h"
-#include "app/settings/appstate.h"
+#include "settings/appsettings.h"
+#include "settings/appstate.h"
 #include "library/assetimportworker.h"
 #include "library/soundplayer.h"
 #include "librarymanagerfixture.h"

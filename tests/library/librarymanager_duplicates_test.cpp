@@ -1,4 +1,4 @@
-#include "imagefixtures.h"
+#include "support/imagefixtures.h"
 #include "importfixture.h"
 #include "library/librarynotification.h"
 #include "platform/blockingwait.h"

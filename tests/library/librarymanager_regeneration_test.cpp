@@ -1,7 +1,7 @@
-#include "imagefixtures.h"
+#include "support/imagefixtures.h"
 #include "importfixture.h"
-#include "library/imagedecoder.h"
-#include "library/thumbnailfiles.h"
+#include "media/imagedecoder.h"
+#include "media/thumbnailfiles.h"
 #include "platform/blockingwait.h"
 #include "support/qtprinters.h"
 

@@ -1,9 +1,9 @@
 #include "library/thumbnailloader.h"
 
-#include "library/imageencoder.h"
-#include "library/posterframe.h"
-#include "library/thumbnailfiles.h"
-#include "library/thumbnailgenerator.h"
+#include "media/imageencoder.h"
+#include "media/posterframe.h"
+#include "media/thumbnailfiles.h"
+#include "media/thumbnailgenerator.h"
 #include "platform/blockingwait.h"
 #include "support/ffmpegtool.h"
 

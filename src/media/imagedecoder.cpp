@@ -1,0 +1,259 @@
+#include "media/imagedecoder.h"
+
+#include "media/heifptr.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+#include <QTransform>
+#include <QtEndian>
+
+#include <algorithm>
+#include <limits>
+
+namespace tarvel {
+
+namespace {
+
+// An opened HEIF file and its primary image; the handle needs its context alive.
+struct HeifFile {
+    HeifPtr<heif_context> context;
+    HeifPtr<heif_image_handle> primary;
+};
+
+bool isHeifFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(64);
+    return heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), int(head.size())) ==
+           heif_filetype_yes_supported;
+}
+
+QString heifFailure(const QString &path, const heif_error &error) {
+    return QStringLiteral("Cannot read image \"%1\": %2").arg(path, QString::fromUtf8(error.message));
+}
+
+Result<HeifFile> openHeif(const QString &path) {
+    HeifFile file{HeifPtr<heif_context>(heif_context_alloc()), nullptr};
+    heif_error error =
+        heif_context_read_from_file(file.context.get(), QFile::encodeName(path).constData(), nullptr);
+    if (error.code != heif_error_Ok)
+        return Result<HeifFile>::failure(heifFailure(path, error));
+    heif_image_handle *primary = nullptr;
+    error = heif_context_get_primary_image_handle(file.context.get(), &primary);
+    if (error.code != heif_error_Ok)
+        return Result<HeifFile>::failure(heifFailure(path, error));
+    file.primary.reset(primary);
+    return file;
+}
+
+// The colour space a HEIF image declares: an embedded ICC profile, else the colour description
+// (nclx) of Display P3, which Android and some cameras write instead of a profile. Anything else is
+// read as sRGB, as viewers do.
+QColorSpace heifColorSpace(const heif_image_handle *handle) {
+    const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
+    if (iccSize > 0) {
+        QByteArray icc(qsizetype(iccSize), Qt::Uninitialized);
+        if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
+            return QColorSpace::fromIccProfile(icc);
+    }
+    heif_color_profile_nclx *nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok)
+        return {};
+    const bool displayP3 = nclx->color_primaries == heif_color_primaries_SMPTE_EG_432_1 &&
+                           nclx->transfer_characteristics == heif_transfer_characteristic_IEC_61966_2_1;
+    heif_nclx_color_profile_free(nclx);
+    return displayP3 ? QColorSpace(QColorSpace::DisplayP3) : QColorSpace();
+}
+
+Result<QImage> decodeHeif(const QString &path, int maxPixelSize) {
+    Result<HeifFile> file = openHeif(path);
+    if (!file)
+        return Result<QImage>::failure(file.error());
+    const heif_image_handle *primary = file->primary.get();
+    const bool hasAlpha = heif_image_handle_has_alpha_channel(primary);
+
+    // Decoding applies the file's rotation and mirroring, as the format asks readers to; an EXIF
+    // orientation inside a HEIF file is informative only.
+    HeifPtr<heif_decoding_options> options(heif_decoding_options_alloc());
+    options->convert_hdr_to_8bit = 1;
+    heif_image *decoded = nullptr;
+    const heif_error error = heif_decode_image(
+        primary, &decoded, heif_colorspace_RGB,
+        hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    HeifPtr<heif_image> image(decoded);
+    if (error.code != heif_error_Ok)
+        return Result<QImage>::failure(heifFailure(path, error));
+
+    int stride = 0;
+    const uint8_t *pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(decoded, heif_channel_interleaved);
+    const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+    if (!pixels || width < 1 || height < 1)
+        return Result<QImage>::failure(QStringLiteral("Cannot read image \"%1\": no pixels").arg(path));
+
+    QImage::Format format = QImage::Format_RGB888;
+    if (hasAlpha)
+        format = heif_image_handle_is_premultiplied_alpha(primary) ? QImage::Format_RGBA8888_Premultiplied
+                                                                   : QImage::Format_RGBA8888;
+    // The plane belongs to libheif's image; converting makes our own copy in the native layout.
+    QImage result = QImage(pixels, width, height, stride, format)
+                        .convertToFormat(hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (result.isNull())
+        return Result<QImage>::failure(QStringLiteral("Cannot read image \"%1\": out of memory").arg(path));
+    result.setColorSpace(heifColorSpace(primary));
+
+    const QSize fitted = ImageDecoder::fittedSize(result.size(), maxPixelSize);
+    if (fitted != result.size())
+        result = result.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return result;
+}
+
+// Turns the image as its file says. Done here rather than by the reader because Qt's quarter turn
+// drops the colour profile.
+QImage oriented(QImage image, QImageIOHandler::Transformations transformation) {
+    const QColorSpace colorSpace = image.colorSpace();
+    if (transformation == QImageIOHandler::TransformationRotate270) {
+        image = image.transformed(QTransform().rotate(270));
+    } else {
+        image = std::move(image).mirrored(transformation.testFlag(QImageIOHandler::TransformationMirror),
+                                          transformation.testFlag(QImageIOHandler::TransformationFlip));
+        if (transformation.testFlag(QImageIOHandler::TransformationRotate90))
+            image = image.transformed(QTransform().rotate(90));
+    }
+    image.setColorSpace(colorSpace);
+    return image;
+}
+
+// Qt's image reader refuses images that need more than 128 MB by default (256 MB from Qt 6.5; it
+// counts at least 4 bytes a pixel, so 32 or 64 megapixels): a long full-page screenshot or a big PNG
+// got no thumbnail and could not be recompressed. 1 GB (about 268 megapixels) still refuses a corrupt or
+// hostile header claiming an absurd size. Raised once, before the first reader is made, since the limit is
+// global.
+void raiseReaderAllocationLimit() {
+    static const bool raised = [] {
+        QImageReader::setAllocationLimit(1024);
+        return true;
+    }();
+    Q_UNUSED(raised);
+}
+
+Result<QImage> decodeWithQt(const QString &path, int maxPixelSize) {
+    raiseReaderAllocationLimit();
+    QImageReader reader(path);
+    // At this quality the JPEG reader uses the accurate DCT and finishes a reduction with smooth
+    // scaling; below it, it drops pixels, which shows as jagged thumbnails.
+    reader.setQuality(100);
+    // The scaled size applies to the image as stored; fitting within a square needs no swap.
+    const QSize stored = reader.size();
+    if (stored.isValid()) {
+        const QSize fitted = ImageDecoder::fittedSize(stored, maxPixelSize);
+        if (fitted != stored)
+            reader.setScaledSize(fitted);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return Result<QImage>::failure(
+            QStringLiteral("Cannot read image \"%1\": %2").arg(path, reader.errorString()));
+    image = oriented(std::move(image), reader.transformation());
+    // A format that cannot tell its size beforehand was decoded whole.
+    const QSize fitted = ImageDecoder::fittedSize(image.size(), maxPixelSize);
+    if (fitted != image.size())
+        image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+// Qt reads only the first frame of an animated PNG and calls it a still image; the frame count
+// stands in the animation control chunk, which precedes the image data.
+std::optional<int> animatedPngFrameCount(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return std::nullopt;
+    for (;;) {
+        const QByteArray header = file.read(8);
+        if (header.size() < 8)
+            return std::nullopt;
+        const QByteArray type = header.mid(4);
+        if (type == "IDAT")
+            return std::nullopt;
+        if (type == "acTL") {
+            const QByteArray frames = file.read(4);
+            if (frames.size() < 4)
+                return std::nullopt;
+            return int(std::min<quint32>(qFromBigEndian<quint32>(frames.constData()),
+                                         quint32(std::numeric_limits<int>::max())));
+        }
+        const qint64 length = qFromBigEndian<quint32>(header.constData());
+        if (!file.seek(file.pos() + length + 4)) // data and checksum
+            return std::nullopt;
+    }
+}
+
+std::optional<ImageProbe> probeHeif(const QString &path) {
+    Result<HeifFile> file = openHeif(path);
+    if (!file)
+        return std::nullopt;
+    const heif_image_handle *primary = file->primary.get();
+    return ImageProbe{
+        QSize(heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary)),
+        std::max(1, heif_context_get_number_of_top_level_images(file->context.get())), std::nullopt};
+}
+
+} // namespace
+
+std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
+    if (isHeifFile(path))
+        return probeHeif(path);
+
+    raiseReaderAllocationLimit();
+    QImageReader reader(path);
+    if (!reader.canRead())
+        return std::nullopt;
+    ImageProbe probe;
+    probe.size = reader.size().isValid() ? reader.size() : QSize(0, 0);
+    probe.imageCount = std::max(1, reader.imageCount());
+    if (reader.format() == "png")
+        probe.imageCount = std::max(1, animatedPngFrameCount(path).value_or(1));
+    if (reader.supportsAnimation()) {
+        // Readers learn a frame's delay while they decode it.
+        if (!reader.read().isNull())
+            probe.firstFrameDelay = std::max(0, reader.nextImageDelay()) / 1000.0;
+    }
+    return probe;
+}
+
+Result<QImage> ImageDecoder::decode(const QString &path, int maxPixelSize) {
+    return isHeifFile(path) ? decodeHeif(path, maxPixelSize) : decodeWithQt(path, maxPixelSize);
+}
+
+QSize ImageDecoder::fittedSize(QSize size, int maxPixelSize) {
+    const int longest = std::max(size.width(), size.height());
+    if (maxPixelSize < 1 || longest <= maxPixelSize)
+        return size;
+    const double scale = double(maxPixelSize) / longest;
+    return QSize(std::max(1, qRound(size.width() * scale)), std::max(1, qRound(size.height() * scale)));
+}
+
+QByteArray ImageDecoder::heifExif(const QString &path) {
+    if (!isHeifFile(path))
+        return {};
+    Result<HeifFile> file = openHeif(path);
+    if (!file)
+        return {};
+    const heif_image_handle *primary = file->primary.get();
+    heif_item_id exifId = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(primary, "Exif", &exifId, 1) < 1)
+        return {};
+    QByteArray block(qsizetype(heif_image_handle_get_metadata_size(primary, exifId)), Qt::Uninitialized);
+    if (block.size() < 4 ||
+        heif_image_handle_get_metadata(primary, exifId, block.data()).code != heif_error_Ok)
+        return {};
+    // The item begins with the distance from its fifth byte to the TIFF header.
+    const quint32 headerOffset = qFromBigEndian<quint32>(block.constData());
+    if (headerOffset >= quint32(block.size() - 4))
+        return {};
+    return block.mid(4 + qsizetype(headerOffset));
+}
+
+} // namespace tarvel

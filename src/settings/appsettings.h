@@ -1,0 +1,44 @@
+#pragma once
+
+#include "settings/maximportwidth.h"
+#include "settings/settingvalue.h"
+
+#include <QObject>
+
+namespace tarvel {
+
+// The application-wide preferences, one SettingValue per user-defaults key ("app.…"). Creating it
+// registers each key's default and reads each preference once; assigning one writes it at once.
+//
+// A main-thread object. The application uses shared(), over the standard user defaults; tests make
+// their own over a UserDefaults in a temporary folder.
+class AppSettings final : public QObject {
+    Q_OBJECT
+
+    // Declared before the preferences, which are made over it.
+    UserDefaults &m_defaults;
+
+public:
+    // The application's settings, created on first use on the main thread; never destroyed.
+    static AppSettings &shared();
+
+    // `defaults` must outlive the settings.
+    explicit AppSettings(UserDefaults &defaults, QObject *parent = nullptr);
+    ~AppSettings() override;
+
+    UserDefaults &defaults() const { return m_defaults; }
+
+    // ---- Sounds (the sound manager plays an event when the master switch and its own are on) ----
+    SettingValue<bool> soundsEnabled{m_defaults, QStringLiteral("app.sounds.enabled"), true};
+    SettingValue<double> soundsVolume{m_defaults, QStringLiteral("app.sounds.volume"), 1.0};
+    SettingValue<bool> soundImportComplete{m_defaults, QStringLiteral("app.sounds.importComplete"), true};
+    SettingValue<bool> soundProcessComplete{m_defaults, QStringLiteral("app.sounds.processComplete"), true};
+
+    // ---- Import ----
+    // Images wider than maxImportWidth are scaled down to it when they are imported.
+    SettingValue<bool> resizeOnImport{m_defaults, QStringLiteral("app.import.resizeOnImport"), false};
+    SettingValue<MaxImportWidth> maxImportWidth{m_defaults, QStringLiteral("app.import.maxImportWidth"),
+                                                MaxImportWidth::w1920};
+};
+
+} // namespace tarvel
