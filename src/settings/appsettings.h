@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/appaccentcolor.h"
+#include "settings/appearancemode.h"
 #include "settings/maximportwidth.h"
 #include "settings/settingvalue.h"
 
@@ -27,6 +29,12 @@ public:
     ~AppSettings() override;
 
     UserDefaults &defaults() const { return m_defaults; }
+
+    // ---- Appearance (the design system's Appearance follows both) ----
+    SettingValue<AppearanceMode> appearanceMode{m_defaults, QStringLiteral("app.appearance.mode"),
+                                                AppearanceMode::system};
+    SettingValue<AppAccentColor> accentColor{m_defaults, QStringLiteral("app.appearance.accentColor"),
+                                             AppAccentColor::defaultColor};
 
     // ---- Sounds (the sound manager plays an event when the master switch and its own are on) ----
     SettingValue<bool> soundsEnabled{m_defaults, QStringLiteral("app.sounds.enabled"), true};
