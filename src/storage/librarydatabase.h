@@ -44,6 +44,8 @@ public:
     // deciding each upgrade by the tables and columns present. Runs inside the open's write
     // transaction on the writer connection.
     static VoidResult createTables(SqliteConnection &writer);
+    // The schema step's copy of legacy single-folder links into the link table.
+    static const QString copyLegacyFolderLinks;
 
     // Stores the asset's row and its folder and tag links in one transaction.
     VoidResult insertAsset(const Asset &asset);

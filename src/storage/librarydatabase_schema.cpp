@@ -130,11 +130,6 @@ const QStringList createIndexes{
     QStringLiteral("CREATE INDEX IF NOT EXISTS assets_fileType ON assets (fileType)"),
 };
 
-// Libraries made before the join table kept one folder per asset in assets.folderID.
-const QString copyLegacyFolderLinks =
-    QStringLiteral("    INSERT OR IGNORE INTO assetFolders (assetID, folderID)\n"
-                   "    SELECT id, folderID FROM assets WHERE folderID IS NOT NULL");
-
 // Columns whose presence marks the current full-text layout.
 const QStringList currentFullTextColumns{"aiCaption", "aiScreenType", "aiComponentsCoreJSON",
                                          "aiColorScheme"};
@@ -243,14 +238,21 @@ VoidResult bringFullTextUpToDate(SqliteConnection &writer) {
 
 } // namespace
 
+// Libraries made before the join table kept one folder per asset in assets.folderID, and an older version
+// may still have written only that column into a library that has the table. The copy runs on every open,
+// so it visits only the filed assets (through their index) and looks each link up by its key.
+const QString LibraryDatabase::copyLegacyFolderLinks =
+    QStringLiteral("    INSERT OR IGNORE INTO assetFolders (assetID, folderID)\n"
+                   "    SELECT id, folderID FROM assets INDEXED BY assets_folderID\n"
+                   "    WHERE folderID IS NOT NULL AND NOT EXISTS (\n"
+                   "        SELECT 1 FROM assetFolders\n"
+                   "        WHERE assetFolders.assetID = assets.id AND assetFolders.folderID = assets.folderID)");
+
 VoidResult LibraryDatabase::createTables(SqliteConnection &writer) {
     if (const VoidResult done = executeAll(writer, {createFolders, createTags}); !done)
         return done;
     if (const VoidResult done = removeFolderColor(writer); !done)
         return done;
-    const Result<bool> hadFolderLinks = writer.tableExists(QStringLiteral("assetFolders"));
-    if (!hadFolderLinks)
-        return VoidResult::failure(hadFolderLinks.error());
     if (const VoidResult done =
             executeAll(writer, {createAssets, createAssetFolders, createAssetTags, createSmartCollections});
         !done)
@@ -259,14 +261,8 @@ VoidResult LibraryDatabase::createTables(SqliteConnection &writer) {
         return done;
     if (const VoidResult done = executeAll(writer, createIndexes); !done)
         return done;
-    // Every write since the link table exists keeps `folderID` and the links in step, so only a
-    // library that had no link table before this open can hold folders that live in `folderID` alone.
-    // Copying on every open would re-read every asset row (half a second for 100,000 assets) to
-    // find nothing; reads still fall back to `folderID` for an asset without links.
-    if (!*hadFolderLinks) {
-        if (const VoidResult done = writer.execute(copyLegacyFolderLinks); !done)
-            return done;
-    }
+    if (const VoidResult done = writer.execute(copyLegacyFolderLinks); !done)
+        return done;
     return bringFullTextUpToDate(writer);
 }
 

@@ -268,6 +268,24 @@ TEST_F(DatabaseSchema, legacy_folder_links_are_copied_when_the_link_table_arrive
     }
 }
 
+// A library whose link table exists while an older version filed an asset in `folderID` alone.
+TEST_F(DatabaseSchema, legacy_folder_links_are_copied_on_every_open_through_the_indexes) {
+    runSql({oldestAssetsTable,
+            QStringLiteral("CREATE TABLE assetFolders (assetID TEXT NOT NULL, folderID TEXT NOT NULL, "
+                           "PRIMARY KEY (assetID, folderID))"),
+            oldAssetRow(assetA, "filed", folderX), oldAssetRow(assetB, "loose", nullptr)});
+    openDatabase();
+    const QStringList expected{QStringLiteral("%1|%2").arg(QLatin1String(assetA), QLatin1String(folderX))};
+    EXPECT_EQ(queryRows(QStringLiteral("SELECT assetID, folderID FROM assetFolders")), expected);
+
+    // The copy reads only the filed assets and looks each link up by its key.
+    const QStringList plan = queryRows(QStringLiteral("EXPLAIN QUERY PLAN ") + LibraryDatabase::copyLegacyFolderLinks);
+    EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(QStringLiteral("USING INDEX assets_folderID")))
+        << plan.join(QLatin1Char('\n')).toStdString();
+    for (const QString &step : plan)
+        EXPECT_FALSE(step.contains(QStringLiteral("SCAN assetFolders"))) << step.toStdString();
+}
+
 TEST_F(DatabaseSchema, outdated_full_text_table_is_replaced_and_indexes_every_asset) {
     runSql({oldestAssetsTable, oldAssetRow(assetA, "sunrise", nullptr),
             oldAssetRow(assetB, "sunset", nullptr),
@@ -322,6 +340,26 @@ TEST_F(DatabaseSchema, opening_another_file_closes_the_first_and_closing_clears_
         console.lines(),
         (QStringList{"📀 Database initialized at: " + databasePath(), "📀 Database connection closed",
                      "📀 Database initialized at: " + second.toLocalFile(), "📀 Database connection closed"}));
+}
+
+TEST_F(DatabaseSchema, a_database_file_that_cannot_be_written_fails_to_open_naming_the_file) {
+    openDatabase();
+    ASSERT_TRUE(database.closeDatabase());
+    ASSERT_TRUE(QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    // The folder stays writable: only the file is read-only.
+    ASSERT_TRUE(QFile::setPermissions(m_folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                           QFile::ReadGroup | QFile::WriteGroup |
+                                                           QFile::ExeGroup | QFile::ReadOther |
+                                                           QFile::WriteOther | QFile::ExeOther));
+    VoidResult opened = success();
+    {
+        const storagetest::AsOrdinaryUser ordinaryUser;
+        opened = database.openDatabase(databaseURL());
+    }
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(opened.error().contains(databasePath())) << opened.error().toStdString();
+    EXPECT_TRUE(opened.error().contains(QStringLiteral("read-only"))) << opened.error().toStdString();
+    EXPECT_FALSE(database.isOpen());
 }
 
 TEST_F(DatabaseSchema, file_that_is_no_database_fails_to_open) {
