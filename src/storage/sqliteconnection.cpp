@@ -61,6 +61,10 @@ VoidResult SqliteConnection::close() {
     return success();
 }
 
+bool SqliteConnection::isReadOnly() const {
+    return m_handle && sqlite3_db_readonly(m_handle, "main") == 1;
+}
+
 Result<SqliteStatement> SqliteConnection::prepare(const QString &sql) {
     if (!m_handle)
         return Result<SqliteStatement>::failure(QStringLiteral("The database connection is closed"));

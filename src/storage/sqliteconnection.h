@@ -30,6 +30,8 @@ public:
     // Closes now and says why when it cannot (a statement still open); the connection stays usable then.
     VoidResult close();
     bool isOpen() const { return m_handle != nullptr; }
+    // SQLite opens a file it may not write read-only even when asked for writing.
+    bool isReadOnly() const;
 
     // Prepares exactly one statement; text after it (a second statement) is refused.
     Result<SqliteStatement> prepare(const QString &sql);

@@ -9,6 +9,10 @@ Result<std::unique_ptr<SqlitePool>> SqlitePool::open(const QString &path) {
     Result<SqliteConnection> writer = SqliteConnection::open(path, SqliteConnection::Access::ReadWrite);
     if (!writer)
         return Outcome::failure(writer.error());
+    // Every edit would show and then fail only on the console, and be gone at the next open.
+    if (writer->isReadOnly())
+        return Outcome::failure(QStringLiteral("Cannot write to the database file ") + path +
+                                QStringLiteral(": it is read-only"));
     // The pragma answers with the mode now in force; a file that cannot switch (read-only medium,
     // another process holding it in exclusive mode) answers otherwise.
     const Result<QStringList> mode = writer->selectTexts(QStringLiteral("PRAGMA journal_mode = WAL"));

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+#include <optional>
 #include <ostream>
 
 // Readable failure messages for Qt text.
@@ -20,6 +24,32 @@ inline void PrintTo(const QStringList &texts, std::ostream *out) {
 }
 
 namespace tarvel::storagetest {
+
+// While it lives, files opened on this thread see the permissions an ordinary user sees: root may write
+// any file, so a test running as root looks at them as the user "nobody".
+class AsOrdinaryUser final {
+public:
+    AsOrdinaryUser() {
+        if (geteuid() != 0)
+            return;
+        m_previousGroup = setfsgid(nogroup);
+        m_previousUser = setfsuid(nobody);
+    }
+    ~AsOrdinaryUser() {
+        if (!m_previousUser)
+            return;
+        setfsuid(*m_previousUser);
+        setfsgid(*m_previousGroup);
+    }
+    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
+    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
+
+private:
+    static constexpr uid_t nobody = 65534;
+    static constexpr gid_t nogroup = 65534;
+    std::optional<int> m_previousUser;
+    std::optional<int> m_previousGroup;
+};
 
 // A temporary library folder with a LibraryDatabase of its own, and raw SQL access to the same file
 // for building older layouts and for looking at what was stored.
