@@ -67,6 +67,20 @@ TEST(ChooseJpegEncodingTest, a_lower_quality_must_save_more_than_5_percent) {
               1000);
 }
 
+TEST(ChooseJpegEncodingTest, the_threshold_lies_exactly_at_5_percent) {
+    struct Case {
+        qsizetype lowerSize; // of 1000 bytes at the quality asked for
+        qsizetype chosenSize;
+    };
+    for (const Case &tested : {Case{955, 1000}, Case{950, 1000}, Case{945, 945}}) {
+        SCOPED_TRACE(tested.lowerSize);
+        const Result<QByteArray> chosen = ImageCompressor::chooseJpegEncoding(
+            0.85, fakeEncoder({{0.85, 1000}, {0.8, tested.lowerSize}, {0.75, tested.lowerSize}}));
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->size(), tested.chosenSize);
+    }
+}
+
 TEST(ChooseJpegEncodingTest, encodes_the_quality_asked_for_once_and_passes_over_failing_steps) {
     QList<double> asked;
     const Result<QByteArray> chosen =
