@@ -1,0 +1,27 @@
+#pragma once
+
+#include "design/iconlibrary.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+// Small painting steps the design system's controls share.
+namespace tarvel::painting {
+
+// A filled rounded rectangle, antialiased; nothing for a transparent colour.
+void fillRounded(QPainter &painter, const QRectF &rect, double radius, const QColor &color);
+
+// The keyboard focus ring: a 2 px ring in the selection colour just inside `rect`.
+void focusRing(QPainter &painter, const QRectF &rect, double radius);
+
+// The icon theme of the current appearance ("dark" icons in the dark appearance).
+IconTheme currentIconTheme();
+
+// `text` elided to `width` in the painter's font, drawn left-aligned and vertically centred in `rect`.
+void elidedText(QPainter &painter, const QRectF &rect, const QString &text, const QColor &color,
+                Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+
+} // namespace tarvel::painting

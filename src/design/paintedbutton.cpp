@@ -1,0 +1,99 @@
+#include "design/paintedbutton.h"
+
+#include "design/appearance.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace tarvel {
+
+PaintedButton::PaintedButton(ClickOn clickOn, HoverRule hoverRule, QWidget *parent)
+    : QWidget(parent)
+    , m_clickOn(clickOn)
+    , m_hoverRule(hoverRule) {
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    // Colours are resolved while painting; a change of look only needs a repaint.
+    connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void PaintedButton::setHovered(bool hovered) {
+    if (hovered && m_hoverRule == HoverRule::enabledOnly && !isEnabled())
+        return;
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    hoverChanged();
+    update();
+}
+
+void PaintedButton::enterEvent(QEnterEvent *event) {
+    QWidget::enterEvent(event);
+    setHovered(true);
+}
+
+void PaintedButton::leaveEvent(QEvent *event) {
+    QWidget::leaveEvent(event);
+    setHovered(false);
+}
+
+void PaintedButton::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton || !isEnabled()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_clickOn == ClickOn::press)
+        emit clicked();
+    else
+        m_pressed = true;
+}
+
+void PaintedButton::mouseReleaseEvent(QMouseEvent *event) {
+    const bool wasPressed = m_pressed;
+    m_pressed = false;
+    if (event->button() == Qt::LeftButton && wasPressed && isEnabled() && rect().contains(event->position().toPoint())) {
+        event->accept();
+        emit clicked();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void PaintedButton::keyPressEvent(QKeyEvent *event) {
+    const int key = event->key();
+    if (isEnabled() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        event->accept();
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PaintedButton::focusInEvent(QFocusEvent *event) {
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PaintedButton::focusOutEvent(QFocusEvent *event) {
+    m_keyboardFocus = false;
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void PaintedButton::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange)
+        return;
+    m_pressed = false;
+    const bool clears = m_hoverRule == HoverRule::clearedOnToggle ||
+                        (m_hoverRule == HoverRule::enabledOnly && !isEnabled());
+    if (clears && m_hovered) {
+        m_hovered = false;
+        hoverChanged();
+    }
+    update();
+}
+
+} // namespace tarvel
