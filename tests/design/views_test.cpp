@@ -1,0 +1,134 @@
+#include "design/iconbuttonviews.h"
+#include "design/shadowpainter.h"
+#include "design/styledtextfield.h"
+#include "design/tarvellogo.h"
+#include "design/tarveltextfield.h"
+#include "design/tarvelviewcontroller.h"
+#include "platform/notificationcenter.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+
+namespace {
+
+class LibraryView final : public TarvelViewController {
+public:
+    int opened = 0;
+
+protected:
+    void setupObservers() override {
+        observe(QStringLiteral("libraryDidOpen"), [this] { ++opened; });
+    }
+};
+
+TEST(TarvelViewController, observers_live_exactly_as_long_as_the_view) {
+    auto *view = new LibraryView;
+    view->loadViewIfNeeded();
+    view->loadViewIfNeeded(); // setupObservers runs once
+    NotificationCenter::defaultCenter().post(QStringLiteral("libraryDidOpen"));
+    EXPECT_EQ(view->opened, 1);
+    EXPECT_EQ(view->notificationObservers().size(), 1);
+    delete view;
+    // Nothing may reach the destroyed view (a crash under the sanitizers if it did).
+    NotificationCenter::defaultCenter().post(QStringLiteral("libraryDidOpen"));
+}
+
+TEST(TarvelLogo, strokes_scale_with_the_smaller_side_from_the_origin) {
+    const auto points = [](const QPainterPath &path) {
+        QList<QPointF> list;
+        for (int i = 0; i < path.elementCount(); ++i)
+            list << QPointF(path.elementAt(i));
+        return list;
+    };
+    const QList<QPointF> square = points(tarvelLogoPath(QRectF(0, 0, 24, 24)));
+    EXPECT_EQ(square, (QList<QPointF>{{4, 4}, {4, 20}, {9, 4}, {9, 20}, {14, 4.25}, {20, 20}}));
+    EXPECT_EQ(points(tarvelLogoPath(QRectF(0, 0, 48, 24))), square);
+}
+
+TEST(StyledTextField, return_submits_once_and_is_consumed) {
+    StyledTextField field({QStringLiteral("Tag"), QStringLiteral("Name"), QFont(), Qt::white, Qt::blue, Qt::white});
+    int submitted = 0;
+    field.setOnSubmit([&submitted] { ++submitted; });
+    QSignalSpy editingFinished(&field, &QLineEdit::editingFinished);
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(submitted, 1);
+    EXPECT_EQ(editingFinished.count(), 0);
+}
+
+TEST(StyledTextField, update_keeps_selection_when_the_text_is_the_same) {
+    StyledTextField field({QStringLiteral("Portraits"), QStringLiteral("Name"), QFont(), Qt::white, Qt::blue, Qt::white});
+    field.setSelection(2, 3);
+    field.update({QStringLiteral("Portraits"), QStringLiteral("Other"), QFont(), Qt::white, Qt::blue, Qt::white});
+    EXPECT_EQ(field.selectionStart(), 2);
+    EXPECT_EQ(field.placeholderText(), QStringLiteral("Name")); // the placeholder is fixed when made
+    field.update({QStringLiteral("Places"), QString(), QFont(), Qt::white, Qt::blue, Qt::white});
+    EXPECT_EQ(field.text(), QStringLiteral("Places"));
+}
+
+TEST(IconButtonViews, update_replaces_what_a_click_runs) {
+    int first = 0;
+    int second = 0;
+    AppIconButtonView description{QStringLiteral("close"), AppIconButtonVariant::ghost, AppIconButtonSize::small,
+                                  false, false, [&first] { ++first; }};
+    std::unique_ptr<AppIconButton> button(description.make());
+    QTest::mousePress(button.get(), Qt::LeftButton);
+    description.variant = AppIconButtonVariant::primary;
+    description.action = [&second] { ++second; };
+    description.update(button.get());
+    QTest::mousePress(button.get(), Qt::LeftButton);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    button->setHovered(true);
+    EXPECT_TRUE(button->pdfIconResourceName().endsWith(QStringLiteral("_close_default"))); // primary
+}
+
+TEST(TarvelTextFieldWithFocus, sizes_and_disabled_state) {
+    TarvelTextFieldOptions options;
+    options.size = TarvelTextFieldSize::xsmall;
+    options.label = QStringLiteral("Name");
+    TarvelTextFieldWithFocus xsmall(options);
+    EXPECT_EQ(xsmall.lineEdit()->font().pixelSize(), 12);
+    EXPECT_EQ(tarvelTextFieldMetrics(TarvelTextFieldSize::xsmall).rowHeight, 28);
+    EXPECT_EQ(tarvelTextFieldMetrics(TarvelTextFieldSize::small).labelFontSize, 12);
+    EXPECT_EQ(tarvelTextFieldMetrics(TarvelTextFieldSize::small).inputFontSize, 14);
+
+    options.isDisabled = true;
+    TarvelTextFieldWithFocus disabled(options);
+    EXPECT_FALSE(disabled.lineEdit()->isEnabled());
+    const QColor rest = disabled.fieldColor();
+    disabled.setRowHovered(true);
+    EXPECT_EQ(disabled.fieldColor(), rest); // hover is ignored while disabled
+}
+
+TEST(TarvelTextFieldWithFocus, return_submits_and_error_line_shows_even_empty) {
+    TarvelTextFieldOptions options;
+    options.errorText = QString();
+    TarvelTextFieldWithFocus field(options);
+    field.show();
+    QSignalSpy submitted(&field, &TarvelTextFieldWithFocus::submitted);
+    QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(submitted.count(), 1);
+    EXPECT_TRUE(field.showsErrorLine());
+    field.setErrorText(std::nullopt);
+    EXPECT_FALSE(field.showsErrorLine());
+}
+
+TEST(Shadows, blurred_masks_are_made_once_per_shape) {
+    const QImage first = shadows::blurredMask(QSize(100, 60), 12, 8);
+    const QImage again = shadows::blurredMask(QSize(100, 60), 12, 8);
+    EXPECT_EQ(first.cacheKey(), again.cacheKey());
+    EXPECT_GT(first.width(), 100); // padded for the blur
+    // Soft: the edge is neither empty nor full.
+    const int pad = (first.width() - 100) / 2;
+    const int edge = qAlpha(first.pixel(pad, first.height() / 2));
+    EXPECT_GT(edge, 30);
+    EXPECT_LT(edge, 230);
+    EXPECT_GE(shadows::reach(colors::largeElevationSpecs()), 18 + 10);
+}
+
+} // namespace
