@@ -4,6 +4,7 @@
 #include "library/librarynotification.h"
 #include "library/textembeddingcontrol.h"
 #include "media/thumbnailfiles.h"
+#include "model/embeddingcacheentries.h"
 #include "library/visionqueuecontrol.h"
 #include "library/visionservercontrol.h"
 #include "platform/console.h"
@@ -41,26 +42,18 @@ void LibraryManager::loadTextEmbeddings() {
     if (const std::optional<TrackedTask> previous = embeddingWarmupTask.get())
         previous->cancel();
 
-    const auto load = [](QPointer<LibraryManager> self, CancellationToken token) -> QCoro::Task<void> {
+    // The cache is filled from the loaded assets, sharing their embedding bytes: the list holds what the
+    // database holds (every edit writes the whole asset), so reading the embeddings again would only hold
+    // them twice.
+    const auto load = [](QPointer<LibraryManager> self, CancellationToken token,
+                         QList<std::pair<Uuid, QByteArray>> embeddings) -> QCoro::Task<void> {
         // A close cancels the load and clears the flag itself; a cancelled load then leaves the flag to the
         // load that may have started since.
         const auto stillCurrent = [&self, &token] {
             const std::optional<TrackedTask> current = self->embeddingWarmupTask.get();
             return current && current->handle.token() == token;
         };
-        const Result<QList<std::pair<Uuid, QByteArray>>> embeddings =
-            co_await self->m_database.fetchEmbeddings();
-        if (!self)
-            co_return;
-        if (token.isCancelled() || !embeddings) {
-            if (stillCurrent())
-                self->isEmbeddingCacheLoading.set(false);
-            if (!token.isCancelled())
-                Console::print(QStringLiteral("⚠️ Failed to load text embeddings: ") +
-                               embeddings.error());
-            co_return;
-        }
-        co_await self->m_services.textEmbedding->loadEmbeddingCache(*embeddings);
+        co_await self->m_services.textEmbedding->loadEmbeddingCache(std::move(embeddings));
         if (!self)
             co_return;
         if (stillCurrent())
@@ -68,9 +61,10 @@ void LibraryManager::loadTextEmbeddings() {
         if (!token.isCancelled())
             self->post(LibraryNotification::textEmbeddingsDidLoad);
     };
-    embeddingWarmupTask.set(
-        TrackedTask{startTask(this, [load, self = QPointer<LibraryManager>(this)](CancellationToken token) {
-            return load(self, token);
+    embeddingWarmupTask.set(TrackedTask{startTask(
+        this, [load, self = QPointer<LibraryManager>(this),
+               embeddings = embeddingCacheEntries(assets.get())](CancellationToken token) {
+            return load(self, token, embeddings);
         })});
 }
 

@@ -1,0 +1,53 @@
+#include "model/embeddingblocks.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include <sys/mman.h>
+
+namespace tarvel {
+
+namespace {
+
+constexpr qsizetype sliceAlignment = 16;
+constexpr std::uintptr_t hugePageSize = 2 << 20;
+
+// Asks for huge pages on the whole 2 MiB pages inside the block. Faulting in 2 MiB at once costs a
+// fraction of 512 separate 4 KiB faults. Only a hint: where the system refuses, small pages serve.
+void adviseHugePages(char *start, qsizetype size) {
+    const auto first = (reinterpret_cast<std::uintptr_t>(start) + hugePageSize - 1) & ~(hugePageSize - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(start) + std::uintptr_t(size)) & ~(hugePageSize - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+}
+
+} // namespace
+
+QByteArray EmbeddingBlocks::add(QByteArrayView bytes) {
+    if (bytes.size() > blockSize / 16)
+        return bytes.toByteArray();
+    // data() on the block would detach it once slices share it; the data pointer reads it in place.
+    const auto startOf = [this](qsizetype offset) {
+        const auto address = reinterpret_cast<std::uintptr_t>(m_block.data_ptr().data() + offset);
+        return offset + qsizetype((sliceAlignment - address % sliceAlignment) % sliceAlignment);
+    };
+    qsizetype start = m_block.isNull() ? 0 : startOf(m_used);
+    if (m_block.isNull() || start + bytes.size() + 1 > m_block.size()) {
+        m_block = QByteArray(blockSize, Qt::Uninitialized);
+        adviseHugePages(m_block.data_ptr().data(), m_block.size());
+        start = startOf(0);
+    }
+    char *slice = m_block.data_ptr().data() + start;
+    std::memcpy(slice, bytes.data(), size_t(bytes.size()));
+    slice[bytes.size()] = '\0';
+    m_used = start + bytes.size() + 1;
+
+    // A copy of the block's data pointer takes a reference to the block; narrowed to the slice, it
+    // becomes the slice's own array.
+    QByteArray::DataPointer view = m_block.data_ptr();
+    view.ptr = slice;
+    view.size = bytes.size();
+    return QByteArray(std::move(view));
+}
+
+} // namespace tarvel

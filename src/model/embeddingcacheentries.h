@@ -1,0 +1,18 @@
+#pragma once
+
+#include "model/asset.h"
+#include "platform/uuid.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <utility>
+
+namespace tarvel {
+
+// What the embedding cache is filled with: the id and the embedding bytes of every asset that has an
+// embedding and is not in the trash, in list order. Each array shares the asset's own bytes (implicit
+// sharing), so the cache holds no second copy of a vector.
+QList<std::pair<Uuid, QByteArray>> embeddingCacheEntries(const QList<Asset> &assets);
+
+} // namespace tarvel
