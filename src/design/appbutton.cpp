@@ -302,6 +302,9 @@ void AppButton::paintEvent(QPaintEvent *) {
             icon = icons.stateIcon(pdfIconResourceName());
         if (!icon && !m_iconName.isEmpty())
             icon = icons.templateIcon(m_iconName);
+        // The state colours are made for quiet fills; on the primary fill the icon takes the title's.
+        if (icon && m_variant == AppButtonVariant::primary)
+            icon->color.reset();
         if (icon)
             icons.paint(painter, iconBox, *icon, label);
     }

@@ -136,6 +136,9 @@ void AppIconButton::paintEvent(QPaintEvent *) {
         icon = icons.templateIcon(m_symbolName);
     if (!icon)
         return;
+    // The state colours are made for quiet fills; on the primary fill the icon takes the tint.
+    if (m_variant == AppIconButtonVariant::primary)
+        icon->color.reset();
     const double side = metrics.iconSize;
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
     icons.paint(painter, box, *icon, tint(m_variant, hovered, isEnabled()).resolve());

@@ -191,6 +191,11 @@ void ConfirmationModal::paintEvent(QPaintEvent *) {
                           colors::token(QStringLiteral("surface.overlay"), DynamicColor([](const Look &look) {
                                             return systemcolors::windowBackground(look.isDark);
                                         })).resolve());
+    // A hairline keeps the card apart from a page of nearly its own colour (the dark appearance).
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colors::borderSubtle().resolve(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
     if (const QWidget *divider = findChild<QWidget *>(QStringLiteral("divider")))
         painter.fillRect(divider->geometry(), colors::borderSubtle().resolve());
 }

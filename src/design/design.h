@@ -14,6 +14,13 @@
 // - Sizes and fonts: fonts::token("font-size.s", 13) (size token with its default, weight
 //   "font-weight.default"), or fonts::system(pixelSize, weight) for a fixed size. Every metric of the
 //   design system is in pixels at 1x; Qt scales them on high-density screens.
+// - Icons: IconLibrary::shared().paint(painter, box, *icon, tint) with icon = templateIcon("xmark") (a
+//   symbol or sidebar name, tinted by you) or stateIcon("dark_close_hover") (its own colour); TokenIcon is
+//   a widget that shows one. Draw into whole pixels at the painter's device pixel ratio (paint does).
+// - Controls: AppButton / AppIconButton (toolbar, click on mouse-down), TarvelButton / TarvelIconButton
+//   (sheets and modals, click on release), TarvelTextFieldWithFocus, StyledTextField, TokenLabel,
+//   ConfirmationModal (a card for the modal stack), TarvelViewController (views that observe
+//   notifications), shadows::paint / ShadowStackView (soft shadows), tarvelLogoPath.
 // - Tests: build a Look {isDark, accent, &tokens} and resolve against it, or set the shared
 //   Appearance's mode to render light and dark.
 

@@ -121,6 +121,9 @@ void TarvelButton::paintEvent(QPaintEvent *) {
     }
     if (!icon && !m_icon.isEmpty())
         icon = icons.templateIcon(m_icon);
+    // The state colours are made for quiet fills; on a strong fill the icon takes the label's.
+    if (icon && (m_variant == TarvelButtonVariant::primary || m_variant == TarvelButtonVariant::danger))
+        icon->color.reset();
 
     // The content row, centred: the label never grows beyond the width it is given.
     const double side = metrics.iconSize;
