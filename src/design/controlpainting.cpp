@@ -40,4 +40,20 @@ void elidedText(QPainter &painter, const QRectF &rect, const QString &text, cons
     painter.drawText(rect, int(alignment) | Qt::TextSingleLine, shown);
 }
 
+double tabularText(QPainter &painter, const QPointF &baselineStart, const QString &text, bool measureOnly) {
+    const QFontMetricsF metrics(painter.font());
+    double digitCell = 0;
+    for (QChar digit = u'0'; digit <= u'9'; digit = QChar(digit.unicode() + 1))
+        digitCell = std::max(digitCell, metrics.horizontalAdvance(digit));
+    double x = baselineStart.x();
+    for (const QChar character : text) {
+        const double advance = metrics.horizontalAdvance(character);
+        const double cell = character.isDigit() ? digitCell : advance;
+        if (!measureOnly)
+            painter.drawText(QPointF(x + (cell - advance) / 2, baselineStart.y()), QString(character));
+        x += cell;
+    }
+    return x - baselineStart.x();
+}
+
 } // namespace tarvel::painting

@@ -11,6 +11,10 @@
 // resolved or cached here, so a colour kept by a widget follows appearance and accent changes.
 namespace tarvel::colors {
 
+// Posted (no object, no user info) when the accent colour setting is assigned; views that keep
+// colours of their own observe it and recolour.
+inline const QString appearanceDidChangeNotification = QStringLiteral("TarvelAppearanceDidChange");
+
 // A token colour built in place: the token of the current table, else `fallback`.
 inline DynamicColor token(const QString &name, const DynamicColor &fallback) {
     return DynamicColor::token(name, fallback);

@@ -1,12 +1,17 @@
+#include "design/appearance.h"
+#include "design/controlpainting.h"
+#include "design/fonts.h"
 #include "design/iconbuttonviews.h"
 #include "design/shadowpainter.h"
 #include "design/styledtextfield.h"
+#include "design/tarvelbutton.h"
 #include "design/tarvellogo.h"
 #include "design/tarveltextfield.h"
 #include "design/tarvelviewcontroller.h"
 #include "platform/notificationcenter.h"
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -129,6 +134,26 @@ TEST(Shadows, blurred_masks_are_made_once_per_shape) {
     EXPECT_GT(edge, 30);
     EXPECT_LT(edge, 230);
     EXPECT_GE(shadows::reach(colors::largeElevationSpecs()), 18 + 10);
+}
+
+TEST(Painting, tabular_digits_keep_a_counter_the_same_width) {
+    QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setFont(fonts::system(13));
+    EXPECT_DOUBLE_EQ(painting::tabularText(painter, {0, 20}, QStringLiteral("111"), true),
+                     painting::tabularText(painter, {0, 20}, QStringLiteral("808"), true));
+}
+
+TEST(Appearance, a_control_repaints_in_the_new_look_without_rebuilding) {
+    Appearance::shared().setMode(AppearanceMode::light);
+    TarvelButton button(QStringLiteral("Go"), QString(), QString(), TarvelButtonVariant::primary, TarvelButtonSize::large);
+    button.resize(80, 40);
+    const QColor light = button.grab().toImage().pixelColor(4, 20);
+    Appearance::shared().setMode(AppearanceMode::dark);
+    const QColor dark = button.grab().toImage().pixelColor(4, 20);
+    Appearance::shared().setMode(AppearanceMode::light);
+    EXPECT_LT(light.lightness(), 100); // a near-black primary fill in light
+    EXPECT_GT(dark.lightness(), 200);  // a near-white one in dark
 }
 
 } // namespace
