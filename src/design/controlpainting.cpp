@@ -1,6 +1,8 @@
 #include "design/controlpainting.h"
 
 #include "design/appearance.h"
+#include "design/shadowpainter.h"
+#include "design/tokencolors.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -26,6 +28,19 @@ void focusRing(QPainter &painter, const QRectF &rect, double radius) {
     painter.setPen(QPen(ring, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1), std::max(0.0, radius - 1));
+    painter.restore();
+}
+
+void glass(QPainter &painter, const QRectF &rect, double radius) {
+    shadows::paint(painter, rect, radius, colors::smallElevationSpecs());
+    QColor fill = colors::surfaceOverlay().resolve();
+    fill.setAlphaF(0.72f);
+    fillRounded(painter, rect, radius, fill);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colors::borderInteractiveDefault().resolve(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     painter.restore();
 }
 

@@ -17,6 +17,10 @@ void fillRounded(QPainter &painter, const QRectF &rect, double radius, const QCo
 // The keyboard focus ring: a 2 px ring in the selection colour just inside `rect`.
 void focusRing(QPainter &painter, const QRectF &rect, double radius);
 
+// The glass look of floating controls: a small soft shadow, a translucent "surface.overlay" fill over
+// whatever lies behind (no live blur) and a hairline border.
+void glass(QPainter &painter, const QRectF &rect, double radius);
+
 // The icon theme of the current appearance ("dark" icons in the dark appearance).
 IconTheme currentIconTheme();
 

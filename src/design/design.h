@@ -2,6 +2,8 @@
 
 // The design system in one include: tokens, appearance, colours, fonts.
 //
+// The composition root calls installDesignSystem(AppSettings::shared()) once (designsystem.h).
+//
 // How a widget uses it:
 // - Colours: keep DynamicColors (colors::contentStrong(), colors::token("surface.overlay", fallback)),
 //   never resolved QColors, and resolve them inside paintEvent with `color.resolve()` — the current
@@ -20,7 +22,8 @@
 // - Controls: AppButton / AppIconButton (toolbar, click on mouse-down), TarvelButton / TarvelIconButton
 //   (sheets and modals, click on release), TarvelTextFieldWithFocus, StyledTextField, TokenLabel,
 //   ConfirmationModal (a card for the modal stack), TarvelViewController (views that observe
-//   notifications), shadows::paint / ShadowStackView (soft shadows), tarvelLogoPath.
+//   notifications), shadows::paint / ShadowStackView (soft shadows), painting::glass (the glass look),
+//   painting::tabularText (counters), tarvelLogoPath.
 // - Tests: build a Look {isDark, accent, &tokens} and resolve against it, or set the shared
 //   Appearance's mode to render light and dark.
 

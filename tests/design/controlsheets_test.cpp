@@ -6,17 +6,20 @@
 #include "design/appearance.h"
 #include "design/appiconbutton.h"
 #include "design/confirmationmodal.h"
+#include "design/controlpainting.h"
 #include "design/fonts.h"
 #include "design/iconlibrary.h"
 #include "design/shadowpainter.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
+#include "design/tarvellogo.h"
 #include "design/tarveltextfield.h"
 #include "design/tokencolors.h"
 #include "design/tokenlabel.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QPainter>
 
@@ -390,6 +393,92 @@ TEST(ControlSheets, icons) {
         grid->names = names;
         grid->setFixedSize(grid->sizeHint());
         sheet->place(0, 0, grid);
+        return sheet;
+    });
+}
+
+TEST(ControlSheets, surfaces_swatches_glass_and_shadows) {
+    renderSheet(QStringLiteral("surfaces"), [] {
+        auto *sheet = new Sheet;
+        struct Surfaces : QWidget {
+            QSize sizeHint() const override { return {900, 420}; }
+            void paintEvent(QPaintEvent *) override {
+                QPainter painter(this);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setFont(fonts::system(11));
+                // The surfaces with their text colours.
+                const QList<std::pair<const char *, DynamicColor>> surfaces = {
+                    {"surface.page", colors::surfacePage()}, {"surface.canvas", colors::surfaceCanvas()},
+                    {"surface.muted", colors::surfaceMuted()}, {"surface.overlay", colors::surfaceOverlay()}};
+                double x = 0;
+                for (const auto &[name, color] : surfaces) {
+                    const QRectF card(x, 0, 200, 96);
+                    shadows::paint(painter, card, 12, colors::smallElevationSpecs());
+                    painting::fillRounded(painter, card, 12, color.resolve());
+                    painter.setPen(colors::contentStrong().resolve());
+                    painter.drawText(card.adjusted(12, 10, 0, 0), QString::fromLatin1(name));
+                    painter.setPen(colors::contentSubtle().resolve());
+                    painter.drawText(card.adjusted(12, 30, 0, 0), QStringLiteral("content.subtle"));
+                    painter.setPen(colors::contentMuted().resolve());
+                    painter.drawText(card.adjusted(12, 50, 0, 0), QStringLiteral("content.muted"));
+                    painter.setPen(colors::contentDisabled().resolve());
+                    painter.drawText(card.adjusted(12, 70, 0, 0), QStringLiteral("content.disabled"));
+                    x += 220;
+                }
+                // Tag chips in every colour name.
+                x = 0;
+                double y = 124;
+                for (TagColor tag : tagColorRawValues.cases()) {
+                    const QString name = tagColorRawValues.text(tag);
+                    const double width = QFontMetricsF(painter.font()).horizontalAdvance(name) + 30;
+                    if (x + width > 900) {
+                        x = 0;
+                        y += 32;
+                    }
+                    const QRectF chip(x, y, width, 24);
+                    painting::fillRounded(painter, chip, 12, colors::surfaceMuted().resolve());
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(colors::tagColor(tag).resolve());
+                    painter.drawEllipse(QPointF(chip.left() + 12, chip.center().y()), 4, 4);
+                    painter.setPen(colors::contentStrong().resolve());
+                    painter.drawText(chip.adjusted(22, 0, 0, 0), Qt::AlignVCenter, name);
+                    x += width + 8;
+                }
+                // The accent decorative colours and the glass look over a busy picture.
+                y += 48;
+                QLinearGradient picture(0, y, 420, y + 160);
+                picture.setColorAt(0, QColor(0xF9, 0x73, 0x16));
+                picture.setColorAt(0.5, QColor(0x8B, 0x5C, 0xF6));
+                picture.setColorAt(1, QColor(0x06, 0xB6, 0xD4));
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(picture);
+                painter.drawRoundedRect(QRectF(0, y, 420, 160), 12, 12);
+                const QRectF glassPanel(40, y + 40, 240, 56);
+                painting::glass(painter, glassPanel, 16);
+                painter.setPen(colors::contentStrong().resolve());
+                painter.drawText(glassPanel, Qt::AlignCenter, QStringLiteral("Glass panel"));
+                const QRectF chip(460, y, 200, 28);
+                painting::fillRounded(painter, chip, 14, colors::accentSurfaceDecorativeMuted().resolve());
+                painter.setPen(QPen(colors::accentBorderDecorativeSubtle().resolve(), 1));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 13.5, 13.5);
+                painter.setPen(colors::accentContentDecorativeStrong().resolve());
+                painter.drawText(chip, Qt::AlignCenter, QStringLiteral("Accent decorative"));
+                const QRectF large(460, y + 60, 200, 90);
+                shadows::paint(painter, large, 16, colors::largeElevationSpecs());
+                painting::fillRounded(painter, large, 16, colors::surfaceOverlay().resolve());
+                painter.setPen(colors::contentSubtle().resolve());
+                painter.drawText(large, Qt::AlignCenter, QStringLiteral("large elevation"));
+                painter.save();
+                painter.translate(700, y + 20);
+                painter.setPen(QPen(colors::contentStrong().resolve(), 6, Qt::SolidLine, Qt::RoundCap));
+                painter.drawPath(tarvelLogoPath(QRectF(0, 0, 120, 120)));
+                painter.restore();
+            }
+        };
+        auto *surfaces = new Surfaces;
+        surfaces->setFixedSize(surfaces->sizeHint());
+        sheet->place(0, 0, surfaces);
         return sheet;
     });
 }
