@@ -4,6 +4,7 @@
 #include "platform/userdefaults.h"
 #include "settings/appsettings.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -52,6 +53,18 @@ TEST(Appearance, follows_the_settings) {
     settings.accentColor.set(AppAccentColor::teal);
     EXPECT_FALSE(appearance.isDark());
     EXPECT_EQ(appearance.accent(), AppAccentColor::teal);
+}
+
+TEST(Appearance, without_a_portal_answer_the_desktop_palette_decides) {
+    const QPalette original = QGuiApplication::palette();
+    QGuiApplication::setPalette(QPalette(QColor(0x20, 0x20, 0x20)));
+    Appearance appearance(nullptr);
+    QGuiApplication::setPalette(original);
+    EXPECT_TRUE(appearance.isDark());
+    appearance.setDesktopPrefersDark(false); // the portal, once it answers, wins
+    EXPECT_FALSE(appearance.isDark());
+    appearance.setDesktopPrefersDark(std::nullopt);
+    EXPECT_TRUE(appearance.isDark());
 }
 
 TEST(Appearance, portal_values_map_to_a_preference) {

@@ -1,6 +1,8 @@
 #include "design/iconlibrary.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,24 @@ TEST(IconLibrary, state_names_parse_strictly) {
     const auto hover = icons.stateIcon(QStringLiteral("dark_close_hover"));
     EXPECT_GT(hover->color->lightness(), rest->color->lightness());
     EXPECT_NE(icons.stateIcon(QStringLiteral("light_close_hover"))->color, hover->color);
+}
+
+TEST(IconLibrary, aliases_name_glyphs_and_a_missing_glyph_is_no_icon) {
+    QTemporaryDir dir;
+    QFile aliases(dir.filePath(QStringLiteral("aliases.json")));
+    ASSERT_TRUE(aliases.open(QIODevice::WriteOnly));
+    aliases.write(R"({"close": "cross", "gone": "nothing"})");
+    aliases.close();
+    QFile glyph(dir.filePath(QStringLiteral("cross.svg")));
+    ASSERT_TRUE(glyph.open(QIODevice::WriteOnly));
+    glyph.write(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M2 2L14 14" stroke="#000"/></svg>)");
+    glyph.close();
+    const IconLibrary icons(dir.path());
+    EXPECT_EQ(icons.templateIcon(QStringLiteral("close"))->glyph, QStringLiteral("cross"));
+    EXPECT_EQ(icons.templateIcon(QStringLiteral("cross"))->glyph, QStringLiteral("cross"));
+    EXPECT_FALSE(icons.templateIcon(QStringLiteral("gone")).has_value());
+    EXPECT_TRUE(icons.stateIcon(QStringLiteral("dark_close_active")).has_value());
+    EXPECT_FALSE(icons.stateIcon(QStringLiteral("dark_gone_active")).has_value());
 }
 
 TEST(IconLibrary, white_in_a_glyph_knocks_a_hole) {
