@@ -8,7 +8,16 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace tarvel::painting {
+
+double deviceScale(const QPainter &painter) {
+    const double screen = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QTransform transform = painter.deviceTransform();
+    const double drawn = std::sqrt(std::abs(transform.m11() * transform.m22() - transform.m12() * transform.m21()));
+    return std::max(screen, drawn);
+}
 
 void fillRounded(QPainter &painter, const QRectF &rect, double radius, const QColor &color) {
     if (color.alpha() == 0)

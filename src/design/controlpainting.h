@@ -11,6 +11,10 @@ class QPainter;
 // Small painting steps the design system's controls share.
 namespace tarvel::painting {
 
+// The device pixels per logical pixel the painter draws at now: the screen's ratio, or the scale of a
+// render into an image of another density (QWidget::render keeps the widget's own ratio).
+double deviceScale(const QPainter &painter);
+
 // A filled rounded rectangle, antialiased; nothing for a transparent colour.
 void fillRounded(QPainter &painter, const QRectF &rect, double radius, const QColor &color);
 

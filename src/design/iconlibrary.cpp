@@ -1,5 +1,6 @@
 #include "design/iconlibrary.h"
 
+#include "design/controlpainting.h"
 #include "design/appearance.h"
 #include "design/designresources.h"
 #include "design/designtokenstore.h"
@@ -179,7 +180,7 @@ QPixmap IconLibrary::pixmap(const Icon &icon, double logicalSize, double deviceP
 
 void IconLibrary::paint(QPainter &painter, const QRectF &box, const Icon &icon, const QColor &tint) const {
     const double side = std::min(box.width(), box.height());
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double ratio = painting::deviceScale(painter);
     const QPixmap image = pixmap(icon, side, ratio, tint);
     if (image.isNull())
         return;

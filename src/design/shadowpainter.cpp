@@ -1,5 +1,7 @@
 #include "design/shadowpainter.h"
 
+#include "design/controlpainting.h"
+
 #include <QCache>
 #include <QPainter>
 
@@ -81,7 +83,7 @@ int reach(const QList<colors::ShadowSpec> &specs) {
 void paint(QPainter &painter, const QRectF &panel, double cornerRadius, const QList<colors::ShadowSpec> &specs) {
     if (panel.width() <= 0 || panel.height() <= 0)
         return;
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double ratio = painting::deviceScale(painter);
     const QSize deviceSize(int(std::lround(panel.width() * ratio)), int(std::lround(panel.height() * ratio)));
     for (const colors::ShadowSpec &spec : specs) {
         const QColor color = spec.color.resolve();

@@ -144,6 +144,17 @@ TEST(Painting, tabular_digits_keep_a_counter_the_same_width) {
                      painting::tabularText(painter, {0, 20}, QStringLiteral("808"), true));
 }
 
+TEST(Painting, device_scale_follows_screen_density_and_render_scale) {
+    QImage retina(20, 20, QImage::Format_ARGB32_Premultiplied);
+    retina.setDevicePixelRatio(2);
+    QPainter onRetina(&retina);
+    EXPECT_DOUBLE_EQ(painting::deviceScale(onRetina), 2.0);
+    QImage plain(20, 20, QImage::Format_ARGB32_Premultiplied);
+    QPainter scaled(&plain);
+    scaled.scale(2, 2); // as a render into a denser image does
+    EXPECT_DOUBLE_EQ(painting::deviceScale(scaled), 2.0);
+}
+
 TEST(Appearance, a_control_repaints_in_the_new_look_without_rebuilding) {
     Appearance::shared().setMode(AppearanceMode::light);
     TarvelButton button(QStringLiteral("Go"), QString(), QString(), TarvelButtonVariant::primary, TarvelButtonSize::large);
