@@ -18,13 +18,16 @@ QColor accentHoverColor(bool isDark, AppAccentColor accent) {
 }
 
 QString accentDecorativeName(AppAccentColor accent) {
-    return accent == AppAccentColor::defaultColor ? QStringLiteral("lime") : appAccentColorRawValues.text(accent);
+    return accent == AppAccentColor::defaultColor ? QStringLiteral("lime")
+                                                  : appAccentColorRawValues.text(accent);
 }
 
 QColor blendedColor(const QColor &from, const QColor &to, double fraction) {
-    const auto mix = [fraction](float a, float b) { return float(a + (b - a) * fraction); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
-                            mix(from.alphaF(), to.alphaF()));
+    const auto mix = [fraction](float a, float b) {
+        return float(a + (b - a) * fraction);
+    };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
 }
 
 } // namespace tarvel

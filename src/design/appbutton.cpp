@@ -52,9 +52,12 @@ DynamicColor labelColor(AppButtonVariant variant, bool hovered, bool enabled) {
 
 AppButtonMetrics appButtonMetrics(AppButtonSize size) {
     switch (size) {
-    case AppButtonSize::small: return {28, 8, 10, 14, "font-size.xs", 12};
-    case AppButtonSize::medium: break;
-    case AppButtonSize::large: return {40, 12, 16, 18, "font-size.m", 14};
+    case AppButtonSize::small:
+        return {28, 8, 10, 14, "font-size.xs", 12};
+    case AppButtonSize::medium:
+        break;
+    case AppButtonSize::large:
+        return {40, 12, 16, 18, "font-size.m", 14};
     }
     return {32, 10, 12, 16, "font-size.s", 13};
 }
@@ -87,8 +90,8 @@ private:
     QString m_text;
 };
 
-AppButton::AppButton(const QString &title, const QString &iconName, AppButtonVariant variant, AppButtonSize size,
-                     AppButtonIconPosition iconPosition, QWidget *parent)
+AppButton::AppButton(const QString &title, const QString &iconName, AppButtonVariant variant,
+                     AppButtonSize size, AppButtonIconPosition iconPosition, QWidget *parent)
     : PaintedButton(ClickOn::press, HoverRule::enabledOnly, parent)
     , m_variant(variant)
     , m_size(size)
@@ -173,7 +176,8 @@ void AppButton::setBadgeCount(int count) {
     }
     if (!m_badge && parentWidget()) {
         m_badge = new Badge(parentWidget());
-        m_badge->setFont(fonts::token(QStringLiteral("font-size.2xs"), 10, QStringLiteral("font-weight.semibold")));
+        m_badge->setFont(
+            fonts::token(QStringLiteral("font-size.2xs"), 10, QStringLiteral("font-weight.semibold")));
     }
     if (m_badge) {
         m_badge->setText(QString::number(count));
@@ -184,7 +188,8 @@ void AppButton::setBadgeCount(int count) {
 void AppButton::placeBadge() {
     if (!m_badge)
         return;
-    m_badge->move(geometry().right() + 1 + badgeOverhang - m_badge->width(), geometry().top() - badgeOverhang);
+    m_badge->move(geometry().right() + 1 + badgeOverhang - m_badge->width(),
+                  geometry().top() - badgeOverhang);
     m_badge->setVisible(m_badgeCount >= 1 && isVisible());
     m_badge->raise();
 }
@@ -209,7 +214,7 @@ QString AppButton::pdfIconResourceName() const {
     if (m_pdfIconName.isEmpty())
         return {};
     // The forced hover look asks for the hover icon even while disabled.
-    const IconState state = m_active                       ? IconState::active
+    const IconState state = m_active                        ? IconState::active
                             : (isHovered() || m_forceHover) ? IconState::hover
                                                             : IconState::defaultState;
     return stateIconName(painting::currentIconTheme(), m_pdfIconName, state);
@@ -284,7 +289,8 @@ void AppButton::paintEvent(QPaintEvent *) {
     QRectF iconBox;
     QRectF titleBox;
     if (m_iconPosition == AppButtonIconPosition::trailing && showsTitle()) {
-        titleBox = QRectF(inset, 0, width() - 2 * inset - (hasIcon() ? side + contentSpacing() : 0), height());
+        titleBox =
+            QRectF(inset, 0, width() - 2 * inset - (hasIcon() ? side + contentSpacing() : 0), height());
         if (hasIcon())
             iconBox = QRectF(width() - inset - side, centreY - side / 2, side, side);
     } else {
@@ -317,7 +323,8 @@ void AppButton::paintEvent(QPaintEvent *) {
             QColor glow = label;
             glow.setAlphaF(float(label.alphaF() * m_titleVisibility * fade * glowOpacity));
             const double spread = fade * glowRadius;
-            for (const QPointF offset : {QPointF(-spread, 0), QPointF(spread, 0), QPointF(0, -spread), QPointF(0, spread)})
+            for (const QPointF offset :
+                 {QPointF(-spread, 0), QPointF(spread, 0), QPointF(0, -spread), QPointF(0, spread)})
                 painting::elidedText(painter, titleBox.translated(offset), m_title, glow);
         }
         QColor text = label;

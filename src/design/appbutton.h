@@ -18,7 +18,7 @@ enum class AppButtonIconPosition { leading, trailing };
 struct AppButtonMetrics {
     int height;
     int cornerRadius;
-    int padding;   // horizontal, beside a title
+    int padding; // horizontal, beside a title
     int iconSize;
     const char *fontSizeToken;
     double fontSizeFallback;

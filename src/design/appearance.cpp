@@ -71,9 +71,15 @@ bool Appearance::desktopIsDark() const {
 void Appearance::update(bool lookChanged) {
     bool dark = false;
     switch (m_mode) {
-    case AppearanceMode::system: dark = desktopIsDark(); break;
-    case AppearanceMode::light: dark = false; break;
-    case AppearanceMode::dark: dark = true; break;
+    case AppearanceMode::system:
+        dark = desktopIsDark();
+        break;
+    case AppearanceMode::light:
+        dark = false;
+        break;
+    case AppearanceMode::dark:
+        dark = true;
+        break;
     }
     lookChanged = lookChanged || dark != m_isDark;
     m_isDark = dark;
@@ -88,7 +94,9 @@ void Appearance::update(bool lookChanged) {
 }
 
 QPalette Appearance::palette(const Look &look) {
-    const auto color = [&look](const DynamicColor &dynamic) { return dynamic.resolve(look); };
+    const auto color = [&look](const DynamicColor &dynamic) {
+        return dynamic.resolve(look);
+    };
     const QColor window = color(colors::pageBackground());
     const QColor text = color(colors::contentStrong());
     const QColor base = color(colors::surfaceCanvas());

@@ -18,7 +18,8 @@ DynamicColor background(AppIconButtonVariant variant, bool hovered) {
     case AppIconButtonVariant::secondary:
         return hovered ? colors::actionsSecondaryHover() : colors::actionsSecondaryDefault();
     case AppIconButtonVariant::filled:
-        return hovered ? colors::actionsSecondaryHover() : colors::actionsSecondaryDefault().withAlphaScaled(0.5);
+        return hovered ? colors::actionsSecondaryHover()
+                       : colors::actionsSecondaryDefault().withAlphaScaled(0.5);
     case AppIconButtonVariant::primary:
         return hovered ? colors::actionsPrimaryHover() : colors::actionsPrimaryDefault();
     case AppIconButtonVariant::glass:
@@ -31,14 +32,19 @@ DynamicColor background(AppIconButtonVariant variant, bool hovered) {
 
 DynamicColor tint(AppIconButtonVariant variant, bool hovered, bool enabled) {
     if (!enabled)
-        return variant == AppIconButtonVariant::primary ? colors::contentOnAccentDisabled() : colors::contentDisabled();
+        return variant == AppIconButtonVariant::primary ? colors::contentOnAccentDisabled()
+                                                        : colors::contentDisabled();
     switch (variant) {
-    case AppIconButtonVariant::secondary: return colors::contentStrong();
-    case AppIconButtonVariant::primary: return colors::contentOnAccentStrong();
-    case AppIconButtonVariant::hudGlass: return QColor::fromRgbF(1, 1, 1, hovered ? 1.0f : 0.8f);
+    case AppIconButtonVariant::secondary:
+        return colors::contentStrong();
+    case AppIconButtonVariant::primary:
+        return colors::contentOnAccentStrong();
+    case AppIconButtonVariant::hudGlass:
+        return QColor::fromRgbF(1, 1, 1, hovered ? 1.0f : 0.8f);
     case AppIconButtonVariant::ghost:
     case AppIconButtonVariant::filled:
-    case AppIconButtonVariant::glass: break;
+    case AppIconButtonVariant::glass:
+        break;
     }
     return hovered ? colors::contentStrong() : colors::contentSubtle();
 }
@@ -47,16 +53,20 @@ DynamicColor tint(AppIconButtonVariant variant, bool hovered, bool enabled) {
 
 AppIconButtonMetrics appIconButtonMetrics(AppIconButtonSize size) {
     switch (size) {
-    case AppIconButtonSize::xsmall: return {16, 14};
-    case AppIconButtonSize::small: return {24, 14};
-    case AppIconButtonSize::medium: break;
-    case AppIconButtonSize::large: return {40, 18};
+    case AppIconButtonSize::xsmall:
+        return {16, 14};
+    case AppIconButtonSize::small:
+        return {24, 14};
+    case AppIconButtonSize::medium:
+        break;
+    case AppIconButtonSize::large:
+        return {40, 18};
     }
     return {32, 16};
 }
 
-AppIconButton::AppIconButton(const QString &symbolName, const QString &pdfIconName, AppIconButtonVariant variant,
-                             AppIconButtonSize size, QWidget *parent)
+AppIconButton::AppIconButton(const QString &symbolName, const QString &pdfIconName,
+                             AppIconButtonVariant variant, AppIconButtonSize size, QWidget *parent)
     : PaintedButton(ClickOn::press, HoverRule::enabledOnly, parent)
     , m_variant(variant)
     , m_size(size)

@@ -32,9 +32,12 @@ bool isTrashSymbol(const ConfirmationModalOptions &options) {
 QList<IconState> statesToTry(const ConfirmationModalOptions &options) {
     if (options.iconAssetVariant) {
         switch (*options.iconAssetVariant) {
-        case ConfirmationModalAssetIconVariant::active: return {IconState::active, IconState::hover, IconState::defaultState};
-        case ConfirmationModalAssetIconVariant::hover: return {IconState::hover, IconState::active, IconState::defaultState};
-        case ConfirmationModalAssetIconVariant::defaultState: break;
+        case ConfirmationModalAssetIconVariant::active:
+            return {IconState::active, IconState::hover, IconState::defaultState};
+        case ConfirmationModalAssetIconVariant::hover:
+            return {IconState::hover, IconState::active, IconState::defaultState};
+        case ConfirmationModalAssetIconVariant::defaultState:
+            break;
         }
         return {IconState::defaultState, IconState::hover, IconState::active};
     }
@@ -70,8 +73,8 @@ std::optional<Icon> findIcon(const ConfirmationModalOptions &options, IconTheme 
 
 QStringList confirmationModalIconCandidates(const ConfirmationModalOptions &options, IconTheme theme) {
     const QString base = !options.iconAssetBaseName.isEmpty() ? options.iconAssetBaseName
-                         : isTrashSymbol(options)               ? QStringLiteral("sidebar_trash")
-                                                                : QString();
+                         : isTrashSymbol(options)             ? QStringLiteral("sidebar_trash")
+                                                              : QString();
     if (base.isEmpty())
         return {};
     QStringList names;
@@ -139,7 +142,8 @@ QWidget *ConfirmationModal::buildHeader() {
         column->addWidget(new IconView(this));
         column->addSpacing(iconGap);
     }
-    auto *title = new TokenLabel(m_options.title, fonts::system(14, QFont::Medium), colors::contentStrong(), header);
+    auto *title =
+        new TokenLabel(m_options.title, fonts::system(14, QFont::Medium), colors::contentStrong(), header);
     title->setAlignment(Qt::AlignHCenter);
     title->setWordWrap(true);
     column->addWidget(title);
@@ -190,12 +194,14 @@ void ConfirmationModal::paintEvent(QPaintEvent *) {
     painting::fillRounded(painter, rect(), cornerRadius,
                           colors::token(QStringLiteral("surface.overlay"), DynamicColor([](const Look &look) {
                                             return systemcolors::windowBackground(look.isDark);
-                                        })).resolve());
+                                        }))
+                              .resolve());
     // A hairline keeps the card apart from a page of nearly its own colour (the dark appearance).
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(colors::borderSubtle().resolve(), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
+                            cornerRadius - 0.5);
     if (const QWidget *divider = findChild<QWidget *>(QStringLiteral("divider")))
         painter.fillRect(divider->geometry(), colors::borderSubtle().resolve());
 }

@@ -28,7 +28,7 @@ struct ConfirmationModalOptions {
     QString iconAssetBaseName;       // a state-aware base name; wins over iconName
     std::optional<ConfirmationModalAssetIconVariant> iconAssetVariant;
     std::optional<DynamicColor> iconColor; // tint of a symbol icon
-    QString modalIdentifier;         // "Tarvel" + a name; limits the keys to that modal
+    QString modalIdentifier;               // "Tarvel" + a name; limits the keys to that modal
 };
 
 // The names a modal tries for its icon, in order, for a theme: per state, the plain name then the

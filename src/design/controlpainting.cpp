@@ -15,7 +15,8 @@ namespace tarvel::painting {
 double deviceScale(const QPainter &painter) {
     const double screen = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QTransform transform = painter.deviceTransform();
-    const double drawn = std::sqrt(std::abs(transform.m11() * transform.m22() - transform.m12() * transform.m21()));
+    const double drawn =
+        std::sqrt(std::abs(transform.m11() * transform.m22() - transform.m12() * transform.m21()));
     return std::max(screen, drawn);
 }
 
@@ -36,7 +37,8 @@ void focusRing(QPainter &painter, const QRectF &rect, double radius) {
     QColor ring = Appearance::palette(Appearance::shared().look()).color(QPalette::Highlight);
     painter.setPen(QPen(ring, 2));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1), std::max(0.0, radius - 1));
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1),
+                            std::max(0.0, radius - 1));
     painter.restore();
 }
 

@@ -35,6 +35,7 @@ void elidedText(QPainter &painter, const QRectF &rect, const QString &text, cons
 // Draws `text` with every digit in a cell as wide as the widest digit of the painter's font, so a
 // changing counter does not shift sideways (the interface font's own digits are proportional).
 // Returns the width drawn; `measureOnly` draws nothing.
-double tabularText(QPainter &painter, const QPointF &baselineStart, const QString &text, bool measureOnly = false);
+double tabularText(QPainter &painter, const QPointF &baselineStart, const QString &text,
+                   bool measureOnly = false);
 
 } // namespace tarvel::painting

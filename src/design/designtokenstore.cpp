@@ -52,14 +52,16 @@ void walkTokens(const QJsonValue &node, const QString &name, const TokenVisitor 
 }
 
 bool hasTypedValue(const QJsonObject &object, QLatin1String type) {
-    return object.value(QLatin1String("$type")).isString() && object.value(QLatin1String("$type")).toString() == type &&
+    return object.value(QLatin1String("$type")).isString() &&
+           object.value(QLatin1String("$type")).toString() == type &&
            object.contains(QLatin1String("$value"));
 }
 
 using AliasTable = QHash<QString, QString>;
 
 std::optional<TokenColorValue> resolveAlias(const QString &reference, QSet<QString> visited,
-                                            const DesignTokenStore::ColorTable &merged, const AliasTable &aliases) {
+                                            const DesignTokenStore::ColorTable &merged,
+                                            const AliasTable &aliases) {
     if (visited.contains(reference))
         return std::nullopt; // a cycle, or an alias naming itself
     if (const auto found = merged.constFind(reference); found != merged.constEnd())
@@ -73,13 +75,20 @@ std::optional<TokenColorValue> resolveAlias(const QString &reference, QSet<QStri
 
 const QHash<QString, QFont::Weight> &weightsByName() {
     static const QHash<QString, QFont::Weight> weights{
-        {QStringLiteral("ultralight"), QFont::ExtraLight}, {QStringLiteral("thin"), QFont::Thin},
-        {QStringLiteral("light"), QFont::Light},           {QStringLiteral("regular"), QFont::Normal},
-        {QStringLiteral("400"), QFont::Normal},            {QStringLiteral("medium"), QFont::Medium},
-        {QStringLiteral("500"), QFont::Medium},            {QStringLiteral("semibold"), QFont::DemiBold},
-        {QStringLiteral("600"), QFont::DemiBold},          {QStringLiteral("bold"), QFont::Bold},
-        {QStringLiteral("700"), QFont::Bold},              {QStringLiteral("heavy"), QFont::ExtraBold},
-        {QStringLiteral("800"), QFont::ExtraBold},         {QStringLiteral("black"), QFont::Black},
+        {QStringLiteral("ultralight"), QFont::ExtraLight},
+        {QStringLiteral("thin"), QFont::Thin},
+        {QStringLiteral("light"), QFont::Light},
+        {QStringLiteral("regular"), QFont::Normal},
+        {QStringLiteral("400"), QFont::Normal},
+        {QStringLiteral("medium"), QFont::Medium},
+        {QStringLiteral("500"), QFont::Medium},
+        {QStringLiteral("semibold"), QFont::DemiBold},
+        {QStringLiteral("600"), QFont::DemiBold},
+        {QStringLiteral("bold"), QFont::Bold},
+        {QStringLiteral("700"), QFont::Bold},
+        {QStringLiteral("heavy"), QFont::ExtraBold},
+        {QStringLiteral("800"), QFont::ExtraBold},
+        {QStringLiteral("black"), QFont::Black},
         {QStringLiteral("900"), QFont::Black},
     };
     return weights;
@@ -152,7 +161,8 @@ DesignTokenStore::ColorTable DesignTokenStore::loadColorTokens(const QString &pa
         if (value.isObject() && value.toObject().value(QLatin1String("hex")).isString()) {
             const QJsonObject fields = value.toObject();
             const QJsonValue alpha = fields.value(QLatin1String("alpha"));
-            colors.insert(name, {fields.value(QLatin1String("hex")).toString(), alpha.isDouble() ? alpha.toDouble() : 1.0});
+            colors.insert(name, {fields.value(QLatin1String("hex")).toString(),
+                                 alpha.isDouble() ? alpha.toDouble() : 1.0});
         } else if (value.isString()) {
             if (const auto reference = parseTokenReference(value.toString()))
                 aliases.insert(name, *reference);

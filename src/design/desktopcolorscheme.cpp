@@ -26,7 +26,8 @@ QVariant unwrapped(QVariant value) {
 } // namespace
 
 DesktopColorScheme::DesktopColorScheme(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+}
 
 std::optional<bool> DesktopColorScheme::prefersDarkFromPortalValue(const QVariant &value) {
     bool ok = false;
@@ -43,8 +44,8 @@ void DesktopColorScheme::start() {
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 
-    QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
-                                                       QStringLiteral("Read"));
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     read << appearanceNamespace << colorSchemeKey;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
@@ -56,7 +57,8 @@ void DesktopColorScheme::start() {
     });
 }
 
-void DesktopColorScheme::onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value) {
+void DesktopColorScheme::onSettingChanged(const QString &nameSpace, const QString &key,
+                                          const QDBusVariant &value) {
     if (nameSpace == appearanceNamespace && key == colorSchemeKey)
         emit preferenceChanged(prefersDarkFromPortalValue(value.variant()));
 }

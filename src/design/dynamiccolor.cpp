@@ -6,16 +6,20 @@
 namespace tarvel {
 
 DynamicColor::DynamicColor()
-    : DynamicColor(QColor(Qt::transparent)) {}
+    : DynamicColor(QColor(Qt::transparent)) {
+}
 
 DynamicColor::DynamicColor(const QColor &fixed)
-    : m_provider(std::make_shared<const Provider>([fixed](const Look &) { return fixed; })) {}
+    : m_provider(std::make_shared<const Provider>([fixed](const Look &) { return fixed; })) {
+}
 
 DynamicColor::DynamicColor(Qt::GlobalColor fixed)
-    : DynamicColor(QColor(fixed)) {}
+    : DynamicColor(QColor(fixed)) {
+}
 
 DynamicColor::DynamicColor(Provider provider)
-    : m_provider(std::make_shared<const Provider>(std::move(provider))) {}
+    : m_provider(std::make_shared<const Provider>(std::move(provider))) {
+}
 
 DynamicColor DynamicColor::token(const QString &name, const DynamicColor &fallback) {
     DynamicColor color([name, fallback](const Look &look) {

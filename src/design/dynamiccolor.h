@@ -19,7 +19,7 @@ class DynamicColor final {
 public:
     using Provider = std::function<QColor(const Look &)>;
 
-    DynamicColor(); // transparent
+    DynamicColor();                    // transparent
     DynamicColor(const QColor &fixed); // NOLINT: implicit, a fixed colour is a dynamic one that never changes
     DynamicColor(Qt::GlobalColor fixed); // NOLINT
     explicit DynamicColor(Provider provider);

@@ -1,7 +1,7 @@
 #include "design/iconlibrary.h"
 
-#include "design/controlpainting.h"
 #include "design/appearance.h"
+#include "design/controlpainting.h"
 #include "design/designresources.h"
 #include "design/designtokenstore.h"
 #include "design/tokencolors.h"
@@ -57,9 +57,12 @@ QString iconThemeName(IconTheme theme) {
 
 QString iconStateName(IconState state) {
     switch (state) {
-    case IconState::hover: return QStringLiteral("hover");
-    case IconState::active: return QStringLiteral("active");
-    case IconState::defaultState: break;
+    case IconState::hover:
+        return QStringLiteral("hover");
+    case IconState::active:
+        return QStringLiteral("active");
+    case IconState::defaultState:
+        break;
     }
     return QStringLiteral("default");
 }
@@ -88,7 +91,8 @@ const IconLibrary &IconLibrary::shared() {
 
 QString IconLibrary::glyphFor(const QString &name) const {
     const QString glyph = m_aliases.value(name, name);
-    if (glyph.isEmpty() || glyph.contains(QLatin1Char('/')) || !QFile::exists(m_folder + QLatin1Char('/') + glyph + QStringLiteral(".svg")))
+    if (glyph.isEmpty() || glyph.contains(QLatin1Char('/')) ||
+        !QFile::exists(m_folder + QLatin1Char('/') + glyph + QStringLiteral(".svg")))
         return {};
     return glyph;
 }
@@ -150,7 +154,8 @@ QImage IconLibrary::mask(const QString &glyph, int devicePixels) const {
     return coverage;
 }
 
-QPixmap IconLibrary::pixmap(const Icon &icon, double logicalSize, double devicePixelRatio, const QColor &tint) const {
+QPixmap IconLibrary::pixmap(const Icon &icon, double logicalSize, double devicePixelRatio,
+                            const QColor &tint) const {
     const QColor color = icon.color.value_or(tint);
     const int devicePixels = int(std::lround(logicalSize * devicePixelRatio));
     const QString key = QStringLiteral("tarvel-icon:%1:%2:%3:%4")

@@ -52,7 +52,8 @@ void PaintedButton::mousePressEvent(QMouseEvent *event) {
 void PaintedButton::mouseReleaseEvent(QMouseEvent *event) {
     const bool wasPressed = m_pressed;
     m_pressed = false;
-    if (event->button() == Qt::LeftButton && wasPressed && isEnabled() && rect().contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton && wasPressed && isEnabled() &&
+        rect().contains(event->position().toPoint())) {
         event->accept();
         emit clicked();
         return;
@@ -87,8 +88,8 @@ void PaintedButton::changeEvent(QEvent *event) {
     if (event->type() != QEvent::EnabledChange)
         return;
     m_pressed = false;
-    const bool clears = m_hoverRule == HoverRule::clearedOnToggle ||
-                        (m_hoverRule == HoverRule::enabledOnly && !isEnabled());
+    const bool clears =
+        m_hoverRule == HoverRule::clearedOnToggle || (m_hoverRule == HoverRule::enabledOnly && !isEnabled());
     if (clears && m_hovered) {
         m_hovered = false;
         hoverChanged();

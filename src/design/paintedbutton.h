@@ -14,9 +14,9 @@ public:
     enum class ClickOn { press, release };
     // How the hover flag treats the enabled state.
     enum class HoverRule {
-        enabledOnly,       // entering a disabled button does not set it; disabling clears it
-        clearedOnToggle,   // follows the pointer; every enable or disable clears it
-        followsPointer,    // follows the pointer, whatever the enabled state
+        enabledOnly,     // entering a disabled button does not set it; disabling clears it
+        clearedOnToggle, // follows the pointer; every enable or disable clears it
+        followsPointer,  // follows the pointer, whatever the enabled state
     };
 
     bool isHovered() const { return m_hovered; }

@@ -6,8 +6,8 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <vector>
 #include <cmath>
+#include <vector>
 
 namespace tarvel::shadows {
 
@@ -24,7 +24,9 @@ void boxBlur(QImage &image, int radius, bool horizontal) {
     std::vector<int> line(static_cast<size_t>(length));
     const int window = 2 * radius + 1;
     for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> uchar & { return horizontal ? image.scanLine(l)[i] : image.scanLine(i)[l]; };
+        auto at = [&](int i) -> uchar & {
+            return horizontal ? image.scanLine(l)[i] : image.scanLine(i)[l];
+        };
         for (int i = 0; i < length; ++i)
             line[size_t(i)] = at(i);
         int sum = 0;
@@ -47,7 +49,8 @@ int padding(double blurRadius) {
 
 QImage blurredMask(QSize size, double cornerRadius, double blurRadius) {
     static QCache<QString, QImage> cache(64);
-    const QString key = QStringLiteral("%1x%2:%3:%4").arg(size.width()).arg(size.height()).arg(cornerRadius).arg(blurRadius);
+    const QString key =
+        QStringLiteral("%1x%2:%3:%4").arg(size.width()).arg(size.height()).arg(cornerRadius).arg(blurRadius);
     if (const QImage *cached = cache.object(key))
         return *cached;
 
@@ -80,7 +83,8 @@ int reach(const QList<colors::ShadowSpec> &specs) {
     return furthest;
 }
 
-void paint(QPainter &painter, const QRectF &panel, double cornerRadius, const QList<colors::ShadowSpec> &specs) {
+void paint(QPainter &painter, const QRectF &panel, double cornerRadius,
+           const QList<colors::ShadowSpec> &specs) {
     if (panel.width() <= 0 || panel.height() <= 0)
         return;
     const double ratio = painting::deviceScale(painter);

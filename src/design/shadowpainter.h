@@ -16,7 +16,8 @@ namespace tarvel {
 namespace shadows {
 
 // Draws each spec's shadow of the rounded rectangle `panel`, in order, for the current look.
-void paint(QPainter &painter, const QRectF &panel, double cornerRadius, const QList<colors::ShadowSpec> &specs);
+void paint(QPainter &painter, const QRectF &panel, double cornerRadius,
+           const QList<colors::ShadowSpec> &specs);
 
 // How far a stack of shadows reaches beyond its panel, for the margin a widget keeps around it.
 int reach(const QList<colors::ShadowSpec> &specs);

@@ -50,16 +50,21 @@ DynamicColor fillColor(TarvelButtonVariant variant, bool hovered) {
 
 TarvelButtonMetrics tarvelButtonMetrics(TarvelButtonSize size) {
     switch (size) {
-    case TarvelButtonSize::xsmall: return {22, 8, 6, 11, 12};
-    case TarvelButtonSize::small: return {28, 10, 8, 12, 14};
-    case TarvelButtonSize::medium: break;
-    case TarvelButtonSize::large: return {40, 16, 12, 14, 18};
+    case TarvelButtonSize::xsmall:
+        return {22, 8, 6, 11, 12};
+    case TarvelButtonSize::small:
+        return {28, 10, 8, 12, 14};
+    case TarvelButtonSize::medium:
+        break;
+    case TarvelButtonSize::large:
+        return {40, 16, 12, 14, 18};
     }
     return {32, 12, 10, 13, 16};
 }
 
 TarvelButton::TarvelButton(const QString &title, const QString &icon, const QString &pdfIconName,
-                           TarvelButtonVariant variant, TarvelButtonSize size, bool fillWidth, QWidget *parent)
+                           TarvelButtonVariant variant, TarvelButtonSize size, bool fillWidth,
+                           QWidget *parent)
     : PaintedButton(ClickOn::release, HoverRule::clearedOnToggle, parent)
     , m_variant(variant)
     , m_size(size)
@@ -129,8 +134,8 @@ void TarvelButton::paintEvent(QPaintEvent *) {
     const double side = metrics.iconSize;
     const double titleWidth = m_title.isEmpty() ? 0 : QFontMetricsF(font()).horizontalAdvance(m_title);
     const double padding = isIconOnly() ? 0 : metrics.padding;
-    const double content = std::min<double>(width() - 2 * padding,
-                                            (icon ? side : 0) + (icon && titleWidth > 0 ? iconTitleGap : 0) + titleWidth);
+    const double content = std::min<double>(
+        width() - 2 * padding, (icon ? side : 0) + (icon && titleWidth > 0 ? iconTitleGap : 0) + titleWidth);
     double x = (width() - content) / 2;
     if (icon) {
         icons.paint(painter, QRectF(x, (height() - side) / 2, side, side), *icon, label);
@@ -138,7 +143,8 @@ void TarvelButton::paintEvent(QPaintEvent *) {
     }
     if (!m_title.isEmpty()) {
         painter.setFont(font());
-        painting::elidedText(painter, QRectF(x, 0, std::max(0.0, width() - padding - x), height()), m_title, label);
+        painting::elidedText(painter, QRectF(x, 0, std::max(0.0, width() - padding - x), height()), m_title,
+                             label);
     }
 }
 

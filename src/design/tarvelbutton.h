@@ -27,8 +27,9 @@ TarvelButtonMetrics tarvelButtonMetrics(TarvelButtonSize size);
 class TarvelButton final : public PaintedButton {
     Q_OBJECT
 public:
-    TarvelButton(const QString &title, const QString &icon, const QString &pdfIconName, TarvelButtonVariant variant,
-                 TarvelButtonSize size, bool fillWidth = false, QWidget *parent = nullptr);
+    TarvelButton(const QString &title, const QString &icon, const QString &pdfIconName,
+                 TarvelButtonVariant variant, TarvelButtonSize size, bool fillWidth = false,
+                 QWidget *parent = nullptr);
 
     TarvelButtonVariant variant() const { return m_variant; }
     TarvelButtonSize buttonSize() const { return m_size; }

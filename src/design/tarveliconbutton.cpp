@@ -32,16 +32,21 @@ DynamicColor symbolColor(TarvelIconButtonVariant variant, bool hovered) {
 
 TarvelIconButtonMetrics tarvelIconButtonMetrics(TarvelIconButtonSize size) {
     switch (size) {
-    case TarvelIconButtonSize::xsmall: return {16, 14};
-    case TarvelIconButtonSize::small: return {24, 14};
-    case TarvelIconButtonSize::medium: break;
-    case TarvelIconButtonSize::large: return {40, 18};
+    case TarvelIconButtonSize::xsmall:
+        return {16, 14};
+    case TarvelIconButtonSize::small:
+        return {24, 14};
+    case TarvelIconButtonSize::medium:
+        break;
+    case TarvelIconButtonSize::large:
+        return {40, 18};
     }
     return {32, 16};
 }
 
-TarvelIconButton::TarvelIconButton(const QString &icon, const QString &pdfIconName, TarvelIconButtonVariant variant,
-                                   TarvelIconButtonSize size, QWidget *parent)
+TarvelIconButton::TarvelIconButton(const QString &icon, const QString &pdfIconName,
+                                   TarvelIconButtonVariant variant, TarvelIconButtonSize size,
+                                   QWidget *parent)
     : PaintedButton(ClickOn::release, HoverRule::followsPointer, parent)
     , m_variant(variant)
     , m_size(size)

@@ -41,10 +41,14 @@ DynamicColor textColor(bool disabled) {
 
 TarvelTextFieldMetrics tarvelTextFieldMetrics(TarvelTextFieldSize size) {
     switch (size) {
-    case TarvelTextFieldSize::xsmall: return {28, 10, 12, 14, 12};
-    case TarvelTextFieldSize::small: return {32, 10, 14, 16, 12};
-    case TarvelTextFieldSize::medium: break;
-    case TarvelTextFieldSize::large: return {40, 12, 14, 16, 14};
+    case TarvelTextFieldSize::xsmall:
+        return {28, 10, 12, 14, 12};
+    case TarvelTextFieldSize::small:
+        return {32, 10, 14, 16, 12};
+    case TarvelTextFieldSize::medium:
+        break;
+    case TarvelTextFieldSize::large:
+        return {40, 12, 14, 16, 14};
     }
     return {36, 12, 14, 16, 14};
 }
@@ -80,9 +84,11 @@ TarvelTextFieldWithFocus::TarvelTextFieldWithFocus(const TarvelTextFieldOptions 
         auto *header = new QVBoxLayout;
         header->setSpacing(headerSpacing);
         header->setContentsMargins(0, 0, 0, headerGap);
-        header->addWidget(new TokenLabel(options.label, fonts::system(metrics.labelFontSize, QFont::Medium), text, this));
+        header->addWidget(
+            new TokenLabel(options.label, fonts::system(metrics.labelFontSize, QFont::Medium), text, this));
         if (!options.description.isEmpty()) {
-            auto *description = new TokenLabel(options.description, fonts::system(12), colors::contentSubtle(), this);
+            auto *description =
+                new TokenLabel(options.description, fonts::system(12), colors::contentSubtle(), this);
             description->setWordWrap(true);
             header->addWidget(description);
         }
@@ -114,7 +120,8 @@ TarvelTextFieldWithFocus::TarvelTextFieldWithFocus(const TarvelTextFieldOptions 
     auto *error = new QHBoxLayout(m_errorLine);
     error->setContentsMargins(0, errorGap, 0, 0);
     error->setSpacing(errorSpacing);
-    error->addWidget(new TokenIcon(QStringLiteral("exclamationmark.circle.fill"), errorIconSize, errorColor(), m_errorLine));
+    error->addWidget(new TokenIcon(QStringLiteral("exclamationmark.circle.fill"), errorIconSize, errorColor(),
+                                   m_errorLine));
     m_errorLabel = new TokenLabel(QString(), fonts::system(12), errorColor(), m_errorLine);
     error->addWidget(m_errorLabel, 1);
     column->addWidget(m_errorLine);
@@ -167,8 +174,8 @@ void TarvelTextFieldWithFocus::setFieldFocused(bool focused) {
 QColor TarvelTextFieldWithFocus::fieldColor() const {
     if (m_options.isDisabled)
         return colors::actionsTertiaryDefault().resolve();
-    return blendedColor(colors::actionsSecondaryDefault().resolve(), colors::actionsSecondaryHover().resolve(),
-                        m_hoverProgress);
+    return blendedColor(colors::actionsSecondaryDefault().resolve(),
+                        colors::actionsSecondaryHover().resolve(), m_hoverProgress);
 }
 
 void TarvelTextFieldWithFocus::setRowHovered(bool hovered) {

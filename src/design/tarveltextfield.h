@@ -26,12 +26,12 @@ TarvelTextFieldMetrics tarvelTextFieldMetrics(TarvelTextFieldSize size);
 // What a TarvelTextFieldWithFocus shows; the folder and tag modals pass size medium and corner radius 8.
 struct TarvelTextFieldOptions {
     QString placeholder;
-    QString label;       // none: no header (the description is then not shown either)
+    QString label; // none: no header (the description is then not shown either)
     QString description;
     std::optional<QString> errorText; // shown below the field, also when empty
     TarvelTextFieldSize size = TarvelTextFieldSize::medium;
     double cornerRadius = 8;
-    QString leftIcon;  // template icon names
+    QString leftIcon; // template icon names
     QString rightIcon;
     double reservedTrailingSpace = 0;
     bool isDisabled = false;

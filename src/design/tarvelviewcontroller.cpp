@@ -35,7 +35,8 @@ void TarvelViewController::observe(const QString &name, std::function<void()> ha
         name, this, [handler = std::move(handler)](const Notification &) { handler(); });
 }
 
-void TarvelViewController::observeNotification(const QString &name, std::function<void(const Notification &)> handler) {
+void TarvelViewController::observeNotification(const QString &name,
+                                               std::function<void(const Notification &)> handler) {
     m_observers << NotificationCenter::defaultCenter().observe(name, this, std::move(handler));
 }
 

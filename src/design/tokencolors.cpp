@@ -40,28 +40,38 @@ DynamicColor accentDecorative(const QString &prefix, const QString &suffix, doub
             look.accent == AppAccentColor::defaultColor ? AppAccentColor::lime : look.accent;
         QColor fallback = accentColor(look.isDark, accent);
         fallback.setAlphaF(float(alphaFor(look.isDark)));
-        return DynamicColor::token(prefix + accentDecorativeName(look.accent) + suffix, fallback).resolve(look);
+        return DynamicColor::token(prefix + accentDecorativeName(look.accent) + suffix, fallback)
+            .resolve(look);
     });
 }
 
 QColor (*systemShadeFor(LibraryColor color))(bool) {
     switch (color) {
-    case LibraryColor::red: return systemcolors::red;
+    case LibraryColor::red:
+        return systemcolors::red;
     case LibraryColor::orange:
-    case LibraryColor::amber: return systemcolors::orange;
-    case LibraryColor::yellow: return systemcolors::yellow;
+    case LibraryColor::amber:
+        return systemcolors::orange;
+    case LibraryColor::yellow:
+        return systemcolors::yellow;
     case LibraryColor::lime:
     case LibraryColor::green:
-    case LibraryColor::emerald: return systemcolors::green;
+    case LibraryColor::emerald:
+        return systemcolors::green;
     case LibraryColor::teal:
-    case LibraryColor::cyan: return systemcolors::teal;
+    case LibraryColor::cyan:
+        return systemcolors::teal;
     case LibraryColor::sky:
-    case LibraryColor::blue: return systemcolors::blue;
-    case LibraryColor::indigo: return systemcolors::indigo;
+    case LibraryColor::blue:
+        return systemcolors::blue;
+    case LibraryColor::indigo:
+        return systemcolors::indigo;
     case LibraryColor::violet:
-    case LibraryColor::purple: return systemcolors::purple;
+    case LibraryColor::purple:
+        return systemcolors::purple;
     case LibraryColor::fuchsia:
-    case LibraryColor::pink: return systemcolors::pink;
+    case LibraryColor::pink:
+        return systemcolors::pink;
     }
     return systemcolors::blue;
 }

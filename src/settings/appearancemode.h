@@ -16,7 +16,8 @@ inline constexpr EnumTexts<AppearanceMode, 3> appearanceModeRawValues{{"system",
 template <> struct SettingCodec<AppearanceMode> {
     static QString stored(AppearanceMode value) { return appearanceModeRawValues.text(value); }
     static AppearanceMode read(const UserDefaults &defaults, const QString &key) {
-        return appearanceModeRawValues.parse(defaults.string(key).value_or(QString())).value_or(AppearanceMode::system);
+        return appearanceModeRawValues.parse(defaults.string(key).value_or(QString()))
+            .value_or(AppearanceMode::system);
     }
 };
 

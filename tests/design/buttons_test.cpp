@@ -46,18 +46,20 @@ TEST_P(AppButtonInsets, centre_the_icon_as_the_title_fades) {
 
 INSTANTIATE_TEST_SUITE_P(
     AppButton, AppButtonInsets,
-    ::testing::Values(InsetCase{"icon_only_medium", AppButtonSize::medium, "", std::nullopt, 1, 8, 0},
-                      InsetCase{"titled_medium", AppButtonSize::medium, "Tags", std::nullopt, 1, 12, 6},
-                      InsetCase{"large_override_hidden", AppButtonSize::large, "Tags", 16.0, 0, 12, 0},
-                      InsetCase{"large_override_shown", AppButtonSize::large, "Tags", 16.0, 1, 16, 6},
-                      InsetCase{"small_half_visible", AppButtonSize::small, "Tags", std::nullopt, 0.5, 8.5, 3},
-                      InsetCase{"visibility_is_clamped", AppButtonSize::small, "Tags", std::nullopt, 7, 10, 6}));
+    ::testing::Values(
+        InsetCase{"icon_only_medium", AppButtonSize::medium, "", std::nullopt, 1, 8, 0},
+        InsetCase{"titled_medium", AppButtonSize::medium, "Tags", std::nullopt, 1, 12, 6},
+        InsetCase{"large_override_hidden", AppButtonSize::large, "Tags", 16.0, 0, 12, 0},
+        InsetCase{"large_override_shown", AppButtonSize::large, "Tags", 16.0, 1, 16, 6},
+        InsetCase{"small_half_visible", AppButtonSize::small, "Tags", std::nullopt, 0.5, 8.5, 3},
+        InsetCase{"visibility_is_clamped", AppButtonSize::small, "Tags", std::nullopt, 7, 10, 6}));
 
 TEST_F(Buttons, app_button_icon_only_is_square_and_titled_is_wider) {
     AppButton iconOnly(QString(), QStringLiteral("tag"), AppButtonVariant::ghost, AppButtonSize::medium);
     EXPECT_EQ(iconOnly.sizeHint(), QSize(32, 32));
     EXPECT_EQ(iconOnly.width(), 32);
-    AppButton titled(QStringLiteral("Tags"), QStringLiteral("tag"), AppButtonVariant::ghost, AppButtonSize::small);
+    AppButton titled(QStringLiteral("Tags"), QStringLiteral("tag"), AppButtonVariant::ghost,
+                     AppButtonSize::small);
     EXPECT_EQ(titled.sizeHint().height(), 28);
     EXPECT_GT(titled.sizeHint().width(), 28 + 10);
     titled.setTitle(QString());
@@ -104,7 +106,8 @@ TEST_F(Buttons, app_button_forced_hover_and_disabled_state) {
     EXPECT_EQ(button.pdfIconResourceName(), QStringLiteral("light_tag_hover"));
     button.setEnabled(false);
     EXPECT_FALSE(button.looksHovered());
-    EXPECT_EQ(button.pdfIconResourceName(), QStringLiteral("light_tag_hover")); // forced hover still picks hover
+    EXPECT_EQ(button.pdfIconResourceName(),
+              QStringLiteral("light_tag_hover")); // forced hover still picks hover
     button.setHovered(true);
     EXPECT_FALSE(button.isHovered()); // entering a disabled button does not count
     button.setActive(true);
@@ -126,14 +129,16 @@ TEST_F(Buttons, app_icon_button_sizes_are_circles) {
         EXPECT_EQ(button.size(), QSize(c.side, c.side));
         EXPECT_EQ(appIconButtonMetrics(c.size).iconSize, c.icon);
     }
-    AppIconButton button(QStringLiteral("xmark"), QString(), AppIconButtonVariant::ghost, AppIconButtonSize::medium);
+    AppIconButton button(QStringLiteral("xmark"), QString(), AppIconButtonVariant::ghost,
+                         AppIconButtonSize::medium);
     button.setSize(AppIconButtonSize::large);
     EXPECT_EQ(button.size(), QSize(40, 40));
     EXPECT_EQ(button.minimumSize(), QSize(40, 40)); // the old constraint is gone
 }
 
 TEST_F(Buttons, app_icon_button_state_icon_rules) {
-    AppIconButton button(QString(), QStringLiteral("close"), AppIconButtonVariant::ghost, AppIconButtonSize::medium);
+    AppIconButton button(QString(), QStringLiteral("close"), AppIconButtonVariant::ghost,
+                         AppIconButtonSize::medium);
     EXPECT_EQ(button.pdfIconResourceName(), QStringLiteral("light_close_default"));
     button.setHovered(true);
     EXPECT_EQ(button.pdfIconResourceName(), QStringLiteral("light_close_hover"));
@@ -143,11 +148,13 @@ TEST_F(Buttons, app_icon_button_state_icon_rules) {
     EXPECT_EQ(button.pdfIconResourceName(), QStringLiteral("light_close_default"));
     button.setDisableHoverIconChange(false);
     button.setVariant(AppIconButtonVariant::primary);
-    EXPECT_EQ(button.pdfIconResourceName(), QStringLiteral("light_close_default")); // primary is always default
+    EXPECT_EQ(button.pdfIconResourceName(),
+              QStringLiteral("light_close_default")); // primary is always default
 }
 
 TEST_F(Buttons, disabled_app_icon_button_lets_clicks_through) {
-    AppIconButton button(QStringLiteral("xmark"), QString(), AppIconButtonVariant::ghost, AppIconButtonSize::medium);
+    AppIconButton button(QStringLiteral("xmark"), QString(), AppIconButtonVariant::ghost,
+                         AppIconButtonSize::medium);
     button.setHovered(true);
     button.setEnabled(false);
     EXPECT_FALSE(button.isHovered());
@@ -163,11 +170,12 @@ struct TarvelSizeCase {
 };
 
 TEST_F(Buttons, tarvel_button_icon_only_is_at_least_square_and_empty_is_twice_the_padding) {
-    for (const TarvelSizeCase &c : {TarvelSizeCase{TarvelButtonSize::xsmall, 22, 8},
-                                    TarvelSizeCase{TarvelButtonSize::small, 28, 10},
-                                    TarvelSizeCase{TarvelButtonSize::medium, 32, 12},
-                                    TarvelSizeCase{TarvelButtonSize::large, 40, 16}}) {
-        TarvelButton iconOnly(QString(), QStringLiteral("plus"), QString(), TarvelButtonVariant::secondary, c.size);
+    for (const TarvelSizeCase &c :
+         {TarvelSizeCase{TarvelButtonSize::xsmall, 22, 8}, TarvelSizeCase{TarvelButtonSize::small, 28, 10},
+          TarvelSizeCase{TarvelButtonSize::medium, 32, 12},
+          TarvelSizeCase{TarvelButtonSize::large, 40, 16}}) {
+        TarvelButton iconOnly(QString(), QStringLiteral("plus"), QString(), TarvelButtonVariant::secondary,
+                              c.size);
         EXPECT_TRUE(iconOnly.isIconOnly());
         EXPECT_EQ(iconOnly.sizeHint(), QSize(c.height, c.height));
         TarvelButton empty(QString(), QString(), QString(), TarvelButtonVariant::secondary, c.size);
@@ -194,11 +202,12 @@ TEST_F(Buttons, tarvel_button_clicks_on_release_inside_only_when_enabled) {
 }
 
 TEST_F(Buttons, tarvel_button_hover_is_cleared_by_enabling_and_picks_icon_names) {
-    TarvelButton button(QStringLiteral("Open"), QString(), QStringLiteral("openfolder"), TarvelButtonVariant::ghost,
-                        TarvelButtonSize::medium);
+    TarvelButton button(QStringLiteral("Open"), QString(), QStringLiteral("openfolder"),
+                        TarvelButtonVariant::ghost, TarvelButtonSize::medium);
     EXPECT_EQ(button.pdfIconCandidates(), QStringList{"light_openfolder_default"});
     button.setHovered(true);
-    EXPECT_EQ(button.pdfIconCandidates(), QStringList({"light_openfolder_hover", "light_openfolder_default"}));
+    EXPECT_EQ(button.pdfIconCandidates(),
+              QStringList({"light_openfolder_hover", "light_openfolder_default"}));
     button.setEnabled(false);
     EXPECT_FALSE(button.looksHovered());
     button.setHovered(true); // the pointer is still over it

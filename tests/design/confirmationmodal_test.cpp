@@ -21,8 +21,12 @@ ConfirmationModalOptions options(Calls &calls, bool showsCancel = true, QString 
     o.confirmTitle = QStringLiteral("Delete");
     o.confirmVariant = TarvelButtonVariant::danger;
     o.showsCancel = showsCancel;
-    o.onConfirm = [&calls] { ++calls.confirmed; };
-    o.onCancel = [&calls] { ++calls.cancelled; };
+    o.onConfirm = [&calls] {
+        ++calls.confirmed;
+    };
+    o.onCancel = [&calls] {
+        ++calls.cancelled;
+    };
     o.modalIdentifier = identifier;
     return o;
 }
@@ -82,9 +86,10 @@ TEST(ConfirmationModal, icon_lookup_order) {
     Calls calls;
     ConfirmationModalOptions trash = options(calls);
     trash.iconName = QStringLiteral("trash");
-    EXPECT_EQ(confirmationModalIconCandidates(trash, IconTheme::light),
-              QStringList({"sidebar_trash_default", "light_sidebar_trash_default", "sidebar_trash_hover",
-                           "light_sidebar_trash_hover", "sidebar_trash_active", "light_sidebar_trash_active"}));
+    EXPECT_EQ(
+        confirmationModalIconCandidates(trash, IconTheme::light),
+        QStringList({"sidebar_trash_default", "light_sidebar_trash_default", "sidebar_trash_hover",
+                     "light_sidebar_trash_hover", "sidebar_trash_active", "light_sidebar_trash_active"}));
 
     ConfirmationModalOptions ai = options(calls);
     ai.iconAssetBaseName = QStringLiteral("ai");

@@ -14,7 +14,8 @@ double channel(double value) {
 }
 
 double luminance(const QColor &color) {
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
 }
 
 double contrast(const QColor &a, const QColor &b) {
@@ -26,14 +27,17 @@ double contrast(const QColor &a, const QColor &b) {
 // A translucent colour laid over an opaque one.
 QColor over(const QColor &top, const QColor &base) {
     const double a = top.alphaF();
-    const auto mix = [a](double t, double b) { return float(t * a + b * (1 - a)); };
-    return QColor::fromRgbF(mix(top.redF(), base.redF()), mix(top.greenF(), base.greenF()), mix(top.blueF(), base.blueF()));
+    const auto mix = [a](double t, double b) {
+        return float(t * a + b * (1 - a));
+    };
+    return QColor::fromRgbF(mix(top.redF(), base.redF()), mix(top.greenF(), base.greenF()),
+                            mix(top.blueF(), base.blueF()));
 }
 
 struct Pairing {
     const char *text;
-    const char *surface;      // drawn on this…
-    const char *under;        // …laid over this when the surface is translucent (or none)
+    const char *surface; // drawn on this…
+    const char *under;   // …laid over this when the surface is translucent (or none)
 };
 
 // Text tokens and the surfaces the views draw them on.
@@ -73,7 +77,8 @@ TEST(Contrast, text_tokens_reach_wcag_aa_on_their_surfaces) {
         }
         // Tag and library names in the decorative text colour, on the page.
         for (LibraryColor color : libraryColorRawValues.cases()) {
-            const QString token = QStringLiteral("content.decorative.%1.strong").arg(libraryColorRawValues.text(color));
+            const QString token =
+                QStringLiteral("content.decorative.%1.strong").arg(libraryColorRawValues.text(color));
             const auto text = tokens.color(dark, token);
             ASSERT_TRUE(text) << token.toStdString();
             EXPECT_GE(contrast(*text, *tokens.color(dark, QStringLiteral("surface.page"))), 4.5)
@@ -83,17 +88,38 @@ TEST(Contrast, text_tokens_reach_wcag_aa_on_their_surfaces) {
 }
 
 TEST(Contrast, every_asked_for_token_is_in_both_tables) {
-    QStringList names = {"actions.primary.default", "actions.primary.hover", "actions.secondary.default",
-                         "actions.secondary.hover", "actions.tertiary.default", "actions.danger.default",
-                         "actions.danger.hover", "border.interactive.default", "border.subtle", "content.strong",
-                         "content.subtle", "content.muted", "content.disabled", "content.success.strong",
-                         "content.on-accent.strong", "content.on-accent.disabled", "content.on-danger.strong",
-                         "surface.page", "surface.canvas", "surface.muted", "surface.overlay",
-                         "surface.interactive.hover", "shadow.l1", "shadow.l2", "shadow.l3", "shadow.l4"};
+    QStringList names = {"actions.primary.default",
+                         "actions.primary.hover",
+                         "actions.secondary.default",
+                         "actions.secondary.hover",
+                         "actions.tertiary.default",
+                         "actions.danger.default",
+                         "actions.danger.hover",
+                         "border.interactive.default",
+                         "border.subtle",
+                         "content.strong",
+                         "content.subtle",
+                         "content.muted",
+                         "content.disabled",
+                         "content.success.strong",
+                         "content.on-accent.strong",
+                         "content.on-accent.disabled",
+                         "content.on-danger.strong",
+                         "surface.page",
+                         "surface.canvas",
+                         "surface.muted",
+                         "surface.overlay",
+                         "surface.interactive.hover",
+                         "shadow.l1",
+                         "shadow.l2",
+                         "shadow.l3",
+                         "shadow.l4"};
     for (LibraryColor color : libraryColorRawValues.cases()) {
         const QString name = libraryColorRawValues.text(color);
-        names << "surface.decorative." + name + ".strong" << "surface.decorative." + name + ".muted"
-              << "border.decorative." + name + ".subtle" << "content.decorative." + name + ".strong";
+        names << "surface.decorative." + name + ".strong"
+              << "surface.decorative." + name + ".muted"
+              << "border.decorative." + name + ".subtle"
+              << "content.decorative." + name + ".strong";
     }
     const DesignTokenStore &tokens = DesignTokenStore::shared();
     for (const QString &name : names) {

@@ -73,15 +73,16 @@ void renderSheet(const QString &name, const std::function<QWidget *()> &build) {
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         std::unique_ptr<QWidget> sheet(build());
         sheet->resize(sheet->sizeHint()); // adjustSize would cap it to the small offscreen screen
-        sheet->show(); // lays out the grid; the offscreen platform shows nothing
+        sheet->show();                    // lays out the grid; the offscreen platform shows nothing
         for (const int ratio : {1, 2}) {
             QImage image(sheet->size() * ratio, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(ratio);
             image.fill(Qt::transparent);
             sheet->render(&image);
-            const QString file = QStringLiteral("%1/%2-%3@%4x.png")
-                                     .arg(sheetFolder(), name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                                     .arg(ratio);
+            const QString file =
+                QStringLiteral("%1/%2-%3@%4x.png")
+                    .arg(sheetFolder(), name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                    .arg(ratio);
             ASSERT_TRUE(image.save(file)) << file.toStdString();
         }
     }
@@ -103,9 +104,12 @@ TEST(ControlSheets, app_buttons) {
     renderSheet(QStringLiteral("app-buttons"), [] {
         auto *sheet = new Sheet;
         const QList<std::pair<AppButtonVariant, const char *>> variants = {
-            {AppButtonVariant::primary, "primary"}, {AppButtonVariant::secondary, "secondary"}, {AppButtonVariant::ghost, "ghost"}};
-        const QList<std::pair<AppButtonSize, const char *>> sizes = {
-            {AppButtonSize::small, "small"}, {AppButtonSize::medium, "medium"}, {AppButtonSize::large, "large"}};
+            {AppButtonVariant::primary, "primary"},
+            {AppButtonVariant::secondary, "secondary"},
+            {AppButtonVariant::ghost, "ghost"}};
+        const QList<std::pair<AppButtonSize, const char *>> sizes = {{AppButtonSize::small, "small"},
+                                                                     {AppButtonSize::medium, "medium"},
+                                                                     {AppButtonSize::large, "large"}};
         int column = 1;
         for (const auto &[look, lookName] : buttonLooks)
             sheet->caption(0, column++, QString::fromLatin1(lookName));
@@ -116,7 +120,8 @@ TEST(ControlSheets, app_buttons) {
         int row = 1;
         for (const auto &[variant, variantName] : variants) {
             for (const auto &[size, sizeName] : sizes) {
-                sheet->caption(row, 0, QStringLiteral("%1 %2").arg(QLatin1String(variantName), QLatin1String(sizeName)));
+                sheet->caption(
+                    row, 0, QStringLiteral("%1 %2").arg(QLatin1String(variantName), QLatin1String(sizeName)));
                 column = 1;
                 for (const auto &[look, lookName] : buttonLooks) {
                     auto *button = new AppButton(QStringLiteral("Tags"), QString(), variant, size);
@@ -126,10 +131,12 @@ TEST(ControlSheets, app_buttons) {
                     applyLook(button, look);
                     sheet->place(row, column++, button);
                 }
-                sheet->place(row, column++, new AppButton(QString(), QStringLiteral("sidebarleft"), variant, size));
-                sheet->place(row, column++, new AppButton(QStringLiteral("Import"), QString(), variant, size));
-                auto *trailing = new AppButton(QStringLiteral("Filters"), QStringLiteral("chevron.down"), variant, size,
-                                               AppButtonIconPosition::trailing);
+                sheet->place(row, column++,
+                             new AppButton(QString(), QStringLiteral("sidebarleft"), variant, size));
+                sheet->place(row, column++,
+                             new AppButton(QStringLiteral("Import"), QString(), variant, size));
+                auto *trailing = new AppButton(QStringLiteral("Filters"), QStringLiteral("chevron.down"),
+                                               variant, size, AppButtonIconPosition::trailing);
                 auto *badged = new QWidget;
                 badged->setFixedSize(trailing->sizeHint() + QSize(8, 8));
                 trailing->setParent(badged);
@@ -161,17 +168,18 @@ TEST(ControlSheets, app_icon_buttons) {
     renderSheet(QStringLiteral("app-icon-buttons"), [] {
         auto *sheet = new Sheet;
         const QList<std::pair<AppIconButtonVariant, const char *>> variants = {
-            {AppIconButtonVariant::ghost, "ghost"},     {AppIconButtonVariant::secondary, "secondary"},
-            {AppIconButtonVariant::filled, "filled"},   {AppIconButtonVariant::primary, "primary"},
-            {AppIconButtonVariant::glass, "glass"},     {AppIconButtonVariant::hudGlass, "hudGlass"}};
+            {AppIconButtonVariant::ghost, "ghost"},   {AppIconButtonVariant::secondary, "secondary"},
+            {AppIconButtonVariant::filled, "filled"}, {AppIconButtonVariant::primary, "primary"},
+            {AppIconButtonVariant::glass, "glass"},   {AppIconButtonVariant::hudGlass, "hudGlass"}};
         const QList<std::pair<AppIconButtonSize, const char *>> sizes = {{AppIconButtonSize::xsmall, "xs"},
-                                                                          {AppIconButtonSize::small, "s"},
-                                                                          {AppIconButtonSize::medium, "m"},
-                                                                          {AppIconButtonSize::large, "l"}};
+                                                                         {AppIconButtonSize::small, "s"},
+                                                                         {AppIconButtonSize::medium, "m"},
+                                                                         {AppIconButtonSize::large, "l"}};
         int column = 1;
         for (const auto &[size, sizeName] : sizes) {
             for (const auto &[look, lookName] : buttonLooks)
-                sheet->caption(0, column++, QStringLiteral("%1 %2").arg(QLatin1String(sizeName), QLatin1String(lookName)));
+                sheet->caption(0, column++,
+                               QStringLiteral("%1 %2").arg(QLatin1String(sizeName), QLatin1String(lookName)));
         }
         int row = 1;
         for (const auto &[variant, variantName] : variants) {
@@ -181,8 +189,9 @@ TEST(ControlSheets, app_icon_buttons) {
                 for (const auto &[look, lookName] : buttonLooks) {
                     // Symbols in the first two sizes, state-aware icons in the others.
                     const bool symbol = size == AppIconButtonSize::xsmall || size == AppIconButtonSize::small;
-                    auto *button = new AppIconButton(symbol ? QStringLiteral("xmark") : QString(),
-                                                     symbol ? QString() : QStringLiteral("sidebarleft"), variant, size);
+                    auto *button =
+                        new AppIconButton(symbol ? QStringLiteral("xmark") : QString(),
+                                          symbol ? QString() : QStringLiteral("sidebarleft"), variant, size);
                     if (look == Look::forced)
                         button->setActive(true);
                     applyLook(button, look);
@@ -212,13 +221,16 @@ TEST(ControlSheets, tarvel_buttons) {
     renderSheet(QStringLiteral("tarvel-buttons"), [] {
         auto *sheet = new Sheet(colors::surfaceOverlay());
         const QList<std::pair<TarvelButtonVariant, const char *>> variants = {
-            {TarvelButtonVariant::primary, "primary"}, {TarvelButtonVariant::secondary, "secondary"},
-            {TarvelButtonVariant::ghost, "ghost"},     {TarvelButtonVariant::danger, "danger"}};
+            {TarvelButtonVariant::primary, "primary"},
+            {TarvelButtonVariant::secondary, "secondary"},
+            {TarvelButtonVariant::ghost, "ghost"},
+            {TarvelButtonVariant::danger, "danger"}};
         const QList<std::pair<TarvelButtonSize, const char *>> sizes = {{TarvelButtonSize::xsmall, "xsmall"},
-                                                                         {TarvelButtonSize::small, "small"},
-                                                                         {TarvelButtonSize::medium, "medium"},
-                                                                         {TarvelButtonSize::large, "large"}};
-        const QList<std::pair<Look, const char *>> looks = {{Look::rest, "rest"}, {Look::hover, "hover"}, {Look::disabled, "disabled"}};
+                                                                        {TarvelButtonSize::small, "small"},
+                                                                        {TarvelButtonSize::medium, "medium"},
+                                                                        {TarvelButtonSize::large, "large"}};
+        const QList<std::pair<Look, const char *>> looks = {
+            {Look::rest, "rest"}, {Look::hover, "hover"}, {Look::disabled, "disabled"}};
         int column = 1;
         for (const auto &[look, lookName] : looks)
             sheet->caption(0, column++, QString::fromLatin1(lookName));
@@ -228,16 +240,23 @@ TEST(ControlSheets, tarvel_buttons) {
         int row = 1;
         for (const auto &[variant, variantName] : variants) {
             for (const auto &[size, sizeName] : sizes) {
-                sheet->caption(row, 0, QStringLiteral("%1 %2").arg(QLatin1String(variantName), QLatin1String(sizeName)));
+                sheet->caption(
+                    row, 0, QStringLiteral("%1 %2").arg(QLatin1String(variantName), QLatin1String(sizeName)));
                 column = 1;
                 for (const auto &[look, lookName] : looks) {
-                    auto *button = new TarvelButton(QStringLiteral("Continue"), QString(), QString(), variant, size);
+                    auto *button =
+                        new TarvelButton(QStringLiteral("Continue"), QString(), QString(), variant, size);
                     applyLook(button, look);
                     sheet->place(row, column++, button);
                 }
-                sheet->place(row, column++, new TarvelButton(QStringLiteral("New Folder"), QStringLiteral("plus"), QString(), variant, size));
-                sheet->place(row, column++, new TarvelButton(QString(), QString(), QStringLiteral("settings"), variant, size));
-                auto *wide = new TarvelButton(QStringLiteral("Open Settings"), QString(), QString(), variant, size, true);
+                sheet->place(row, column++,
+                             new TarvelButton(QStringLiteral("New Folder"), QStringLiteral("plus"), QString(),
+                                              variant, size));
+                sheet->place(
+                    row, column++,
+                    new TarvelButton(QString(), QString(), QStringLiteral("settings"), variant, size));
+                auto *wide = new TarvelButton(QStringLiteral("Open Settings"), QString(), QString(), variant,
+                                              size, true);
                 wide->setFixedWidth(200);
                 sheet->place(row, column, wide);
                 ++row;
@@ -251,15 +270,18 @@ TEST(ControlSheets, tarvel_icon_buttons_and_text_fields) {
     renderSheet(QStringLiteral("tarvel-icon-buttons-and-fields"), [] {
         auto *sheet = new Sheet(colors::surfaceOverlay());
         const QList<std::pair<TarvelIconButtonVariant, const char *>> variants = {
-            {TarvelIconButtonVariant::ghost, "ghost"}, {TarvelIconButtonVariant::secondary, "secondary"},
+            {TarvelIconButtonVariant::ghost, "ghost"},
+            {TarvelIconButtonVariant::secondary, "secondary"},
             {TarvelIconButtonVariant::filled, "filled"}};
         const QList<TarvelIconButtonSize> sizes = {TarvelIconButtonSize::xsmall, TarvelIconButtonSize::small,
                                                    TarvelIconButtonSize::medium, TarvelIconButtonSize::large};
-        const QList<std::pair<Look, const char *>> looks = {{Look::rest, "rest"}, {Look::hover, "hover"}, {Look::disabled, "disabled"}};
+        const QList<std::pair<Look, const char *>> looks = {
+            {Look::rest, "rest"}, {Look::hover, "hover"}, {Look::disabled, "disabled"}};
         int column = 1;
         for (const char *size : {"xs", "s", "m", "l"}) {
             for (const auto &[look, lookName] : looks)
-                sheet->caption(0, column++, QStringLiteral("%1 %2").arg(QLatin1String(size), QLatin1String(lookName)));
+                sheet->caption(0, column++,
+                               QStringLiteral("%1 %2").arg(QLatin1String(size), QLatin1String(lookName)));
         }
         int row = 1;
         for (const auto &[variant, variantName] : variants) {
@@ -267,7 +289,8 @@ TEST(ControlSheets, tarvel_icon_buttons_and_text_fields) {
             column = 1;
             for (TarvelIconButtonSize size : sizes) {
                 for (const auto &[look, lookName] : looks) {
-                    auto *button = new TarvelIconButton(QStringLiteral("xmark"), QStringLiteral("close"), variant, size);
+                    auto *button =
+                        new TarvelIconButton(QStringLiteral("xmark"), QStringLiteral("close"), variant, size);
                     applyLook(button, look);
                     sheet->place(row, column++, button);
                 }
@@ -275,8 +298,10 @@ TEST(ControlSheets, tarvel_icon_buttons_and_text_fields) {
             ++row;
         }
         const QList<std::pair<TarvelTextFieldSize, const char *>> fieldSizes = {
-            {TarvelTextFieldSize::xsmall, "xsmall"}, {TarvelTextFieldSize::small, "small"},
-            {TarvelTextFieldSize::medium, "medium"}, {TarvelTextFieldSize::large, "large"}};
+            {TarvelTextFieldSize::xsmall, "xsmall"},
+            {TarvelTextFieldSize::small, "small"},
+            {TarvelTextFieldSize::medium, "medium"},
+            {TarvelTextFieldSize::large, "large"}};
         for (const auto &[size, sizeName] : fieldSizes) {
             sheet->caption(row, 0, QStringLiteral("field %1").arg(QLatin1String(sizeName)));
             TarvelTextFieldOptions options;
@@ -314,7 +339,8 @@ TEST(ControlSheets, confirmation_modals) {
         auto *sheet = new Sheet;
         ConfirmationModalOptions trash;
         trash.title = QStringLiteral("Empty Trash?");
-        trash.message = QStringLiteral("The 24 items in the trash will be deleted permanently. This can't be undone.");
+        trash.message =
+            QStringLiteral("The 24 items in the trash will be deleted permanently. This can't be undone.");
         trash.confirmTitle = QStringLiteral("Empty Trash");
         trash.confirmVariant = TarvelButtonVariant::danger;
         trash.iconName = QStringLiteral("trash");
@@ -385,7 +411,8 @@ TEST(ControlSheets, icons) {
                         x += side + 6;
                     }
                     painter.setPen(colors::contentMuted().resolve());
-                    painter.drawText(QRectF(origin.x(), origin.y() + 34, 74, 30), Qt::AlignLeft | Qt::TextWrapAnywhere, glyph);
+                    painter.drawText(QRectF(origin.x(), origin.y() + 34, 74, 30),
+                                     Qt::AlignLeft | Qt::TextWrapAnywhere, glyph);
                 }
             }
         };
@@ -408,8 +435,10 @@ TEST(ControlSheets, surfaces_swatches_glass_and_shadows) {
                 painter.setFont(fonts::system(11));
                 // The surfaces with their text colours.
                 const QList<std::pair<const char *, DynamicColor>> surfaces = {
-                    {"surface.page", colors::surfacePage()}, {"surface.canvas", colors::surfaceCanvas()},
-                    {"surface.muted", colors::surfaceMuted()}, {"surface.overlay", colors::surfaceOverlay()}};
+                    {"surface.page", colors::surfacePage()},
+                    {"surface.canvas", colors::surfaceCanvas()},
+                    {"surface.muted", colors::surfaceMuted()},
+                    {"surface.overlay", colors::surfaceOverlay()}};
                 double x = 0;
                 for (const auto &[name, color] : surfaces) {
                     const QRectF card(x, 0, 200, 96);

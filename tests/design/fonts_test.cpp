@@ -19,8 +19,9 @@ TEST(Fonts, system_font_is_inter_at_pixel_sizes) {
 TEST(Fonts, token_sizes_come_from_typography_with_defaults) {
     EXPECT_EQ(fonts::token(QStringLiteral("font-size.xs"), 99).pixelSize(), 12);
     EXPECT_EQ(fonts::token(QStringLiteral("font-size.none"), 17).pixelSize(), 17);
-    EXPECT_EQ(fonts::token(QStringLiteral("font-size.2xs"), 10, QStringLiteral("font-weight.semibold")).weight(),
-              QFont::DemiBold);
+    EXPECT_EQ(
+        fonts::token(QStringLiteral("font-size.2xs"), 10, QStringLiteral("font-weight.semibold")).weight(),
+        QFont::DemiBold);
 }
 
 } // namespace

@@ -16,28 +16,59 @@ TEST(IconLibrary, every_name_the_views_look_up_resolves) {
         // symbols
         "arrow.down.circle", "arrow.right.arrow.left", "arrow.up.forward.square.fill",
         "arrow.up.left.and.arrow.down.right", "books.vertical.fill", "checkmark", "checkmark.circle",
-        "checkmark.circle.fill", "checkmark.square.fill", "chevron.down", "chevron.left.circle.fill", "chevron.right",
-        "chevron.right.circle.fill", "chevron.up.chevron.down", "circle.fill", "circle.grid.2x2",
-        "circle.grid.2x2.fill", "clock.fill", "doc.on.doc", "exclamationmark.circle.fill",
-        "exclamationmark.triangle.fill", "folder", "folder.fill", "gearshape", "heart", "heart.fill", "info.circle",
-        "line.3.horizontal.decrease.circle", "magnifyingglass", "pause.fill", "pencil", "photo",
-        "photo.on.rectangle", "photo.stack", "play.fill", "plus", "speaker.wave.2", "square.grid.2x2",
-        "square.on.circle", "stop.fill", "tag", "tag.fill", "tag.slash.fill", "trash", "trash.fill", "xmark",
-        "xmark.circle.fill", "point.bottomleft.forward.to.arrow.triangle.scurvepath.fill", "toolbar.search",
+        "checkmark.circle.fill", "checkmark.square.fill", "chevron.down", "chevron.left.circle.fill",
+        "chevron.right", "chevron.right.circle.fill", "chevron.up.chevron.down", "circle.fill",
+        "circle.grid.2x2", "circle.grid.2x2.fill", "clock.fill", "doc.on.doc", "exclamationmark.circle.fill",
+        "exclamationmark.triangle.fill", "folder", "folder.fill", "gearshape", "heart", "heart.fill",
+        "info.circle", "line.3.horizontal.decrease.circle", "magnifyingglass", "pause.fill", "pencil",
+        "photo", "photo.on.rectangle", "photo.stack", "play.fill", "plus", "speaker.wave.2",
+        "square.grid.2x2", "square.on.circle", "stop.fill", "tag", "tag.fill", "tag.slash.fill", "trash",
+        "trash.fill", "xmark", "xmark.circle.fill",
+        "point.bottomleft.forward.to.arrow.triangle.scurvepath.fill", "toolbar.search",
         // sidebar
         "sidebar_all_default", "sidebar_all_active", "sidebar_favorite_default", "sidebar_favorite_active",
         "sidebar_folder_default", "sidebar_folder_active", "sidebar_recent_default", "sidebar_recent_active",
-        "sidebar_trash_default", "sidebar_trash_active", "sidebar_untagged_default", "sidebar_untagged_active",
-        "sidebar_library_icon"};
+        "sidebar_trash_default", "sidebar_trash_active", "sidebar_untagged_default",
+        "sidebar_untagged_active", "sidebar_library_icon"};
     for (const QString &name : templates)
         EXPECT_TRUE(icons.templateIcon(name).has_value()) << name.toStdString();
 
-    const QStringList bases = {"tag", "color", "filter", "sidebarleft", "sidebarright", "close", "left", "right",
-                               "ai", "settings", "search", "selection", "success", "createmenuItem", "openfolder",
-                               "reset", "rename", "delete", "checkonaccent", "copy", "heart", "arrowup",
-                               "arrowdown", "add", "sidebar_trash", "libraryselector", "chrome", "rules",
-                               "visible_screenshot", "fullpage_screenshot", "element_screenshot", "image_url",
-                               "video", "image", "in", "out"};
+    const QStringList bases = {"tag",
+                               "color",
+                               "filter",
+                               "sidebarleft",
+                               "sidebarright",
+                               "close",
+                               "left",
+                               "right",
+                               "ai",
+                               "settings",
+                               "search",
+                               "selection",
+                               "success",
+                               "createmenuItem",
+                               "openfolder",
+                               "reset",
+                               "rename",
+                               "delete",
+                               "checkonaccent",
+                               "copy",
+                               "heart",
+                               "arrowup",
+                               "arrowdown",
+                               "add",
+                               "sidebar_trash",
+                               "libraryselector",
+                               "chrome",
+                               "rules",
+                               "visible_screenshot",
+                               "fullpage_screenshot",
+                               "element_screenshot",
+                               "image_url",
+                               "video",
+                               "image",
+                               "in",
+                               "out"};
     for (const QString &base : bases) {
         for (IconTheme theme : {IconTheme::light, IconTheme::dark}) {
             for (IconState state : {IconState::defaultState, IconState::hover, IconState::active}) {
@@ -73,7 +104,8 @@ TEST(IconLibrary, aliases_name_glyphs_and_a_missing_glyph_is_no_icon) {
     aliases.close();
     QFile glyph(dir.filePath(QStringLiteral("cross.svg")));
     ASSERT_TRUE(glyph.open(QIODevice::WriteOnly));
-    glyph.write(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M2 2L14 14" stroke="#000"/></svg>)");
+    glyph.write(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M2 2L14 14" stroke="#000"/></svg>)");
     glyph.close();
     const IconLibrary icons(dir.path());
     EXPECT_EQ(icons.templateIcon(QStringLiteral("close"))->glyph, QStringLiteral("cross"));
@@ -86,9 +118,9 @@ TEST(IconLibrary, aliases_name_glyphs_and_a_missing_glyph_is_no_icon) {
 TEST(IconLibrary, white_in_a_glyph_knocks_a_hole) {
     const QImage filled = IconLibrary::shared().mask(QStringLiteral("xmark.circle.fill"), 32);
     ASSERT_FALSE(filled.isNull());
-    EXPECT_LT(qAlpha(filled.pixel(16, 16)), 40);  // the cross, cut out of the disc
-    EXPECT_GT(qAlpha(filled.pixel(16, 5)), 200);  // the disc
-    EXPECT_LT(qAlpha(filled.pixel(0, 0)), 10);    // outside
+    EXPECT_LT(qAlpha(filled.pixel(16, 16)), 40); // the cross, cut out of the disc
+    EXPECT_GT(qAlpha(filled.pixel(16, 5)), 200); // the disc
+    EXPECT_LT(qAlpha(filled.pixel(0, 0)), 10);   // outside
 }
 
 TEST(IconLibrary, pixmaps_are_tinted_and_sized_for_the_screen) {

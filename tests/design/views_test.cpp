@@ -56,7 +56,8 @@ TEST(TarvelLogo, strokes_scale_with_the_smaller_side_from_the_origin) {
 }
 
 TEST(StyledTextField, return_submits_once_and_is_consumed) {
-    StyledTextField field({QStringLiteral("Tag"), QStringLiteral("Name"), QFont(), Qt::white, Qt::blue, Qt::white});
+    StyledTextField field(
+        {QStringLiteral("Tag"), QStringLiteral("Name"), QFont(), Qt::white, Qt::blue, Qt::white});
     int submitted = 0;
     field.setOnSubmit([&submitted] { ++submitted; });
     QSignalSpy editingFinished(&field, &QLineEdit::editingFinished);
@@ -66,9 +67,11 @@ TEST(StyledTextField, return_submits_once_and_is_consumed) {
 }
 
 TEST(StyledTextField, update_keeps_selection_when_the_text_is_the_same) {
-    StyledTextField field({QStringLiteral("Portraits"), QStringLiteral("Name"), QFont(), Qt::white, Qt::blue, Qt::white});
+    StyledTextField field(
+        {QStringLiteral("Portraits"), QStringLiteral("Name"), QFont(), Qt::white, Qt::blue, Qt::white});
     field.setSelection(2, 3);
-    field.update({QStringLiteral("Portraits"), QStringLiteral("Other"), QFont(), Qt::white, Qt::blue, Qt::white});
+    field.update(
+        {QStringLiteral("Portraits"), QStringLiteral("Other"), QFont(), Qt::white, Qt::blue, Qt::white});
     EXPECT_EQ(field.selectionStart(), 2);
     EXPECT_EQ(field.placeholderText(), QStringLiteral("Name")); // the placeholder is fixed when made
     field.update({QStringLiteral("Places"), QString(), QFont(), Qt::white, Qt::blue, Qt::white});
@@ -78,12 +81,20 @@ TEST(StyledTextField, update_keeps_selection_when_the_text_is_the_same) {
 TEST(IconButtonViews, update_replaces_what_a_click_runs) {
     int first = 0;
     int second = 0;
-    AppIconButtonView description{QStringLiteral("close"), AppIconButtonVariant::ghost, AppIconButtonSize::small,
-                                  false, false, [&first] { ++first; }};
+    AppIconButtonView description{QStringLiteral("close"),
+                                  AppIconButtonVariant::ghost,
+                                  AppIconButtonSize::small,
+                                  false,
+                                  false,
+                                  [&first] {
+                                      ++first;
+                                  }};
     std::unique_ptr<AppIconButton> button(description.make());
     QTest::mousePress(button.get(), Qt::LeftButton);
     description.variant = AppIconButtonVariant::primary;
-    description.action = [&second] { ++second; };
+    description.action = [&second] {
+        ++second;
+    };
     description.update(button.get());
     QTest::mousePress(button.get(), Qt::LeftButton);
     EXPECT_EQ(first, 1);
@@ -157,7 +168,8 @@ TEST(Painting, device_scale_follows_screen_density_and_render_scale) {
 
 TEST(Appearance, a_control_repaints_in_the_new_look_without_rebuilding) {
     Appearance::shared().setMode(AppearanceMode::light);
-    TarvelButton button(QStringLiteral("Go"), QString(), QString(), TarvelButtonVariant::primary, TarvelButtonSize::large);
+    TarvelButton button(QStringLiteral("Go"), QString(), QString(), TarvelButtonVariant::primary,
+                        TarvelButtonSize::large);
     button.resize(80, 40);
     const QColor light = button.grab().toImage().pixelColor(4, 20);
     Appearance::shared().setMode(AppearanceMode::dark);
