@@ -1,0 +1,204 @@
+#include "services/embeddingcache.h"
+
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tarvel {
+
+namespace {
+
+// Vectors scored together: independent sums let the processor overlap their additions while each sum keeps
+// its element order.
+constexpr int interleave = 8;
+// Rows per piece of a parallel scan: large enough that scheduling costs little, small enough to balance.
+constexpr qsizetype rowsPerPiece = 2048;
+
+bool isUsableInPlace(const QByteArray &bytes) {
+    return QSysInfo::ByteOrder == QSysInfo::LittleEndian &&
+           reinterpret_cast<quintptr>(bytes.constData()) % alignof(float) == 0;
+}
+
+// The floats of stored bytes as this machine reads them, sharing the bytes when they can be read in place.
+QByteArray nativeFloats(const QByteArray &stored) {
+    if (isUsableInPlace(stored))
+        return stored;
+    QByteArray copy(stored.size(), Qt::Uninitialized);
+    const qsizetype count = stored.size() / qsizetype(sizeof(float));
+    for (qsizetype i = 0; i < count; ++i) {
+        const float value = qFromLittleEndian<float>(stored.constData() + i * sizeof(float));
+        std::memcpy(copy.data() + i * sizeof(float), &value, sizeof(float));
+    }
+    return copy;
+}
+
+QByteArray bytesOf(const EmbeddingVector &vector) {
+    return QByteArray(reinterpret_cast<const char *>(vector.constData()),
+                      vector.size() * qsizetype(sizeof(float)));
+}
+
+QThreadPool &searchPool() {
+    // Its own pool, so a scan never waits behind thumbnail decodes on the global one.
+    static QThreadPool *pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(QThread::idealThreadCount());
+        return created;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+float EmbeddingCache::score(const float *a, qsizetype aLength, const float *b, qsizetype bLength) {
+    if (aLength != bLength || aLength == 0)
+        return 0;
+    float sum = 0;
+    for (qsizetype i = 0; i < aLength; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+EmbeddingVector EmbeddingCache::l2Normalize(const EmbeddingVector &vector) {
+    if (vector.isEmpty())
+        return vector;
+    float sumOfSquares = 0;
+    for (const float value : vector)
+        sumOfSquares += value * value;
+    const float norm = std::sqrt(sumOfSquares);
+    if (!(norm > 0))
+        return vector;
+    EmbeddingVector normalized(vector.size());
+    for (qsizetype i = 0; i < vector.size(); ++i)
+        normalized[i] = vector[i] / norm;
+    return normalized;
+}
+
+std::optional<EmbeddingVector> EmbeddingCache::floatsFromData(const QByteArray &bytes, int expectedCount) {
+    if (expectedCount < 0 || bytes.size() != qsizetype(expectedCount) * qsizetype(sizeof(float)))
+        return std::nullopt;
+    EmbeddingVector vector(expectedCount);
+    for (int i = 0; i < expectedCount; ++i)
+        vector[i] = qFromLittleEndian<float>(bytes.constData() + i * sizeof(float));
+    return vector;
+}
+
+void EmbeddingCache::load(const QList<std::pair<Uuid, QByteArray>> &stored, int dimension) {
+    clear();
+    if (dimension < 0)
+        return;
+    const qsizetype expectedBytes = qsizetype(dimension) * qsizetype(sizeof(float));
+    m_rows.reserve(stored.size());
+    m_index.reserve(stored.size());
+    for (const auto &[assetID, bytes] : stored) {
+        if (bytes.size() == expectedBytes)
+            set(assetID, nativeFloats(bytes));
+    }
+}
+
+void EmbeddingCache::store(const Uuid &assetID, const EmbeddingVector &vector) {
+    set(assetID, bytesOf(vector));
+}
+
+void EmbeddingCache::clear() {
+    m_rows.clear();
+    m_index.clear();
+}
+
+EmbeddingVector EmbeddingCache::vector(const Uuid &assetID) const {
+    const auto found = m_index.constFind(assetID);
+    if (found == m_index.cend())
+        return {};
+    const Row &row = m_rows[*found];
+    return EmbeddingVector(row.values, row.values + row.length);
+}
+
+void EmbeddingCache::set(const Uuid &assetID, QByteArray bytes) {
+    Row row{assetID, std::move(bytes), nullptr, 0};
+    row.values = reinterpret_cast<const float *>(row.bytes.constData());
+    row.length = row.bytes.size() / qsizetype(sizeof(float));
+    const auto found = m_index.constFind(assetID);
+    if (found != m_index.cend()) {
+        m_rows[*found] = std::move(row);
+        return;
+    }
+    m_index.insert(assetID, qsizetype(m_rows.size()));
+    m_rows.push_back(std::move(row));
+}
+
+QList<ScoredAsset> EmbeddingCache::search(const EmbeddingVector &query, int limit, float threshold,
+                                          const Uuid *exclude) const {
+    if (m_rows.empty() || limit <= 0)
+        return {};
+    struct Piece {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        std::vector<std::pair<qsizetype, float>> kept; // row, score
+    };
+    std::vector<Piece> pieces;
+    for (qsizetype begin = 0; begin < qsizetype(m_rows.size()); begin += rowsPerPiece)
+        pieces.push_back(
+            Piece{begin, std::min<qsizetype>(begin + rowsPerPiece, qsizetype(m_rows.size())), {}});
+
+    const float *queryValues = query.constData();
+    const qsizetype queryLength = query.size();
+    const auto scanPiece = [&](Piece &piece) {
+        const auto keep = [&](qsizetype rowIndex, float value) {
+            if (value >= threshold && !(exclude && m_rows[rowIndex].assetID == *exclude))
+                piece.kept.emplace_back(rowIndex, value);
+        };
+        const auto scoreOneByOne = [&](qsizetype begin, qsizetype end) {
+            for (qsizetype index = begin; index < end; ++index) {
+                const Row &row = m_rows[index];
+                keep(index, score(queryValues, queryLength, row.values, row.length));
+            }
+        };
+        qsizetype rowIndex = piece.begin;
+        // Groups of rows of the query's length are summed side by side; other groups one by one.
+        for (; rowIndex + interleave <= piece.end; rowIndex += interleave) {
+            bool sameLength = queryLength > 0;
+            for (int k = 0; k < interleave; ++k)
+                sameLength = sameLength && m_rows[rowIndex + k].length == queryLength;
+            if (!sameLength) {
+                scoreOneByOne(rowIndex, rowIndex + interleave);
+                continue;
+            }
+            const float *rows[interleave];
+            for (int k = 0; k < interleave; ++k)
+                rows[k] = m_rows[rowIndex + k].values;
+            float sums[interleave] = {};
+            for (qsizetype i = 0; i < queryLength; ++i) {
+                const float q = queryValues[i];
+                for (int k = 0; k < interleave; ++k)
+                    sums[k] += q * rows[k][i];
+            }
+            for (int k = 0; k < interleave; ++k)
+                keep(rowIndex + k, sums[k]);
+        }
+        scoreOneByOne(rowIndex, piece.end);
+    };
+    if (pieces.size() == 1)
+        scanPiece(pieces.front());
+    else
+        QtConcurrent::blockingMap(&searchPool(), pieces, scanPiece);
+
+    std::vector<std::pair<qsizetype, float>> kept;
+    for (const Piece &piece : pieces)
+        kept.insert(kept.end(), piece.kept.begin(), piece.kept.end());
+    const auto better = [](const auto &a, const auto &b) {
+        return a.second > b.second;
+    };
+    const qsizetype count = std::min<qsizetype>(limit, qsizetype(kept.size()));
+    // Equal scores keep cache order: a stable sort, cut to the best `count`.
+    std::stable_sort(kept.begin(), kept.end(), better);
+    QList<ScoredAsset> result;
+    result.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        result.append(ScoredAsset{m_rows[kept[i].first].assetID, kept[i].second});
+    return result;
+}
+
+} // namespace tarvel

@@ -1,0 +1,30 @@
+#include "services/inferenceenvironment.h"
+
+#include "platform/apppaths.h"
+#include "platform/systemclock.h"
+#include "platform/userdefaults.h"
+
+namespace tarvel {
+
+QUrl InferenceEnvironment::defaultModelHub() {
+    return QUrl(QStringLiteral("https://huggingface.co/"));
+}
+
+InferenceEnvironment InferenceEnvironment::application() {
+    InferenceEnvironment environment;
+    environment.clock = &SystemClock::instance();
+    environment.defaults = &UserDefaults::standard();
+    environment.applicationSupport = AppPaths::applicationSupport();
+    environment.modelHub = defaultModelHub();
+    return environment;
+}
+
+QString InferenceEnvironment::visionModelsDirectory() const {
+    return applicationSupport + QStringLiteral("/Models");
+}
+
+QString InferenceEnvironment::embeddingModelsDirectory() const {
+    return applicationSupport + QStringLiteral("/EmbeddingModels");
+}
+
+} // namespace tarvel

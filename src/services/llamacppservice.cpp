@@ -1,0 +1,248 @@
+#include "services/llamacppservice.h"
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "services/llamaserverlocator.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tarvel {
+
+namespace {
+
+QList<ModelStore::Entry> visionCatalogue() {
+    QList<ModelStore::Entry> entries;
+    for (const VisionModel &model : VisionModel::availableModels())
+        entries.append(ModelStore::Entry{model.id, model.files()});
+    return entries;
+}
+
+constexpr int diagnosticsLineCount = 8;
+constexpr int crashTailLineCount = 10;
+constexpr qint64 killEscalationWindowMs = 120'000;
+constexpr int killEscalationThreshold = 2;
+constexpr int sigkill = 9;
+
+} // namespace
+
+LlamaCppService &LlamaCppService::shared() {
+    // Never destroyed: the application stops the server at quit, and a server it could not stop dies with
+    // the application anyway.
+    static auto *service = new LlamaCppService(InferenceEnvironment::application());
+    return *service;
+}
+
+LlamaCppService::LlamaCppService(InferenceEnvironment environment)
+    : m_environment(std::move(environment))
+    , m_models(m_environment.visionModelsDirectory(), *m_environment.defaults,
+               QStringLiteral("llamaCpp.selectedModelId"), visionCatalogue()) {
+    QDir().mkpath(m_models.modelsDirectory());
+}
+
+LlamaCppService::~LlamaCppService() {
+    // The processes go before the thread that owns them.
+    try {
+        m_actor.post([this] { discardProcesses(); }).waitForFinished();
+    } catch (...) {
+        // Already stopped: its processes went with it.
+    }
+}
+
+void LlamaCppService::discardProcesses() {
+    if (QObject *context = m_actor.context())
+        qDeleteAll(context->findChildren<LlamaServerProcess *>(Qt::FindDirectChildrenOnly));
+}
+
+std::optional<VisionModel> LlamaCppService::storedSelectedModel() const {
+    const std::optional<QString> stored = m_models.storedSelectedModelId();
+    return stored ? VisionModel::find(*stored) : std::nullopt;
+}
+
+std::optional<QString> LlamaCppService::modelFilePath(const QString &modelId) const {
+    const std::optional<VisionModel> model = VisionModel::find(modelId);
+    if (!model || !m_models.isModelDownloaded(modelId))
+        return std::nullopt;
+    return m_models.filePath(modelId, model->modelFile);
+}
+
+std::optional<QString> LlamaCppService::projectorFilePath(const QString &modelId) const {
+    const std::optional<VisionModel> model = VisionModel::find(modelId);
+    if (!model || !model->projectorFile || !m_models.isModelDownloaded(modelId))
+        return std::nullopt;
+    const QString path = m_models.filePath(modelId, *model->projectorFile);
+    return QFileInfo::exists(path) ? std::optional<QString>(path) : std::nullopt;
+}
+
+std::optional<QString> LlamaCppService::serverBinaryPath() const {
+    if (m_environment.serverBinary) {
+        if (LlamaServerLocator::isExecutableFile(*m_environment.serverBinary))
+            return m_environment.serverBinary;
+        return std::nullopt;
+    }
+    return LlamaServerLocator::locate();
+}
+
+QCoro::Task<VoidResult> LlamaCppService::startServer(CancellationToken token) {
+    return m_actor.call(&LlamaCppService::startNow, this, std::move(token));
+}
+
+QCoro::Task<VoidResult> LlamaCppService::ensureServerHealthy(QString reason,
+                                                             std::chrono::milliseconds timeout,
+                                                             CancellationToken token) {
+    return m_actor.call(&LlamaCppService::ensureHealthyNow, this, std::move(reason), timeout,
+                        std::move(token));
+}
+
+QCoro::Task<bool> LlamaCppService::isServerHealthy(std::chrono::milliseconds timeout) {
+    return m_actor.call(&LlamaCppService::probeHealth, this, timeout);
+}
+
+QCoro::Task<void> LlamaCppService::stopServer() {
+    return m_actor.call(&LlamaCppService::stopNow, this);
+}
+
+QCoro::Task<void> LlamaCppService::prestartVisionServer() {
+    if (!m_models.resolveSelectedModelId())
+        co_return;
+    // Not awaited: the caller goes on while the server loads its model.
+    m_actor.post(&LlamaCppService::prestartNow, this);
+}
+
+QCoro::Task<void> LlamaCppService::prestartNow() {
+    if (m_isServerStarting || hasRunningProcess())
+        co_return;
+    const VoidResult started = co_await startNow(CancellationToken());
+    if (!started)
+        Console::print(QStringLiteral("⚠️ Vision server prestart failed: ") + started.error());
+}
+
+QCoro::Task<QString> LlamaCppService::serverStateSummary() {
+    return m_actor.call([this] { return stateSummary(); });
+}
+
+QCoro::Task<QStringList> LlamaCppService::recentServerLogLines(int count) {
+    return m_actor.call([this, count] { return newestLines(m_recentServerLogLines, count); });
+}
+
+QCoro::Task<void> LlamaCppService::logServerDiagnostics(QString label) {
+    return m_actor.call([this, label] { printDiagnostics(label); });
+}
+
+QCoro::Task<VisionServerLaunchProfile> LlamaCppService::launchProfile() {
+    return m_actor.call([this] { return m_launchProfile; });
+}
+
+QCoro::Task<bool> LlamaCppService::isServerRunning() {
+    return m_actor.call([this] { return hasRunningProcess(); });
+}
+
+QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeImage(QString filePath,
+                                                                        CancellationToken token) {
+    return m_actor.call(&LlamaCppService::analyzeNow, this, std::move(filePath), std::move(token));
+}
+
+bool LlamaCppService::hasRunningProcess() const {
+    return m_serverProcess && m_serverProcess->isRunning();
+}
+
+QString LlamaCppService::stateSummary() const {
+    const std::optional<qint64> uptime = serverUptimeSeconds();
+    return QStringLiteral("running=%1,starting=%2,pid=%3,model=%4,profile=%5,uptime=%6,lastExit=%7")
+        .arg(hasRunningProcess() ? QStringLiteral("true") : QStringLiteral("false"),
+             m_isServerStarting ? QStringLiteral("true") : QStringLiteral("false"),
+             QString::number(m_serverProcess ? m_serverProcess->pid() : 0),
+             m_currentModelId.value_or(QStringLiteral("nil")), rawValue(m_launchProfile),
+             uptime ? QString::number(*uptime) + QLatin1Char('s') : QStringLiteral("none"),
+             m_lastServerExitSummary.value_or(QStringLiteral("none")));
+}
+
+std::optional<qint64> LlamaCppService::serverUptimeSeconds() const {
+    if (!m_serverStartedAt)
+        return std::nullopt;
+    return m_serverStartedAt->msecsTo(m_environment.clock->now()) / 1000;
+}
+
+void LlamaCppService::printDiagnostics(const QString &label) const {
+    Console::print(QStringLiteral("🧪 ") + label + QStringLiteral(": ") + stateSummary());
+    const QStringList lines = newestLines(m_recentServerLogLines, diagnosticsLineCount);
+    if (lines.isEmpty())
+        return;
+    Console::print(QStringLiteral("🧪 Recent llama-server logs:"));
+    for (const QString &line : lines)
+        Console::print(QStringLiteral("   ") + line);
+}
+
+void LlamaCppService::handleServerOutputLine(const QString &line) {
+    appendToRing(m_recentServerLogLines, line, recentServerLogLimit);
+}
+
+void LlamaCppService::clearProcessFields() {
+    if (m_serverProcess)
+        m_serverProcess->detachOutput();
+    m_serverProcess = nullptr;
+    m_currentModelId.reset();
+    m_serverStartedAt.reset();
+    serverRecord().remove();
+}
+
+void LlamaCppService::handleServerTermination(const ServerExit &exit) {
+    const bool expected = m_expectedTerminationPIDs.remove(exit.pid);
+    m_lastServerExitSummary = QStringLiteral("pid=%1,reason=%2,status=%3,expected=%4")
+                                  .arg(exit.pid)
+                                  .arg(exit.reasonText())
+                                  .arg(exit.status)
+                                  .arg(expected ? QStringLiteral("true") : QStringLiteral("false"));
+    const std::optional<qint64> uptime = serverUptimeSeconds();
+    // The exit of an older process leaves the current one alone.
+    if (m_serverProcess && m_serverProcess->pid() == exit.pid)
+        clearProcessFields();
+
+    const QString details =
+        QStringLiteral("pid=%1, reason=%2, status=%3").arg(exit.pid).arg(exit.reasonText()).arg(exit.status);
+    if (expected) {
+        Console::print(QStringLiteral("ℹ️ llama-server exited (expected): ") + details);
+        return;
+    }
+    Console::print(QStringLiteral("❌ llama-server exited unexpectedly: ") + details);
+    if (uptime)
+        Console::print(QStringLiteral("🧪 llama-server uptime before crash: %1s").arg(*uptime));
+    if (m_lastVisionRequestContext)
+        Console::print(QStringLiteral("🧪 Last vision request: ") + *m_lastVisionRequestContext);
+    applyCrashLoopGuard(exit);
+    const QStringList tail = newestLines(m_recentServerLogLines, crashTailLineCount);
+    if (tail.isEmpty())
+        return;
+    Console::print(QStringLiteral("🧪 llama-server log tail:"));
+    for (const QString &line : tail)
+        Console::print(QStringLiteral("   ") + line);
+}
+
+void LlamaCppService::applyCrashLoopGuard(const ServerExit &exit) {
+    // Only kills count: the system ends a server that runs out of memory with signal 9, and a smaller
+    // launch profile is what helps then.
+    if (!exit.bySignal || exit.status != sigkill)
+        return;
+    const QDateTime now = m_environment.clock->now();
+    m_unexpectedKillTimestamps.append(now);
+    m_unexpectedKillTimestamps.removeIf(
+        [&now](const QDateTime &kill) { return kill.msecsTo(now) > killEscalationWindowMs; });
+    if (m_unexpectedKillTimestamps.size() < killEscalationThreshold)
+        return;
+    const VisionServerLaunchProfile previous = m_launchProfile;
+    if (previous == VisionServerLaunchProfile::failsafe) {
+        Console::print(QStringLiteral("🛡️ Vision crash-loop guard: staying on failsafe profile (") +
+                       description(previous) + QLatin1Char(')'));
+        return;
+    }
+    m_launchProfile = steppedDown(previous);
+    Console::print(QStringLiteral("🛡️ Vision crash-loop guard: switching launch profile ") +
+                   rawValue(previous) + QStringLiteral(" → ") + rawValue(m_launchProfile) +
+                   QStringLiteral(" (") + description(m_launchProfile) + QLatin1Char(')'));
+}
+
+StaleServerRecord LlamaCppService::serverRecord() const {
+    return StaleServerRecord(m_environment.applicationSupport, serverPort);
+}
+
+} // namespace tarvel

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "library/visionservercontrol.h"
+#include "model/visionanalysisresult.h"
+#include "platform/actorexecutor.h"
+#include "platform/cancellationtoken.h"
+#include "platform/result.h"
+#include "services/downloadprogress.h"
+#include "services/inferenceenvironment.h"
+#include "services/llamacpperror.h"
+#include "services/llamaserverprocess.h"
+#include "services/modelstore.h"
+#include "services/staleserverrecord.h"
+#include "services/visionmodel.h"
+#include "services/visionserverlaunchprofile.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarvel {
+
+// The vision-language model server: a llama-server child process on 127.0.0.1:8081 serving the selected
+// vision model, with its start, readiness wait, health checks and stop, its output log and crash-loop guard,
+// the analysis request that turns an image into a VisionAnalysisResult, and the model downloads.
+//
+// An actor: every call runs on the service's own thread, one at a time, and calls interleave only where one
+// waits (a pause, an HTTP exchange, a stop inside a start); an operation token keeps a start that a stop
+// overtook from going on. Failures come back as Result errors with the texts of LlamaCppError; work that was
+// cancelled or superseded ends with CancellationError instead (an abandoned start, not a failure). Calls
+// that take a CancellationToken stop at their next check once it is cancelled.
+class LlamaCppService final : public VisionServerControl {
+public:
+    static constexpr int serverPort = 8081;
+    static constexpr int recentServerLogLimit = 160;
+
+    // The application's service over InferenceEnvironment::application(), created on first use. The
+    // application stops its server at quit (stopServer) before it ends.
+    static LlamaCppService &shared();
+
+    explicit LlamaCppService(InferenceEnvironment environment);
+    ~LlamaCppService() override;
+    Q_DISABLE_COPY_MOVE(LlamaCppService)
+
+    // --- Catalogue and selection: any thread, no actor hop.
+    const ModelStore &models() const { return m_models; }
+    QString modelsDirectory() const { return m_models.modelsDirectory(); }
+    bool isModelDownloaded(const QString &modelId) const { return m_models.isModelDownloaded(modelId); }
+    QStringList downloadedModels() const { return m_models.downloadedModels(); }
+    std::optional<QString> resolveSelectedModelId() const { return m_models.resolveSelectedModelId(); }
+    // The catalogue row of the stored selection, unchecked against the disk.
+    std::optional<VisionModel> storedSelectedModel() const;
+    std::optional<QString> modelFilePath(const QString &modelId) const;
+    std::optional<QString> projectorFilePath(const QString &modelId) const;
+    // The llama-server that a start would run, when there is one that can be executed.
+    std::optional<QString> serverBinaryPath() const;
+    bool isServerBinaryAvailable() const { return serverBinaryPath().has_value(); }
+
+    // --- Server.
+    // Ensures a healthy server runs: keeps a healthy one, waits for a start in progress (up to 45 s), or
+    // launches the selected model with the current launch profile and waits until "/health" answers 200.
+    QCoro::Task<VoidResult> startServer(CancellationToken token = {});
+    // Probes a running server and restarts it when it does not answer within `timeout`; starts a stopped one.
+    QCoro::Task<VoidResult> ensureServerHealthy(QString reason, std::chrono::milliseconds timeout,
+                                                CancellationToken token = {});
+    // One GET of "/health": true only for status 200 within `timeout`.
+    QCoro::Task<bool> isServerHealthy(std::chrono::milliseconds timeout);
+    // Stops the process (terminate, up to 5 s, then kill) and discards a start in progress. Never fails.
+    QCoro::Task<void> stopServer() override;
+    // When a downloaded model is selected and no server runs or starts, starts one in the background (a
+    // stop discards it like any start). Returns at once.
+    QCoro::Task<void> prestartVisionServer() override;
+    // "running=false,starting=false,pid=0,model=nil,profile=defaultFast,uptime=none,lastExit=none"
+    QCoro::Task<QString> serverStateSummary();
+    // The newest `count` lines of the server's output ("[stderr] [pid:42] text"), oldest first.
+    QCoro::Task<QStringList> recentServerLogLines(int count);
+    // Prints the state summary and the newest 8 output lines under `label`.
+    QCoro::Task<void> logServerDiagnostics(QString label);
+    QCoro::Task<VisionServerLaunchProfile> launchProfile();
+    QCoro::Task<bool> isServerRunning();
+
+    // --- Analysis.
+    // Reduces the image at `filePath`, sends it to the running server (starting it when needed) and decodes
+    // the model's answer; up to three attempts with health checks and restarts in between.
+    QCoro::Task<Result<VisionAnalysisResult>> analyzeImage(QString filePath, CancellationToken token = {});
+
+    static const QString &analysisSystemPrompt();
+    static const QString &analysisPrompt();
+    static QJsonObject makeAnalysisRequestBody(const QString &prompt, const QString &base64Image,
+                                               const QString &mimeType);
+    // The model's answer: Ok, or a LlamaCppError message, or (body not JSON at all) a parser message with
+    // `isLlamaCppError` false, which the request retries.
+    struct ParsedResponse {
+        Result<VisionAnalysisResult> result;
+        bool isLlamaCppError = true;
+    };
+    static ParsedResponse parseAnalysisResponse(const QByteArray &body);
+    // The text from the first "{" to the last "}", or the whole text when there is no such span.
+    static QString extractJSONObject(const QString &text);
+
+    // --- Downloads, one model at a time.
+    // Progress records go to `handler` on `context`'s thread, and are dropped once the context is gone.
+    QCoro::Task<void> setDownloadProgressHandler(QObject *context,
+                                                 std::function<void(DownloadProgress)> handler);
+    QCoro::Task<std::optional<QString>> downloadingModelId();
+    // Downloads the model's missing files (each streamed to "<file>.part" and renamed when complete). A
+    // cancelled or superseded download ends with CancellationError; files already complete stay.
+    QCoro::Task<VoidResult> downloadModel(QString modelId);
+    QCoro::Task<void> cancelDownload();
+    // Stops the server first when it serves this model; repairs the selection afterwards.
+    QCoro::Task<VoidResult> deleteModel(QString modelId);
+
+private:
+    QCoro::Task<VoidResult> startNow(CancellationToken token);
+    QCoro::Task<void> prestartNow();
+    void clearProcessFields();
+    void discardProcesses();
+    QCoro::Task<VoidResult> waitForStartInProgress(bool announce, CancellationToken token);
+    QCoro::Task<VoidResult> launchAndWait(QString modelId, QString modelFile, QString binary,
+                                          QUuid startToken, CancellationToken token);
+    QCoro::Task<VoidResult> ensureHealthyNow(QString reason, std::chrono::milliseconds timeout,
+                                             CancellationToken token);
+    QCoro::Task<bool> probeHealth(std::chrono::milliseconds timeout);
+    QCoro::Task<void> stopNow();
+    QCoro::Task<void> clearStaleServer();
+    StaleServerRecord serverRecord() const;
+    void checkStartStillCurrent(const QUuid &startToken, const CancellationToken &token) const;
+    QStringList launchArguments(const QString &modelId, const QString &modelFile) const;
+
+    void handleServerOutputLine(const QString &line);
+    void handleServerTermination(const ServerExit &exit);
+    void applyCrashLoopGuard(const ServerExit &exit);
+    QString stateSummary() const;
+    void printDiagnostics(const QString &label) const;
+    std::optional<qint64> serverUptimeSeconds() const;
+    bool hasRunningProcess() const;
+
+    QCoro::Task<Result<VisionAnalysisResult>> analyzeNow(QString filePath, CancellationToken token);
+
+    QCoro::Task<VoidResult> downloadNow(QString modelId);
+    QCoro::Task<VoidResult> deleteNow(QString modelId);
+    void cancelDownloadNow();
+    void reportProgress(const DownloadProgress &progress) const;
+    bool isDownloadCurrent(const QString &modelId, const QUuid &token) const;
+
+    const InferenceEnvironment m_environment;
+    const ModelStore m_models;
+
+    // Everything below is touched on the actor's thread only.
+    QPointer<LlamaServerProcess> m_serverProcess; // the current process; older ones are gone or stopping
+    bool m_isServerStarting = false;
+    QUuid m_serverStartOperationToken = QUuid::createUuid();
+    std::optional<QString> m_currentModelId;
+    QStringList m_recentServerLogLines;
+    QSet<qint64> m_expectedTerminationPIDs;
+    std::optional<QString> m_lastServerExitSummary;
+    std::optional<QDateTime> m_serverStartedAt;
+    std::optional<QString> m_lastVisionRequestContext;
+    VisionServerLaunchProfile m_launchProfile = VisionServerLaunchProfile::defaultFast;
+    QList<QDateTime> m_unexpectedKillTimestamps;
+
+    QPointer<QObject> m_progressContext;
+    std::function<void(DownloadProgress)> m_progressHandler;
+    CancellationToken m_activeTransfer; // cancels the transfer now running
+    QUuid m_downloadOperationToken = QUuid::createUuid();
+    std::optional<QString> m_downloadingModelId;
+
+    ActorExecutor m_actor{QStringLiteral("LlamaCppService")}; // last member: stops before the state goes
+};
+
+} // namespace tarvel

@@ -1,0 +1,100 @@
+#include "services/loopbackhttp.h"
+
+#include "platform/clock.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <memory>
+
+namespace tarvel {
+
+namespace {
+
+// The words the analysis queue's retry rules and the vision request's crash test look for.
+QString describeTransportError(QNetworkReply::NetworkError error, const QString &qtDescription,
+                               bool timedOut) {
+    if (timedOut || error == QNetworkReply::TimeoutError)
+        return QStringLiteral("The request timed out.");
+    if (qtDescription.contains(QLatin1String("reset"), Qt::CaseInsensitive))
+        return QStringLiteral("Connection reset by peer");
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Could not connect to the server.");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The network connection was lost.");
+    default:
+        return qtDescription;
+    }
+}
+
+// Errors below 200 and the protocol errors mean no HTTP answer arrived; the others carry a status.
+bool isTransportError(QNetworkReply::NetworkError error) {
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+           (error >= QNetworkReply::ProtocolUnknownError && error < QNetworkReply::InternalServerError);
+}
+
+QCoro::Task<HttpReply> exchange(QNetworkRequest request, std::optional<QByteArray> body, Clock &clock,
+                                std::chrono::milliseconds timeout, CancellationToken token) {
+    HttpReply result;
+    if (token.isCancelled()) {
+        result.cancelled = true;
+        co_return result;
+    }
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    const std::unique_ptr<QNetworkReply> reply(body ? network.post(request, *body) : network.get(request));
+
+    bool timedOut = false;
+    QObject watch; // lives on this thread, so the time-out and the cancellation arrive here
+    QNetworkReply *const replyPointer = reply.get();
+    ScheduledCall timer = clock.callAfter(timeout, &watch, [&timedOut, replyPointer] {
+        timedOut = true;
+        replyPointer->abort();
+    });
+    const CancellationToken::Registration registration =
+        token.onCancel(&watch, [replyPointer] { replyPointer->abort(); });
+    co_await qCoro(replyPointer).waitForFinished();
+    timer.cancel();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    if (token.isCancelled() && !timedOut) {
+        result.cancelled = true;
+        co_return result;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (timedOut || isTransportError(error) || !status.isValid()) {
+        result.errorText = describeTransportError(error, reply->errorString(), timedOut);
+        co_return result;
+    }
+    result.status = status.toInt();
+    result.body = reply->readAll();
+    co_return result;
+}
+
+} // namespace
+
+QUrl LoopbackHttp::url(int port, const QString &path) {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
+}
+
+QCoro::Task<HttpReply> LoopbackHttp::get(QUrl url, Clock &clock, std::chrono::milliseconds timeout,
+                                         CancellationToken token) {
+    return exchange(QNetworkRequest(url), std::nullopt, clock, timeout, std::move(token));
+}
+
+QCoro::Task<HttpReply> LoopbackHttp::postJson(QUrl url, QByteArray body, Clock &clock,
+                                              std::chrono::milliseconds timeout, CancellationToken token) {
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    return exchange(request, std::move(body), clock, timeout, std::move(token));
+}
+
+} // namespace tarvel

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "library/textembeddingcontrol.h"
+#include "platform/actorexecutor.h"
+#include "platform/cancellationtoken.h"
+#include "platform/result.h"
+#include "services/downloadprogress.h"
+#include "services/embeddingcache.h"
+#include "services/embeddingmodel.h"
+#include "services/inferenceenvironment.h"
+#include "services/llamaserverprocess.h"
+#include "services/modelstore.h"
+#include "services/textembeddingerror.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace tarvel {
+
+// Turns texts into embedding vectors through a llama-server child process on 127.0.0.1:8082, started on
+// the first request, and keeps the open library's vectors in memory for semantic and similar-asset search.
+// It also downloads and deletes the embedding model.
+//
+// An actor: every call runs on the service's own thread, one at a time, interleaving only where one waits.
+// Failures come back as Result errors with the texts of TextEmbeddingError (or the transport's and the JSON
+// reader's own texts where those are passed on); a start that a stop overtook ends with CancellationError.
+class TextEmbeddingService final : public TextEmbeddingControl {
+public:
+    static constexpr int serverPort = 8082;
+    static constexpr int recentServerLogLimit = 80;
+
+    // The application's service over InferenceEnvironment::application(), created on first use.
+    static TextEmbeddingService &shared();
+
+    explicit TextEmbeddingService(InferenceEnvironment environment);
+    ~TextEmbeddingService() override;
+    Q_DISABLE_COPY_MOVE(TextEmbeddingService)
+
+    // --- Catalogue and selection: any thread, no actor hop.
+    const ModelStore &models() const { return m_models; }
+    QString modelsDirectory() const { return m_models.modelsDirectory(); }
+    bool isModelDownloaded(const QString &modelId) const { return m_models.isModelDownloaded(modelId); }
+    QStringList downloadedModels() const { return m_models.downloadedModels(); }
+    std::optional<QString> resolveSelectedModelId() const { return m_models.resolveSelectedModelId(); }
+    std::optional<QString> modelFilePath(const QString &modelId) const;
+
+    // --- Server and requests.
+    // The embedding of `text`; starts the server first when no server process runs. Concurrent requests
+    // during a start share that start.
+    QCoro::Task<Result<EmbeddingVector>> embedText(QString text, CancellationToken token = {});
+    QCoro::Task<VoidResult> startServer(CancellationToken token = {});
+    // Terminates the process (kill after 5 s) and discards a start in progress. Never fails.
+    QCoro::Task<void> stopServer();
+    // Whether a server process runs (it may still be starting); the text search asks before it uses
+    // semantic search.
+    QCoro::Task<bool> isServerRunning();
+    QCoro::Task<QStringList> recentServerLogLines(int count);
+    // The vector of a successful "/v1/embeddings" answer; false `isServiceError` marks a body that is no
+    // JSON at all (the parser's own message).
+    struct ParsedEmbedding {
+        Result<EmbeddingVector> result;
+        bool isServiceError = true;
+    };
+    static ParsedEmbedding parseEmbeddingResponse(const QByteArray &body);
+
+    // --- Cache and search.
+    QCoro::Task<void> loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) override;
+    QCoro::Task<void> clearEmbeddingCache() override;
+    QCoro::Task<void> storeEmbedding(Uuid assetID, EmbeddingVector vector);
+    QCoro::Task<int> cachedEmbeddingCount();
+    // The cached assets closest to `query`, best first. An empty cache answers at once without a request.
+    QCoro::Task<Result<QList<ScoredAsset>>> semanticSearch(QString query, int limit, float threshold);
+    // The cached assets closest to `assetID`'s vector, never the asset itself. Never fails.
+    QCoro::Task<QList<ScoredAsset>> similarAssets(Uuid assetID, int limit, float minimumScore);
+
+    // --- Downloads.
+    // Progress records go to `handler` on `context`'s thread, dropped once the context is gone.
+    QCoro::Task<void> setDownloadProgressHandler(QObject *context,
+                                                 std::function<void(DownloadProgress)> handler);
+    QCoro::Task<std::optional<QString>> downloadingModelId();
+    QCoro::Task<VoidResult> downloadModel(QString modelId);
+    QCoro::Task<void> cancelDownload();
+    QCoro::Task<VoidResult> deleteModel(QString modelId);
+
+private:
+    QCoro::Task<VoidResult> startNow(CancellationToken token);
+    QCoro::Task<VoidResult> launchAndWait(QString modelId, QString modelFile, QString binary,
+                                          QUuid startToken, CancellationToken token);
+    QCoro::Task<VoidResult> waitForServerReady(QUuid startToken, std::chrono::milliseconds timeout,
+                                               CancellationToken token);
+    QCoro::Task<void> stopNow();
+    void checkStartStillCurrent(const QUuid &startToken, const CancellationToken &token) const;
+    bool hasRunningProcess() const;
+    void handleServerOutputLine(const QString &line);
+    void handleServerTermination(const ServerExit &exit);
+    QCoro::Task<Result<EmbeddingVector>> embedNow(QString text, CancellationToken token);
+    QCoro::Task<Result<QList<ScoredAsset>>> semanticSearchNow(QString query, int limit, float threshold);
+
+    QCoro::Task<VoidResult> downloadNow(QString modelId);
+    QCoro::Task<VoidResult> deleteNow(QString modelId);
+    void cancelDownloadNow();
+    bool isDownloadCurrent(const QString &modelId, const QUuid &token) const;
+
+    const InferenceEnvironment m_environment;
+    const ModelStore m_models;
+
+    // Everything below is touched on the actor's thread only.
+    QPointer<LlamaServerProcess> m_serverProcess; // the current process; older ones are gone or stopping
+    bool m_isServerStarting = false;
+    QUuid m_serverStartOperationToken = QUuid::createUuid();
+    std::optional<QString> m_currentModelId;
+    QStringList m_recentServerLogLines;
+    QSet<qint64> m_expectedTerminationPIDs;
+    int m_embeddingDimension = 768;
+    EmbeddingCache m_cache;
+
+    QPointer<QObject> m_progressContext;
+    std::function<void(DownloadProgress)> m_progressHandler;
+    CancellationToken m_activeTransfer; // cancels the transfer now running
+    QUuid m_downloadOperationToken = QUuid::createUuid();
+    std::optional<QString> m_downloadingModelId;
+
+    ActorExecutor m_actor{QStringLiteral("TextEmbeddingService")}; // last member: stops before the state goes
+};
+
+} // namespace tarvel

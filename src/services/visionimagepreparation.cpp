@@ -1,0 +1,122 @@
+#include "services/visionimagepreparation.h"
+
+#include "media/imageencoder.h"
+#include "platform/console.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <optional>
+
+namespace tarvel {
+
+namespace {
+
+constexpr int smallestSide = 200;
+constexpr double squareLimit = 1.15;
+constexpr int squareLongestSide = 720;
+constexpr int targetWidth = 1080;
+constexpr int tallestHeight = 700;
+constexpr qsizetype passUnchangedBelow = 500'000;
+constexpr qsizetype jpegSizeTarget = 300'000;
+constexpr double qualities[] = {0.85, 0.75, 0.65, 0.55, 0.45};
+
+std::optional<QImage> decodeAsStored(const QByteArray &bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+QImage drawn(const QImage &source, int width, int height) {
+    QImage canvas(width, height, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(0, 0, width, height), source);
+    return canvas;
+}
+
+} // namespace
+
+PreparedVisionImage prepareVisionImage(const QByteArray &fileBytes) {
+    const PreparedVisionImage unchanged{fileBytes, false};
+    const std::optional<QImage> image = decodeAsStored(fileBytes);
+    if (!image)
+        return unchanged;
+    const int w = image->width();
+    const int h = image->height();
+    if (w < smallestSide || h < smallestSide)
+        return unchanged;
+
+    const int longSide = std::max(w, h);
+    const int shortSide = std::min(w, h);
+    const double aspect = double(longSide) / double(shortSide);
+    QString label;
+    QString sourceLabel = QStringLiteral("no-crop");
+    int tw = 0;
+    int th = 0;
+    QImage source = *image;
+    bool stripCut = false;
+    if (aspect < squareLimit) {
+        label = QStringLiteral("SQUARE");
+        const double ratio = double(std::min(longSide, squareLongestSide)) / double(longSide);
+        tw = int(ratio * w);
+        th = int(ratio * h);
+    } else {
+        label = h < w ? QStringLiteral("LANDSCAPE") : QStringLiteral("PORTRAIT");
+        const double scale = double(targetWidth) / double(w);
+        const int scaledHeight = int(scale * h);
+        tw = targetWidth;
+        if (scaledHeight <= tallestHeight) {
+            th = scaledHeight;
+        } else {
+            th = tallestHeight;
+            const int stripHeight = int(tallestHeight / scale);
+            const QImage strip = image->copy(0, 0, w, stripHeight);
+            if (!strip.isNull()) {
+                source = strip;
+                stripCut = true;
+                sourceLabel = QStringLiteral("%1×%2").arg(w).arg(stripHeight);
+            }
+        }
+    }
+    Console::print(QStringLiteral("   📐 Optimize: %1×%2 → %3×%4 [%5] src:%6")
+                       .arg(w)
+                       .arg(h)
+                       .arg(tw)
+                       .arg(th)
+                       .arg(label, sourceLabel));
+    if (!stripCut && tw == w && th == h && fileBytes.size() < passUnchangedBelow)
+        return unchanged;
+
+    const QImage bitmap = drawn(source, tw, th);
+    if (bitmap.isNull())
+        return unchanged;
+    std::optional<QByteArray> taken;
+    double takenQuality = 0;
+    for (const double quality : qualities) {
+        const Result<QByteArray> encoded = ImageEncoder::encodeJpeg(bitmap, quality);
+        const bool isLastQuality = quality == std::end(qualities)[-1];
+        if (encoded && (encoded->size() <= jpegSizeTarget || isLastQuality)) {
+            taken = *encoded;
+            takenQuality = quality;
+            break;
+        }
+    }
+    if (!taken)
+        return unchanged;
+    if (takenQuality < qualities[0])
+        Console::print(QStringLiteral("   🗜️ JPEG quality fallback: q=%1, payload=%2KB")
+                           .arg(QString::asprintf("%.2f", takenQuality))
+                           .arg(taken->size() / 1024));
+    return PreparedVisionImage{*taken, true};
+}
+
+} // namespace tarvel
