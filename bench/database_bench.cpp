@@ -1,13 +1,25 @@
 // Speed and memory of opening a large library: 100,000 assets, each in two folders with three tags
-// and a 768-dimension embedding. Times open + fetchAllAssets and fetchEmbeddings, next to the sqlite3
-// command-line tool running the same SELECTs on the same (cached) file, and compares the memory the
-// loaded list takes with the raw bytes of the values it holds. The library is built in /tmp when the
-// run starts and deleted when it ends.
+// and a 768-dimension embedding.
+//
+// The open is timed as the app meets it: open + fetchAllAssets in a fresh process (this program run
+// again as a child), so the heap starts empty and every page is touched for the first time. Each round
+// runs that child and the sqlite3 command-line tool on the same SELECTs as a process of its own, one
+// right after the other, the order alternating between rounds; the summary prints the medians of both
+// and their ratio. The child also measures the memory the loaded list keeps (resident size, and the heap
+// including its memory-mapped blocks) against the raw bytes of its values, and fills the embedding
+// cache's entries from the list to show that they add no copy of the vectors.
+//
+// The library is built in /tmp when the run starts and deleted when it ends. `--library FILE` measures
+// an existing library instead (for profiling), `--make-library FILE` only builds one, and
+// `--rounds N` sets the number of rounds (7).
+#include "model/embeddingcacheentries.h"
 #include "storage/librarydatabase.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -15,11 +27,11 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <limits>
-#include <memory>
+#include <cstdlib>
+#include <optional>
 #include <random>
+#include <vector>
 
 using namespace tarvel;
 
@@ -118,59 +130,84 @@ qint64 rawBytes(const Asset &asset) {
            optionalText(asset.sourceTitle) + 2 * 8;
 }
 
-struct Fixture {
-    QTemporaryDir dir{QStringLiteral("/tmp/tarvel-database-bench-XXXXXX")};
-    QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("tarvel.sqlite")));
-
-    bool make() {
-        LibraryDatabase database;
-        if (!dir.isValid() || !database.openDatabase(url))
+// Builds the library file at `url`.
+bool makeLibrary(const QUrl &url) {
+    LibraryDatabase database;
+    if (!database.openDatabase(url))
+        return false;
+    std::mt19937 random(20250301);
+    QList<Uuid> folders;
+    QList<Uuid> tags;
+    for (int i = 0; i < 20; ++i)
+        folders.append(Uuid::create());
+    for (int i = 0; i < 50; ++i)
+        tags.append(Uuid::create());
+    // A thousand assets per transaction: one transaction per asset would spend minutes in fsync, and
+    // the measured reads do not depend on how the rows were batched.
+    constexpr int batchSize = 1000;
+    for (int first = 0; first < assetCount; first += batchSize) {
+        QList<Asset> batch;
+        for (int i = first; i < first + batchSize; ++i)
+            batch.append(makeAsset(i, random, folders, tags));
+        if (const VoidResult written = database.insertAssets(batch); !written) {
+            std::fprintf(stderr, "%s\n", qPrintable(written.error()));
             return false;
-        std::mt19937 random(20250301);
-        QList<Uuid> folders;
-        QList<Uuid> tags;
-        for (int i = 0; i < 20; ++i)
-            folders.append(Uuid::create());
-        for (int i = 0; i < 50; ++i)
-            tags.append(Uuid::create());
-        // A thousand assets per transaction: one transaction per asset would spend minutes in fsync,
-        // and the measured reads do not depend on how the rows were batched.
-        constexpr int batchSize = 1000;
-        for (int first = 0; first < assetCount; first += batchSize) {
-            QList<Asset> batch;
-            for (int i = first; i < first + batchSize; ++i)
-                batch.append(makeAsset(i, random, folders, tags));
-            if (const VoidResult written = database.insertAssets(batch); !written) {
-                std::fprintf(stderr, "%s\n", qPrintable(written.error()));
-                return false;
-            }
         }
-        return bool(database.closeDatabase());
+    }
+    return bool(database.closeDatabase());
+}
+
+// What the process holds: resident memory, and the heap's bytes in use including the blocks it maps
+// on its own (large allocations, which mallinfo's in-use figure alone leaves out).
+struct MemoryUse {
+    qint64 resident = 0;
+    qint64 heap = 0;
+
+    static MemoryUse now() {
+        MemoryUse use;
+        QFile status(QStringLiteral("/proc/self/statm"));
+        if (status.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> fields = status.readAll().split(' ');
+            if (fields.size() > 1)
+                use.resident = fields.at(1).toLongLong() * 4096;
+        }
+        const struct mallinfo2 heap = mallinfo2();
+        use.heap = qint64(heap.uordblks + heap.hblkhd);
+        return use;
     }
 };
 
-// The first iteration of each benchmark (in a fresh process, the heap still has to grow) and the
-// fastest one, for the summary.
-struct Timing {
-    double first = -1;
-    double fastest = std::numeric_limits<double>::infinity();
-};
-Timing openAndFetch;
-Timing embeddings;
-Timing commandLine;
+// The child: one open + fetchAllAssets in this fresh process, then what the loaded list keeps. Prints
+// one line "RESULT <open ms> <resident bytes> <heap bytes> <raw bytes> <cache entry bytes> <shared>".
+int openAndFetchOnce(const QUrl &url) {
+    const MemoryUse before = MemoryUse::now();
+    QElapsedTimer clock;
+    clock.start();
+    Result<QList<Asset>> assets = QList<Asset>();
+    {
+        LibraryDatabase database;
+        if (!database.openDatabase(url))
+            return 1;
+        assets = database.fetchAllAssets();
+    } // closed, as closing is no part of opening: only the list is left
+    const double openMs = double(clock.nsecsElapsed()) / 1e6;
+    if (!assets || assets->size() != assetCount)
+        return 1;
+    const MemoryUse loaded = MemoryUse::now();
+    qint64 raw = 0;
+    for (const Asset &asset : *assets)
+        raw += rawBytes(asset);
 
-// `work` returns what it loaded, freed only after the clock has stopped: freeing is not loading.
-template <typename Work> void timeIterations(benchmark::State &state, Timing &timing, Work work) {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto loaded = work(state);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        benchmark::DoNotOptimize(loaded);
-        if (timing.first < 0)
-            timing.first = elapsed.count();
-        timing.fastest = std::min(timing.fastest, elapsed.count());
-        state.SetIterationTime(elapsed.count());
-    }
+    const QList<std::pair<Uuid, QByteArray>> entries = embeddingCacheEntries(*assets);
+    const MemoryUse withCache = MemoryUse::now();
+    const bool shared = !entries.isEmpty() && entries.first().second.constData() ==
+                                                  assets->first().embedding->constData();
+    std::printf("RESULT %.1f %lld %lld %lld %lld %d\n", openMs, static_cast<long long>(loaded.resident - before.resident),
+                static_cast<long long>(loaded.heap - before.heap), static_cast<long long>(raw),
+                static_cast<long long>(withCache.heap - loaded.heap), int(shared));
+    std::fflush(stdout);
+    // Freeing 100,000 assets is no part of the measurement either.
+    std::_Exit(0);
 }
 
 // The SELECTs that fetchAllAssets runs.
@@ -186,108 +223,185 @@ QString fetchAllAssetsQueries() {
         "SELECT assetID, folderID FROM assetFolders ORDER BY assetID, folderID;\n");
 }
 
-void registerBenchmarks(const Fixture &fixture) {
-    const QUrl url = fixture.url;
-    benchmark::RegisterBenchmark("Library/open_and_fetchAllAssets",
-                                 [url](benchmark::State &state) {
-                                     timeIterations(state, openAndFetch, [&url](benchmark::State &s) {
-                                         // Closing is not part of opening either.
-                                         auto database = std::make_unique<LibraryDatabase>();
-                                         if (!database->openDatabase(url))
-                                             s.SkipWithError("open failed");
-                                         Result<QList<Asset>> assets = database->fetchAllAssets();
-                                         if (!assets || assets->size() != assetCount)
-                                             s.SkipWithError("fetch failed");
-                                         return std::make_pair(std::move(database), std::move(assets));
-                                     });
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(5);
+// One measured round of each side.
+struct OursRun {
+    double openMs = 0;    // open + fetchAllAssets, inside the fresh process
+    double processMs = 0; // the whole child process, start to exit
+    qint64 resident = 0;
+    qint64 heap = 0;
+    qint64 raw = 0;
+    qint64 cacheEntries = 0;
+    bool shared = false;
+};
+std::vector<OursRun> oursRuns;
+std::vector<double> toolMs;
 
-    benchmark::RegisterBenchmark("Library/fetchEmbeddings",
-                                 [url](benchmark::State &state) {
-                                     LibraryDatabase database;
-                                     if (!database.openDatabase(url))
-                                         state.SkipWithError("open failed");
-                                     timeIterations(state, embeddings, [&database](benchmark::State &s) {
-                                         auto pairs = database.fetchEmbeddings();
-                                         if (!pairs || pairs->size() != assetCount)
-                                             s.SkipWithError("fetch failed");
-                                         return pairs;
-                                     });
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(5);
+std::optional<OursRun> runOurs(const QString &path) {
+    QProcess child;
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-and-fetch"), path});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return std::nullopt;
+    OursRun run;
+    run.processMs = double(clock.nsecsElapsed()) / 1e6;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("RESULT "))
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 7)
+            return std::nullopt;
+        run.openMs = fields[1].toDouble();
+        run.resident = fields[2].toLongLong();
+        run.heap = fields[3].toLongLong();
+        run.raw = fields[4].toLongLong();
+        run.cacheEntries = fields[5].toLongLong();
+        run.shared = fields[6] == "1";
+        return run;
+    }
+    return std::nullopt;
+}
 
-    const QString path = url.toLocalFile();
+std::optional<double> runTool(const QString &path) {
+    QProcess tool;
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    tool.start(QStringLiteral("sqlite3"), {path, fetchAllAssetsQueries()});
+    if (!tool.waitForFinished(-1) || tool.exitCode() != 0)
+        return std::nullopt;
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void registerRounds(const QString &path, int rounds) {
     benchmark::RegisterBenchmark(
-        "Library/sqlite3_command_line_same_selects",
+        "Library/open_and_fetchAllAssets_fresh_process_then_sqlite3_tool",
         [path](benchmark::State &state) {
-            timeIterations(state, commandLine, [&path](benchmark::State &s) {
-                QProcess tool;
-                tool.setStandardOutputFile(QProcess::nullDevice());
-                tool.start(QStringLiteral("sqlite3"), {path, fetchAllAssetsQueries()});
-                if (!tool.waitForFinished(-1) || tool.exitCode() != 0)
-                    s.SkipWithError("sqlite3 failed");
-                return tool.exitCode();
-            });
+            int round = 0;
+            for (auto _ : state) {
+                // Alternating the order spreads whatever the machine is doing over both sides.
+                const bool oursFirst = round++ % 2 == 0;
+                std::optional<double> tool;
+                if (!oursFirst)
+                    tool = runTool(path);
+                const std::optional<OursRun> ours = runOurs(path);
+                if (oursFirst)
+                    tool = runTool(path);
+                if (!ours || !tool) {
+                    state.SkipWithError(ours ? "sqlite3 failed" : "the open in a fresh process failed");
+                    return;
+                }
+                oursRuns.push_back(*ours);
+                toolMs.push_back(*tool);
+                state.SetIterationTime(ours->openMs / 1000);
+            }
         })
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(5);
+        ->Iterations(rounds);
 }
 
-void printMemory(const QUrl &url) {
-    const size_t before = mallinfo2().uordblks;
-    Result<QList<Asset>> assets = QList<Asset>();
-    {
-        LibraryDatabase database;
-        if (!database.openDatabase(url))
-            return;
-        assets = database.fetchAllAssets();
-    } // closed: the connections' caches are gone, only the list is left
-    const size_t after = mallinfo2().uordblks;
-    if (!assets)
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+template <typename Field> double medianOf(Field field) {
+    std::vector<double> values;
+    for (const OursRun &run : oursRuns)
+        values.push_back(double(field(run)));
+    return median(values);
+}
+
+void printSummary() {
+    if (oursRuns.empty())
         return;
-    qint64 raw = 0;
-    for (const Asset &asset : *assets)
-        raw += rawBytes(asset);
-    const double listMiB = double(after - before) / (1 << 20);
-    const double rawMiB = double(raw) / (1 << 20);
-    std::printf("Memory of the loaded list: %.0f MiB for %.0f MiB of raw values: %.2fx (target <= 1.5x)\n",
-                listMiB, rawMiB, listMiB / rawMiB);
+    const auto list = [](const std::vector<double> &values) {
+        QString text;
+        for (const double value : values)
+            text += QString::number(value, 'f', 0) + QLatin1Char(' ');
+        return text.trimmed();
+    };
+    std::vector<double> oursOpen;
+    std::vector<double> oursProcess;
+    for (const OursRun &run : oursRuns) {
+        oursOpen.push_back(run.openMs);
+        oursProcess.push_back(run.processMs);
+    }
+    const double open = median(oursOpen);
+    const double process = median(oursProcess);
+    const double tool = median(toolMs);
+    constexpr double mib = 1 << 20;
+    const double raw = medianOf([](const OursRun &run) { return run.raw; });
+    const double resident = medianOf([](const OursRun &run) { return run.resident; });
+    const double heap = medianOf([](const OursRun &run) { return run.heap; });
+    const double cache = medianOf([](const OursRun &run) { return run.cacheEntries; });
+    const bool shared = std::all_of(oursRuns.begin(), oursRuns.end(), [](const OursRun &run) { return run.shared; });
+
+    std::printf("\n%zu rounds, each a fresh process for the open and the sqlite3 tool as its own process, order alternating\n",
+                oursRuns.size());
+    std::printf("open + fetchAllAssets of %d assets, fresh process (ms): %s\n", assetCount,
+                qPrintable(list(oursOpen)));
+    std::printf("  the same child process, start to exit (ms):          %s\n", qPrintable(list(oursProcess)));
+    std::printf("sqlite3 tool, same SELECTs, whole process (ms):        %s\n", qPrintable(list(toolMs)));
+    std::printf("median open + fetchAllAssets %.0f ms (target < 1500 ms: %s); sqlite3 tool %.0f ms; ratio %.2fx "
+                "(target <= 2x: %s)\n",
+                open, open < 1500 ? "met" : "MISSED", tool, open / tool, open / tool <= 2 ? "met" : "MISSED");
+    std::printf("  whole child process against the tool: %.0f ms, %.2fx\n", process, process / tool);
+    std::printf("memory of the loaded list: resident %.0f MiB (%.2fx), heap incl. mapped blocks %.0f MiB (%.2fx), "
+                "raw values %.0f MiB (target resident <= 1.3x: %s)\n",
+                resident / mib, resident / raw, heap / mib, heap / raw, raw / mib,
+                resident / raw <= 1.3 ? "met" : "MISSED");
+    std::printf("embedding cache entries from the loaded list: %.1f MiB, vectors shared with the assets: %s, "
+                "no second read of the database\n",
+                cache / mib, shared ? "yes" : "NO");
 }
 
-void printSummary(const QUrl &url) {
-    std::printf("\nopen + fetchAllAssets of %d assets: fastest %.0f ms, first %.0f ms (target < 1000 ms)\n",
-                assetCount, openAndFetch.fastest * 1000, openAndFetch.first * 1000);
-    std::printf("sqlite3 tool, same SELECTs: fastest %.0f ms: ours takes %.2fx (target <= 2x)\n",
-                commandLine.fastest * 1000, openAndFetch.fastest / commandLine.fastest);
-    std::printf("fetchEmbeddings: fastest %.0f ms, first %.0f ms\n", embeddings.fastest * 1000,
-                embeddings.first * 1000);
-    printMemory(url);
+// The value following `flag` among the arguments, if any.
+std::optional<QString> argumentAfter(const QStringList &arguments, const QString &flag) {
+    const qsizetype index = arguments.indexOf(flag);
+    if (index < 0 || index + 1 >= arguments.size())
+        return std::nullopt;
+    return arguments.at(index + 1);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (const std::optional<QString> path = argumentAfter(arguments, QStringLiteral("--open-and-fetch")))
+        return openAndFetchOnce(QUrl::fromLocalFile(*path));
+    if (const std::optional<QString> path = argumentAfter(arguments, QStringLiteral("--make-library")))
+        return makeLibrary(QUrl::fromLocalFile(*path)) ? 0 : 1;
+
     benchmark::Initialize(&argc, argv);
     if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty()) {
         std::fprintf(stderr, "database_bench needs the sqlite3 tool (scripts/deps.sh installs it)\n");
         return 1;
     }
-    std::fprintf(stderr, "Building a library of %d assets in /tmp...\n", assetCount);
-    Fixture fixture;
-    if (!fixture.make()) {
-        std::fprintf(stderr, "database_bench could not build its library\n");
+    const int rounds = argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("7")).toInt();
+    QTemporaryDir dir(QStringLiteral("/tmp/tarvel-database-bench-XXXXXX"));
+    QString path = argumentAfter(arguments, QStringLiteral("--library")).value_or(QString());
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("tarvel.sqlite"));
+        std::fprintf(stderr, "Building a library of %d assets in /tmp...\n", assetCount);
+        if (!dir.isValid() || !makeLibrary(QUrl::fromLocalFile(path))) {
+            std::fprintf(stderr, "database_bench could not build its library\n");
+            return 1;
+        }
+    }
+    // Both sides read the file from the page cache, none from the disk.
+    if (!runTool(path)) {
+        std::fprintf(stderr, "sqlite3 cannot read %s\n", qPrintable(path));
         return 1;
     }
-    registerBenchmarks(fixture);
+    registerRounds(path, std::max(1, rounds));
     benchmark::RunSpecifiedBenchmarks();
-    printSummary(fixture.url);
+    printSummary();
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "storage/jsoncolumn.h"
 #include "storage/recordsql.h"
 
+#include <algorithm>
+
 namespace tarvel {
 
 namespace {
@@ -49,6 +51,18 @@ enum Column {
     DateModified,
     ColumnCount
 };
+
+// The list a JSON list column holds, decoded once per distinct text while `seen` has room.
+template <typename List, typename Decode>
+List sharedList(QHash<QByteArray, List> &seen, QByteArrayView json, Decode decode) {
+    const auto found = seen.constFind(QByteArray::fromRawData(json.data(), json.size()));
+    if (found != seen.cend())
+        return *found;
+    List list = decode(json);
+    if (seen.size() < AssetRecord::Sharing::sharedListLimit)
+        seen.insert(json.toByteArray(), list);
+    return list;
+}
 
 } // namespace
 
@@ -165,7 +179,20 @@ Result<QList<SqliteValue>> AssetRecord::fromAsset(const Asset &asset) {
     return values;
 }
 
-Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, TextInterner &texts) {
+bool AssetRecord::isCanonicalIdText(QByteArrayView text) {
+    return std::none_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'f'; });
+}
+
+Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, Sharing &sharing) {
+    TextInterner &texts = sharing.texts;
+    const auto strings = [&](Column column) {
+        return sharedList(sharing.stringLists, row.utf8(column),
+                          [&texts](QByteArrayView json) { return jsoncolumn::decodeStrings(json, texts); });
+    };
+    const auto scoredTags = [&](Column column) {
+        return sharedList(sharing.scoredTagLists, row.utf8(column),
+                          [&texts](QByteArrayView json) { return jsoncolumn::decodeScoredTags(json, texts); });
+    };
     // NULL reads as empty text, 0 and an empty list, so the columns older layouts lacked need no
     // special case.
     const auto sharedText = [&](Column column) {
@@ -182,7 +209,8 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, TextIn
         return Result<Row>::failure(dateModified.error());
 
     Row result;
-    result.idText = row.utf8(Id).toByteArray();
+    if (const QByteArrayView idText = row.utf8(Id); !isCanonicalIdText(idText))
+        result.nonCanonicalIdText = idText.toByteArray();
     Asset &asset = result.asset;
     asset.id = *id;
     asset.name = row.text(Name);
@@ -198,18 +226,22 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, TextIn
     asset.isInTrash = row.integer(IsInTrash) != 0;
     asset.notes = row.text(Notes);
     asset.rating = row.integer(Rating);
-    asset.colorPalette = jsoncolumn::decodeStrings(row.utf8(ColorPalette), texts);
+    asset.colorPalette = strings(ColorPalette);
     asset.aiLabels = row.text(AiLabels);
     asset.ocrText = row.text(OcrText);
-    asset.embedding = row.optionalBlob(Embedding);
+    if (!row.isNull(Embedding)) {
+        // A zero-length blob reads as an empty array, as a copy of it would.
+        const QByteArrayView embedding = row.bytes(Embedding);
+        asset.embedding = embedding.isEmpty() ? QByteArray() : sharing.embeddings.add(embedding);
+    }
     asset.aiPlatform = sharedText(AiPlatform);
     asset.aiSurface = sharedText(AiSurface);
     asset.aiScreenType = sharedText(AiScreenType);
     asset.aiContentSubtype = sharedText(AiContentSubtype);
     asset.aiColorScheme = sharedText(AiColorScheme);
     asset.aiNavPattern = sharedText(AiNavPattern);
-    asset.aiComponentsCore = jsoncolumn::decodeStrings(row.utf8(AiComponentsCoreJSON), texts);
-    asset.aiComponentsFree = jsoncolumn::decodeStrings(row.utf8(AiComponentsFreeJSON), texts);
+    asset.aiComponentsCore = strings(AiComponentsCoreJSON);
+    asset.aiComponentsFree = strings(AiComponentsFreeJSON);
     asset.aiCaption = row.optionalText(AiCaption);
     asset.aiConfidence = sharedText(AiConfidence);
     asset.aiModelId = sharedText(AiModelId);
@@ -217,8 +249,8 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, TextIn
     if (!row.isNull(AiProcessedAt))
         asset.aiProcessedAt = databasedate::fromText(row.utf8(AiProcessedAt));
     asset.aiSummary = row.text(AiSummary);
-    asset.uiElementTags = jsoncolumn::decodeScoredTags(row.utf8(UiElementTagsJSON), texts);
-    asset.highLevelTags = jsoncolumn::decodeScoredTags(row.utf8(HighLevelTagsJSON), texts);
+    asset.uiElementTags = scoredTags(UiElementTagsJSON);
+    asset.highLevelTags = scoredTags(HighLevelTagsJSON);
     if (const std::optional<QString> source = row.optionalText(SourceURL)) {
         const QUrl url(*source, QUrl::StrictMode);
         if (url.isValid() && !url.isEmpty())

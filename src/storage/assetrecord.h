@@ -1,12 +1,14 @@
 #pragma once
 
 #include "model/asset.h"
+#include "model/embeddingblocks.h"
 #include "platform/result.h"
 #include "platform/uuid.h"
 #include "storage/sqlitestatement.h"
 #include "storage/sqlitevalue.h"
 #include "storage/textinterner.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,16 +30,32 @@ public:
 
     // One row read back, before its links are attached.
     struct Row {
-        Asset asset;       // `folderIDs` and `tagIDs` empty
-        QByteArray idText; // the stored id, exactly as the link tables hold it
+        Asset asset; // `folderIDs` and `tagIDs` empty
+        // The stored id text when it is not the canonical upper-case text (written by an older or
+        // foreign writer): the link tables hold it exactly so. Empty for the canonical text.
+        QByteArray nonCanonicalIdText;
         std::optional<Uuid> legacyFolderID;
+    };
+
+    // What the rows of one load share: texts and list columns that repeat across assets (one value
+    // per distinct text, implicitly shared), and the blocks the embeddings are copied into (see
+    // EmbeddingBlocks). The list tables stop growing at `sharedListLimit` distinct texts each, so a
+    // library whose lists are all different (palettes) pays a bounded amount for them.
+    struct Sharing {
+        static constexpr qsizetype sharedListLimit = 4096;
+        TextInterner texts;
+        QHash<QByteArray, QStringList> stringLists;
+        QHash<QByteArray, QList<ScoredTag>> scoredTagLists;
+        EmbeddingBlocks embeddings;
     };
 
     // Maps a row of `recordsql::selectAll(table, columns())`. NULL in a column that older layouts
     // lacked reads as its fallback (empty text, empty list, none). Fails, naming the reason, for a
-    // row whose id is no UUID or whose dates cannot be read. Texts that repeat across assets are
-    // shared through `texts`.
-    static Result<Row> fromRow(const SqliteStatement &row, TextInterner &texts);
+    // row whose id is no UUID or whose dates cannot be read.
+    static Result<Row> fromRow(const SqliteStatement &row, Sharing &sharing);
+
+    // Whether `text`, the text of a UUID, is its canonical form (no lower-case digits).
+    static bool isCanonicalIdText(QByteArrayView text);
 };
 
 } // namespace tarvel

@@ -52,17 +52,49 @@ VoidResult replaceLinks(SqliteConnection &db, const LinkTable &links, const QStr
     return insertLinks(db, links, assetID, ids);
 }
 
+// Where each loaded asset sits in the list, by id. An id stored in another text than the canonical
+// one is remembered apart: the link tables hold an asset's id exactly as its row does, and only links
+// with that same text belong to it.
+class AssetPositions final {
+public:
+    void reserve(qsizetype count) { m_positions.reserve(count); }
+
+    void add(const Uuid &id, qsizetype position, const QByteArray &nonCanonicalIdText) {
+        m_positions.insert(id, position);
+        if (!nonCanonicalIdText.isEmpty())
+            m_nonCanonicalTexts.insert(position, nonCanonicalIdText);
+    }
+
+    // The position of the asset whose stored id is exactly `idText`, or -1.
+    qsizetype find(QByteArrayView idText) const {
+        const std::optional<Uuid> id = recordsql::parseUuid(idText);
+        if (!id)
+            return -1;
+        const qsizetype position = m_positions.value(*id, -1);
+        if (position < 0)
+            return -1;
+        const auto stored = m_nonCanonicalTexts.constFind(position);
+        const bool matches = stored == m_nonCanonicalTexts.cend() ? AssetRecord::isCanonicalIdText(idText)
+                                                                   : *stored == idText;
+        return matches ? position : -1;
+    }
+
+private:
+    QHash<Uuid, qsizetype> m_positions;
+    QHash<qsizetype, QByteArray> m_nonCanonicalTexts; // empty for a library this system wrote
+};
+
 // Reads every link row at once and hands each to the asset it belongs to. Ordered like the
 // per-asset lookup by primary key would return them, so the lists come out the same.
-VoidResult attachLinks(SqliteConnection &db, const LinkTable &links,
-                       const QHash<QByteArray, qsizetype> &positions,
+VoidResult attachLinks(SqliteConnection &db, const LinkTable &links, const AssetPositions &positions,
                        const std::function<QList<Uuid> &(qsizetype)> &listOf) {
     Result<SqliteStatement> query =
         db.prepare(QStringLiteral("SELECT assetID, %1 FROM %2 ORDER BY assetID, %1")
                        .arg(links.linkedColumn, links.table));
     if (!query)
         return VoidResult::failure(query.error());
-    // The rows of one asset come together; its list is made once, at its full size.
+    // The rows of one asset come together: its position is looked up once, and its list is made
+    // once, at its full size.
     QByteArray currentAssetID;
     qsizetype position = -1;
     std::vector<Uuid> collected;
@@ -89,7 +121,7 @@ VoidResult attachLinks(SqliteConnection &db, const LinkTable &links,
             currentAssetID.resize(assetID.size());
             std::copy(assetID.begin(), assetID.end(), currentAssetID.begin());
             // Links of assets that are gone (or unreadable) belong to no one and are passed over.
-            position = positions.value(currentAssetID, -1);
+            position = positions.find(assetID);
         }
         if (position < 0)
             continue;
@@ -186,14 +218,14 @@ Result<QList<Asset>> LibraryDatabase::fetchAllAssets() {
         assets.reserve(expected);
         QList<std::optional<Uuid>> legacyFolderIDs;
         legacyFolderIDs.reserve(expected);
-        QHash<QByteArray, qsizetype> positions;
+        AssetPositions positions;
         positions.reserve(expected);
-        TextInterner texts;
+        AssetRecord::Sharing sharing;
         const VoidResult read = recordsql::forEachRecord(
             db, AssetRecord::table, recordsql::selectAll(AssetRecord::table, AssetRecord::columns()),
-            [&texts](const SqliteStatement &row) { return AssetRecord::fromRow(row, texts); },
+            [&sharing](const SqliteStatement &row) { return AssetRecord::fromRow(row, sharing); },
             [&](AssetRecord::Row &&row) {
-                positions.insert(row.idText, assets.size());
+                positions.add(row.asset.id, assets.size(), row.nonCanonicalIdText);
                 legacyFolderIDs.append(row.legacyFolderID);
                 assets.append(std::move(row.asset));
             });

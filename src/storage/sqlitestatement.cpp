@@ -123,6 +123,11 @@ QByteArrayView SqliteStatement::utf8(int column) const {
     return QByteArrayView(data, sqlite3_column_bytes(m_handle, column));
 }
 
+QByteArrayView SqliteStatement::bytes(int column) const {
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_handle, column));
+    return QByteArrayView(data, sqlite3_column_bytes(m_handle, column));
+}
+
 std::optional<QString> SqliteStatement::optionalText(int column) const {
     if (isNull(column))
         return std::nullopt;

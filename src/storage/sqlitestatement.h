@@ -41,6 +41,8 @@ public:
     QByteArray blob(int column) const;
     // The column's text without a copy, valid until the next step: for values parsed on the spot.
     QByteArrayView utf8(int column) const;
+    // The column's bytes (a blob as stored) without a copy, valid until the next step.
+    QByteArrayView bytes(int column) const;
     std::optional<QString> optionalText(int column) const;
     std::optional<double> optionalReal(int column) const;
     std::optional<QByteArray> optionalBlob(int column) const;

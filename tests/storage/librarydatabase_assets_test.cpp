@@ -349,3 +349,46 @@ TEST_F(AssetStorage, several_assets_are_stored_together_or_not_at_all) {
     ASSERT_TRUE(database.insertAssets({first, second}));
     EXPECT_EQ(fetchAll().size(), 2);
 }
+
+TEST_F(AssetStorage, links_belong_to_the_asset_whose_stored_id_text_they_repeat_exactly) {
+    // Rows written by another tool: one asset's id in lower case, with one link in that text and one in
+    // the canonical text; another asset in the canonical text with a link in lower case.
+    const QString lowerID = QStringLiteral("0000000a-0000-4000-8000-00000000000b");
+    const QString upperID = QStringLiteral("0000000C-0000-4000-8000-00000000000D");
+    const QString tagA = QStringLiteral("00000000-0000-4000-8000-000000000001");
+    const QString tagB = QStringLiteral("00000000-0000-4000-8000-000000000002");
+    const QString values = QStringLiteral("INSERT INTO assets (id, name, fileType, filePath, fileHash, fileSize, "
+                                          "width, height, isFavorite, isInTrash, notes, rating, dateAdded, "
+                                          "dateModified) VALUES ('%1', '%2', 'image', '%2.png', '', 0, 0, 0, 0, 0, "
+                                          "'', 0, '2025-03-01 12:00:00.000', '2025-03-01 12:00:00.000')");
+    runSql({values.arg(lowerID, QStringLiteral("Lower")), values.arg(upperID, QStringLiteral("Upper")),
+            QStringLiteral("INSERT INTO assetTags VALUES ('%1', '%2')").arg(lowerID, tagA),
+            QStringLiteral("INSERT INTO assetTags VALUES ('%1', '%2')").arg(lowerID.toUpper(), tagB),
+            QStringLiteral("INSERT INTO assetTags VALUES ('%1', '%2')").arg(upperID, tagB),
+            QStringLiteral("INSERT INTO assetTags VALUES ('%1', '%2')").arg(upperID.toLower(), tagA)});
+
+    QList<Asset> back = fetchAll();
+    ASSERT_EQ(back.size(), 2);
+    std::sort(back.begin(), back.end(), [](const Asset &a, const Asset &b) { return a.name < b.name; });
+    EXPECT_EQ(back.at(0).name, QStringLiteral("Lower"));
+    EXPECT_EQ(back.at(0).tagIDs, QList<Uuid>{*Uuid::parse(tagA)});
+    EXPECT_EQ(back.at(1).tagIDs, QList<Uuid>{*Uuid::parse(tagB)});
+}
+
+TEST_F(AssetStorage, loaded_embeddings_hold_the_stored_bytes_in_one_shared_block) {
+    Asset first = sparseAsset(QStringLiteral("First"));
+    first.embedding = QByteArray(3072, 'a');
+    Asset second = sparseAsset(QStringLiteral("Second"));
+    second.embedding = QByteArray(3071, 'b');
+    Asset empty = sparseAsset(QStringLiteral("Third"));
+    empty.embedding = QByteArray();
+    ASSERT_TRUE(database.insertAssets({first, second, empty}));
+
+    QList<Asset> back = fetchAll();
+    ASSERT_EQ(back.size(), 3);
+    std::sort(back.begin(), back.end(), [](const Asset &a, const Asset &b) { return a.name < b.name; });
+    EXPECT_EQ(back.at(0), first);
+    EXPECT_EQ(back.at(1), second);
+    EXPECT_EQ(back.at(2), empty);
+    EXPECT_EQ(back[0].embedding->data_ptr().d_ptr(), back[1].embedding->data_ptr().d_ptr());
+}
