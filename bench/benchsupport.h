@@ -11,6 +11,9 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <vector>
+
 namespace tarvel::bench {
 
 inline constexpr int cameraJpegWidth = 4000;
@@ -37,6 +40,16 @@ inline QByteArray cameraJpeg() {
     QBuffer buffer(&bytes);
     image.save(&buffer, "JPEG", 90);
     return bytes;
+}
+
+// The middle value (the mean of the two middle ones for an even count); 0 for none. Benchmarks that
+// run in rounds report medians, which one disturbed round does not move.
+inline double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace tarvel::bench

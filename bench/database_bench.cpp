@@ -12,6 +12,8 @@
 // The library is built in /tmp when the run starts and deleted when it ends. `--library FILE` measures
 // an existing library instead (for profiling), `--make-library FILE` only builds one, and
 // `--rounds N` sets the number of rounds (7).
+#include "benchsupport.h"
+
 #include "model/embeddingcacheentries.h"
 #include "storage/librarydatabase.h"
 
@@ -178,16 +180,19 @@ struct MemoryUse {
 };
 
 // The child: one open + fetchAllAssets in this fresh process, then what the loaded list keeps. Prints
-// one line "RESULT <open ms> <resident bytes> <heap bytes> <raw bytes> <cache entry bytes> <shared>".
+// one line "RESULT <open + fetch ms> <open ms> <resident bytes> <heap bytes> <raw bytes> <cache entry
+// bytes> <shared>".
 int openAndFetchOnce(const QUrl &url) {
     const MemoryUse before = MemoryUse::now();
     QElapsedTimer clock;
     clock.start();
     Result<QList<Asset>> assets = QList<Asset>();
+    double openOnlyMs = 0;
     {
         LibraryDatabase database;
         if (!database.openDatabase(url))
             return 1;
+        openOnlyMs = double(clock.nsecsElapsed()) / 1e6;
         assets = database.fetchAllAssets();
     } // closed, as closing is no part of opening: only the list is left
     const double openMs = double(clock.nsecsElapsed()) / 1e6;
@@ -202,7 +207,7 @@ int openAndFetchOnce(const QUrl &url) {
     const MemoryUse withCache = MemoryUse::now();
     const bool shared = !entries.isEmpty() && entries.first().second.constData() ==
                                                   assets->first().embedding->constData();
-    std::printf("RESULT %.1f %lld %lld %lld %lld %d\n", openMs, static_cast<long long>(loaded.resident - before.resident),
+    std::printf("RESULT %.1f %.1f %lld %lld %lld %lld %d\n", openMs, openOnlyMs, static_cast<long long>(loaded.resident - before.resident),
                 static_cast<long long>(loaded.heap - before.heap), static_cast<long long>(raw),
                 static_cast<long long>(withCache.heap - loaded.heap), int(shared));
     std::fflush(stdout);
@@ -226,7 +231,8 @@ QString fetchAllAssetsQueries() {
 // One measured round of each side.
 struct OursRun {
     double openMs = 0;    // open + fetchAllAssets, inside the fresh process
-    double processMs = 0; // the whole child process, start to exit
+    double openOnlyMs = 0; // of which openDatabase (the schema step)
+    double processMs = 0;  // the whole child process, start to exit
     qint64 resident = 0;
     qint64 heap = 0;
     qint64 raw = 0;
@@ -249,14 +255,15 @@ std::optional<OursRun> runOurs(const QString &path) {
         if (!line.startsWith("RESULT "))
             continue;
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() != 7)
+        if (fields.size() != 8)
             return std::nullopt;
         run.openMs = fields[1].toDouble();
-        run.resident = fields[2].toLongLong();
-        run.heap = fields[3].toLongLong();
-        run.raw = fields[4].toLongLong();
-        run.cacheEntries = fields[5].toLongLong();
-        run.shared = fields[6] == "1";
+        run.openOnlyMs = fields[2].toDouble();
+        run.resident = fields[3].toLongLong();
+        run.heap = fields[4].toLongLong();
+        run.raw = fields[5].toLongLong();
+        run.cacheEntries = fields[6].toLongLong();
+        run.shared = fields[7] == "1";
         return run;
     }
     return std::nullopt;
@@ -301,19 +308,11 @@ void registerRounds(const QString &path, int rounds) {
         ->Iterations(rounds);
 }
 
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 template <typename Field> double medianOf(Field field) {
     std::vector<double> values;
     for (const OursRun &run : oursRuns)
         values.push_back(double(field(run)));
-    return median(values);
+    return bench::median(values);
 }
 
 void printSummary() {
@@ -331,9 +330,9 @@ void printSummary() {
         oursOpen.push_back(run.openMs);
         oursProcess.push_back(run.processMs);
     }
-    const double open = median(oursOpen);
-    const double process = median(oursProcess);
-    const double tool = median(toolMs);
+    const double open = bench::median(oursOpen);
+    const double process = bench::median(oursProcess);
+    const double tool = bench::median(toolMs);
     constexpr double mib = 1 << 20;
     const double raw = medianOf([](const OursRun &run) { return run.raw; });
     const double resident = medianOf([](const OursRun &run) { return run.resident; });
@@ -350,7 +349,8 @@ void printSummary() {
     std::printf("median open + fetchAllAssets %.0f ms (target < 1500 ms: %s); sqlite3 tool %.0f ms; ratio %.2fx "
                 "(target <= 2x: %s)\n",
                 open, open < 1500 ? "met" : "MISSED", tool, open / tool, open / tool <= 2 ? "met" : "MISSED");
-    std::printf("  whole child process against the tool: %.0f ms, %.2fx\n", process, process / tool);
+    std::printf("  of which openDatabase (the schema step) %.0f ms; whole child process against the tool: %.0f ms, %.2fx\n",
+                medianOf([](const OursRun &run) { return run.openOnlyMs; }), process, process / tool);
     std::printf("memory of the loaded list: resident %.0f MiB (%.2fx), heap incl. mapped blocks %.0f MiB (%.2fx), "
                 "raw values %.0f MiB (target resident <= 1.3x: %s)\n",
                 resident / mib, resident / raw, heap / mib, heap / raw, raw / mib,

@@ -161,14 +161,6 @@ void BM_RoundsAgainstVips(benchmark::State &state) {
     }
 }
 
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The pixel size of the first output in `folder`.
 QSize outputSize(const QString &folder) {
     const QStringList outputs = QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files);
@@ -176,11 +168,11 @@ QSize outputSize(const QString &folder) {
 }
 
 void printComparison(const char *title, const Comparison &comparison) {
-    const double ours = median(comparison.ours);
-    const double vips = median(comparison.vips);
+    const double ours = bench::median(comparison.ours);
+    const double vips = bench::median(comparison.vips);
     std::printf("%s, per file (median of %zu rounds): ours %.1f ms (%.1f ms of it inside the process), "
                 "vipsthumbnail %.1f ms: ours is %.2fx %s\n",
-                title, comparison.ours.size(), ours, median(comparison.oursInProcess), vips,
+                title, comparison.ours.size(), ours, bench::median(comparison.oursInProcess), vips,
                 ours <= vips ? vips / ours : ours / vips, ours <= vips ? "faster" : "slower");
 }
 
