@@ -5,13 +5,13 @@
 #include "library/textembeddingcontrol.h"
 #include "media/thumbnailfiles.h"
 #include "model/embeddingcacheentries.h"
-#include "library/visionqueuecontrol.h"
 #include "library/visionservercontrol.h"
 #include "platform/console.h"
 #include "platform/notificationcenter.h"
 #include "platform/taskhandle.h"
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
+#include "storage/librarystore.h"
 
 #include <QPointer>
 
@@ -29,10 +29,76 @@ ProcessingItem labelAnalysisItem(const LibraryManager &manager, const QString &t
                           manager.assetFileURL(asset)};
 }
 
+// Hands one label-pass result to the manager on the main thread; dropped when the manager is gone.
+QCoro::Task<void> saveLabelPassResult(QPointer<LibraryManager> manager, Uuid assetID, QString labels,
+                                      QString text) {
+    const TaskHandle<void> saving = startMainThreadTask([manager, assetID, labels, text]() -> QCoro::Task<void> {
+        if (!manager)
+            return []() -> QCoro::Task<void> { co_return; }();
+        return manager->saveAIData(assetID, labels, text);
+    });
+    co_await saving.result();
+}
+
+QCoro::Task<void> handOverBatch(LabelAnalysisControl *labelAnalysis, QList<ProcessingItem> items) {
+    const qsizetype count = items.size();
+    co_await labelAnalysis->enqueueBatch(std::move(items));
+    Console::print(QStringLiteral("🤖 Queued %1 assets for AI processing").arg(count));
+}
+
 } // namespace
 
 QCoro::Task<void> LibraryManager::prestartVisionServer() {
+    const QPointer<LibraryManager> self(this);
+    LabelAnalysisControl::ResultHandler handler = [self](Uuid assetID, QString labels, QString text) {
+        return saveLabelPassResult(self, assetID, std::move(labels), std::move(text));
+    };
+    co_await m_services.labelAnalysis->setResultHandler(std::move(handler));
+    if (!self)
+        co_return;
     co_await m_services.visionServer->prestartVisionServer();
+}
+
+QCoro::Task<void> LibraryManager::saveAIData(Uuid assetID, QString labels, QString recognisedText) {
+    QPointer<LibraryManager> self(this);
+    std::optional<Asset> asset = assetWithID(assetID);
+    if (!asset)
+        co_return;
+    asset->aiLabels = labels;
+    asset->ocrText = recognisedText;
+    asset->aiProcessedAt = m_clock.now();
+    assets.mutate([&asset](QList<Asset> &list) {
+        for (Asset &stored : list) {
+            if (stored.id == asset->id) {
+                stored.aiLabels = asset->aiLabels;
+                stored.ocrText = asset->ocrText;
+                stored.aiProcessedAt = asset->aiProcessedAt;
+                return;
+            }
+        }
+    });
+    if (!m_hasDatabase)
+        co_return;
+    const VoidResult saved = co_await m_database.updateAsset(*asset);
+    if (!self)
+        co_return;
+    if (saved)
+        Console::print(QStringLiteral("💾 Saved AI data for: ") + asset->name);
+    else
+        Console::print(QStringLiteral("⚠️ Failed to save AI data: ") + saved.error());
+}
+
+void LibraryManager::setAutoProcessUntaggedOnLibraryOpen(bool enabled) {
+    LibrarySettings settings = librarySettings.get();
+    if (settings.autoProcessUntaggedOnLibraryOpen == enabled)
+        return;
+    settings.autoProcessUntaggedOnLibraryOpen = enabled;
+    librarySettings.set(settings);
+    const std::optional<Library> library = currentLibrary.get();
+    if (!library)
+        return;
+    if (const VoidResult saved = LibraryStore::saveSettings(*library, settings); !saved)
+        Console::print(QStringLiteral("⚠️ Failed to save library settings: ") + saved.error());
 }
 
 void LibraryManager::loadTextEmbeddings() {
@@ -82,8 +148,9 @@ void LibraryManager::queueAllForLocalAIAnalysis() {
         Console::print(QStringLiteral("🤖 All assets already processed"));
         return;
     }
-    // Handed over without waiting: the label analysis takes the batch on its own executor.
-    m_services.labelAnalysis->enqueueBatch(std::move(items));
+    startTask(this, [labelAnalysis = m_services.labelAnalysis, items = std::move(items)] {
+        return handOverBatch(labelAnalysis, items);
+    });
 }
 
 void LibraryManager::runLocalAIAnalysis(const Asset &asset) {
@@ -114,60 +181,6 @@ void LibraryManager::queueUntaggedAssets(bool force) {
     Console::print(
         QStringLiteral("🤖 Queueing %1 untagged assets for vision processing").arg(untagged.size()));
     enqueueVisionProcessing(untagged);
-}
-
-void LibraryManager::enqueueVisionProcessing(const QList<Uuid> &assetIDs) {
-    m_services.visionQueue->enqueueVisionProcessing(assetIDs);
-}
-
-void LibraryManager::stopVisionQueue(bool disableAutoQueue) {
-    processingQueue.set({});
-    isProcessingPaused.set(false);
-    if (const std::optional<TrackedTask> loop = processingLoopTask.get())
-        loop->cancel();
-    processingLoopTask.set(std::nullopt);
-    isLoopRunning.set(false);
-    resetQueueRun();
-    if (disableAutoQueue) {
-        LibrarySettings settings = librarySettings.get();
-        settings.autoProcessUntaggedOnLibraryOpen = false;
-        updateLibrarySettings(settings);
-    }
-    m_notifications.post(LibraryNotification::assetProcessingStateChanged);
-}
-
-void LibraryManager::cancelVisionProcessing(const Uuid &assetID) {
-    if (processingQueue.get().contains(assetID)) {
-        processingQueue.mutate([&assetID](QList<Uuid> &queue) { queue.removeAll(assetID); });
-    } else if (currentlyProcessingAssetID.get() == assetID) {
-        // The running analysis cannot be stopped; its result is dropped when it arrives.
-        cancelledAssetIDs.mutate([&assetID](QSet<Uuid> &cancelled) { cancelled.insert(assetID); });
-    } else {
-        queueProcessedCount.set(std::max<qint64>(0, queueProcessedCount.get() - 1));
-    }
-    queueTotalAtStart.set(std::max<qint64>(0, queueTotalAtStart.get() - 1));
-    removeProcessingState(assetID);
-    if (queueTotalAtStart.get() < 1)
-        resetQueueRun();
-}
-
-void LibraryManager::removeProcessingState(const Uuid &assetID) {
-    if (!processingStates.get().contains(assetID))
-        return;
-    processingStates.mutate(
-        [&assetID](QHash<Uuid, AssetProcessingState> &states) { states.remove(assetID); });
-    m_notifications.post(LibraryNotification::assetProcessingStateChanged, nullptr,
-                         {{QStringLiteral("assetID"), QVariant::fromValue(assetID)}});
-}
-
-void LibraryManager::resetQueueRun() {
-    queueTotalAtStart.set(0);
-    queueProcessedCount.set(0);
-    cancelledAssetIDs.set({});
-    currentlyProcessingAssetID.set(std::nullopt);
-    if (const std::optional<TrackedTask> watchdog = queueHealthWatchdogTask.get())
-        watchdog->cancel();
-    queueHealthWatchdogTask.set(std::nullopt);
 }
 
 } // namespace tarvel

@@ -3,10 +3,11 @@
 namespace tarvel {
 
 class CaptureInboxControl;
+class EmbeddingSearchControl;
 class LabelAnalysisControl;
 class TextEmbeddingControl;
 class ThumbnailCacheControl;
-class VisionQueueControl;
+class VisionInferenceControl;
 class VisionServerControl;
 
 // The services of other subsystems that the library manager drives when a library opens, closes or loses
@@ -17,8 +18,9 @@ struct LibraryServices {
     VisionServerControl *visionServer = nullptr;
     TextEmbeddingControl *textEmbedding = nullptr;
     LabelAnalysisControl *labelAnalysis = nullptr;
-    VisionQueueControl *visionQueue = nullptr;
     CaptureInboxControl *captureInbox = nullptr;
+    VisionInferenceControl *visionInference = nullptr;
+    EmbeddingSearchControl *embeddingSearch = nullptr;
 
     // The application's thumbnail cache; the inference, analysis and capture services are wired in by the
     // application once it has them.

@@ -53,6 +53,7 @@ public:
         pendingItems.clear();
         co_return;
     }
+    QCoro::Task<void> setResultHandler(ResultHandler) override { co_return; }
 
     QList<ProcessingItem> pendingItems;
 };

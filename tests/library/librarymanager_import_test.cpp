@@ -196,23 +196,25 @@ TEST_F(LibraryManagerImportTest, each_imported_asset_is_saved_counted_and_queued
     const Result<Asset> asset = importFile(writeFlatImage(QStringLiteral("one.png"), {10, 10}, Qt::red));
     ASSERT_TRUE(asset);
 
-    EXPECT_EQ(orderedEvents(),
+    // The analysis loop may already have taken the asset: only the events of the import itself are fixed.
+    EXPECT_EQ(orderedEvents().mid(0, 5),
               QStringList({QStringLiteral("✅ Imported: ") + assetFile(*asset),
                            QStringLiteral("💾 Saved to database: one"), QStringLiteral("📊 Total assets: 1"),
                            QStringLiteral("labelAnalysis.enqueueBatch"),
-                           QStringLiteral("visionQueue.enqueueVisionProcessing")}));
+                           QStringLiteral("post assetProcessingStateChanged")}));
     ASSERT_EQ(recording.labelAnalysisBatch.size(), 1);
     EXPECT_EQ(recording.labelAnalysisBatch[0].assetID, asset->id);
     EXPECT_EQ(recording.labelAnalysisBatch[0].thumbnailURL,
               QUrl::fromLocalFile(ThumbnailFiles::smallFilePath(thumbnailsFolder(), asset->id)));
     EXPECT_EQ(recording.labelAnalysisBatch[0].originalURL, QUrl::fromLocalFile(assetFile(*asset)));
-    EXPECT_EQ(recording.visionQueue, QList<Uuid>({asset->id}));
+    EXPECT_EQ(manager->queueTotalAtStart.get(), 1);
+    EXPECT_TRUE(manager->processingStates.get().contains(asset->id));
 
     LibrarySettings manual = manager->librarySettings.get();
     manual.autoProcessOnImport = false;
     manager->updateLibrarySettings(manual);
     ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("two.png"), {10, 10}, Qt::red)));
-    EXPECT_EQ(recording.visionQueue.size(), 1);
+    EXPECT_EQ(manager->queueTotalAtStart.get(), 1);
     EXPECT_EQ(recording.labelAnalysisBatch.size(), 1);
     EXPECT_EQ(manager->assets.get().size(), 2);
 }

@@ -2,6 +2,7 @@
 
 #include "library/librarynotification.h"
 #include "platform/blockingwait.h"
+#include "platform/cancellationerror.h"
 #include "storage/folderurl.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,9 @@ void EventLog::takeConsoleLines() {
 }
 
 LibraryServices RecordingServices::services() {
-    return {this, this, this, this, this, this};
+    LibraryServices services{this, this, this, this, this};
+    services.visionInference = this;
+    return services;
 }
 
 QCoro::Task<void> RecordingServices::recordAsync(QString event, std::chrono::milliseconds suspension) {
@@ -86,9 +89,39 @@ QCoro::Task<void> RecordingServices::stopProcessing() {
     return recordAsync(QStringLiteral("labelAnalysis.stopProcessing"));
 }
 
-void RecordingServices::enqueueVisionProcessing(const QList<Uuid> &assetIDs) {
-    visionQueue += assetIDs;
-    m_log.note(QStringLiteral("visionQueue.enqueueVisionProcessing"));
+QCoro::Task<void> RecordingServices::setResultHandler(ResultHandler handler) {
+    labelResultHandler = std::move(handler);
+    co_return;
+}
+
+std::optional<QString> RecordingServices::resolveSelectedModelId() {
+    return QStringLiteral("recording-model");
+}
+
+QCoro::Task<std::optional<VisionError>> RecordingServices::startServer() {
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<VisionError>> RecordingServices::ensureServerHealthy(QString, std::chrono::milliseconds) {
+    co_return std::nullopt;
+}
+
+QCoro::Task<VisionInferenceControl::Analysis> RecordingServices::analyzeImage(QUrl imageFile,
+                                                                              CancellationToken token) {
+    m_log.note(QStringLiteral("visionInference.analyzeImage ") + imageFile.fileName());
+    try {
+        co_await m_clock.sleep(std::chrono::hours(1), token);
+    } catch (const CancellationError &) {
+    }
+    co_return VisionError{VisionError::Kind::other, QStringLiteral("cancelled")};
+}
+
+QCoro::Task<QString> RecordingServices::serverStateSummary() {
+    co_return QStringLiteral("running=true");
+}
+
+QCoro::Task<QStringList> RecordingServices::recentServerLogLines() {
+    co_return QStringList();
 }
 
 QCoro::Task<void> RecordingServices::startProcessingIfNeeded() {

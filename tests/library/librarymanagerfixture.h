@@ -6,7 +6,7 @@
 #include "library/libraryservices.h"
 #include "library/textembeddingcontrol.h"
 #include "library/thumbnailcachecontrol.h"
-#include "library/visionqueuecontrol.h"
+#include "library/visioninferencecontrol.h"
 #include "library/visionservercontrol.h"
 #include "model/library.h"
 #include "platform/consolecapture.h"
@@ -52,11 +52,12 @@ class RecordingServices final : public ThumbnailCacheControl,
                                 public VisionServerControl,
                                 public TextEmbeddingControl,
                                 public LabelAnalysisControl,
-                                public VisionQueueControl,
-                                public CaptureInboxControl {
+                                public CaptureInboxControl,
+                                public VisionInferenceControl {
 public:
-    explicit RecordingServices(EventLog &log)
-        : m_log(log) {}
+    RecordingServices(EventLog &log, Clock &clock)
+        : m_log(log)
+        , m_clock(clock) {}
 
     LibraryServices services();
 
@@ -69,11 +70,20 @@ public:
     QCoro::Task<void> enqueueBatch(QList<ProcessingItem> items) override;
     QCoro::Task<void> removePendingItems(Uuid assetID) override;
     QCoro::Task<void> stopProcessing() override;
-    void enqueueVisionProcessing(const QList<Uuid> &assetIDs) override;
+    QCoro::Task<void> setResultHandler(ResultHandler handler) override;
     QCoro::Task<void> startProcessingIfNeeded() override;
+    // A vision model is selected; an analysis runs until its loop is cancelled (the clock never gets to its
+    // end), so a queued asset stays under analysis while the test looks.
+    std::optional<QString> resolveSelectedModelId() override;
+    QCoro::Task<std::optional<VisionError>> startServer() override;
+    QCoro::Task<std::optional<VisionError>> ensureServerHealthy(QString reason,
+                                                               std::chrono::milliseconds timeout) override;
+    QCoro::Task<Analysis> analyzeImage(QUrl imageFile, CancellationToken token) override;
+    QCoro::Task<QString> serverStateSummary() override;
+    QCoro::Task<QStringList> recentServerLogLines() override;
 
     QList<ProcessingItem> labelAnalysisBatch;
-    QList<Uuid> visionQueue;
+    ResultHandler labelResultHandler;
     QList<std::pair<Uuid, QByteArray>> embeddingCache;
     // Runs inside clearEmbeddingCache, which closing a library awaits after its database has closed; the
     // close then stays suspended long enough for the main thread's queued work to run.
@@ -84,6 +94,7 @@ private:
                                   std::chrono::milliseconds suspension = std::chrono::milliseconds(1));
 
     EventLog &m_log;
+    Clock &m_clock;
 };
 
 class LibraryManagerTest : public ::testing::Test {
@@ -109,7 +120,7 @@ protected:
     ManualClock clock;
     NotificationCenter notifications;
     EventLog log;
-    RecordingServices recording{log};
+    RecordingServices recording{log, clock};
     DatabaseManager database;
     std::unique_ptr<LibraryStore> store;
     std::unique_ptr<LibraryManager> manager;

@@ -1,0 +1,292 @@
+// One asset's vision analysis: choosing the image, the analysis under its time-out, applying the result, and
+// the retry policy for failures.
+#include "library/librarymanager.h"
+
+#include "library/visionimages.h"
+#include "library/visionresultfields.h"
+#include "library/visionretrypolicy.h"
+#include "library/visionservercontrol.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/taskhandle.h"
+#include "storage/databasemanager.h"
+#include "storage/folderurl.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent>
+
+namespace tarvel {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The vision server check after a time-out: how long a healthy server may take to answer.
+constexpr std::chrono::milliseconds serverCheckTimeout = 2500ms;
+
+// A temporary video frame written for one analysis, removed whatever way the analysis ends.
+class TemporaryFrame final {
+public:
+    TemporaryFrame() = default;
+    ~TemporaryFrame() {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+    }
+    Q_DISABLE_COPY_MOVE(TemporaryFrame)
+    void adopt(const QString &path) { m_path = path; }
+
+private:
+    QString m_path;
+};
+
+QString firstCharacters(const QString &text, qsizetype count) {
+    return text.left(count);
+}
+
+QCoro::Task<VisionInferenceControl::Analysis> analyzeImageTask(VisionInferenceControl *inference, QUrl image,
+                                                               CancellationToken token) {
+    co_return co_await inference->analyzeImage(image, token);
+}
+
+QCoro::Task<void> sleepTask(Clock *clock, std::chrono::milliseconds delay, CancellationToken token) {
+    co_await clock->sleep(delay, token);
+}
+
+QCoro::Task<void> checkServerAfterTimeout(VisionInferenceControl *inference, VisionServerControl *server,
+                                          QString reason) {
+    const std::optional<VisionError> unhealthy = co_await inference->ensureServerHealthy(reason, serverCheckTimeout);
+    if (unhealthy)
+        co_await server->stopServer();
+}
+
+} // namespace
+
+QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationToken loopToken) {
+    QPointer<LibraryManager> self(this);
+    const Uuid assetID = asset.id;
+    if (!currentLibrary.get()) {
+        Console::print(QStringLiteral("🤖 Vision: Library closed, skipping processing"));
+        forgetRetry(assetID);
+        cancelCaptureProcessingWatchdog(assetID);
+        co_return;
+    }
+    if (!assetWithID(assetID)) {
+        Console::print(QStringLiteral("🤖 Vision: Asset no longer exists, skipping"));
+        forgetRetry(assetID);
+        cancelCaptureProcessingWatchdog(assetID);
+        removeProcessingState(assetID);
+        co_return;
+    }
+    const std::optional<QString> modelId = m_services.visionInference->resolveSelectedModelId();
+    if (!modelId) {
+        Console::print(QStringLiteral("🤖 Vision: No model downloaded, skipping"));
+        forgetRetry(assetID);
+        setProcessingState(AssetProcessingState::failed(QStringLiteral("No model downloaded")), assetID);
+        co_return;
+    }
+    const std::optional<QUrl> assetFile = assetFileURL(asset);
+    if (!assetFile) {
+        Console::print(QStringLiteral("🤖 Vision: Could not get image URL for ") + asset.name);
+        forgetRetry(assetID);
+        setProcessingState(AssetProcessingState::failed(QStringLiteral("Could not get image URL")), assetID);
+        co_return;
+    }
+
+    TemporaryFrame frame;
+    QUrl image = *assetFile;
+    if (asset.fileType == FileType::video) {
+        const QString video = assetFile->toLocalFile();
+        const QFuture<std::optional<QString>> extraction =
+            QtConcurrent::run([video, assetID] { return VisionImages::makeVisionTempImage(video, assetID); });
+        const std::optional<QString> framePath = co_await extraction;
+        if (!self)
+            co_return;
+        const std::optional<QUrl> thumbnails = thumbnailsDirectory();
+        const std::optional<QString> thumbnail =
+            VisionImages::thumbnailPath(thumbnails ? std::optional(folderPath(*thumbnails)) : std::nullopt, assetID);
+        if (framePath) {
+            frame.adopt(*framePath);
+            image = QUrl::fromLocalFile(*framePath);
+        } else if (thumbnail && QFileInfo::exists(*thumbnail)) {
+            image = QUrl::fromLocalFile(*thumbnail);
+            Console::print(QStringLiteral("⚠️ Vision: Using thumbnail fallback for video ") + asset.name);
+        } else {
+            Console::print(QStringLiteral("⚠️ Vision: Could not extract frame for video ") + asset.name);
+            forgetRetry(assetID);
+            setProcessingState(AssetProcessingState::failed(QStringLiteral("Could not extract video frame")),
+                               assetID);
+            co_return;
+        }
+    }
+
+    Console::print(QStringLiteral("🤖 Vision: Analyzing ") + asset.name + QStringLiteral("..."));
+    const VisionInferenceControl::Analysis analysis = co_await analyzeWithTimeout(image, loopToken);
+    if (!self)
+        co_return;
+
+    std::optional<VisionError> failure;
+    if (const auto *error = std::get_if<VisionError>(&analysis)) {
+        failure = *error;
+    } else {
+        const VisionAnalysisResult &result = std::get<VisionAnalysisResult>(analysis);
+        if (cancelledAssetIDs.get().contains(assetID)) {
+            Console::print(QStringLiteral("🛑 Vision: Processing cancelled for ") + asset.name +
+                           QStringLiteral(", skipping update"));
+            co_return;
+        }
+        std::optional<Asset> updated = assetWithID(assetID);
+        if (!updated || updated->isInTrash) {
+            Console::print(QStringLiteral("🤖 Vision: Asset ") + asset.name +
+                           (updated ? QStringLiteral(" was trashed during analysis, skipping update")
+                                    : QStringLiteral(" was deleted during analysis, skipping update")));
+            cancelCaptureProcessingWatchdog(assetID);
+            co_return;
+        }
+        VisionResultFields::apply(*updated, result, modelId, m_clock.now());
+        assets.mutate([&updated](QList<Asset> &list) {
+            for (Asset &stored : list) {
+                if (stored.id == updated->id) {
+                    stored = *updated;
+                    return;
+                }
+            }
+        });
+        if (m_hasDatabase) {
+            const VoidResult saved = co_await m_database.updateAsset(*updated);
+            if (!self)
+                co_return;
+            if (!saved)
+                failure = VisionError{VisionError::Kind::other, saved.error()};
+        }
+        if (!failure) {
+            // The list may have changed during the save: embed the asset as it stands now, if it still exists.
+            if (const std::optional<Asset> current = assetWithID(assetID)) {
+                co_await generateEmbedding(*current);
+                if (!self)
+                    co_return;
+            }
+            QStringList components = result.componentsCore + result.componentsFree;
+            Console::print(QStringLiteral("✅ Vision: ") + asset.name + QStringLiteral(" → ") + result.screenType);
+            Console::print(QStringLiteral("   Caption: ") + firstCharacters(result.caption, 60) +
+                           QStringLiteral("..."));
+            Console::print(QStringLiteral("   Platform: ") + result.platform + QStringLiteral(", Surface: ") +
+                           result.surface);
+            Console::print(QStringLiteral("   Components: ") + components.mid(0, 5).join(QStringLiteral(", ")));
+            forgetRetry(assetID);
+            cancelCaptureProcessingWatchdog(assetID);
+            setProcessingState(AssetProcessingState::completed(), assetID);
+            co_return;
+        }
+    }
+
+    // An analysis that a stop or a recovery interrupted did not fail: the queue was taken from under it.
+    if (loopToken.isCancelled())
+        co_return;
+    Console::print(QStringLiteral("⚠️ Vision: Failed to analyze ") + asset.name + QStringLiteral(": ") +
+                   failure->localizedDescription());
+    if (handleVisionFailure(assetID, *failure))
+        co_return;
+    co_await logVisionDiagnostics(QStringLiteral("non-retryable-failure asset=") + assetID.toString());
+    if (!self)
+        co_return;
+    forgetRetry(assetID);
+    setProcessingState(AssetProcessingState::failed(failure->localizedDescription()), assetID);
+}
+
+QCoro::Task<VisionInferenceControl::Analysis> LibraryManager::analyzeWithTimeout(QUrl imageFile,
+                                                                                 CancellationToken loopToken) {
+    QPointer<LibraryManager> self(this);
+    // The analysis and the time-out race; whichever ends first cancels the other. Cancelling the loop
+    // cancels the analysis too.
+    const TaskHandle<VisionInferenceControl::Analysis> analysis = startTask(
+        this, [inference = m_services.visionInference, imageFile](CancellationToken token) {
+            return analyzeImageTask(inference, imageFile, token);
+        });
+    const TaskHandle<void> timeout = startTask(this, [clock = &m_clock](CancellationToken token) {
+        return sleepTask(clock, perAssetVisionTimeout, token);
+    });
+    const CancellationToken::Registration loopCancellation =
+        loopToken.onCancel(this, [analysis, timeout] {
+            analysis.cancel();
+            timeout.cancel();
+        });
+
+    const auto first = QtFuture::whenAny(analysis.future(), timeout.future());
+    const auto winner = co_await first;
+    if (!self)
+        co_return VisionError{VisionError::Kind::other, QStringLiteral("The library manager is gone")};
+    if (winner.index() == 0) {
+        timeout.cancel();
+        try {
+            co_return analysis.future().result();
+        } catch (const CancellationError &) {
+            co_return VisionError::timedOut();
+        }
+    }
+    analysis.cancel();
+    if (loopToken.isCancelled())
+        co_return VisionError{VisionError::Kind::other, QStringLiteral("The analysis was cancelled")};
+    co_return VisionError::timedOut();
+}
+
+bool LibraryManager::handleVisionFailure(const Uuid &assetID, const VisionError &error) {
+    if (!librarySettings.get().enableAITagging)
+        return false;
+    if (!VisionRetryPolicy::isWorthRetrying(error))
+        return false;
+    if (error.kind == VisionError::Kind::timeout) {
+        // A request that hung may mean a wedged server: check it and restart it when it does not answer.
+        startMainThreadTask([inference = m_services.visionInference, server = m_services.visionServer,
+                             reason = QStringLiteral("retry-timeout-") + assetID.toString().left(8)] {
+            return checkServerAfterTimeout(inference, server, reason);
+        });
+    }
+    const qint64 attempts = visionRetryAttempts.get().value(assetID, 0);
+    if (attempts >= maxVisionRetryAttempts) {
+        Console::print(QStringLiteral("⚠️ Vision: Max retries reached for ") + assetID.toString());
+        startTask(this, [this, assetID] {
+            return logVisionDiagnostics(QStringLiteral("max-retries asset=") + assetID.toString());
+        });
+        return false;
+    }
+    const qint64 attempt = attempts + 1;
+    visionRetryAttempts.mutate([&](QHash<Uuid, qint64> &retries) { retries.insert(assetID, attempt); });
+    setProcessingState(AssetProcessingState::queued(), assetID);
+    m_clock.callAfter(VisionRetryPolicy::delayBeforeRetry(attempt), this,
+                      [this, assetID, attempt] { retryVisionAsset(assetID, attempt); });
+    return true;
+}
+
+void LibraryManager::retryVisionAsset(const Uuid &assetID, qint64 attempt) {
+    if (visionRetryAttempts.get().value(assetID, 0) != attempt)
+        return;
+    if (!currentLibrary.get() || !librarySettings.get().enableAITagging) {
+        forgetRetry(assetID);
+        return;
+    }
+    const std::optional<Asset> asset = assetWithID(assetID);
+    if (!asset || asset->isInTrash) {
+        forgetRetry(assetID);
+        removeProcessingState(assetID);
+        return;
+    }
+    if (!asset->aiCaption.value_or(QString()).trimmed().isEmpty()) {
+        forgetRetry(assetID);
+        return;
+    }
+    if (currentlyProcessingAssetID.get() == assetID || processingQueue.get().contains(assetID))
+        return;
+    processingQueue.mutate([&assetID](QList<Uuid> &queue) { queue.append(assetID); });
+    setProcessingState(AssetProcessingState::queued(), assetID);
+    startProcessingLoopIfNeeded();
+}
+
+void LibraryManager::forgetRetry(const Uuid &assetID) {
+    if (visionRetryAttempts.get().contains(assetID))
+        visionRetryAttempts.mutate([&assetID](QHash<Uuid, qint64> &retries) { retries.remove(assetID); });
+}
+
+} // namespace tarvel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QNetworkReply>
+#include <QString>
+
+namespace tarvel {
+
+// Why a call to the vision inference service failed, typed so that the analysis queue can tell a passing
+// failure (worth a retry) from a lasting one. The kinds are those of the inference service's errors; the
+// message is the service's own text, shown in console lines and as the asset's failure reason.
+struct VisionError {
+    enum class Kind {
+        serverStartFailed,
+        modelNotFound,
+        downloadFailed,
+        analysisFailed, // the message says why (an HTTP status, a connection error, ...)
+        invalidResponse,
+        serverNotFound,
+        serverNotRunning,
+        modelNotDownloaded,
+        timeout,
+        network, // the HTTP request itself failed; networkError says how
+        other,
+    };
+
+    Kind kind = Kind::other;
+    QString message;
+    QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
+
+    // The time-out of one analysis, which the queue raises itself.
+    static VisionError timedOut() { return {Kind::timeout, QStringLiteral("Request timed out")}; }
+
+    const QString &localizedDescription() const { return message; }
+
+    bool operator==(const VisionError &) const = default;
+};
+
+} // namespace tarvel

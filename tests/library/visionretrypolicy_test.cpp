@@ -1,0 +1,58 @@
+#include "library/visionretrypolicy.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvel::test {
+namespace {
+
+using Kind = VisionError::Kind;
+
+struct RetryCase {
+    VisionError error;
+    bool retried;
+};
+
+class RetryDecision : public ::testing::TestWithParam<RetryCase> {};
+
+TEST_P(RetryDecision, passing_failures_are_retried_and_lasting_ones_are_not) {
+    EXPECT_EQ(VisionRetryPolicy::isWorthRetrying(GetParam().error), GetParam().retried)
+        << GetParam().error.localizedDescription().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, RetryDecision,
+    ::testing::Values(
+        RetryCase{{Kind::serverStartFailed, QStringLiteral("exit 1")}, true},
+        RetryCase{{Kind::serverNotRunning, QStringLiteral("llama-server is not running")}, true},
+        RetryCase{VisionError::timedOut(), true},
+        RetryCase{{Kind::analysisFailed, QStringLiteral("HTTP 503 from server")}, true},
+        RetryCase{{Kind::analysisFailed, QStringLiteral("Connection refused")}, true},
+        RetryCase{{Kind::analysisFailed, QStringLiteral("request Timed Out")}, true},
+        RetryCase{{Kind::analysisFailed, QStringLiteral("failed after 3 attempts")}, true},
+        RetryCase{{Kind::analysisFailed, QStringLiteral("HTTP 400 bad request")}, false},
+        RetryCase{{Kind::invalidResponse, QStringLiteral("connection timed out http 500")}, false},
+        RetryCase{{Kind::modelNotFound, QStringLiteral("m")}, false},
+        RetryCase{{Kind::downloadFailed, QStringLiteral("connection")}, false},
+        RetryCase{{Kind::serverNotFound, {}}, false},
+        RetryCase{{Kind::modelNotDownloaded, {}}, false},
+        RetryCase{{Kind::network, QStringLiteral("refused"), QNetworkReply::ConnectionRefusedError}, true},
+        RetryCase{{Kind::network, QStringLiteral("closed"), QNetworkReply::RemoteHostClosedError}, true},
+        RetryCase{{Kind::network, QStringLiteral("slow"), QNetworkReply::TimeoutError}, true},
+        RetryCase{{Kind::network, QStringLiteral("no host"), QNetworkReply::HostNotFoundError}, true},
+        RetryCase{{Kind::network, QStringLiteral("not found"), QNetworkReply::ContentNotFoundError}, false},
+        RetryCase{{Kind::other, QStringLiteral("Could not connect to the server")}, true},
+        RetryCase{{Kind::other, QStringLiteral("The network connection was lost.")}, true},
+        RetryCase{{Kind::other, QStringLiteral("The request timed out.")}, true},
+        RetryCase{{Kind::other, QStringLiteral("Disk full")}, false}),
+    [](const ::testing::TestParamInfo<RetryCase> &info) { return std::to_string(info.index); });
+
+TEST(VisionRetryPolicy, the_delays_double_from_two_seconds) {
+    using std::chrono::seconds;
+    EXPECT_EQ(VisionRetryPolicy::delayBeforeRetry(1), seconds(2));
+    EXPECT_EQ(VisionRetryPolicy::delayBeforeRetry(2), seconds(4));
+    EXPECT_EQ(VisionRetryPolicy::delayBeforeRetry(3), seconds(8));
+    EXPECT_EQ(VisionRetryPolicy::delayBeforeRetry(4), seconds(16));
+}
+
+} // namespace
+} // namespace tarvel::test
