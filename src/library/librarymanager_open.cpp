@@ -36,6 +36,7 @@ QCoro::Task<VoidResult> LibraryManager::openLibrary(Library library) {
     Console::print(QStringLiteral("📁 Opening library: ") + library.name + QStringLiteral(" at ") +
                    folderPath(library.path));
     ensureLibraryDirectories();
+    co_await removeLeftoverRegenerationStaging();
     librarySettings.set(LibraryStore::loadSettings(library));
 
     const VoidResult loaded = co_await loadLibraryData();
@@ -138,7 +139,8 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData() {
         return VoidResult::failure(error);
     };
 
-    if (const VoidResult opened = co_await m_database.openDatabase(library->databaseURL()); !opened)
+    const QUrl databaseURL = library->databaseURL();
+    if (const VoidResult opened = co_await m_database.openDatabase(databaseURL); !opened)
         co_return fail(opened.error());
     m_hasDatabase = true;
 

@@ -29,8 +29,12 @@ namespace {
 // remaining old ones in place.
 const QString stagingFolderName = QStringLiteral(".regenerating");
 
+void removeFolder(const QString &folder) {
+    QDir(folder).removeRecursively();
+}
+
 void prepareStagingFolder(const QString &staging) {
-    QDir(staging).removeRecursively();
+    removeFolder(staging);
     QDir().mkpath(staging);
 }
 
@@ -76,89 +80,108 @@ QCoro::Task<void> LibraryManager::regenerateAllThumbnails(RegenerationProgress p
     const std::optional<Library> library = currentLibrary.get();
     if (!thumbnailsFolder || !library)
         co_return;
-    if (m_thumbnailRegeneration.isRunning()) {
-        try {
-            co_await m_thumbnailRegeneration.result();
-        } catch (const CancellationError &) {
-        }
-        co_return;
+    // A call made while a run is under way waits for that run instead of starting another.
+    if (!m_thumbnailRegeneration.isRunning()) {
+        // The run gets what it needs as parameters: a coroutine lambda's captures may be gone after its
+        // first suspension.
+        m_thumbnailRegeneration =
+            startTask(this, [this, progress, libraryID = library->id,
+                             thumbnails = folderPath(*thumbnailsFolder)](CancellationToken token) {
+                return runThumbnailRegeneration(progress, libraryID, thumbnails, std::move(token));
+            });
     }
-
-    const auto run = [this, progress, libraryID = library->id, thumbnails = folderPath(*thumbnailsFolder)](
-                         CancellationToken token) -> QCoro::Task<void> {
-        const auto sameLibraryOpen = [this, &libraryID] {
-            const std::optional<Library> open = currentLibrary.get();
-            return open && open->id == libraryID;
-        };
-        AppState &state = m_importServices.applicationState();
-        state.isRegeneratingThumbnails.set(true);
-        state.regenerationProgress.set(0.0);
-        state.setRegenerationStatus(QStringLiteral("Preparing..."));
-        Console::print(QStringLiteral("🔄 Regenerating all thumbnails..."));
-        m_services.thumbnailCache->removeAll();
-
-        const QString staging = QDir(thumbnails).filePath(stagingFolderName);
-        co_await QtConcurrent::run(prepareStagingFolder, staging);
-        token.throwIfCancelled();
-
-        const QList<Asset> snapshot = assets.get();
-        const qint64 total = snapshot.size();
-        QSet<QString> written;
-        for (qint64 index = 0; index < total; ++index) {
-            const Asset &asset = snapshot[index];
-            // A library switched meanwhile keeps its own thumbnails: these assets are not its own.
-            const std::optional<QUrl> source = sameLibraryOpen() ? assetFileURL(asset) : std::nullopt;
-            if (source) {
-                const QStringList files =
-                    co_await QtConcurrent::run(rebuildThumbnails, asset, source->toLocalFile(), thumbnails,
-                                               staging, librarySettings.get().thumbnailQuality);
-                token.throwIfCancelled();
-                for (const QString &file : files)
-                    written.insert(file);
-                // A view may have cached the old image meanwhile.
-                m_services.thumbnailCache->removeImages(asset.id);
-            }
-            const qint64 done = index + 1;
-            if (progress)
-                progress(done, total);
-            state.regenerationProgress.set(double(done) / double(total));
-            state.setRegenerationStatus(QStringLiteral("Regenerating %1 of %2...").arg(done).arg(total));
-            if (done % 10 == 0)
-                Console::print(QStringLiteral("📸 Regenerated %1/%2 thumbnails").arg(done).arg(total));
-        }
-
-        if (sameLibraryOpen()) {
-            // What stays: the files just written, and those of assets imported during the run.
-            QSet<QString> kept = written;
-            QSet<Uuid> rebuilt;
-            for (const Asset &asset : snapshot)
-                rebuilt.insert(asset.id);
-            for (const Asset &asset : assets.get()) {
-                if (!rebuilt.contains(asset.id)) {
-                    kept.insert(QFileInfo(ThumbnailFiles::smallFilePath(thumbnails, asset.id)).fileName());
-                    kept.insert(QFileInfo(ThumbnailFiles::largeFilePath(thumbnails, asset.id)).fileName());
-                }
-            }
-            co_await QtConcurrent::run(removeAllExcept, thumbnails, kept);
-            token.throwIfCancelled();
-            Console::print(QStringLiteral("🗑️ Deleted existing thumbnails"));
-        } else {
-            co_await QtConcurrent::run([staging] { QDir(staging).removeRecursively(); });
-            token.throwIfCancelled();
-        }
-
-        Console::print(QStringLiteral("✅ Finished regenerating all thumbnails"));
-        state.isRegeneratingThumbnails.set(false);
-        state.regenerationProgress.set(1.0);
-        state.setRegenerationStatus(QString());
-        if (!progress)
-            m_importServices.sounds().play(SoundEvent::processComplete);
-    };
-    m_thumbnailRegeneration = startTask(this, run);
+    const TaskHandle<void> running = m_thumbnailRegeneration;
+    QCoro::Task<void> finished = running.result();
     try {
-        co_await m_thumbnailRegeneration.result();
+        co_await std::move(finished);
     } catch (const CancellationError &) {
     }
+}
+
+QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress progress, Uuid libraryID,
+                                                           QString thumbnails, CancellationToken token) {
+    const auto sameLibraryOpen = [this, &libraryID] {
+        const std::optional<Library> open = currentLibrary.get();
+        return open && open->id == libraryID;
+    };
+    AppState &state = m_importServices.applicationState();
+    state.isRegeneratingThumbnails.set(true);
+    state.regenerationProgress.set(0.0);
+    state.setRegenerationStatus(QStringLiteral("Preparing..."));
+    Console::print(QStringLiteral("🔄 Regenerating all thumbnails..."));
+    m_services.thumbnailCache->removeAll();
+
+    const QString staging = QDir(thumbnails).filePath(stagingFolderName);
+    QFuture<void> preparing = QtConcurrent::run(prepareStagingFolder, staging);
+    co_await preparing;
+    token.throwIfCancelled();
+
+    const QList<Asset> snapshot = assets.get();
+    const qint64 total = snapshot.size();
+    QSet<QString> written;
+    for (qint64 index = 0; index < total; ++index) {
+        const Asset &asset = snapshot[index];
+        // A library switched meanwhile keeps its own thumbnails: these assets are not its own.
+        const std::optional<QUrl> source = sameLibraryOpen() ? assetFileURL(asset) : std::nullopt;
+        if (source) {
+            const QString sourceFile = source->toLocalFile();
+            const ThumbnailQuality quality = librarySettings.get().thumbnailQuality;
+            QFuture<QStringList> rebuilding =
+                QtConcurrent::run(rebuildThumbnails, asset, sourceFile, thumbnails, staging, quality);
+            const QStringList files = co_await rebuilding;
+            token.throwIfCancelled();
+            for (const QString &file : files)
+                written.insert(file);
+            // A view may have cached the old image meanwhile.
+            m_services.thumbnailCache->removeImages(asset.id);
+        }
+        const qint64 done = index + 1;
+        if (progress)
+            progress(done, total);
+        state.regenerationProgress.set(double(done) / double(total));
+        state.setRegenerationStatus(QStringLiteral("Regenerating %1 of %2...").arg(done).arg(total));
+        if (done % 10 == 0)
+            Console::print(QStringLiteral("📸 Regenerated %1/%2 thumbnails").arg(done).arg(total));
+    }
+
+    if (sameLibraryOpen()) {
+        // What stays: the files just written, and those of assets imported during the run.
+        QSet<QString> kept = written;
+        QSet<Uuid> rebuilt;
+        for (const Asset &asset : snapshot)
+            rebuilt.insert(asset.id);
+        for (const Asset &asset : assets.get()) {
+            if (!rebuilt.contains(asset.id)) {
+                kept.insert(QFileInfo(ThumbnailFiles::smallFilePath(thumbnails, asset.id)).fileName());
+                kept.insert(QFileInfo(ThumbnailFiles::largeFilePath(thumbnails, asset.id)).fileName());
+            }
+        }
+        QFuture<void> removing = QtConcurrent::run(removeAllExcept, thumbnails, kept);
+        co_await removing;
+    } else {
+        // The library closed or was switched: its old thumbnails stay, only the new ones not yet in place go.
+        QFuture<void> removing = QtConcurrent::run(removeFolder, staging);
+        co_await removing;
+    }
+    token.throwIfCancelled();
+    Console::print(QStringLiteral("🗑️ Deleted existing thumbnails"));
+
+    Console::print(QStringLiteral("✅ Finished regenerating all thumbnails"));
+    state.isRegeneratingThumbnails.set(false);
+    state.regenerationProgress.set(1.0);
+    state.setRegenerationStatus(QString());
+    if (!progress)
+        m_importServices.sounds().play(SoundEvent::processComplete);
+}
+
+QCoro::Task<void> LibraryManager::removeLeftoverRegenerationStaging() {
+    const std::optional<QUrl> thumbnails = thumbnailsDirectory();
+    // A run under way cleans up after itself; only one stopped by the end of the process leaves this behind.
+    if (!thumbnails || m_thumbnailRegeneration.isRunning())
+        co_return;
+    const QString staging = QDir(folderPath(*thumbnails)).filePath(stagingFolderName);
+    QFuture<void> removing = QtConcurrent::run(removeFolder, staging);
+    co_await removing;
 }
 
 } // namespace tarvel

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace tarvel::test {
 namespace {
@@ -187,8 +188,7 @@ TEST_F(LibraryManagerTest, queues_uncaptioned_assets_when_the_library_asks_for_i
 
     EXPECT_TRUE(
         log.events().contains(QStringLiteral("🤖 Queueing 1 untagged assets for vision processing")));
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 1);
-    EXPECT_TRUE(manager->processingStates.get().contains(uncaptioned.id));
+    EXPECT_EQ(recording.visionQueue, QList<Uuid>{uncaptioned.id});
     EXPECT_EQ(manager->librarySettings.get(), settings);
 }
 
@@ -306,6 +306,46 @@ TEST_F(LibraryManagerTest, a_built_in_is_replaced_whole_only_when_its_look_diffe
     std::sort(expectedRows.begin(), expectedRows.end(),
               [](const auto &a, const auto &b) { return a.id < b.id; });
     EXPECT_EQ(rows, expectedRows);
+}
+
+TEST_F(LibraryManagerTest, a_built_in_whose_icon_or_colour_alone_differs_is_replaced) {
+    const SmartCollection &recent = SmartCollection::builtInCollections()[0];
+    const SmartCollectionColor otherColor =
+        recent.color == SmartCollectionColor::red ? SmartCollectionColor::blue : SmartCollectionColor::red;
+    struct Case {
+        QString icon;
+        SmartCollectionColor color;
+    };
+    for (const Case &tested : {Case{QStringLiteral("old"), recent.color}, Case{recent.icon, otherColor}}) {
+        SCOPED_TRACE(tested.icon.toStdString());
+        const Library library = makeLibrary(QStringLiteral("Look ") + tested.icon);
+        SmartCollection stored =
+            storedCollection(recent.id, QStringLiteral("Renamed recent"), tested.icon, clock.now().addDays(-3));
+        stored.color = tested.color;
+        {
+            StoredDatabase database(library);
+            ASSERT_TRUE(database->insertSmartCollection(stored));
+        }
+
+        ASSERT_TRUE(open(library));
+
+        ASSERT_FALSE(manager->smartCollections.get().isEmpty());
+        EXPECT_EQ(manager->smartCollections.get().first(), recent);
+    }
+}
+
+TEST_F(LibraryManagerTest, opening_removes_a_staging_folder_left_by_a_stopped_regeneration) {
+    const Library library = makeLibrary(QStringLiteral("Stopped"));
+    const QString staging = libraryPath(library) + QStringLiteral("/Library/Thumbnails/.regenerating");
+    ASSERT_TRUE(QDir().mkpath(staging));
+    QFile leftover(staging + QStringLiteral("/") + Uuid::create().toString() + QStringLiteral(".jpg"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    ASSERT_TRUE(open(library));
+
+    EXPECT_FALSE(QFileInfo::exists(staging));
+    EXPECT_TRUE(QFileInfo::exists(libraryPath(library) + QStringLiteral("/Library/Thumbnails")));
 }
 
 TEST_F(LibraryManagerTest, a_database_that_cannot_be_opened_leaves_no_library_open) {

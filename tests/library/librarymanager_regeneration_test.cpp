@@ -142,6 +142,56 @@ TEST_F(LibraryManagerRegenerationTest, a_second_call_waits_for_the_running_one_i
     EXPECT_EQ(secondCalls, 2);
 }
 
+TEST_F(LibraryManagerRegenerationTest, closing_or_switching_the_library_mid_run_ends_the_run_normally) {
+    enum class Change { close, switchLibrary };
+    for (const Change change : {Change::close, Change::switchLibrary}) {
+        SCOPED_TRACE(int(change));
+        openNewLibrary(QStringLiteral("First %1").arg(int(change)));
+        const QList<Asset> imported = {
+            *importFile(writeFlatImage(QStringLiteral("a.png"), {64, 48}, Qt::red)),
+            *importFile(writeFlatImage(QStringLiteral("b.png"), {64, 48}, Qt::green)),
+            *importFile(writeFlatImage(QStringLiteral("c.png"), {64, 48}, Qt::blue))};
+        const QString firstThumbnails = thumbnailsFolder();
+        const Library second = makeLibrary(QStringLiteral("Second %1").arg(int(change)));
+        const QString secondMarker = libraryPath(second) + QStringLiteral("/Library/Thumbnails/kept.jpg");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(secondMarker).absolutePath()));
+        writeBytes(secondMarker, "kept");
+        statuses.clear();
+        sounds.played.clear();
+        log.clear();
+
+        QList<std::pair<qint64, qint64>> calls;
+        regenerate([&](qint64 done, qint64 total) {
+            calls.append({done, total});
+            // The run is between two assets: the library changes before it goes on.
+            if (done == 1) {
+                if (change == Change::close)
+                    close();
+                else
+                    EXPECT_TRUE(open(second));
+            }
+        });
+
+        EXPECT_EQ(calls, (QList<std::pair<qint64, qint64>>{{1, 3}, {2, 3}, {3, 3}}));
+        const QStringList events = orderedEvents();
+        EXPECT_TRUE(events.contains(QStringLiteral("🗑️ Deleted existing thumbnails")));
+        EXPECT_EQ(events.last(), QStringLiteral("✅ Finished regenerating all thumbnails"));
+        EXPECT_EQ(statuses.last(), QString());
+        EXPECT_FALSE(state.isRegeneratingThumbnails.get());
+        EXPECT_EQ(state.regenerationProgress.get(), 1.0);
+        EXPECT_EQ(sounds.played, QList<SoundEvent>{}); // a callback was given
+        // The first library keeps a thumbnail for every asset and no staging folder; the second is untouched.
+        EXPECT_FALSE(QFileInfo::exists(QDir(firstThumbnails).filePath(QStringLiteral(".regenerating"))));
+        for (const Asset &asset : imported)
+            EXPECT_TRUE(QFileInfo::exists(ThumbnailFiles::smallFilePath(firstThumbnails, asset.id)));
+        EXPECT_EQ(readBytes(secondMarker), "kept");
+        EXPECT_EQ(QDir(QFileInfo(secondMarker).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden |
+                                                                           QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("kept.jpg")});
+        close();
+    }
+}
+
 TEST_F(LibraryManagerRegenerationTest, without_an_open_library_nothing_happens) {
     bool called = false;
     regenerate([&](qint64, qint64) { called = true; });
