@@ -9,6 +9,8 @@
 #include "library/operationqueue.h"
 #include "library/searchattributes.h"
 #include "library/trackedtask.h"
+#include "library/visionerror.h"
+#include "library/visioninferencecontrol.h"
 #include "model/asset.h"
 #include "model/folder.h"
 #include "model/library.h"
@@ -211,6 +213,62 @@ public:
     // health watchdog cancelled.
     void resetQueueRun();
 
+    // ---- The vision-analysis queue (librarymanager_queue.cpp and its neighbours) ----
+    // Stores the asset's state, posting "assetProcessingStateChanged" when it changed; a completed state is
+    // cleared again 2 s later unless it changed meanwhile.
+    void setProcessingState(const AssetProcessingState &state, const Uuid &assetID);
+    // Empties the states, posting once for each asset that had one.
+    void clearAllProcessingStates();
+    void postAssetProcessingStateChanged(const Uuid &assetID);
+    // Clears the pause and restarts the loop when assets wait.
+    void resumeVisionQueue();
+    // Notes the run's progress now, for the health watchdog.
+    void recordQueueProgress();
+    // Starts the loop unless it runs, the queue is empty or paused, or no library is open.
+    void startProcessingLoopIfNeeded();
+    // Starts the run's health watchdog unless one runs.
+    void startQueueHealthWatchdog();
+    // Repairs a stalled queue (at most once every 20 s): checks the vision server, then restarts the loop
+    // or puts the stalled asset back at the front.
+    QCoro::Task<void> recoverVisionQueue(double stallSeconds);
+    // Prints the vision server's state and its last output lines, headed by `context`.
+    QCoro::Task<void> logVisionDiagnostics(QString context);
+    // Analyses one asset with the vision model and applies the result; the outcome shows in its state.
+    // `loopToken` is the token of the loop that runs it: an analysis its cancellation interrupts ends quietly.
+    QCoro::Task<void> processVisionAsset(Asset asset, CancellationToken loopToken);
+    // The analysis of the image file, bounded by perAssetVisionTimeout.
+    QCoro::Task<VisionInferenceControl::Analysis> analyzeWithTimeout(QUrl imageFile, CancellationToken loopToken);
+    // Schedules a retry of a failed analysis when the error is passing and attempts remain (the asset is
+    // then queued again and true comes back); false when the failure is final.
+    bool handleVisionFailure(const Uuid &assetID, const VisionError &error);
+    // Puts the asset back into the queue after its retry delay, unless a newer failure, a completion, a
+    // stop or the asset's removal made the retry pointless.
+    void retryVisionAsset(const Uuid &assetID, qint64 attempt);
+    // Re-queues a captured asset a few times over the next 77 s while it still lacks a caption.
+    void startCaptureProcessingWatchdog(const Uuid &assetID);
+    // Starts the vision server in the background, at most once every 15 s.
+    void startCaptureWarmupIfNeeded();
+
+    // ---- Label pass and embeddings ----
+    // Stores the label pass's labels and recognised text with the asset.
+    QCoro::Task<void> saveAIData(Uuid assetID, QString labels, QString recognisedText);
+    // Changes the library's auto-queue setting and saves the library's settings file.
+    void setAutoProcessUntaggedOnLibraryOpen(bool enabled);
+    // Embeds the asset's analysis text and stores the vector in the database, the embedding cache and the
+    // asset. Reports its own failures.
+    QCoro::Task<void> generateEmbedding(Asset asset);
+    using EmbeddingProgress = std::function<void(qint64 completed, qint64 total)>;
+    // Embeds every captioned asset outside the trash that has no embedding yet, one after another. A call
+    // made while one runs does nothing.
+    QCoro::Task<void> generateMissingEmbeddings(EmbeddingProgress progress = {});
+    // Queues the assets for vision analysis again; false (nothing queued) without a vision model.
+    QCoro::Task<bool> regenerateAITags(QSet<Uuid> assetIDs);
+
+    // ---- Semantic search ----
+    // The assets that match the query best, at most `limit`, by keywords, analysis attributes and, while the
+    // embedding server runs, embedding similarity.
+    QCoro::Task<QList<Asset>> semanticSearch(QString query, qsizetype limit);
+
     // ---- Import (the files chosen or dropped by the user) ----
     // Imports the importable files among `locations` and inside the folders among them into the open
     // library, one after another, keeping the import progress fields and posting "importProgressChanged"
@@ -333,6 +391,15 @@ private:
 
     // Posts `name` with this manager as the object.
     void post(const QString &name);
+
+    // ---- The vision-analysis queue ----
+    QCoro::Task<void> runVisionProcessingLoop(CancellationToken token);
+    QCoro::Task<void> runQueueHealthWatchdog(CancellationToken token);
+    QCoro::Task<void> runCaptureProcessingWatchdog(Uuid assetID, CancellationToken token);
+    // The asset with this id as the list holds it now.
+    std::optional<Asset> assetWithID(const Uuid &assetID) const;
+    void cancelCaptureProcessingWatchdog(const Uuid &assetID);
+    void forgetRetry(const Uuid &assetID);
 
     // The body of regenerateAllThumbnails, for the library with this id and thumbnails folder.
     QCoro::Task<void> runThumbnailRegeneration(RegenerationProgress progress, Uuid libraryID,
