@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/assetprocessingstate.h"
+#include "library/captureimportresult.h"
 #include "library/duplicatefinder.h"
 #include "media/duplicategroup.h"
 #include "library/importoptions.h"
@@ -14,6 +15,7 @@
 #include "model/asset.h"
 #include "model/folder.h"
 #include "model/library.h"
+#include "model/webcapturepayload.h"
 #include "model/librarysettings.h"
 #include "model/smartcollection.h"
 #include "model/tag.h"
@@ -284,6 +286,13 @@ public:
     QCoro::Task<Result<Asset>> importAsset(QUrl file, ImportOptions options, bool immediate);
     // Posts "importProgressChanged" with the current progress fields.
     void postImportProgress();
+
+    // ---- Capture import (librarymanager_captureimport.cpp) ----
+    // Imports one capture from the browser extension into the open library: its content becomes a file
+    // (Base64 decoded off the main thread, or the media address fetched within limits), which is imported
+    // with the page's address, title and caption; the new asset is queued for analysis when AI tagging is
+    // on. Fails with libraryUnavailable while no library is open and ready for captures.
+    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload);
 
     // ---- Thumbnails ----
     using RegenerationProgress = std::function<void(qint64 done, qint64 total)>;

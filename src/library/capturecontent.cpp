@@ -1,0 +1,222 @@
+#include "library/capturecontent.h"
+
+#include "library/capturefilenaming.h"
+#include "platform/console.h"
+#include "platform/fileio.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThreadPool>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+
+namespace tarvel {
+
+namespace {
+
+using Outcome = CaptureContent::Outcome;
+
+// Decoding takes the main thread's time only when done there; one capture at a time is decoded here.
+QThreadPool &blobDecodeQueue() {
+    static QThreadPool *pool = [] {
+        auto *queue = new QThreadPool;
+        queue->setMaxThreadCount(1);
+        queue->setObjectName(QStringLiteral("com.tarvel.capture.blob.decode"));
+        return queue;
+    }();
+    return *pool;
+}
+
+QString fallbackExtension(const WebCapturePayload &payload, const char *imageFallback) {
+    return payload.captureType == WebCaptureType::video ? QStringLiteral("mp4") : QString::fromLatin1(imageFallback);
+}
+
+Outcome writeDecoded(const QString &base64, const QString &destination) {
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<QByteArray> bytes = CaptureContent::decodeBase64(base64.toLatin1());
+    if (!bytes)
+        return CaptureImportError::decodeFailure();
+    const VoidResult written = fileio::writeFileAtomically(destination, *bytes);
+    if (!written)
+        return Error{written.error()};
+    const qint64 elapsedMs = timer.elapsed();
+    if (elapsedMs >= 200)
+        Console::print(QStringLiteral("⚠️ Capture blob decode+write took %1ms (%2 KB)")
+                           .arg(elapsedMs)
+                           .arg(bytes->size() / 1024));
+    return destination;
+}
+
+// A data URL's media type and content: "data:[<type>][;base64],<data>".
+struct DataURLContent {
+    QString mimeType;
+    QByteArray bytes;
+};
+
+std::optional<DataURLContent> decodeDataURL(const QString &text, qint64 maxBytes) {
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    // Percent-encoding at most triples the content: anything longer is over the limit before decoding.
+    if (comma < 0 || qint64(text.size()) > maxBytes * 3 + 1024)
+        return std::nullopt;
+    const QString meta = text.mid(5, comma - 5); // after "data:"
+    const QByteArray data = QByteArray::fromPercentEncoding(text.mid(comma + 1).toUtf8());
+    DataURLContent content;
+    content.mimeType = meta.section(QLatin1Char(';'), 0, 0).trimmed();
+    if (meta.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
+        const std::optional<QByteArray> decoded = CaptureContent::decodeBase64(data);
+        if (!decoded)
+            return std::nullopt;
+        content.bytes = *decoded;
+    } else {
+        content.bytes = data;
+    }
+    if (content.bytes.isEmpty() || content.bytes.size() > maxBytes)
+        return std::nullopt;
+    return content;
+}
+
+QString destinationIn(const QString &folder, const WebCapturePayload &payload, const std::optional<QString> &mimeType,
+                      const std::optional<QString> &nameSource, const QString &fallback) {
+    const QString extension = CaptureFileNaming::resolveExtension(mimeType, nameSource, fallback);
+    return QDir(folder).filePath(CaptureFileNaming::makeFileName(payload, extension));
+}
+
+struct Download {
+    bool succeeded = false;
+    std::optional<QString> mimeType;
+};
+
+// Streams the response into `partPath`, giving up beyond `limits.maxBytes` or when it stalls.
+QCoro::Task<Download> download(QUrl url, QString partPath, CaptureContent::Limits limits) {
+    QFile file(partPath);
+    if (!file.open(QIODevice::WriteOnly))
+        co_return Download{};
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(limits.downloadTimeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    const std::unique_ptr<QNetworkReply> reply(network.get(request));
+    qint64 received = 0;
+    bool failed = false;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+        const QByteArray chunk = reply->readAll();
+        if (failed)
+            return;
+        received += chunk.size();
+        if (received > limits.maxBytes || file.write(chunk) != chunk.size()) {
+            failed = true;
+            // Aborted from the event loop: aborting here would finish the reply inside its own signal.
+            QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    });
+    if (!reply->isFinished())
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (failed || reply->error() != QNetworkReply::NoError || (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)))
+        co_return Download{};
+    const QByteArray tail = reply->readAll();
+    if (received + tail.size() > limits.maxBytes || file.write(tail) != tail.size())
+        co_return Download{};
+    Download done;
+    done.succeeded = file.flush();
+    const QString contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
+    if (!contentType.isEmpty())
+        done.mimeType = contentType;
+    co_return done;
+}
+
+// The media address's content as a file in `folder`.
+QCoro::Task<Outcome> fetchMedia(WebCapturePayload payload, QString folder, CaptureContent::Limits limits) {
+    const QString text = *payload.mediaURL;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        co_return CaptureImportError::invalidPayload(QStringLiteral("Invalid media URL"));
+    const QString scheme = url.scheme().toLower();
+    const std::optional<QString> nameSource = payload.fileNameHint ? payload.fileNameHint : std::optional(url.fileName());
+    const QString fallback = fallbackExtension(payload, "jpg");
+
+    if (scheme == QLatin1String("data")) {
+        const std::optional<DataURLContent> content = decodeDataURL(text, limits.maxBytes);
+        if (!content)
+            co_return CaptureImportError::decodeFailure();
+        const QString destination = destinationIn(folder, payload, content->mimeType, payload.fileNameHint, fallback);
+        const VoidResult written = fileio::writeFileAtomically(destination, content->bytes);
+        if (!written)
+            co_return Error{written.error()};
+        co_return destination;
+    }
+
+    if (scheme == QLatin1String("file")) {
+        // Only a regular file within the limit: never a device, a folder or a link to elsewhere.
+        const QFileInfo source(url.toLocalFile());
+        if (!source.exists() || source.isSymLink() || !source.isFile() || source.size() > limits.maxBytes)
+            co_return CaptureImportError::downloadFailure();
+        const QString destination = destinationIn(folder, payload, std::nullopt, nameSource, fallback);
+        QFile::remove(destination);
+        QFile sourceFile(source.filePath());
+        if (!sourceFile.copy(destination))
+            co_return Error{QStringLiteral("Could not copy ") + source.fileName() + QStringLiteral(": ") +
+                            sourceFile.errorString()};
+        co_return destination;
+    }
+
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        co_return CaptureImportError::downloadFailure();
+    const QString partPath = QDir(folder).filePath(QStringLiteral(".download"));
+    QCoro::Task<Download> downloading = download(url, partPath, limits);
+    const Download fetched = co_await downloading;
+    if (!fetched.succeeded) {
+        QFile::remove(partPath);
+        co_return CaptureImportError::downloadFailure();
+    }
+    const QString destination = destinationIn(folder, payload, fetched.mimeType, nameSource, fallback);
+    QFile::remove(destination);
+    if (!QFile::rename(partPath, destination))
+        co_return Error{QStringLiteral("Could not move the downloaded capture into place")};
+    co_return destination;
+}
+
+} // namespace
+
+std::optional<QByteArray> CaptureContent::decodeBase64(QByteArrayView text) {
+    QByteArray alphabet;
+    alphabet.reserve(text.size());
+    for (const char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+            c == '=')
+            alphabet.append(c);
+    }
+    QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(std::move(alphabet), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return std::nullopt;
+    return std::move(*decoded);
+}
+
+QCoro::Task<Outcome> CaptureContent::materialize(WebCapturePayload payload, QString folder, Limits limits) {
+    if (payload.blobBase64 && !payload.blobBase64->isEmpty()) {
+        const QString destination = destinationIn(folder, payload, payload.mimeType, payload.fileNameHint,
+                                                  fallbackExtension(payload, "png"));
+        QFuture<Outcome> written = QtConcurrent::run(&blobDecodeQueue(), writeDecoded, *payload.blobBase64, destination);
+        Outcome outcome = co_await written;
+        co_return outcome;
+    }
+    if (payload.mediaURL && !payload.mediaURL->isEmpty()) {
+        QCoro::Task<Outcome> fetching = fetchMedia(std::move(payload), std::move(folder), limits);
+        Outcome outcome = co_await fetching;
+        co_return outcome;
+    }
+    co_return CaptureImportError::unsupportedContent();
+}
+
+} // namespace tarvel

@@ -1,0 +1,94 @@
+#include "library/librarymanager.h"
+
+#include "library/capturecontent.h"
+#include "library/soundplayer.h"
+#include "platform/console.h"
+#include "platform/uuid.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QScopeGuard>
+
+// The import of one capture from the browser extension: content to a file, then the per-file import step
+// with the page's address, title and caption.
+
+namespace tarvel {
+
+namespace {
+
+// Each capture's file gets a folder of its own under a fresh name, so names from the browser never meet:
+// a hint that matches another capture's file cannot replace it.
+std::optional<QString> makeCaptureFolder() {
+    const QString folder = QDir(QDir::tempPath())
+                               .filePath(QStringLiteral("TarvelCaptureInbox/") + Uuid::create().toString());
+    if (!QDir().mkpath(folder))
+        return std::nullopt;
+    return folder;
+}
+
+ImportOptions captureImportOptions(const WebCapturePayload &payload) {
+    ImportOptions options;
+    if (payload.pageURL) {
+        const QUrl page(*payload.pageURL, QUrl::StrictMode);
+        if (page.isValid() && !page.isRelative())
+            options.sourceURL = page;
+    }
+    options.sourceTitle = payload.pageTitle;
+    options.notes = payload.caption;
+    options.captureMetadata = CaptureImportMetadata{payload.normalizedCaptureID(), payload.captureType,
+                                                    payload.capturedAt, payload.siteAdapter};
+    return options;
+}
+
+CaptureImportResult toImportResult(CaptureContent::Outcome outcome) {
+    if (auto *error = std::get_if<CaptureImportError>(&outcome))
+        return *error;
+    return std::get<Error>(std::move(outcome));
+}
+
+} // namespace
+
+QCoro::Task<CaptureImportResult> LibraryManager::importCapturePayload(WebCapturePayload payload) {
+    if (!captureImportsReady.get() || !currentLibrary.get())
+        co_return CaptureImportError::libraryUnavailable();
+    if (const std::optional<WebCaptureContractError> invalid = payload.validate())
+        co_return CaptureImportError::invalidPayload(invalid->message);
+
+    const std::optional<QString> folder = makeCaptureFolder();
+    if (!folder)
+        co_return Error{QStringLiteral("Could not create the temporary capture folder")};
+    // Whatever happens below, the capture's file and folder go when the import ends.
+    const auto removeFolder = qScopeGuard([path = *folder] { QDir(path).removeRecursively(); });
+
+    const QPointer<LibraryManager> self(this);
+    QCoro::Task<CaptureContent::Outcome> materializing = CaptureContent::materialize(payload, *folder, {});
+    CaptureContent::Outcome content = co_await materializing;
+    if (!self)
+        co_return CaptureImportError::libraryUnavailable();
+    const QString *file = std::get_if<QString>(&content);
+    if (!file)
+        co_return toImportResult(std::move(content));
+
+    QCoro::Task<Result<Asset>> importing =
+        importAsset(QUrl::fromLocalFile(*file), captureImportOptions(payload), false);
+    const Result<Asset> imported = co_await importing;
+    if (!self)
+        co_return CaptureImportError::libraryUnavailable();
+    if (!imported) {
+        // A library that closed or stopped taking captures meanwhile is no fault of the capture: it is
+        // tried again once a library is ready.
+        if (!captureImportsReady.get() || !currentLibrary.get())
+            co_return CaptureImportError::libraryUnavailable();
+        co_return Error{imported.error()};
+    }
+
+    if (librarySettings.get().enableAITagging) {
+        enqueueVisionProcessing({imported->id});
+        startCaptureProcessingWatchdog(imported->id);
+    }
+    m_importServices.sounds().play(SoundEvent::importComplete);
+    Console::print(QStringLiteral("✅ Imported capture payload ") + payload.captureID);
+    co_return *imported;
+}
+
+} // namespace tarvel

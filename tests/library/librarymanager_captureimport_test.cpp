@@ -1,0 +1,157 @@
+#include "importfixture.h"
+#include "library/capturecontent.h"
+#include "library/capturefilenaming.h"
+#include "platform/blockingwait.h"
+#include "support/imagefixtures.h"
+
+#include <QDir>
+#include <QTimeZone>
+
+namespace tarvel::test {
+namespace {
+
+WebCapturePayload pngCapture(const QString &id) {
+    WebCapturePayload payload;
+    payload.captureID = id;
+    payload.captureType = WebCaptureType::visibleScreenshot;
+    payload.blobBase64 = QString::fromLatin1(encoded(flatImage({64, 48}, Qt::red), "png").toBase64());
+    payload.capturedAt = QDateTime(QDate(2025, 3, 1), QTime(9, 15), QTimeZone::utc());
+    return payload;
+}
+
+QStringList captureFolderEntries() {
+    return QDir(QDir::temp().filePath(QStringLiteral("TarvelCaptureInbox")))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+class CaptureImportTest : public ImportTest {
+protected:
+    CaptureImportResult importCapture(const WebCapturePayload &payload) {
+        return blockingWait(manager->importCapturePayload(payload), std::chrono::seconds(20));
+    }
+};
+
+TEST(CaptureFileNaming, names_and_extensions_from_the_browser) {
+    struct Case {
+        std::optional<QString> hint;
+        std::optional<QString> mimeType;
+        WebCaptureType type;
+        const char *fallback;
+        const char *expected;
+    };
+    const QList<Case> cases{
+        {std::nullopt, std::nullopt, WebCaptureType::visibleScreenshot, "png", "visible_screenshot-abc-1.png"},
+        {QStringLiteral("Shot.PNG"), QStringLiteral("image/jpeg"), WebCaptureType::image, "png", "Shot.PNG"},
+        {QStringLiteral("photo"), QStringLiteral("image/png; charset=binary"), WebCaptureType::image, "jpg",
+         "photo.png"},
+        {QStringLiteral("clip"), std::nullopt, WebCaptureType::video, "mp4", "clip.mp4"},
+        {QStringLiteral("page"), QStringLiteral("image/webp"), WebCaptureType::image, "jpg", "page.webp"},
+        {QStringLiteral("evil.exe"), QStringLiteral("image/png"), WebCaptureType::image, "jpg", "evil.exe.png"},
+        {QStringLiteral("../../etc/passwd"), std::nullopt, WebCaptureType::image, "jpg", "..-..-etc-passwd.jpg"},
+        {QStringLiteral("  "), std::nullopt, WebCaptureType::image, "png", "image-abc-1.png"},
+        {QStringLiteral(".."), std::nullopt, WebCaptureType::image, "png", "...png"},
+    };
+    for (const Case &test : cases) {
+        WebCapturePayload payload = pngCapture(QStringLiteral(" ABC-1 "));
+        payload.captureType = test.type;
+        payload.fileNameHint = test.hint;
+        payload.mimeType = test.mimeType;
+        const QString extension =
+            CaptureFileNaming::resolveExtension(test.mimeType, test.hint, QString::fromLatin1(test.fallback));
+        EXPECT_EQ(CaptureFileNaming::makeFileName(payload, extension), QString::fromLatin1(test.expected))
+            << test.hint.value_or(QStringLiteral("(none)")).toStdString();
+    }
+    const QString overlong = CaptureFileNaming::makeFileName(
+        [] {
+            WebCapturePayload payload = pngCapture(QStringLiteral("x"));
+            payload.fileNameHint = QString(400, QLatin1Char('a'));
+            return payload;
+        }(),
+        QStringLiteral("png"));
+    EXPECT_LE(overlong.size(), 104);
+    EXPECT_TRUE(overlong.endsWith(QStringLiteral(".png")));
+}
+
+TEST_F(CaptureImportTest, a_capture_becomes_an_asset_with_its_page_and_caption) {
+    openNewLibrary(QStringLiteral("Captures"));
+    WebCapturePayload payload = pngCapture(QStringLiteral(" ABC-1 "));
+    payload.pageURL = QStringLiteral("https://example.com/gallery?id=7");
+    payload.pageTitle = QStringLiteral("Gallery");
+    payload.caption = QStringLiteral("nice header");
+    payload.fileNameHint = QStringLiteral("header/shot");
+    const CaptureImportResult result = importCapture(payload);
+    ASSERT_TRUE(result.ok()) << result.errorMessage().toStdString();
+
+    const Asset &asset = result.asset();
+    EXPECT_EQ(asset.name, QStringLiteral("header-shot"));
+    EXPECT_EQ(asset.sourceURL, QUrl(QStringLiteral("https://example.com/gallery?id=7")));
+    EXPECT_EQ(asset.sourceTitle, QStringLiteral("Gallery"));
+    EXPECT_EQ(asset.notes, QStringLiteral("nice header"));
+    EXPECT_EQ(asset.width, 64);
+    EXPECT_TRUE(QFile::exists(assetFile(asset)));
+    EXPECT_EQ(manager->assets.get().size(), 1);
+    EXPECT_EQ(sounds.played, QList<SoundEvent>{SoundEvent::importComplete});
+    EXPECT_TRUE(log.events().contains(QStringLiteral("✅ Imported capture payload  ABC-1 ")));
+    EXPECT_TRUE(captureFolderEntries().isEmpty());
+}
+
+TEST_F(CaptureImportTest, media_addresses_are_read_within_limits) {
+    openNewLibrary(QStringLiteral("Media"));
+    const QString png = writeFlatImage(QStringLiteral("page.png"), {20, 10}, Qt::blue);
+    struct Case {
+        QString mediaURL;
+        std::optional<QString> error;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("data:image/png;base64,") + QString::fromLatin1(readBytes(png).toBase64()), std::nullopt},
+        {QUrl::fromLocalFile(png).toString(), std::nullopt},
+        {QUrl::fromLocalFile(sourcePath(QString())).toString(), QStringLiteral("Failed to download capture media")},
+        {QStringLiteral("file:///nonexistent/a.png"), QStringLiteral("Failed to download capture media")},
+        {QStringLiteral("blob:https://example.com/1234"), QStringLiteral("Failed to download capture media")},
+        {QStringLiteral("data:image/png;base64,!!!!"), QStringLiteral("Failed to decode capture content")},
+        {QStringLiteral("ftp://example.com/a.png"), QStringLiteral("Invalid mediaURL")},
+    };
+    int index = 0;
+    for (const Case &test : cases) {
+        WebCapturePayload payload = pngCapture(QStringLiteral("media-%1").arg(index++));
+        payload.blobBase64.reset();
+        payload.mediaURL = test.mediaURL;
+        const CaptureImportResult result = importCapture(payload);
+        EXPECT_EQ(result.ok(), !test.error.has_value()) << test.mediaURL.left(40).toStdString();
+        if (test.error) {
+            EXPECT_EQ(result.errorMessage(), *test.error) << test.mediaURL.left(40).toStdString();
+        }
+    }
+    EXPECT_TRUE(captureFolderEntries().isEmpty());
+}
+
+TEST_F(CaptureImportTest, errors_of_the_capture_road) {
+    WebCapturePayload payload = pngCapture(QStringLiteral("cap-1"));
+    const CaptureImportResult closed = importCapture(payload);
+    EXPECT_TRUE(closed.isLibraryUnavailable());
+    EXPECT_EQ(closed.errorMessage(), QStringLiteral("No library is currently open"));
+
+    openNewLibrary(QStringLiteral("Errors"));
+    WebCapturePayload wrongVersion = payload;
+    wrongVersion.version = 3;
+    EXPECT_EQ(importCapture(wrongVersion).errorMessage(), QStringLiteral("Unsupported payload version 3"));
+    WebCapturePayload undecodable = payload;
+    undecodable.blobBase64 = QStringLiteral("***");
+    const CaptureImportResult failed = importCapture(undecodable);
+    EXPECT_FALSE(failed.isLibraryUnavailable());
+    EXPECT_EQ(failed.errorMessage(), QStringLiteral("Failed to decode capture content"));
+    EXPECT_TRUE(manager->assets.get().isEmpty());
+}
+
+TEST_F(CaptureImportTest, base64_with_line_breaks_decodes_as_without) {
+    const QByteArray bytes = encoded(flatImage({8, 8}, Qt::green), "png");
+    QByteArray wrapped;
+    const QByteArray text = bytes.toBase64();
+    for (qsizetype i = 0; i < text.size(); i += 76)
+        wrapped += text.mid(i, 76) + "\r\n";
+    EXPECT_EQ(CaptureContent::decodeBase64(wrapped), std::optional<QByteArray>(bytes));
+    EXPECT_FALSE(CaptureContent::decodeBase64("").has_value());
+}
+
+} // namespace
+} // namespace tarvel::test
