@@ -25,8 +25,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -233,6 +235,7 @@ struct OursRun {
     double openMs = 0;    // open + fetchAllAssets, inside the fresh process
     double openOnlyMs = 0; // of which openDatabase (the schema step)
     double processMs = 0;  // the whole child process, start to exit
+    double processCpuMs = 0;
     qint64 resident = 0;
     qint64 heap = 0;
     qint64 raw = 0;
@@ -241,9 +244,20 @@ struct OursRun {
 };
 std::vector<OursRun> oursRuns;
 std::vector<double> toolMs;
+std::vector<double> toolCpuMs;
+
+// The processor time (user and system) of the finished child processes so far. The difference around
+// one child is its own: unlike wall time, it hardly moves with what else the machine runs.
+double childrenCpuMs() {
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &time) { return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 std::optional<OursRun> runOurs(const QString &path) {
     QProcess child;
+    const double cpuBefore = childrenCpuMs();
     QElapsedTimer clock;
     clock.start();
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-and-fetch"), path});
@@ -251,6 +265,7 @@ std::optional<OursRun> runOurs(const QString &path) {
         return std::nullopt;
     OursRun run;
     run.processMs = double(clock.nsecsElapsed()) / 1e6;
+    run.processCpuMs = childrenCpuMs() - cpuBefore;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         if (!line.startsWith("RESULT "))
             continue;
@@ -269,15 +284,19 @@ std::optional<OursRun> runOurs(const QString &path) {
     return std::nullopt;
 }
 
+// The tool's wall time; its processor time goes to `toolCpuMs`.
 std::optional<double> runTool(const QString &path) {
     QProcess tool;
     tool.setStandardOutputFile(QProcess::nullDevice());
+    const double cpuBefore = childrenCpuMs();
     QElapsedTimer clock;
     clock.start();
     tool.start(QStringLiteral("sqlite3"), {path, fetchAllAssetsQueries()});
     if (!tool.waitForFinished(-1) || tool.exitCode() != 0)
         return std::nullopt;
-    return double(clock.nsecsElapsed()) / 1e6;
+    const double wallMs = double(clock.nsecsElapsed()) / 1e6;
+    toolCpuMs.push_back(childrenCpuMs() - cpuBefore);
+    return wallMs;
 }
 
 void registerRounds(const QString &path, int rounds) {
@@ -340,7 +359,11 @@ void printSummary() {
     const double cache = medianOf([](const OursRun &run) { return run.cacheEntries; });
     const bool shared = std::all_of(oursRuns.begin(), oursRuns.end(), [](const OursRun &run) { return run.shared; });
 
-    std::printf("\n%zu rounds, each a fresh process for the open and the sqlite3 tool as its own process, order alternating\n",
+    QFile load(QStringLiteral("/proc/loadavg"));
+    const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readLine().trimmed() : QByteArray("?");
+    std::printf("\nload average while measuring: %s (on %d processors)\n", loadAverage.constData(),
+                QThread::idealThreadCount());
+    std::printf("%zu rounds, each a fresh process for the open and the sqlite3 tool as its own process, order alternating\n",
                 oursRuns.size());
     std::printf("open + fetchAllAssets of %d assets, fresh process (ms): %s\n", assetCount,
                 qPrintable(list(oursOpen)));
@@ -351,6 +374,10 @@ void printSummary() {
                 open, open < 1500 ? "met" : "MISSED", tool, open / tool, open / tool <= 2 ? "met" : "MISSED");
     std::printf("  of which openDatabase (the schema step) %.0f ms; whole child process against the tool: %.0f ms, %.2fx\n",
                 medianOf([](const OursRun &run) { return run.openOnlyMs; }), process, process / tool);
+    const double oursCpu = medianOf([](const OursRun &run) { return run.processCpuMs; });
+    const double toolCpu = bench::median(std::vector<double>(toolCpuMs.begin() + 1, toolCpuMs.end()));
+    std::printf("  processor time (user + system) of the whole process: ours %.0f ms, the tool %.0f ms, %.2fx\n",
+                oursCpu, toolCpu, oursCpu / toolCpu);
     std::printf("memory of the loaded list: resident %.0f MiB (%.2fx), heap incl. mapped blocks %.0f MiB (%.2fx), "
                 "raw values %.0f MiB (target resident <= 1.3x: %s)\n",
                 resident / mib, resident / raw, heap / mib, heap / raw, raw / mib,

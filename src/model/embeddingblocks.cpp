@@ -1,25 +1,15 @@
 #include "model/embeddingblocks.h"
 
+#include "platform/hugepages.h"
+
 #include <cstdint>
 #include <cstring>
-
-#include <sys/mman.h>
 
 namespace tarvel {
 
 namespace {
 
 constexpr qsizetype sliceAlignment = 16;
-constexpr std::uintptr_t hugePageSize = 2 << 20;
-
-// Asks for huge pages on the whole 2 MiB pages inside the block. Faulting in 2 MiB at once costs a
-// fraction of 512 separate 4 KiB faults. Only a hint: where the system refuses, small pages serve.
-void adviseHugePages(char *start, qsizetype size) {
-    const auto first = (reinterpret_cast<std::uintptr_t>(start) + hugePageSize - 1) & ~(hugePageSize - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(start) + std::uintptr_t(size)) & ~(hugePageSize - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-}
 
 } // namespace
 

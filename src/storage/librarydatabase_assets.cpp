@@ -1,3 +1,4 @@
+#include "platform/hugepages.h"
 #include "storage/assetrecord.h"
 #include "storage/librarydatabase.h"
 #include "storage/recordsql.h"
@@ -216,6 +217,8 @@ Result<QList<Asset>> LibraryDatabase::fetchAllAssets() {
         const qsizetype expected = count->value(0).toLongLong();
         QList<Asset> assets;
         assets.reserve(expected);
+        // 100,000 assets take some 80 MB of list before their values: one block, touched once.
+        adviseHugePages(assets.data(), assets.capacity() * qsizetype(sizeof(Asset)));
         QList<std::optional<Uuid>> legacyFolderIDs;
         legacyFolderIDs.reserve(expected);
         AssetPositions positions;
