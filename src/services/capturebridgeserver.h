@@ -1,0 +1,54 @@
+#pragma once
+
+#include "services/httprequestparser.h"
+#include "platform/result.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+class QTcpServer;
+
+namespace tarvel {
+
+class CaptureBridgeRouter;
+class Clock;
+
+// The capture bridge's listeners: one on 127.0.0.1 and one on ::1, the addresses the browser extension
+// reaches on this machine, and nothing that another machine could reach. Each accepted connection
+// becomes a CaptureBridgeConnection whose request goes to the router; beyond maxConnections open at once
+// a connection is answered 503 and closed. Lives on the bridge's thread.
+class CaptureBridgeServer final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        std::chrono::milliseconds requestTimeout{30000};
+        HttpRequestParser::Limits limits;
+        int maxConnections = 32;
+    };
+
+    CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &router, Options options, QObject *parent = nullptr);
+    ~CaptureBridgeServer() override;
+
+    // Listens on `port` (0: a free port, the same on both addresses). The IPv6 loopback is optional, as
+    // some machines have none; the IPv4 one must succeed.
+    VoidResult listen(quint16 port);
+    void close();
+    // The port listened on; 0 when not listening.
+    quint16 serverPort() const;
+
+private:
+    void acceptPending(QTcpServer *server);
+
+    Clock &m_clock;
+    CaptureBridgeRouter &m_router;
+    Options m_options;
+    std::vector<std::unique_ptr<QTcpServer>> m_servers;
+    int m_openConnections = 0;
+};
+
+} // namespace tarvel

@@ -1,0 +1,128 @@
+#include "services/capturebridgeservice.h"
+
+#include "services/capturebridgeruntimeinfo.h"
+#include "services/captureinboxservice.h"
+#include "library/librarymanager.h"
+#include "platform/apppaths.h"
+#include "platform/console.h"
+#include "platform/fileio.h"
+#include "platform/notificationcenter.h"
+#include "platform/systemclock.h"
+#include "settings/capturebridgedefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tarvel {
+
+CaptureBridgeService &CaptureBridgeService::shared() {
+    static CaptureBridgeService *bridge = new CaptureBridgeService({SystemClock::instance(),
+                                                                    NotificationCenter::defaultCenter(),
+                                                                    CaptureInboxService::shared(),
+                                                                    {},
+                                                                    {},
+                                                                    defaultRuntimeFilePath(),
+                                                                    {}});
+    return *bridge;
+}
+
+QString CaptureBridgeService::defaultRuntimeFilePath() {
+    const QString folder = AppPaths::applicationSupport();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(CaptureBridgeRuntimeInfo::fileName());
+}
+
+CaptureBridgeService::CaptureBridgeService(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_clock(dependencies.clock)
+    , m_notifications(dependencies.notifications)
+    , m_runtimeFilePath(dependencies.runtimeFilePath)
+    , m_port(CaptureBridgeDefaults::port)
+    , m_token(CaptureBridgeDefaults::token())
+    , m_router({dependencies.clock, dependencies.inbox,
+                dependencies.makeHealthSnapshot ? dependencies.makeHealthSnapshot
+                                                : std::function<HealthSnapshot()>([this] { return makeSharedHealthSnapshot(); }),
+                dependencies.hasVisionModel ? dependencies.hasVisionModel
+                                            : std::function<bool()>([this] { return m_hasVisionModel && m_hasVisionModel(); }),
+                [this] { postStatusChange(); }, this}) {
+    m_thread.setObjectName(QStringLiteral("tarvel.capture.bridge"));
+    m_server = new CaptureBridgeServer(m_clock, m_router, dependencies.options);
+    m_server->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+CaptureBridgeService::~CaptureBridgeService() {
+    // The server and its connections are deleted on their own thread, which then ends.
+    QMetaObject::invokeMethod(m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void CaptureBridgeService::setHealthSources(std::function<QString()> themeMode, std::function<QString()> accentColor,
+                                            std::function<bool()> hasVisionModel) {
+    m_themeMode = std::move(themeMode);
+    m_accentColor = std::move(accentColor);
+    m_hasVisionModel = std::move(hasVisionModel);
+}
+
+void CaptureBridgeService::startBridge(qint64 port, const QString &token) {
+    stopBridge();
+    if (port < 0 || port > 65535) {
+        Console::print(QStringLiteral("❌ Invalid capture bridge port: ") + QString::number(port));
+        return;
+    }
+    m_port = port;
+    m_token = token;
+    m_router.setToken(token);
+    VoidResult listening = success();
+    QMetaObject::invokeMethod(
+        m_server, [this, port, &listening] { listening = m_server->listen(quint16(port)); },
+        Qt::BlockingQueuedConnection);
+    if (!listening) {
+        Console::print(QStringLiteral("❌ Capture bridge failed: ") + listening.error());
+        postStatusChange();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_server, [this] { m_listeningPort = m_server->serverPort(); }, Qt::BlockingQueuedConnection);
+    m_isRunning = true;
+    writeRuntimeInfo();
+    postStatusChange();
+    Console::print(QStringLiteral("🌐 Capture bridge listening on http://127.0.0.1:") + QString::number(m_port));
+}
+
+void CaptureBridgeService::stopBridge() {
+    QMetaObject::invokeMethod(m_server, [this] { m_server->close(); }, Qt::BlockingQueuedConnection);
+    m_listeningPort = 0;
+    m_isRunning = false;
+    postStatusChange();
+}
+
+void CaptureBridgeService::postStatusChange() {
+    m_notifications.post(QStringLiteral("captureBridgeStatusDidChange"), nullptr,
+                         {{QStringLiteral("isRunning"), m_isRunning.load()}, {QStringLiteral("port"), m_port.load()}});
+}
+
+void CaptureBridgeService::writeRuntimeInfo() {
+    if (m_runtimeFilePath.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(m_runtimeFilePath).absolutePath());
+    const CaptureBridgeRuntimeInfo info{m_isRunning, m_port, m_token};
+    // It holds the token: the owner's alone. Nothing waits on it, so a failure is only noted.
+    const VoidResult written =
+        fileio::writeFileAtomically(m_runtimeFilePath, json::encodeCompact(info.toJson()), fileio::ownerOnly);
+    if (!written)
+        Console::print(QStringLiteral("⚠️ Could not write the capture bridge runtime file: ") + written.error());
+}
+
+HealthSnapshot CaptureBridgeService::makeSharedHealthSnapshot() const {
+    const LibraryManager &library = LibraryManager::shared();
+    HealthSnapshot snapshot;
+    snapshot.themeMode = m_themeMode ? m_themeMode() : QStringLiteral("light");
+    snapshot.accentColor = m_accentColor ? m_accentColor() : QStringLiteral("default");
+    snapshot.libraryReady = library.currentLibrary.get().has_value() && library.isLoaded.get();
+    snapshot.captureReady = library.captureImportsReady.get() && library.currentLibrary.get().has_value();
+    snapshot.aiTaggingEnabled = library.librarySettings.get().enableAITagging;
+    return snapshot;
+}
+
+} // namespace tarvel

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "services/capturebridgehealth.h"
+#include "services/capturebridgerouter.h"
+#include "services/capturebridgeserver.h"
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+
+namespace tarvel {
+
+class CaptureInboxService;
+class Clock;
+class NotificationCenter;
+
+// The application's end of the link with the browser extension: a small HTTP/1.1 server on the loopback
+// addresses at the configured port. GET "/health" tells the extension whether captures can be taken;
+// POST "/capture" with the bearer token hands one capture to the capture inbox. Sockets live on a thread
+// of their own ("tarvel.capture.bridge"), so a busy main thread does not stall the extension.
+//
+// A main-thread object: start and stop it there. Each time it starts listening it writes
+// "capture-bridge-runtime.json" (port and token, the owner's alone), and it posts
+// "captureBridgeStatusDidChange" with "isRunning" and "port" after a stop, a start, a failure and for
+// every POST "/capture".
+class CaptureBridgeService final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Dependencies {
+        Clock &clock;
+        NotificationCenter &notifications;
+        CaptureInboxService &inbox;
+        // On the main thread, for a health answer that is not cached.
+        std::function<HealthSnapshot()> makeHealthSnapshot;
+        // Off the main thread: whether a vision model is ready to use.
+        std::function<bool()> hasVisionModel;
+        QString runtimeFilePath; // empty: no runtime file
+        CaptureBridgeServer::Options options;
+    };
+
+    // The application's bridge over the shared inbox and library manager; created on first use on the main
+    // thread, never destroyed. Its health answer reports the light appearance and no vision model until
+    // setHealthSources() tells it more.
+    static CaptureBridgeService &shared();
+    static QString defaultRuntimeFilePath();
+
+    explicit CaptureBridgeService(Dependencies dependencies, QObject *parent = nullptr);
+    ~CaptureBridgeService() override;
+
+    // For the shared bridge: how the application's appearance ("dark" or "light") and accent colour
+    // (a raw value) are read on the main thread, and whether a vision model is available (any thread).
+    // Call before the first start.
+    void setHealthSources(std::function<QString()> themeMode, std::function<QString()> accentColor,
+                          std::function<bool()> hasVisionModel);
+
+    // Stops the bridge, then listens on `port` with `token` as the bearer token. A port outside 0 to 65535
+    // leaves the bridge stopped with the previous port and token.
+    void startBridge(qint64 port, const QString &token);
+    void stopBridge();
+
+    bool isRunning() const { return m_isRunning; }
+    // The port of the last start that got as far as listening (0 asks for a free port).
+    qint64 port() const { return m_port; }
+    QString token() const { return m_token; }
+    // The port actually listened on, also when 0 was asked for; 0 when stopped.
+    quint16 listeningPort() const { return m_listeningPort; }
+
+private:
+    void postStatusChange();
+    void writeRuntimeInfo();
+    HealthSnapshot makeSharedHealthSnapshot() const;
+
+    Clock &m_clock;
+    NotificationCenter &m_notifications;
+    const QString m_runtimeFilePath;
+    std::function<QString()> m_themeMode;
+    std::function<QString()> m_accentColor;
+    std::function<bool()> m_hasVisionModel;
+    std::atomic<bool> m_isRunning{false};
+    std::atomic<qint64> m_port;
+    QString m_token;
+    std::atomic<quint16> m_listeningPort{0};
+    CaptureBridgeRouter m_router;
+    QThread m_thread;
+    CaptureBridgeServer *m_server = nullptr; // lives on m_thread
+};
+
+} // namespace tarvel

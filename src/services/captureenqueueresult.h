@@ -1,0 +1,23 @@
+#pragma once
+
+#include "model/webcaptureerrorcode.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tarvel {
+
+enum class CaptureEnqueueStatus { queued, duplicate, invalid };
+
+// The inbox's answer to a capture handed over by the bridge, which turns it into the reply.
+struct CaptureEnqueueResult {
+    CaptureEnqueueStatus status = CaptureEnqueueStatus::queued;
+    QString captureID; // as sent; for a completed full-page capture the id of the stitched one
+    QString message;
+    std::optional<WebCaptureErrorCode> errorCode; // none when queued
+
+    bool operator==(const CaptureEnqueueResult &) const = default;
+};
+
+} // namespace tarvel

@@ -1,0 +1,297 @@
+#include "services/captureinboxservice.h"
+
+#include "services/captureimporttarget.h"
+#include "services/capturestitcher.h"
+#include "library/librarymanager.h"
+#include "platform/apppaths.h"
+#include "platform/cancellationerror.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/fileio.h"
+#include "platform/notificationcenter.h"
+#include "platform/systemclock.h"
+#include "platform/taskhandle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace tarvel {
+
+namespace {
+
+// Pending captures carry their content, so the file can be large; beyond this it is not read whole.
+constexpr qint64 maxStateFileSize = 1LL << 30;
+
+bool isStitchFrame(const WebCapturePayload &payload) {
+    return payload.clientMeta && payload.clientMeta->stitchGroup && payload.clientMeta->stitchTotal &&
+           *payload.clientMeta->stitchTotal >= 2;
+}
+
+CaptureEnqueueResult result(CaptureEnqueueStatus status, const QString &captureID, QString message,
+                            std::optional<WebCaptureErrorCode> code = std::nullopt) {
+    return CaptureEnqueueResult{status, captureID, std::move(message), code};
+}
+
+// Imports into the application's library manager.
+class SharedLibraryImporter final : public CaptureImportTarget {
+public:
+    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
+        return LibraryManager::shared().importCapturePayload(std::move(payload));
+    }
+};
+
+} // namespace
+
+CaptureInboxService &CaptureInboxService::shared() {
+    static SharedLibraryImporter importer;
+    static CaptureInboxService *inbox = new CaptureInboxService(
+        {SystemClock::instance(), NotificationCenter::defaultCenter(), importer, defaultStateFilePath()});
+    return *inbox;
+}
+
+QString CaptureInboxService::defaultStateFilePath() {
+    const QString folder = AppPaths::applicationSupport();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(CaptureInboxState::fileName());
+}
+
+CaptureInboxService::CaptureInboxService(Dependencies dependencies)
+    : m_clock(dependencies.clock)
+    , m_notifications(dependencies.notifications)
+    , m_importer(dependencies.importer)
+    , m_stateFilePath(std::move(dependencies.stateFilePath))
+    , m_mainThreadContext(std::make_unique<QObject>()) {}
+
+CaptureInboxService::~CaptureInboxService() {
+    m_actor.stop();
+}
+
+QCoro::Task<CaptureEnqueueResult> CaptureInboxService::enqueueCapture(WebCapturePayload payload) {
+    return m_actor.call(&CaptureInboxService::enqueueOnActor, this, std::move(payload));
+}
+
+QCoro::Task<void> CaptureInboxService::startProcessingIfNeeded() {
+    return m_actor.call(&CaptureInboxService::startProcessingOnActor, this);
+}
+
+QCoro::Task<CaptureInboxState> CaptureInboxService::state() {
+    return m_actor.call([this] { return m_state; });
+}
+
+QCoro::Task<bool> CaptureInboxService::isProcessing() {
+    return m_actor.call([this] { return m_isProcessing; });
+}
+
+CaptureEnqueueResult CaptureInboxService::enqueueOnActor(const WebCapturePayload &payload) {
+    loadStateIfNeeded();
+    if (const std::optional<WebCaptureContractError> error = payload.validate())
+        return result(CaptureEnqueueStatus::invalid, payload.captureID, error->message, error->code);
+
+    if (isStitchFrame(payload)) {
+        const WebCaptureClientMeta &meta = *payload.clientMeta;
+        Console::print(QStringLiteral("🧩 Stitch frame received: group=") + *meta.stitchGroup +
+                       QStringLiteral(" index=") + QString::number(meta.stitchIndex.value_or(-1)) +
+                       QStringLiteral(" total=") + QString::number(*meta.stitchTotal));
+        return handleStitchFrame(payload, *meta.stitchGroup, *meta.stitchTotal);
+    }
+
+    if (isDuplicate(payload.normalizedCaptureID()))
+        return result(CaptureEnqueueStatus::duplicate, payload.captureID,
+                      QStringLiteral("Capture already queued or processed"), WebCaptureErrorCode::duplicate);
+
+    m_state.pending.append(QueuedCapture{payload, 0, m_clock.now(), std::nullopt});
+    saveState();
+    postInboxDidChange();
+    startLoopIfNeeded();
+    return result(CaptureEnqueueStatus::queued, payload.captureID, QStringLiteral("Capture queued"));
+}
+
+bool CaptureInboxService::isDuplicate(const QString &normalizedID) const {
+    // The capture under import counts too: it is in neither list while it waits for the library, and
+    // a second copy queued meanwhile would be imported twice.
+    if (m_state.processedIDs.contains(normalizedID) || m_captureUnderImport == normalizedID)
+        return true;
+    return std::any_of(m_state.pending.cbegin(), m_state.pending.cend(), [&](const QueuedCapture &capture) {
+        return capture.payload.normalizedCaptureID() == normalizedID;
+    });
+}
+
+CaptureEnqueueResult CaptureInboxService::handleStitchFrame(const WebCapturePayload &payload, const QString &group,
+                                                            qint64 total) {
+    expireStitchGroups();
+    if (!m_stitchBuffers.contains(group))
+        m_stitchBuffers.insert(group, StitchBuffer{{}, total, m_clock.now()});
+    StitchBuffer &buffer = m_stitchBuffers[group];
+
+    // A frame sent again (the extension retried it) replaces its first copy instead of counting twice,
+    // which would complete the group with a frame still missing.
+    const std::optional<qint64> index = payload.clientMeta->stitchIndex;
+    const auto sameIndex = std::find_if(buffer.frames.begin(), buffer.frames.end(), [&](const WebCapturePayload &frame) {
+        return index && frame.clientMeta->stitchIndex == index;
+    });
+    if (sameIndex != buffer.frames.end())
+        *sameIndex = payload;
+    else
+        buffer.frames.append(payload);
+
+    const qint64 received = buffer.frames.size();
+    if (received < total)
+        return result(CaptureEnqueueStatus::queued, payload.captureID,
+                      QStringLiteral("Stitch frame %1/%2 received").arg(received).arg(total));
+
+    const StitchBuffer complete = m_stitchBuffers.take(group);
+    Console::print(QStringLiteral("🧩 All %1 frames received for group %2, stitching...")
+                       .arg(complete.expectedTotal)
+                       .arg(group));
+    const Result<WebCapturePayload> stitched = CaptureStitcher::stitch(complete.frames);
+    if (!stitched) {
+        Console::print(QStringLiteral("❌ Stitch failed for group ") + group + QStringLiteral(": ") +
+                       stitched.error());
+        return result(CaptureEnqueueStatus::invalid, payload.captureID,
+                      QStringLiteral("Stitching failed: ") + stitched.error(), WebCaptureErrorCode::importFailure);
+    }
+    Console::print(QStringLiteral("✅ Stitch complete: ") + QString::number(stitched->width.value_or(0)) +
+                   QChar(0x00D7) + QString::number(stitched->height.value_or(0)));
+    return enqueueOnActor(*stitched);
+}
+
+void CaptureInboxService::expireStitchGroups() {
+    const QDateTime cutoff = m_clock.now().addSecs(-stitchGroupLifetimeSeconds);
+    for (auto it = m_stitchBuffers.begin(); it != m_stitchBuffers.end();) {
+        if (it->firstReceivedAt < cutoff) {
+            Console::print(QStringLiteral("⏰ Stitch group %1 expired (%2/%3 frames)")
+                               .arg(it.key())
+                               .arg(it->frames.size())
+                               .arg(it->expectedTotal));
+            it = m_stitchBuffers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CaptureInboxService::startProcessingOnActor() {
+    loadStateIfNeeded();
+    startLoopIfNeeded();
+}
+
+void CaptureInboxService::startLoopIfNeeded() {
+    if (m_isProcessing || m_state.pending.isEmpty())
+        return;
+    m_isProcessing = true;
+    // Queued behind the running call; it runs on this actor like any other call.
+    m_actor.post(&CaptureInboxService::processPendingCaptures, this);
+}
+
+QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
+    while (true) {
+        if (m_state.pending.isEmpty()) {
+            m_isProcessing = false;
+            postInboxDidChange();
+            co_return;
+        }
+        QueuedCapture current = m_state.pending.takeFirst();
+        m_captureUnderImport = current.payload.normalizedCaptureID();
+
+        CaptureImportTarget *importer = &m_importer;
+        const TaskHandle<CaptureImportResult> import = startTask(
+            m_mainThreadContext.get(), [importer, payload = current.payload] { return importer->importCapturePayload(payload); });
+        QCoro::Task<CaptureImportResult> waiting = import.result();
+        std::optional<CaptureImportResult> outcome;
+        try {
+            outcome = co_await waiting;
+        } catch (const CancellationError &) {
+            // The application is shutting down: the capture stays first in line for the next launch.
+        }
+        m_captureUnderImport.reset();
+
+        if (!outcome || outcome->isLibraryUnavailable()) {
+            // Not an attempt: the capture waits, unchanged, for a library to open.
+            m_state.pending.prepend(current);
+            saveState();
+            m_isProcessing = false;
+            postInboxDidChange();
+            co_return;
+        }
+        if (outcome->ok()) {
+            m_state.processedIDs.insert(current.payload.normalizedCaptureID(), m_clock.now());
+            pruneProcessedIDs();
+        } else {
+            current.attempts += 1;
+            current.lastError = outcome->errorMessage();
+            if (current.attempts >= maxAttempts)
+                m_state.failed.append(FailedCapture{current.payload, current.attempts, m_clock.now(), *current.lastError});
+            else
+                m_state.pending.append(current);
+        }
+        saveState();
+        postInboxDidChange();
+    }
+}
+
+void CaptureInboxService::pruneProcessedIDs() {
+    if (m_state.processedIDs.size() <= maxProcessedIDs)
+        return;
+    QList<std::pair<QString, QDateTime>> entries;
+    entries.reserve(m_state.processedIDs.size());
+    for (auto it = m_state.processedIDs.cbegin(); it != m_state.processedIDs.cend(); ++it)
+        entries.append({it.key(), it.value()});
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    entries.resize(maxProcessedIDs);
+    m_state.processedIDs.clear();
+    for (const auto &[id, date] : entries)
+        m_state.processedIDs.insert(id, date);
+}
+
+void CaptureInboxService::loadStateIfNeeded() {
+    if (m_hasLoadedState)
+        return;
+    m_hasLoadedState = true;
+    if (m_stateFilePath.isEmpty())
+        return;
+    const Result<std::optional<QByteArray>> data = fileio::readFileIfExists(m_stateFilePath, maxStateFileSize);
+    if (!data) {
+        setAsideUnreadableFile(data.error());
+        return;
+    }
+    if (!data->has_value())
+        return;
+    Result<CaptureInboxState> loaded = CaptureInboxState::decode(**data);
+    if (!loaded) {
+        setAsideUnreadableFile(loaded.error());
+        return;
+    }
+    m_state = std::move(*loaded);
+}
+
+void CaptureInboxService::setAsideUnreadableFile(const QString &reason) {
+    const QString asidePath =
+        m_stateFilePath + QStringLiteral(".unreadable-") + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (QFile::rename(m_stateFilePath, asidePath))
+        Console::print(QStringLiteral("⚠️ Capture inbox file could not be read (") + reason +
+                       QStringLiteral("); kept as ") + QFileInfo(asidePath).fileName() +
+                       QStringLiteral(" and starting empty"));
+    else
+        Console::print(QStringLiteral("⚠️ Capture inbox file could not be read (") + reason +
+                       QStringLiteral(") nor set aside; starting empty"));
+}
+
+void CaptureInboxService::saveState() {
+    if (m_stateFilePath.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(m_stateFilePath).absolutePath());
+    // Pages and content of the user's captures: the owner's alone.
+    const VoidResult written = fileio::writeFileAtomically(m_stateFilePath, m_state.encode(), fileio::ownerOnly);
+    if (!written)
+        Console::print(QStringLiteral("⚠️ Could not save the capture inbox: ") + written.error());
+}
+
+void CaptureInboxService::postInboxDidChange() {
+    m_notifications.post(QStringLiteral("captureInboxDidChange"), nullptr,
+                         {{QStringLiteral("pending"), m_state.pending.size()},
+                          {QStringLiteral("failed"), m_state.failed.size()}});
+}
+
+} // namespace tarvel

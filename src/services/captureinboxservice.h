@@ -1,0 +1,114 @@
+#pragma once
+
+#include "library/captureinboxcontrol.h"
+#include "services/captureenqueueresult.h"
+#include "services/captureinboxstate.h"
+#include "model/webcapturepayload.h"
+#include "platform/actorexecutor.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tarvel {
+
+class CaptureImportTarget;
+class Clock;
+class NotificationCenter;
+
+// The persistent inbox between the capture bridge and the library. It checks each capture the browser
+// extension posts, gathers the frames of full-page captures and stitches them, refuses captures it
+// already holds or has imported, keeps the rest in "capture-inbox-state.json" and imports them into the
+// open library one at a time, in order. A capture that fails is tried again behind the others and given
+// up after three failed attempts; one that finds no library ready waits, unchanged, for the next library
+// open or the next capture.
+//
+// An actor: its calls run one at a time on its own thread; the processing loop waits on the main thread
+// for each import, and new captures are accepted meanwhile. Every save of the file posts
+// "captureInboxDidChange" with the counts "pending" and "failed", as does the end of a processing loop.
+class CaptureInboxService final : public CaptureInboxControl {
+public:
+    struct Dependencies {
+        Clock &clock;
+        NotificationCenter &notifications;
+        CaptureImportTarget &importer;
+        QString stateFilePath; // "capture-inbox-state.json"; empty keeps the inbox in memory only
+    };
+
+    // The application's inbox, importing into LibraryManager::shared(); created on first use on the main
+    // thread, never destroyed.
+    static CaptureInboxService &shared();
+    // The state file in the Application Support folder; empty when there is none.
+    static QString defaultStateFilePath();
+
+    // Create it on the main thread: the imports are run there.
+    explicit CaptureInboxService(Dependencies dependencies);
+    ~CaptureInboxService() override;
+    Q_DISABLE_COPY_MOVE(CaptureInboxService)
+
+    static constexpr qint64 maxAttempts = 3;
+    static constexpr qsizetype maxProcessedIDs = 5000;
+    // A full-page capture whose frames stop coming is dropped when a later frame finds it this old.
+    static constexpr qint64 stitchGroupLifetimeSeconds = 30;
+
+    // Takes one capture from the bridge: invalid ones and those already queued, under import or imported
+    // are refused; frames of a full-page capture are held until their group is complete and then stitched
+    // into one capture; the rest is queued, saved, and processing starts.
+    QCoro::Task<CaptureEnqueueResult> enqueueCapture(WebCapturePayload payload);
+    // Reads the state file the first time, then starts importing unless that is under way or nothing is
+    // pending. Returns once the loop is started.
+    QCoro::Task<void> startProcessingIfNeeded() override;
+
+    // A copy of the state as it is now (for the settings screen and tests).
+    QCoro::Task<CaptureInboxState> state();
+    // Whether a processing loop runs.
+    QCoro::Task<bool> isProcessing();
+
+private:
+    // The frames of one unfinished full-page capture, in order of arrival; memory only.
+    struct StitchBuffer {
+        QList<WebCapturePayload> frames;
+        qint64 expectedTotal = 0;
+        QDateTime firstReceivedAt;
+    };
+
+    // On the actor's thread:
+    CaptureEnqueueResult enqueueOnActor(const WebCapturePayload &payload);
+    CaptureEnqueueResult handleStitchFrame(const WebCapturePayload &payload, const QString &group, qint64 total);
+    void expireStitchGroups();
+    void startProcessingOnActor();
+    void startLoopIfNeeded();
+    QCoro::Task<void> processPendingCaptures();
+    void pruneProcessedIDs();
+    bool isDuplicate(const QString &normalizedID) const;
+
+    void loadStateIfNeeded();
+    // Keeps an unreadable file aside under a new name, so the next save cannot destroy what it held.
+    void setAsideUnreadableFile(const QString &reason);
+    void saveState();
+    void postInboxDidChange();
+
+    Clock &m_clock;
+    NotificationCenter &m_notifications;
+    CaptureImportTarget &m_importer;
+    const QString m_stateFilePath;
+    // Lives on the main thread: imports are started there.
+    std::unique_ptr<QObject> m_mainThreadContext;
+
+    CaptureInboxState m_state;
+    bool m_hasLoadedState = false;
+    bool m_isProcessing = false;
+    // The normalised id of the capture being imported: in neither pending nor processedIDs meanwhile.
+    std::optional<QString> m_captureUnderImport;
+    QHash<QString, StitchBuffer> m_stitchBuffers;
+
+    ActorExecutor m_actor{QStringLiteral("CaptureInboxService")}; // last member: stops first
+};
+
+} // namespace tarvel

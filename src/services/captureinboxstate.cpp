@@ -1,0 +1,86 @@
+#include "services/captureinboxstate.h"
+
+#include <QJsonArray>
+
+namespace tarvel {
+
+namespace {
+
+constexpr json::DateForm dateForm = json::DateForm::Iso8601;
+
+// A payload kept in the file already has its id and time; the time of reading is only a formality.
+WebCapturePayload readPayload(const json::ObjectReader &reader) {
+    return WebCapturePayload::fromJson(reader.child(QStringLiteral("payload")), QDateTime::currentDateTimeUtc());
+}
+
+QJsonObject queuedToJson(const QueuedCapture &capture) {
+    json::ObjectWriter writer;
+    writer.set(QStringLiteral("attempts"), capture.attempts);
+    writer.set(QStringLiteral("enqueuedAt"), capture.enqueuedAt, dateForm);
+    writer.setOptional(QStringLiteral("lastError"), capture.lastError);
+    writer.set(QStringLiteral("payload"), QJsonValue(capture.payload.toJson()));
+    return writer.object();
+}
+
+QJsonObject failedToJson(const FailedCapture &capture) {
+    json::ObjectWriter writer;
+    writer.set(QStringLiteral("attempts"), capture.attempts);
+    writer.set(QStringLiteral("errorMessage"), capture.errorMessage);
+    writer.set(QStringLiteral("failedAt"), capture.failedAt, dateForm);
+    writer.set(QStringLiteral("payload"), QJsonValue(capture.payload.toJson()));
+    return writer.object();
+}
+
+} // namespace
+
+QJsonObject CaptureInboxState::toJson() const {
+    QJsonArray pendingArray;
+    for (const QueuedCapture &capture : pending)
+        pendingArray.append(queuedToJson(capture));
+    QJsonArray failedArray;
+    for (const FailedCapture &capture : failed)
+        failedArray.append(failedToJson(capture));
+    QJsonObject processed;
+    for (auto it = processedIDs.cbegin(); it != processedIDs.cend(); ++it)
+        processed.insert(it.key(), json::toIsoDate(it.value()));
+
+    json::ObjectWriter writer;
+    writer.set(QStringLiteral("failed"), QJsonValue(failedArray));
+    writer.set(QStringLiteral("pending"), QJsonValue(pendingArray));
+    writer.set(QStringLiteral("processedIDs"), QJsonValue(processed));
+    return writer.object();
+}
+
+CaptureInboxState CaptureInboxState::fromJson(const json::ObjectReader &reader) {
+    CaptureInboxState state;
+    state.pending = reader.objectList<QueuedCapture>(QStringLiteral("pending"), [](const json::ObjectReader &item) {
+        QueuedCapture capture;
+        capture.payload = readPayload(item);
+        capture.attempts = item.integer(QStringLiteral("attempts"));
+        capture.enqueuedAt = item.date(QStringLiteral("enqueuedAt"), dateForm);
+        capture.lastError = item.optionalString(QStringLiteral("lastError"));
+        return capture;
+    });
+    const json::ObjectReader processed = reader.child(QStringLiteral("processedIDs"));
+    for (const QString &key : processed.object().keys())
+        state.processedIDs.insert(key, processed.date(key, dateForm));
+    state.failed = reader.objectList<FailedCapture>(QStringLiteral("failed"), [](const json::ObjectReader &item) {
+        FailedCapture capture;
+        capture.payload = readPayload(item);
+        capture.attempts = item.integer(QStringLiteral("attempts"));
+        capture.failedAt = item.date(QStringLiteral("failedAt"), dateForm);
+        capture.errorMessage = item.string(QStringLiteral("errorMessage"));
+        return capture;
+    });
+    return state;
+}
+
+QByteArray CaptureInboxState::encode() const {
+    return json::encodePrettySorted(toJson());
+}
+
+Result<CaptureInboxState> CaptureInboxState::decode(const QByteArray &data) {
+    return json::decodeObject<CaptureInboxState>(data, &CaptureInboxState::fromJson);
+}
+
+} // namespace tarvel

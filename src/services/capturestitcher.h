@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/webcapturepayload.h"
+#include "platform/result.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tarvel {
+
+// Paints the frames of a full-page capture, taken while the extension scrolled the page, onto one canvas
+// as tall as the page, and builds the capture that replaces them: a PNG in Base64 with a new id, the
+// first frame's page, title, name hint, time and site adapter. Frames go in stitchIndex order; each
+// frame's top is its scroll offset times the device pixel ratio, and rows an earlier frame already
+// painted are cut off it. Pure and synchronous.
+class CaptureStitcher final {
+public:
+    CaptureStitcher() = delete;
+
+    // Larger canvases are refused rather than allocated (at four bytes a pixel this is 4 GiB).
+    static constexpr int maxCanvasWidth = 16384;
+    static constexpr int maxCanvasHeight = 65536;
+
+    // The stitched capture, or why there is none ("Failed to decode capture content", "Missing
+    // stitchTotalHeight", "Failed to create stitch canvas (W×H)", …).
+    static Result<WebCapturePayload> stitch(const QList<WebCapturePayload> &frames);
+
+    // The image in a frame's Base64 content; none when it is missing, empty or not an image.
+    static std::optional<QImage> decodeFrameImage(const std::optional<QString> &blobBase64);
+};
+
+} // namespace tarvel

@@ -1,0 +1,166 @@
+#include "services/httprequestparser.h"
+
+#include <QStringDecoder>
+
+#include <limits>
+
+namespace tarvel {
+
+namespace {
+
+const QByteArray headerTerminator = QByteArrayLiteral("\r\n\r\n");
+
+// Spaces, tabs and the other Unicode space separators; never line breaks.
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QStringView trimBlanks(QStringView text) {
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+std::optional<QString> decodeUtf8(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// A header line split at its first colon; none when nothing stands before or after it.
+std::optional<std::pair<QStringView, QStringView>> splitHeaderLine(QStringView line) {
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || colon == line.size() - 1)
+        return std::nullopt;
+    return std::pair{line.left(colon), line.mid(colon + 1)};
+}
+
+enum class NumberForm { number, notANumber, outOfRange };
+
+// An optional sign and decimal digits only.
+std::pair<NumberForm, qint64> parseDecimal(QStringView text) {
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-'))) {
+        negative = text.front() == QLatin1Char('-');
+        text = text.mid(1);
+    }
+    if (text.isEmpty())
+        return {NumberForm::notANumber, 0};
+    // Accumulated as a negative number, which reaches the 64-bit minimum as well as the maximum.
+    qint64 value = 0;
+    bool overflow = false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return {NumberForm::notANumber, 0};
+        const int digit = c.unicode() - '0';
+        if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
+            overflow = true;
+        else
+            value = value * 10 - digit;
+    }
+    if (overflow || (!negative && value == std::numeric_limits<qint64>::min()))
+        return {NumberForm::outOfRange, 0};
+    return {NumberForm::number, negative ? value : -value};
+}
+
+} // namespace
+
+std::optional<qint64> HttpRequestParser::parseContentLength(QStringView headerText) {
+    for (const QStringView line : headerText.split(QStringLiteral("\r\n"))) {
+        if (!line.startsWith(QLatin1String("content-length:"), Qt::CaseInsensitive))
+            continue;
+        const auto parts = splitHeaderLine(line);
+        if (!parts)
+            continue;
+        const auto [form, value] = parseDecimal(trimBlanks(parts->second));
+        if (form == NumberForm::notANumber)
+            return 0;
+        if (form == NumberForm::outOfRange || value < 0)
+            return std::nullopt;
+        return value;
+    }
+    return 0;
+}
+
+std::optional<HttpRequest> HttpRequestParser::parseRequest(const QByteArray &bytes) {
+    const qsizetype headerEnd = bytes.indexOf(headerTerminator);
+    if (headerEnd < 0)
+        return std::nullopt;
+    const std::optional<QString> header = decodeUtf8(QByteArrayView(bytes).first(headerEnd));
+    if (!header)
+        return std::nullopt;
+    const QList<QStringView> lines = QStringView(*header).split(QStringLiteral("\r\n"));
+    const QList<QStringView> words = lines.front().split(QLatin1Char(' '));
+    if (words.size() < 2)
+        return std::nullopt;
+
+    HttpRequest request;
+    request.method = words[0].toString();
+    request.path = words[1].toString();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const auto parts = splitHeaderLine(lines[i]);
+        if (!parts)
+            continue;
+        request.headers.insert(trimBlanks(parts->first).toString().toLower(),
+                               trimBlanks(parts->second).toString());
+    }
+    request.body = bytes.mid(headerEnd + headerTerminator.size());
+    return request;
+}
+
+HttpRequestParser::Status HttpRequestParser::append(QByteArrayView bytes) {
+    if (m_status != Status::incomplete)
+        return m_status;
+    const qsizetype searchFrom = std::max<qsizetype>(0, m_buffer.size() - (headerTerminator.size() - 1));
+    m_buffer.append(bytes);
+
+    if (m_headerEnd < 0) {
+        const qsizetype found = m_buffer.indexOf(headerTerminator, searchFrom);
+        if (found < 0) {
+            return m_buffer.size() > m_limits.maxHeaderBytes ? finish(Status::headerTooLarge)
+                                                             : Status::incomplete;
+        }
+        if (found > m_limits.maxHeaderBytes)
+            return finish(Status::headerTooLarge);
+        m_headerEnd = found;
+        // A header that is not UTF-8 declares no length; parseRequest refuses it below.
+        const QString header = decodeUtf8(QByteArrayView(m_buffer).first(found)).value_or(QString());
+        const std::optional<qint64> length = parseContentLength(header);
+        if (!length)
+            return finish(Status::badContentLength);
+        if (*length > m_limits.maxBodyBytes)
+            return finish(Status::bodyTooLarge);
+        m_contentLength = *length;
+        // Grown once to its final size rather than doubled step by step while a large body arrives.
+        m_buffer.reserve(m_headerEnd + headerTerminator.size() + m_contentLength);
+    }
+
+    // Both terms are bounded by the limits, so the sum cannot overflow.
+    const qint64 needed = m_headerEnd + headerTerminator.size() + m_contentLength;
+    if (m_buffer.size() < needed)
+        return Status::incomplete;
+    m_buffer.truncate(needed);
+    std::optional<HttpRequest> request = parseRequest(m_buffer);
+    m_buffer.clear();
+    if (!request)
+        return finish(Status::malformed);
+    m_request = std::move(*request);
+    return finish(Status::complete);
+}
+
+HttpRequest HttpRequestParser::takeRequest() {
+    return std::exchange(m_request, HttpRequest{});
+}
+
+HttpRequestParser::Status HttpRequestParser::finish(Status status) {
+    m_status = status;
+    if (status != Status::complete)
+        m_buffer.clear();
+    return status;
+}
+
+} // namespace tarvel

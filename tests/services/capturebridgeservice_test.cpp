@@ -1,0 +1,260 @@
+#include "services/capturebridgeservice.h"
+
+#include "services/capturebridgeruntimeinfo.h"
+#include "services/captureinboxservice.h"
+#include "capturetestsupport.h"
+#include "support/filemode.h"
+#include "platform/blockingwait.h"
+#include "platform/consolecapture.h"
+#include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+const QByteArray token = "sprig-hutchy-dowel-quinza";
+
+QByteArray captureBody(const QString &id) {
+    return QJsonDocument(capturePayload(id).toJson()).toJson(QJsonDocument::Compact);
+}
+
+QByteArray authorized(const QByteArray &body) {
+    return httpRequest("POST", "/capture", body, {"Authorization: Bearer " + token});
+}
+
+QJsonObject replyJson(const HttpReply &reply) {
+    return QJsonDocument::fromJson(reply.body).object();
+}
+
+class CaptureBridgeTest : public ::testing::Test {
+protected:
+    CaptureBridgeTest() {
+        options.limits.maxBodyBytes = 1024 * 1024;
+        options.maxConnections = 4;
+        makeBridge();
+    }
+
+    void makeBridge() {
+        bridge.reset();
+        bridge = std::make_unique<CaptureBridgeService>(CaptureBridgeService::Dependencies{
+            clock, notifications, inbox, [this] { return snapshot; }, [] { return true; },
+            folder.filePath(QStringLiteral("capture-bridge-runtime.json")), options});
+        bridge->startBridge(0, QString::fromLatin1(token));
+    }
+
+    HttpReply send(const QByteArray &bytes, qsizetype chunkSize = 0) {
+        return exchange(bridge->listeningPort(), bytes, chunkSize);
+    }
+
+    QTemporaryDir folder;
+    ManualClock clock;
+    NotificationCenter notifications;
+    FakeCaptureImporter importer;
+    CaptureInboxService inbox{{clock, notifications, importer, QString()}};
+    HealthSnapshot snapshot{QStringLiteral("dark"), QStringLiteral("teal"), true, true, false};
+    CaptureBridgeServer::Options options;
+    std::unique_ptr<CaptureBridgeService> bridge;
+};
+
+} // namespace
+
+TEST_F(CaptureBridgeTest, routes_each_request_to_its_answer) {
+    struct Case {
+        QByteArray request;
+        int status;
+        const char *ackStatus;
+        const char *message;
+    };
+    const QList<Case> cases{
+        {httpRequest("GET", "/health"), 200, "healthy", "Capture bridge is running"},
+        {httpRequest("get", "/health", {}, {"Authorization: Bearer wrong"}), 200, "healthy", "Capture bridge is running"},
+        {httpRequest("POST", "/health"), 404, "error", "Endpoint not found"},
+        {httpRequest("GET", "/capture"), 404, "error", "Endpoint not found"},
+        {httpRequest("GET", "/health/"), 404, "error", "Endpoint not found"},
+        {httpRequest("GET", "/health?x=1"), 404, "error", "Endpoint not found"},
+        {authorized("{not json"), 400, "error", "Invalid JSON payload"},
+        {authorized(R"({"blobBase64":"aGk="})"), 400, "error", "Invalid JSON payload"},
+        {authorized(R"({"captureType":"image","version":2,"blobBase64":"aGk="})"), 400, "invalid",
+         "Unsupported payload version 2"},
+        {httpRequest("POST", "/capture", captureBody("x")), 401, "error", "Unauthorized"},
+    };
+    for (const Case &test : cases) {
+        const HttpReply reply = send(test.request);
+        EXPECT_EQ(reply.status, test.status) << test.request.toStdString();
+        EXPECT_EQ(replyJson(reply).value("status").toString(), QString::fromLatin1(test.ackStatus));
+        EXPECT_EQ(replyJson(reply).value("message").toString(), QString::fromLatin1(test.message));
+        EXPECT_TRUE(reply.closed);
+    }
+}
+
+TEST_F(CaptureBridgeTest, replies_carry_exactly_three_headers_in_order) {
+    const HttpReply reply = send(httpRequest("GET", "/nowhere"));
+    ASSERT_EQ(reply.headerLines.size(), 4);
+    EXPECT_EQ(reply.headerLines[0], QByteArray("HTTP/1.1 404 Not Found"));
+    EXPECT_EQ(reply.headerLines[1], QByteArray("Content-Type: application/json"));
+    EXPECT_EQ(reply.headerLines[2], "Content-Length: " + QByteArray::number(reply.body.size()));
+    EXPECT_EQ(reply.headerLines[3], QByteArray("Connection: close"));
+    EXPECT_EQ(replyJson(reply).keys(), (QStringList{"errorCode", "message", "ok", "status"}));
+}
+
+TEST_F(CaptureBridgeTest, the_health_answer_reports_the_application_and_is_cached_briefly) {
+    const QJsonObject first = replyJson(send(httpRequest("GET", "/health")));
+    EXPECT_EQ(first.value("themeMode").toString(), QStringLiteral("dark"));
+    EXPECT_EQ(first.value("accentColor").toString(), QStringLiteral("teal"));
+    EXPECT_TRUE(first.value("libraryReady").toBool());
+    EXPECT_TRUE(first.value("hasVisionModel").toBool());
+    EXPECT_FALSE(first.contains("captureID"));
+    EXPECT_FALSE(first.contains("errorCode"));
+
+    snapshot.themeMode = QStringLiteral("light");
+    clock.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(replyJson(send(httpRequest("GET", "/health"))).value("themeMode").toString(), QStringLiteral("dark"));
+    clock.advance(std::chrono::milliseconds(400));
+    EXPECT_EQ(replyJson(send(httpRequest("GET", "/health"))).value("themeMode").toString(), QStringLiteral("light"));
+}
+
+TEST_F(CaptureBridgeTest, a_capture_is_queued_then_a_repeat_is_a_duplicate) {
+    const HttpReply queued = send(authorized(captureBody(QStringLiteral("cap-1"))));
+    EXPECT_EQ(queued.status, 202);
+    EXPECT_EQ(replyJson(queued).value("status").toString(), QStringLiteral("queued"));
+    EXPECT_EQ(replyJson(queued).value("captureID").toString(), QStringLiteral("cap-1"));
+    EXPECT_TRUE(replyJson(queued).value("ok").toBool());
+
+    const HttpReply repeated = send(authorized(captureBody(QStringLiteral("CAP-1 "))));
+    EXPECT_EQ(repeated.status, 200);
+    EXPECT_EQ(replyJson(repeated).value("status").toString(), QStringLiteral("duplicate"));
+    EXPECT_EQ(replyJson(repeated).value("errorCode").toString(), QStringLiteral("DUPLICATE"));
+    EXPECT_TRUE(replyJson(repeated).value("ok").toBool());
+    ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 1; }));
+}
+
+TEST_F(CaptureBridgeTest, the_token_rule) {
+    const QList<std::pair<QByteArray, bool>> cases{
+        {"Bearer " + token, true},
+        {"BEARER " + token, true},
+        {"bearer " + token, true},
+        {"Bearer " + token.toUpper(), false},
+        {"Bearer  " + token, false},
+        {token, false},
+        {"Bearer " + token + "x", false},
+        {"Bearer " + token.left(token.size() - 1), false},
+        {"Basic " + token, false},
+    };
+    for (const auto &[value, accepted] : cases) {
+        EXPECT_EQ(CaptureBridgeRouter::isAuthorized({{"authorization", QString::fromLatin1(value).trimmed()}},
+                                                    QString::fromLatin1(token)),
+                  accepted)
+            << value.toStdString();
+    }
+    EXPECT_FALSE(CaptureBridgeRouter::isAuthorized({}, QString::fromLatin1(token)));
+    EXPECT_FALSE(CaptureBridgeRouter::isAuthorized({{"authorization", "Bearer"}}, QString()));
+}
+
+TEST_F(CaptureBridgeTest, every_capture_request_posts_the_status_before_its_token_is_checked) {
+    QList<QVariantMap> posts;
+    QObject observer;
+    notifications.observe(QStringLiteral("captureBridgeStatusDidChange"), &observer,
+                          [&](const Notification &notification) { posts.append(notification.userInfo); });
+    EXPECT_EQ(send(httpRequest("POST", "/capture", captureBody("x"), {"Authorization: Bearer no"})).status, 401);
+    ASSERT_TRUE(waitUntil([&] { return posts.size() == 1; }));
+    EXPECT_EQ(posts[0].value("isRunning").toBool(), true);
+    send(httpRequest("GET", "/health"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posts.size(), 1);
+}
+
+TEST_F(CaptureBridgeTest, framing_over_a_socket_byte_at_a_time_and_pipelined) {
+    const HttpReply slow = send(authorized(captureBody(QStringLiteral("slow"))), 1);
+    EXPECT_EQ(slow.status, 202);
+    const HttpReply pipelined = send(httpRequest("GET", "/health") + httpRequest("GET", "/nowhere"));
+    EXPECT_EQ(pipelined.status, 200);
+    EXPECT_EQ(pipelined.body.count("HTTP/1.1"), 0);
+    EXPECT_TRUE(pipelined.closed);
+}
+
+TEST_F(CaptureBridgeTest, limits_are_answered_before_the_data_is_held) {
+    struct Case {
+        QByteArray request;
+        int status;
+    };
+    const QList<Case> cases{
+        {"GET /health HTTP/1.1\r\nX: " + QByteArray(70 * 1024, 'a') + "\r\n\r\n", 431},
+        {"POST /capture HTTP/1.1\r\nContent-Length: 2097152\r\n\r\n", 413},
+        {"POST /capture HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400},
+        {"POST /capture HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n", 400},
+        {"GET\r\n\r\n", 400},
+    };
+    for (const Case &test : cases)
+        EXPECT_EQ(send(test.request).status, test.status) << test.request.left(60).toStdString();
+}
+
+TEST_F(CaptureBridgeTest, a_request_that_stalls_is_timed_out) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
+    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    socket.write("POST /capture HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+    socket.flush();
+    QByteArray received;
+    // Let the bridge take the connection over and read what came, then pass the time-out.
+    waitUntil([&] { return false; }, 200);
+    clock.advance(std::chrono::seconds(31));
+    ASSERT_TRUE(waitUntil([&] {
+        received += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    }));
+    received += socket.readAll();
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 408 Request Timeout")) << received.toStdString();
+}
+
+TEST_F(CaptureBridgeTest, connections_beyond_the_cap_are_turned_away) {
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < options.maxConnections; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(idle.begin(), idle.end(),
+                           [](const auto &s) { return s->state() == QAbstractSocket::ConnectedState; });
+    }));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(send(httpRequest("GET", "/health")).status, 503);
+    idle.clear();
+    ASSERT_TRUE(waitUntil([&] { return send(httpRequest("GET", "/health")).status == 200; }));
+}
+
+TEST_F(CaptureBridgeTest, listens_on_the_loopback_addresses_only_and_records_where) {
+    EXPECT_EQ(exchange(bridge->listeningPort(), httpRequest("GET", "/health"), 0, QStringLiteral("::1")).status, 200);
+    const QString runtimePath = folder.filePath(QStringLiteral("capture-bridge-runtime.json"));
+    QFile file(runtimePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Result<CaptureBridgeRuntimeInfo> info = json::decodeObject<CaptureBridgeRuntimeInfo>(
+        file.readAll(), &CaptureBridgeRuntimeInfo::fromJson);
+    ASSERT_TRUE(info.ok());
+    EXPECT_EQ(*info, (CaptureBridgeRuntimeInfo{true, 0, QString::fromLatin1(token)}));
+    EXPECT_EQ(fileMode(runtimePath), std::optional<mode_t>(0600));
+
+    // Stopped: no listener, the runtime file stays as it was.
+    const quint16 port = bridge->listeningPort();
+    bridge->stopBridge();
+    EXPECT_FALSE(bridge->isRunning());
+    EXPECT_EQ(exchange(port, httpRequest("GET", "/health"), 0, QStringLiteral("127.0.0.1"), 500).status, 0);
+    EXPECT_TRUE(QFile::exists(runtimePath));
+}
+
+TEST_F(CaptureBridgeTest, an_invalid_port_leaves_the_bridge_stopped_with_its_old_settings) {
+    ConsoleCapture console;
+    bridge->startBridge(70000, QStringLiteral("other"));
+    EXPECT_FALSE(bridge->isRunning());
+    EXPECT_EQ(bridge->port(), 0);
+    EXPECT_EQ(bridge->token(), QString::fromLatin1(token));
+    EXPECT_TRUE(console.lines().contains(QStringLiteral("❌ Invalid capture bridge port: 70000")));
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "services/captureimporttarget.h"
+#include "model/webcapturepayload.h"
+#include "platform/uuid.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QList>
+#include <QTcpSocket>
+#include <QTimeZone>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+// What the capture tests share: payloads, a library stand-in that records what it is asked to import,
+// and a client that talks to the bridge over a loopback socket while the main thread keeps running.
+namespace tarvel::test {
+
+inline QDateTime captureTime() {
+    return QDateTime(QDate(2025, 3, 1), QTime(9, 15, 0), QTimeZone::utc());
+}
+
+inline WebCapturePayload capturePayload(const QString &id, const QString &content = QStringLiteral("aGVsbG8=")) {
+    WebCapturePayload payload;
+    payload.captureID = id;
+    payload.captureType = WebCaptureType::image;
+    payload.blobBase64 = content;
+    payload.capturedAt = captureTime();
+    return payload;
+}
+
+// Runs the event loop until `condition` holds; false after five seconds.
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Stands in for the library: while none is open it refuses every import as unavailable; otherwise it
+// answers each import from `results` in order (success once they run out) and records the payloads.
+class FakeCaptureImporter final : public CaptureImportTarget {
+public:
+    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
+        if (!libraryOpen)
+            co_return CaptureImportError::libraryUnavailable();
+        imported.append(payload);
+        if (results.empty()) {
+            Asset asset;
+            asset.id = Uuid::create();
+            asset.name = payload.captureID;
+            co_return asset;
+        }
+        CaptureImportResult next = results.front();
+        results.pop_front();
+        co_return next;
+    }
+
+    bool libraryOpen = true;
+    std::deque<CaptureImportResult> results;
+    QList<WebCapturePayload> imported;
+};
+
+// A whole reply as the client received it.
+struct HttpReply {
+    int status = 0;
+    QList<QByteArray> headerLines;
+    QByteArray body;
+    bool closed = false; // the server closed the connection after it
+};
+
+// Sends `bytes` (in `chunkSize` pieces, each written after the event loop ran) and reads until the server
+// closes; optionally closes the client's sending side after the last piece.
+inline HttpReply exchange(quint16 port, const QByteArray &bytes, qsizetype chunkSize = 0,
+                          const QString &host = QStringLiteral("127.0.0.1"), int timeoutMs = 5000) {
+    QTcpSocket socket;
+    socket.connectToHost(host, port);
+    HttpReply reply;
+    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, timeoutMs))
+        return reply;
+    const qsizetype step = chunkSize > 0 ? chunkSize : std::max<qsizetype>(1, bytes.size());
+    for (qsizetype offset = 0; offset < bytes.size(); offset += step) {
+        socket.write(bytes.mid(offset, step));
+        socket.flush();
+        if (chunkSize > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    QByteArray received;
+    waitUntil(
+        [&] {
+            received += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        timeoutMs);
+    received += socket.readAll();
+    reply.closed = socket.state() == QAbstractSocket::UnconnectedState;
+    const qsizetype headerEnd = received.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return reply;
+    reply.headerLines = received.left(headerEnd).split('\n');
+    for (QByteArray &line : reply.headerLines)
+        line = line.trimmed();
+    const QList<QByteArray> statusLine = reply.headerLines.value(0).split(' ');
+    reply.status = statusLine.value(1).toInt();
+    reply.body = received.mid(headerEnd + 4);
+    return reply;
+}
+
+inline QByteArray httpRequest(const QByteArray &method, const QByteArray &path, const QByteArray &body = {},
+                              const QList<QByteArray> &headers = {}) {
+    QByteArray request = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (const QByteArray &header : headers)
+        request += header + "\r\n";
+    if (!body.isEmpty() || method == "POST")
+        request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    return request + "\r\n" + body;
+}
+
+} // namespace tarvel::test

@@ -1,0 +1,109 @@
+#include "services/httprequestparser.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+using Status = HttpRequestParser::Status;
+
+namespace {
+
+const QByteArray healthRequest = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+
+std::pair<Status, HttpRequest> parseAll(const QByteArray &bytes, HttpRequestParser::Limits limits = {}) {
+    HttpRequestParser parser(limits);
+    const Status status = parser.append(bytes);
+    return {status, parser.takeRequest()};
+}
+
+} // namespace
+
+TEST(HttpRequestParser, forms_a_request_from_one_packet) {
+    const auto [status, request] = parseAll(healthRequest);
+    ASSERT_EQ(status, Status::complete);
+    EXPECT_EQ(request.method, QStringLiteral("GET"));
+    EXPECT_EQ(request.path, QStringLiteral("/health"));
+    EXPECT_EQ(request.headers, (QHash<QString, QString>{{"host", "x"}}));
+    EXPECT_TRUE(request.body.isEmpty());
+}
+
+TEST(HttpRequestParser, forms_the_same_request_one_byte_at_a_time) {
+    const QByteArray bytes = "POST /capture HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello";
+    HttpRequestParser parser;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const Status status = parser.append(bytes.mid(i, 1));
+        ASSERT_EQ(status, i + 1 < bytes.size() ? Status::incomplete : Status::complete) << i;
+    }
+    EXPECT_EQ(parser.takeRequest().body, QByteArray("hello"));
+}
+
+TEST(HttpRequestParser, a_body_split_across_packets_waits_for_its_last_byte) {
+    HttpRequestParser parser;
+    EXPECT_EQ(parser.append("POST /capture HTTP/1.1\r\nContent-Length: 10\r\n\r\n01234"), Status::incomplete);
+    EXPECT_EQ(parser.append("5678"), Status::incomplete);
+    EXPECT_EQ(parser.append("9"), Status::complete);
+    EXPECT_EQ(parser.takeRequest().body, QByteArray("0123456789"));
+}
+
+TEST(HttpRequestParser, content_length_spellings) {
+    const QList<std::pair<QByteArray, QByteArray>> cases{
+        {"CONTENT-LENGTH:5", "hello"},   {"content-length: 5", "hello"}, {"Content-Length:\t5", "hello"},
+        {"Content-Length: +5", "hello"}, {"Content-Length: abc", ""},    {"Content-Length : 5", ""},
+        {"Content-Length:", ""},
+    };
+    for (const auto &[header, body] : cases) {
+        const auto [status, request] = parseAll("POST /capture HTTP/1.1\r\n" + header + "\r\n\r\nhello!");
+        ASSERT_EQ(status, Status::complete) << header.toStdString();
+        EXPECT_EQ(request.body, body) << header.toStdString();
+    }
+}
+
+TEST(HttpRequestParser, refuses_negative_overflowing_and_oversized_lengths) {
+    const QList<std::pair<QByteArray, Status>> cases{
+        {"-1", Status::badContentLength},
+        {"9223372036854775807", Status::bodyTooLarge},
+        {"9223372036854775808", Status::badContentLength},
+        {"99999999999999999999999", Status::badContentLength},
+        {"101", Status::bodyTooLarge},
+        {"100", Status::incomplete},
+    };
+    HttpRequestParser::Limits limits;
+    limits.maxBodyBytes = 100;
+    for (const auto &[value, expected] : cases)
+        EXPECT_EQ(parseAll("POST /capture HTTP/1.1\r\nContent-Length: " + value + "\r\n\r\n", limits).first, expected)
+            << value.toStdString();
+}
+
+TEST(HttpRequestParser, refuses_a_header_over_its_limit_even_without_its_end) {
+    HttpRequestParser::Limits limits;
+    limits.maxHeaderBytes = 64;
+    EXPECT_EQ(parseAll("GET /health HTTP/1.1\r\nX: " + QByteArray(80, 'a'), limits).first, Status::headerTooLarge);
+    EXPECT_EQ(parseAll("GET /health HTTP/1.1\r\nX: " + QByteArray(80, 'a') + "\r\n\r\n", limits).first,
+              Status::headerTooLarge);
+    EXPECT_EQ(parseAll(healthRequest, limits).first, Status::complete);
+}
+
+TEST(HttpRequestParser, header_lines_keep_colons_skip_empty_values_and_let_the_later_win) {
+    const auto [status, request] = parseAll("get /a?b=1 HTTP/1.1\r\nX-Time: 12:30:00\r\nEmpty:\r\nno colon\r\n"
+                                            "Authorization: Bearer a\r\nauthorization:  Bearer b \r\n\r\n");
+    ASSERT_EQ(status, Status::complete);
+    EXPECT_EQ(request.method, QStringLiteral("get"));
+    EXPECT_EQ(request.path, QStringLiteral("/a?b=1"));
+    EXPECT_EQ(request.headers.value("x-time"), QStringLiteral("12:30:00"));
+    EXPECT_FALSE(request.headers.contains("empty"));
+    EXPECT_EQ(request.headers.value("authorization"), QStringLiteral("Bearer b"));
+    EXPECT_EQ(request.headers.size(), 2);
+}
+
+TEST(HttpRequestParser, keeps_the_declared_body_and_drops_a_pipelined_request) {
+    const auto [status, request] =
+        parseAll("POST /capture HTTP/1.1\r\nContent-Length: 2\r\n\r\nabGET /health HTTP/1.1\r\n\r\n");
+    ASSERT_EQ(status, Status::complete);
+    EXPECT_EQ(request.body, QByteArray("ab"));
+}
+
+TEST(HttpRequestParser, malformed_requests_are_refused_once_complete) {
+    EXPECT_EQ(parseAll("GET\r\n\r\n").first, Status::malformed);
+    EXPECT_EQ(parseAll("GET /\xff\xfe HTTP/1.1\r\n\r\n").first, Status::malformed);
+    // Bare line feeds never end the header.
+    EXPECT_EQ(parseAll("GET /health HTTP/1.1\n\n").first, Status::incomplete);
+}
