@@ -2,6 +2,7 @@
 
 #include "settings/appaccentcolor.h"
 #include "settings/appearancemode.h"
+#include "settings/capturebridgedefaults.h"
 #include "settings/maximportwidth.h"
 #include "settings/settingvalue.h"
 
@@ -47,6 +48,15 @@ public:
     SettingValue<bool> resizeOnImport{m_defaults, QStringLiteral("app.import.resizeOnImport"), false};
     SettingValue<MaxImportWidth> maxImportWidth{m_defaults, QStringLiteral("app.import.maxImportWidth"),
                                                 MaxImportWidth::w1920};
+
+    // ---- Capture bridge (read at launch to start or stop it) ----
+    SettingValue<bool> webCaptureBridgeEnabled{m_defaults, QStringLiteral("app.webCapture.bridge.enabled"),
+                                               CaptureBridgeDefaults::enabled};
+    SettingValue<qint64> webCaptureBridgePort{m_defaults, QStringLiteral("app.webCapture.bridge.port"),
+                                              CaptureBridgeDefaults::port};
+    // Kept with the user defaults, whose file only the owner may read.
+    SettingValue<QString> webCaptureBridgeToken{m_defaults, QStringLiteral("app.webCapture.bridge.token"),
+                                                CaptureBridgeDefaults::token()};
 };
 
 } // namespace tarvel
