@@ -1,0 +1,161 @@
+#include "services/aiprocessingservice.h"
+
+#include "media/posterframe.h"
+#include "platform/console.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QtConcurrent>
+
+#include <optional>
+
+namespace tarvel {
+
+namespace {
+
+// The largest video frame taken in place of a blank thumbnail.
+constexpr QSize posterFrameLimit{1200, 1200};
+
+std::optional<QImage> loadImage(const QUrl &location) {
+    QImageReader reader(location.toLocalFile());
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+QString shortID(const Uuid &assetID) {
+    return assetID.toString().left(8);
+}
+
+} // namespace
+
+AIProcessingService::AIProcessingService(std::unique_ptr<ImageClassifier> classifier)
+    : m_classifier(std::move(classifier)) {}
+
+AIProcessingService::~AIProcessingService() {
+    m_actor.stop();
+}
+
+AIProcessingService &AIProcessingService::shared() {
+    static AIProcessingService service;
+    return service;
+}
+
+QCoro::Task<void> AIProcessingService::enqueue(ProcessingItem item) {
+    return enqueueBatch({std::move(item)});
+}
+
+QCoro::Task<void> AIProcessingService::enqueueBatch(QList<ProcessingItem> items) {
+    return m_actor.call([this](QList<ProcessingItem> batch) {
+        for (const ProcessingItem &item : batch)
+            appendIfNew(item);
+        startProcessingIfNeeded();
+    }, std::move(items));
+}
+
+QCoro::Task<void> AIProcessingService::removePendingItems(Uuid assetID) {
+    return m_actor.call([this](Uuid id) {
+        m_pendingItems.removeIf([&id](const ProcessingItem &item) { return item.assetID == id; });
+    }, assetID);
+}
+
+QCoro::Task<void> AIProcessingService::stopProcessing() {
+    return m_actor.call([this] {
+        m_pendingItems.clear();
+        m_shouldStopProcessing = true;
+    });
+}
+
+QCoro::Task<void> AIProcessingService::setResultHandler(ResultHandler handler) {
+    return m_actor.call([this](ResultHandler received) { m_onAssetProcessed = std::move(received); },
+                        std::move(handler));
+}
+
+QCoro::Task<QList<ProcessingItem>> AIProcessingService::pendingItems() {
+    return m_actor.call([this] { return m_pendingItems; });
+}
+
+QCoro::Task<bool> AIProcessingService::isProcessing() {
+    return m_actor.call([this] { return m_isProcessing; });
+}
+
+void AIProcessingService::appendIfNew(const ProcessingItem &item) {
+    const bool pending = std::any_of(m_pendingItems.cbegin(), m_pendingItems.cend(),
+                                     [&item](const ProcessingItem &queued) { return queued.assetID == item.assetID; });
+    if (!pending)
+        m_pendingItems.append(item);
+}
+
+void AIProcessingService::startProcessingIfNeeded() {
+    if (m_isProcessing || m_pendingItems.isEmpty())
+        return;
+    m_isProcessing = true;
+    m_shouldStopProcessing = false;
+    m_actor.post(&AIProcessingService::processQueue, this);
+}
+
+QCoro::Task<void> AIProcessingService::processQueue() {
+    while (!m_pendingItems.isEmpty() && !m_shouldStopProcessing) {
+        const ProcessingItem item = m_pendingItems.takeFirst();
+        co_await processItem(item);
+    }
+    m_isProcessing = false;
+    m_shouldStopProcessing = false;
+}
+
+QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {
+    const std::optional<QImage> thumbnail = loadImage(item.thumbnailURL);
+    if (!thumbnail) {
+        Console::print(QStringLiteral("⚠️ AI: Failed to load thumbnail for asset ") + item.assetID.toString());
+        co_return;
+    }
+    const std::optional<QImage> original = item.originalURL ? loadImage(*item.originalURL) : std::nullopt;
+
+    QImage labelImage = *thumbnail;
+    if (isBlankImage(*thumbnail)) {
+        if (original) {
+            labelImage = *original;
+            Console::print(QStringLiteral("ℹ️ AI: Replaced blank thumbnail with original image for ") +
+                           shortID(item.assetID));
+        } else if (item.originalURL &&
+                   videoExtensions().contains(QFileInfo(item.originalURL->toLocalFile()).suffix().toLower())) {
+            const QString video = item.originalURL->toLocalFile();
+            const QFuture<std::optional<QImage>> extraction =
+                QtConcurrent::run([video] { return extractVideoPosterFrame(video, posterFrameLimit); });
+            const std::optional<QImage> frame = co_await extraction;
+            if (frame) {
+                labelImage = *frame;
+                Console::print(QStringLiteral("ℹ️ AI: Replaced blank thumbnail with sampled video frame for ") +
+                               shortID(item.assetID));
+            }
+        }
+    }
+    const QImage textImage = original.value_or(labelImage);
+
+    // Classification and recognition run on the pool so that the actor keeps taking calls meanwhile; only
+    // one item is analysed at a time, so the recognizer is never used twice at once.
+    const QFuture<Analysis> analysing =
+        QtConcurrent::run([this, labelImage, textImage] { return analyse(labelImage, textImage); });
+    const Analysis analysis = co_await analysing;
+
+    if (m_onAssetProcessed) {
+        const ResultHandler handler = m_onAssetProcessed;
+        co_await handler(item.assetID, analysis.labels.join(QStringLiteral(", ")), analysis.text);
+    }
+    Console::print(QStringLiteral("🤖 AI processed asset: ") + shortID(item.assetID) + QStringLiteral("... - Labels: ") +
+                   QString::number(analysis.labels.size()) +
+                   QStringLiteral(", OCR: ") + QString::number(analysis.text.size()) + QStringLiteral(" chars"));
+}
+
+AIProcessingService::Analysis AIProcessingService::analyse(const QImage &labelImage, const QImage &textImage) {
+    const QStringList labels =
+        ImageClassifier::labelsOf(m_classifier->classify(labelImage), confidenceThreshold, maxLabelsPerAsset);
+    if (!m_recognizer)
+        m_recognizer = std::make_unique<TextRecognizer>();
+    return Analysis{labels, m_recognizer->recognizeText(textImage).value_or(QString())};
+}
+
+} // namespace tarvel

@@ -1,0 +1,97 @@
+#include "services/llamacppvisioninference.h"
+
+#include "services/llamacpperror.h"
+#include "services/llamacppservice.h"
+#include "services/vectorimagerasterizer.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFile>
+#include <QtConcurrent>
+
+namespace tarvel {
+
+namespace {
+
+// Whether `message` is the service's text for an error of this kind (any detail).
+bool hasKind(const QString &message, LlamaCppError::Kind kind) {
+    const QChar marker(0x1);
+    const QString pattern = LlamaCppError{kind, QString(marker)}.message();
+    const qsizetype at = pattern.indexOf(marker);
+    if (at < 0)
+        return message == pattern;
+    return message.startsWith(pattern.left(at)) && message.endsWith(pattern.mid(at + 1));
+}
+
+std::optional<VisionError> failureOf(const VoidResult &result) {
+    if (result)
+        return std::nullopt;
+    return LlamaCppVisionInference::errorOf(result.error());
+}
+
+} // namespace
+
+LlamaCppVisionInference::LlamaCppVisionInference(LlamaCppService &service)
+    : m_service(service) {}
+
+VisionError LlamaCppVisionInference::errorOf(const QString &message) {
+    using Llama = LlamaCppError::Kind;
+    using Vision = VisionError::Kind;
+    static const std::pair<Llama, Vision> kinds[] = {
+        {Llama::serverStartFailed, Vision::serverStartFailed}, {Llama::modelNotFound, Vision::modelNotFound},
+        {Llama::downloadFailed, Vision::downloadFailed},       {Llama::analysisFailed, Vision::analysisFailed},
+        {Llama::invalidResponse, Vision::invalidResponse},     {Llama::serverNotFound, Vision::serverNotFound},
+        {Llama::modelNotDownloaded, Vision::modelNotDownloaded}, {Llama::timeout, Vision::timeout},
+    };
+    for (const auto &[llama, vision] : kinds) {
+        if (hasKind(message, llama))
+            return VisionError{vision, message};
+    }
+    if (message == QLatin1String("llama-server is not running"))
+        return VisionError{Vision::serverNotRunning, message};
+    return VisionError{Vision::other, message};
+}
+
+std::optional<QString> LlamaCppVisionInference::resolveSelectedModelId() {
+    return m_service.resolveSelectedModelId();
+}
+
+QCoro::Task<std::optional<VisionError>> LlamaCppVisionInference::startServer() {
+    const VoidResult started = co_await m_service.startServer();
+    co_return failureOf(started);
+}
+
+QCoro::Task<std::optional<VisionError>> LlamaCppVisionInference::ensureServerHealthy(QString reason,
+                                                                                    std::chrono::milliseconds timeout) {
+    const VoidResult healthy = co_await m_service.ensureServerHealthy(reason, timeout);
+    co_return failureOf(healthy);
+}
+
+QCoro::Task<VisionInferenceControl::Analysis> LlamaCppVisionInference::analyzeImage(QUrl imageFile,
+                                                                                   CancellationToken token) {
+    QString path = imageFile.toLocalFile();
+    std::optional<QString> rasterised;
+    if (VectorImageRasterizer::isVectorImage(path)) {
+        const QFuture<std::optional<QString>> drawing =
+            QtConcurrent::run([path] { return VectorImageRasterizer::rasterizeToTemporaryPNG(path); });
+        rasterised = co_await drawing;
+        if (!rasterised)
+            co_return VisionError{VisionError::Kind::other, QStringLiteral("Could not draw the SVG image")};
+        path = *rasterised;
+    }
+    const Result<VisionAnalysisResult> analysed = co_await m_service.analyzeImage(path, token);
+    if (rasterised)
+        QFile::remove(*rasterised);
+    if (!analysed)
+        co_return errorOf(analysed.error());
+    co_return *analysed;
+}
+
+QCoro::Task<QString> LlamaCppVisionInference::serverStateSummary() {
+    return m_service.serverStateSummary();
+}
+
+QCoro::Task<QStringList> LlamaCppVisionInference::recentServerLogLines() {
+    return m_service.recentServerLogLines(LlamaCppService::recentServerLogLimit);
+}
+
+} // namespace tarvel

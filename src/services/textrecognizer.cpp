@@ -1,0 +1,63 @@
+#include "services/textrecognizer.h"
+
+#include "platform/console.h"
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <QStringList>
+
+namespace tarvel {
+
+TextRecognizer::TextRecognizer()
+    : m_engine(std::make_unique<tesseract::TessBaseAPI>()) {
+    // The LSTM engine with Debian's English data, found in Tesseract's own data folder.
+    m_ready = m_engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+    if (m_ready)
+        m_engine->SetPageSegMode(tesseract::PSM_AUTO);
+}
+
+TextRecognizer::~TextRecognizer() {
+    if (m_ready)
+        m_engine->End();
+}
+
+std::optional<QString> TextRecognizer::recognizeText(const QImage &image) {
+    if (!m_ready) {
+        Console::print(QStringLiteral("⚠️ AI OCR error: Tesseract could not load its English data"));
+        return std::nullopt;
+    }
+    if (image.isNull())
+        return std::nullopt;
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB888);
+    m_engine->SetImage(pixels.constBits(), pixels.width(), pixels.height(), 3, int(pixels.bytesPerLine()));
+    if (m_engine->Recognize(nullptr) != 0) {
+        Console::print(QStringLiteral("⚠️ AI OCR error: recognition failed"));
+        m_engine->Clear();
+        return std::nullopt;
+    }
+
+    QStringList lines;
+    const int minimumHeight = int(minimumTextHeight * pixels.height());
+    std::unique_ptr<tesseract::ResultIterator> line(m_engine->GetIterator());
+    if (line) {
+        do {
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (!line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom) ||
+                bottom - top < minimumHeight)
+                continue;
+            // The engine's best reading of the line: the candidate of highest confidence.
+            const std::unique_ptr<char[]> text(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            const QString reading = text ? QString::fromUtf8(text.get()).simplified() : QString();
+            if (!reading.isEmpty())
+                lines.append(reading);
+        } while (line->Next(tesseract::RIL_TEXTLINE));
+    }
+    m_engine->Clear();
+    const QString joined = lines.join(u' ').trimmed();
+    if (joined.isEmpty())
+        return std::nullopt;
+    return joined;
+}
+
+} // namespace tarvel

@@ -1,0 +1,42 @@
+#include "services/vectorimagerasterizer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTemporaryFile>
+
+namespace tarvel {
+
+bool VectorImageRasterizer::isVectorImage(const QString &path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("svg") || suffix == QLatin1String("svgz");
+}
+
+std::optional<QString> VectorImageRasterizer::rasterizeToTemporaryPNG(const QString &path) {
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return std::nullopt;
+    QSizeF size = renderer.defaultSize();
+    if (size.isEmpty())
+        size = renderer.viewBoxF().size();
+    if (size.isEmpty())
+        size = QSizeF(longSide, longSide);
+    size.scale(longSide, longSide, Qt::KeepAspectRatio);
+    QImage image(size.toSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.fill(Qt::white); // transparent areas read as the page they would be shown on
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+
+    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("tarvel-vision-XXXXXX.png")));
+    file.setAutoRemove(false);
+    if (!file.open() || !image.save(&file, "PNG")) {
+        file.remove();
+        return std::nullopt;
+    }
+    return file.fileName();
+}
+
+} // namespace tarvel

@@ -1,0 +1,165 @@
+#include "services/aiprocessingservice.h"
+
+#include "platform/blockingwait.h"
+#include "platform/consolecapture.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
+#include <QFont>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tarvel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Answers fixed observations and remembers the size of each image it was shown.
+class FakeClassifier final : public ImageClassifier {
+public:
+    QList<Observation> classify(const QImage &image) override {
+        shownSizes.append(image.size());
+        return {{"web_site", 0.9f}, {"screenshot", 0.5f}, {"noise", 0.2f}};
+    }
+    QList<QSize> shownSizes;
+};
+
+// A white image with black text in a large font, as a screenshot's label would look.
+QImage textImage(const QString &text, QSize size = {900, 200}) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(64);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    return image;
+}
+
+// Noise-free colour stripes: not blank, no text.
+QImage stripes(QSize size = {64, 64}) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (int x = 0; x < size.width(); x += 8)
+        painter.fillRect(x, 0, 8, size.height(), (x / 8) % 2 ? Qt::red : Qt::blue);
+    return image;
+}
+
+struct Reported {
+    Uuid assetID;
+    QString labels;
+    QString text;
+};
+
+class AIProcessingServiceTest : public ::testing::Test {
+protected:
+    AIProcessingServiceTest() {
+        auto fake = std::make_unique<FakeClassifier>();
+        classifier = fake.get();
+        service = std::make_unique<AIProcessingService>(std::move(fake));
+        blockingWait(service->setResultHandler([this](Uuid id, QString labels, QString text) -> QCoro::Task<void> {
+            reported.append({id, labels, text});
+            co_return;
+        }));
+    }
+
+    QUrl save(const QImage &image, const QString &name) {
+        const QString path = folder.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return QUrl::fromLocalFile(path);
+    }
+
+    void waitUntilIdle() {
+        const QDeadlineTimer deadline(20s);
+        while (!deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (!blockingWait(service->isProcessing()))
+                return;
+        }
+        FAIL() << "the analyser did not finish";
+    }
+
+    QTemporaryDir folder;
+    FakeClassifier *classifier = nullptr;
+    std::unique_ptr<AIProcessingService> service;
+    QList<Reported> reported;
+    ConsoleCapture console;
+};
+
+TEST_F(AIProcessingServiceTest, reports_labels_from_the_thumbnail_and_text_recognised_in_the_original) {
+    const Uuid id = Uuid::create();
+    blockingWait(service->enqueue({id, save(stripes(), "thumb.png"), save(textImage("Sign in"), "original.png")}));
+    waitUntilIdle();
+
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].assetID, id);
+    EXPECT_EQ(reported[0].labels, QStringLiteral("web site, screenshot"));
+    EXPECT_EQ(reported[0].text, QStringLiteral("Sign in"));
+    EXPECT_EQ(classifier->shownSizes, QList<QSize>{QSize(64, 64)}) << "labels come from the thumbnail";
+    EXPECT_TRUE(console.contains(QStringLiteral("🤖 AI processed asset: ") + id.toString().left(8) +
+                                 QStringLiteral("... - Labels: 2, OCR: 7 chars")));
+}
+
+TEST_F(AIProcessingServiceTest, a_blank_thumbnail_is_replaced_by_the_original_and_no_text_reports_empty) {
+    QImage blank(64, 64, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const Uuid id = Uuid::create();
+    blockingWait(service->enqueue({id, save(blank, "blank.png"), save(stripes({300, 200}), "original.png")}));
+    waitUntilIdle();
+
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].text, QString());
+    EXPECT_EQ(classifier->shownSizes, QList<QSize>{QSize(300, 200)});
+    EXPECT_TRUE(console.contains(QStringLiteral("ℹ️ AI: Replaced blank thumbnail with original image for ") +
+                                 id.toString().left(8)));
+    EXPECT_TRUE(console.contains(QStringLiteral("🤖 AI processed asset: ") + id.toString().left(8) +
+                                 QStringLiteral("... - Labels: 2, OCR: 0 chars")));
+}
+
+TEST_F(AIProcessingServiceTest, a_missing_thumbnail_prints_one_line_and_reports_nothing) {
+    const Uuid id = Uuid::create();
+    blockingWait(service->enqueue({id, QUrl::fromLocalFile(folder.filePath("missing.png")), std::nullopt}));
+    waitUntilIdle();
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_TRUE(console.contains(QStringLiteral("⚠️ AI: Failed to load thumbnail for asset ") + id.toString()));
+}
+
+TEST_F(AIProcessingServiceTest, an_asset_pending_twice_is_analysed_once_and_removal_and_stop_empty_the_queue) {
+    // A handler that holds the first item keeps the others pending while the test looks.
+    bool release = false;
+    blockingWait(service->setResultHandler([&release, this](Uuid id, QString labels, QString text) -> QCoro::Task<void> {
+        while (!release)
+            co_await QCoro::sleepFor(5ms);
+        reported.append({id, labels, text});
+    }));
+    const QUrl thumbnail = save(stripes(), "thumb.png");
+    const Uuid first = Uuid::create(), second = Uuid::create(), third = Uuid::create();
+    blockingWait(service->enqueueBatch({{first, thumbnail, std::nullopt}, {second, thumbnail, std::nullopt},
+                                        {second, thumbnail, std::nullopt}, {third, thumbnail, std::nullopt}}));
+    blockingWait(service->enqueue({third, thumbnail, std::nullopt}));
+    QDeadlineTimer deadline(10s);
+    while (blockingWait(service->pendingItems()).size() != 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(blockingWait(service->pendingItems()).size(), 2) << "the first is under analysis";
+
+    blockingWait(service->removePendingItems(second));
+    EXPECT_EQ(blockingWait(service->pendingItems()).size(), 1);
+    blockingWait(service->stopProcessing());
+    release = true;
+    waitUntilIdle();
+    ASSERT_EQ(reported.size(), 1) << "the item under analysis finishes, the rest is dropped";
+    EXPECT_EQ(reported[0].assetID, first);
+}
+
+TEST(TextRecognizer, reads_rendered_text_and_ignores_an_empty_image) {
+    TextRecognizer recognizer;
+    EXPECT_EQ(recognizer.recognizeText(textImage(QStringLiteral("Checkout Total"))), QStringLiteral("Checkout Total"));
+    EXPECT_EQ(recognizer.recognizeText(stripes()), std::nullopt);
+}
+
+} // namespace
+} // namespace tarvel::test
