@@ -3,7 +3,10 @@
 #include "library/searchattributes.h"
 #include "library/searchvocabulary.h"
 
+#include <QtConcurrent>
+
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 namespace tarvel {
@@ -26,6 +29,8 @@ constexpr int freeComponentsPoints = 40;
 constexpr int labelsPoints = 30;
 // Synonym variants count for less than the query as typed.
 constexpr double synonymWeight = 0.9;
+// Assets scored by one task of the thread pool.
+constexpr qsizetype rankingBlockSize = 4096;
 
 // The texts of one asset a term is tested against, lower-cased once.
 struct LoweredFields {
@@ -104,22 +109,65 @@ SearchAttributes attributesOf(const Asset &asset) {
                             asset.aiScreenType};
 }
 
+// The attribute score of the query for an asset's attributes, and whether they contradict it.
+struct AttributeVerdict {
+    qint64 score = 0;
+    bool contradicts = false;
+};
+
+// Scores the assets of one search. The attribute verdict depends only on the five attribute values, which
+// few combinations cover in a library, so it is worked out once per combination.
+class Scorer final {
+public:
+    Scorer(const QStringList &terms, const QString &loweredQuery, const QHash<Uuid, QString> &tagNames)
+        : m_terms(terms)
+        , m_loweredQuery(loweredQuery)
+        , m_tagNames(tagNames) {}
+
+    qint64 score(const Asset &asset) {
+        const LoweredFields fields = lowerFields(asset, m_tagNames);
+        qint64 keywordScore = 0;
+        for (qsizetype index = 0; index < m_terms.size(); ++index) {
+            const double weight = index == 0 ? 1.0 : synonymWeight;
+            keywordScore = std::max(keywordScore, qint64(weight * termPoints(m_terms[index], fields)));
+        }
+        const AttributeVerdict attributes = verdictFor(attributesOf(asset));
+        const qint64 score = std::max(keywordScore, attributes.score);
+        if (score >= 1 && attributes.score == 0 && attributes.contradicts)
+            return 0;
+        return score;
+    }
+
+private:
+    AttributeVerdict verdictFor(const SearchAttributes &attributes) {
+        const auto known = m_verdicts.find(attributes);
+        if (known != m_verdicts.end())
+            return known->second;
+        const AttributeVerdict verdict{SearchVocabulary::attributeFilterScore(m_loweredQuery, attributes),
+                                       SearchVocabulary::contradictsAttributeFilters(m_loweredQuery, attributes)};
+        m_verdicts.emplace(attributes, verdict);
+        return verdict;
+    }
+
+    const QStringList &m_terms;
+    const QString &m_loweredQuery;
+    const QHash<Uuid, QString> &m_tagNames;
+    struct AttributesHash {
+        size_t operator()(const SearchAttributes &attributes) const noexcept {
+            const QString none;
+            return qHashMulti(0, attributes.aiColorScheme.value_or(none), attributes.aiPlatform.value_or(none),
+                              attributes.aiNavPattern.value_or(none), attributes.aiSurface.value_or(none),
+                              attributes.aiScreenType.value_or(none));
+        }
+    };
+    std::unordered_map<SearchAttributes, AttributeVerdict, AttributesHash> m_verdicts;
+};
+
 } // namespace
 
 qint64 SearchRanking::scoreAsset(const Asset &asset, const QStringList &terms, const QString &loweredQuery,
                                  const QHash<Uuid, QString> &tagNames) {
-    const LoweredFields fields = lowerFields(asset, tagNames);
-    qint64 keywordScore = 0;
-    for (qsizetype index = 0; index < terms.size(); ++index) {
-        const double weight = index == 0 ? 1.0 : synonymWeight;
-        keywordScore = std::max(keywordScore, qint64(weight * termPoints(terms[index], fields)));
-    }
-    const SearchAttributes attributes = attributesOf(asset);
-    const qint64 attributeScore = SearchVocabulary::attributeFilterScore(loweredQuery, attributes);
-    const qint64 score = std::max(keywordScore, attributeScore);
-    if (score >= 1 && attributeScore == 0 && SearchVocabulary::contradictsAttributeFilters(loweredQuery, attributes))
-        return 0;
-    return score;
+    return Scorer(terms, loweredQuery, tagNames).score(asset);
 }
 
 QList<Asset> SearchRanking::rank(const QList<Tag> &tags, const QList<Asset> &assets, const QStringList &terms,
@@ -129,25 +177,38 @@ QList<Asset> SearchRanking::rank(const QList<Tag> &tags, const QList<Asset> &ass
     for (const Tag &tag : tags)
         tagNames.insert(tag.id, tag.name.toLower());
 
+    // The assets are scored in blocks on the thread pool, each block with a scorer of its own; the scores
+    // land by position, so the order of the library is kept whatever block finishes first.
+    QList<qint64> scores(assets.size(), 0);
+    QList<std::pair<qsizetype, qsizetype>> blocks;
+    for (qsizetype start = 0; start < assets.size(); start += rankingBlockSize)
+        blocks.append({start, std::min(assets.size(), start + rankingBlockSize)});
+    QtConcurrent::blockingMap(blocks, [&](const std::pair<qsizetype, qsizetype> &block) {
+        Scorer scorer(terms, loweredQuery, tagNames);
+        for (qsizetype index = block.first; index < block.second; ++index) {
+            const Asset &asset = assets[index];
+            if (asset.isInTrash)
+                continue;
+            qint64 score = scorer.score(asset);
+            const auto similarity = semanticScores.constFind(asset.id);
+            if (similarity != semanticScores.cend()) {
+                const qint64 semantic = qint64(*similarity * 100.0f);
+                score = std::max(score, semantic);
+                if (semantic >= 1)
+                    score += semantic / 2;
+            }
+            scores[index] = score;
+        }
+    });
+
     struct Scored {
         qsizetype index;
         qint64 score;
     };
     QList<Scored> kept;
     for (qsizetype index = 0; index < assets.size(); ++index) {
-        const Asset &asset = assets[index];
-        if (asset.isInTrash)
-            continue;
-        qint64 score = scoreAsset(asset, terms, loweredQuery, tagNames);
-        const auto similarity = semanticScores.constFind(asset.id);
-        if (similarity != semanticScores.cend()) {
-            const qint64 semantic = qint64(*similarity * 100.0f);
-            score = std::max(score, semantic);
-            if (semantic >= 1)
-                score += semantic / 2;
-        }
-        if (score >= 1)
-            kept.append({index, score});
+        if (scores[index] >= 1)
+            kept.append({index, scores[index]});
     }
     // Highest score first; equal scores keep the library's order.
     const auto better = [](const Scored &a, const Scored &b) {
