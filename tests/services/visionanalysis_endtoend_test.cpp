@@ -1,0 +1,116 @@
+// One import analysed end to end: the library manager's queue against the fake llama-server for the vision
+// model and the embeddings, through the services' library interfaces.
+#include "inferencetestenvironment.h"
+
+#include "library/librarymanager.h"
+#include "platform/blockingwait.h"
+#include "platform/notificationcenter.h"
+#include "services/llamacppservice.h"
+#include "services/llamacppvisioninference.h"
+#include "services/textembeddingsearch.h"
+#include "services/textembeddingservice.h"
+#include "storage/databasemanager.h"
+#include "storage/folderurl.h"
+#include "storage/librarystore.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace tarvel::test {
+namespace {
+
+class VisionAnalysisEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.placeFiles(world.environment().visionModelsDirectory(), QStringLiteral("qwen3-vl-2b-q4"),
+                         {QStringLiteral("Qwen3VL-2B-Instruct-Q4_K_M.gguf"),
+                          QStringLiteral("mmproj-Qwen3VL-2B-Instruct-F16.gguf")});
+        world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), QStringLiteral("qwen3-vl-2b-q4"));
+        world.placeFiles(world.environment().embeddingModelsDirectory(), QStringLiteral("embeddinggemma-300m"),
+                         {QStringLiteral("embeddinggemma-300M-Q8_0.gguf")});
+        store = std::make_unique<LibraryStore>(
+            LibraryStore::Folders{world.path(QStringLiteral("support")), world.path(QStringLiteral("legacy"))},
+            world.clock());
+        const Result<Library> library = store->createLibrary(
+            QStringLiteral("Shots"), folderURL(world.path(QStringLiteral("Shots"))), LibraryColor::blue);
+        ASSERT_TRUE(library) << library.error().toStdString();
+        LibraryServices services;
+        services.visionServer = &vision;
+        services.textEmbedding = &embeddings;
+        services.visionInference = &visionInference;
+        services.embeddingSearch = &embeddingSearch;
+        manager = std::make_unique<LibraryManager>(
+            LibraryManager::Dependencies{world.clock(), notifications, database, *store, services});
+        const VoidResult opened = world.drive(manager->openLibrary(*library));
+        ASSERT_TRUE(opened) << opened.error().toStdString();
+    }
+
+    void TearDown() override {
+        if (manager)
+            world.drive(manager->closeLibrary());
+        world.drive(embeddings.stopServer());
+    }
+
+    // Runs the event loop and the clock until `condition` holds; false after 60 s of real time.
+    bool runUntil(const std::function<bool()> &condition) {
+        QElapsedTimer realTime;
+        realTime.start();
+        while (!condition()) {
+            if (realTime.elapsed() > 60000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+            world.clock().advance(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    InferenceTestEnvironment world;
+    LlamaCppService vision{world.environment()};
+    TextEmbeddingService embeddings{world.environment()};
+    LlamaCppVisionInference visionInference{vision};
+    TextEmbeddingSearch embeddingSearch{embeddings};
+    NotificationCenter notifications;
+    DatabaseManager database;
+    std::unique_ptr<LibraryStore> store;
+    std::unique_ptr<LibraryManager> manager;
+};
+
+TEST_F(VisionAnalysisEndToEndTest, an_imported_screenshot_gets_its_description_tags_and_embedding_and_is_found) {
+    QImage screen(1280, 800, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    QPainter painter(&screen);
+    painter.fillRect(100, 100, 500, 300, Qt::darkBlue);
+    painter.end();
+    const QString file = world.path(QStringLiteral("screen.png"));
+    ASSERT_TRUE(screen.save(file));
+
+    world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
+    ASSERT_EQ(manager->assets.get().size(), 1);
+    ASSERT_TRUE(runUntil([this] {
+        const Asset asset = manager->assets.get().first();
+        return asset.embedding.has_value() && manager->queueTotalAtStart.get() == 0;
+    })) << "the analysis did not finish";
+
+    const Asset asset = manager->assets.get().first();
+    EXPECT_EQ(asset.aiScreenType, QStringLiteral("Dashboard"));
+    EXPECT_FALSE(asset.aiCaption.value_or(QString()).isEmpty());
+    EXPECT_EQ(asset.aiModelId, QStringLiteral("qwen3-vl-2b-q4"));
+    ASSERT_EQ(asset.highLevelTags.size(), 1);
+    EXPECT_EQ(asset.highLevelTags[0].tag, QStringLiteral("Dashboard"));
+    EXPECT_FALSE(asset.uiElementTags.isEmpty());
+    const Result<QList<std::pair<Uuid, QByteArray>>> stored = world.drive(database.fetchEmbeddings());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, (QList<std::pair<Uuid, QByteArray>>{{asset.id, *asset.embedding}}));
+
+    const QList<Asset> found = world.drive(manager->semanticSearch(QStringLiteral("dashboard"), 50));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].id, asset.id);
+}
+
+} // namespace
+} // namespace tarvel::test
