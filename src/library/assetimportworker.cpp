@@ -100,9 +100,10 @@ QCoro::Task<QList<QUrl>> AssetImportWorker::collectFiles(QList<QUrl> locations, 
 
 QCoro::Task<Result<Asset>> AssetImportWorker::importFile(QUrl source, QUrl assetsFolder,
                                                          QUrl thumbnailsFolder, LibrarySettings settings,
-                                                         ImportOptions options) {
+                                                         ImportOptions options, QSet<QString> heldPaths) {
     return m_actor.call(&AssetImportWorker::importOnActor, this, std::move(source), std::move(assetsFolder),
-                        std::move(thumbnailsFolder), std::move(settings), std::move(options));
+                        std::move(thumbnailsFolder), std::move(settings), std::move(options),
+                        std::move(heldPaths));
 }
 
 QList<QUrl> AssetImportWorker::collectOnActor(const QList<QUrl> &locations,
@@ -138,8 +139,8 @@ QList<QUrl> AssetImportWorker::collectOnActor(const QList<QUrl> &locations,
     return files;
 }
 
-Result<QString> AssetImportWorker::copyIntoMonthFolder(const QString &source,
-                                                       const QString &assetsFolder) const {
+Result<QString> AssetImportWorker::copyIntoMonthFolder(const QString &source, const QString &assetsFolder,
+                                                       const QSet<QString> &heldPaths) const {
     // The name comes from outside the library; it must stay one name inside the month folder.
     const Result<QString> fileName = safePathComponent(QFileInfo(source).fileName());
     if (!fileName)
@@ -151,9 +152,16 @@ Result<QString> AssetImportWorker::copyIntoMonthFolder(const QString &source,
 
     const QFileInfo name(*fileName);
     const QString extension = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
+    // A name is taken by a file, and by an asset whose file is missing: a second asset on that path would
+    // lose its file when the first is deleted.
+    const auto isTaken = [&](const QString &path) {
+        return heldPaths.contains(path) || QFileInfo::exists(assets.filePath(path));
+    };
+    // Concatenated, never formatted: the name may hold "%1" itself.
     QString relativePath = month + QLatin1Char('/') + *fileName;
-    for (int n = 1; QFileInfo::exists(assets.filePath(relativePath)); ++n)
-        relativePath = QStringLiteral("%1/%2-%3%4").arg(month, name.completeBaseName()).arg(n).arg(extension);
+    for (int n = 1; isTaken(relativePath); ++n)
+        relativePath = month + QLatin1Char('/') + name.completeBaseName() + QLatin1Char('-') + QString::number(n) +
+                       extension;
 
     QFile file(source);
     if (!file.copy(assets.filePath(relativePath)))
@@ -163,14 +171,14 @@ Result<QString> AssetImportWorker::copyIntoMonthFolder(const QString &source,
 
 QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder,
                                                             QUrl thumbnailsFolder, LibrarySettings settings,
-                                                            ImportOptions options) {
+                                                            ImportOptions options, QSet<QString> heldPaths) {
     const QString assets = folderPath(assetsFolder);
     const QString thumbnails = folderPath(thumbnailsFolder);
     if (!source.isLocalFile() || assets.isEmpty())
         co_return Result<Asset>::failure(
             QStringLiteral("Only local files can be imported into a local library"));
 
-    const Result<QString> relativePath = copyIntoMonthFolder(source.toLocalFile(), assets);
+    const Result<QString> relativePath = copyIntoMonthFolder(source.toLocalFile(), assets, heldPaths);
     if (!relativePath)
         co_return Error{relativePath.error()};
     const QString copy = QDir(assets).filePath(*relativePath);
@@ -264,12 +272,11 @@ bool AssetImportWorker::resizeImageIfNeeded(const QString &path, int maxWidth) {
         Console::print(QStringLiteral("⚠️ Failed to finalize resized image for ") + name);
         return false;
     }
-    Console::print(QStringLiteral("📐 Resized: %1 from %2x%3 to %4x%5")
-                       .arg(name)
-                       .arg(width)
-                       .arg(height)
-                       .arg(maxWidth)
-                       .arg(newHeight));
+    Console::print(QStringLiteral("📐 Resized: ") + name + QStringLiteral(" from %1x%2 to %3x%4")
+                                                         .arg(width)
+                                                         .arg(height)
+                                                         .arg(maxWidth)
+                                                         .arg(newHeight));
     return true;
 }
 

@@ -4,6 +4,10 @@
 #include "platform/uuid.h"
 
 #include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
 
 namespace tarvel {
 
@@ -16,5 +20,9 @@ qsizetype indexOfAsset(const QList<Asset> &assets, const Uuid &id);
 // of an id) are left out. Costs one pass over the list whatever the number of ids, and for a few ids no
 // hashing at all, so a single edit of a large library stays cheap.
 QList<qsizetype> positionsOfAssets(const QList<Asset> &assets, const QList<Uuid> &ids);
+
+// The stored file paths of the assets, each once, except that of the asset with `except`. A path is held
+// by its asset also while its file is missing, so a new or renamed file never takes it.
+QSet<QString> filePathsHeld(const QList<Asset> &assets, const std::optional<Uuid> &except = std::nullopt);
 
 } // namespace tarvel

@@ -114,14 +114,17 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
     const QString extension = QFileInfo(*oldFile).suffix();
     const qsizetype lastSlash = stored.filePath.lastIndexOf(QLatin1Char('/'));
     const QString folder = lastSlash < 0 ? QString() : stored.filePath.left(lastSlash + 1);
-    // The asset's own file does not count as taken, so a name that is already the file's keeps it.
+    // A name is taken by a file and by another asset, also one whose file is missing: two assets on one
+    // path would lose the file when either is deleted. The asset's own file does not count as taken, so a
+    // name that is already the file's keeps it.
+    const QSet<QString> heldByOthers = filePathsHeld(assets.get(), stored.id);
     int counter = 0;
     QString newPath;
     std::optional<QString> newFile;
     do {
         newPath = folder + candidateFileName(name, extension, counter++);
         newFile = libraryAssetPath(newPath);
-    } while (newFile && *newFile != *oldFile && QFileInfo::exists(*newFile));
+    } while (newFile && *newFile != *oldFile && (heldByOthers.contains(newPath) || QFileInfo::exists(*newFile)));
     // One checked file name in a folder that is inside the library cannot lead out of it.
     TARVEL_ASSERT(newFile, return );
 

@@ -1,6 +1,7 @@
 #include "library/librarymanager.h"
 
 #include "library/assetimportworker.h"
+#include "library/assetlookup.h"
 #include "library/captureimporterror.h"
 #include "library/importextensions.h"
 #include "library/librarynotification.h"
@@ -42,8 +43,9 @@ QCoro::Task<void> LibraryManager::importFiles(QList<QUrl> locations, ImportOptio
     if (locations.isEmpty() || !assetsDirectory())
         co_return;
     const QPointer<LibraryManager> self(this);
-    const QList<QUrl> files =
-        co_await m_importServices.importWorker().collectFiles(locations, ImportExtensions::supported());
+    const QSet<QString> extensions = ImportExtensions::supported();
+    QCoro::Task<QList<QUrl>> collecting = m_importServices.importWorker().collectFiles(locations, extensions);
+    const QList<QUrl> files = co_await std::move(collecting);
     if (!self || files.isEmpty())
         co_return;
 
@@ -90,8 +92,10 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
         co_return libraryUnavailable();
 
     const QPointer<LibraryManager> self(this);
-    const Result<Asset> imported = co_await m_importServices.importWorker().importFile(
-        file, *assetsFolder, *thumbnailsFolder, librarySettings.get(), std::move(options));
+    QCoro::Task<Result<Asset>> copying = m_importServices.importWorker().importFile(
+        file, *assetsFolder, *thumbnailsFolder, librarySettings.get(), std::move(options),
+        filePathsHeld(assets.get()));
+    const Result<Asset> imported = co_await std::move(copying);
     if (!imported)
         co_return imported;
     if (!self || !currentLibrary.get())
@@ -103,15 +107,30 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
         co_return Result<Asset>::failure(QStringLiteral("The library was switched during the import"));
     }
 
-    // The insert is queued on the database before any close of this library, so it reaches this
-    // library's database even if the library is switched while it runs.
-    const VoidResult inserted = co_await m_database.insertAsset(*imported);
-    if (!inserted)
+    // The row goes into this library's database or nowhere: a close that began before the insert reached
+    // the database fails it, and the copy goes too, so that no file is left without its row.
+    DatabaseManager &database = m_database; // outlives the manager
+    const QUrl databaseURL = library->databaseURL();
+    QCoro::Task<VoidResult> inserting = database.insertAssetInto(databaseURL, *imported);
+    const VoidResult inserted = co_await std::move(inserting);
+    if (!inserted) {
+        // A database that refused the row keeps the copy, as any failed insert does; one that had closed
+        // never will take it.
+        QCoro::Task<std::optional<QUrl>> asking = database.currentDatabaseURL();
+        const std::optional<QUrl> openDatabase = co_await std::move(asking);
+        if (openDatabase != databaseURL)
+            removeImportedFiles(*imported, folderPath(*assetsFolder), folderPath(*thumbnailsFolder));
         co_return Error{inserted.error()};
-    if (!self || !currentLibrary.get() || currentLibrary.get()->id != library->id)
-        co_return imported;
-
+    }
     Console::print(QStringLiteral("💾 Saved to database: ") + imported->name);
+    // Switched while the row was written: the asset is saved in the library it was imported into and
+    // shows when that library opens again.
+    if (!self || !currentLibrary.get() || currentLibrary.get()->id != library->id) {
+        Console::print(QStringLiteral("📁 The library was switched during the import; ") + imported->name +
+                       QStringLiteral(" stays in ") + library->name);
+        co_return imported;
+    }
+
     assets.mutate([&imported](QList<Asset> &list) { list.append(*imported); });
     Console::print(QStringLiteral("📊 Total assets: ") + QString::number(assets.get().size()));
     notifyAssetsDidChange(immediate);

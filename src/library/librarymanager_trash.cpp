@@ -31,7 +31,8 @@ QCoro::Task<std::optional<VoidResult>> deleteRowThenFiles(DatabaseManager &datab
     if (!deleted)
         co_return deleted;
     // A delete that reached the database after it closed did nothing (successfully); the files stay then.
-    if (!co_await database.currentDatabaseURL())
+    const std::optional<QUrl> openDatabase = co_await database.currentDatabaseURL();
+    if (!openDatabase)
         co_return std::nullopt;
     for (const QString &file : files)
         QFile::remove(file); // a file already gone, or one that cannot be removed, is no reason to stop
@@ -138,12 +139,16 @@ void LibraryManager::deleteAssets(const QList<Uuid> &assetIDs) {
     assets.mutate([&doomedIDs](QList<Asset> &list) {
         list.removeIf([&doomedIDs](const Asset &asset) { return doomedIDs.contains(asset.id); });
     });
+    const QSet<QString> stillHeld = filePathsHeld(assets.get());
 
     for (const Asset &asset : doomed) {
         QStringList files;
-        if (const std::optional<QString> file = libraryAssetPath(asset.filePath))
+        // A file that an asset still in the library refers to stays with that asset; the thumbnails are
+        // named by id, so they are always the deleted asset's own.
+        const bool fileStillHeld = stillHeld.contains(asset.filePath);
+        if (const std::optional<QString> file = libraryAssetPath(asset.filePath); file && !fileStillHeld)
             files.append(*file);
-        else if (!asset.filePath.isEmpty())
+        else if (!file && !asset.filePath.isEmpty())
             Console::print(
                 QStringLiteral("⚠️ Not deleting a file outside the library's Assets folder: ") +
                 asset.filePath);

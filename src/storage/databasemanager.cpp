@@ -23,6 +23,10 @@ QCoro::Task<VoidResult> DatabaseManager::insertAsset(Asset asset) {
     return run(&LibraryDatabase::insertAsset, std::move(asset));
 }
 
+QCoro::Task<VoidResult> DatabaseManager::insertAssetInto(QUrl databaseURL, Asset asset) {
+    return run(&LibraryDatabase::insertAssetInto, std::move(databaseURL), std::move(asset));
+}
+
 QCoro::Task<VoidResult> DatabaseManager::updateAsset(Asset asset) {
     return run(&LibraryDatabase::updateAsset, std::move(asset));
 }

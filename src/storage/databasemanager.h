@@ -35,6 +35,8 @@ public:
     QCoro::Task<std::optional<QUrl>> currentDatabaseURL();
 
     QCoro::Task<VoidResult> insertAsset(Asset asset);
+    // See LibraryDatabase::insertAssetInto.
+    QCoro::Task<VoidResult> insertAssetInto(QUrl databaseURL, Asset asset);
     QCoro::Task<VoidResult> updateAsset(Asset asset);
     QCoro::Task<VoidResult> deleteAsset(Uuid id);
     QCoro::Task<VoidResult> updateFileHash(Uuid id, QString hash);

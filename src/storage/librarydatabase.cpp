@@ -40,6 +40,13 @@ VoidResult LibraryDatabase::openDatabase(const QUrl &url) {
     return success();
 }
 
+VoidResult LibraryDatabase::insertAssetInto(const QUrl &databaseURL, const Asset &asset) {
+    if (m_currentDatabaseURL != databaseURL)
+        return VoidResult::failure(QStringLiteral("The database ") + databaseURL.toLocalFile() +
+                                   QStringLiteral(" was closed before the asset was saved"));
+    return insertAsset(asset);
+}
+
 VoidResult LibraryDatabase::closeDatabase() {
     if (!m_dbPool)
         return success();

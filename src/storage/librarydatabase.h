@@ -49,6 +49,10 @@ public:
 
     // Stores the asset's row and its folder and tag links in one transaction.
     VoidResult insertAsset(const Asset &asset);
+    // insertAsset for a caller that took the database's URL before it waited: fails, storing nothing, when
+    // that database is no longer the open one (the library closed meanwhile), instead of succeeding
+    // without a database.
+    VoidResult insertAssetInto(const QUrl &databaseURL, const Asset &asset);
     // Stores several assets in one transaction: all of them, or none when one fails.
     VoidResult insertAssets(const QList<Asset> &assets);
     // Rewrites the asset's row and replaces its links; fails when the asset was never stored.

@@ -85,6 +85,22 @@ TEST_F(AssetImportWorkerTest, a_name_taken_in_the_month_folder_gets_the_next_fre
     EXPECT_EQ(readBytes(source), sourceBytes);
 }
 
+TEST_F(AssetImportWorkerTest, a_numbered_name_keeps_percent_signs_of_the_source_name) {
+    // Placeholders of a formatted text must never come from the name itself.
+    for (const QString name : {QStringLiteral("sale%2Cbanner.png"), QStringLiteral("clip%1%3%4.mp4")}) {
+        const QString source = writeSource(name, "bytes");
+        const QFileInfo info(name);
+        const Result<Asset> first = importWithWorker(source);
+        const Result<Asset> second = importWithWorker(source);
+        ASSERT_TRUE(first && second) << name.toStdString();
+        EXPECT_EQ(first->filePath, QStringLiteral("2025/03/") + name);
+        EXPECT_EQ(second->filePath,
+                  QStringLiteral("2025/03/") + info.completeBaseName() + QStringLiteral("-1.") + info.suffix());
+        EXPECT_EQ(second->name, info.completeBaseName() + QStringLiteral("-1"));
+        EXPECT_EQ(second->fileType, first->fileType);
+    }
+}
+
 TEST_F(AssetImportWorkerTest, a_file_name_from_outside_becomes_one_safe_name) {
     const QString source = writeFlatImage(QStringLiteral("line\nbreak.png"), {8, 8}, Qt::green);
     const Result<Asset> asset = importWithWorker(source);
@@ -202,6 +218,14 @@ TEST_F(AssetImportWorkerTest, resize_on_import_scales_wide_images_down_to_the_ch
     ASSERT_TRUE(wider);
     EXPECT_EQ(wider->width, 2048);
     EXPECT_EQ(wider->height, 1536);
+}
+
+TEST_F(AssetImportWorkerTest, the_resize_line_names_the_file_as_it_is) {
+    settings.resizeOnImport.set(true);
+    const Result<Asset> asset =
+        importWithWorker(writeFlatImage(QStringLiteral("wide%2%3.png"), {2000, 100}, Qt::red));
+    ASSERT_TRUE(asset) << asset.error().toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral("📐 Resized: wide%2%3.png from 2000x100 to 1920x96")));
 }
 
 TEST_F(AssetImportWorkerTest, resize_on_import_leaves_narrow_images_and_gifs_alone) {

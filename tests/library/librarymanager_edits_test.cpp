@@ -142,6 +142,20 @@ TEST_F(LibraryManagerEditsTest, rename_of_an_asset_whose_file_is_missing_changes
     EXPECT_TRUE(posted.isEmpty());
 }
 
+TEST_F(LibraryManagerEditsTest, rename_never_takes_the_path_of_another_asset_whose_file_is_missing) {
+    const Asset holder = addAsset(QStringLiteral("Logo"), QStringLiteral("2024/03/Logo.png"));
+    ASSERT_TRUE(QFile::remove(assetFile(holder.filePath)));
+    const Asset asset = addAsset(QStringLiteral("a"), QStringLiteral("2024/03/a.png"));
+
+    manager->renameAsset(asset, QStringLiteral("Logo"));
+    settle();
+
+    EXPECT_EQ(inMemory(asset.id).name, QStringLiteral("Logo"));
+    EXPECT_EQ(inMemory(asset.id).filePath, QStringLiteral("2024/03/Logo (1).png"));
+    EXPECT_TRUE(QFileInfo::exists(assetFile(QStringLiteral("2024/03/Logo (1).png"))));
+    EXPECT_FALSE(QFileInfo::exists(assetFile(holder.filePath)));
+}
+
 TEST_F(LibraryManagerEditsTest, rename_refuses_a_name_that_is_not_one_file_name) {
     const Asset asset = addAsset(QStringLiteral("Logo"), QStringLiteral("2024/03/Logo.png"));
     writeFile(assetFile(QStringLiteral("2024/elsewhere/keep.txt")));

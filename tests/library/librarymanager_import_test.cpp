@@ -219,6 +219,20 @@ TEST_F(LibraryManagerImportTest, each_imported_asset_is_saved_counted_and_queued
     EXPECT_EQ(manager->assets.get().size(), 2);
 }
 
+TEST_F(LibraryManagerImportTest, a_name_held_by_an_asset_whose_file_is_missing_is_not_given_again) {
+    openNewLibrary(QStringLiteral("Held"));
+    const QString source = writeFlatImage(QStringLiteral("shot.png"), {10, 10}, Qt::red);
+    const Result<Asset> first = importFile(source);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(QFile::remove(assetFile(*first)));
+
+    const Result<Asset> second = importFile(source);
+
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->filePath, QStringLiteral("2025/03/shot.png"));
+    EXPECT_EQ(second->filePath, QStringLiteral("2025/03/shot-1.png"));
+}
+
 TEST_F(LibraryManagerImportTest, a_file_copied_while_the_user_switches_libraries_joins_neither) {
     const Library first = openNewLibrary(QStringLiteral("First"));
     const QString firstAssets = assetsFolder();
@@ -243,6 +257,40 @@ TEST_F(LibraryManagerImportTest, a_file_copied_while_the_user_switches_libraries
 
     ASSERT_TRUE(open(first));
     EXPECT_TRUE(manager->assets.get().isEmpty());
+}
+
+// The copy comes back while the library closes, after its database has closed but before the library is
+// gone: the row cannot reach that library any more, so the import must not report success without it.
+TEST_F(LibraryManagerImportTest, a_file_copied_while_the_database_closes_is_saved_in_its_library_or_fails) {
+    const Library first = openNewLibrary(QStringLiteral("First"));
+    const QString month = QDir(assetsFolder()).filePath(QString::fromLatin1(importMonth));
+    const QString source = writeFlatImage(QStringLiteral("between.png"), {40, 40}, Qt::red);
+    const Library second = makeLibrary(QStringLiteral("Second"));
+
+    workerClock.hold();
+    QCoro::Task<Result<Asset>> importing = manager->importAsset(QUrl::fromLocalFile(source), {}, false);
+    ASSERT_TRUE(waitUntil([this] { return workerClock.isHolding(); }));
+    std::optional<Result<Asset>> imported;
+    recording.whileClearingEmbeddings = [&] {
+        if (imported)
+            return; // the second library's close, at the end of the test
+        workerClock.release();
+        imported = blockingWait(std::move(importing), 30s);
+    };
+    ASSERT_TRUE(open(second));
+    ASSERT_TRUE(imported);
+
+    const QStringList lines = orderedEvents();
+    ASSERT_TRUE(open(first));
+    if (*imported) {
+        EXPECT_TRUE(lines.contains(QStringLiteral("💾 Saved to database: between")));
+        EXPECT_EQ(storedAssets().size(), 1) << "an import reported as saved is in its library's database";
+    } else {
+        EXPECT_FALSE(lines.contains(QStringLiteral("💾 Saved to database: between")));
+        EXPECT_TRUE(storedAssets().isEmpty());
+        EXPECT_TRUE(QDir(month).isEmpty()) << "no file is left without its row";
+    }
+    EXPECT_TRUE(manager->assets.get().size() == storedAssets().size());
 }
 
 TEST_F(LibraryManagerImportTest, a_file_copied_while_the_library_closes_fails_and_keeps_its_copy) {

@@ -122,6 +122,28 @@ TEST_F(LibraryManagerTrashTest, permanent_deletion_removes_the_row_first_and_the
     EXPECT_TRUE(posted.isEmpty());
 }
 
+TEST_F(LibraryManagerTrashTest, a_file_that_another_asset_refers_to_stays_until_its_last_asset_goes) {
+    const Asset first = addAssetWithThumbnails(QStringLiteral("Logo"));
+    const Asset second = addAsset(QStringLiteral("Logo again"), first.filePath);
+
+    manager->deleteAssetPermanently(first.id);
+    settle();
+    EXPECT_FALSE(inDatabase(first.id));
+    EXPECT_FALSE(QFileInfo::exists(thumbnailFile(first)));
+    EXPECT_TRUE(QFileInfo::exists(assetFile(first.filePath))) << "the second asset still refers to it";
+
+    manager->deleteAssetPermanently(second.id);
+    settle();
+    EXPECT_FALSE(QFileInfo::exists(assetFile(first.filePath)));
+
+    // Assets that share a file and go together take it with them.
+    const Asset third = addAssetWithThumbnails(QStringLiteral("Shared"));
+    const Asset fourth = addAsset(QStringLiteral("Shared again"), third.filePath);
+    manager->deleteAssetsPermanently({third.id, fourth.id});
+    settle();
+    EXPECT_FALSE(QFileInfo::exists(assetFile(third.filePath)));
+}
+
 TEST_F(LibraryManagerTrashTest, a_failed_row_delete_keeps_the_files_so_the_asset_returns_whole) {
     const Asset asset = addAssetWithThumbnails(QStringLiteral("Logo"));
     runSql(QStringLiteral("CREATE TRIGGER keepAssets BEFORE DELETE ON assets BEGIN "
