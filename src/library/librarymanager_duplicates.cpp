@@ -45,11 +45,13 @@ QCoro::Task<QList<DuplicateGroup>> LibraryManager::findDuplicates(DuplicateSearc
                     [progress, status, fraction] { progress(status, fraction); }, Qt::QueuedConnection);
             };
         }
-        const LibraryFileHashes computed =
-            co_await QtConcurrent::run(hashDuplicateCandidates, library->id, folderPath(*assetsFolder),
-                                       candidates, forward, std::stop_token());
+        const QString assetFiles = folderPath(*assetsFolder);
+        QFuture<LibraryFileHashes> hashing = QtConcurrent::run(hashDuplicateCandidates, library->id, assetFiles,
+                                                               candidates, forward, std::stop_token());
+        const LibraryFileHashes computed = co_await hashing;
         // A turn of the main thread's queue behind the reports, so that they all arrive before the next one.
-        co_await startTask(QCoreApplication::instance(), [] {}).result();
+        const TaskHandle<void> queueTurn = startTask(QCoreApplication::instance(), [] {});
+        co_await queueTurn.result();
         if (!self)
             co_return {};
 
@@ -82,7 +84,9 @@ QCoro::Task<QList<DuplicateGroup>> LibraryManager::findDuplicates(DuplicateSearc
     }
     report(QString::fromUtf8(findingDuplicatesStatus), 1.0);
 
-    const QList<DuplicateGroup> groups = co_await QtConcurrent::run(groupAssetsByHash, assets.get());
+    const QList<Asset> searched = assets.get();
+    QFuture<QList<DuplicateGroup>> grouping = QtConcurrent::run(groupAssetsByHash, searched);
+    const QList<DuplicateGroup> groups = co_await grouping;
     co_return groups;
 }
 

@@ -36,7 +36,8 @@ QCoro::Task<std::optional<VoidResult>> updateStoredAsset(DatabaseManager &databa
     }
     // A write that reached the database after it closed (the library closing meanwhile) did nothing; for an
     // edit that can be undone that is a refusal too, though there is no error to print.
-    if (!co_await database.currentDatabaseURL()) {
+    const std::optional<QUrl> openDatabase = co_await database.currentDatabaseURL();
+    if (!openDatabase) {
         afterFailedWrite();
         co_return std::nullopt;
     }
