@@ -1,7 +1,9 @@
 // The analysis queue's own cost per asset: everything the library manager does around one vision analysis
 // (state changes and notifications, the time-out race, applying the result, the database save, the
 // embedding and its save) against a vision server and an embedding server that answer at once. Target:
-// under 5 ms per asset. The library is built in /tmp when the run starts and deleted when it ends.
+// under 5 ms per asset. The wall time includes the two database commits of each asset, which wait for the
+// disk on the database's thread; the CPU time is the main thread's own work, the loop waiting without
+// spinning. The library is built in /tmp when the run starts and deleted when it ends.
 #include "library/embeddingsearchcontrol.h"
 #include "library/librarymanager.h"
 #include "library/visioninferencecontrol.h"
@@ -117,7 +119,7 @@ void BM_QueueOverheadPerAsset(benchmark::State &state) {
         state.ResumeTiming();
         fixture->manager->enqueueVisionProcessing(ids);
         while (fixture->manager->queueTotalAtStart.get() > 0 || fixture->manager->isLoopRunning.get())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     state.SetItemsProcessed(state.iterations() * assetsPerRun);
     state.SetLabel(QStringLiteral("%1 assets per run").arg(assetsPerRun).toStdString());
