@@ -3,6 +3,7 @@
 #include "platform/apppaths.h"
 #include "platform/systemclock.h"
 #include "platform/userdefaults.h"
+#include "services/llamaserverlocator.h"
 
 namespace tarvel {
 
@@ -17,6 +18,14 @@ InferenceEnvironment InferenceEnvironment::application() {
     environment.applicationSupport = AppPaths::applicationSupport();
     environment.modelHub = defaultModelHub();
     return environment;
+}
+
+std::optional<QString> InferenceEnvironment::locateServer() const {
+    if (!serverBinary)
+        return LlamaServerLocator::locate();
+    if (LlamaServerLocator::isExecutableFile(*serverBinary))
+        return serverBinary;
+    return std::nullopt;
 }
 
 QString InferenceEnvironment::visionModelsDirectory() const {

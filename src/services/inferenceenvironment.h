@@ -21,12 +21,18 @@ struct InferenceEnvironment {
     // on PATH (LlamaServerLocator). A path that names no executable counts as no server at all.
     std::optional<QString> serverBinary;
     QUrl modelHub; // base address of the model downloads, ending with a slash
+    int visionServerPort = 8081;
+    int embeddingServerPort = 8082;
 
     // The model hub the application downloads from.
     static QUrl defaultModelHub();
     // The system clock, the standard user defaults, AppPaths::applicationSupport(), the server lookup and
     // the default model hub.
     static InferenceEnvironment application();
+
+    // The llama-server to run: serverBinary when it is executable, else the lookup; none when neither finds
+    // one.
+    std::optional<QString> locateServer() const;
 
     QString visionModelsDirectory() const;    // applicationSupport/Models
     QString embeddingModelsDirectory() const; // applicationSupport/EmbeddingModels

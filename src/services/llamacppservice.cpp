@@ -2,7 +2,6 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "services/llamaserverlocator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,12 +74,7 @@ std::optional<QString> LlamaCppService::projectorFilePath(const QString &modelId
 }
 
 std::optional<QString> LlamaCppService::serverBinaryPath() const {
-    if (m_environment.serverBinary) {
-        if (LlamaServerLocator::isExecutableFile(*m_environment.serverBinary))
-            return m_environment.serverBinary;
-        return std::nullopt;
-    }
-    return LlamaServerLocator::locate();
+    return m_environment.locateServer();
 }
 
 QCoro::Task<VoidResult> LlamaCppService::startServer(CancellationToken token) {
@@ -242,7 +236,7 @@ void LlamaCppService::applyCrashLoopGuard(const ServerExit &exit) {
 }
 
 StaleServerRecord LlamaCppService::serverRecord() const {
-    return StaleServerRecord(m_environment.applicationSupport, serverPort);
+    return StaleServerRecord(m_environment.applicationSupport, serverPort());
 }
 
 } // namespace tarvel

@@ -43,7 +43,6 @@ namespace tarvel {
 // that take a CancellationToken stop at their next check once it is cancelled.
 class LlamaCppService final : public VisionServerControl {
 public:
-    static constexpr int serverPort = 8081;
     static constexpr int recentServerLogLimit = 160;
 
     // The application's service over InferenceEnvironment::application(), created on first use. The
@@ -67,6 +66,9 @@ public:
     // The llama-server that a start would run, when there is one that can be executed.
     std::optional<QString> serverBinaryPath() const;
     bool isServerBinaryAvailable() const { return serverBinaryPath().has_value(); }
+
+    // The loopback port of the server (8081 unless the environment says otherwise).
+    int serverPort() const { return m_environment.visionServerPort; }
 
     // --- Server.
     // Ensures a healthy server runs: keeps a healthy one, waits for a start in progress (up to 45 s), or

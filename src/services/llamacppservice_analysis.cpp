@@ -185,7 +185,7 @@ QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString fi
                                               QStringLiteral("image/jpeg")))
             .toJson(QJsonDocument::Compact);
     Console::print(QStringLiteral("   Using /v1/chat/completions endpoint"));
-    const QUrl endpoint = LoopbackHttp::url(serverPort, QStringLiteral("/v1/chat/completions"));
+    const QUrl endpoint = LoopbackHttp::url(serverPort(), QStringLiteral("/v1/chat/completions"));
 
     QString lastError;
     for (int attempt = 1; attempt <= attempts; ++attempt) {

@@ -93,7 +93,7 @@ QStringList LlamaCppService::launchArguments(const QString &modelId, const QStri
     const VisionServerLaunchSettings settings = launchSettings(m_launchProfile);
     QStringList arguments{QStringLiteral("--model"),        modelFile,
                           QStringLiteral("--host"),         QStringLiteral("127.0.0.1"),
-                          QStringLiteral("--port"),         QString::number(serverPort),
+                          QStringLiteral("--port"),         QString::number(serverPort()),
                           QStringLiteral("--ctx-size"),     QString::number(settings.contextSize),
                           QStringLiteral("--n-gpu-layers"), QString::number(settings.gpuLayers),
                           QStringLiteral("--threads"),      QString::number(settings.threads),
@@ -132,13 +132,13 @@ QCoro::Task<VoidResult> LlamaCppService::launchAndWait(QString modelId, QString 
 
     checkStartStillCurrent(startToken, token);
     const Readiness readiness = co_await waitUntilServerAnswers(
-        *m_environment.clock, serverPort, readinessTimeout,
+        *m_environment.clock, serverPort(), readinessTimeout,
         [this, startToken, token] { checkStartStillCurrent(startToken, token); },
         [this] { return hasRunningProcess(); }, token);
     if (readiness == Readiness::timedOut)
         co_return LlamaCppError::fail(LlamaCppError::Kind::timeout);
     checkStartStillCurrent(startToken, token);
-    Console::print(QStringLiteral("✅ llama-server started on port %1").arg(serverPort));
+    Console::print(QStringLiteral("✅ llama-server started on port %1").arg(serverPort()));
     co_return success();
 }
 
@@ -146,7 +146,7 @@ QCoro::Task<void> LlamaCppService::clearStaleServer() {
     const bool stopped = co_await serverRecord().stopLiveServer(*m_environment.clock);
     if (!stopped)
         co_return;
-    Console::print(QStringLiteral("🧹 Cleaned up orphan processes on port %1").arg(serverPort));
+    Console::print(QStringLiteral("🧹 Cleaned up orphan processes on port %1").arg(serverPort()));
     co_await m_environment.clock->sleep(afterStaleServerPause);
 }
 
@@ -175,7 +175,7 @@ QCoro::Task<VoidResult> LlamaCppService::ensureHealthyNow(QString reason, std::c
 
 QCoro::Task<bool> LlamaCppService::probeHealth(std::chrono::milliseconds timeout) {
     const HttpReply reply = co_await LoopbackHttp::get(
-        LoopbackHttp::url(serverPort, QStringLiteral("/health")), *m_environment.clock, timeout);
+        LoopbackHttp::url(serverPort(), QStringLiteral("/health")), *m_environment.clock, timeout);
     co_return reply.status == 200;
 }
 

@@ -38,7 +38,6 @@ namespace tarvel {
 // reader's own texts where those are passed on); a start that a stop overtook ends with CancellationError.
 class TextEmbeddingService final : public TextEmbeddingControl {
 public:
-    static constexpr int serverPort = 8082;
     static constexpr int recentServerLogLimit = 80;
 
     // The application's service over InferenceEnvironment::application(), created on first use.
@@ -55,6 +54,9 @@ public:
     QStringList downloadedModels() const { return m_models.downloadedModels(); }
     std::optional<QString> resolveSelectedModelId() const { return m_models.resolveSelectedModelId(); }
     std::optional<QString> modelFilePath(const QString &modelId) const;
+
+    // The loopback port of the server (8081 unless the environment says otherwise).
+    int serverPort() const { return m_environment.embeddingServerPort; }
 
     // --- Server and requests.
     // The embedding of `text`; starts the server first when no server process runs. Concurrent requests

@@ -1,0 +1,90 @@
+#include "inferencetestenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+
+namespace tarvel::test {
+
+int freeLoopbackPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+InferenceTestEnvironment::InferenceTestEnvironment()
+    : m_defaults(std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.conf"))))
+    , m_visionPort(freeLoopbackPort())
+    , m_embeddingPort(freeLoopbackPort()) {
+    qputenv("FAKE_LLAMA_RECORD", path(QStringLiteral("fake-record.txt")).toUtf8());
+    setBehaviour({});
+    setEmbedding({});
+}
+
+InferenceTestEnvironment::~InferenceTestEnvironment() {
+    qunsetenv("FAKE_LLAMA_RECORD");
+    qunsetenv("FAKE_LLAMA_BEHAVIOUR");
+    qunsetenv("FAKE_LLAMA_EMBEDDING");
+}
+
+QString InferenceTestEnvironment::fakeServer() const {
+    return qEnvironmentVariable("TARVEL_FAKE_LLAMA_SERVER", QCoreApplication::applicationDirPath()) +
+           QStringLiteral("/llama-server");
+}
+
+InferenceEnvironment InferenceTestEnvironment::environment() const {
+    InferenceEnvironment environment;
+    environment.clock = const_cast<ManualClock *>(&m_clock);
+    environment.defaults = m_defaults.get();
+    environment.applicationSupport = m_dir.filePath(QStringLiteral("Tarvel"));
+    environment.serverBinary = fakeServer();
+    environment.modelHub = QUrl(QStringLiteral("http://127.0.0.1:1/"));
+    environment.visionServerPort = m_visionPort;
+    environment.embeddingServerPort = m_embeddingPort;
+    return environment;
+}
+
+void InferenceTestEnvironment::setBehaviour(const QString &behaviour) {
+    qputenv("FAKE_LLAMA_BEHAVIOUR", behaviour.toUtf8());
+}
+
+void InferenceTestEnvironment::setEmbedding(const QString &values) {
+    qputenv("FAKE_LLAMA_EMBEDDING", values.toUtf8());
+}
+
+QList<QStringList> InferenceTestEnvironment::launches() const {
+    QList<QStringList> result;
+    QFile file(path(QStringLiteral("fake-record.txt")));
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("ARGS\t"))
+            result.append(QString::fromUtf8(line.mid(5)).split(QLatin1Char('\t')));
+    }
+    return result;
+}
+
+QList<std::pair<QString, QByteArray>> InferenceTestEnvironment::requests() const {
+    QList<std::pair<QString, QByteArray>> result;
+    QFile file(path(QStringLiteral("fake-record.txt")));
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.isEmpty() || line.startsWith("ARGS\t"))
+            continue;
+        const qsizetype tab = line.indexOf('\t');
+        result.append({QString::fromUtf8(line.left(tab)), line.mid(tab + 1)});
+    }
+    return result;
+}
+
+void InferenceTestEnvironment::placeFiles(const QString &modelsFolder, const QString &modelId,
+                                          const QStringList &files) {
+    QDir().mkpath(modelsFolder + QLatin1Char('/') + modelId);
+    for (const QString &file : files) {
+        QFile placed(modelsFolder + QLatin1Char('/') + modelId + QLatin1Char('/') + file);
+        placed.open(QIODevice::WriteOnly);
+    }
+}
+
+} // namespace tarvel::test

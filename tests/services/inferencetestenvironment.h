@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/manualclock.h"
+#include "platform/userdefaults.h"
+#include "services/inferenceenvironment.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace tarvel::test {
+
+// A temporary world for one inference service: its own folders, user defaults, manual clock, free loopback
+// ports, and the fake llama-server, told what to do through the environment it inherits.
+class InferenceTestEnvironment final {
+public:
+    InferenceTestEnvironment();
+    ~InferenceTestEnvironment();
+
+    InferenceEnvironment environment() const;
+    ManualClock &clock() { return m_clock; }
+    UserDefaults &defaults() { return *m_defaults; }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString fakeServer() const;
+
+    // What the fake server does: comma-separated behaviours (see tests/fakellamaserver/main.cpp).
+    void setBehaviour(const QString &behaviour);
+    void setEmbedding(const QString &values);
+    // Each launch's arguments, in order.
+    QList<QStringList> launches() const;
+    // The paths and bodies of the requests the fake server received ("POST /v1/embeddings", body).
+    QList<std::pair<QString, QByteArray>> requests() const;
+
+    // Writes an empty file for each model file so that the model counts as downloaded.
+    void placeFiles(const QString &modelsFolder, const QString &modelId, const QStringList &files);
+
+    // Waits for `task` while moving the manual clock on, so that minutes of pauses and time-outs pass in
+    // moments of real time; the fake server answers in real time meanwhile.
+    template <typename T>
+    T drive(QCoro::Task<T> task, std::chrono::milliseconds step = std::chrono::milliseconds(50));
+
+private:
+    QTemporaryDir m_dir;
+    ManualClock m_clock;
+    std::unique_ptr<UserDefaults> m_defaults;
+    int m_visionPort = 0;
+    int m_embeddingPort = 0;
+};
+
+int freeLoopbackPort();
+
+namespace detail {
+
+template <typename T> struct DriveState {
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    std::exception_ptr error;
+};
+
+template <typename T> QCoro::Task<void> driveInto(QCoro::Task<T> task, std::shared_ptr<DriveState<T>> state) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+            state->value.emplace(true);
+        } else {
+            state->value.emplace(co_await task);
+        }
+    } catch (...) {
+        state->error = std::current_exception();
+    }
+}
+
+} // namespace detail
+
+template <typename T> T InferenceTestEnvironment::drive(QCoro::Task<T> task, std::chrono::milliseconds step) {
+    auto state = std::make_shared<detail::DriveState<T>>();
+    detail::driveInto(std::move(task), state);
+    QElapsedTimer realTime;
+    realTime.start();
+    while (!state->value && !state->error) {
+        if (realTime.elapsed() > 60000)
+            throw std::runtime_error("drive: the task did not finish");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+        m_clock.advance(step);
+    }
+    if (state->error)
+        std::rethrow_exception(state->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*state->value);
+}
+
+} // namespace tarvel::test

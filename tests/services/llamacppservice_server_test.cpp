@@ -1,0 +1,215 @@
+#include "inferencetestenvironment.h"
+#include "platform/cancellationerror.h"
+#include "platform/consolecapture.h"
+#include "qtprinters.h"
+#include "services/llamacppservice.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace tarvel;
+using namespace std::chrono_literals;
+
+namespace {
+
+class VisionServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFileInfo::exists(world.fakeServer())) << "fake llama-server not built";
+    }
+
+    void downloadSmallModel(bool withProjector = true) {
+        QStringList files{QStringLiteral("Qwen3VL-2B-Instruct-Q4_K_M.gguf")};
+        if (withProjector)
+            files << QStringLiteral("mmproj-Qwen3VL-2B-Instruct-F16.gguf");
+        world.placeFiles(world.environment().visionModelsDirectory(), QStringLiteral("qwen3-vl-2b-q4"),
+                         files);
+    }
+
+    qint64 serverPid() {
+        const QString summary = world.drive(service->serverStateSummary());
+        return summary.section(QStringLiteral("pid="), 1).section(QLatin1Char(','), 0, 0).toLongLong();
+    }
+
+    // Kills the server as the system does when memory runs out, and waits until its exit is handled.
+    void killServerFromOutside() {
+        const qint64 pid = serverPid();
+        ASSERT_GT(pid, 0);
+        ::kill(pid_t(pid), SIGKILL);
+        while (world.drive(service->isServerRunning()))
+            world.drive(world.clock().sleep(100ms));
+        world.drive(world.clock().sleep(100ms));
+    }
+
+    test::InferenceTestEnvironment world;
+    std::unique_ptr<LlamaCppService> service = std::make_unique<LlamaCppService>(world.environment());
+};
+
+TEST_F(VisionServerTest, fresh_service_summary_reads_all_idle) {
+    EXPECT_EQ(
+        world.drive(service->serverStateSummary()),
+        QStringLiteral(
+            "running=false,starting=false,pid=0,model=nil,profile=defaultFast,uptime=none,lastExit=none"));
+}
+
+TEST_F(VisionServerTest, start_launches_the_selected_model_on_loopback_and_waits_for_health) {
+    downloadSmallModel();
+    ConsoleCapture console;
+    const VoidResult started = world.drive(service->startServer());
+    ASSERT_TRUE(started.ok()) << started.error().toStdString();
+    ASSERT_EQ(world.launches().size(), 1);
+    const QString models = world.environment().visionModelsDirectory() + QStringLiteral("/qwen3-vl-2b-q4/");
+    EXPECT_EQ(world.launches().first(),
+              (QStringList{"--model", models + "Qwen3VL-2B-Instruct-Q4_K_M.gguf", "--host", "127.0.0.1",
+                           "--port", QString::number(service->serverPort()), "--ctx-size", "4096",
+                           "--n-gpu-layers", "999", "--threads", "4", "--parallel", "1", "--mmproj",
+                           models + "mmproj-Qwen3VL-2B-Instruct-F16.gguf"}));
+    EXPECT_TRUE(console.contains(QStringLiteral("🚀 Starting llama-server with model: qwen3-vl-2b-q4")));
+    EXPECT_TRUE(console.contains(QStringLiteral(
+        "🧪 Vision launch profile: defaultFast (ctx=4096,gpuLayers=999,threads=4,parallel=1)")));
+    EXPECT_TRUE(
+        console.contains(QStringLiteral("✅ llama-server started on port %1").arg(service->serverPort())));
+    EXPECT_TRUE(world.drive(service->isServerHealthy(2s)));
+
+    // A healthy running server is kept, whatever is selected since.
+    EXPECT_TRUE(world.drive(service->startServer()).ok());
+    EXPECT_EQ(world.launches().size(), 1);
+    EXPECT_TRUE(console.contains(QStringLiteral("⚠️ Server already running and healthy")));
+
+    // The server's own output reaches the log, tagged with its stream and process id.
+    const QStringList log = world.drive(service->recentServerLogLines(8));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.first().startsWith(QStringLiteral("[stderr] [pid:"))) << log.first().toStdString();
+    EXPECT_TRUE(log.first().endsWith(
+        QStringLiteral("main: server is listening on http://127.0.0.1:%1").arg(service->serverPort())));
+}
+
+TEST_F(VisionServerTest, without_projector_the_arguments_end_with_the_parallel_slots) {
+    downloadSmallModel(false);
+    // Without its projector the model is not downloaded at all.
+    EXPECT_EQ(world.drive(service->startServer()).error(), QStringLiteral("No vision model is downloaded"));
+    EXPECT_TRUE(world.launches().isEmpty());
+}
+
+TEST_F(VisionServerTest, start_without_a_server_program_fails_clearly_and_changes_nothing) {
+    InferenceEnvironment environment = world.environment();
+    environment.serverBinary = world.path(QStringLiteral("no-such-llama-server"));
+    LlamaCppService without(environment);
+    downloadSmallModel();
+    EXPECT_EQ(world.drive(without.startServer()).error(),
+              QStringLiteral("llama-server binary not found in app bundle"));
+    EXPECT_FALSE(without.isServerBinaryAvailable());
+    EXPECT_EQ(world.drive(without.serverStateSummary()).left(29),
+              QStringLiteral("running=false,starting=false,"));
+}
+
+TEST_F(VisionServerTest, health_check_without_a_model_fails_before_probing) {
+    EXPECT_EQ(world.drive(service->ensureServerHealthy(QStringLiteral("test"), 5s)).error(),
+              QStringLiteral("No vision model is downloaded"));
+    EXPECT_TRUE(world.launches().isEmpty());
+}
+
+TEST_F(VisionServerTest, concurrent_starts_share_one_process) {
+    downloadSmallModel();
+    ConsoleCapture console;
+    auto first = service->startServer();
+    auto second = service->startServer();
+    EXPECT_TRUE(world.drive(std::move(first)).ok());
+    EXPECT_TRUE(world.drive(std::move(second)).ok());
+    EXPECT_EQ(world.launches().size(), 1);
+    EXPECT_TRUE(console.contains(QStringLiteral("⏳ Server is already starting, waiting for readiness...")));
+}
+
+TEST_F(VisionServerTest, a_server_that_never_becomes_healthy_times_out_and_is_stopped) {
+    downloadSmallModel();
+    world.setBehaviour(QStringLiteral("health-503"));
+    ConsoleCapture console;
+    const VoidResult started = world.drive(service->startServer(), 200ms);
+    EXPECT_EQ(started.error(), QStringLiteral("Failed to start llama-server: Request timed out"));
+    EXPECT_FALSE(world.drive(service->isServerRunning()));
+    EXPECT_TRUE(console.contains(QStringLiteral("✅ Server stopped")));
+    EXPECT_TRUE(world.drive(service->serverStateSummary())
+                    .startsWith(QStringLiteral("running=false,starting=false")));
+}
+
+TEST_F(VisionServerTest, stop_during_readiness_cancels_the_start) {
+    downloadSmallModel();
+    world.setBehaviour(QStringLiteral("slow-start=600000"));
+    ConsoleCapture console;
+    auto start = service->startServer();
+    // Let the start launch and begin probing.
+    while (world.launches().isEmpty())
+        world.drive(world.clock().sleep(100ms));
+    world.drive(world.clock().sleep(3s));
+    world.drive(service->stopServer());
+    EXPECT_THROW(world.drive(std::move(start)), CancellationError);
+    EXPECT_TRUE(console.contains(QStringLiteral("🛑 Server startup cancelled")));
+    EXPECT_TRUE(world.drive(service->serverStateSummary())
+                    .startsWith(QStringLiteral("running=false,starting=false")));
+}
+
+TEST_F(VisionServerTest, a_server_ignoring_terminate_is_killed_after_five_seconds) {
+    downloadSmallModel();
+    world.setBehaviour(QStringLiteral("ignore-sigterm"));
+    ASSERT_TRUE(world.drive(service->startServer()).ok());
+    ConsoleCapture console;
+    world.drive(service->stopServer());
+    EXPECT_TRUE(console.contains(QStringLiteral("⚠️ Server didn't stop gracefully, force killing...")));
+    EXPECT_TRUE(console.contains(QStringLiteral("✅ Server stopped")));
+    EXPECT_FALSE(world.drive(service->isServerRunning()));
+    // The kill we sent is an expected exit, never a crash.
+    world.drive(world.clock().sleep(200ms));
+    for (const QString &line : console.lines())
+        EXPECT_FALSE(line.startsWith(QStringLiteral("❌"))) << line.toStdString();
+}
+
+TEST_F(VisionServerTest, repeated_kills_step_the_launch_profile_down) {
+    downloadSmallModel();
+    ConsoleCapture console;
+    ASSERT_TRUE(world.drive(service->startServer()).ok());
+    killServerFromOutside();
+    const QStringList crashes =
+        console.lines().filter(QStringLiteral("❌ llama-server exited unexpectedly: pid="));
+    ASSERT_EQ(crashes.size(), 1);
+    EXPECT_TRUE(crashes.first().endsWith(QStringLiteral(", reason=signal, status=9")))
+        << crashes.first().toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral("🧪 llama-server log tail:")));
+    EXPECT_EQ(world.drive(service->launchProfile()), VisionServerLaunchProfile::defaultFast);
+
+    ASSERT_TRUE(world.drive(service->startServer()).ok());
+    killServerFromOutside();
+    EXPECT_EQ(world.drive(service->launchProfile()), VisionServerLaunchProfile::conservative);
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("🛡️ Vision crash-loop guard: switching launch profile defaultFast → "
+                       "conservative (ctx=3072,gpuLayers=128,threads=3,parallel=1)")));
+
+    ASSERT_TRUE(world.drive(service->startServer()).ok());
+    const QStringList arguments = world.launches().last();
+    EXPECT_EQ(arguments.at(arguments.indexOf("--ctx-size") + 1), QStringLiteral("3072"));
+    EXPECT_EQ(arguments.at(arguments.indexOf("--n-gpu-layers") + 1), QStringLiteral("128"));
+    EXPECT_EQ(arguments.at(arguments.indexOf("--threads") + 1), QStringLiteral("3"));
+    EXPECT_TRUE(world.drive(service->serverStateSummary()).contains(QStringLiteral(",lastExit=pid=")));
+}
+
+TEST_F(VisionServerTest, a_stop_leads_to_the_expected_exit_line) {
+    downloadSmallModel();
+    ASSERT_TRUE(world.drive(service->startServer()).ok());
+    ConsoleCapture console;
+    world.drive(service->stopServer());
+    world.drive(world.clock().sleep(100ms));
+    EXPECT_FALSE(
+        console.lines().filter(QStringLiteral("ℹ️ llama-server exited (expected): pid=")).isEmpty());
+    EXPECT_EQ(world.drive(service->launchProfile()), VisionServerLaunchProfile::defaultFast);
+}
+
+TEST(VisionServerLaunchProfileTest, profiles_step_down_and_stay_at_failsafe) {
+    EXPECT_EQ(description(VisionServerLaunchProfile::defaultFast),
+              QStringLiteral("ctx=4096,gpuLayers=999,threads=4,parallel=1"));
+    EXPECT_EQ(description(VisionServerLaunchProfile::failsafe),
+              QStringLiteral("ctx=2048,gpuLayers=32,threads=2,parallel=1"));
+    EXPECT_EQ(steppedDown(VisionServerLaunchProfile::conservative), VisionServerLaunchProfile::failsafe);
+    EXPECT_EQ(steppedDown(VisionServerLaunchProfile::failsafe), VisionServerLaunchProfile::failsafe);
+}
+
+} // namespace

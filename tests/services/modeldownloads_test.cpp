@@ -1,0 +1,200 @@
+#include "inferencetestenvironment.h"
+#include "platform/cancellationerror.h"
+#include "platform/consolecapture.h"
+#include "qtprinters.h"
+#include "services/llamacppservice.h"
+#include "services/textembeddingservice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Serves model files over loopback HTTP as a model hub does; a file marked as stalling sends half its bytes
+// and then waits, so a transfer can be cancelled in the middle.
+class LoopbackFileServer final {
+public:
+    LoopbackFileServer() {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+            }
+        });
+    }
+
+    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
+    void serve(const QString &path, const QByteArray &bytes, bool stall = false) {
+        m_files.insert(path, {bytes, stall});
+    }
+    QStringList requested() const { return m_requested; }
+
+private:
+    void answer(QTcpSocket *socket) {
+        const QByteArray request = socket->readAll();
+        const QString path = QString::fromUtf8(request.split(' ').value(1));
+        m_requested.append(path);
+        const auto file = m_files.constFind(path);
+        if (file == m_files.cend()) {
+            socket->write(
+                "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nNot found");
+            socket->disconnectFromHost();
+            return;
+        }
+        const QByteArray &bytes = file->first;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bytes.size()) +
+                      "\r\nConnection: close\r\n\r\n");
+        if (file->second) {
+            socket->write(bytes.left(bytes.size() / 2));
+            return; // stalls until the client gives up
+        }
+        socket->write(bytes);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QString, std::pair<QByteArray, bool>> m_files;
+    QStringList m_requested;
+};
+
+const QString small = QStringLiteral("qwen3-vl-2b-q4");
+const QString weights = QStringLiteral("Qwen3VL-2B-Instruct-Q4_K_M.gguf");
+const QString projector = QStringLiteral("mmproj-Qwen3VL-2B-Instruct-F16.gguf");
+const QString repository = QStringLiteral("/Qwen/Qwen3-VL-2B-Instruct-GGUF/resolve/main/");
+
+class VisionDownloadTest : public ::testing::Test {
+protected:
+    VisionDownloadTest() {
+        InferenceEnvironment environment = world.environment();
+        environment.modelHub = hub.base();
+        service = std::make_unique<LlamaCppService>(environment);
+        world.drive(service->setDownloadProgressHandler(
+            &receiver, [this](DownloadProgress progress) { records.append(progress); }));
+    }
+
+    QString modelFile(const QString &name) const {
+        return service->modelsDirectory() + "/" + small + "/" + name;
+    }
+    QStringList partFiles() const {
+        return QDir(service->modelsDirectory() + "/" + small)
+            .entryList({QStringLiteral("*.part")}, QDir::Files);
+    }
+
+    test::InferenceTestEnvironment world;
+    LoopbackFileServer hub;
+    QObject receiver;
+    QList<DownloadProgress> records;
+    std::unique_ptr<LlamaCppService> service;
+};
+
+TEST_F(VisionDownloadTest, both_files_are_fetched_in_order_and_the_last_record_shows_completion) {
+    hub.serve(repository + weights, QByteArray(3000, 'w'));
+    hub.serve(repository + projector, QByteArray(1000, 'p'));
+    ConsoleCapture console;
+    const VoidResult done = world.drive(service->downloadModel(small));
+    ASSERT_TRUE(done.ok()) << done.error().toStdString();
+    EXPECT_EQ(hub.requested(), (QStringList{repository + weights, repository + projector}));
+    EXPECT_TRUE(service->isModelDownloaded(small));
+    EXPECT_TRUE(partFiles().isEmpty());
+    EXPECT_EQ(console.lines().filter(QStringLiteral("Download")).first(),
+              QStringLiteral("📥 Downloading: ") + weights +
+                  QStringLiteral(" from Qwen/Qwen3-VL-2B-Instruct-GGUF"));
+    EXPECT_TRUE(console.contains(QStringLiteral("✅ Model downloaded: Qwen - Small")));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(records.isEmpty());
+    const qint64 total = qint64(1.9 * 1073741824.0);
+    EXPECT_EQ(records.first(), (DownloadProgress{small, 0, total, weights}));
+    EXPECT_EQ(records.last(), (DownloadProgress{small, total, total, weights}));
+    for (const DownloadProgress &record : records)
+        EXPECT_LE(record.bytesDownloaded, record.totalBytes);
+    EXPECT_EQ(world.drive(service->downloadingModelId()), std::nullopt);
+
+    // Downloading it again fetches nothing and reports nothing.
+    records.clear();
+    EXPECT_TRUE(world.drive(service->downloadModel(small)).ok());
+    EXPECT_TRUE(console.contains(QStringLiteral("ℹ️ Model already downloaded: Qwen - Small")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(records.isEmpty());
+}
+
+TEST_F(VisionDownloadTest, a_file_already_present_is_skipped) {
+    world.placeFiles(service->modelsDirectory(), small, {weights});
+    hub.serve(repository + projector, QByteArray(10, 'p'));
+    ConsoleCapture console;
+    ASSERT_TRUE(world.drive(service->downloadModel(small)).ok());
+    EXPECT_EQ(hub.requested(), QStringList{repository + projector});
+    EXPECT_TRUE(console.contains(QStringLiteral("⏭️ Skipping already downloaded file: ") + weights));
+}
+
+TEST_F(VisionDownloadTest, a_missing_file_fails_and_leaves_no_partial_file) {
+    const VoidResult failed = world.drive(service->downloadModel(small));
+    EXPECT_EQ(failed.error(), QStringLiteral("Download failed: HTTP error"));
+    EXPECT_TRUE(partFiles().isEmpty());
+    EXPECT_FALSE(QFile::exists(modelFile(weights)));
+    EXPECT_EQ(world.drive(service->downloadingModelId()), std::nullopt);
+    EXPECT_EQ(world.drive(service->downloadModel(QStringLiteral("nope"))).error(),
+              QStringLiteral("Model 'nope' not found"));
+}
+
+TEST_F(VisionDownloadTest, cancelling_during_the_projector_keeps_the_weights_only) {
+    hub.serve(repository + weights, QByteArray(100, 'w'));
+    hub.serve(repository + projector, QByteArray(200000, 'p'), true);
+    auto download = service->downloadModel(small);
+    while (!hub.requested().contains(repository + projector))
+        world.drive(world.clock().sleep(50ms));
+    EXPECT_EQ(world.drive(service->downloadModel(QStringLiteral("qwen3-vl-8b-q4"))).error(),
+              QStringLiteral("Download failed: Another model download is already in progress"));
+    world.drive(service->cancelDownload());
+    EXPECT_THROW(world.drive(std::move(download)), CancellationError);
+    EXPECT_TRUE(QFile::exists(modelFile(weights)));
+    EXPECT_FALSE(QFile::exists(modelFile(projector)));
+    EXPECT_TRUE(partFiles().isEmpty());
+    EXPECT_EQ(world.drive(service->downloadingModelId()), std::nullopt);
+}
+
+TEST_F(VisionDownloadTest, deleting_the_selected_model_selects_the_first_one_left) {
+    const QString medium = QStringLiteral("qwen3-vl-4b-q4");
+    const QString large = QStringLiteral("qwen3-vl-8b-q4");
+    for (const QString &id : {small, medium, large})
+        world.placeFiles(service->modelsDirectory(), id, VisionModel::find(id)->files());
+    world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), medium);
+    ConsoleCapture console;
+    ASSERT_TRUE(world.drive(service->deleteModel(medium)).ok());
+    EXPECT_TRUE(console.contains(QStringLiteral("🗑️ Deleted model: ") + medium));
+    EXPECT_EQ(service->downloadedModels(), (QStringList{small, large}));
+    EXPECT_EQ(world.defaults().string(QStringLiteral("llamaCpp.selectedModelId")), small);
+    // An id outside the catalogue never names a folder to remove.
+    QDir().mkpath(service->modelsDirectory() + QStringLiteral("/../keep"));
+    EXPECT_TRUE(world.drive(service->deleteModel(QStringLiteral(".."))).ok());
+    EXPECT_TRUE(QFileInfo::exists(service->modelsDirectory()));
+}
+
+TEST(EmbeddingDownloadTest, a_missing_file_fails_with_its_status) {
+    test::InferenceTestEnvironment world;
+    LoopbackFileServer hub;
+    InferenceEnvironment environment = world.environment();
+    environment.modelHub = hub.base();
+    TextEmbeddingService service(environment);
+    ConsoleCapture console;
+    EXPECT_EQ(world.drive(service.downloadModel(QStringLiteral("embeddinggemma-300m"))).error(),
+              QStringLiteral("Download failed: HTTP 404"));
+    EXPECT_TRUE(console.contains(QStringLiteral("⚠️ Embedding model download HTTP error: 404")));
+
+    hub.serve(QStringLiteral("/ggml-org/embeddinggemma-300M-GGUF/resolve/main/embeddinggemma-300M-Q8_0.gguf"),
+              QByteArray(64, 'e'));
+    ASSERT_TRUE(world.drive(service.downloadModel(QStringLiteral("embeddinggemma-300m"))).ok());
+    EXPECT_EQ(service.downloadedModels(), QStringList{QStringLiteral("embeddinggemma-300m")});
+    EXPECT_EQ(world.defaults().string(QStringLiteral("textEmbedding.selectedModelId")),
+              QStringLiteral("embeddinggemma-300m"));
+    EXPECT_EQ(world.drive(service.downloadModel(QStringLiteral("x"))).error(),
+              QStringLiteral("Embedding model 'x' not found"));
+}
+
+} // namespace

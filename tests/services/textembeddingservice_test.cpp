@@ -1,0 +1,167 @@
+#include "inferencetestenvironment.h"
+#include "platform/consolecapture.h"
+#include "qtprinters.h"
+#include "services/textembeddingservice.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray storedBytes(const EmbeddingVector &vector) {
+    QByteArray bytes(vector.size() * 4, Qt::Uninitialized);
+    for (qsizetype i = 0; i < vector.size(); ++i)
+        qToLittleEndian<float>(vector[i], bytes.data() + i * 4);
+    return bytes;
+}
+
+class TextEmbeddingTest : public ::testing::Test {
+protected:
+    void downloadModel() {
+        world.placeFiles(world.environment().embeddingModelsDirectory(),
+                         QStringLiteral("embeddinggemma-300m"),
+                         {QStringLiteral("embeddinggemma-300M-Q8_0.gguf")});
+    }
+
+    int embeddingRequests() const {
+        int count = 0;
+        for (const auto &[path, body] : world.requests())
+            count += path == QLatin1String("POST /v1/embeddings");
+        return count;
+    }
+
+    test::InferenceTestEnvironment world;
+    std::unique_ptr<TextEmbeddingService> service =
+        std::make_unique<TextEmbeddingService>(world.environment());
+};
+
+TEST_F(TextEmbeddingTest, without_a_model_nothing_starts) {
+    EXPECT_EQ(world.drive(service->embedText(QStringLiteral("hello"))).error(),
+              QStringLiteral("No embedding model is downloaded"));
+    EXPECT_TRUE(world.launches().isEmpty());
+}
+
+TEST_F(TextEmbeddingTest, the_first_request_starts_the_server_and_later_ones_reuse_it) {
+    downloadModel();
+    world.setEmbedding(QStringLiteral("0.25,-0.5,1"));
+    ConsoleCapture console;
+    const Result<EmbeddingVector> first =
+        world.drive(service->embedText(QStringLiteral("Checkout / Payments")));
+    ASSERT_TRUE(first.ok()) << first.error().toStdString();
+    EXPECT_EQ(*first, (EmbeddingVector{0.25f, -0.5f, 1.0f}));
+    ASSERT_EQ(world.launches().size(), 1);
+    const QString model = world.environment().embeddingModelsDirectory() +
+                          QStringLiteral("/embeddinggemma-300m/embeddinggemma-300M-Q8_0.gguf");
+    EXPECT_EQ(world.launches().first(),
+              (QStringList{"--model", model, "--host", "127.0.0.1", "--port",
+                           QString::number(service->serverPort()), "--ctx-size", "2048", "--n-gpu-layers",
+                           "999", "--threads", "2", "--embedding"}));
+    EXPECT_TRUE(
+        console.contains(QStringLiteral("✅ Embedding server started on port %1").arg(service->serverPort())));
+
+    EXPECT_TRUE(world.drive(service->embedText(QStringLiteral("second"))).ok());
+    EXPECT_EQ(world.launches().size(), 1);
+    QByteArray lastBody;
+    for (const auto &[path, body] : world.requests())
+        lastBody = body;
+    const QJsonObject body = QJsonDocument::fromJson(lastBody).object();
+    EXPECT_EQ(body, (QJsonObject{{"model", "local"}, {"input", "second"}, {"encoding_format", "float"}}));
+}
+
+TEST_F(TextEmbeddingTest, concurrent_requests_during_start_up_share_one_start) {
+    downloadModel();
+    world.setBehaviour(QStringLiteral("slow-start=300"));
+    auto first = service->embedText(QStringLiteral("one"));
+    auto second = service->embedText(QStringLiteral("two"));
+    EXPECT_TRUE(world.drive(std::move(first)).ok());
+    const Result<EmbeddingVector> shared = world.drive(std::move(second));
+    EXPECT_TRUE(shared.ok()) << shared.error().toStdString();
+    EXPECT_EQ(world.launches().size(), 1);
+    EXPECT_EQ(embeddingRequests(), 2);
+}
+
+TEST_F(TextEmbeddingTest, an_error_status_fails_without_stopping_the_server) {
+    downloadModel();
+    world.setBehaviour(QStringLiteral("embedding-503"));
+    EXPECT_EQ(world.drive(service->embedText(QStringLiteral("x"))).error(),
+              QStringLiteral("Embedding failed: HTTP 503"));
+    EXPECT_TRUE(world.drive(service->isServerRunning()));
+    world.drive(service->stopServer());
+    EXPECT_FALSE(world.drive(service->isServerRunning()));
+}
+
+TEST_F(TextEmbeddingTest, semantic_search_ranks_the_cache_against_the_normalised_query) {
+    const Uuid a = Uuid::create(), b = Uuid::create(), c = Uuid::create();
+    // An empty cache answers at once, without starting anything.
+    EXPECT_TRUE(world.drive(service->semanticSearch(QStringLiteral("q"), 10, 0.2f))->isEmpty());
+    EXPECT_TRUE(world.launches().isEmpty());
+
+    downloadModel();
+    world.setEmbedding(QStringLiteral("3,4"));
+    world.drive(service->storeEmbedding(a, {0.6f, 0.8f}));
+    world.drive(service->storeEmbedding(b, {1.0f, 0.0f}));
+    world.drive(service->storeEmbedding(c, {0.0f, 0.0f, 1.0f}));
+    const Result<QList<ScoredAsset>> found =
+        world.drive(service->semanticSearch(QStringLiteral("q"), 10, 0.2f));
+    ASSERT_TRUE(found.ok()) << found.error().toStdString();
+    ASSERT_EQ(found->size(), 2);
+    EXPECT_EQ(found->at(0).assetID, a);
+    EXPECT_NEAR(found->at(0).score, 1.0f, 1e-6);
+    EXPECT_EQ(found->at(1).assetID, b);
+    EXPECT_NEAR(found->at(1).score, 0.6f, 1e-6);
+
+    const QList<ScoredAsset> similar = world.drive(service->similarAssets(b, 5, 0.2f));
+    ASSERT_EQ(similar.size(), 1);
+    EXPECT_EQ(similar.first().assetID, a);
+}
+
+TEST_F(TextEmbeddingTest, loading_keeps_only_vectors_of_the_model_dimension) {
+    ConsoleCapture console;
+    const EmbeddingVector full(768, 0.5f);
+    world.drive(service->loadEmbeddingCache({{Uuid::create(), storedBytes(full)},
+                                             {Uuid::create(), QByteArray(3071, '\0')},
+                                             {Uuid::create(), QByteArray()}}));
+    EXPECT_TRUE(console.contains(QStringLiteral("📊 Loaded 1 text embeddings into cache")));
+    EXPECT_EQ(world.drive(service->cachedEmbeddingCount()), 1);
+    world.drive(service->clearEmbeddingCache());
+    EXPECT_EQ(world.drive(service->cachedEmbeddingCount()), 0);
+}
+
+struct EmbeddingParseCase {
+    const char *name;
+    const char *body;
+    const char *error; // empty: parses
+};
+
+class EmbeddingResponseTest : public ::testing::TestWithParam<EmbeddingParseCase> {};
+
+TEST_P(EmbeddingResponseTest, answers_parse_strictly) {
+    const TextEmbeddingService::ParsedEmbedding parsed =
+        TextEmbeddingService::parseEmbeddingResponse(GetParam().body);
+    if (QByteArray(GetParam().error).isEmpty())
+        EXPECT_TRUE(parsed.result.ok()) << parsed.result.error().toStdString();
+    else
+        EXPECT_EQ(parsed.result.error(), QString::fromLatin1(GetParam().error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EmbeddingResponseTest,
+    ::testing::Values(EmbeddingParseCase{"first_of_two",
+                                         R"({"data":[{"embedding":[1,2]},{"embedding":[3]}]})", ""},
+                      EmbeddingParseCase{"empty_vector", R"({"data":[{"embedding":[]}]})", ""},
+                      EmbeddingParseCase{"no_data", R"({"x":1})",
+                                         "Invalid embedding response: Could not parse embedding response"},
+                      EmbeddingParseCase{"empty_data", R"({"data":[]})",
+                                         "Invalid embedding response: Could not parse embedding response"},
+                      EmbeddingParseCase{"no_embedding", R"({"data":[{}]})",
+                                         "Invalid embedding response: Could not parse embedding response"},
+                      EmbeddingParseCase{"text_values", R"({"data":[{"embedding":["a"]}]})",
+                                         "Invalid embedding response: Could not parse embedding response"}),
+    [](const ::testing::TestParamInfo<EmbeddingParseCase> &info) { return std::string(info.param.name); });
+
+} // namespace

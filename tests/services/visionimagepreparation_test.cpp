@@ -1,0 +1,91 @@
+#include "imagefixtures.h"
+#include "platform/consolecapture.h"
+#include "qtprinters.h"
+#include "services/visionimagepreparation.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+
+namespace {
+
+QSize sizeOf(const QByteArray &bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    return reader.size();
+}
+
+struct PreparationCase {
+    const char *name;
+    QSize source;
+    bool optimized;
+    QSize result;
+    const char *line; // the "Optimize" line, empty when none is printed
+};
+
+class VisionImagePreparationTest : public ::testing::TestWithParam<PreparationCase> {};
+
+TEST_P(VisionImagePreparationTest, images_are_fitted_to_what_the_model_reads) {
+    const PreparationCase &expected = GetParam();
+    const QByteArray png = test::encoded(test::flatImage(expected.source, Qt::darkCyan), "PNG");
+    ConsoleCapture console;
+    const PreparedVisionImage prepared = prepareVisionImage(png);
+    EXPECT_EQ(prepared.optimized, expected.optimized);
+    if (expected.optimized) {
+        EXPECT_EQ(sizeOf(prepared.bytes), expected.result);
+        EXPECT_TRUE(prepared.bytes.startsWith("\xff\xd8")); // a JPEG
+    } else {
+        EXPECT_EQ(prepared.bytes, png);
+    }
+    if (QByteArray(expected.line).isEmpty())
+        EXPECT_TRUE(console.lines().isEmpty());
+    else
+        EXPECT_EQ(console.lines().value(0),
+                  QStringLiteral("   📐 Optimize: ") + QString::fromUtf8(expected.line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VisionImagePreparationTest,
+    ::testing::Values(
+        PreparationCase{"too_narrow", QSize(199, 800), false, {}, ""},
+        PreparationCase{"square", QSize(1000, 900), true, QSize(720, 648),
+                        "1000×900 → 720×648 [SQUARE] src:no-crop"},
+        PreparationCase{
+            "square_at_target", QSize(720, 720), false, {}, "720×720 → 720×720 [SQUARE] src:no-crop"},
+        PreparationCase{"landscape", QSize(1920, 1080), true, QSize(1080, 607),
+                        "1920×1080 → 1080×607 [LANDSCAPE] src:no-crop"},
+        PreparationCase{"landscape_strip", QSize(1200, 1000), true, QSize(1080, 700),
+                        "1200×1000 → 1080×700 [LANDSCAPE] src:1200×777"},
+        PreparationCase{"phone_screenshot", QSize(1179, 2556), true, QSize(1080, 700),
+                        "1179×2556 → 1080×700 [PORTRAIT] src:1179×764"},
+        PreparationCase{"narrow_enlarged", QSize(390, 844), true, QSize(1080, 700),
+                        "390×844 → 1080×700 [PORTRAIT] src:390×252"},
+        PreparationCase{
+            "at_target", QSize(1080, 700), false, {}, "1080×700 → 1080×700 [LANDSCAPE] src:no-crop"}),
+    [](const ::testing::TestParamInfo<PreparationCase> &info) { return std::string(info.param.name); });
+
+TEST(VisionImagePreparationBytesTest, bytes_that_are_no_image_pass_unchanged_and_silently) {
+    ConsoleCapture console;
+    const PreparedVisionImage prepared = prepareVisionImage(QByteArray("not an image"));
+    EXPECT_FALSE(prepared.optimized);
+    EXPECT_EQ(prepared.bytes, QByteArray("not an image"));
+    EXPECT_TRUE(console.lines().isEmpty());
+}
+
+TEST(VisionImagePreparationBytesTest, a_busy_image_falls_back_to_a_lower_quality) {
+    const QByteArray png = test::encoded(test::busyImage(QSize(2400, 2400), 3), "PNG");
+    ConsoleCapture console;
+    const PreparedVisionImage prepared = prepareVisionImage(png);
+    ASSERT_TRUE(prepared.optimized);
+    const QStringList fallback = console.lines().filter(QStringLiteral("🗜️ JPEG quality fallback: q="));
+    if (!fallback.isEmpty())
+        EXPECT_TRUE(prepared.bytes.size() <= 300000 || fallback.first().contains(QStringLiteral("q=0.45")));
+    else
+        EXPECT_LE(prepared.bytes.size(), 300000);
+}
+
+} // namespace
