@@ -310,6 +310,31 @@ TEST_F(LibraryManagerImportTest, a_file_copied_while_the_library_closes_fails_an
     EXPECT_TRUE(QFileInfo::exists(QDir(month).filePath(QStringLiteral("late.png"))));
 }
 
+TEST_F(LibraryManagerImportTest, a_run_stops_when_the_library_closes_during_a_file) {
+    openNewLibrary(QStringLiteral("Stopping"));
+    const QString month = QDir(assetsFolder()).filePath(QString::fromLatin1(importMonth));
+    QList<QUrl> files;
+    for (const QString &name : {QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")})
+        files.append(QUrl::fromLocalFile(writeFlatImage(name, {10, 10}, Qt::red)));
+
+    workerClock.hold();
+    QCoro::Task<void> run = manager->importFiles(files, {});
+    ASSERT_TRUE(waitUntil([this] { return workerClock.isHolding(); }));
+    close();
+    log.clear();
+    workerClock.release();
+    blockingWait(std::move(run), 30s);
+
+    EXPECT_EQ(orderedEvents(),
+              QStringList({QStringLiteral("✅ Imported: ") + QDir(month).filePath(QStringLiteral("a.png")),
+                           QStringLiteral("❌ Failed to import a.png: No library is currently open"),
+                           QStringLiteral("post importProgressChanged"),
+                           QStringLiteral("📁 Library closed during import, stopping"),
+                           QStringLiteral("post importProgressChanged")}));
+    EXPECT_EQ(progressPosts, (QList<ProgressPost>{{0, 3, true}, {1, 3, true}, {0, 0, false}}));
+    EXPECT_EQ(QDir(month).entryList(QDir::Files), QStringList{QStringLiteral("a.png")});
+}
+
 TEST_F(LibraryManagerImportTest, without_an_open_library_a_file_fails_as_unavailable) {
     const Result<Asset> imported = importFile(writeFlatImage(QStringLiteral("x.png"), {4, 4}, Qt::red));
     ASSERT_FALSE(imported);
