@@ -1,0 +1,77 @@
+#pragma once
+
+#include "model/library.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace tarvel {
+
+class NotificationCenter;
+
+// Drives the application's life: the start-up sequence, "tarvel:" links, and the shut-down. What each
+// step does belongs to other classes; this class fixes their order and what is decided on the way. The
+// composition root (main.cpp) supplies the steps; tests supply recording ones.
+//
+// Start-up, in order: the log opens (and records the launch), the capture bridge follows its settings, the
+// remote configuration fetch starts (not awaited), the menu is built, the main window is shown, and the
+// initial library is resolved in a task of its own, after which "initialLibraryResolutionDidComplete" is
+// posted exactly once, whether or not a library opened. The window is on screen before any library opens.
+//
+// A main-thread object.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Steps {
+        std::function<void()> startLogging;
+        std::function<void()> reconcileCaptureBridge;
+        std::function<QCoro::Task<void>()> fetchRemoteConfig;
+        std::function<void()> buildMenu;
+        std::function<void()> showMainWindow;
+        std::function<void()> bringMainWindowToFront;
+        std::function<std::optional<Library>()> chooseInitialLibrary;
+        std::function<QCoro::Task<void>(Library)> openLibrary;
+        std::function<void()> updateMenuState;
+        // Shut-down.
+        std::function<void()> logTermination;
+        std::function<void()> stopCaptureBridge;
+        // Stops the inference servers, each with a bounded wait.
+        std::function<QCoro::Task<void>()> stopInferenceServers;
+    };
+
+    AppDelegate(NotificationCenter &notifications, Steps steps, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The start-up sequence. Returns once the window is shown; the remote configuration fetch and the
+    // library resolution go on in tasks.
+    void launch();
+    // Opens the library start-up should open (if any), updates the menu. Never fails.
+    QCoro::Task<void> resolveInitialLibrary();
+
+    // Links handed to the application (a second launch, the desktop): the first whose scheme is "tarvel",
+    // in any case, brings the main window to the front; only its scheme is read. Returns whether one matched.
+    bool openURLs(const QList<QUrl> &urls);
+
+    // The shut-down sequence: the log records it, the capture bridge stops, and the inference servers stop
+    // within a bounded wait. The open library is left as it is.
+    QCoro::Task<void> terminate();
+
+    // Both launch tasks have finished (for tests and the launch benchmark).
+    bool isResolvingInitialLibrary() const { return m_resolving; }
+
+signals:
+    void initialLibraryResolved();
+
+private:
+    NotificationCenter &m_notifications;
+    Steps m_steps;
+    bool m_resolving = false;
+};
+
+} // namespace tarvel

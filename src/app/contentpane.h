@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/sidebaritem.h"
+
+namespace tarvel {
+
+// What the shell asks of the content pane (the grid with its toolbar and the inspector) that fills the
+// right-hand side of the main window. The content view implements it and is handed to
+// MainSplitView::setContentView together with its widget.
+class ContentPane {
+public:
+    virtual ~ContentPane() = default;
+
+    // Shows `item`'s assets: retitles the toolbar and reloads the grid.
+    virtual void showSidebarItem(const SidebarItem &item) = 0;
+    // Collapses or expands the inspector and saves its state.
+    virtual void setInspectorCollapsed(bool collapsed, bool animated) = 0;
+    virtual bool isInspectorCollapsed() const = 0;
+    // Moves the toolbar's sidebar-toggle button to `inset` pixels from the pane's leading edge.
+    virtual void setSidebarToggleInset(double inset) = 0;
+
+protected:
+    ContentPane() = default;
+};
+
+// What the shell asks of the sidebar, handed to MainSplitView::setSidebarView with its widget.
+class SidebarPane {
+public:
+    virtual ~SidebarPane() = default;
+
+    // Selects `item`'s row (and tells the shell through MainSplitView::selectSidebarItem).
+    virtual void selectItem(const SidebarItem &item) = 0;
+
+protected:
+    SidebarPane() = default;
+};
+
+} // namespace tarvel
