@@ -83,7 +83,7 @@ TEST_P(VisionAnalysisRetryTest, failures_are_retried_as_their_kind_asks) {
     const RetryCase &retry = GetParam();
     world.setBehaviour(QString::fromLatin1(retry.behaviour));
     ConsoleCapture console;
-    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(image), 100ms);
+    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(image), 40ms);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), QString::fromUtf8(retry.error));
     EXPECT_EQ(chatRequests(), retry.requests);
@@ -93,7 +93,9 @@ TEST_P(VisionAnalysisRetryTest, failures_are_retried_as_their_kind_asks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Matrix, VisionAnalysisRetryTest,
-    ::testing::Values(RetryCase{"chat-status=404", 1, "Analysis failed: HTTP 404", false},
+    ::testing::Values(RetryCase{"chat-500-image", 3, "Analysis failed: Server failed to process image", true},
+                      RetryCase{"chat-not-json", 3, "illegal value", true},
+                      RetryCase{"chat-status=404", 1, "Analysis failed: HTTP 404", false},
                       RetryCase{"chat-status=503", 1, "Analysis failed: HTTP 503", false},
                       RetryCase{"chat-status=500", 1, "Analysis failed: HTTP 500", false}));
 
