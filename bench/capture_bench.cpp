@@ -1,0 +1,227 @@
+// The capture road under load: a 10 MB PNG posted as Base64 to the bridge, answered and then imported
+// into an open library; and 200 small captures in a row, each answer's latency and the memory around them.
+// Targets: the large capture answered in under 150 ms and imported in under 400 ms; no small capture
+// answered later than 50 ms; memory flat across the 200.
+
+#include "library/librarymanager.h"
+#include "platform/apppaths.h"
+#include "platform/blockingwait.h"
+#include "platform/notificationcenter.h"
+#include "platform/systemclock.h"
+#include "services/capturebridgeservice.h"
+#include "services/captureimporttarget.h"
+#include "services/captureinboxservice.h"
+#include "storage/databasemanager.h"
+#include "storage/folderurl.h"
+#include "storage/librarystore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+using namespace tarvel;
+
+namespace {
+
+// A PNG of noise does not compress: about 10 MB of file.
+QByteArray tenMegabytePng() {
+    QImage image(1830, 1830, QImage::Format_RGB32);
+    QRandomGenerator random(20250301);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = random.generate() | 0xFF000000;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setCompression(0);
+    writer.write(image);
+    return bytes;
+}
+
+QByteArray captureRequest(const QString &id, const QByteArray &content) {
+    WebCapturePayload payload;
+    payload.captureID = id;
+    payload.captureType = WebCaptureType::image;
+    payload.blobBase64 = QString::fromLatin1(content.toBase64());
+    payload.mimeType = QStringLiteral("image/png");
+    payload.pageURL = QStringLiteral("https://example.com/");
+    payload.capturedAt = QDateTime::currentDateTimeUtc();
+    const QByteArray body = QJsonDocument(payload.toJson()).toJson(QJsonDocument::Compact);
+    return "POST /capture HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer bench-token\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// Sends the request and runs the event loop until the reply is complete; its status, or 0.
+int post(quint16 port, const QByteArray &request) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    socket.write(request);
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray received;
+    while (socket.state() != QAbstractSocket::UnconnectedState && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        received += socket.readAll();
+    }
+    received += socket.readAll();
+    return received.mid(9, 3).toInt();
+}
+
+qint64 residentKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+class ManagerImporter final : public CaptureImportTarget {
+public:
+    explicit ManagerImporter(LibraryManager &manager)
+        : m_manager(manager) {}
+    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
+        return m_manager.importCapturePayload(std::move(payload));
+    }
+
+private:
+    LibraryManager &m_manager;
+};
+
+struct Fixture {
+    QTemporaryDir folder;
+    std::unique_ptr<AppPaths::ScopedOverride> paths;
+    NotificationCenter notifications;
+    std::unique_ptr<LibraryStore> store;
+    DatabaseManager database;
+    std::unique_ptr<LibraryManager> manager;
+    std::unique_ptr<ManagerImporter> importer;
+    std::unique_ptr<CaptureInboxService> inbox;
+    std::unique_ptr<CaptureBridgeService> bridge;
+
+    bool make() {
+        paths = std::make_unique<AppPaths::ScopedOverride>(folder.path());
+        store = std::make_unique<LibraryStore>(
+            LibraryStore::Folders{folder.filePath(QStringLiteral("support")), QString()}, SystemClock::instance());
+        const Result<Library> library = store->createLibrary(
+            QStringLiteral("Bench"), folderURL(folder.filePath(QStringLiteral("Bench"))), LibraryColor::blue);
+        if (!library)
+            return false;
+        manager = std::make_unique<LibraryManager>(LibraryManager::Dependencies{
+            SystemClock::instance(), notifications, database, *store, LibraryServices{}});
+        if (!blockingWait(manager->openLibrary(*library), std::chrono::minutes(1)))
+            return false;
+        importer = std::make_unique<ManagerImporter>(*manager);
+        inbox = std::make_unique<CaptureInboxService>(CaptureInboxService::Dependencies{
+            SystemClock::instance(), notifications, *importer, folder.filePath(QStringLiteral("inbox.json"))});
+        bridge = std::make_unique<CaptureBridgeService>(CaptureBridgeService::Dependencies{
+            SystemClock::instance(), notifications, *inbox, [] { return HealthSnapshot{}; }, [] { return false; },
+            QString(), {}});
+        bridge->startBridge(0, QStringLiteral("bench-token"));
+        return bridge->isRunning();
+    }
+
+    qsizetype assetCount() const { return manager->assets.get().size(); }
+};
+
+Fixture *fixture = nullptr;
+int sequence = 0;
+
+void BM_LargeCaptureAnsweredAndImported(benchmark::State &state) {
+    const QByteArray png = tenMegabytePng();
+    double worstAnswer = 0;
+    double worstImport = 0;
+    for (auto _ : state) {
+        const QByteArray request = captureRequest(QStringLiteral("large-%1").arg(++sequence), png);
+        const qsizetype before = fixture->assetCount();
+        QElapsedTimer timer;
+        timer.start();
+        const int status = post(fixture->bridge->listeningPort(), request);
+        const double answered = double(timer.nsecsElapsed()) / 1e6;
+        while (fixture->assetCount() == before && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const double imported = double(timer.nsecsElapsed()) / 1e6 - answered;
+        if (status != 202 || fixture->assetCount() == before)
+            state.SkipWithError("the capture was not answered 202 and imported");
+        worstAnswer = std::max(worstAnswer, answered);
+        worstImport = std::max(worstImport, imported);
+        state.SetIterationTime((answered + imported) / 1000.0);
+    }
+    state.counters["png_MB"] = double(png.size()) / 1e6;
+    state.counters["worst_answer_ms"] = worstAnswer;
+    state.counters["worst_import_ms"] = worstImport;
+}
+
+void BM_SmallCapturesInARow(benchmark::State &state) {
+    const QByteArray png = [] {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "png");
+        return bytes;
+    }();
+    double worstAnswer = 0;
+    qint64 memoryBefore = 0;
+    qint64 memoryAfter = 0;
+    for (auto _ : state) {
+        memoryBefore = residentKilobytes();
+        QElapsedTimer total;
+        total.start();
+        for (int i = 0; i < 200; ++i) {
+            const QByteArray request = captureRequest(QStringLiteral("small-%1").arg(++sequence), png);
+            QElapsedTimer timer;
+            timer.start();
+            if (post(fixture->bridge->listeningPort(), request) != 202)
+                state.SkipWithError("a small capture was not answered 202");
+            worstAnswer = std::max(worstAnswer, double(timer.nsecsElapsed()) / 1e6);
+        }
+        while (blockingWait(fixture->inbox->isProcessing()) && total.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        memoryAfter = residentKilobytes();
+        state.SetIterationTime(double(total.nsecsElapsed()) / 1e9);
+    }
+    state.counters["worst_answer_ms"] = worstAnswer;
+    state.counters["rss_before_MB"] = double(memoryBefore) / 1024;
+    state.counters["rss_after_MB"] = double(memoryAfter) / 1024;
+}
+
+} // namespace
+
+BENCHMARK(BM_LargeCaptureAnsweredAndImported)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallCapturesInARow)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Fixture made;
+    if (!made.make()) {
+        std::fprintf(stderr, "capture_bench could not open its library or start the bridge\n");
+        return 1;
+    }
+    fixture = &made;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    made.bridge->stopBridge();
+    blockingWait(made.manager->closeLibrary());
+    return 0;
+}
