@@ -57,6 +57,17 @@ public:
     // Kept with the user defaults, whose file only the owner may read.
     SettingValue<QString> webCaptureBridgeToken{m_defaults, QStringLiteral("app.webCapture.bridge.token"),
                                                 CaptureBridgeDefaults::token()};
+
+    // ---- Sidebar ----
+    SettingValue<bool> showSidebarCounts{m_defaults, QStringLiteral("app.sidebar.showCounts"), true};
+    // The sidebar's notification cards the user closed; the update card is closed per version (empty:
+    // none closed yet).
+    SettingValue<bool> extensionBannerDismissed{m_defaults, QStringLiteral("app.webCapture.extensionBannerDismissed"),
+                                                false};
+    SettingValue<bool> modelDownloadBannerDismissed{m_defaults, QStringLiteral("app.ai.modelDownloadBannerDismissed"),
+                                                    false};
+    SettingValue<QString> updateBannerDismissedVersion{m_defaults, QStringLiteral("app.update.bannerDismissedVersion"),
+                                                       QString()};
 };
 
 } // namespace tarvel

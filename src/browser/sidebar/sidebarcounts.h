@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/asset.h"
+#include "model/sidebaritem.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+
+namespace tarvel {
+
+// The number of assets in every sidebar collection, taken in one pass over the library's assets, so a
+// sidebar refresh costs one scan however many rows it shows. Made again after each asset change.
+struct SidebarCounts {
+    int all = 0;
+    int favorites = 0;
+    int recent = 0;
+    int untagged = 0;
+    int trash = 0;
+    QHash<Uuid, int> folders;
+    QHash<Uuid, int> tags;
+
+    // `recentCutoff` as SidebarItemRules::recentCutoff gives it.
+    static SidebarCounts of(const QList<Asset> &assets, const QDateTime &recentCutoff);
+
+    // The count of the item's collection; 0 for a folder or tag that holds nothing or no longer exists.
+    int count(const SidebarItem &item) const;
+};
+
+} // namespace tarvel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "browser/sidebar/sidebarnode.h"
+
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+
+namespace tarvel {
+
+class AppIconButton;
+
+// A section title of the sidebar ("Folders") with a small add button that fades in while the pointer is
+// over a header whose section can add entries.
+class SidebarSectionHeaderView final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SidebarSectionHeaderView(QWidget *parent = nullptr);
+
+    void configure(SidebarSection section, std::function<void()> addAction);
+
+    QString title() const { return m_title; }
+    bool canAdd() const { return m_canAdd; }
+    AppIconButton *addButton() const { return m_addButton; }
+    double addButtonOpacity() const { return m_addButtonOpacity; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void fadeAddButton(double to);
+
+    QString m_title;
+    bool m_canAdd = false;
+    std::function<void()> m_addAction;
+    AppIconButton *m_addButton;
+    double m_addButtonOpacity = 0;
+    QVariantAnimation m_fade;
+};
+
+} // namespace tarvel

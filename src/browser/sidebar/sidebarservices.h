@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+class QUndoStack;
+
+namespace tarvel {
+
+class AppSettings;
+class Clock;
+class LibraryManager;
+class SoundPlayer;
+
+// Everything the sidebar works with, handed in by its owner; all of it outlives the sidebar. The undo
+// stack is the window's (none: trash drops are made without undo entries).
+struct SidebarServices {
+    LibraryManager &library;
+    AppSettings &settings;
+    Clock &clock;
+    SoundPlayer &sounds;
+    QUndoStack *undoStack = nullptr;
+    // The short error sound of a drop that changes nothing; it plays whatever the sound settings say.
+    // None: the desktop's beep.
+    std::function<void()> errorSound;
+};
+
+} // namespace tarvel

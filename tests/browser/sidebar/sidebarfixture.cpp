@@ -1,0 +1,77 @@
+#include "sidebarfixture.h"
+
+#include "platform/blockingwait.h"
+#include "platform/notificationcenter.h"
+#include "storage/folderurl.h"
+
+#include <QCoreApplication>
+
+namespace tarvel::test {
+
+void SidebarTest::SetUp() {
+    ASSERT_TRUE(root.isValid());
+    defaults = std::make_unique<UserDefaults>(root.filePath(QStringLiteral("defaults.ini")));
+    settings = std::make_unique<AppSettings>(*defaults);
+    store = std::make_unique<LibraryStore>(
+        LibraryStore::Folders{root.filePath(QStringLiteral("support")), root.filePath(QStringLiteral("legacy"))},
+        clock);
+    const Result<Library> created = store->createLibrary(
+        QStringLiteral("Moodboards"), folderURL(root.filePath(QStringLiteral("Moodboards"))), LibraryColor::teal);
+    ASSERT_TRUE(created) << created.error().toStdString();
+    library = *created;
+    // The sidebar's observers listen on the default centre, as in the application.
+    manager = std::make_unique<LibraryManager>(LibraryManager::Dependencies{
+        clock, NotificationCenter::defaultCenter(), database, *store, LibraryServices{}});
+    const VoidResult opened = blockingWait(manager->openLibrary(library));
+    ASSERT_TRUE(opened) << opened.error().toStdString();
+}
+
+void SidebarTest::TearDown() {
+    if (manager)
+        blockingWait(manager->closeLibrary());
+    settle();
+}
+
+SidebarServices SidebarTest::services() {
+    return SidebarServices{*manager, *settings, clock, sounds, &undoStack, [this] { ++errorSounds; }};
+}
+
+Asset SidebarTest::addAsset(const QString &name, double daysAgo) {
+    Asset asset;
+    asset.id = Uuid::create();
+    asset.name = name;
+    asset.fileType = FileType::image;
+    asset.width = 800;
+    asset.height = 600;
+    asset.dateAdded = clock.now().addMSecs(qint64(-daysAgo * 24 * 3600 * 1000));
+    asset.dateModified = asset.dateAdded;
+    asset.filePath = name + QStringLiteral(".png");
+    const VoidResult inserted = blockingWait(database.insertAsset(asset));
+    EXPECT_TRUE(inserted) << inserted.error().toStdString();
+    manager->assets.mutate([&asset](QList<Asset> &assets) { assets.append(asset); });
+    return asset;
+}
+
+Asset SidebarTest::asset(const Uuid &id) const {
+    for (const Asset &candidate : manager->assets.get()) {
+        if (candidate.id == id)
+            return candidate;
+    }
+    ADD_FAILURE() << "no asset " << id.toString().toStdString();
+    return {};
+}
+
+Uuid SidebarTest::addFolder(const QString &name) {
+    manager->createFolder(name);
+    return manager->folders.get().last().id;
+}
+
+void SidebarTest::settle() {
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::processEvents();
+        blockingWait(database.currentDatabaseURL());
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace tarvel::test

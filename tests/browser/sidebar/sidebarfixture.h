@@ -1,0 +1,79 @@
+#pragma once
+
+#include "browser/sidebar/sidebardelegates.h"
+#include "browser/sidebar/sidebarservices.h"
+#include "library/librarymanager.h"
+#include "library/soundplayer.h"
+#include "model/library.h"
+#include "platform/manualclock.h"
+#include "platform/userdefaults.h"
+#include "settings/appsettings.h"
+#include "storage/databasemanager.h"
+#include "storage/librarystore.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// What the sidebar tests share: a real library manager with an open library in a temporary folder, its
+// settings in that folder, a manual clock, and recording stand-ins for the sounds and the shell.
+namespace tarvel::test {
+
+class RecordingSidebarSounds final : public SoundPlayer {
+public:
+    void play(SoundEvent event) override { played.append(event); }
+    QList<SoundEvent> played;
+};
+
+// Records every request of the sidebar as one line, e.g. "select folder <id>", "rename <id>".
+class RecordingShell final : public SidebarViewControllerDelegate {
+public:
+    void sidebarViewControllerDidSelectItem(const SidebarItem &item) override { selected.append(item); }
+    void sidebarViewControllerDidRequestNewFolder() override { requests.append(QStringLiteral("new folder")); }
+    void sidebarViewControllerDidRequestRenameFolder(const Uuid &id) override {
+        requests.append(QStringLiteral("rename ") + id.toString());
+    }
+    void sidebarViewControllerDidRequestDeleteFolder(const Uuid &id) override {
+        requests.append(QStringLiteral("delete ") + id.toString());
+    }
+    void sidebarViewControllerDidRequestEmptyTrash() override { requests.append(QStringLiteral("empty trash")); }
+    void sidebarViewControllerDidRequestLibrarySwitcher(QWidget *) override {
+        requests.append(QStringLiteral("library menu"));
+    }
+    void sidebarViewControllerDidRequestSettings() override { requests.append(QStringLiteral("settings")); }
+
+    QList<SidebarItem> selected;
+    QStringList requests;
+};
+
+class SidebarTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    SidebarServices services();
+    // An asset added `daysAgo` before the clock's present, stored in the database and the manager.
+    Asset addAsset(const QString &name, double daysAgo = 30);
+    Asset asset(const Uuid &id) const;
+    Uuid addFolder(const QString &name);
+    // Lets queued events and the database writes run.
+    void settle();
+
+    QTemporaryDir root;
+    ManualClock clock{QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC)};
+    DatabaseManager database;
+    std::unique_ptr<LibraryStore> store;
+    std::unique_ptr<LibraryManager> manager;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<AppSettings> settings;
+    Library library;
+    RecordingSidebarSounds sounds;
+    QUndoStack undoStack;
+    int errorSounds = 0;
+};
+
+} // namespace tarvel::test

@@ -1,0 +1,140 @@
+// The sidebar pane: launch selection, following the library, forwarding requests, and how it looks.
+
+#include "sidebarfixture.h"
+
+#include "browser/sidebar/libraryswitchercell.h"
+#include "browser/sidebar/sidebardatasource.h"
+#include "browser/sidebar/sidebaroutlineview.h"
+#include "browser/sidebar/sidebarrowcell.h"
+#include "browser/sidebar/sidebarviewcontroller.h"
+#include "design/appearance.h"
+#include "design/appiconbutton.h"
+#include "design/tokencolors.h"
+#include "platform/blockingwait.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+
+namespace tarvel::test {
+namespace {
+
+using Kind = SidebarItem::Kind;
+
+class SidebarViewControllerTest : public SidebarTest {
+protected:
+    std::unique_ptr<SidebarViewController> makeSidebar() {
+        auto sidebar = std::make_unique<SidebarViewController>(services());
+        sidebar->setDelegate(&shell);
+        sidebar->resize(240, 560);
+        sidebar->show();
+        QCoreApplication::processEvents();
+        return sidebar;
+    }
+    static SidebarRowCell *cellOf(SidebarViewController &sidebar, const SidebarItem &item) {
+        const std::optional<int> row = sidebar.dataSource().rowForItem(item);
+        return row ? qobject_cast<SidebarRowCell *>(sidebar.outlineView().rowWidget(*row)) : nullptr;
+    }
+
+    RecordingShell shell;
+};
+
+TEST_F(SidebarViewControllerTest, launch_selects_all_and_tells_the_shell) {
+    addAsset(QStringLiteral("a"));
+    auto sidebar = makeSidebar();
+    ASSERT_EQ(shell.selected.size(), 1);
+    EXPECT_EQ(shell.selected.first(), SidebarItem::all());
+    EXPECT_EQ(sidebar->selectedItem(), SidebarItem::all());
+    SidebarRowCell *all = cellOf(*sidebar, SidebarItem::all());
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->isExplicitlySelected());
+    EXPECT_EQ(all->countText(), QStringLiteral("1"));
+    auto *switcher = qobject_cast<LibrarySwitcherCell *>(sidebar->outlineView().rowWidget(0));
+    ASSERT_TRUE(switcher);
+    EXPECT_EQ(switcher->name(), QStringLiteral("Moodboards"));
+}
+
+TEST_F(SidebarViewControllerTest, a_renamed_folder_stays_selected_and_another_library_selects_all) {
+    const Uuid folder = addFolder(QStringLiteral("Posters"));
+    auto sidebar = makeSidebar();
+    sidebar->selectItem(SidebarItem::folder(folder));
+    EXPECT_EQ(shell.selected.last(), SidebarItem::folder(folder));
+
+    manager->renameFolder(folder, QStringLiteral("Print"));
+    settle();
+    SidebarRowCell *cell = cellOf(*sidebar, SidebarItem::folder(folder));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->title(), QStringLiteral("Print"));
+    EXPECT_TRUE(cell->isExplicitlySelected());
+    EXPECT_EQ(sidebar->dataSource().currentSelection(), SidebarItem::folder(folder));
+
+    blockingWait(manager->closeLibrary());
+    settle();
+    EXPECT_EQ(sidebar->dataSource().rootNodes().size(), 9);
+    auto *switcher = qobject_cast<LibrarySwitcherCell *>(sidebar->outlineView().rowWidget(0));
+    EXPECT_EQ(switcher->name(), QStringLiteral("No Library"));
+
+    ASSERT_TRUE(blockingWait(manager->openLibrary(library)));
+    settle();
+    EXPECT_EQ(shell.selected.last(), SidebarItem::all());
+}
+
+TEST_F(SidebarViewControllerTest, counts_follow_asset_changes_and_the_count_setting) {
+    const Asset asset = addAsset(QStringLiteral("a"));
+    auto sidebar = makeSidebar();
+    manager->moveAssetsToTrash({asset.id});
+    clock.advance(std::chrono::milliseconds(250));
+    settle();
+    EXPECT_EQ(cellOf(*sidebar, SidebarItem::of(Kind::trash))->countText(), QStringLiteral("1"));
+    EXPECT_EQ(cellOf(*sidebar, SidebarItem::all())->countText(), QString());
+    settings->showSidebarCounts.set(false);
+    EXPECT_EQ(cellOf(*sidebar, SidebarItem::of(Kind::trash))->countText(), QString());
+}
+
+TEST_F(SidebarViewControllerTest, clicks_reach_the_shell_and_the_switcher_row_is_never_selected) {
+    auto sidebar = makeSidebar();
+    SidebarOutlineView &outline = sidebar->outlineView();
+    QTest::mouseClick(&outline, Qt::LeftButton, {}, outline.rowRect(0).center());
+    QTest::mouseClick(&outline, Qt::LeftButton, {},
+                      outline.rowRect(*sidebar->dataSource().rowForItem(SidebarItem::of(Kind::recent))).center());
+    QTest::mouseClick(&sidebar->settingsButton(), Qt::LeftButton);
+    EXPECT_EQ(shell.requests, QStringList({"library menu", "settings"}));
+    EXPECT_EQ(shell.selected.last(), SidebarItem::of(Kind::recent));
+    EXPECT_EQ(sidebar->dataSource().currentSelection(), SidebarItem::of(Kind::recent));
+}
+
+// Renders the sidebar in light and dark over the window's page colour, for a designer's look.
+TEST_F(SidebarViewControllerTest, renders_in_light_and_dark) {
+    const Uuid logos = addFolder(QStringLiteral("Logos"));
+    addFolder(QStringLiteral("Landing pages with a very long folder name"));
+    const Uuid icons = addFolder(QStringLiteral("Icons"));
+    for (int i = 0; i < 12; ++i) {
+        const Asset a = addAsset(QStringLiteral("shot%1").arg(i), i);
+        manager->addAssetsToFolder({a.id}, i % 2 ? logos : icons);
+        if (i % 3 == 0)
+            manager->toggleFavorite(a.id);
+    }
+    manager->moveAssetsToTrash({manager->assets.get().first().id});
+    auto sidebar = makeSidebar();
+    sidebar->dataSource().reloadCounts();
+    sidebar->selectItem(SidebarItem::folder(logos));
+
+    const QString out = QDir::temp().filePath(QStringLiteral("tarvel-sidebar"));
+    QDir().mkpath(out);
+    for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().setMode(mode);
+        QCoreApplication::processEvents();
+        QImage image(sidebar->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(colors::pageBackground().resolve());
+        QPainter painter(&image);
+        sidebar->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        const QString name = mode == AppearanceMode::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        EXPECT_TRUE(image.save(QDir(out).filePath(QStringLiteral("sidebar-%1.png").arg(name))));
+    }
+    Appearance::shared().setMode(AppearanceMode::system);
+}
+
+} // namespace
+} // namespace tarvel::test
