@@ -2,27 +2,32 @@
 // main window, wires them together and hands the start-up sequence to the AppDelegate.
 
 #include "app/appdelegate.h"
+#include "app/contentpane.h"
 #include "app/initiallibrary.h"
+#include "app/mainmenu.h"
 #include "app/mainwindow.h"
-#include "design/appearance.h"
 #include "library/librarymanager.h"
-#include "library/libraryservices.h"
+#include "library/librarynotification.h"
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"
-#include "services/aiprocessingservice.h"
+#include "services/appinfo.h"
 #include "services/capturebridgeservice.h"
-#include "services/captureinboxservice.h"
-#include "services/inferenceshutdown.h"
+#include "services/filelogger.h"
 #include "services/llamacppservice.h"
-#include "services/llamacppvisioninference.h"
-#include "services/textembeddingsearch.h"
+#include "services/remoteconfigservice.h"
 #include "services/textembeddingservice.h"
 #include "settings/appsettings.h"
+#include "storage/folderurl.h"
 #include "storage/librarystore.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMenuBar>
 #include <QStyleFactory>
+#include <QTextStream>
 
 using namespace tarvel;
 
@@ -33,62 +38,158 @@ QCoro::Task<void> openAtStartUp(LibraryManager &manager, Library library) {
     co_await manager.openLibrary(std::move(library));
 }
 
+// The capture bridge follows its settings: off stops it; on starts it, unless it already runs on the
+// same port with the same token.
+void reconcileCaptureBridge(CaptureBridgeService &bridge, const AppSettings &settings) {
+    if (!settings.webCaptureBridgeEnabled.get()) {
+        bridge.stopBridge();
+        return;
+    }
+    const qint64 port = settings.webCaptureBridgePort.get();
+    const QString token = settings.webCaptureBridgeToken.get();
+    if (bridge.isRunning() && bridge.port() == port && bridge.token() == token)
+        return;
+    bridge.startBridge(port, token);
+}
+
+QCoro::Task<void> stopInferenceServers() {
+    co_await LlamaCppService::shared().stopServer();
+    co_await TextEmbeddingService::shared().stopServer();
+}
+
+void wireMenu(MainMenu &menu, MainWindow &window, LibraryManager &libraryManager) {
+    // Screens that later work builds: present and disabled until they exist.
+    for (QAction *action : {menu.newLibrary, menu.findDuplicates, menu.regenerateThumbnails, menu.settings,
+                            menu.help, menu.exportDiagnostics, menu.about, menu.undo, menu.redo,
+                            menu.deleteSelection})
+        menu.setAvailable(action, false);
+
+    QObject::connect(menu.quit, &QAction::triggered, &window, &QWidget::close);
+    QObject::connect(menu.closeWindow, &QAction::triggered, &window, &QWidget::close);
+    QObject::connect(menu.minimize, &QAction::triggered, &window, &QWidget::showMinimized);
+    QObject::connect(menu.zoom, &QAction::triggered, &window,
+                     [&window] { window.isMaximized() ? window.showNormal() : window.showMaximized(); });
+    QObject::connect(menu.fullScreen, &QAction::triggered, &window, [&window, &menu] {
+        window.setWindowState(window.windowState() ^ Qt::WindowFullScreen);
+        menu.fullScreen->setText(window.isFullScreen() ? QObject::tr("Exit Full Screen")
+                                                       : QObject::tr("Enter Full Screen"));
+    });
+    QObject::connect(menu.toggleSidebar, &QAction::triggered, &window,
+                     [&window] { window.splitView().toggleSidebar(); });
+    QObject::connect(menu.toggleInspector, &QAction::triggered, &window, [&window] {
+        if (ContentPane *content = window.splitView().contentPane())
+            content->setInspectorCollapsed(!content->isInspectorCollapsed(), true);
+    });
+    // Editing commands go to the widget with the focus, when it offers them.
+    const auto sendToFocus = [](const char *slot) {
+        return [slot] {
+            if (QWidget *focus = QApplication::focusWidget())
+                QMetaObject::invokeMethod(focus, slot);
+        };
+    };
+    QObject::connect(menu.cut, &QAction::triggered, &window, sendToFocus("cut"));
+    QObject::connect(menu.copy, &QAction::triggered, &window, sendToFocus("copy"));
+    QObject::connect(menu.paste, &QAction::triggered, &window, sendToFocus("paste"));
+    QObject::connect(menu.selectAll, &QAction::triggered, &window, sendToFocus("selectAll"));
+
+    QObject::connect(menu.openLibrary, &QAction::triggered, &window, [&window, &libraryManager] {
+        const QString folder =
+            QFileDialog::getExistingDirectory(&window, QObject::tr("Select a Tarvel library folder"));
+        if (folder.isEmpty())
+            return;
+        const Result<Library> library = LibraryStore::shared().openExistingLibrary(folderURL(folder));
+        if (library)
+            startTask(&window, [&libraryManager, chosen = *library] { return openAtStartUp(libraryManager, chosen); });
+    });
+    QObject::connect(&menu, &MainMenu::openRecentLibrary, &window, [&window, &libraryManager](const Library &library) {
+        startTask(&window, [&libraryManager, library] { return openAtStartUp(libraryManager, library); });
+    });
+    QObject::connect(&menu, &MainMenu::clearRecentLibraries, &window, [&menu] {
+        LibraryStore::shared().clearRecentLibraries();
+        menu.rebuildRecentLibrariesMenu();
+    });
+    QObject::connect(menu.closeLibrary, &QAction::triggered, &window,
+                     [&window, &libraryManager] { startTask(&window, [&libraryManager] { return libraryManager.closeLibrary(); }); });
+    QObject::connect(menu.importFiles, &QAction::triggered, &window, [&window, &libraryManager] {
+        if (!libraryManager.isLoaded.get())
+            return;
+        const QList<QUrl> files = QFileDialog::getOpenFileUrls(&window, QObject::tr("Import Files"));
+        if (!files.isEmpty())
+            startTask(&window, [&libraryManager, files] { return libraryManager.importFiles(files, {}); });
+    });
+    QObject::connect(menu.checkForUpdate, &QAction::triggered, &window, [] {
+        // An address that came from the network is opened only when it is https.
+        const std::optional<QString> address = RemoteConfigService::shared().updateUrl.get();
+        if (address && RemoteConfigService::isOpenableAddress(*address))
+            QDesktopServices::openUrl(QUrl(*address));
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvel"));
+    QApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tarvel"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     NotificationCenter &notifications = NotificationCenter::defaultCenter();
     LibraryManager &libraryManager = LibraryManager::shared();
-    // The services the library manager drives; each subsystem adds its own before the first library opens.
-    LibraryServices libraryServices = LibraryServices::application();
-    libraryServices.captureInbox = &CaptureInboxService::shared();
-    libraryServices.visionServer = &LlamaCppService::shared();
-    libraryServices.textEmbedding = &TextEmbeddingService::shared();
-    libraryServices.labelAnalysis = &AIProcessingService::shared();
-    // The analysis queue's views of the two inference services.
-    static LlamaCppVisionInference visionInference(LlamaCppService::shared());
-    static TextEmbeddingSearch embeddingSearch(TextEmbeddingService::shared());
-    libraryServices.visionInference = &visionInference;
-    libraryServices.embeddingSearch = &embeddingSearch;
-    libraryManager.setServices(libraryServices);
-
-    CaptureBridgeService &captureBridge = CaptureBridgeService::shared();
-    captureBridge.setHealthSources(
-        [] { return Appearance::shared().isDark() ? QStringLiteral("dark") : QStringLiteral("light"); },
-        [] { return appAccentColorRawValues.text(AppSettings::shared().accentColor.get()); }, [] { return false; });
 
     MainWindow window({SystemClock::instance(), notifications,
                        [&libraryManager] { return LibraryReadiness::of(libraryManager); }});
+    MainMenu *menu = nullptr;
 
     AppDelegate::Steps steps;
-    // Started unless it already listens with the same port and token; stopped when switched off.
-    steps.reconcileCaptureBridge = [&captureBridge] {
-        const AppSettings &settings = AppSettings::shared();
-        if (!settings.webCaptureBridgeEnabled.get()) {
-            captureBridge.stopBridge();
-            return;
-        }
-        const qint64 port = settings.webCaptureBridgePort.get();
-        const QString token = settings.webCaptureBridgeToken.get();
-        if (!captureBridge.isRunning() || captureBridge.port() != port || captureBridge.token() != token)
-            captureBridge.startBridge(port, token);
+    steps.startLogging = [] {
+        logInfo(QStringLiteral("App launched v") + AppInfo::version() + QStringLiteral(" (") + AppInfo::build() +
+                    QLatin1Char(')'),
+                QStringLiteral("app"));
     };
-    steps.stopCaptureBridge = [&captureBridge] { captureBridge.stopBridge(); };
+    steps.reconcileCaptureBridge = [] { reconcileCaptureBridge(CaptureBridgeService::shared(), AppSettings::shared()); };
+    steps.fetchRemoteConfig = [] { return RemoteConfigService::shared().fetch(); };
+    steps.buildMenu = [&] {
+        menu = new MainMenu(window.menuBar(),
+                            {[&libraryManager] { return libraryManager.isLoaded.get(); },
+                             [] { return LibraryStore::shared().recentLibraries(); }},
+                            &window);
+        wireMenu(*menu, window, libraryManager);
+        for (const QString &name : {LibraryNotification::libraryDidOpen, LibraryNotification::libraryDidClose})
+            notifications.observe(name, menu, [menu](const Notification &) { menu->updateMenuState(); });
+        notifications.observe(RemoteConfigService::didUpdateNotification, menu, [menu](const Notification &) {
+            menu->updateCheckForUpdateItem(RemoteConfigService::shared().latestVersion.get(), AppInfo::version());
+        });
+    };
     steps.showMainWindow = [&window] { window.showFillingScreen(); };
     steps.bringMainWindowToFront = [&window] { window.bringToFront(); };
     steps.chooseInitialLibrary = [] { return chooseInitialLibrary(LibraryStore::shared()); };
     steps.openLibrary = [&libraryManager](Library library) {
         return openAtStartUp(libraryManager, std::move(library));
     };
+    steps.updateMenuState = [&menu] {
+        if (menu)
+            menu->updateMenuState();
+    };
+    steps.logTermination = [] { logInfo(QStringLiteral("App terminating cleanly"), QStringLiteral("app")); };
+    steps.stopCaptureBridge = [] { CaptureBridgeService::shared().stopBridge(); };
+    steps.stopInferenceServers = [] { return stopInferenceServers(); };
     AppDelegate delegate(notifications, std::move(steps));
+    if (qEnvironmentVariableIsSet("TARVEL_EXIT_AFTER_LAUNCH")) {
+        // A check of the real program (used by its tests): report what is on screen once start-up is
+        // done, then quit the way a user does, by closing the window.
+        QObject::connect(&delegate, &AppDelegate::initialLibraryResolved, &window, [&window] {
+            QStringList menus;
+            for (QAction *action : window.menuBar()->actions())
+                menus << action->text().remove(QLatin1Char('&'));
+            QTextStream(stdout) << "window shown: " << (window.isVisible() ? "yes" : "no")
+                                << "\nmenus: " << menus.join(QLatin1Char(',')) << Qt::endl;
+            window.close();
+        });
+    }
     delegate.launch();
 
     const int exitCode = application.exec();
     QCoro::waitFor(delegate.terminate());
-    stopInferenceServers(LlamaCppService::shared(), TextEmbeddingService::shared(), std::chrono::seconds(8));
     return exitCode;
 }

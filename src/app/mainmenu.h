@@ -1,0 +1,86 @@
+#pragma once
+
+#include "model/library.h"
+
+#include <QList>
+#include <QKeySequence>
+#include <QObject>
+
+#include <functional>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+
+namespace tarvel {
+
+// The menu bar of the main window, following Linux conventions: Ctrl and Alt for the modifiers, F11
+// for full screen, F1 for help, Preferences-style "Settings..." in the File menu, About in Help. It
+// keeps the library commands in step with whether a library is loaded, the "Recent Libraries" submenu
+// with the registry, and shows "Update Available (vX)..." when the remote configuration names a newer
+// version.
+//
+// Commands are QActions whose triggered() the composition root connects to the application's actions.
+// A command whose screen is not built yet stays present and disabled (setAvailable).
+//
+// A main-thread object owned by its window.
+class MainMenu final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Sources {
+        std::function<bool()> isLibraryLoaded;
+        std::function<QList<Library>()> recentLibraries;
+    };
+
+    MainMenu(QMenuBar *bar, Sources sources, QObject *parent = nullptr);
+
+    // ---- Commands ----
+    QAction *newLibrary;
+    QAction *openLibrary;
+    QAction *closeLibrary;
+    QAction *importFiles;
+    QAction *findDuplicates;
+    QAction *regenerateThumbnails;
+    QAction *settings;
+    QAction *closeWindow;
+    QAction *quit;
+    QAction *undo;
+    QAction *redo;
+    QAction *cut;
+    QAction *copy;
+    QAction *paste;
+    QAction *deleteSelection;
+    QAction *selectAll;
+    QAction *toggleSidebar;
+    QAction *toggleInspector;
+    QAction *fullScreen;
+    QAction *minimize;
+    QAction *zoom;
+    QAction *help;
+    QAction *exportDiagnostics;
+    QAction *checkForUpdate;
+    QAction *about;
+    QMenu *recentLibrariesMenu;
+
+    // Whether the screen behind `action` exists; one that does not stays disabled whatever the library.
+    void setAvailable(QAction *action, bool available);
+    // The library commands follow whether a library is loaded; the recent list is rebuilt.
+    void updateMenuState();
+    void rebuildRecentLibrariesMenu();
+    // Shows the update command when `latestVersion` is newer than `appVersion`; never hides it again.
+    void updateCheckForUpdateItem(const std::optional<QString> &latestVersion, const QString &appVersion);
+
+signals:
+    void openRecentLibrary(const Library &library);
+    void clearRecentLibraries();
+
+private:
+    QAction *add(QMenu *menu, const QString &title, const QKeySequence &keys = {});
+
+    Sources m_sources;
+    QList<QAction *> m_unavailable;
+};
+
+} // namespace tarvel
