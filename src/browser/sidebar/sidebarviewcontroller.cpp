@@ -73,8 +73,9 @@ void SidebarViewController::setupOutlineView() {
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scrollArea->setWidgetResizable(false);
+    // The window's sidebar colour shows through: nothing in the scroll area fills its background.
+    m_scrollArea->setAutoFillBackground(false);
     m_scrollArea->viewport()->setAutoFillBackground(false);
-    m_scrollArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scrollContent = new QWidget;
     m_scrollContent->setAutoFillBackground(false);
     m_outlineView = new SidebarOutlineView(*m_dataSource, m_services.library, m_scrollContent);
