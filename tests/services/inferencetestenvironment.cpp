@@ -1,4 +1,4 @@
-#include "inferencetestenvironment.h"
+#include "services/inferencetestenvironment.h"
 
 #include <QDir>
 #include <QFile>

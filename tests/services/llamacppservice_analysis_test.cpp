@@ -1,7 +1,7 @@
-#include "imagefixtures.h"
-#include "inferencetestenvironment.h"
+#include "support/imagefixtures.h"
+#include "services/inferencetestenvironment.h"
 #include "platform/consolecapture.h"
-#include "qtprinters.h"
+#include "support/qtprinters.h"
 #include "services/llamacppservice.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
-#include "inferencetestenvironment.h"
+#include "services/inferencetestenvironment.h"
 #include "platform/cancellationerror.h"
 #include "platform/consolecapture.h"
-#include "qtprinters.h"
+#include "support/qtprinters.h"
 #include "services/llamacppservice.h"
 
 #include <gtest/gtest.h>

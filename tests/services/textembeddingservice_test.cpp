@@ -1,6 +1,6 @@
-#include "inferencetestenvironment.h"
+#include "services/inferencetestenvironment.h"
 #include "platform/consolecapture.h"
-#include "qtprinters.h"
+#include "support/qtprinters.h"
 #include "services/textembeddingservice.h"
 
 #include <QJsonDocument>

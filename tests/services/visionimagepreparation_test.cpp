@@ -1,6 +1,6 @@
-#include "imagefixtures.h"
+#include "support/imagefixtures.h"
 #include "platform/consolecapture.h"
-#include "qtprinters.h"
+#include "support/qtprinters.h"
 #include "services/visionimagepreparation.h"
 
 #include <QBuffer>
