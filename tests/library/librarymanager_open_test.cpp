@@ -476,5 +476,30 @@ TEST_F(LibraryManagerTest, ignores_a_registry_record_of_another_library) {
     EXPECT_EQ(postsOf(LibraryNotification::libraryInfoDidChange), 0);
 }
 
+TEST_F(LibraryManagerTest, the_embedding_cache_gets_the_loaded_assets_own_embeddings_outside_the_trash) {
+    const Library library = makeLibrary(QStringLiteral("Shared embeddings"));
+    Asset kept = storedAsset(QStringLiteral("kept.png"), clock.now());
+    kept.embedding = QByteArray(3072, '\x01');
+    Asset trashed = storedAsset(QStringLiteral("trashed.png"), clock.now());
+    trashed.embedding = QByteArray(3072, '\x02');
+    trashed.isInTrash = true;
+    {
+        StoredDatabase stored(library);
+        ASSERT_TRUE(stored->insertAssets({kept, trashed}));
+    }
+
+    ASSERT_TRUE(open(library));
+    ASSERT_TRUE(waitUntil([this] { return postsOf(LibraryNotification::textEmbeddingsDidLoad) == 1; }));
+
+    ASSERT_EQ(recording.embeddingCache.size(), 1);
+    EXPECT_EQ(recording.embeddingCache.first().first, kept.id);
+    EXPECT_EQ(recording.embeddingCache.first().second, *kept.embedding);
+    // The same bytes as the loaded asset's, not a copy read again.
+    const QList<Asset> loaded = manager->assets.get();
+    const auto asset = std::find_if(loaded.cbegin(), loaded.cend(), [&kept](const Asset &a) { return a.id == kept.id; });
+    ASSERT_TRUE(asset != loaded.cend() && asset->embedding);
+    EXPECT_EQ(recording.embeddingCache.first().second.constData(), asset->embedding->constData());
+}
+
 } // namespace
 } // namespace tarvel::test
