@@ -1,0 +1,58 @@
+#include "browser/grid/assetgridservices.h"
+
+#include "browser/grid/desktopservices.h"
+#include "library/librarymanager.h"
+#include "library/thumbnailcache.h"
+#include "library/thumbnailloader.h"
+#include "platform/notificationcenter.h"
+#include "platform/systemclock.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tarvel {
+namespace {
+
+class MessageBoxPrompts final : public AssetGridPrompts {
+public:
+    void confirmDestructive(const QString &, const QString &title, const QString &message,
+                            const QString &confirmTitle, std::function<void()> onConfirm) override {
+        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(message);
+        QPushButton *confirm = box.addButton(confirmTitle, QMessageBox::DestructiveRole);
+        box.addButton(QMessageBox::Cancel);
+        box.exec();
+        if (box.clickedButton() == confirm)
+            onConfirm();
+    }
+
+    void showVisionModelRequired() override {
+        QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Model not downloaded"),
+                                 QStringLiteral("You need to download an AI model to use this feature."));
+    }
+};
+
+} // namespace
+
+AssetGridPrompts &AssetGridPrompts::messageBoxes() {
+    static MessageBoxPrompts prompts;
+    return prompts;
+}
+
+AssetGridServices AssetGridServices::application(QUndoStack *undoStack, SoundPlayer &sounds) {
+    return AssetGridServices{LibraryManager::shared(),
+                             NotificationCenter::defaultCenter(),
+                             ThumbnailCache::shared(),
+                             ThumbnailLoader::shared(),
+                             SystemClock::instance(),
+                             sounds,
+                             DesktopServices::system(),
+                             AssetGridPrompts::messageBoxes(),
+                             undoStack,
+                             {}};
+}
+
+} // namespace tarvel

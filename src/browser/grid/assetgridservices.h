@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+class QUndoStack;
+
+namespace tarvel {
+
+class Clock;
+class DesktopServices;
+class LibraryManager;
+class NotificationCenter;
+class SoundPlayer;
+class ThumbnailCache;
+class ThumbnailLoader;
+class Uuid;
+
+// The questions the grid puts to the user in the window: a confirmation and a notice. The shell answers
+// them with its modal overlays; without a shell, plain message boxes do.
+class AssetGridPrompts {
+public:
+    virtual ~AssetGridPrompts() = default;
+
+    // Asks to confirm a destructive action; `onConfirm` runs after the prompt has closed, only on yes.
+    virtual void confirmDestructive(const QString &identifier, const QString &title, const QString &message,
+                                    const QString &confirmTitle, std::function<void()> onConfirm) = 0;
+    // Tells the user that the feature needs a vision model to be downloaded first.
+    virtual void showVisionModelRequired() = 0;
+
+    // Message boxes over the active window.
+    static AssetGridPrompts &messageBoxes();
+
+protected:
+    AssetGridPrompts() = default;
+};
+
+// Everything the grid works with, handed in by its owner. All of it outlives the grid; the undo stack
+// is the window's (none: edits are made without undo entries).
+struct AssetGridServices {
+    LibraryManager &library;
+    NotificationCenter &notifications;
+    ThumbnailCache &thumbnailCache;
+    ThumbnailLoader &thumbnailLoader;
+    Clock &clock;
+    SoundPlayer &sounds;
+    DesktopServices &desktop;
+    AssetGridPrompts &prompts;
+    QUndoStack *undoStack = nullptr;
+    // Queues the assets for a fresh AI analysis; false when no vision model is available. None: the
+    // analysis is unavailable and the user is told a model is needed.
+    std::function<QCoro::Task<bool>(QSet<Uuid>)> regenerateAITags;
+
+    // The application's shared services, the window's undo stack and `sounds`.
+    static AssetGridServices application(QUndoStack *undoStack, SoundPlayer &sounds);
+};
+
+} // namespace tarvel

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "model/asset.h"
+#include "platform/uuid.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+
+#include <optional>
+
+namespace tarvel {
+
+// The direction of a neighbour query and of the grid's arrow keys.
+enum class GridDirection { up = 0, down = 1, left = 2, right = 3 };
+
+// Where every thumbnail of the asset grid goes. Assets are packed greedily into rows of the target height;
+// every full row is then scaled to fill the width exactly, and the last row keeps the target height unless
+// it would overflow. The layout then answers the grid's geometric questions: what lies in a rectangle (view
+// recycling, rubber band), under a point (clicks), and next to an asset (arrow keys).
+//
+// Coordinates are the grid document's: x to the right, y downwards, the first row at the top. Nothing is
+// rounded, so frames are fractional. Pure computation: no views, main thread, one instance per grid,
+// rebuilt from scratch on every layout().
+class JustifiedRowLayout final {
+public:
+    struct LayoutItem {
+        Uuid assetID;
+        QRectF frame;
+        qint64 rowIndex = 0;
+
+        bool operator==(const LayoutItem &) const = default;
+    };
+
+    struct Row {
+        QList<LayoutItem> items; // left to right
+        double y = 0;            // top edge
+        double height = 0;       // shared by every item of the row
+
+        double bottom() const { return y + height; }
+    };
+
+    static constexpr double spacing = 4;    // between items of a row and between rows
+    static constexpr double padding = 16;   // left, right and bottom inset; default top inset
+    static constexpr double tallAspect = 0.4;        // below this width/height an asset counts as tall
+    static constexpr double tallHeightCap = 3000;    // pixels a tall asset's height counts as at most
+    static constexpr double rowTolerance = 20;       // up/down: items whose edge is this close share a row
+
+    // The width/height ratio an asset is laid out with: 1 for missing dimensions, and for very tall assets
+    // a height of at most 3000 pixels, so a full-page screenshot still gets a readable cell.
+    static double displayAspect(const Asset &asset);
+
+    // Replaces every result of the previous layout. An empty list or a width that is not positive (NaN
+    // included) gives no rows and a content height of 0.
+    void layout(const QList<Asset> &assets, double width, double targetHeight);
+
+    // When set, the y of the first row instead of `padding`.
+    std::optional<double> topPadding;
+
+    const QList<Row> &rows() const { return m_rows; }
+    // Height of the laid-out content, bottom padding included.
+    double contentHeight() const { return m_contentHeight; }
+    // The frame of an asset; for an id listed twice, that of its later occurrence.
+    std::optional<QRectF> itemFrame(const Uuid &assetID) const;
+    std::optional<qint64> rowIndexOf(const Uuid &assetID) const;
+    bool contains(const Uuid &assetID) const { return m_placements.contains(assetID); }
+    qsizetype itemCount() const { return m_placements.size(); }
+
+    // The ids whose frames intersect `rect`, row by row, left to right.
+    QList<Uuid> visibleAssetIDs(const QRectF &rect) const;
+    // The same set; callers treat it as unordered (the rubber band).
+    QList<Uuid> itemsIntersecting(const QRectF &rect) const;
+    // The asset whose frame holds the point (left and top edges inside, right and bottom edges outside).
+    std::optional<Uuid> itemAt(const QPointF &point) const;
+    // The nearest asset in `direction` from `from`; none at the edges of the grid or for an unknown id.
+    std::optional<Uuid> neighbor(GridDirection direction, const Uuid &from) const;
+
+private:
+    struct Placement {
+        QRectF frame;
+        qint64 rowIndex = 0;
+    };
+
+    // The items of one row placed at `y`, scaled to fill `usable` when `justify`, else at the target
+    // height unless they would overflow.
+    static Row makeRow(const QList<const Asset *> &assets, qint64 rowIndex, bool justify, double usable,
+                       double targetHeight, double y);
+    // The first row whose bottom is not above `y`.
+    qsizetype firstRowReaching(double y) const;
+
+    QList<Row> m_rows;
+    QHash<Uuid, Placement> m_placements;
+    double m_contentHeight = 0;
+};
+
+} // namespace tarvel

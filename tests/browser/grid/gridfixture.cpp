@@ -1,0 +1,116 @@
+#include "gridfixture.h"
+
+#include "platform/blockingwait.h"
+#include "storage/folderurl.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+namespace tarvel::test {
+
+using namespace std::chrono_literals;
+
+void GridTest::SetUp() {
+    ASSERT_TRUE(root.isValid());
+    store = std::make_unique<LibraryStore>(
+        LibraryStore::Folders{root.filePath(QStringLiteral("support")), root.filePath(QStringLiteral("legacy"))},
+        clock);
+    const Result<Library> created = store->createLibrary(
+        QStringLiteral("References"), folderURL(root.filePath(QStringLiteral("References"))), LibraryColor::blue);
+    ASSERT_TRUE(created) << created.error().toStdString();
+    library = *created;
+    manager = std::make_unique<LibraryManager>(
+        LibraryManager::Dependencies{clock, notifications, database, *store, LibraryServices{}});
+    const VoidResult opened = blockingWait(manager->openLibrary(library));
+    ASSERT_TRUE(opened) << opened.error().toStdString();
+    loader = std::make_unique<ThumbnailLoader>(cache);
+}
+
+void GridTest::TearDown() {
+    if (manager)
+        blockingWait(manager->closeLibrary());
+}
+
+AssetGridServices GridTest::services() {
+    return AssetGridServices{*manager, notifications, cache, *loader, clock, sounds, desktop, prompts, &undoStack, {}};
+}
+
+std::unique_ptr<AssetGridView> GridTest::makeGrid(QSize size) {
+    auto grid = std::make_unique<AssetGridView>(services());
+    grid->resize(size);
+    grid->show();
+    QCoreApplication::processEvents();
+    grid->setAssets(liveAssets());
+    return grid;
+}
+
+QList<Asset> GridTest::liveAssets() const {
+    QList<Asset> live;
+    for (const Asset &asset : manager->assets.get()) {
+        if (!asset.isInTrash)
+            live.append(asset);
+    }
+    return live;
+}
+
+Asset GridTest::addAsset(const QString &name, QSize pixels, FileType type, QColor color) {
+    Asset asset;
+    asset.id = Uuid::create();
+    asset.name = name;
+    asset.fileType = type;
+    asset.width = pixels.width();
+    asset.height = pixels.height();
+    asset.dateAdded = clock.now();
+    asset.dateModified = asset.dateAdded;
+    const QString extension = type == FileType::video ? QStringLiteral("mp4") : QStringLiteral("png");
+    asset.filePath = QStringLiteral("2024/01/%1.%2").arg(name, extension);
+
+    QImage image(pixels.scaled(pixels.boundedTo(QSize(1200, 1200)), Qt::KeepAspectRatio), QImage::Format_RGB32);
+    image.fill(color);
+    const QString file = QDir(manager->assetsDirectory()->toLocalFile()).filePath(asset.filePath);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    if (type != FileType::video) {
+        EXPECT_TRUE(image.save(file));
+    }
+    const QString thumbnails = manager->thumbnailsDirectory()->toLocalFile();
+    QDir().mkpath(thumbnails);
+    const QImage small = image.scaled(QSize(400, 400), Qt::KeepAspectRatio);
+    EXPECT_TRUE(small.save(QDir(thumbnails).filePath(asset.id.toString() + QStringLiteral(".jpg"))));
+
+    const VoidResult inserted = blockingWait(database.insertAsset(asset));
+    EXPECT_TRUE(inserted) << inserted.error().toStdString();
+    manager->assets.mutate([&asset](QList<Asset> &assets) { assets.append(asset); });
+    return asset;
+}
+
+Asset GridTest::asset(const Uuid &id) const {
+    for (const Asset &candidate : manager->assets.get()) {
+        if (candidate.id == id)
+            return candidate;
+    }
+    ADD_FAILURE() << "no asset " << id.toString().toStdString();
+    return {};
+}
+
+bool GridTest::waitUntil(const std::function<bool()> &condition) {
+    const QDeadlineTimer deadline(5s);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void GridTest::settle() {
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::processEvents();
+        blockingWait(database.currentDatabaseURL());
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace tarvel::test

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "browser/grid/assetgridservices.h"
+#include "browser/grid/assetgridview.h"
+#include "browser/grid/desktopservices.h"
+#include "library/librarymanager.h"
+#include "library/soundplayer.h"
+#include "library/thumbnailcache.h"
+#include "library/thumbnailloader.h"
+#include "model/library.h"
+#include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
+#include "storage/databasemanager.h"
+#include "storage/librarystore.h"
+
+#include <QColor>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// What the grid tests share: a real library manager with an open library in a temporary folder (real
+// database, real asset and thumbnail files), its own thumbnail cache and loader, a manual clock, and
+// recording stand-ins for the desktop, the prompts and the sounds.
+namespace tarvel::test {
+
+class RecordingDesktop final : public DesktopServices {
+public:
+    void revealFiles(const QList<QUrl> &files) override { revealed.append(files); }
+    void openFile(const QUrl &file) override { opened.append(file); }
+    void copyFiles(const QList<QUrl> &files, const QImage &image) override {
+        copiedFiles = files;
+        copiedImage = image;
+        ++copies;
+    }
+
+    QList<QList<QUrl>> revealed;
+    QList<QUrl> opened;
+    QList<QUrl> copiedFiles;
+    QImage copiedImage;
+    int copies = 0;
+};
+
+class RecordingPrompts final : public AssetGridPrompts {
+public:
+    void confirmDestructive(const QString &identifier, const QString &title, const QString &message,
+                            const QString &confirmTitle, std::function<void()> onConfirm) override {
+        asked.append(identifier + QStringLiteral(" | ") + title + QStringLiteral(" | ") + message +
+                     QStringLiteral(" | ") + confirmTitle);
+        if (confirms)
+            onConfirm();
+    }
+    void showVisionModelRequired() override { ++modelRequired; }
+
+    bool confirms = true;
+    QStringList asked;
+    int modelRequired = 0;
+};
+
+class RecordingSounds final : public SoundPlayer {
+public:
+    void play(SoundEvent event) override { played.append(event); }
+    QList<SoundEvent> played;
+};
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    AssetGridServices services();
+    // A grid of `size`, shown on the offscreen screen, with the library's live assets.
+    std::unique_ptr<AssetGridView> makeGrid(QSize size = QSize(432, 600));
+    // The library's assets outside the trash, as the content view hands them over.
+    QList<Asset> liveAssets() const;
+
+    // An asset whose file and thumbnail exist: a flat image of `color` at `pixels`.
+    Asset addAsset(const QString &name, QSize pixels, FileType type = FileType::image,
+                   QColor color = QColor(90, 140, 200));
+    Asset asset(const Uuid &id) const;
+    // Runs the event loop until `condition` holds; false after five seconds.
+    static bool waitUntil(const std::function<bool()> &condition);
+    // Lets queued events and the database writes run.
+    void settle();
+
+    QTemporaryDir root;
+    ManualClock clock;
+    NotificationCenter notifications;
+    DatabaseManager database;
+    std::unique_ptr<LibraryStore> store;
+    std::unique_ptr<LibraryManager> manager;
+    Library library;
+    ThumbnailCache cache{64 * 1024 * 1024};
+    std::unique_ptr<ThumbnailLoader> loader;
+    RecordingDesktop desktop;
+    RecordingPrompts prompts;
+    RecordingSounds sounds;
+    QUndoStack undoStack;
+};
+
+} // namespace tarvel::test

@@ -1,0 +1,154 @@
+// Selecting with the mouse and the keyboard, the rubber band, and trash with undo.
+#include "browser/grid/assetgridcontentview.h"
+#include "gridfixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace tarvel::test {
+namespace {
+
+class GridSelectionTest : public GridTest {
+protected:
+    void SetUp() override {
+        GridTest::SetUp();
+        // Width 432 at size 100: rows of four squares.
+        for (int i = 0; i < 12; ++i)
+            ids.append(addAsset(QStringLiteral("A%1").arg(i), {1000, 1000}).id);
+        grid = makeGrid(QSize(432, 600));
+        grid->setThumbnailSize(90);
+        grid->updateLayout(false, false);
+    }
+    void TearDown() override {
+        grid.reset();
+        GridTest::TearDown();
+    }
+
+    QPoint centre(int index) const { return grid->layout().itemFrame(ids[index])->center().toPoint(); }
+    QWidget *content() const { return &grid->contentView(); }
+    void click(int index, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(content(), Qt::LeftButton, modifiers, centre(index));
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(content(), key, modifiers); }
+    QSet<Uuid> selected(std::initializer_list<int> indexes) const {
+        QSet<Uuid> set;
+        for (int index : indexes)
+            set.insert(ids[index]);
+        return set;
+    }
+
+    QList<Uuid> ids;
+    std::unique_ptr<AssetGridView> grid;
+};
+
+TEST_F(GridSelectionTest, clicks_select_like_a_file_manager) {
+    struct Step {
+        int index; // -1: empty space
+        Qt::KeyboardModifiers modifiers;
+        std::initializer_list<int> expected;
+    };
+    const Step steps[] = {
+        {2, {}, {2}},                                       // plain click selects one
+        {5, Qt::ShiftModifier, {2, 3, 4, 5}},               // shift extends from the anchor
+        {3, Qt::ControlModifier, {2, 4, 5}},                // ctrl toggles off
+        {0, Qt::ControlModifier | Qt::ShiftModifier, {0, 2, 4, 5}}, // ctrl wins over shift
+        {-1, Qt::ShiftModifier, {0, 2, 4, 5}},              // modified click on space keeps it
+        {-1, {}, {}},                                       // plain click on space clears
+        {7, Qt::ShiftModifier, {7}},                        // shift without anchor: plain click
+    };
+    for (const Step &step : steps) {
+        if (step.index < 0)
+            QTest::mouseClick(content(), Qt::LeftButton, step.modifiers, QPoint(5, 580));
+        else
+            click(step.index, step.modifiers);
+        EXPECT_EQ(grid->selectedAssetIDs(), selected(step.expected)) << "after clicking " << step.index;
+    }
+}
+
+TEST_F(GridSelectionTest, a_press_on_a_member_keeps_the_selection_until_release) {
+    grid->setSelection(selected({1, 2, 3}));
+    QTest::mousePress(content(), Qt::LeftButton, {}, centre(2));
+    EXPECT_EQ(grid->selectedAssetIDs(), selected({1, 2, 3}));
+    QTest::mouseRelease(content(), Qt::LeftButton, {}, centre(2));
+    EXPECT_EQ(grid->selectedAssetIDs(), selected({2}));
+}
+
+TEST_F(GridSelectionTest, a_rubber_band_selects_what_it_touches) {
+    grid->setSelection(selected({11}));
+    const QPoint start(4, 4); // left padding, above the first row
+    QTest::mousePress(content(), Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre(5)), content()->mapToGlobal(QPointF(centre(5))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(content(), &move);
+    EXPECT_TRUE(grid->contentView().isRubberBandShown());
+    EXPECT_EQ(grid->selectedAssetIDs(), selected({0, 1, 4, 5}));
+    QTest::mouseRelease(content(), Qt::LeftButton, {}, centre(5));
+    EXPECT_FALSE(grid->contentView().isRubberBandShown());
+    EXPECT_EQ(grid->selectedAssetIDs(), selected({0, 1, 4, 5}));
+}
+
+TEST_F(GridSelectionTest, keys_preview_move_clear_and_select_all) {
+    QSignalSpy previews(grid.get(), &AssetGridView::gridDidRequestPreview);
+    QSignalSpy clears(grid.get(), &AssetGridView::gridDidRequestClearSearch);
+    click(1);
+    key(Qt::Key_Return);
+    ASSERT_EQ(previews.size(), 1);
+    EXPECT_EQ(previews.first().first().value<Uuid>(), ids[1]);
+    key(Qt::Key_Right);
+    EXPECT_EQ(grid->selectedAssetIDs(), selected({2}));
+    key(Qt::Key_Down);
+    EXPECT_EQ(grid->selectedAssetIDs(), selected({6}));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(grid->selectedAssetIDs().isEmpty());
+    EXPECT_EQ(clears.size(), 0);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(clears.size(), 1);
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid->selectedAssetIDs().size(), 12);
+    key(Qt::Key_Return);
+    EXPECT_EQ(previews.size(), 1); // several selected: nothing
+}
+
+TEST_F(GridSelectionTest, delete_trashes_with_a_sound_and_undo_and_redo_alternate) {
+    click(0);
+    click(1, Qt::ShiftModifier);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(sounds.played, QList<SoundEvent>{SoundEvent::trashItem});
+    EXPECT_TRUE(grid->selectedAssetIDs().isEmpty());
+    EXPECT_TRUE(asset(ids[0]).isInTrash && asset(ids[1]).isInTrash);
+    ASSERT_EQ(undoStack.count(), 1);
+    EXPECT_EQ(undoStack.undoText(), QStringLiteral("Move to Trash"));
+    undoStack.undo();
+    EXPECT_FALSE(asset(ids[0]).isInTrash || asset(ids[1]).isInTrash);
+    undoStack.redo();
+    EXPECT_TRUE(asset(ids[0]).isInTrash && asset(ids[1]).isInTrash);
+    settle();
+}
+
+TEST_F(GridSelectionTest, undo_restores_only_what_the_trash_step_changed) {
+    manager->moveAssetsToTrash({ids[3]});
+    grid->contentView().moveToTrashWithUndo(selected({2, 3}));
+    undoStack.undo();
+    EXPECT_FALSE(asset(ids[2]).isInTrash);
+    EXPECT_TRUE(asset(ids[3]).isInTrash); // it was in the trash before
+    settle();
+}
+
+TEST_F(GridSelectionTest, delete_in_the_trash_view_does_nothing) {
+    grid->currentSidebarItem = SidebarItem::of(SidebarItem::Kind::trash);
+    click(0);
+    key(Qt::Key_Backspace);
+    EXPECT_TRUE(sounds.played.isEmpty());
+    EXPECT_EQ(undoStack.count(), 0);
+    EXPECT_EQ(grid->selectedAssetIDs(), selected({0}));
+}
+
+TEST_F(GridSelectionTest, double_click_requests_the_preview) {
+    QSignalSpy previews(grid.get(), &AssetGridView::gridDidRequestPreview);
+    QTest::mouseDClick(content(), Qt::LeftButton, {}, centre(4));
+    ASSERT_GE(previews.size(), 1);
+    EXPECT_EQ(previews.last().first().value<Uuid>(), ids[4]);
+}
+
+} // namespace
+} // namespace tarvel::test
