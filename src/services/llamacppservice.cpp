@@ -106,7 +106,8 @@ QCoro::Task<void> LlamaCppService::prestartVisionServer() {
 QCoro::Task<void> LlamaCppService::prestartNow() {
     if (m_isServerStarting || hasRunningProcess())
         co_return;
-    const VoidResult started = co_await startNow(CancellationToken());
+    const CancellationToken neverCancelled;
+    const VoidResult started = co_await startNow(neverCancelled);
     if (!started)
         Console::print(QStringLiteral("⚠️ Vision server prestart failed: ") + started.error());
 }

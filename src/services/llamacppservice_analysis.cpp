@@ -145,8 +145,8 @@ QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString fi
                                                                       CancellationToken token) {
     Clock &clock = *m_environment.clock;
     const QDateTime startTime = clock.now();
-    const VoidResult healthy =
-        co_await ensureHealthyNow(QStringLiteral("analyze-start"), startHealthTimeout, token);
+    const QString reason = QStringLiteral("analyze-start");
+    const VoidResult healthy = co_await ensureHealthyNow(reason, startHealthTimeout, token);
     if (!healthy)
         co_return Result<VisionAnalysisResult>::failure(healthy.error());
     const std::optional<VisionModel> model = storedSelectedModel();

@@ -131,10 +131,14 @@ QCoro::Task<VoidResult> LlamaCppService::launchAndWait(QString modelId, QString 
     serverRecord().write(process->pid(), binary);
 
     checkStartStillCurrent(startToken, token);
-    const Readiness readiness = co_await waitUntilServerAnswers(
-        *m_environment.clock, serverPort(), readinessTimeout,
-        [this, startToken, token] { checkStartStillCurrent(startToken, token); },
-        [this] { return hasRunningProcess(); }, token);
+    // Built in statements of their own: GCC 12 released the captures of lambdas built inside an awaited
+    // expression twice.
+    std::function<void()> throwIfStale = [this, startToken, token] { checkStartStillCurrent(startToken, token); };
+    std::function<bool()> isProcessRunning = [this] { return hasRunningProcess(); };
+    QCoro::Task<Readiness> answering = waitUntilServerAnswers(*m_environment.clock, serverPort(), readinessTimeout,
+                                                              std::move(throwIfStale),
+                                                              std::move(isProcessRunning), token);
+    const Readiness readiness = co_await std::move(answering);
     if (readiness == Readiness::timedOut)
         co_return LlamaCppError::fail(LlamaCppError::Kind::timeout);
     checkStartStillCurrent(startToken, token);
@@ -174,8 +178,8 @@ QCoro::Task<VoidResult> LlamaCppService::ensureHealthyNow(QString reason, std::c
 }
 
 QCoro::Task<bool> LlamaCppService::probeHealth(std::chrono::milliseconds timeout) {
-    const HttpReply reply = co_await LoopbackHttp::get(
-        LoopbackHttp::url(serverPort(), QStringLiteral("/health")), *m_environment.clock, timeout);
+    const QUrl endpoint = LoopbackHttp::url(serverPort(), QStringLiteral("/health"));
+    const HttpReply reply = co_await LoopbackHttp::get(endpoint, *m_environment.clock, timeout);
     co_return reply.status == 200;
 }
 

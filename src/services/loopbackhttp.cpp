@@ -61,7 +61,9 @@ QCoro::Task<HttpReply> exchange(QNetworkRequest request, std::optional<QByteArra
     });
     const CancellationToken::Registration registration =
         token.onCancel(&watch, [replyPointer] { replyPointer->abort(); });
-    co_await qCoro(replyPointer).waitForFinished();
+    // Named, not built inside the awaited expression (GCC 12 released such temporaries twice).
+    auto replyWaiter = qCoro(replyPointer);
+    co_await replyWaiter.waitForFinished();
     timer.cancel();
 
     const QNetworkReply::NetworkError error = reply->error();

@@ -50,7 +50,9 @@ QCoro::Task<DownloadOutcome> ModelDownloader::download(QUrl url, QString destina
                      });
     const CancellationToken::Registration registration =
         token.onCancel(&watch, [replyPointer] { replyPointer->abort(); });
-    co_await qCoro(replyPointer).waitForFinished();
+    // Named, not built inside the awaited expression (GCC 12 released such temporaries twice).
+    auto replyWaiter = qCoro(replyPointer);
+    co_await replyWaiter.waitForFinished();
     writeAvailable();
     part.close();
 

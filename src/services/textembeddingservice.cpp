@@ -175,10 +175,14 @@ QCoro::Task<VoidResult> TextEmbeddingService::launchAndWait(QString modelId, QSt
         m_embeddingDimension = model->embeddingDimension;
 
     checkStartStillCurrent(startToken, token);
-    const Readiness readiness = co_await waitUntilServerAnswers(
-        *m_environment.clock, serverPort(), readinessTimeout,
-        [this, startToken, token] { checkStartStillCurrent(startToken, token); },
-        [this] { return hasRunningProcess(); }, token);
+    // Built in statements of their own: GCC 12 released the captures of lambdas built inside an awaited
+    // expression twice.
+    std::function<void()> throwIfStale = [this, startToken, token] { checkStartStillCurrent(startToken, token); };
+    std::function<bool()> isProcessRunning = [this] { return hasRunningProcess(); };
+    QCoro::Task<Readiness> answering = waitUntilServerAnswers(*m_environment.clock, serverPort(), readinessTimeout,
+                                                              std::move(throwIfStale),
+                                                              std::move(isProcessRunning), token);
+    const Readiness readiness = co_await std::move(answering);
     if (readiness == Readiness::timedOut)
         co_return TextEmbeddingError::fail(TextEmbeddingError::Kind::timeout);
     checkStartStillCurrent(startToken, token);
@@ -265,9 +269,10 @@ QCoro::Task<Result<EmbeddingVector>> TextEmbeddingService::embedNow(QString text
     const QJsonObject body{{QStringLiteral("model"), QStringLiteral("local")},
                            {QStringLiteral("input"), text},
                            {QStringLiteral("encoding_format"), QStringLiteral("float")}};
-    const HttpReply reply = co_await LoopbackHttp::postJson(
-        LoopbackHttp::url(serverPort(), QStringLiteral("/v1/embeddings")),
-        QJsonDocument(body).toJson(QJsonDocument::Compact), *m_environment.clock, requestTimeout, token);
+    const QUrl endpoint = LoopbackHttp::url(serverPort(), QStringLiteral("/v1/embeddings"));
+    const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const HttpReply reply =
+        co_await LoopbackHttp::postJson(endpoint, payload, *m_environment.clock, requestTimeout, token);
     if (reply.cancelled)
         throw CancellationError();
     if (!reply.status)

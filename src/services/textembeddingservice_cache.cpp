@@ -34,7 +34,8 @@ QCoro::Task<Result<QList<ScoredAsset>>> TextEmbeddingService::semanticSearchNow(
                                                                                 float threshold) {
     if (m_cache.count() == 0)
         co_return QList<ScoredAsset>();
-    const Result<EmbeddingVector> embedded = co_await embedNow(query, CancellationToken());
+    const CancellationToken neverCancelled;
+    const Result<EmbeddingVector> embedded = co_await embedNow(query, neverCancelled);
     if (!embedded)
         co_return Result<QList<ScoredAsset>>::failure(embedded.error());
     // The cache is read after the request: a load, store or clear meanwhile shows in the result.

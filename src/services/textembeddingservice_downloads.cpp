@@ -94,8 +94,8 @@ QCoro::Task<VoidResult> TextEmbeddingService::downloadNow(QString modelId) {
     bool cancelled = false;
     DownloadOutcome outcome;
     try {
-        outcome = co_await ModelDownloader::download(url, m_models.filePath(modelId, model->modelFile),
-                                                     progress, transfer);
+        const QString destination = m_models.filePath(modelId, model->modelFile);
+        outcome = co_await ModelDownloader::download(url, destination, progress, transfer);
     } catch (const CancellationError &) {
         cancelled = true;
     }
