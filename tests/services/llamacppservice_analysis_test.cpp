@@ -1,8 +1,8 @@
-#include "support/imagefixtures.h"
-#include "services/inferencetestenvironment.h"
 #include "platform/consolecapture.h"
-#include "support/qtprinters.h"
+#include "services/inferencetestenvironment.h"
 #include "services/llamacppservice.h"
+#include "support/imagefixtures.h"
+#include "support/qtprinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,6 +98,26 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"chat-status=404", 1, "Analysis failed: HTTP 404", false},
                       RetryCase{"chat-status=503", 1, "Analysis failed: HTTP 503", false},
                       RetryCase{"chat-status=500", 1, "Analysis failed: HTTP 500", false}));
+
+TEST_F(VisionAnalysisTest, a_server_dying_under_the_request_is_restarted_before_each_retry) {
+    world.setBehaviour(QStringLiteral("crash-on-request"));
+    ConsoleCapture console;
+    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(image), 40ms);
+    ASSERT_FALSE(result.ok());
+    // The connection dies with the server; the client's retry on a fresh connection is refused.
+    EXPECT_TRUE(result.error().contains(QLatin1String("Could not connect")) ||
+                result.error().contains(QLatin1String("connection was lost")))
+        << result.error().toStdString();
+    EXPECT_EQ(chatRequests(), 3);
+    EXPECT_EQ(
+        console.lines().filter(QStringLiteral("🔄 Server appears crashed, restarting before retry...")).size(),
+        3);
+    EXPECT_EQ(world.launches().size(), 4); // the first start and a restart after each attempt
+    EXPECT_FALSE(console.lines().filter(QStringLiteral("🧪 Final retry diagnostics: ")).isEmpty());
+    EXPECT_FALSE(console.lines()
+                     .filter(QStringLiteral("🧪 Last vision request: file=screen.png,jpegKB="))
+                     .isEmpty());
+}
 
 TEST_F(VisionAnalysisTest, an_unreadable_file_fails_without_a_request) {
     const Result<VisionAnalysisResult> result =
