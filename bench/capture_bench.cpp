@@ -63,7 +63,8 @@ QByteArray captureRequest(const QString &id, const QByteArray &content) {
     payload.pageURL = QStringLiteral("https://example.com/");
     payload.capturedAt = QDateTime::currentDateTimeUtc();
     const QByteArray body = QJsonDocument(payload.toJson()).toJson(QJsonDocument::Compact);
-    return "POST /capture HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer bench-token\r\nContent-Length: " +
+    return "POST /capture HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
+           "bench-token\r\nContent-Length: " +
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -120,7 +121,8 @@ struct Fixture {
     bool make() {
         paths = std::make_unique<AppPaths::ScopedOverride>(folder.path());
         store = std::make_unique<LibraryStore>(
-            LibraryStore::Folders{folder.filePath(QStringLiteral("support")), QString()}, SystemClock::instance());
+            LibraryStore::Folders{folder.filePath(QStringLiteral("support")), QString()},
+            SystemClock::instance());
         const Result<Library> library = store->createLibrary(
             QStringLiteral("Bench"), folderURL(folder.filePath(QStringLiteral("Bench"))), LibraryColor::blue);
         if (!library)
@@ -130,11 +132,17 @@ struct Fixture {
         if (!blockingWait(manager->openLibrary(*library), std::chrono::minutes(1)))
             return false;
         importer = std::make_unique<ManagerImporter>(*manager);
-        inbox = std::make_unique<CaptureInboxService>(CaptureInboxService::Dependencies{
-            SystemClock::instance(), notifications, *importer, folder.filePath(QStringLiteral("inbox.json"))});
-        bridge = std::make_unique<CaptureBridgeService>(CaptureBridgeService::Dependencies{
-            SystemClock::instance(), notifications, *inbox, [] { return HealthSnapshot{}; }, [] { return false; },
-            QString(), {}});
+        inbox = std::make_unique<CaptureInboxService>(
+            CaptureInboxService::Dependencies{SystemClock::instance(), notifications, *importer,
+                                              folder.filePath(QStringLiteral("inbox.json"))});
+        bridge = std::make_unique<CaptureBridgeService>(
+            CaptureBridgeService::Dependencies{SystemClock::instance(),
+                                               notifications,
+                                               *inbox,
+                                               [] { return HealthSnapshot{}; },
+                                               [] { return false; },
+                                               QString(),
+                                               {}});
         bridge->startBridge(0, QStringLiteral("bench-token"));
         return bridge->isRunning();
     }

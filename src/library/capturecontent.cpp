@@ -36,7 +36,8 @@ QThreadPool &blobDecodeQueue() {
 }
 
 QString fallbackExtension(const WebCapturePayload &payload, const char *imageFallback) {
-    return payload.captureType == WebCaptureType::video ? QStringLiteral("mp4") : QString::fromLatin1(imageFallback);
+    return payload.captureType == WebCaptureType::video ? QStringLiteral("mp4")
+                                                        : QString::fromLatin1(imageFallback);
 }
 
 Outcome writeDecoded(const QString &base64, const QString &destination) {
@@ -84,8 +85,9 @@ std::optional<DataURLContent> decodeDataURL(const QString &text, qint64 maxBytes
     return content;
 }
 
-QString destinationIn(const QString &folder, const WebCapturePayload &payload, const std::optional<QString> &mimeType,
-                      const std::optional<QString> &nameSource, const QString &fallback) {
+QString destinationIn(const QString &folder, const WebCapturePayload &payload,
+                      const std::optional<QString> &mimeType, const std::optional<QString> &nameSource,
+                      const QString &fallback) {
     const QString extension = CaptureFileNaming::resolveExtension(mimeType, nameSource, fallback);
     return QDir(folder).filePath(CaptureFileNaming::makeFileName(payload, extension));
 }
@@ -122,7 +124,8 @@ QCoro::Task<Download> download(QUrl url, QString partPath, CaptureContent::Limit
         co_await qCoro(reply.get(), &QNetworkReply::finished);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (failed || reply->error() != QNetworkReply::NoError || (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)))
+    if (failed || reply->error() != QNetworkReply::NoError ||
+        (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)))
         co_return Download{};
     const QByteArray tail = reply->readAll();
     if (received + tail.size() > limits.maxBytes || file.write(tail) != tail.size())
@@ -142,14 +145,16 @@ QCoro::Task<Outcome> fetchMedia(WebCapturePayload payload, QString folder, Captu
     if (!url.isValid() || url.scheme().isEmpty())
         co_return CaptureImportError::invalidPayload(QStringLiteral("Invalid media URL"));
     const QString scheme = url.scheme().toLower();
-    const std::optional<QString> nameSource = payload.fileNameHint ? payload.fileNameHint : std::optional(url.fileName());
+    const std::optional<QString> nameSource =
+        payload.fileNameHint ? payload.fileNameHint : std::optional(url.fileName());
     const QString fallback = fallbackExtension(payload, "jpg");
 
     if (scheme == QLatin1String("data")) {
         const std::optional<DataURLContent> content = decodeDataURL(text, limits.maxBytes);
         if (!content)
             co_return CaptureImportError::decodeFailure();
-        const QString destination = destinationIn(folder, payload, content->mimeType, payload.fileNameHint, fallback);
+        const QString destination =
+            destinationIn(folder, payload, content->mimeType, payload.fileNameHint, fallback);
         const VoidResult written = fileio::writeFileAtomically(destination, content->bytes);
         if (!written)
             co_return Error{written.error()};
@@ -192,8 +197,8 @@ std::optional<QByteArray> CaptureContent::decodeBase64(QByteArrayView text) {
     QByteArray alphabet;
     alphabet.reserve(text.size());
     for (const char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-            c == '=')
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+            c == '/' || c == '=')
             alphabet.append(c);
     }
     QByteArray::FromBase64Result decoded =
@@ -207,7 +212,8 @@ QCoro::Task<Outcome> CaptureContent::materialize(WebCapturePayload payload, QStr
     if (payload.blobBase64 && !payload.blobBase64->isEmpty()) {
         const QString destination = destinationIn(folder, payload, payload.mimeType, payload.fileNameHint,
                                                   fallbackExtension(payload, "png"));
-        QFuture<Outcome> written = QtConcurrent::run(&blobDecodeQueue(), writeDecoded, *payload.blobBase64, destination);
+        QFuture<Outcome> written =
+            QtConcurrent::run(&blobDecodeQueue(), writeDecoded, *payload.blobBase64, destination);
         Outcome outcome = co_await written;
         co_return outcome;
     }

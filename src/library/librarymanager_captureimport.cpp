@@ -19,8 +19,8 @@ namespace {
 // Each capture's file gets a folder of its own under a fresh name, so names from the browser never meet:
 // a hint that matches another capture's file cannot replace it.
 std::optional<QString> makeCaptureFolder() {
-    const QString folder = QDir(QDir::tempPath())
-                               .filePath(QStringLiteral("TarvelCaptureInbox/") + Uuid::create().toString());
+    const QString folder =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("TarvelCaptureInbox/") + Uuid::create().toString());
     if (!QDir().mkpath(folder))
         return std::nullopt;
     return folder;

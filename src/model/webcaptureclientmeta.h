@@ -17,12 +17,12 @@ struct WebCaptureClientMeta {
     std::optional<QString> captureMethod;
     std::optional<QString> adapterRule;
     std::optional<double> adapterConfidence;
-    std::optional<QString> stitchGroup;       // shared by the frames of one page
-    std::optional<qint64> stitchIndex;        // the frame's place in the page
-    std::optional<qint64> stitchTotal;        // frames in the group
-    std::optional<double> stitchScrollY;      // the frame's top, in page points
-    std::optional<double> stitchDPR;          // device pixels per page point
-    std::optional<double> stitchTotalHeight;  // the page's height, in points
+    std::optional<QString> stitchGroup;      // shared by the frames of one page
+    std::optional<qint64> stitchIndex;       // the frame's place in the page
+    std::optional<qint64> stitchTotal;       // frames in the group
+    std::optional<double> stitchScrollY;     // the frame's top, in page points
+    std::optional<double> stitchDPR;         // device pixels per page point
+    std::optional<double> stitchTotalHeight; // the page's height, in points
 
     // Only the fields present; with none, an empty object.
     QJsonObject toJson() const;

@@ -30,8 +30,9 @@ CaptureBridgeConnection::CaptureBridgeConnection(QTcpSocket *socket, Clock &cloc
             peerFinished();
             return;
         }
-        sendAck(500, WebCaptureBridgeAck::error(QStringLiteral("Bridge receive error: ") + m_socket->errorString(),
-                                                WebCaptureErrorCode::internalError));
+        sendAck(500,
+                WebCaptureBridgeAck::error(QStringLiteral("Bridge receive error: ") + m_socket->errorString(),
+                                           WebCaptureErrorCode::internalError));
     });
     // A peer that never finishes its request would otherwise hold the connection forever.
     m_timeout = clock.callAfter(requestTimeout, this, [this] {
@@ -136,18 +137,19 @@ QString CaptureBridgeConnection::reasonPhrase(int status) {
         return QStringLiteral("Payload Too Large");
     case 431:
         return QStringLiteral("Request Header Fields Too Large");
-    case 503:
-        return QStringLiteral("Service Unavailable");
     default:
         return QStringLiteral("Internal Server Error");
     }
 }
 
-QByteArray CaptureBridgeConnection::formatResponse(int status, const QString &contentType, const QByteArray &body) {
-    const QString head = QStringLiteral("HTTP/1.1 %1 %2\r\nContent-Type: %3\r\nContent-Length: %4\r\nConnection: close\r\n\r\n")
-                             .arg(status)
-                             .arg(reasonPhrase(status), contentType)
-                             .arg(body.size());
+QByteArray CaptureBridgeConnection::formatResponse(int status, const QString &contentType,
+                                                   const QByteArray &body) {
+    const QString head =
+        QStringLiteral(
+            "HTTP/1.1 %1 %2\r\nContent-Type: %3\r\nContent-Length: %4\r\nConnection: close\r\n\r\n")
+            .arg(status)
+            .arg(reasonPhrase(status), contentType)
+            .arg(body.size());
     return head.toUtf8() + body;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/scheduledcall.h"
 #include "services/httprequestparser.h"
 #include "services/webcapturebridgeack.h"
-#include "platform/scheduledcall.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -30,7 +30,8 @@ public:
 
     // Takes over `socket`. `clock` times the request out.
     CaptureBridgeConnection(QTcpSocket *socket, Clock &clock, std::chrono::milliseconds requestTimeout,
-                            HttpRequestParser::Limits limits, RequestHandler onRequest, QObject *parent = nullptr);
+                            HttpRequestParser::Limits limits, RequestHandler onRequest,
+                            QObject *parent = nullptr);
     ~CaptureBridgeConnection() override;
 
     // Writes the ack as the JSON reply with this status and closes the connection. Only the first reply

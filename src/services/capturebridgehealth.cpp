@@ -31,7 +31,8 @@ void keepNewest(QList<double> &values, double value, qsizetype limit) {
 }
 
 double mean(const QList<double> &values) {
-    return values.isEmpty() ? 0.0 : std::accumulate(values.cbegin(), values.cend(), 0.0) / double(values.size());
+    return values.isEmpty() ? 0.0
+                            : std::accumulate(values.cbegin(), values.cend(), 0.0) / double(values.size());
 }
 
 } // namespace
@@ -75,7 +76,9 @@ std::pair<qint64, qint64> CaptureBridgeHealth::beginRequest(const QDateTime &now
         inFlight = ++m_inFlight;
         if (inFlight >= 4 && hasPassed(m_lastPressureLogAt, now, 2)) {
             m_lastPressureLogAt = now;
-            line = QStringLiteral("🧪 Bridge health pressure: inFlight=%1 request=%2").arg(inFlight).arg(sequence);
+            line = QStringLiteral("🧪 Bridge health pressure: inFlight=%1 request=%2")
+                       .arg(inFlight)
+                       .arg(sequence);
         }
     }
     if (!line.isEmpty())
@@ -83,8 +86,9 @@ std::pair<qint64, qint64> CaptureBridgeHealth::beginRequest(const QDateTime &now
     return {sequence, inFlight};
 }
 
-void CaptureBridgeHealth::recordRequest(const QDateTime &now, qint64 sequence, bool cacheHit, qint64 inFlightAtStart,
-                                        double totalMs, double dispatchMs, double mainThreadMs) {
+void CaptureBridgeHealth::recordRequest(const QDateTime &now, qint64 sequence, bool cacheHit,
+                                        qint64 inFlightAtStart, double totalMs, double dispatchMs,
+                                        double mainThreadMs) {
     QStringList lines;
     {
         QMutexLocker lock(&m_diagnosticsLock);
@@ -96,7 +100,8 @@ void CaptureBridgeHealth::recordRequest(const QDateTime &now, qint64 sequence, b
         const double average = mean(m_recentDurationsMs);
         const double p95 = percentile95(m_recentDurationsMs);
         const double averageMain = mean(m_recentMainThreadDurationsMs);
-        const QString inFlight = QStringLiteral("inFlight(start=%1,now=%2)").arg(inFlightAtStart).arg(inFlightNow);
+        const QString inFlight =
+            QStringLiteral("inFlight(start=%1,now=%2)").arg(inFlightAtStart).arg(inFlightNow);
 
         if ((totalMs >= slowThresholdMs || mainThreadMs >= mainThreadSlowThresholdMs ||
              dispatchMs >= mainThreadSlowThresholdMs) &&
@@ -104,23 +109,26 @@ void CaptureBridgeHealth::recordRequest(const QDateTime &now, qint64 sequence, b
             m_lastSlowLogAt = now;
             lines.append(QStringLiteral("🧪 Bridge health slow: request=") + QString::number(sequence) +
                          QStringLiteral(" total=") + milliseconds(totalMs) + QStringLiteral(" dispatch=") +
-                         milliseconds(dispatchMs) + QStringLiteral(" mainActor=") + milliseconds(mainThreadMs) +
-                         QStringLiteral(" cacheHit=") + boolText(cacheHit) + QLatin1Char(' ') + inFlight +
-                         QStringLiteral(" avg=") + milliseconds(average) + QStringLiteral(" p95=") + milliseconds(p95));
+                         milliseconds(dispatchMs) + QStringLiteral(" mainActor=") +
+                         milliseconds(mainThreadMs) + QStringLiteral(" cacheHit=") + boolText(cacheHit) +
+                         QLatin1Char(' ') + inFlight + QStringLiteral(" avg=") + milliseconds(average) +
+                         QStringLiteral(" p95=") + milliseconds(p95));
         }
         if ((inFlightAtStart >= 4 || inFlightNow >= 4 || dispatchMs >= mainThreadSlowThresholdMs) &&
             hasPassed(m_lastPressureLogAt, now, 2)) {
             m_lastPressureLogAt = now;
-            lines.append(QStringLiteral("🧪 Bridge health queue pressure: request=") + QString::number(sequence) +
-                         QLatin1Char(' ') + inFlight + QStringLiteral(" dispatch=") + milliseconds(dispatchMs) +
+            lines.append(QStringLiteral("🧪 Bridge health queue pressure: request=") +
+                         QString::number(sequence) + QLatin1Char(' ') + inFlight +
+                         QStringLiteral(" dispatch=") + milliseconds(dispatchMs) +
                          QStringLiteral(" cacheHit=") + boolText(cacheHit));
         }
         if (m_recentDurationsMs.size() >= 8 && hasPassed(m_lastSummaryLogAt, now, 30)) {
             m_lastSummaryLogAt = now;
             lines.append(QStringLiteral("🧪 Bridge health summary: samples=") +
-                         QString::number(m_recentDurationsMs.size()) + QStringLiteral(" avg=") + milliseconds(average) +
-                         QStringLiteral(" p95=") + milliseconds(p95) + QStringLiteral(" avgMainActor=") +
-                         milliseconds(averageMain) + QStringLiteral(" inFlight=") + QString::number(inFlightNow));
+                         QString::number(m_recentDurationsMs.size()) + QStringLiteral(" avg=") +
+                         milliseconds(average) + QStringLiteral(" p95=") + milliseconds(p95) +
+                         QStringLiteral(" avgMainActor=") + milliseconds(averageMain) +
+                         QStringLiteral(" inFlight=") + QString::number(inFlightNow));
         }
     }
     for (const QString &line : lines)

@@ -46,8 +46,8 @@ public:
     std::pair<qint64, qint64> beginRequest(const QDateTime &now);
     // A health request was answered: lowers the in-flight count, keeps the durations and prints the slow,
     // queue-pressure and summary lines that are due.
-    void recordRequest(const QDateTime &now, qint64 sequence, bool cacheHit, qint64 inFlightAtStart, double totalMs,
-                       double dispatchMs, double mainThreadMs);
+    void recordRequest(const QDateTime &now, qint64 sequence, bool cacheHit, qint64 inFlightAtStart,
+                       double totalMs, double dispatchMs, double mainThreadMs);
 
     // The value at index min(n − 1, ⌊(n − 1) × 0.95⌋) of the sorted values; 0 for none.
     static double percentile95(QList<double> values);

@@ -1,10 +1,10 @@
 #include "services/capturebridgerouter.h"
 
-#include "services/capturebridgeconnection.h"
-#include "services/captureinboxservice.h"
 #include "model/webcapturepayload.h"
 #include "platform/clock.h"
 #include "platform/taskhandle.h"
+#include "services/capturebridgeconnection.h"
+#include "services/captureinboxservice.h"
 
 #include <chrono>
 #include <exception>
@@ -63,13 +63,15 @@ int httpStatus(CaptureEnqueueStatus status) {
 }
 
 WebCaptureBridgeAck internalError() {
-    return WebCaptureBridgeAck::error(QStringLiteral("Capture inbox unavailable"), WebCaptureErrorCode::internalError);
+    return WebCaptureBridgeAck::error(QStringLiteral("Capture inbox unavailable"),
+                                      WebCaptureErrorCode::internalError);
 }
 
 } // namespace
 
 CaptureBridgeRouter::CaptureBridgeRouter(Dependencies dependencies)
-    : m_dependencies(std::move(dependencies)) {}
+    : m_dependencies(std::move(dependencies)) {
+}
 
 void CaptureBridgeRouter::setToken(const QString &token) {
     QMutexLocker lock(&m_tokenLock);
@@ -145,7 +147,8 @@ QCoro::Task<void> CaptureBridgeRouter::forwardCaptureToInbox(QPointer<CaptureBri
 }
 
 QCoro::Task<void> CaptureBridgeRouter::answerHealthRequest(QPointer<CaptureBridgeConnection> connection,
-                                                           double routedAtMs, qint64 sequence, qint64 inFlight) {
+                                                           double routedAtMs, qint64 sequence,
+                                                           qint64 inFlight) {
     const double dispatchMs = steadyMs() - routedAtMs;
     if (const std::optional<WebCaptureBridgeAck> cached = m_health.cachedAck(m_dependencies.clock.now())) {
         if (connection)

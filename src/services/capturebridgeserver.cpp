@@ -8,11 +8,13 @@
 
 namespace tarvel {
 
-CaptureBridgeServer::CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &router, Options options, QObject *parent)
+CaptureBridgeServer::CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &router, Options options,
+                                         QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_router(router)
-    , m_options(options) {}
+    , m_options(options) {
+}
 
 CaptureBridgeServer::~CaptureBridgeServer() = default;
 
@@ -44,16 +46,22 @@ quint16 CaptureBridgeServer::serverPort() const {
 
 void CaptureBridgeServer::acceptPending(QTcpServer *server) {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
-        CaptureBridgeConnection::RequestHandler handler = [this](CaptureBridgeConnection *connection, HttpRequest request) {
+        if (m_openConnections >= m_options.maxConnections) {
+            // Refused at once: a reply would have to wait for the request's bytes to be read (closing
+            // with them unread resets the connection and loses the reply), and holding them is what the
+            // cap prevents.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        CaptureBridgeConnection::RequestHandler handler = [this](CaptureBridgeConnection *connection,
+                                                                 HttpRequest request) {
             m_router.route(connection, std::move(request));
         };
-        auto *connection = new CaptureBridgeConnection(socket, m_clock, m_options.requestTimeout, m_options.limits,
-                                                       std::move(handler), this);
+        auto *connection = new CaptureBridgeConnection(socket, m_clock, m_options.requestTimeout,
+                                                       m_options.limits, std::move(handler), this);
         ++m_openConnections;
         connect(connection, &QObject::destroyed, this, [this] { --m_openConnections; });
-        if (m_openConnections > m_options.maxConnections)
-            connection->sendAck(503, WebCaptureBridgeAck::error(QStringLiteral("Too many open connections"),
-                                                                WebCaptureErrorCode::internalError));
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/httprequestparser.h"
 #include "platform/result.h"
+#include "services/httprequestparser.h"
 
 #include <QObject>
 #include <QString>
@@ -20,7 +20,7 @@ class Clock;
 // The capture bridge's listeners: one on 127.0.0.1 and one on ::1, the addresses the browser extension
 // reaches on this machine, and nothing that another machine could reach. Each accepted connection
 // becomes a CaptureBridgeConnection whose request goes to the router; beyond maxConnections open at once
-// a connection is answered 503 and closed. Lives on the bridge's thread.
+// a new connection is closed at once. Lives on the bridge's thread.
 class CaptureBridgeServer final : public QObject {
     Q_OBJECT
 
@@ -31,7 +31,8 @@ public:
         int maxConnections = 32;
     };
 
-    CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &router, Options options, QObject *parent = nullptr);
+    CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &router, Options options,
+                        QObject *parent = nullptr);
     ~CaptureBridgeServer() override;
 
     // Listens on `port` (0: a free port, the same on both addresses). The IPv6 loopback is optional, as

@@ -1,13 +1,13 @@
 #include "services/capturebridgeservice.h"
 
-#include "services/capturebridgeruntimeinfo.h"
-#include "services/captureinboxservice.h"
 #include "library/librarymanager.h"
 #include "platform/apppaths.h"
 #include "platform/console.h"
 #include "platform/fileio.h"
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"
+#include "services/capturebridgeruntimeinfo.h"
+#include "services/captureinboxservice.h"
 #include "settings/capturebridgedefaults.h"
 
 #include <QDir>
@@ -39,10 +39,12 @@ CaptureBridgeService::CaptureBridgeService(Dependencies dependencies, QObject *p
     , m_port(CaptureBridgeDefaults::port)
     , m_token(CaptureBridgeDefaults::token())
     , m_router({dependencies.clock, dependencies.inbox,
-                dependencies.makeHealthSnapshot ? dependencies.makeHealthSnapshot
-                                                : std::function<HealthSnapshot()>([this] { return makeSharedHealthSnapshot(); }),
-                dependencies.hasVisionModel ? dependencies.hasVisionModel
-                                            : std::function<bool()>([this] { return m_hasVisionModel && m_hasVisionModel(); }),
+                dependencies.makeHealthSnapshot
+                    ? dependencies.makeHealthSnapshot
+                    : std::function<HealthSnapshot()>([this] { return makeSharedHealthSnapshot(); }),
+                dependencies.hasVisionModel ? dependencies.hasVisionModel : std::function<bool()>([this] {
+                    return m_hasVisionModel && m_hasVisionModel();
+                }),
                 [this] { postStatusChange(); }, this}) {
     m_thread.setObjectName(QStringLiteral("tarvel.capture.bridge"));
     m_server = new CaptureBridgeServer(m_clock, m_router, dependencies.options);
@@ -52,12 +54,14 @@ CaptureBridgeService::CaptureBridgeService(Dependencies dependencies, QObject *p
 
 CaptureBridgeService::~CaptureBridgeService() {
     // The server and its connections are deleted on their own thread, which then ends.
-    QMetaObject::invokeMethod(m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
 
-void CaptureBridgeService::setHealthSources(std::function<QString()> themeMode, std::function<QString()> accentColor,
+void CaptureBridgeService::setHealthSources(std::function<QString()> themeMode,
+                                            std::function<QString()> accentColor,
                                             std::function<bool()> hasVisionModel) {
     m_themeMode = std::move(themeMode);
     m_accentColor = std::move(accentColor);
@@ -87,19 +91,22 @@ void CaptureBridgeService::startBridge(qint64 port, const QString &token) {
     m_isRunning = true;
     writeRuntimeInfo();
     postStatusChange();
-    Console::print(QStringLiteral("🌐 Capture bridge listening on http://127.0.0.1:") + QString::number(m_port));
+    Console::print(QStringLiteral("🌐 Capture bridge listening on http://127.0.0.1:") +
+                   QString::number(m_port));
 }
 
 void CaptureBridgeService::stopBridge() {
-    QMetaObject::invokeMethod(m_server, [this] { m_server->close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_server, [this] { m_server->close(); }, Qt::BlockingQueuedConnection);
     m_listeningPort = 0;
     m_isRunning = false;
     postStatusChange();
 }
 
 void CaptureBridgeService::postStatusChange() {
-    m_notifications.post(QStringLiteral("captureBridgeStatusDidChange"), nullptr,
-                         {{QStringLiteral("isRunning"), m_isRunning.load()}, {QStringLiteral("port"), m_port.load()}});
+    m_notifications.post(
+        QStringLiteral("captureBridgeStatusDidChange"), nullptr,
+        {{QStringLiteral("isRunning"), m_isRunning.load()}, {QStringLiteral("port"), m_port.load()}});
 }
 
 void CaptureBridgeService::writeRuntimeInfo() {
@@ -111,7 +118,8 @@ void CaptureBridgeService::writeRuntimeInfo() {
     const VoidResult written =
         fileio::writeFileAtomically(m_runtimeFilePath, json::encodeCompact(info.toJson()), fileio::ownerOnly);
     if (!written)
-        Console::print(QStringLiteral("⚠️ Could not write the capture bridge runtime file: ") + written.error());
+        Console::print(QStringLiteral("⚠️ Could not write the capture bridge runtime file: ") +
+                       written.error());
 }
 
 HealthSnapshot CaptureBridgeService::makeSharedHealthSnapshot() const {

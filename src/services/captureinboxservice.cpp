@@ -1,7 +1,5 @@
 #include "services/captureinboxservice.h"
 
-#include "services/captureimporttarget.h"
-#include "services/capturestitcher.h"
 #include "library/librarymanager.h"
 #include "platform/apppaths.h"
 #include "platform/cancellationerror.h"
@@ -11,6 +9,8 @@
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"
 #include "platform/taskhandle.h"
+#include "services/captureimporttarget.h"
+#include "services/capturestitcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +62,8 @@ CaptureInboxService::CaptureInboxService(Dependencies dependencies)
     , m_notifications(dependencies.notifications)
     , m_importer(dependencies.importer)
     , m_stateFilePath(std::move(dependencies.stateFilePath))
-    , m_mainThreadContext(std::make_unique<QObject>()) {}
+    , m_mainThreadContext(std::make_unique<QObject>()) {
+}
 
 CaptureInboxService::~CaptureInboxService() {
     m_actor.stop();
@@ -118,8 +119,8 @@ bool CaptureInboxService::isDuplicate(const QString &normalizedID) const {
     });
 }
 
-CaptureEnqueueResult CaptureInboxService::handleStitchFrame(const WebCapturePayload &payload, const QString &group,
-                                                            qint64 total) {
+CaptureEnqueueResult CaptureInboxService::handleStitchFrame(const WebCapturePayload &payload,
+                                                            const QString &group, qint64 total) {
     expireStitchGroups();
     if (!m_stitchBuffers.contains(group))
         m_stitchBuffers.insert(group, StitchBuffer{{}, total, m_clock.now()});
@@ -128,9 +129,10 @@ CaptureEnqueueResult CaptureInboxService::handleStitchFrame(const WebCapturePayl
     // A frame sent again (the extension retried it) replaces its first copy instead of counting twice,
     // which would complete the group with a frame still missing.
     const std::optional<qint64> index = payload.clientMeta->stitchIndex;
-    const auto sameIndex = std::find_if(buffer.frames.begin(), buffer.frames.end(), [&](const WebCapturePayload &frame) {
-        return index && frame.clientMeta->stitchIndex == index;
-    });
+    const auto sameIndex =
+        std::find_if(buffer.frames.begin(), buffer.frames.end(), [&](const WebCapturePayload &frame) {
+            return index && frame.clientMeta->stitchIndex == index;
+        });
     if (sameIndex != buffer.frames.end())
         *sameIndex = payload;
     else
@@ -150,7 +152,8 @@ CaptureEnqueueResult CaptureInboxService::handleStitchFrame(const WebCapturePayl
         Console::print(QStringLiteral("❌ Stitch failed for group ") + group + QStringLiteral(": ") +
                        stitched.error());
         return result(CaptureEnqueueStatus::invalid, payload.captureID,
-                      QStringLiteral("Stitching failed: ") + stitched.error(), WebCaptureErrorCode::importFailure);
+                      QStringLiteral("Stitching failed: ") + stitched.error(),
+                      WebCaptureErrorCode::importFailure);
     }
     Console::print(QStringLiteral("✅ Stitch complete: ") + QString::number(stitched->width.value_or(0)) +
                    QChar(0x00D7) + QString::number(stitched->height.value_or(0)));
@@ -196,8 +199,10 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
         m_captureUnderImport = current.payload.normalizedCaptureID();
 
         CaptureImportTarget *importer = &m_importer;
-        const TaskHandle<CaptureImportResult> import = startTask(
-            m_mainThreadContext.get(), [importer, payload = current.payload] { return importer->importCapturePayload(payload); });
+        const TaskHandle<CaptureImportResult> import =
+            startTask(m_mainThreadContext.get(), [importer, payload = current.payload] {
+                return importer->importCapturePayload(payload);
+            });
         QCoro::Task<CaptureImportResult> waiting = import.result();
         std::optional<CaptureImportResult> outcome;
         try {
@@ -222,7 +227,8 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
             current.attempts += 1;
             current.lastError = outcome->errorMessage();
             if (current.attempts >= maxAttempts)
-                m_state.failed.append(FailedCapture{current.payload, current.attempts, m_clock.now(), *current.lastError});
+                m_state.failed.append(
+                    FailedCapture{current.payload, current.attempts, m_clock.now(), *current.lastError});
             else
                 m_state.pending.append(current);
         }
@@ -238,7 +244,8 @@ void CaptureInboxService::pruneProcessedIDs() {
     entries.reserve(m_state.processedIDs.size());
     for (auto it = m_state.processedIDs.cbegin(); it != m_state.processedIDs.cend(); ++it)
         entries.append({it.key(), it.value()});
-    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto &a, const auto &b) { return a.second > b.second; });
     entries.resize(maxProcessedIDs);
     m_state.processedIDs.clear();
     for (const auto &[id, date] : entries)
@@ -251,7 +258,8 @@ void CaptureInboxService::loadStateIfNeeded() {
     m_hasLoadedState = true;
     if (m_stateFilePath.isEmpty())
         return;
-    const Result<std::optional<QByteArray>> data = fileio::readFileIfExists(m_stateFilePath, maxStateFileSize);
+    const Result<std::optional<QByteArray>> data =
+        fileio::readFileIfExists(m_stateFilePath, maxStateFileSize);
     if (!data) {
         setAsideUnreadableFile(data.error());
         return;
@@ -267,8 +275,8 @@ void CaptureInboxService::loadStateIfNeeded() {
 }
 
 void CaptureInboxService::setAsideUnreadableFile(const QString &reason) {
-    const QString asidePath =
-        m_stateFilePath + QStringLiteral(".unreadable-") + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString asidePath = m_stateFilePath + QStringLiteral(".unreadable-") +
+                              m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (QFile::rename(m_stateFilePath, asidePath))
         Console::print(QStringLiteral("⚠️ Capture inbox file could not be read (") + reason +
                        QStringLiteral("); kept as ") + QFileInfo(asidePath).fileName() +
@@ -283,7 +291,8 @@ void CaptureInboxService::saveState() {
         return;
     QDir().mkpath(QFileInfo(m_stateFilePath).absolutePath());
     // Pages and content of the user's captures: the owner's alone.
-    const VoidResult written = fileio::writeFileAtomically(m_stateFilePath, m_state.encode(), fileio::ownerOnly);
+    const VoidResult written =
+        fileio::writeFileAtomically(m_stateFilePath, m_state.encode(), fileio::ownerOnly);
     if (!written)
         Console::print(QStringLiteral("⚠️ Could not save the capture inbox: ") + written.error());
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "library/captureinboxcontrol.h"
-#include "services/captureenqueueresult.h"
-#include "services/captureinboxstate.h"
 #include "model/webcapturepayload.h"
 #include "platform/actorexecutor.h"
+#include "services/captureenqueueresult.h"
+#include "services/captureinboxstate.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -80,7 +80,8 @@ private:
 
     // On the actor's thread:
     CaptureEnqueueResult enqueueOnActor(const WebCapturePayload &payload);
-    CaptureEnqueueResult handleStitchFrame(const WebCapturePayload &payload, const QString &group, qint64 total);
+    CaptureEnqueueResult handleStitchFrame(const WebCapturePayload &payload, const QString &group,
+                                           qint64 total);
     void expireStitchGroups();
     void startProcessingOnActor();
     void startLoopIfNeeded();

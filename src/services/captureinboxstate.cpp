@@ -10,7 +10,8 @@ constexpr json::DateForm dateForm = json::DateForm::Iso8601;
 
 // A payload kept in the file already has its id and time; the time of reading is only a formality.
 WebCapturePayload readPayload(const json::ObjectReader &reader) {
-    return WebCapturePayload::fromJson(reader.child(QStringLiteral("payload")), QDateTime::currentDateTimeUtc());
+    return WebCapturePayload::fromJson(reader.child(QStringLiteral("payload")),
+                                       QDateTime::currentDateTimeUtc());
 }
 
 QJsonObject queuedToJson(const QueuedCapture &capture) {
@@ -53,25 +54,27 @@ QJsonObject CaptureInboxState::toJson() const {
 
 CaptureInboxState CaptureInboxState::fromJson(const json::ObjectReader &reader) {
     CaptureInboxState state;
-    state.pending = reader.objectList<QueuedCapture>(QStringLiteral("pending"), [](const json::ObjectReader &item) {
-        QueuedCapture capture;
-        capture.payload = readPayload(item);
-        capture.attempts = item.integer(QStringLiteral("attempts"));
-        capture.enqueuedAt = item.date(QStringLiteral("enqueuedAt"), dateForm);
-        capture.lastError = item.optionalString(QStringLiteral("lastError"));
-        return capture;
-    });
+    state.pending =
+        reader.objectList<QueuedCapture>(QStringLiteral("pending"), [](const json::ObjectReader &item) {
+            QueuedCapture capture;
+            capture.payload = readPayload(item);
+            capture.attempts = item.integer(QStringLiteral("attempts"));
+            capture.enqueuedAt = item.date(QStringLiteral("enqueuedAt"), dateForm);
+            capture.lastError = item.optionalString(QStringLiteral("lastError"));
+            return capture;
+        });
     const json::ObjectReader processed = reader.child(QStringLiteral("processedIDs"));
     for (const QString &key : processed.object().keys())
         state.processedIDs.insert(key, processed.date(key, dateForm));
-    state.failed = reader.objectList<FailedCapture>(QStringLiteral("failed"), [](const json::ObjectReader &item) {
-        FailedCapture capture;
-        capture.payload = readPayload(item);
-        capture.attempts = item.integer(QStringLiteral("attempts"));
-        capture.failedAt = item.date(QStringLiteral("failedAt"), dateForm);
-        capture.errorMessage = item.string(QStringLiteral("errorMessage"));
-        return capture;
-    });
+    state.failed =
+        reader.objectList<FailedCapture>(QStringLiteral("failed"), [](const json::ObjectReader &item) {
+            FailedCapture capture;
+            capture.payload = readPayload(item);
+            capture.attempts = item.integer(QStringLiteral("attempts"));
+            capture.failedAt = item.date(QStringLiteral("failedAt"), dateForm);
+            capture.errorMessage = item.string(QStringLiteral("errorMessage"));
+            return capture;
+        });
     return state;
 }
 

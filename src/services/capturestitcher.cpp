@@ -63,8 +63,9 @@ std::optional<QImage> CaptureStitcher::decodeFrameImage(const std::optional<QStr
 
 Result<WebCapturePayload> CaptureStitcher::stitch(const QList<WebCapturePayload> &unordered) {
     QList<WebCapturePayload> frames = unordered;
-    std::stable_sort(frames.begin(), frames.end(),
-                     [](const WebCapturePayload &a, const WebCapturePayload &b) { return indexOf(a) < indexOf(b); });
+    std::stable_sort(
+        frames.begin(), frames.end(),
+        [](const WebCapturePayload &a, const WebCapturePayload &b) { return indexOf(a) < indexOf(b); });
     if (frames.isEmpty())
         return decodeFailure();
 
@@ -85,16 +86,16 @@ Result<WebCapturePayload> CaptureStitcher::stitch(const QList<WebCapturePayload>
     const double heightPixels = std::ceil(dpr * pageHeight);
     if (!std::isfinite(heightPixels) || heightPixels < 1 || heightPixels > maxCanvasHeight ||
         canvasWidth > maxCanvasWidth) {
-        const QString height = std::isfinite(heightPixels) ? QString::number(heightPixels, 'f', 0)
-                                                           : QStringLiteral("?");
+        const QString height =
+            std::isfinite(heightPixels) ? QString::number(heightPixels, 'f', 0) : QStringLiteral("?");
         return failure(QStringLiteral("Failed to create stitch canvas (") + QString::number(canvasWidth) +
                        QChar(0x00D7) + height + QLatin1Char(')'));
     }
     const int canvasHeight = int(heightPixels);
     QImage canvas(canvasWidth, canvasHeight, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull())
-        return failure(QStringLiteral("Failed to create stitch canvas (") + sizeText(canvasWidth, canvasHeight) +
-                       QLatin1Char(')'));
+        return failure(QStringLiteral("Failed to create stitch canvas (") +
+                       sizeText(canvasWidth, canvasHeight) + QLatin1Char(')'));
     // Rows no frame covers stay transparent rather than showing whatever memory held.
     canvas.fill(Qt::transparent);
 
@@ -106,7 +107,8 @@ Result<WebCapturePayload> CaptureStitcher::stitch(const QList<WebCapturePayload>
             const std::optional<QImage> image = i == 0 ? firstImage : decodeFrameImage(frames[i].blobBase64);
             if (!image)
                 continue;
-            const double scrollY = frames[i].clientMeta ? frames[i].clientMeta->stitchScrollY.value_or(0.0) : 0.0;
+            const double scrollY =
+                frames[i].clientMeta ? frames[i].clientMeta->stitchScrollY.value_or(0.0) : 0.0;
             const double topPixels = std::round(dpr * scrollY);
             if (!std::isfinite(topPixels) || std::abs(topPixels) > maxOffsetPixels)
                 return failure(QStringLiteral("Invalid stitch offset"));
@@ -121,7 +123,8 @@ Result<WebCapturePayload> CaptureStitcher::stitch(const QList<WebCapturePayload>
             const qint64 remaining = height - overlap;
             if (remaining < 1)
                 continue;
-            const QImage cut = image->copy(QRect(0, int(overlap), std::min(canvasWidth, image->width()), int(remaining)));
+            const QImage cut =
+                image->copy(QRect(0, int(overlap), std::min(canvasWidth, image->width()), int(remaining)));
             if (cut.isNull())
                 continue;
             painter.drawImage(QRect(0, int(top + overlap), canvasWidth, cut.height()), cut);

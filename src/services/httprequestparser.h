@@ -26,12 +26,12 @@ public:
     };
 
     enum class Status {
-        incomplete,        // more bytes are needed
-        complete,          // takeRequest() holds the request
-        malformed,         // the bytes cannot form a request (request line, encoding)
-        badContentLength,  // a negative Content-Length, or one beyond 64 bits
-        headerTooLarge,    // no header end within maxHeaderBytes
-        bodyTooLarge,      // Content-Length above maxBodyBytes
+        incomplete,       // more bytes are needed
+        complete,         // takeRequest() holds the request
+        malformed,        // the bytes cannot form a request (request line, encoding)
+        badContentLength, // a negative Content-Length, or one beyond 64 bits
+        headerTooLarge,   // no header end within maxHeaderBytes
+        bodyTooLarge,     // Content-Length above maxBodyBytes
     };
 
     HttpRequestParser() = default;

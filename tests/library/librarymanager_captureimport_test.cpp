@@ -40,14 +40,17 @@ TEST(CaptureFileNaming, names_and_extensions_from_the_browser) {
         const char *expected;
     };
     const QList<Case> cases{
-        {std::nullopt, std::nullopt, WebCaptureType::visibleScreenshot, "png", "visible_screenshot-abc-1.png"},
+        {std::nullopt, std::nullopt, WebCaptureType::visibleScreenshot, "png",
+         "visible_screenshot-abc-1.png"},
         {QStringLiteral("Shot.PNG"), QStringLiteral("image/jpeg"), WebCaptureType::image, "png", "Shot.PNG"},
         {QStringLiteral("photo"), QStringLiteral("image/png; charset=binary"), WebCaptureType::image, "jpg",
          "photo.png"},
         {QStringLiteral("clip"), std::nullopt, WebCaptureType::video, "mp4", "clip.mp4"},
         {QStringLiteral("page"), QStringLiteral("image/webp"), WebCaptureType::image, "jpg", "page.webp"},
-        {QStringLiteral("evil.exe"), QStringLiteral("image/png"), WebCaptureType::image, "jpg", "evil.exe.png"},
-        {QStringLiteral("../../etc/passwd"), std::nullopt, WebCaptureType::image, "jpg", "..-..-etc-passwd.jpg"},
+        {QStringLiteral("evil.exe"), QStringLiteral("image/png"), WebCaptureType::image, "jpg",
+         "evil.exe.png"},
+        {QStringLiteral("../../etc/passwd"), std::nullopt, WebCaptureType::image, "jpg",
+         "..-..-etc-passwd.jpg"},
         {QStringLiteral("  "), std::nullopt, WebCaptureType::image, "png", "image-abc-1.png"},
         {QStringLiteral(".."), std::nullopt, WebCaptureType::image, "png", "...png"},
     };
@@ -103,9 +106,11 @@ TEST_F(CaptureImportTest, media_addresses_are_read_within_limits) {
         std::optional<QString> error;
     };
     const QList<Case> cases{
-        {QStringLiteral("data:image/png;base64,") + QString::fromLatin1(readBytes(png).toBase64()), std::nullopt},
+        {QStringLiteral("data:image/png;base64,") + QString::fromLatin1(readBytes(png).toBase64()),
+         std::nullopt},
         {QUrl::fromLocalFile(png).toString(), std::nullopt},
-        {QUrl::fromLocalFile(sourcePath(QString())).toString(), QStringLiteral("Failed to download capture media")},
+        {QUrl::fromLocalFile(sourcePath(QString())).toString(),
+         QStringLiteral("Failed to download capture media")},
         {QStringLiteral("file:///nonexistent/a.png"), QStringLiteral("Failed to download capture media")},
         {QStringLiteral("blob:https://example.com/1234"), QStringLiteral("Failed to download capture media")},
         {QStringLiteral("data:image/png;base64,!!!!"), QStringLiteral("Failed to decode capture content")},

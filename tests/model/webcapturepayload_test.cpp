@@ -42,8 +42,8 @@ TEST(WebCapturePayload, a_body_with_only_type_and_content_takes_the_defaults) {
     EXPECT_EQ(payload->siteAdapter, WebCaptureSiteAdapter::generic);
     EXPECT_FALSE(payload->validate().has_value());
     const QJsonObject written = payload->toJson();
-    EXPECT_EQ(written.keys(), (QStringList{"blobBase64", "captureID", "captureType", "capturedAt", "siteAdapter",
-                                           "version"}));
+    EXPECT_EQ(written.keys(), (QStringList{"blobBase64", "captureID", "captureType", "capturedAt",
+                                           "siteAdapter", "version"}));
     EXPECT_EQ(written.value("capturedAt").toString(), QStringLiteral("2025-03-01T09:15:00Z"));
 
     const Result<WebCapturePayload> again = decode(R"({"captureType":"image","blobBase64":"aGk="})");
@@ -51,10 +51,10 @@ TEST(WebCapturePayload, a_body_with_only_type_and_content_takes_the_defaults) {
 }
 
 TEST(WebCapturePayload, decoding_fails_on_what_the_contract_refuses) {
-    for (const char *json : {R"({"blobBase64":"aGk="})", R"({"captureType":null})", R"({"captureType":"screenshot"})",
-                             R"({"captureType":"image","siteAdapter":"X"})",
-                             R"({"captureType":"image","capturedAt":12345})",
-                             R"({"captureType":"image","version":"1"})", R"([1,2])", "not json"})
+    for (const char *json :
+         {R"({"blobBase64":"aGk="})", R"({"captureType":null})", R"({"captureType":"screenshot"})",
+          R"({"captureType":"image","siteAdapter":"X"})", R"({"captureType":"image","capturedAt":12345})",
+          R"({"captureType":"image","version":"1"})", R"([1,2])", "not json"})
         EXPECT_FALSE(decode(json).ok()) << json;
 }
 
@@ -97,7 +97,8 @@ TEST(WebCapturePayload, survives_a_round_trip_with_every_field) {
     meta.adapterConfidence = 0.75;
     payload.clientMeta = meta;
     const QByteArray text = QJsonDocument(payload.toJson()).toJson();
-    const Result<WebCapturePayload> decoded = WebCapturePayload::decode(text, QDateTime::currentDateTimeUtc());
+    const Result<WebCapturePayload> decoded =
+        WebCapturePayload::decode(text, QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
     EXPECT_EQ(*decoded, payload);
 }
@@ -115,8 +116,8 @@ TEST(WebCapturePayload, validation_reports_the_first_failing_check) {
              p.blobBase64.reset();
          },
          WebCaptureErrorCode::unsupportedVersion, "Unsupported payload version -1"},
-        {"empty id", [](WebCapturePayload &p) { p.captureID = QString(); }, WebCaptureErrorCode::invalidPayload,
-         "captureID is required"},
+        {"empty id", [](WebCapturePayload &p) { p.captureID = QString(); },
+         WebCaptureErrorCode::invalidPayload, "captureID is required"},
         {"blank id", [](WebCapturePayload &p) { p.captureID = QStringLiteral(" \n\t "); },
          WebCaptureErrorCode::invalidPayload, "captureID is required"},
         {"page without scheme", [](WebCapturePayload &p) { p.pageURL = QStringLiteral("example.com/page"); },
@@ -126,13 +127,16 @@ TEST(WebCapturePayload, validation_reports_the_first_failing_check) {
         {"page in capitals", [](WebCapturePayload &p) { p.pageURL = QStringLiteral("HTTPS://EXAMPLE.COM"); },
          std::nullopt, ""},
         {"empty page", [](WebCapturePayload &p) { p.pageURL = QString(); }, std::nullopt, ""},
-        {"ftp media beside content", [](WebCapturePayload &p) { p.mediaURL = QStringLiteral("ftp://host/a.png"); },
+        {"ftp media beside content",
+         [](WebCapturePayload &p) { p.mediaURL = QStringLiteral("ftp://host/a.png"); },
          WebCaptureErrorCode::invalidURL, "Invalid mediaURL"},
-        {"blob media", [](WebCapturePayload &p) { p.mediaURL = QStringLiteral("blob:https://x/1"); }, std::nullopt, ""},
-        {"data media", [](WebCapturePayload &p) { p.mediaURL = QStringLiteral("data:image/png;base64,aGk="); },
+        {"blob media", [](WebCapturePayload &p) { p.mediaURL = QStringLiteral("blob:https://x/1"); },
          std::nullopt, ""},
-        {"file media", [](WebCapturePayload &p) { p.mediaURL = QStringLiteral("file:///tmp/a.png"); }, std::nullopt,
-         ""},
+        {"data media",
+         [](WebCapturePayload &p) { p.mediaURL = QStringLiteral("data:image/png;base64,aGk="); },
+         std::nullopt, ""},
+        {"file media", [](WebCapturePayload &p) { p.mediaURL = QStringLiteral("file:///tmp/a.png"); },
+         std::nullopt, ""},
         {"no content",
          [](WebCapturePayload &p) {
              p.blobBase64.reset();
@@ -167,7 +171,8 @@ TEST(WebCapturePayload, validation_reports_the_first_failing_check) {
 
 TEST(WebCapturePayload, normalised_ids_ignore_surrounding_space_and_letter_case) {
     EXPECT_EQ(WebCapturePayload::normalizeCaptureID(QStringLiteral(" ABC-1\n")), QStringLiteral("abc-1"));
-    EXPECT_EQ(WebCapturePayload::normalizeCaptureID(QString::fromUtf8("\u2028Id\u00a0")), QStringLiteral("id"));
+    EXPECT_EQ(WebCapturePayload::normalizeCaptureID(QString::fromUtf8("\u2028Id\u00a0")),
+              QStringLiteral("id"));
 }
 
 TEST(WebCaptureErrorCode, text_forms_are_exact) {

@@ -1,13 +1,13 @@
 #include "services/capturebridgeservice.h"
 
-#include "services/capturebridgeruntimeinfo.h"
-#include "services/captureinboxservice.h"
 #include "capturetestsupport.h"
-#include "support/filemode.h"
 #include "platform/blockingwait.h"
 #include "platform/consolecapture.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
+#include "services/capturebridgeruntimeinfo.h"
+#include "services/captureinboxservice.h"
+#include "support/filemode.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -76,7 +76,8 @@ TEST_F(CaptureBridgeTest, routes_each_request_to_its_answer) {
     };
     const QList<Case> cases{
         {httpRequest("GET", "/health"), 200, "healthy", "Capture bridge is running"},
-        {httpRequest("get", "/health", {}, {"Authorization: Bearer wrong"}), 200, "healthy", "Capture bridge is running"},
+        {httpRequest("get", "/health", {}, {"Authorization: Bearer wrong"}), 200, "healthy",
+         "Capture bridge is running"},
         {httpRequest("POST", "/health"), 404, "error", "Endpoint not found"},
         {httpRequest("GET", "/capture"), 404, "error", "Endpoint not found"},
         {httpRequest("GET", "/health/"), 404, "error", "Endpoint not found"},
@@ -117,9 +118,11 @@ TEST_F(CaptureBridgeTest, the_health_answer_reports_the_application_and_is_cache
 
     snapshot.themeMode = QStringLiteral("light");
     clock.advance(std::chrono::milliseconds(200));
-    EXPECT_EQ(replyJson(send(httpRequest("GET", "/health"))).value("themeMode").toString(), QStringLiteral("dark"));
+    EXPECT_EQ(replyJson(send(httpRequest("GET", "/health"))).value("themeMode").toString(),
+              QStringLiteral("dark"));
     clock.advance(std::chrono::milliseconds(400));
-    EXPECT_EQ(replyJson(send(httpRequest("GET", "/health"))).value("themeMode").toString(), QStringLiteral("light"));
+    EXPECT_EQ(replyJson(send(httpRequest("GET", "/health"))).value("themeMode").toString(),
+              QStringLiteral("light"));
 }
 
 TEST_F(CaptureBridgeTest, a_capture_is_queued_then_a_repeat_is_a_duplicate) {
@@ -139,14 +142,10 @@ TEST_F(CaptureBridgeTest, a_capture_is_queued_then_a_repeat_is_a_duplicate) {
 
 TEST_F(CaptureBridgeTest, the_token_rule) {
     const QList<std::pair<QByteArray, bool>> cases{
-        {"Bearer " + token, true},
-        {"BEARER " + token, true},
-        {"bearer " + token, true},
-        {"Bearer " + token.toUpper(), false},
-        {"Bearer  " + token, false},
-        {token, false},
-        {"Bearer " + token + "x", false},
-        {"Bearer " + token.left(token.size() - 1), false},
+        {"Bearer " + token, true},        {"BEARER " + token, true},
+        {"bearer " + token, true},        {"Bearer " + token.toUpper(), false},
+        {"Bearer  " + token, false},      {token, false},
+        {"Bearer " + token + "x", false}, {"Bearer " + token.left(token.size() - 1), false},
         {"Basic " + token, false},
     };
     for (const auto &[value, accepted] : cases) {
@@ -164,7 +163,8 @@ TEST_F(CaptureBridgeTest, every_capture_request_posts_the_status_before_its_toke
     QObject observer;
     notifications.observe(QStringLiteral("captureBridgeStatusDidChange"), &observer,
                           [&](const Notification &notification) { posts.append(notification.userInfo); });
-    EXPECT_EQ(send(httpRequest("POST", "/capture", captureBody("x"), {"Authorization: Bearer no"})).status, 401);
+    EXPECT_EQ(send(httpRequest("POST", "/capture", captureBody("x"), {"Authorization: Bearer no"})).status,
+              401);
     ASSERT_TRUE(waitUntil([&] { return posts.size() == 1; }));
     EXPECT_EQ(posts[0].value("isRunning").toBool(), true);
     send(httpRequest("GET", "/health"));
@@ -226,18 +226,23 @@ TEST_F(CaptureBridgeTest, connections_beyond_the_cap_are_turned_away) {
                            [](const auto &s) { return s->state() == QAbstractSocket::ConnectedState; });
     }));
     waitUntil([] { return false; }, 200);
-    EXPECT_EQ(send(httpRequest("GET", "/health")).status, 503);
+    const HttpReply refused = exchange(bridge->listeningPort(), httpRequest("GET", "/health"), 0,
+                                       QStringLiteral("127.0.0.1"), 1000);
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_TRUE(refused.closed);
     idle.clear();
     ASSERT_TRUE(waitUntil([&] { return send(httpRequest("GET", "/health")).status == 200; }));
 }
 
 TEST_F(CaptureBridgeTest, listens_on_the_loopback_addresses_only_and_records_where) {
-    EXPECT_EQ(exchange(bridge->listeningPort(), httpRequest("GET", "/health"), 0, QStringLiteral("::1")).status, 200);
+    EXPECT_EQ(
+        exchange(bridge->listeningPort(), httpRequest("GET", "/health"), 0, QStringLiteral("::1")).status,
+        200);
     const QString runtimePath = folder.filePath(QStringLiteral("capture-bridge-runtime.json"));
     QFile file(runtimePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const Result<CaptureBridgeRuntimeInfo> info = json::decodeObject<CaptureBridgeRuntimeInfo>(
-        file.readAll(), &CaptureBridgeRuntimeInfo::fromJson);
+    const Result<CaptureBridgeRuntimeInfo> info =
+        json::decodeObject<CaptureBridgeRuntimeInfo>(file.readAll(), &CaptureBridgeRuntimeInfo::fromJson);
     ASSERT_TRUE(info.ok());
     EXPECT_EQ(*info, (CaptureBridgeRuntimeInfo{true, 0, QString::fromLatin1(token)}));
     EXPECT_EQ(fileMode(runtimePath), std::optional<mode_t>(0600));

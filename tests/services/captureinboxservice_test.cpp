@@ -1,11 +1,11 @@
 #include "services/captureinboxservice.h"
 
 #include "capturetestsupport.h"
-#include "support/filemode.h"
 #include "platform/blockingwait.h"
 #include "platform/consolecapture.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
+#include "support/filemode.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -191,7 +191,8 @@ TEST_F(CaptureInboxTest, an_unreadable_state_file_is_kept_aside_not_overwritten)
     restart();
     ConsoleCapture console;
     enqueue(capturePayload(QStringLiteral("cap-1")));
-    const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("capture-inbox-state.json.unreadable-*")});
+    const QStringList aside =
+        QDir(folder.path()).entryList({QStringLiteral("capture-inbox-state.json.unreadable-*")});
     ASSERT_EQ(aside.size(), 1);
     QFile kept(folder.filePath(aside[0]));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

@@ -1,10 +1,10 @@
 #include "services/capturestitcher.h"
 
-#include "services/captureinboxservice.h"
 #include "capturetestsupport.h"
 #include "platform/blockingwait.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
+#include "services/captureinboxservice.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -39,7 +39,8 @@ QImage frameOfPage(int top, int height) {
     return image;
 }
 
-WebCapturePayload frame(qint64 index, double scrollY, const QImage &image, const QString &group = QStringLiteral("g")) {
+WebCapturePayload frame(qint64 index, double scrollY, const QImage &image,
+                        const QString &group = QStringLiteral("g")) {
     WebCapturePayload payload = capturePayload(QStringLiteral("frame-%1").arg(index), pngBase64(image));
     payload.captureType = WebCaptureType::fullpageScreenshot;
     payload.pageURL = QStringLiteral("https://example.com/long");
@@ -57,7 +58,8 @@ WebCapturePayload frame(qint64 index, double scrollY, const QImage &image, const
 
 // Three frames of 50 rows at scroll offsets 0, 20 and 35 points (rows 0, 40 and 70).
 QList<WebCapturePayload> threeFrames() {
-    return {frame(2, 35, frameOfPage(70, 50)), frame(0, 0, frameOfPage(0, 50)), frame(1, 20, frameOfPage(40, 50))};
+    return {frame(2, 35, frameOfPage(70, 50)), frame(0, 0, frameOfPage(0, 50)),
+            frame(1, 20, frameOfPage(40, 50))};
 }
 
 } // namespace
@@ -103,8 +105,10 @@ TEST(CaptureStitcher, refuses_what_it_cannot_stitch) {
     const QList<std::pair<QList<WebCapturePayload>, QString>> cases{
         {{}, "Failed to decode capture content"},
         {{undecodable}, "Failed to decode capture content"},
-        {withMeta([](WebCaptureClientMeta &meta) { meta.stitchTotalHeight.reset(); }), "Missing stitchTotalHeight"},
-        {withMeta([](WebCaptureClientMeta &meta) { meta.stitchTotalHeight = 0; }), "Missing stitchTotalHeight"},
+        {withMeta([](WebCaptureClientMeta &meta) { meta.stitchTotalHeight.reset(); }),
+         "Missing stitchTotalHeight"},
+        {withMeta([](WebCaptureClientMeta &meta) { meta.stitchTotalHeight = 0; }),
+         "Missing stitchTotalHeight"},
         {withMeta([](WebCaptureClientMeta &meta) { meta.stitchTotalHeight = 40000; }),
          QString::fromUtf8("Failed to create stitch canvas (40\u00d780000)")},
         {withMeta([](WebCaptureClientMeta &meta) { meta.stitchDPR = 1e300; }),
@@ -123,7 +127,8 @@ TEST(CaptureInboxStitching, frames_are_held_until_the_group_is_complete_then_que
     ManualClock clock;
     NotificationCenter notifications;
     FakeCaptureImporter importer;
-    CaptureInboxService inbox({clock, notifications, importer, folder.filePath(QStringLiteral("inbox.json"))});
+    CaptureInboxService inbox(
+        {clock, notifications, importer, folder.filePath(QStringLiteral("inbox.json"))});
     const QList<WebCapturePayload> frames = threeFrames();
 
     const CaptureEnqueueResult first = blockingWait(inbox.enqueueCapture(frames[0]));
@@ -131,7 +136,8 @@ TEST(CaptureInboxStitching, frames_are_held_until_the_group_is_complete_then_que
     // The same frame sent again counts once.
     const CaptureEnqueueResult resent = blockingWait(inbox.enqueueCapture(frames[0]));
     EXPECT_EQ(resent.message, QStringLiteral("Stitch frame 1/3 received"));
-    EXPECT_EQ(blockingWait(inbox.enqueueCapture(frames[1])).message, QStringLiteral("Stitch frame 2/3 received"));
+    EXPECT_EQ(blockingWait(inbox.enqueueCapture(frames[1])).message,
+              QStringLiteral("Stitch frame 2/3 received"));
     const CaptureEnqueueResult last = blockingWait(inbox.enqueueCapture(frames[2]));
     EXPECT_EQ(last.status, CaptureEnqueueStatus::queued);
     EXPECT_EQ(last.message, QStringLiteral("Capture queued"));
@@ -150,7 +156,8 @@ TEST(CaptureInboxStitching, a_group_whose_frames_stop_coming_expires) {
     const QList<WebCapturePayload> frames = threeFrames();
     blockingWait(inbox.enqueueCapture(frames[0]));
     clock.advance(std::chrono::seconds(31));
-    EXPECT_EQ(blockingWait(inbox.enqueueCapture(frames[1])).message, QStringLiteral("Stitch frame 1/3 received"));
+    EXPECT_EQ(blockingWait(inbox.enqueueCapture(frames[1])).message,
+              QStringLiteral("Stitch frame 1/3 received"));
 }
 
 TEST(CaptureInboxStitching, a_failed_stitch_answers_the_last_frame_as_an_import_failure) {

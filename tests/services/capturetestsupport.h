@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/captureimporttarget.h"
 #include "model/webcapturepayload.h"
 #include "platform/uuid.h"
+#include "services/captureimporttarget.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -25,7 +25,8 @@ inline QDateTime captureTime() {
     return QDateTime(QDate(2025, 3, 1), QTime(9, 15, 0), QTimeZone::utc());
 }
 
-inline WebCapturePayload capturePayload(const QString &id, const QString &content = QStringLiteral("aGVsbG8=")) {
+inline WebCapturePayload capturePayload(const QString &id,
+                                        const QString &content = QStringLiteral("aGVsbG8=")) {
     WebCapturePayload payload;
     payload.captureID = id;
     payload.captureType = WebCaptureType::image;

@@ -69,22 +69,25 @@ TEST(HttpRequestParser, refuses_negative_overflowing_and_oversized_lengths) {
     HttpRequestParser::Limits limits;
     limits.maxBodyBytes = 100;
     for (const auto &[value, expected] : cases)
-        EXPECT_EQ(parseAll("POST /capture HTTP/1.1\r\nContent-Length: " + value + "\r\n\r\n", limits).first, expected)
+        EXPECT_EQ(parseAll("POST /capture HTTP/1.1\r\nContent-Length: " + value + "\r\n\r\n", limits).first,
+                  expected)
             << value.toStdString();
 }
 
 TEST(HttpRequestParser, refuses_a_header_over_its_limit_even_without_its_end) {
     HttpRequestParser::Limits limits;
     limits.maxHeaderBytes = 64;
-    EXPECT_EQ(parseAll("GET /health HTTP/1.1\r\nX: " + QByteArray(80, 'a'), limits).first, Status::headerTooLarge);
+    EXPECT_EQ(parseAll("GET /health HTTP/1.1\r\nX: " + QByteArray(80, 'a'), limits).first,
+              Status::headerTooLarge);
     EXPECT_EQ(parseAll("GET /health HTTP/1.1\r\nX: " + QByteArray(80, 'a') + "\r\n\r\n", limits).first,
               Status::headerTooLarge);
     EXPECT_EQ(parseAll(healthRequest, limits).first, Status::complete);
 }
 
 TEST(HttpRequestParser, header_lines_keep_colons_skip_empty_values_and_let_the_later_win) {
-    const auto [status, request] = parseAll("get /a?b=1 HTTP/1.1\r\nX-Time: 12:30:00\r\nEmpty:\r\nno colon\r\n"
-                                            "Authorization: Bearer a\r\nauthorization:  Bearer b \r\n\r\n");
+    const auto [status, request] =
+        parseAll("get /a?b=1 HTTP/1.1\r\nX-Time: 12:30:00\r\nEmpty:\r\nno colon\r\n"
+                 "Authorization: Bearer a\r\nauthorization:  Bearer b \r\n\r\n");
     ASSERT_EQ(status, Status::complete);
     EXPECT_EQ(request.method, QStringLiteral("get"));
     EXPECT_EQ(request.path, QStringLiteral("/a?b=1"));

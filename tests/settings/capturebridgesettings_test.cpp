@@ -1,5 +1,5 @@
-#include "settings/appsettings.h"
 #include "platform/userdefaults.h"
+#include "settings/appsettings.h"
 
 #include <QTemporaryDir>
 
