@@ -6,6 +6,7 @@
 #include "app/initiallibrary.h"
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
+#include "app/singleinstance.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "platform/notificationcenter.h"
@@ -134,6 +135,11 @@ int main(int argc, char **argv) {
     QApplication::setDesktopFileName(QStringLiteral("tarvel"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
+    // One instance per user: a second launch hands its links to the running one and ends.
+    SingleInstance instance;
+    if (instance.handOverOrListen(SingleInstance::urlsFromArguments(QApplication::arguments())))
+        return 0;
+
     NotificationCenter &notifications = NotificationCenter::defaultCenter();
     LibraryManager &libraryManager = LibraryManager::shared();
 
@@ -187,6 +193,10 @@ int main(int argc, char **argv) {
             window.close();
         });
     }
+    QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate, [&delegate, &window](const QList<QUrl> &urls) {
+        if (!delegate.openURLs(urls) && urls.isEmpty())
+            window.bringToFront(); // a plain second launch shows the window, as a reopen does
+    });
     delegate.launch();
 
     const int exitCode = application.exec();
