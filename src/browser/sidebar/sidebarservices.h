@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/sidebar/sidebarnotificationcards.h"
+
 #include <functional>
 
 class QUndoStack;
@@ -22,6 +24,8 @@ struct SidebarServices {
     // The short error sound of a drop that changes nothing; it plays whatever the sound settings say.
     // None: the desktop's beep.
     std::function<void()> errorSound;
+    // What the notification cards ask about updates and models.
+    SidebarCardSources cards;
 };
 
 } // namespace tarvel

@@ -2,12 +2,16 @@
 
 #include "browser/sidebar/sidebarviewcontroller.h"
 
+#include "browser/sidebar/sidebarcardstackview.h"
 #include "browser/sidebar/sidebardatasource.h"
+#include "browser/sidebar/sidebarnotificationcards.h"
 #include "browser/sidebar/sidebaroutlineview.h"
 #include "design/appiconbutton.h"
 #include "design/tokencolors.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
+#include "platform/notificationcenter.h"
+#include "services/remoteconfigservice.h"
 #include "settings/appsettings.h"
 
 #include <QPainter>
@@ -29,6 +33,10 @@ void SidebarViewController::viewDidLoad() {
     TarvelViewController::viewDidLoad();
     setupOutlineView();
     setupTopActions();
+    m_cards = new SidebarNotificationCards(m_services.settings, NotificationCenter::defaultCenter(),
+                                           m_services.cards, this);
+    connect(m_cards, &SidebarNotificationCards::stackChanged, this, &SidebarViewController::layoutContent);
+    m_cards->setupNotificationCards();
     m_dataSource->setDelegate(this);
     m_services.settings.showSidebarCounts.observe(this, [this](const bool &) { refreshOutline(); });
     reload();
@@ -64,6 +72,14 @@ void SidebarViewController::setupObservers() {
     observe(LibraryNotification::libraryInfoDidChange, [self] {
         if (self)
             self->refreshOutline();
+    });
+    observe(SidebarNotificationCards::aiModelStateDidChange, [self] {
+        if (self && self->m_cards)
+            self->m_cards->refreshModelCard();
+    });
+    observe(RemoteConfigService::didUpdateNotification, [self] {
+        if (self && self->m_cards)
+            self->m_cards->refreshUpdateCard();
     });
 }
 
@@ -101,7 +117,12 @@ void SidebarViewController::setupTopActions() {
 void SidebarViewController::layoutContent() {
     if (!m_scrollArea)
         return;
-    m_scrollArea->setGeometry(0, 0, std::max(0, width() - 1), height());
+    // The outline ends where the cards begin.
+    SidebarCardStackView *stack = m_cards ? m_cards->stack() : nullptr;
+    const int stackHeight = stack ? stack->stackHeight() : 0;
+    if (stack)
+        stack->setGeometry(0, height() - stackHeight, std::max(0, width() - 1), stackHeight);
+    m_scrollArea->setGeometry(0, 0, std::max(0, width() - 1), height() - stackHeight);
     m_settingsButton->resize(m_settingsButton->sizeHint());
     m_settingsButton->move(width() - 18 - m_settingsButton->width(), 9);
     // The single column always spans the visible width, and never falls below its minimum.

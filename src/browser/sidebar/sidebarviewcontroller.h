@@ -16,6 +16,7 @@ namespace tarvel {
 
 class AppIconButton;
 class SidebarDataSource;
+class SidebarNotificationCards;
 class SidebarOutlineView;
 
 // The left pane of the main window: the sidebar outline in a scroll area, the settings button at the
@@ -53,6 +54,7 @@ public:
     SidebarDataSource &dataSource() const { return *m_dataSource; }
     SidebarOutlineView &outlineView() const { return *m_outlineView; }
     AppIconButton &settingsButton() const { return *m_settingsButton; }
+    SidebarNotificationCards &notificationCards() const { return *m_cards; }
 
     // ---- SidebarSelectionDelegate ----
     void sidebarDidSelectItem(const SidebarItem &item) override;
@@ -87,6 +89,7 @@ private:
     QWidget *m_scrollContent = nullptr;
     SidebarOutlineView *m_outlineView = nullptr;
     AppIconButton *m_settingsButton = nullptr;
+    SidebarNotificationCards *m_cards = nullptr;
     std::optional<SidebarItem> m_selectedItem;
     // Whether the outline has a selection of its own yet: the first selection is always reported, so
     // the content shows "All" at launch.

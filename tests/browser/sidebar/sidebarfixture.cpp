@@ -12,6 +12,7 @@ void SidebarTest::SetUp() {
     ASSERT_TRUE(root.isValid());
     defaults = std::make_unique<UserDefaults>(root.filePath(QStringLiteral("defaults.ini")));
     settings = std::make_unique<AppSettings>(*defaults);
+    settings->extensionBannerDismissed.set(true);
     store = std::make_unique<LibraryStore>(
         LibraryStore::Folders{root.filePath(QStringLiteral("support")), root.filePath(QStringLiteral("legacy"))},
         clock);
@@ -33,7 +34,7 @@ void SidebarTest::TearDown() {
 }
 
 SidebarServices SidebarTest::services() {
-    return SidebarServices{*manager, *settings, clock, sounds, &undoStack, [this] { ++errorSounds; }};
+    return SidebarServices{*manager, *settings, clock, sounds, &undoStack, [this] { ++errorSounds; }, cardSources};
 }
 
 Asset SidebarTest::addAsset(const QString &name, double daysAgo) {

@@ -74,6 +74,8 @@ protected:
     RecordingSidebarSounds sounds;
     QUndoStack undoStack;
     int errorSounds = 0;
+    // No cards by default: the extension card is closed and models are there.
+    SidebarCardSources cardSources;
 };
 
 } // namespace tarvel::test

@@ -1,0 +1,128 @@
+// The stack of notification cards at the bottom of the sidebar.
+
+#include "browser/sidebar/sidebarcardstackview.h"
+
+#include "browser/sidebar/sidebarnotificationcardview.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
+
+namespace tarvel {
+
+SidebarCardStackView::SidebarCardStackView(QWidget *parent)
+    : QWidget(parent) {}
+
+QList<SidebarNotificationCardView *> SidebarCardStackView::cards() const {
+    QList<SidebarNotificationCardView *> live;
+    for (const auto &card : m_cards) {
+        if (card)
+            live.append(card);
+    }
+    return live;
+}
+
+int SidebarCardStackView::stackHeight() const {
+    const qsizetype count = cards().size();
+    return count == 0 ? 0 : count == 1 ? 68 : 76;
+}
+
+void SidebarCardStackView::setCards(const QList<SidebarNotificationCardView *> &cards) {
+    for (SidebarNotificationCardView *card : this->cards())
+        delete card;
+    m_cards.clear();
+    m_pendingDismissals.clear();
+    for (SidebarNotificationCardView *card : cards) {
+        card->setParent(this);
+        m_cards.append(card);
+    }
+    layoutCards();
+}
+
+void SidebarCardStackView::addCard(SidebarNotificationCardView *card) {
+    card->setParent(this);
+    m_cards.append(card);
+    layoutCards();
+}
+
+void SidebarCardStackView::dismissFrontCard() {
+    const QList<SidebarNotificationCardView *> live = cards();
+    if (!live.isEmpty())
+        dismissCard(live.first());
+}
+
+void SidebarCardStackView::dismissCard(SidebarNotificationCardView *card) {
+    if (!card || !cards().contains(card) || m_pendingDismissals.contains(card) || m_fading == card)
+        return;
+    m_pendingDismissals.append(card);
+    if (!isAnimating())
+        startNextDismissal();
+}
+
+void SidebarCardStackView::startNextDismissal() {
+    while (!m_pendingDismissals.isEmpty() && !m_pendingDismissals.first())
+        m_pendingDismissals.removeFirst();
+    if (m_pendingDismissals.isEmpty())
+        return;
+    m_fading = m_pendingDismissals.takeFirst();
+    auto *opacity = new QGraphicsOpacityEffect(m_fading);
+    m_fading->setGraphicsEffect(opacity);
+    auto *fade = new QVariantAnimation(this);
+    fade->setDuration(fadeMilliseconds);
+    fade->setStartValue(m_fading->isBackCard() ? 0.7 : 1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QVariantAnimation::valueChanged, opacity,
+            [opacity](const QVariant &value) { opacity->setOpacity(value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, this, [this] {
+        SidebarNotificationCardView *gone = m_fading;
+        m_fading = nullptr;
+        m_cards.removeAll(gone);
+        delete gone;
+        layoutCards();
+        if (cards().isEmpty()) {
+            m_pendingDismissals.clear();
+            if (onStackEmpty)
+                onStackEmpty();
+            return;
+        }
+        startNextDismissal();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SidebarCardStackView::bringToFront(SidebarNotificationCardView *card) {
+    const qsizetype index = m_cards.indexOf(card);
+    if (isAnimating() || index <= 0)
+        return;
+    m_cards.swapItemsAt(0, index);
+    layoutCards();
+}
+
+void SidebarCardStackView::layoutCards() {
+    const QList<SidebarNotificationCardView *> live = cards();
+    setFixedHeight(stackHeight());
+    // Back to front, so the front card is drawn on top.
+    for (qsizetype index = live.size() - 1; index >= 0; --index) {
+        SidebarNotificationCardView *card = live[index];
+        const bool back = index > 0;
+        const int inset = back ? 26 : 16;
+        const int bottom = back ? 24 : 16;
+        card->setGeometry(inset, height() - bottom - SidebarNotificationCardView::cardHeight,
+                          std::max(0, width() - 2 * inset), SidebarNotificationCardView::cardHeight);
+        card->setBackCard(back);
+        QPointer<SidebarCardStackView> self(this);
+        card->onBringToFront = back ? std::function<void()>([self, card] {
+            if (self)
+                self->bringToFront(card);
+        })
+                                    : std::function<void()>();
+        card->show();
+        card->raise();
+    }
+}
+
+void SidebarCardStackView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    layoutCards();
+}
+
+} // namespace tarvel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace tarvel {
+
+class SidebarNotificationCardView;
+
+// The notification cards at the bottom of the sidebar, the first in front and the others peeking out
+// 8 pixels above it, 10 pixels narrower on each side. A dismissed card fades out over 0.25 s; a
+// dismissal asked for while another runs waits its turn instead of being lost. onStackEmpty runs once
+// the last card has gone.
+class SidebarCardStackView final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int fadeMilliseconds = 250;
+
+    explicit SidebarCardStackView(QWidget *parent = nullptr);
+
+    std::function<void()> onStackEmpty;
+
+    // Replaces the cards at once (the stack takes ownership); does not run onStackEmpty.
+    void setCards(const QList<SidebarNotificationCardView *> &cards);
+    // Puts the card at the back (in front when it is the only one).
+    void addCard(SidebarNotificationCardView *card);
+    void dismissCard(SidebarNotificationCardView *card);
+    void dismissFrontCard();
+    // Swaps a back card with the front card.
+    void bringToFront(SidebarNotificationCardView *card);
+
+    QList<SidebarNotificationCardView *> cards() const;
+    bool isAnimating() const { return m_fading != nullptr; }
+    // 0 without cards, 68 with one, 76 with more.
+    int stackHeight() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutCards();
+    void startNextDismissal();
+
+    QList<QPointer<SidebarNotificationCardView>> m_cards;
+    QList<QPointer<SidebarNotificationCardView>> m_pendingDismissals;
+    QPointer<SidebarNotificationCardView> m_fading;
+};
+
+} // namespace tarvel

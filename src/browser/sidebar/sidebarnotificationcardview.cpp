@@ -1,0 +1,89 @@
+// A notification card of the sidebar.
+
+#include "browser/sidebar/sidebarnotificationcardview.h"
+
+#include "design/appearance.h"
+#include "design/appiconbutton.h"
+#include "design/fonts.h"
+#include "design/tokencolors.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tarvel {
+
+SidebarNotificationCardView::SidebarNotificationCardView(const QString &eyebrow, const QString &title, QWidget *parent)
+    : QWidget(parent)
+    , m_eyebrow(eyebrow)
+    , m_title(title)
+    , m_closeButton(new AppIconButton(QString(), QStringLiteral("close"), AppIconButtonVariant::ghost,
+                                      AppIconButtonSize::small, this)) {
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    m_closeButton->setToolTip(QStringLiteral("Close"));
+    connect(m_closeButton, &AppIconButton::clicked, this, [this] {
+        if (onDismiss)
+            onDismiss();
+    });
+}
+
+void SidebarNotificationCardView::setBackCard(bool back) {
+    m_isBackCard = back;
+    m_closeButton->setVisible(!back);
+    update();
+}
+
+void SidebarNotificationCardView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const QSize button = m_closeButton->sizeHint();
+    m_closeButton->setGeometry(width() - 6 - button.width(), 6, button.width(), button.height());
+}
+
+void SidebarNotificationCardView::enterEvent(QEnterEvent *event) {
+    QWidget::enterEvent(event);
+    m_hovered = true;
+    update();
+}
+
+void SidebarNotificationCardView::leaveEvent(QEvent *event) {
+    QWidget::leaveEvent(event);
+    m_hovered = false;
+    update();
+}
+
+void SidebarNotificationCardView::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_isBackCard) {
+        if (onBringToFront)
+            onBringToFront();
+    } else if (onClick) {
+        onClick();
+    }
+}
+
+void SidebarNotificationCardView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    // Three layers: the page colour, the secondary fill (brighter on hover) and a faint tint.
+    painter.fillPath(shape, colors::surfacePage().resolve());
+    painter.fillPath(shape, (m_hovered ? colors::actionsSecondaryHover() : colors::actionsSecondaryDefault()).resolve());
+    const bool dark = Appearance::shared().isDark();
+    painter.fillPath(shape, dark ? QColor(255, 255, 255, 10) : QColor(0, 0, 0, m_isBackCard && m_hovered ? 15 : 10));
+
+    const int textRight = width() - 16 - (m_isBackCard ? 0 : 20);
+    painter.setFont(fonts::system(11));
+    painter.setPen(colors::contentSubtle().resolve());
+    const QRect eyebrowBox(16, 10, std::max(0, textRight - 16), 14);
+    painter.drawText(eyebrowBox, Qt::AlignLeft | Qt::AlignVCenter, m_eyebrow);
+    painter.setFont(fonts::system(12));
+    painter.setPen(colors::contentStrong().resolve());
+    const QRect titleBox(16, eyebrowBox.bottom() + 3, std::max(0, textRight - 16), 16);
+    painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(m_title, Qt::ElideRight, titleBox.width()));
+}
+
+} // namespace tarvel
