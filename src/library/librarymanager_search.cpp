@@ -39,8 +39,9 @@ QCoro::Task<QList<Asset>> LibraryManager::semanticSearch(QString query, qsizetyp
             co_return QList<Asset>();
         if (cached == 0)
             loadTextEmbeddings(); // for the next search; this one goes on without vectors
+        const QString lowerQuery = query.toLower();
         const Result<QList<EmbeddingSearchControl::Match>> matches =
-            co_await embeddings->semanticSearch(query.toLower(), 2 * limit, semanticThreshold);
+            co_await embeddings->semanticSearch(lowerQuery, 2 * limit, semanticThreshold);
         if (!self)
             co_return QList<Asset>();
         if (matches) {

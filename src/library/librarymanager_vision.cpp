@@ -189,7 +189,8 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
                    failure->localizedDescription());
     if (handleVisionFailure(assetID, *failure))
         co_return;
-    co_await logVisionDiagnostics(QStringLiteral("non-retryable-failure asset=") + assetID.toString());
+    const QString context = QStringLiteral("non-retryable-failure asset=") + assetID.toString();
+    co_await logVisionDiagnostics(context);
     if (!self)
         co_return;
     forgetRetry(assetID);

@@ -143,7 +143,8 @@ QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {
 
     if (m_onAssetProcessed) {
         const ResultHandler handler = m_onAssetProcessed;
-        co_await handler(item.assetID, analysis.labels.join(QStringLiteral(", ")), analysis.text);
+        const QString labels = analysis.labels.join(QStringLiteral(", "));
+        co_await handler(item.assetID, labels, analysis.text);
     }
     Console::print(QStringLiteral("🤖 AI processed asset: ") + shortID(item.assetID) + QStringLiteral("... - Labels: ") +
                    QString::number(analysis.labels.size()) +
