@@ -65,7 +65,9 @@ QCoro::Task<void> RemoteConfigService::fetch() {
     QPointer<RemoteConfigService> self(this);
     const std::unique_ptr<QNetworkReply> reply(m_network->get(QNetworkRequest(m_dependencies.configURL)));
     QNetworkReply *const replyPointer = reply.get();
-    co_await qCoro(replyPointer).waitForFinished();
+    // Named, not built inside the awaited expression (GCC 12 released such temporaries twice).
+    auto replyWaiter = qCoro(replyPointer);
+    co_await replyWaiter.waitForFinished();
     if (!self)
         co_return;
 
