@@ -79,18 +79,21 @@ void FileLogger::open() {
 void FileLogger::log(const QString &level, const QString &category, const QString &message) {
     if (m_fd < 0)
         return;
-    const QByteArray line = (QLatin1Char('[') + level + QStringLiteral("] ") + timestamp(m_clock) +
-                             QStringLiteral(" [") + category + QStringLiteral("] ") + message + QLatin1Char('\n'))
-                                .toUtf8();
-    writeFully(m_fd, line);
-    // A long run rotates too, so one session cannot grow the file without bound.
+    // A long run rotates too, so one session cannot grow the file without bound: a file that the last line
+    // took over the limit moves aside before the next line.
     struct stat status {};
     if (::fstat(m_fd, &status) == 0 && status.st_size > rotationSize) {
         ::close(m_fd);
         m_fd = -1;
         rotateIfNeeded();
         open();
+        if (m_fd < 0)
+            return;
     }
+    const QByteArray line = (QLatin1Char('[') + level + QStringLiteral("] ") + timestamp(m_clock) +
+                             QStringLiteral(" [") + category + QStringLiteral("] ") + message + QLatin1Char('\n'))
+                                .toUtf8();
+    writeFully(m_fd, line);
 }
 
 void FileLogger::info(const QString &message, const QString &category) {

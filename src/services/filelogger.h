@@ -14,7 +14,8 @@ class Clock;
 // Only launch, termination, the remote configuration and the diagnostics export write to it.
 //
 // The file never grows without bound: a file over 512,000 bytes is moved to "app.prev.log" (replacing
-// the one there) when the logger starts, and again whenever a line takes it over the limit during a run.
+// the one there) when the logger starts, and during a run before the first line written after one took it
+// over the limit.
 // A failure to create the folder or open the file leaves the file half silent; nothing is reported.
 //
 // A main-thread object. The application uses shared() over its support folder; tests make their own.
