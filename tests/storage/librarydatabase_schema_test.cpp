@@ -139,7 +139,7 @@ TEST_F(DatabaseSchema, fresh_database_in_a_missing_folder_has_exactly_the_listed
                      "ocrText||0|NULL|0", "aiSummary||0|NULL|0", "aiCaption||0|NULL|0",
                      "aiScreenType||0|NULL|0", "aiComponentsCoreJSON||0|NULL|0", "aiColorScheme||0|NULL|0"}));
 
-    // Plain indexes in creation order (rowid order of sqlite_master), each on one column.
+    // Plain indexes in creation order (rowid order of sqlite_master), one row per indexed column.
     EXPECT_EQ(
         queryRows(QStringLiteral("SELECT m.name, m.tbl_name, i.name, il.\"unique\" FROM sqlite_master m "
                                  "JOIN pragma_index_info(m.name) i "
@@ -153,6 +153,8 @@ TEST_F(DatabaseSchema, fresh_database_in_a_missing_folder_has_exactly_the_listed
             "assetFolders_folderID|assetFolders|folderID|0",
             "assetTags_tagID|assetTags|tagID|0",
             "assets_fileType|assets|fileType|0",
+            "assets_folderLinks|assets|folderID|0",
+            "assets_folderLinks|assets|id|0",
         }));
     EXPECT_EQ(queryRows(QStringLiteral(
                   "SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY rowid")),
@@ -278,9 +280,9 @@ TEST_F(DatabaseSchema, legacy_folder_links_are_copied_on_every_open_through_the_
     const QStringList expected{QStringLiteral("%1|%2").arg(QLatin1String(assetA), QLatin1String(folderX))};
     EXPECT_EQ(queryRows(QStringLiteral("SELECT assetID, folderID FROM assetFolders")), expected);
 
-    // The copy reads only the filed assets and looks each link up by its key.
+    // The copy reads only the filed assets, from the index alone, and looks each link up by its key.
     const QStringList plan = queryRows(QStringLiteral("EXPLAIN QUERY PLAN ") + LibraryDatabase::copyLegacyFolderLinks);
-    EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(QStringLiteral("USING INDEX assets_folderID")))
+    EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(QStringLiteral("USING COVERING INDEX assets_folderLinks")))
         << plan.join(QLatin1Char('\n')).toStdString();
     for (const QString &step : plan)
         EXPECT_FALSE(step.contains(QStringLiteral("SCAN assetFolders"))) << step.toStdString();
