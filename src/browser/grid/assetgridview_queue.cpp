@@ -57,8 +57,7 @@ void AssetGridView::queueIndicatorDidRequestPause(AIQueueIndicator &indicator) {
 }
 
 void AssetGridView::queueIndicatorDidRequestResume(AIQueueIndicator &indicator) {
-    m_services.library.isProcessingPaused.set(false);
-    m_services.notifications.post(LibraryNotification::assetProcessingStateChanged);
+    m_services.library.resumeVisionQueue();
     indicator.setPaused(false);
 }
 
