@@ -1,0 +1,26 @@
+#pragma once
+
+#include "model/asset.h"
+#include "model/searchfilter.h"
+#include "model/sidebaritem.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace tarvel {
+
+// Everything one reload of the content grid filters, taken on the main thread so that the filtering can
+// run on a worker thread without touching the library manager or a view.
+struct AssetReloadSnapshot {
+    bool hasOpenLibrary = false;
+    QList<Asset> assets; // the base list of `currentItem`
+    SidebarItem currentItem;
+    SearchFilter currentFilter;
+    QString currentSearchText; // as typed, not trimmed
+    bool isSemanticQuery = false;
+    QList<Asset> semanticSearchResults; // best first
+    QDateTime now;                      // the date filter's "now"
+};
+
+} // namespace tarvel

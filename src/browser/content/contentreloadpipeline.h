@@ -1,0 +1,48 @@
+#pragma once
+
+#include "browser/content/assetreloadsnapshot.h"
+#include "platform/scheduledcall.h"
+
+#include <QList>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+
+namespace tarvel {
+
+class Clock;
+
+// Turns bursts of reload requests into one filtering pass: every request is numbered and restarts a quiet
+// period; when it passes, a snapshot is taken on the main thread, filtered and sorted on a worker thread,
+// and handed back only when no newer request came meanwhile (a newer one brings its own reload).
+class ContentReloadPipeline final : public QObject {
+    Q_OBJECT
+
+public:
+    using MakeSnapshot = std::function<AssetReloadSnapshot()>;
+    using Apply = std::function<void(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered)>;
+
+    static constexpr std::chrono::milliseconds quietPeriod{120};
+
+    ContentReloadPipeline(Clock &clock, MakeSnapshot makeSnapshot, Apply apply, QObject *parent = nullptr);
+
+    void requestReload();
+
+    // The number of the newest request.
+    quint64 generation() const { return m_generation; }
+    // A quiet period or a filtering pass is under way.
+    bool isBusy() const { return m_pendingCall.isPending() || m_passesRunning > 0; }
+
+private:
+    void startReload();
+
+    Clock &m_clock;
+    MakeSnapshot m_makeSnapshot;
+    Apply m_apply;
+    ScheduledCall m_pendingCall;
+    quint64 m_generation = 0;
+    int m_passesRunning = 0;
+};
+
+} // namespace tarvel

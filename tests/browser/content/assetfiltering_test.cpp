@@ -1,0 +1,151 @@
+#include "browser/content/assetfiltering.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvel {
+namespace {
+
+const QDateTime now = QDateTime(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
+
+Asset makeAsset(const QString &name, int daysAgo) {
+    Asset asset;
+    asset.id = Uuid::create();
+    asset.name = name;
+    asset.dateAdded = now.addDays(-daysAgo);
+    asset.dateModified = asset.dateAdded;
+    return asset;
+}
+
+QStringList names(const QList<Asset> &assets) {
+    QStringList result;
+    for (const Asset &asset : assets)
+        result << asset.name;
+    return result;
+}
+
+AssetReloadSnapshot snapshotOf(QList<Asset> assets) {
+    AssetReloadSnapshot snapshot;
+    snapshot.hasOpenLibrary = true;
+    snapshot.assets = std::move(assets);
+    snapshot.now = now;
+    return snapshot;
+}
+
+// A small library that every filter case narrows: newest first is d, c, b, a.
+QList<Asset> sampleLibrary(const Uuid &red, const Uuid &blue) {
+    Asset a = makeAsset("Login screen", 40);
+    a.tagIDs = {red};
+    a.fileType = FileType::image;
+    a.colorPalette = {"#FF0000"};
+    a.aiCaption = QString("A login form");
+    Asset b = makeAsset("Catalog page", 20);
+    b.tagIDs = {blue};
+    b.fileType = FileType::video;
+    b.isFavorite = true;
+    b.colorPalette = {"#808080"};
+    b.aiCaption = QString();
+    Asset c = makeAsset("Settings", 3);
+    c.fileType = FileType::gif;
+    c.notes = "dark mode toggle";
+    c.colorPalette = {"#0000FF"};
+    Asset d = makeAsset("Onboarding", 1);
+    d.tagIDs = {red, blue};
+    d.fileType = FileType::svg;
+    d.isFavorite = true;
+    d.aiCaption = QString("Welcome screen");
+    return {a, b, c, d};
+}
+
+struct FilterCase {
+    const char *label;
+    std::function<void(AssetReloadSnapshot &, const Uuid &red, const Uuid &blue)> configure;
+    QStringList expected;
+};
+
+TEST(AssetFiltering, EachFilterAloneAndCombined) {
+    const std::vector<FilterCase> cases{
+        {"nothing set: newest first", [](auto &, auto &, auto &) {}, {"Onboarding", "Settings", "Catalog page", "Login screen"}},
+        {"one tag", [](auto &s, auto &red, auto &) { s.currentFilter.selectedTags = {red}; }, {"Onboarding", "Login screen"}},
+        {"either of two tags",
+         [](auto &s, auto &red, auto &blue) { s.currentFilter.selectedTags = {red, blue}; },
+         {"Onboarding", "Catalog page", "Login screen"}},
+        {"file types",
+         [](auto &s, auto &, auto &) { s.currentFilter.selectedFileTypes = {"video", "svg"}; },
+         {"Onboarding", "Catalog page"}},
+        {"last 7 days", [](auto &s, auto &, auto &) { s.currentFilter.dateRange = DateRangeFilter::last7Days; }, {"Onboarding", "Settings"}},
+        {"last 30 days", [](auto &s, auto &, auto &) { s.currentFilter.dateRange = DateRangeFilter::last30Days; },
+         {"Onboarding", "Settings", "Catalog page"}},
+        {"processed keeps a non-empty caption",
+         [](auto &s, auto &, auto &) { s.currentFilter.aiStatus = AIStatusFilter::processed; }, {"Onboarding", "Login screen"}},
+        {"pending keeps an empty or missing caption",
+         [](auto &s, auto &, auto &) { s.currentFilter.aiStatus = AIStatusFilter::pending; }, {"Settings", "Catalog page"}},
+        {"near red", [](auto &s, auto &, auto &) { s.currentFilter.searchColor = QString("#F01010"); }, {"Login screen"}},
+        {"grayscale", [](auto &s, auto &, auto &) { s.currentFilter.searchGrayscale = true; }, {"Catalog page"}},
+        {"favourites", [](auto &s, auto &, auto &) { s.currentFilter.showFavoritesOnly = true; }, {"Onboarding", "Catalog page"}},
+        {"favourites with a tag",
+         [](auto &s, auto &red, auto &) {
+             s.currentFilter.showFavoritesOnly = true;
+             s.currentFilter.selectedTags = {red};
+         },
+         {"Onboarding"}},
+        {"search word start", [](auto &s, auto &, auto &) { s.currentSearchText = "log"; }, {"Login screen"}},
+        {"search in notes", [](auto &s, auto &, auto &) { s.currentSearchText = "Dark"; }, {"Settings"}},
+        {"search of spaces finds nothing", [](auto &s, auto &, auto &) { s.currentSearchText = "   "; }, {}},
+        {"search is literal, never a pattern", [](auto &s, auto &, auto &) { s.currentSearchText = "log.*"; }, {}},
+        {"search with a filter",
+         [](auto &s, auto &, auto &) {
+             s.currentSearchText = "screen";
+             s.currentFilter.aiStatus = AIStatusFilter::processed;
+         },
+         {"Onboarding", "Login screen"}},
+    };
+    const Uuid red = Uuid::create();
+    const Uuid blue = Uuid::create();
+    for (const FilterCase &filterCase : cases) {
+        AssetReloadSnapshot snapshot = snapshotOf(sampleLibrary(red, blue));
+        filterCase.configure(snapshot, red, blue);
+        EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(snapshot)), filterCase.expected) << filterCase.label;
+    }
+}
+
+TEST(AssetFiltering, SemanticRankingKeepsItsOrderWithinTheCollection) {
+    const Uuid red = Uuid::create();
+    const QList<Asset> library = sampleLibrary(red, Uuid::create());
+    AssetReloadSnapshot snapshot = snapshotOf({library[0], library[2], library[3]});
+    snapshot.currentSearchText = "sign in form";
+    snapshot.isSemanticQuery = true;
+    snapshot.semanticSearchResults = {library[2], library[1], library[0]};
+    EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(snapshot)), (QStringList{"Settings", "Login screen"}));
+
+    snapshot.semanticSearchResults.clear(); // no ranking yet: text match and date order
+    snapshot.currentSearchText = "screen";
+    EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(snapshot)), (QStringList{"Onboarding", "Login screen"}));
+}
+
+TEST(AssetFiltering, SortOrdersAndTies) {
+    Asset first = makeAsset("first", 2);
+    Asset second = makeAsset("second", 2);
+    Asset older = makeAsset("older", 5);
+    older.dateModified = now; // the trash orders by modification
+    QList<Asset> list{older, first, second};
+    assetfiltering::sortAssets(list, assetfiltering::SortKey::dateAdded);
+    EXPECT_EQ(names(list), (QStringList{"second", "first", "older"}));
+    assetfiltering::sortAssets(list, assetfiltering::SortKey::dateModified);
+    EXPECT_EQ(names(list), (QStringList{"older", "first", "second"}));
+
+    AssetReloadSnapshot trash = snapshotOf({first, older});
+    trash.currentItem = SidebarItem::of(SidebarItem::Kind::trash);
+    EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(trash)), (QStringList{"older", "first"}));
+
+    const Uuid a = Uuid::create(), b = Uuid::create(), c = Uuid::create();
+    QList<QPair<Uuid, float>> scores;
+    scores << qMakePair(a, 0.5f) << qMakePair(b, 0.9f) << qMakePair(c, 0.5f);
+    assetfiltering::sortScoresDescending(scores);
+    QList<Uuid> order;
+    for (const auto &score : scores)
+        order << score.first;
+    EXPECT_EQ(order, (QList<Uuid>{b, a, c}));
+}
+
+} // namespace
+} // namespace tarvel

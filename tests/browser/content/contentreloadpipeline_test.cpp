@@ -1,0 +1,63 @@
+#include "browser/content/contentreloadpipeline.h"
+
+#include "platform/manualclock.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace tarvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pipeline whose snapshots carry the request number as their search text, recording what reaches the
+// grid.
+struct PipelineFixture {
+    ManualClock clock;
+    quint64 snapshotsTaken = 0;
+    QStringList applied;
+    ContentReloadPipeline pipeline{clock,
+                                   [this] {
+                                       ++snapshotsTaken;
+                                       AssetReloadSnapshot snapshot;
+                                       snapshot.currentSearchText = QString::number(pipeline.generation());
+                                       return snapshot;
+                                   },
+                                   [this](const AssetReloadSnapshot &snapshot, const QList<Asset> &) {
+                                       applied << snapshot.currentSearchText;
+                                   }};
+
+    void waitUntilIdle() { ASSERT_TRUE(QTest::qWaitFor([this] { return !pipeline.isBusy(); }, 5000)); }
+};
+
+TEST(ContentReloadPipeline, ABurstReloadsOnce120msAfterItsLastRequest) {
+    PipelineFixture fixture;
+    for (int request = 0; request < 10; ++request) {
+        fixture.pipeline.requestReload();
+        fixture.clock.advance(50ms);
+    }
+    EXPECT_EQ(fixture.snapshotsTaken, 0u);
+    fixture.clock.advance(69ms);
+    EXPECT_EQ(fixture.snapshotsTaken, 0u);
+    fixture.clock.advance(1ms);
+    EXPECT_EQ(fixture.snapshotsTaken, 1u);
+    fixture.waitUntilIdle();
+    EXPECT_EQ(fixture.applied, QStringList{"10"});
+}
+
+TEST(ContentReloadPipeline, ARequestDuringFilteringMakesTheResultStale) {
+    PipelineFixture fixture;
+    fixture.pipeline.requestReload();
+    fixture.clock.advance(120ms); // the snapshot of request 1 is being filtered
+    ASSERT_EQ(fixture.snapshotsTaken, 1u);
+    fixture.pipeline.requestReload();
+    QTest::qWait(50); // the first pass finishes while request 2 waits
+    EXPECT_TRUE(fixture.applied.isEmpty());
+    fixture.clock.advance(120ms);
+    fixture.waitUntilIdle();
+    EXPECT_EQ(fixture.applied, QStringList{"2"});
+}
+
+} // namespace
+} // namespace tarvel
