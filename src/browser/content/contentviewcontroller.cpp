@@ -1,0 +1,159 @@
+#include "browser/content/contentviewcontroller.h"
+
+#include "browser/content/assetfiltering.h"
+#include "browser/content/semanticquery.h"
+#include "browser/grid/assetgridservices.h"
+#include "browser/grid/assetgridview.h"
+#include "browser/sidebar/sidebaritemrules.h"
+#include "design/fonts.h"
+#include "library/librarymanager.h"
+#include "library/librarynotification.h"
+#include "platform/clock.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tarvel {
+
+using EmptyStateMode = AssetGridView::EmptyStateMode;
+
+ContentViewController::ContentViewController(LibraryManager &library, Clock &clock,
+                                             const AssetGridServices &gridServices, QWidget *parent)
+    : TarvelViewController(parent)
+    , m_library(library)
+    , m_clock(clock)
+    , m_title(new QLabel(this))
+    , m_grid(new AssetGridView(gridServices, this))
+    , m_pipeline(clock, [this] { return makeSnapshot(); },
+                 [this](const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered) {
+                     applyReload(snapshot, filtered);
+                 }) {
+    m_title->setTextFormat(Qt::PlainText); // names are never markup
+    m_title->setFont(fonts::token("font-size.l", 15));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *titleBar = new QHBoxLayout;
+    titleBar->setContentsMargins(16, 10, 16, 10);
+    titleBar->addWidget(m_title);
+    layout->addLayout(titleBar);
+    layout->addWidget(m_grid, 1);
+}
+
+void ContentViewController::viewDidLoad() {
+    TarvelViewController::viewDidLoad();
+    updateTitle();
+    requestReload();
+}
+
+void ContentViewController::setupObservers() {
+    observe(LibraryNotification::librarySettingsDidChange, [this] { requestReload(); });
+}
+
+void ContentViewController::handleLibraryDidOpen() { requestReload(); }
+
+void ContentViewController::handleLibraryDidClose() {
+    m_currentItem = SidebarItem::all();
+    m_filteredAssetIDs.clear();
+    setEmptyStateAction({}, {});
+    m_grid->setAssets({});
+    updateTitle();
+}
+
+void ContentViewController::handleAssetsDidChange() { requestReload(); }
+
+void ContentViewController::showSidebarItem(const SidebarItem &item) {
+    m_currentItem = item;
+    m_grid->currentSidebarItem = item;
+    if (m_grid->isShowingEmptyState())
+        m_grid->updateEmptyStateContent();
+    updateTitle();
+    requestReload();
+}
+
+void ContentViewController::setInspectorCollapsed(bool, bool) {}
+
+void ContentViewController::setSidebarToggleInset(double inset) { m_sidebarToggleInset = inset; }
+
+void ContentViewController::setSearchText(const QString &text) {
+    m_currentSearchText = text;
+    requestReload();
+}
+
+void ContentViewController::setFilter(const SearchFilter &filter) {
+    m_currentFilter = filter;
+    requestReload();
+}
+
+void ContentViewController::updateTitle() {
+    m_title->setText(SidebarItemRules::title(m_currentItem, m_library.folders.get(), m_library.tags.get()));
+}
+
+void ContentViewController::requestReload() {
+    if (!isViewLoaded())
+        return;
+    setEmptyStateAction({}, {});
+    // A search typed over an empty grid shows that it is searching until the result arrives.
+    const EmptyStateMode wanted = m_currentSearchText.isEmpty() ? EmptyStateMode::none : EmptyStateMode::searching;
+    if (m_grid->emptyStateMode != wanted) {
+        m_grid->emptyStateMode = wanted;
+        if (wanted == EmptyStateMode::none || !m_filteredAssetIDs.isEmpty())
+            m_grid->hideEmptyState();
+        else
+            m_grid->showEmptyState();
+    }
+    m_pipeline.requestReload();
+}
+
+AssetReloadSnapshot ContentViewController::makeSnapshot() const {
+    AssetReloadSnapshot snapshot;
+    snapshot.hasOpenLibrary = m_library.currentLibrary.get().has_value() && m_library.isLoaded.get();
+    snapshot.now = m_clock.now();
+    if (snapshot.hasOpenLibrary)
+        snapshot.assets = assetfiltering::baseAssets(m_library, m_currentItem, snapshot.now);
+    snapshot.currentItem = m_currentItem;
+    snapshot.currentFilter = m_currentFilter;
+    snapshot.currentSearchText = m_currentSearchText;
+    snapshot.isSemanticQuery =
+        isSemanticQuery(m_currentSearchText, m_library.librarySettings.get().enableSemanticSearch);
+    return snapshot;
+}
+
+void ContentViewController::setEmptyStateAction(const QString &title, std::function<void()> handler) {
+    m_grid->emptyStateActionTitle = title.isEmpty() ? std::nullopt : std::optional<QString>(title);
+    m_grid->emptyStateActionHandler = std::move(handler);
+    m_grid->updateEmptyStateAction();
+}
+
+void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered) {
+    m_filteredAssetIDs.clear();
+    for (const Asset &asset : filtered)
+        m_filteredAssetIDs.append(asset.id);
+    m_grid->currentSidebarItem = snapshot.currentItem;
+
+    EmptyStateMode mode = EmptyStateMode::none;
+    if (!snapshot.hasOpenLibrary)
+        mode = EmptyStateMode::noAssets;
+    else if (filtered.isEmpty() && !snapshot.currentSearchText.isEmpty())
+        mode = EmptyStateMode::noResults;
+    else if (filtered.isEmpty() && snapshot.currentFilter.isActive())
+        mode = EmptyStateMode::noMatchingAssets;
+    else if (filtered.isEmpty())
+        mode = EmptyStateMode::noAssets;
+
+    if (m_grid->emptyStateMode != mode) {
+        m_grid->emptyStateMode = mode;
+        if (mode == EmptyStateMode::none)
+            m_grid->hideEmptyState();
+    }
+    if (mode == EmptyStateMode::noMatchingAssets) {
+        setEmptyStateAction(tr("Clear filters"), [this] { setFilter(SearchFilter{}); });
+    } else if (mode == EmptyStateMode::noResults) {
+        setEmptyStateAction(tr("Clear search"), [this] { setSearchText({}); });
+    } else {
+        setEmptyStateAction({}, {});
+    }
+    m_grid->setAssets(filtered);
+}
+
+} // namespace tarvel

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/contentpane.h"
+#include "browser/content/contentreloadpipeline.h"
+#include "design/tarvelviewcontroller.h"
+#include "model/searchfilter.h"
+#include "model/sidebaritem.h"
+
+#include <QList>
+
+class QLabel;
+
+namespace tarvel {
+
+class AssetGridView;
+class Clock;
+class LibraryManager;
+struct AssetGridServices;
+
+// The main content area: a title over the asset grid, showing the selected collection narrowed by the
+// search text and the filter. Every change that can alter the list only requests a reload; the pipeline
+// coalesces the requests and hands the newest result to the grid.
+class ContentViewController final : public TarvelViewController, public ContentPane {
+    Q_OBJECT
+
+public:
+    ContentViewController(LibraryManager &library, Clock &clock, const AssetGridServices &gridServices,
+                          QWidget *parent = nullptr);
+
+    // ContentPane
+    void showSidebarItem(const SidebarItem &item) override;
+    void setInspectorCollapsed(bool collapsed, bool animated) override;
+    bool isInspectorCollapsed() const override { return true; } // the inspector pane stays empty for now
+    void setSidebarToggleInset(double inset) override;
+
+    // The search text as typed; a change keeps the filter and reloads.
+    void setSearchText(const QString &text);
+    // A new filter keeps the typed search text and reloads.
+    void setFilter(const SearchFilter &filter);
+
+    const SidebarItem &currentItem() const { return m_currentItem; }
+    AssetGridView &gridView() const { return *m_grid; }
+    ContentReloadPipeline &reloadPipeline() { return m_pipeline; }
+    // The list last handed to the grid, by id.
+    const QList<Uuid> &filteredAssetIDs() const { return m_filteredAssetIDs; }
+
+    void requestReload();
+
+protected:
+    void viewDidLoad() override;
+    void setupObservers() override;
+    void handleLibraryDidOpen() override;
+    void handleLibraryDidClose() override;
+    void handleAssetsDidChange() override;
+
+private:
+    AssetReloadSnapshot makeSnapshot() const;
+    void applyReload(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered);
+    void setEmptyStateMode(int mode);
+    void setEmptyStateAction(const QString &title, std::function<void()> handler);
+    void updateTitle();
+
+    LibraryManager &m_library;
+    Clock &m_clock;
+    QLabel *m_title = nullptr;
+    AssetGridView *m_grid = nullptr;
+    ContentReloadPipeline m_pipeline;
+    SidebarItem m_currentItem;
+    QString m_currentSearchText;
+    SearchFilter m_currentFilter;
+    QList<Uuid> m_filteredAssetIDs;
+    double m_sidebarToggleInset = 16;
+};
+
+} // namespace tarvel
