@@ -1,16 +1,15 @@
 #include "browser/content/contentviewcontroller.h"
 
 #include "browser/content/assetfiltering.h"
+#include "browser/content/contenttoolbarview.h"
 #include "browser/content/semanticquery.h"
 #include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetgridview.h"
 #include "browser/sidebar/sidebaritemrules.h"
-#include "design/fonts.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "platform/clock.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tarvel {
@@ -22,21 +21,19 @@ ContentViewController::ContentViewController(LibraryManager &library, Clock &clo
     : TarvelViewController(parent)
     , m_library(library)
     , m_clock(clock)
-    , m_title(new QLabel(this))
+    , m_toolbar(new ContentToolbarView(clock, this))
     , m_grid(new AssetGridView(gridServices, this))
     , m_pipeline(clock, [this] { return makeSnapshot(); },
                  [this](const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered) {
                      applyReload(snapshot, filtered);
                  }) {
-    m_title->setTextFormat(Qt::PlainText); // names are never markup
-    m_title->setFont(fonts::token("font-size.l", 15));
+    m_toolbar->onSearch = [this](const QString &text) { setSearchText(text); };
+    m_toolbar->onThumbnailSizeChanged = [this](double size, bool isDragging) { setThumbnailSize(size, isDragging); };
+    m_toolbar->setThumbnailSliderValue(m_grid->thumbnailSize());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *titleBar = new QHBoxLayout;
-    titleBar->setContentsMargins(16, 10, 16, 10);
-    titleBar->addWidget(m_title);
-    layout->addLayout(titleBar);
+    layout->addWidget(m_toolbar);
     layout->addWidget(m_grid, 1);
 }
 
@@ -85,8 +82,18 @@ void ContentViewController::setFilter(const SearchFilter &filter) {
     requestReload();
 }
 
+void ContentViewController::setThumbnailSize(double size, bool isDragging) {
+    m_grid->layoutAnimationModeForNextLayout =
+        isDragging ? AssetGridView::LayoutAnimationMode::drag : AssetGridView::LayoutAnimationMode::jump;
+    if (m_grid->thumbnailSize() == size)
+        return;
+    m_grid->setThumbnailSize(size);
+    m_toolbar->setThumbnailSliderValue(size);
+    m_grid->updateLayout(true, false);
+}
+
 void ContentViewController::updateTitle() {
-    m_title->setText(SidebarItemRules::title(m_currentItem, m_library.folders.get(), m_library.tags.get()));
+    m_toolbar->setTitle(SidebarItemRules::title(m_currentItem, m_library.folders.get(), m_library.tags.get()));
 }
 
 void ContentViewController::requestReload() {
@@ -149,7 +156,7 @@ void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, con
     if (mode == EmptyStateMode::noMatchingAssets) {
         setEmptyStateAction(tr("Clear filters"), [this] { setFilter(SearchFilter{}); });
     } else if (mode == EmptyStateMode::noResults) {
-        setEmptyStateAction(tr("Clear search"), [this] { setSearchText({}); });
+        setEmptyStateAction(tr("Clear search"), [this] { m_toolbar->clearSearch(); });
     } else {
         setEmptyStateAction({}, {});
     }

@@ -8,11 +8,10 @@
 
 #include <QList>
 
-class QLabel;
-
 namespace tarvel {
 
 class AssetGridView;
+class ContentToolbarView;
 class Clock;
 class LibraryManager;
 struct AssetGridServices;
@@ -37,9 +36,12 @@ public:
     void setSearchText(const QString &text);
     // A new filter keeps the typed search text and reloads.
     void setFilter(const SearchFilter &filter);
+    // The slider's and the zoom's setter: the grid lays out again at the new size.
+    void setThumbnailSize(double size, bool isDragging = false);
 
     const SidebarItem &currentItem() const { return m_currentItem; }
     AssetGridView &gridView() const { return *m_grid; }
+    ContentToolbarView &toolbarView() const { return *m_toolbar; }
     ContentReloadPipeline &reloadPipeline() { return m_pipeline; }
     // The list last handed to the grid, by id.
     const QList<Uuid> &filteredAssetIDs() const { return m_filteredAssetIDs; }
@@ -62,7 +64,7 @@ private:
 
     LibraryManager &m_library;
     Clock &m_clock;
-    QLabel *m_title = nullptr;
+    ContentToolbarView *m_toolbar = nullptr;
     AssetGridView *m_grid = nullptr;
     ContentReloadPipeline m_pipeline;
     SidebarItem m_currentItem;
