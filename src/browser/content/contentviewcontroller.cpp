@@ -9,6 +9,9 @@
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "platform/clock.h"
+#include "platform/userdefaults.h"
+
+#include <QKeyEvent>
 
 #include <QVBoxLayout>
 
@@ -16,11 +19,23 @@ namespace tarvel {
 
 using EmptyStateMode = AssetGridView::EmptyStateMode;
 
-ContentViewController::ContentViewController(LibraryManager &library, Clock &clock,
+namespace {
+
+const QString thumbnailSizeKey = QStringLiteral("thumbnailSize");
+
+double clampedThumbnailSize(double size) {
+    return std::clamp(size, double(ContentToolbarView::minimumThumbnailSize),
+                      double(ContentToolbarView::maximumThumbnailSize));
+}
+
+} // namespace
+
+ContentViewController::ContentViewController(LibraryManager &library, Clock &clock, UserDefaults &defaults,
                                              const AssetGridServices &gridServices, QWidget *parent)
     : TarvelViewController(parent)
     , m_library(library)
     , m_clock(clock)
+    , m_defaults(defaults)
     , m_toolbar(new ContentToolbarView(clock, this))
     , m_grid(new AssetGridView(gridServices, this))
     , m_pipeline(clock, [this] { return makeSnapshot(); },
@@ -29,6 +44,8 @@ ContentViewController::ContentViewController(LibraryManager &library, Clock &clo
                  }) {
     m_toolbar->onSearch = [this](const QString &text) { setSearchText(text); };
     m_toolbar->onThumbnailSizeChanged = [this](double size, bool isDragging) { setThumbnailSize(size, isDragging); };
+    const double stored = m_defaults.number(thumbnailSizeKey);
+    m_grid->setThumbnailSize(stored == 0 ? defaultThumbnailSize : clampedThumbnailSize(stored));
     m_toolbar->setThumbnailSliderValue(m_grid->thumbnailSize());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -85,11 +102,29 @@ void ContentViewController::setFilter(const SearchFilter &filter) {
 void ContentViewController::setThumbnailSize(double size, bool isDragging) {
     m_grid->layoutAnimationModeForNextLayout =
         isDragging ? AssetGridView::LayoutAnimationMode::drag : AssetGridView::LayoutAnimationMode::jump;
+    m_defaults.set(thumbnailSizeKey, size);
     if (m_grid->thumbnailSize() == size)
         return;
     m_grid->setThumbnailSize(size);
     m_toolbar->setThumbnailSliderValue(size);
     m_grid->updateLayout(true, false);
+}
+
+double ContentViewController::thumbnailSize() const { return m_grid->thumbnailSize(); }
+
+void ContentViewController::keyPressEvent(QKeyEvent *event) {
+    if (event->modifiers().testFlag(Qt::ControlModifier)) {
+        const int key = event->key();
+        if (key == Qt::Key_Equal || key == Qt::Key_Plus) {
+            setThumbnailSize(clampedThumbnailSize(thumbnailSize() + thumbnailZoomStep));
+            return;
+        }
+        if (key == Qt::Key_Minus) {
+            setThumbnailSize(clampedThumbnailSize(thumbnailSize() - thumbnailZoomStep));
+            return;
+        }
+    }
+    TarvelViewController::keyPressEvent(event);
 }
 
 void ContentViewController::updateTitle() {

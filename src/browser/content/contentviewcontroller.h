@@ -14,6 +14,7 @@ class AssetGridView;
 class ContentToolbarView;
 class Clock;
 class LibraryManager;
+class UserDefaults;
 struct AssetGridServices;
 
 // The main content area: a title over the asset grid, showing the selected collection narrowed by the
@@ -23,8 +24,12 @@ class ContentViewController final : public TarvelViewController, public ContentP
     Q_OBJECT
 
 public:
-    ContentViewController(LibraryManager &library, Clock &clock, const AssetGridServices &gridServices,
-                          QWidget *parent = nullptr);
+    // The thumbnail size is kept in `defaults` under "thumbnailSize".
+    ContentViewController(LibraryManager &library, Clock &clock, UserDefaults &defaults,
+                          const AssetGridServices &gridServices, QWidget *parent = nullptr);
+
+    static constexpr double defaultThumbnailSize = 150;
+    static constexpr double thumbnailZoomStep = 20;
 
     // ContentPane
     void showSidebarItem(const SidebarItem &item) override;
@@ -38,6 +43,7 @@ public:
     void setFilter(const SearchFilter &filter);
     // The slider's and the zoom's setter: the grid lays out again at the new size.
     void setThumbnailSize(double size, bool isDragging = false);
+    double thumbnailSize() const;
 
     const SidebarItem &currentItem() const { return m_currentItem; }
     AssetGridView &gridView() const { return *m_grid; }
@@ -54,6 +60,8 @@ protected:
     void handleLibraryDidOpen() override;
     void handleLibraryDidClose() override;
     void handleAssetsDidChange() override;
+    // Ctrl with = or + zooms in, Ctrl with - zooms out, by one step within the slider's range.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     AssetReloadSnapshot makeSnapshot() const;
@@ -64,6 +72,7 @@ private:
 
     LibraryManager &m_library;
     Clock &m_clock;
+    UserDefaults &m_defaults;
     ContentToolbarView *m_toolbar = nullptr;
     AssetGridView *m_grid = nullptr;
     ContentReloadPipeline m_pipeline;

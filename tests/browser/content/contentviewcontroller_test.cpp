@@ -1,6 +1,7 @@
 #include "browser/content/contentviewcontroller.h"
 
 #include "browser/grid/gridfixture.h"
+#include "platform/userdefaults.h"
 
 #include <QTest>
 
@@ -12,11 +13,13 @@ using namespace std::chrono_literals;
 class ContentViewControllerTest : public GridTest {
 protected:
     std::unique_ptr<ContentViewController> makeController() {
-        auto controller = std::make_unique<ContentViewController>(*manager, clock, services());
+        auto controller = std::make_unique<ContentViewController>(*manager, clock, defaults, services());
         controller->resize(720, 480);
         controller->show();
         return controller;
     }
+
+    UserDefaults defaults{root.filePath("defaults.ini")};
 
     // Lets the quiet period pass and the filtering pass finish.
     void reload(ContentViewController &controller) {
@@ -62,6 +65,28 @@ TEST_F(ContentViewControllerTest, AFilterThatLeavesNothingOffersClearFiltersAndK
     reload(*controller);
     EXPECT_EQ(controller->gridView().emptyStateMode, AssetGridView::EmptyStateMode::noMatchingAssets);
     EXPECT_EQ(controller->gridView().emptyStateActionTitle, std::optional<QString>("Clear filters"));
+}
+
+TEST_F(ContentViewControllerTest, TheThumbnailSizeIsStoredClampedAndZoomedFromTheKeyboard) {
+    const struct {
+        double stored;
+        double shown;
+    } cases[]{{0, 150}, {40, 80}, {500, 300}, {200, 200}};
+    for (const auto &c : cases) {
+        defaults.set("thumbnailSize", c.stored);
+        auto controller = makeController();
+        EXPECT_EQ(controller->thumbnailSize(), c.shown) << c.stored;
+    }
+
+    defaults.set("thumbnailSize", 290.0);
+    auto controller = makeController();
+    QTest::keyClick(controller.get(), Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(controller->thumbnailSize(), 300);
+    QTest::keyClick(controller.get(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(controller->thumbnailSize(), 280);
+    EXPECT_EQ(defaults.number("thumbnailSize"), 280);
+    QTest::keyClick(controller.get(), Qt::Key_Minus);
+    EXPECT_EQ(controller->thumbnailSize(), 280);
 }
 
 } // namespace
