@@ -60,8 +60,14 @@ void ContentViewController::viewDidLoad() {
     requestReload();
 }
 
+ContentViewController::~ContentViewController() { m_semanticSearchTask.cancel(); }
+
 void ContentViewController::setupObservers() {
     observe(LibraryNotification::librarySettingsDidChange, [this] { requestReload(); });
+    observe(LibraryNotification::textEmbeddingsDidLoad, [this] {
+        if (!m_currentSearchText.isEmpty() && isSemanticQuery())
+            updateSemanticSearch(false);
+    });
 }
 
 void ContentViewController::handleLibraryDidOpen() { requestReload(); }
@@ -69,12 +75,47 @@ void ContentViewController::handleLibraryDidOpen() { requestReload(); }
 void ContentViewController::handleLibraryDidClose() {
     m_currentItem = SidebarItem::all();
     m_filteredAssetIDs.clear();
+    m_semanticSearchResultIDs.clear();
+    m_semanticSearchTask.cancel();
     setEmptyStateAction({}, {});
     m_grid->setAssets({});
     updateTitle();
 }
 
-void ContentViewController::handleAssetsDidChange() { requestReload(); }
+void ContentViewController::handleAssetsDidChange() {
+    if (!m_currentSearchText.isEmpty())
+        updateSemanticSearch(false);
+    requestReload();
+}
+
+bool ContentViewController::isSemanticQuery() const {
+    return tarvel::isSemanticQuery(m_currentSearchText, m_library.librarySettings.get().enableSemanticSearch);
+}
+
+void ContentViewController::updateSemanticSearch(bool clearResults) {
+    const QString query = m_currentSearchText.trimmed();
+    m_semanticSearchTask.cancel();
+    if (query.isEmpty() || !isSemanticQuery()) {
+        m_semanticSearchResultIDs.clear();
+        return;
+    }
+    if (clearResults)
+        m_semanticSearchResultIDs.clear();
+    m_semanticSearchTask = startTask(this, [this, query](CancellationToken token) {
+        return rankSearchText(query, std::move(token));
+    });
+}
+
+QCoro::Task<void> ContentViewController::rankSearchText(QString query, CancellationToken token) {
+    QCoro::Task<QList<Asset>> ranking = m_library.semanticSearch(std::move(query), semanticSearchLimit);
+    const QList<Asset> ranked = co_await std::move(ranking);
+    if (token.isCancelled())
+        co_return; // a newer text, a close or the controller's end: this ranking is stale
+    m_semanticSearchResultIDs.clear();
+    for (const Asset &asset : ranked)
+        m_semanticSearchResultIDs.append(asset.id);
+    requestReload();
+}
 
 void ContentViewController::showSidebarItem(const SidebarItem &item) {
     m_currentItem = item;
@@ -91,6 +132,7 @@ void ContentViewController::setSidebarToggleInset(double inset) { m_sidebarToggl
 
 void ContentViewController::setSearchText(const QString &text) {
     m_currentSearchText = text;
+    updateSemanticSearch(true);
     requestReload();
 }
 
@@ -156,8 +198,17 @@ AssetReloadSnapshot ContentViewController::makeSnapshot() const {
     snapshot.currentItem = m_currentItem;
     snapshot.currentFilter = m_currentFilter;
     snapshot.currentSearchText = m_currentSearchText;
-    snapshot.isSemanticQuery =
-        isSemanticQuery(m_currentSearchText, m_library.librarySettings.get().enableSemanticSearch);
+    snapshot.isSemanticQuery = isSemanticQuery();
+    // The ranking is kept as ids; its assets come from the fresh base list, in ranking order.
+    if (snapshot.hasOpenLibrary && !m_semanticSearchResultIDs.isEmpty()) {
+        QHash<Uuid, qsizetype> positions;
+        for (qsizetype index = 0; index < snapshot.assets.size(); ++index)
+            positions.insert(snapshot.assets[index].id, index);
+        for (const Uuid &id : m_semanticSearchResultIDs) {
+            if (const auto found = positions.constFind(id); found != positions.cend())
+                snapshot.semanticSearchResults.append(snapshot.assets[*found]);
+        }
+    }
     return snapshot;
 }
 

@@ -5,6 +5,10 @@
 #include "design/tarvelviewcontroller.h"
 #include "model/searchfilter.h"
 #include "model/sidebaritem.h"
+#include "platform/cancellationtoken.h"
+#include "platform/taskhandle.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QList>
 
@@ -28,7 +32,10 @@ public:
     ContentViewController(LibraryManager &library, Clock &clock, UserDefaults &defaults,
                           const AssetGridServices &gridServices, QWidget *parent = nullptr);
 
+    ~ContentViewController() override;
+
     static constexpr double defaultThumbnailSize = 150;
+    static constexpr qsizetype semanticSearchLimit = 50;
     static constexpr double thumbnailZoomStep = 20;
 
     // ContentPane
@@ -54,6 +61,14 @@ public:
 
     void requestReload();
 
+    // Whether the search text asks for a semantic ranking in the open library.
+    bool isSemanticQuery() const;
+    // Starts the ranking for the search text when it is semantic (a new text drops the old ranking at
+    // once when `clearResults`), else forgets the ranking; a running ranking is cancelled either way.
+    void updateSemanticSearch(bool clearResults);
+    const QList<Uuid> &semanticSearchResultIDs() const { return m_semanticSearchResultIDs; }
+    bool isSemanticSearchRunning() const { return m_semanticSearchTask.isRunning(); }
+
 protected:
     void viewDidLoad() override;
     void setupObservers() override;
@@ -66,7 +81,7 @@ protected:
 private:
     AssetReloadSnapshot makeSnapshot() const;
     void applyReload(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered);
-    void setEmptyStateMode(int mode);
+    QCoro::Task<void> rankSearchText(QString query, CancellationToken token);
     void setEmptyStateAction(const QString &title, std::function<void()> handler);
     void updateTitle();
 
@@ -80,6 +95,8 @@ private:
     QString m_currentSearchText;
     SearchFilter m_currentFilter;
     QList<Uuid> m_filteredAssetIDs;
+    QList<Uuid> m_semanticSearchResultIDs; // best first
+    TaskHandle<void> m_semanticSearchTask;
     double m_sidebarToggleInset = 16;
 };
 

@@ -21,8 +21,9 @@ protected:
 
     UserDefaults defaults{root.filePath("defaults.ini")};
 
-    // Lets the quiet period pass and the filtering pass finish.
+    // Lets a ranking arrive, the quiet period pass and the filtering pass finish.
     void reload(ContentViewController &controller) {
+        ASSERT_TRUE(waitUntil([&controller] { return !controller.isSemanticSearchRunning(); }));
         clock.advance(ContentReloadPipeline::quietPeriod);
         ASSERT_TRUE(waitUntil([&controller] { return !controller.reloadPipeline().isBusy(); }));
     }
@@ -39,7 +40,7 @@ TEST_F(ContentViewControllerTest, SearchNarrowsTheGridAndAnEmptyResultOffersClea
     reload(*controller);
     EXPECT_EQ(controller->filteredAssetIDs(), QList<Uuid>{login.id});
 
-    controller->setSearchText("zebra");
+    controller->setSearchText("qx"); // too short for a ranking
     reload(*controller);
     EXPECT_TRUE(controller->filteredAssetIDs().isEmpty());
     EXPECT_EQ(controller->gridView().emptyStateMode, AssetGridView::EmptyStateMode::noResults);
@@ -65,6 +66,20 @@ TEST_F(ContentViewControllerTest, AFilterThatLeavesNothingOffersClearFiltersAndK
     reload(*controller);
     EXPECT_EQ(controller->gridView().emptyStateMode, AssetGridView::EmptyStateMode::noMatchingAssets);
     EXPECT_EQ(controller->gridView().emptyStateActionTitle, std::optional<QString>("Clear filters"));
+}
+
+TEST_F(ContentViewControllerTest, ASemanticQueryShowsTheTextMatchUntilItsRankingArrives) {
+    const Asset checkout = addAsset("Checkout flow", QSize(200, 120));
+    addAsset("Profile", QSize(200, 120));
+    auto controller = makeController();
+    controller->setSearchText("checkout flow");
+    EXPECT_TRUE(controller->isSemanticQuery());
+    reload(*controller);
+    EXPECT_EQ(controller->filteredAssetIDs(), QList<Uuid>{checkout.id});
+
+    controller->setSearchText("hero.png"); // a file name: no ranking, the old one is dropped
+    EXPECT_FALSE(controller->isSemanticQuery());
+    EXPECT_TRUE(controller->semanticSearchResultIDs().isEmpty());
 }
 
 TEST_F(ContentViewControllerTest, TheThumbnailSizeIsStoredClampedAndZoomedFromTheKeyboard) {
