@@ -6,11 +6,15 @@
 #include "app/initiallibrary.h"
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
+#include "browser/content/contentviewcontroller.h"
+#include "browser/grid/assetgridservices.h"
 #include "app/singleinstance.h"
+#include "library/soundplayer.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"
+#include "platform/userdefaults.h"
 #include "services/appinfo.h"
 #include "services/capturebridgeservice.h"
 #include "services/filelogger.h"
@@ -145,6 +149,10 @@ int main(int argc, char **argv) {
 
     MainWindow window({SystemClock::instance(), notifications,
                        [&libraryManager] { return LibraryReadiness::of(libraryManager); }});
+    // The content pane: the toolbar over the grid of the selected collection.
+    auto *content = new ContentViewController(libraryManager, SystemClock::instance(), UserDefaults::standard(),
+                                              AssetGridServices::application(nullptr, SoundPlayer::silent()));
+    window.setContentView(content, content);
     MainMenu *menu = nullptr;
 
     AppDelegate::Steps steps;
