@@ -9,6 +9,11 @@
 #include "browser/content/contentviewcontroller.h"
 #include "browser/grid/assetgridservices.h"
 #include "app/singleinstance.h"
+#include "browser/sidebar/sidebarviewcontroller.h"
+#include "browser/sidebar/sidebarwindowdelegate.h"
+#include "design/appearance.h"
+#include "design/designsystem.h"
+#include "library/libraryservices.h"
 #include "library/soundplayer.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
@@ -16,10 +21,14 @@
 #include "platform/systemclock.h"
 #include "platform/userdefaults.h"
 #include "services/appinfo.h"
+#include "services/aiprocessingservice.h"
 #include "services/capturebridgeservice.h"
+#include "services/captureinboxservice.h"
 #include "services/filelogger.h"
 #include "services/llamacppservice.h"
+#include "services/llamacppvisioninference.h"
 #include "services/remoteconfigservice.h"
+#include "services/textembeddingsearch.h"
 #include "services/textembeddingservice.h"
 #include "settings/appsettings.h"
 #include "storage/folderurl.h"
@@ -33,6 +42,7 @@
 #include <QMenuBar>
 #include <QStyleFactory>
 #include <QTextStream>
+#include <QUndoStack>
 
 using namespace tarvel;
 
@@ -57,6 +67,55 @@ void reconcileCaptureBridge(CaptureBridgeService &bridge, const AppSettings &set
     bridge.startBridge(port, token);
 }
 
+// Hands the library manager the application's inference, analysis and capture services; before this it
+// treats each of them as doing nothing. Called once, before the first library opens.
+void wireLibraryServices(LibraryManager &libraryManager) {
+    static LlamaCppVisionInference visionInference(LlamaCppService::shared());
+    static TextEmbeddingSearch embeddingSearch(TextEmbeddingService::shared());
+    LibraryServices services = LibraryServices::application();
+    services.visionServer = &LlamaCppService::shared();
+    services.textEmbedding = &TextEmbeddingService::shared();
+    services.labelAnalysis = &AIProcessingService::shared();
+    services.captureInbox = &CaptureInboxService::shared();
+    services.visionInference = &visionInference;
+    services.embeddingSearch = &embeddingSearch;
+    libraryManager.setServices(services);
+
+    // The health answer reports the look and accent the extension matches; it is asked on the bridge's
+    // own thread, so it reads nothing that the main thread may be changing mid-read.
+    CaptureBridgeService::shared().setHealthSources(
+        [] { return Appearance::shared().isDark() ? QStringLiteral("dark") : QStringLiteral("light"); },
+        [] { return appAccentColorRawValues.text(AppSettings::shared().accentColor.get()); }, [] { return false; });
+}
+
+// The sidebar, with the cards that tell of updates and models, shown in the window's sidebar pane.
+void installSidebar(MainWindow &window, LibraryManager &libraryManager, QUndoStack &undoStack,
+                    SidebarWindowDelegate &delegate) {
+    SidebarCardSources cards;
+    cards.latestVersion = [] { return RemoteConfigService::shared().latestVersion.get(); };
+    cards.updateURL = [] { return RemoteConfigService::shared().updateUrl.get(); };
+    cards.appVersion = AppInfo::version();
+    cards.hasDownloadedModels = [] { return !LlamaCppService::shared().downloadedModels().isEmpty(); };
+    auto *sidebar = new SidebarViewController(
+        {libraryManager, AppSettings::shared(), SystemClock::instance(), SoundPlayer::silent(), &undoStack, {}, cards});
+    sidebar->setDelegate(&delegate);
+    window.setSidebarView(sidebar, sidebar);
+}
+
+// Undo and Redo follow the window's undo stack, titled with the action they would undo or redo.
+void wireUndo(MainMenu &menu, QUndoStack &undoStack) {
+    QObject::connect(menu.undo, &QAction::triggered, &undoStack, &QUndoStack::undo);
+    QObject::connect(menu.redo, &QAction::triggered, &undoStack, &QUndoStack::redo);
+    const auto update = [&menu, &undoStack] {
+        menu.setAvailable(menu.undo, undoStack.canUndo());
+        menu.setAvailable(menu.redo, undoStack.canRedo());
+        menu.undo->setText(undoStack.canUndo() ? QObject::tr("Undo %1").arg(undoStack.undoText()) : QObject::tr("Undo"));
+        menu.redo->setText(undoStack.canRedo() ? QObject::tr("Redo %1").arg(undoStack.redoText()) : QObject::tr("Redo"));
+    };
+    QObject::connect(&undoStack, &QUndoStack::indexChanged, &menu, update);
+    update();
+}
+
 QCoro::Task<void> stopInferenceServers() {
     co_await LlamaCppService::shared().stopServer();
     co_await TextEmbeddingService::shared().stopServer();
@@ -65,8 +124,7 @@ QCoro::Task<void> stopInferenceServers() {
 void wireMenu(MainMenu &menu, MainWindow &window, LibraryManager &libraryManager) {
     // Screens that later work builds: present and disabled until they exist.
     for (QAction *action : {menu.newLibrary, menu.findDuplicates, menu.regenerateThumbnails, menu.settings,
-                            menu.help, menu.exportDiagnostics, menu.about, menu.undo, menu.redo,
-                            menu.deleteSelection})
+                            menu.help, menu.exportDiagnostics, menu.about, menu.deleteSelection})
         menu.setAvailable(action, false);
 
     QObject::connect(menu.quit, &QAction::triggered, &window, &QWidget::close);
@@ -138,6 +196,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tarvel"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    installDesignSystem(AppSettings::shared());
 
     // One instance per user: a second launch hands its links to the running one and ends.
     SingleInstance instance;
@@ -146,13 +205,18 @@ int main(int argc, char **argv) {
 
     NotificationCenter &notifications = NotificationCenter::defaultCenter();
     LibraryManager &libraryManager = LibraryManager::shared();
+    wireLibraryServices(libraryManager);
 
     MainWindow window({SystemClock::instance(), notifications,
                        [&libraryManager] { return LibraryReadiness::of(libraryManager); }});
+    // Trash and restore are undone through one stack, owned by the window.
+    auto *undoStack = new QUndoStack(&window);
     // The content pane: the toolbar over the grid of the selected collection.
     auto *content = new ContentViewController(libraryManager, SystemClock::instance(), UserDefaults::standard(),
-                                              AssetGridServices::application(nullptr, SoundPlayer::silent()));
+                                              AssetGridServices::application(undoStack, SoundPlayer::silent()));
     window.setContentView(content, content);
+    SidebarWindowDelegate sidebarDelegate(window.splitView());
+    installSidebar(window, libraryManager, *undoStack, sidebarDelegate);
     MainMenu *menu = nullptr;
 
     AppDelegate::Steps steps;
@@ -169,6 +233,7 @@ int main(int argc, char **argv) {
                              [] { return LibraryStore::shared().recentLibraries(); }},
                             &window);
         wireMenu(*menu, window, libraryManager);
+        wireUndo(*menu, *undoStack);
         for (const QString &name : {LibraryNotification::libraryDidOpen, LibraryNotification::libraryDidClose})
             notifications.observe(name, menu, [menu](const Notification &) { menu->updateMenuState(); });
         notifications.observe(RemoteConfigService::didUpdateNotification, menu, [menu](const Notification &) {
