@@ -26,9 +26,17 @@ QStringList captureFolderEntries() {
 
 class CaptureImportTest : public ImportTest {
 protected:
+    // Captures are written to the system's temporary folder, which test programs running side by side
+    // share; each test gets its own, so it sees only its own capture folders.
+    CaptureImportTest() : m_systemTemp(qgetenv("TMPDIR")) { qputenv("TMPDIR", folder.path().toLocal8Bit()); }
+    ~CaptureImportTest() override { qputenv("TMPDIR", m_systemTemp); }
+
     CaptureImportResult importCapture(const WebCapturePayload &payload) {
         return blockingWait(manager->importCapturePayload(payload), std::chrono::seconds(20));
     }
+
+private:
+    QByteArray m_systemTemp;
 };
 
 TEST(CaptureFileNaming, names_and_extensions_from_the_browser) {

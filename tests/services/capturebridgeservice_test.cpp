@@ -226,10 +226,16 @@ TEST_F(CaptureBridgeTest, connections_beyond_the_cap_are_turned_away) {
                            [](const auto &s) { return s->state() == QAbstractSocket::ConnectedState; });
     }));
     waitUntil([] { return false; }, 200);
-    const HttpReply refused = exchange(bridge->listeningPort(), httpRequest("GET", "/health"), 0,
-                                       QStringLiteral("127.0.0.1"), 1000);
-    EXPECT_EQ(refused.status, 0);
-    EXPECT_TRUE(refused.closed);
+    // The connection beyond the cap is closed without an answer. Watched through signals: on a busy
+    // machine it can be connected and closed again between two looks at its state.
+    QTcpSocket extra;
+    bool closedByBridge = false;
+    QObject::connect(&extra, &QAbstractSocket::disconnected, [&] { closedByBridge = true; });
+    QObject::connect(&extra, &QAbstractSocket::errorOccurred, [&] { closedByBridge = true; });
+    extra.connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
+    extra.write(httpRequest("GET", "/health"));
+    EXPECT_TRUE(waitUntil([&] { return closedByBridge; }, 10000));
+    EXPECT_TRUE(extra.readAll().isEmpty());
     idle.clear();
     ASSERT_TRUE(waitUntil([&] { return send(httpRequest("GET", "/health")).status == 200; }));
 }
