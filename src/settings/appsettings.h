@@ -41,6 +41,9 @@ public:
     SettingValue<bool> soundsEnabled{m_defaults, QStringLiteral("app.sounds.enabled"), true};
     SettingValue<double> soundsVolume{m_defaults, QStringLiteral("app.sounds.volume"), 1.0};
     SettingValue<bool> soundImportComplete{m_defaults, QStringLiteral("app.sounds.importComplete"), true};
+    SettingValue<bool> soundTrashItem{m_defaults, QStringLiteral("app.sounds.trashItem"), true};
+    SettingValue<bool> soundCopySuccess{m_defaults, QStringLiteral("app.sounds.copySuccess"), true};
+    SettingValue<bool> soundDragDrop{m_defaults, QStringLiteral("app.sounds.dragDrop"), true};
     SettingValue<bool> soundProcessComplete{m_defaults, QStringLiteral("app.sounds.processComplete"), true};
 
     // ---- Import ----
