@@ -3,6 +3,7 @@
 #include "design/dynamiccolor.h"
 #include "model/librarycolor.h"
 #include "model/tagcolor.h"
+#include "settings/settingsnotification.h"
 
 #include <QList>
 #include <QPointF>
@@ -11,9 +12,9 @@
 // resolved or cached here, so a colour kept by a widget follows appearance and accent changes.
 namespace tarvel::colors {
 
-// Posted (no object, no user info) when the accent colour setting is assigned; views that keep
-// colours of their own observe it and recolour.
-inline const QString appearanceDidChangeNotification = QStringLiteral("TarvelAppearanceDidChange");
+// Posted (no object, no user info) by AppSettings when the accent colour setting is assigned; views
+// that keep colours of their own observe it and recolour.
+inline const QString appearanceDidChangeNotification = SettingsNotification::appearanceDidChange;
 
 // A token colour built in place: the token of the current table, else `fallback`.
 inline DynamicColor token(const QString &name, const DynamicColor &fallback) {

@@ -8,13 +8,17 @@
 
 #include <QObject>
 
+#include <optional>
+
 namespace tarvel {
 
 // The application-wide preferences, one SettingValue per user-defaults key ("app.…"). Creating it
-// registers each key's default and reads each preference once; assigning one writes it at once.
+// registers each key's default and reads each preference once; assigning one writes it at once and,
+// for the accent colour, the sidebar counts and the glass controls, posts its notification
+// (SettingsNotification) on every assignment, also of the value already held.
 //
-// A main-thread object. The application uses shared(), over the standard user defaults; tests make
-// their own over a UserDefaults in a temporary folder.
+// A main-thread object. The application uses shared(), over the standard user defaults and the default
+// notification center; tests make their own over a UserDefaults in a temporary folder.
 class AppSettings final : public QObject {
     Q_OBJECT
 
@@ -25,17 +29,21 @@ public:
     // The application's settings, created on first use on the main thread; never destroyed.
     static AppSettings &shared();
 
-    // `defaults` must outlive the settings.
+    // `defaults` and `notifications` must outlive the settings. The first form posts on the default center.
     explicit AppSettings(UserDefaults &defaults, QObject *parent = nullptr);
+    AppSettings(UserDefaults &defaults, NotificationCenter &notifications, QObject *parent = nullptr);
     ~AppSettings() override;
 
     UserDefaults &defaults() const { return m_defaults; }
 
-    // ---- Appearance (the design system's Appearance follows both) ----
+    // ---- Appearance (the design system's Appearance follows both and repaints every window) ----
     SettingValue<AppearanceMode> appearanceMode{m_defaults, QStringLiteral("app.appearance.mode"),
                                                 AppearanceMode::system};
     SettingValue<AppAccentColor> accentColor{m_defaults, QStringLiteral("app.appearance.accentColor"),
                                              AppAccentColor::defaultColor};
+    // Whether the toolbar shows its glass controls. Always on at start: a stored false is overwritten at
+    // creation, so only a change made during the run counts.
+    SettingValue<bool> useGlassControls{m_defaults, QStringLiteral("app.appearance.useGlassControls"), true};
 
     // ---- Sounds (the sound manager plays an event when the master switch and its own are on) ----
     SettingValue<bool> soundsEnabled{m_defaults, QStringLiteral("app.sounds.enabled"), true};
@@ -60,17 +68,23 @@ public:
     // Kept with the user defaults, whose file only the owner may read.
     SettingValue<QString> webCaptureBridgeToken{m_defaults, QStringLiteral("app.webCapture.bridge.token"),
                                                 CaptureBridgeDefaults::token()};
+    // Registered and read for the extension's later features; nothing assigns them yet.
+    SettingValue<bool> webCaptureInAppURLCaptureEnabled{
+        m_defaults, QStringLiteral("app.webCapture.inAppURLCapture.enabled"), true};
+    SettingValue<bool> webCaptureFullPageEnabled{m_defaults, QStringLiteral("app.webCapture.fullPage.enabled"), false};
+    SettingValue<bool> webCaptureSiteAdaptersEnabled{m_defaults, QStringLiteral("app.webCapture.siteAdapters.enabled"),
+                                                     false};
 
     // ---- Sidebar ----
     SettingValue<bool> showSidebarCounts{m_defaults, QStringLiteral("app.sidebar.showCounts"), true};
-    // The sidebar's notification cards the user closed; the update card is closed per version (empty:
-    // none closed yet).
+    // The sidebar's notification cards the user closed; the update card is closed per version (none:
+    // not closed yet; assigning none removes the key).
     SettingValue<bool> extensionBannerDismissed{m_defaults, QStringLiteral("app.webCapture.extensionBannerDismissed"),
                                                 false};
     SettingValue<bool> modelDownloadBannerDismissed{m_defaults, QStringLiteral("app.ai.modelDownloadBannerDismissed"),
                                                     false};
-    SettingValue<QString> updateBannerDismissedVersion{m_defaults, QStringLiteral("app.update.bannerDismissedVersion"),
-                                                       QString()};
+    SettingValue<std::optional<QString>> updateBannerDismissedVersion{
+        m_defaults, QStringLiteral("app.update.bannerDismissedVersion"), std::nullopt};
 };
 
 } // namespace tarvel

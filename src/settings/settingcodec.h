@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tarvel {
 
 // How a preference of type T is kept in the user defaults: `stored` is the value written (and the form
@@ -32,6 +34,19 @@ template <> struct SettingCodec<QString> {
     static QString stored(const QString &value) { return value; }
     static QString read(const UserDefaults &defaults, const QString &key) {
         return defaults.string(key).value_or(QString());
+    }
+};
+
+// An optional text has no registered default: absent reads as none, and assigning none removes the key.
+template <> struct SettingCodec<std::optional<QString>> {
+    static std::optional<QString> read(const UserDefaults &defaults, const QString &key) {
+        return defaults.string(key);
+    }
+    static void write(UserDefaults &defaults, const QString &key, const std::optional<QString> &value) {
+        if (value)
+            defaults.set(key, *value);
+        else
+            defaults.remove(key);
     }
 };
 

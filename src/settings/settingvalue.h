@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/settingcodec.h"
+#include "platform/notificationcenter.h"
 #include "platform/observable.h"
 #include "platform/userdefaults.h"
 
@@ -33,8 +34,17 @@ public:
     T get() const { return m_value.get(); }
 
     void set(const T &value) {
-        m_defaults.set(m_key, SettingCodec<T>::stored(value));
+        write(m_defaults, m_key, value);
         m_value.mutate([&value](T &current) { current = value; });
+        if (m_announcements)
+            m_announcements->post(m_announcement);
+    }
+
+    // Every later assignment also posts `name` (no object, no userInfo) on `center`, after the value is
+    // written and observers were told.
+    void announceAssignments(NotificationCenter &center, QString name) {
+        m_announcements = &center;
+        m_announcement = std::move(name);
     }
 
     ObserverId observe(QObject *owner, Callback onChange) {
@@ -42,15 +52,37 @@ public:
     }
     void removeObserver(ObserverId id) { m_value.removeObserver(id); }
 
+    // Writes `value` as the stored value, without telling anyone: for the rare preference that is reset at
+    // creation.
+    void store(const T &value) {
+        write(m_defaults, m_key, value);
+        m_value.mutate([&value](T &current) { current = value; });
+    }
+
 private:
+    // A codec without a registered default (an optional preference) writes and removes the key itself.
+    static constexpr bool codecWrites = requires(UserDefaults &defaults, const QString &key, const T &value) {
+        SettingCodec<T>::write(defaults, key, value);
+    };
+
+    static void write(UserDefaults &defaults, const QString &key, const T &value) {
+        if constexpr (codecWrites)
+            SettingCodec<T>::write(defaults, key, value);
+        else
+            defaults.set(key, SettingCodec<T>::stored(value));
+    }
+
     static T registeredValue(UserDefaults &defaults, const QString &key, const T &registeredDefault) {
-        defaults.registerDefaults({{key, QVariant(SettingCodec<T>::stored(registeredDefault))}});
+        if constexpr (!codecWrites)
+            defaults.registerDefaults({{key, QVariant(SettingCodec<T>::stored(registeredDefault))}});
         return SettingCodec<T>::read(defaults, key);
     }
 
     UserDefaults &m_defaults;
     const QString m_key;
     Observable<T> m_value;
+    NotificationCenter *m_announcements = nullptr;
+    QString m_announcement;
 };
 
 } // namespace tarvel
