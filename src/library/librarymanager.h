@@ -291,8 +291,11 @@ public:
     // Imports one capture from the browser extension into the open library: its content becomes a file
     // (Base64 decoded off the main thread, or the media address fetched within limits), which is imported
     // with the page's address, title and caption; the new asset is queued for analysis when AI tagging is
-    // on. Fails with libraryUnavailable while no library is open and ready for captures.
-    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload);
+    // on. Fails with libraryUnavailable while no library is open and ready for captures. Content the
+    // capture inbox already decoded into a file comes as `decodedContentPath` (the payload then carries no
+    // Base64); that file is copied, not taken, so a failed import can be tried again.
+    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload,
+                                                          std::optional<QString> decodedContentPath = {});
 
     // ---- Thumbnails ----
     using RegenerationProgress = std::function<void(qint64 done, qint64 total)>;

@@ -22,7 +22,8 @@ namespace tarvel {
 
 namespace {
 
-// Pending captures carry their content, so the file can be large; beyond this it is not read whole.
+// A file of the earlier form carries the content of its captures, so it can be large; beyond this it is not
+// read whole.
 constexpr qint64 maxStateFileSize = 1LL << 30;
 
 bool isStitchFrame(const WebCapturePayload &payload) {
@@ -38,10 +39,17 @@ CaptureEnqueueResult result(CaptureEnqueueStatus status, const QString &captureI
 // Imports into the application's library manager.
 class SharedLibraryImporter final : public CaptureImportTarget {
 public:
-    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
-        return LibraryManager::shared().importCapturePayload(std::move(payload));
+    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload,
+                                                          std::optional<QString> decodedContentPath) override {
+        return LibraryManager::shared().importCapturePayload(std::move(payload), std::move(decodedContentPath));
     }
 };
+
+QString contentFolderBeside(const QString &stateFilePath) {
+    if (stateFilePath.isEmpty())
+        return {};
+    return QFileInfo(stateFilePath).dir().filePath(CaptureInboxContentStore::folderName());
+}
 
 } // namespace
 
@@ -62,6 +70,7 @@ CaptureInboxService::CaptureInboxService(Dependencies dependencies)
     , m_notifications(dependencies.notifications)
     , m_importer(dependencies.importer)
     , m_stateFilePath(std::move(dependencies.stateFilePath))
+    , m_content(contentFolderBeside(m_stateFilePath))
     , m_mainThreadContext(std::make_unique<QObject>()) {
 }
 
@@ -85,7 +94,7 @@ QCoro::Task<bool> CaptureInboxService::isProcessing() {
     return m_actor.call([this] { return m_isProcessing; });
 }
 
-CaptureEnqueueResult CaptureInboxService::enqueueOnActor(const WebCapturePayload &payload) {
+CaptureEnqueueResult CaptureInboxService::enqueueOnActor(WebCapturePayload payload) {
     loadStateIfNeeded();
     if (const std::optional<WebCaptureContractError> error = payload.validate())
         return result(CaptureEnqueueStatus::invalid, payload.captureID, error->message, error->code);
@@ -102,11 +111,14 @@ CaptureEnqueueResult CaptureInboxService::enqueueOnActor(const WebCapturePayload
         return result(CaptureEnqueueStatus::duplicate, payload.captureID,
                       QStringLiteral("Capture already queued or processed"), WebCaptureErrorCode::duplicate);
 
-    m_state.pending.append(QueuedCapture{payload, 0, m_clock.now(), std::nullopt});
+    const QString captureID = payload.captureID;
+    QueuedCapture queued{std::move(payload), 0, m_clock.now(), std::nullopt, std::nullopt};
+    queued.contentID = m_content.takeContent(queued.payload);
+    m_state.pending.append(std::move(queued));
     saveState();
     postInboxDidChange();
     startLoopIfNeeded();
-    return result(CaptureEnqueueStatus::queued, payload.captureID, QStringLiteral("Capture queued"));
+    return result(CaptureEnqueueStatus::queued, captureID, QStringLiteral("Capture queued"));
 }
 
 bool CaptureInboxService::isDuplicate(const QString &normalizedID) const {
@@ -147,7 +159,7 @@ CaptureEnqueueResult CaptureInboxService::handleStitchFrame(const WebCapturePayl
     Console::print(QStringLiteral("🧩 All %1 frames received for group %2, stitching...")
                        .arg(complete.expectedTotal)
                        .arg(group));
-    const Result<WebCapturePayload> stitched = CaptureStitcher::stitch(complete.frames);
+    Result<WebCapturePayload> stitched = CaptureStitcher::stitch(complete.frames);
     if (!stitched) {
         Console::print(QStringLiteral("❌ Stitch failed for group ") + group + QStringLiteral(": ") +
                        stitched.error());
@@ -157,7 +169,7 @@ CaptureEnqueueResult CaptureInboxService::handleStitchFrame(const WebCapturePayl
     }
     Console::print(QStringLiteral("✅ Stitch complete: ") + QString::number(stitched->width.value_or(0)) +
                    QChar(0x00D7) + QString::number(stitched->height.value_or(0)));
-    return enqueueOnActor(*stitched);
+    return enqueueOnActor(std::move(*stitched));
 }
 
 void CaptureInboxService::expireStitchGroups() {
@@ -199,9 +211,12 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
         m_captureUnderImport = current.payload.normalizedCaptureID();
 
         CaptureImportTarget *importer = &m_importer;
+        std::optional<QString> contentPath;
+        if (current.contentID)
+            contentPath = m_content.filePath(*current.contentID);
         const TaskHandle<CaptureImportResult> import =
-            startTask(m_mainThreadContext.get(), [importer, payload = current.payload] {
-                return importer->importCapturePayload(payload);
+            startTask(m_mainThreadContext.get(), [importer, payload = current.payload, contentPath] {
+                return importer->importCapturePayload(payload, contentPath);
             });
         QCoro::Task<CaptureImportResult> waiting = import.result();
         std::optional<CaptureImportResult> outcome;
@@ -227,12 +242,16 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
             current.attempts += 1;
             current.lastError = outcome->errorMessage();
             if (current.attempts >= maxAttempts)
-                m_state.failed.append(
-                    FailedCapture{current.payload, current.attempts, m_clock.now(), *current.lastError});
+                m_state.failed.append(FailedCapture{current.payload, current.attempts, m_clock.now(),
+                                                    *current.lastError, current.contentID});
             else
                 m_state.pending.append(current);
         }
-        saveState();
+        const bool saved = saveState();
+        // Only once the saved state no longer refers to it: a crash before this leaves a file that the
+        // next launch removes, never a capture without its content.
+        if (saved && outcome->ok() && current.contentID)
+            m_content.remove(*current.contentID);
         postInboxDidChange();
     }
 }
@@ -272,11 +291,31 @@ void CaptureInboxService::loadStateIfNeeded() {
         return;
     }
     m_state = std::move(*loaded);
+    moveEmbeddedContentToFiles();
+    m_content.removeAllExcept(m_state.contentIDs());
+}
+
+void CaptureInboxService::moveEmbeddedContentToFiles() {
+    bool moved = false;
+    const auto moveContent = [&](auto &capture) {
+        if (!capture.contentID) {
+            capture.contentID = m_content.takeContent(capture.payload);
+            moved = moved || capture.contentID.has_value();
+        }
+    };
+    std::for_each(m_state.pending.begin(), m_state.pending.end(), moveContent);
+    std::for_each(m_state.failed.begin(), m_state.failed.end(), moveContent);
+    if (moved)
+        saveState();
 }
 
 void CaptureInboxService::setAsideUnreadableFile(const QString &reason) {
-    const QString asidePath = m_stateFilePath + QStringLiteral(".unreadable-") +
-                              m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString asideSuffix =
+        QStringLiteral(".unreadable-") + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString asidePath = m_stateFilePath + asideSuffix;
+    const QString contentFolder = contentFolderBeside(m_stateFilePath);
+    if (QFileInfo::exists(contentFolder))
+        QDir().rename(contentFolder, contentFolder + asideSuffix);
     if (QFile::rename(m_stateFilePath, asidePath))
         Console::print(QStringLiteral("⚠️ Capture inbox file could not be read (") + reason +
                        QStringLiteral("); kept as ") + QFileInfo(asidePath).fileName() +
@@ -286,15 +325,16 @@ void CaptureInboxService::setAsideUnreadableFile(const QString &reason) {
                        QStringLiteral(") nor set aside; starting empty"));
 }
 
-void CaptureInboxService::saveState() {
+bool CaptureInboxService::saveState() {
     if (m_stateFilePath.isEmpty())
-        return;
+        return true;
     QDir().mkpath(QFileInfo(m_stateFilePath).absolutePath());
-    // Pages and content of the user's captures: the owner's alone.
+    // The pages of the user's captures: the owner's alone.
     const VoidResult written =
         fileio::writeFileAtomically(m_stateFilePath, m_state.encode(), fileio::ownerOnly);
     if (!written)
         Console::print(QStringLiteral("⚠️ Could not save the capture inbox: ") + written.error());
+    return written.ok();
 }
 
 void CaptureInboxService::postInboxDidChange() {

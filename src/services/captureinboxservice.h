@@ -4,6 +4,7 @@
 #include "model/webcapturepayload.h"
 #include "platform/actorexecutor.h"
 #include "services/captureenqueueresult.h"
+#include "services/captureinboxcontentstore.h"
 #include "services/captureinboxstate.h"
 
 #include <QCoro/QCoroTask>
@@ -25,7 +26,9 @@ class NotificationCenter;
 // The persistent inbox between the capture bridge and the library. It checks each capture the browser
 // extension posts, gathers the frames of full-page captures and stitches them, refuses captures it
 // already holds or has imported, keeps the rest in "capture-inbox-state.json" and imports them into the
-// open library one at a time, in order. A capture that fails is tried again behind the others and given
+// open library one at a time, in order. Content sent as Base64 is decoded once, on arrival, into a file of
+// its own in "capture-inbox-content" beside the state file, which refers to it by id: the content is on
+// the disk before the state that names it, and removed only after a state without it is saved. A capture that fails is tried again behind the others and given
 // up after three failed attempts; one that finds no library ready waits, unchanged, for the next library
 // open or the next capture.
 //
@@ -38,7 +41,8 @@ public:
         Clock &clock;
         NotificationCenter &notifications;
         CaptureImportTarget &importer;
-        QString stateFilePath; // "capture-inbox-state.json"; empty keeps the inbox in memory only
+        // "capture-inbox-state.json"; empty keeps the inbox in memory only, content included
+        QString stateFilePath;
     };
 
     // The application's inbox, importing into LibraryManager::shared(); created on first use on the main
@@ -79,7 +83,7 @@ private:
     };
 
     // On the actor's thread:
-    CaptureEnqueueResult enqueueOnActor(const WebCapturePayload &payload);
+    CaptureEnqueueResult enqueueOnActor(WebCapturePayload payload);
     CaptureEnqueueResult handleStitchFrame(const WebCapturePayload &payload, const QString &group,
                                            qint64 total);
     void expireStitchGroups();
@@ -90,15 +94,21 @@ private:
     bool isDuplicate(const QString &normalizedID) const;
 
     void loadStateIfNeeded();
-    // Keeps an unreadable file aside under a new name, so the next save cannot destroy what it held.
+    // A file of the earlier form carries content as Base64 in its payloads: each goes to a content file of
+    // its own, and the state is saved once they are all written.
+    void moveEmbeddedContentToFiles();
+    // Keeps an unreadable file aside under a new name, so the next save cannot destroy what it held; the
+    // content files it may refer to are kept aside with it.
     void setAsideUnreadableFile(const QString &reason);
-    void saveState();
+    // False when the file could not be written (a console line); the previous file is then unchanged.
+    bool saveState();
     void postInboxDidChange();
 
     Clock &m_clock;
     NotificationCenter &m_notifications;
     CaptureImportTarget &m_importer;
     const QString m_stateFilePath;
+    CaptureInboxContentStore m_content;
     // Lives on the main thread: imports are started there.
     std::unique_ptr<QObject> m_mainThreadContext;
 

@@ -18,6 +18,7 @@ QJsonObject queuedToJson(const QueuedCapture &capture) {
     json::ObjectWriter writer;
     writer.set(QStringLiteral("attempts"), capture.attempts);
     writer.set(QStringLiteral("enqueuedAt"), capture.enqueuedAt, dateForm);
+    writer.setOptional(QStringLiteral("contentID"), capture.contentID);
     writer.setOptional(QStringLiteral("lastError"), capture.lastError);
     writer.set(QStringLiteral("payload"), QJsonValue(capture.payload.toJson()));
     return writer.object();
@@ -26,6 +27,7 @@ QJsonObject queuedToJson(const QueuedCapture &capture) {
 QJsonObject failedToJson(const FailedCapture &capture) {
     json::ObjectWriter writer;
     writer.set(QStringLiteral("attempts"), capture.attempts);
+    writer.setOptional(QStringLiteral("contentID"), capture.contentID);
     writer.set(QStringLiteral("errorMessage"), capture.errorMessage);
     writer.set(QStringLiteral("failedAt"), capture.failedAt, dateForm);
     writer.set(QStringLiteral("payload"), QJsonValue(capture.payload.toJson()));
@@ -61,6 +63,7 @@ CaptureInboxState CaptureInboxState::fromJson(const json::ObjectReader &reader) 
             capture.attempts = item.integer(QStringLiteral("attempts"));
             capture.enqueuedAt = item.date(QStringLiteral("enqueuedAt"), dateForm);
             capture.lastError = item.optionalString(QStringLiteral("lastError"));
+            capture.contentID = item.optionalUuid(QStringLiteral("contentID"));
             return capture;
         });
     const json::ObjectReader processed = reader.child(QStringLiteral("processedIDs"));
@@ -73,9 +76,23 @@ CaptureInboxState CaptureInboxState::fromJson(const json::ObjectReader &reader) 
             capture.attempts = item.integer(QStringLiteral("attempts"));
             capture.failedAt = item.date(QStringLiteral("failedAt"), dateForm);
             capture.errorMessage = item.string(QStringLiteral("errorMessage"));
+            capture.contentID = item.optionalUuid(QStringLiteral("contentID"));
             return capture;
         });
     return state;
+}
+
+QSet<Uuid> CaptureInboxState::contentIDs() const {
+    QSet<Uuid> ids;
+    for (const QueuedCapture &capture : pending) {
+        if (capture.contentID)
+            ids.insert(*capture.contentID);
+    }
+    for (const FailedCapture &capture : failed) {
+        if (capture.contentID)
+            ids.insert(*capture.contentID);
+    }
+    return ids;
 }
 
 QByteArray CaptureInboxState::encode() const {

@@ -32,6 +32,17 @@ protected:
     }
 
     QString statePath() const { return folder.filePath(QStringLiteral("capture-inbox-state.json")); }
+    QString contentFolder() const { return folder.filePath(QStringLiteral("capture-inbox-content")); }
+    QStringList contentFiles() const { return QDir(contentFolder()).entryList(QDir::Files); }
+    QByteArray stateFile() const {
+        QFile file(statePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void writeStateFile(const QByteArray &data) {
+        QFile file(statePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
 
     CaptureEnqueueResult enqueue(const WebCapturePayload &payload) {
         return blockingWait(inbox->enqueueCapture(payload));
@@ -105,8 +116,10 @@ TEST_F(CaptureInboxTest, a_repeat_arriving_during_its_own_import_is_a_duplicate)
     struct ImporterThatReposts final : CaptureImportTarget {
         CaptureInboxService *inbox = nullptr;
         std::optional<CaptureEnqueueResult> *repeat = nullptr;
-        QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
-            QCoro::Task<CaptureEnqueueResult> again = inbox->enqueueCapture(payload);
+        QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload,
+                                                              std::optional<QString>) override {
+            // The extension sends the same capture again, content and all.
+            QCoro::Task<CaptureEnqueueResult> again = inbox->enqueueCapture(capturePayload(payload.captureID));
             *repeat = co_await again;
             Asset asset;
             co_return asset;
@@ -176,7 +189,10 @@ TEST_F(CaptureInboxTest, the_state_file_reads_back_and_saves_identically) {
     const QByteArray saved = file.readAll();
     const Result<CaptureInboxState> read = CaptureInboxState::decode(saved);
     ASSERT_TRUE(read.ok()) << read.error().toStdString();
-    EXPECT_EQ(read->pending.value(0).payload, payload);
+    WebCapturePayload withoutContent = payload; // the content is in a file of its own
+    withoutContent.blobBase64.reset();
+    EXPECT_EQ(read->pending.value(0).payload, withoutContent);
+    EXPECT_TRUE(read->pending.value(0).contentID.has_value());
     EXPECT_EQ(read->encode(), saved);
     EXPECT_TRUE(saved.indexOf("\"failed\"") < saved.indexOf("\"pending\""));
     EXPECT_FALSE(saved.contains("lastError"));
@@ -219,4 +235,116 @@ TEST_F(CaptureInboxTest, keeps_the_newest_processed_ids_when_there_are_too_many)
     EXPECT_TRUE(after.processedIDs.contains(QStringLiteral("new")));
     EXPECT_FALSE(after.processedIDs.contains(QStringLiteral("old-0")));
     EXPECT_TRUE(after.processedIDs.contains(QStringLiteral("old-4999")));
+}
+
+TEST_F(CaptureInboxTest, base64_content_is_decoded_into_a_file_of_its_own_until_imported) {
+    importer.libraryOpen = false;
+    const QByteArray content("\x89PNG pretend image bytes", 24);
+    enqueue(capturePayload(QStringLiteral("cap-1"), QString::fromLatin1(content.toBase64())));
+    ASSERT_TRUE(waitForIdle());
+
+    const QueuedCapture waiting = state().pending.value(0);
+    EXPECT_FALSE(waiting.payload.blobBase64.has_value());
+    ASSERT_TRUE(waiting.contentID.has_value());
+    EXPECT_FALSE(stateFile().contains(content.toBase64()));
+    ASSERT_EQ(contentFiles(), QStringList{waiting.contentID->toString() + ".content"});
+    const QString contentPath = QDir(contentFolder()).filePath(contentFiles()[0]);
+    QFile stored(contentPath);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), content);
+    EXPECT_EQ(fileMode(contentPath), std::optional<mode_t>(0600));
+
+    importer.libraryOpen = true;
+    blockingWait(inbox->startProcessingIfNeeded());
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(importer.importedContent, QList<QByteArray>{content});
+    EXPECT_TRUE(contentFiles().isEmpty());
+}
+
+TEST_F(CaptureInboxTest, content_that_does_not_decode_stays_in_the_payload_for_the_import_to_report) {
+    importer.libraryOpen = false;
+    enqueue(capturePayload(QStringLiteral("cap-1"), QStringLiteral("!!!")));
+    ASSERT_TRUE(waitForIdle());
+    const QueuedCapture waiting = state().pending.value(0);
+    EXPECT_EQ(waiting.payload.blobBase64, QStringLiteral("!!!"));
+    EXPECT_FALSE(waiting.contentID.has_value());
+    EXPECT_TRUE(contentFiles().isEmpty());
+}
+
+TEST_F(CaptureInboxTest, a_capture_given_up_keeps_its_content) {
+    importer.results = {failedImport(), failedImport(), failedImport()};
+    enqueue(capturePayload(QStringLiteral("cap-1")));
+    ASSERT_TRUE(waitForIdle());
+    const CaptureInboxState after = state();
+    ASSERT_EQ(after.failed.size(), 1);
+    ASSERT_TRUE(after.failed[0].contentID.has_value());
+    EXPECT_EQ(contentFiles(), QStringList{after.failed[0].contentID->toString() + ".content"});
+    EXPECT_EQ(importer.importedContent, QList<QByteArray>(3, QByteArray("hello")));
+
+    restart(); // read again, the failed capture's content stays
+    blockingWait(inbox->startProcessingIfNeeded());
+    EXPECT_EQ(contentFiles().size(), 1);
+}
+
+TEST_F(CaptureInboxTest, a_file_of_the_earlier_form_with_content_inside_is_moved_to_content_files_on_load) {
+    inbox.reset();
+    CaptureInboxState earlier;
+    earlier.pending.append(QueuedCapture{capturePayload(QStringLiteral("a"), QStringLiteral("YWFh")), 1,
+                                         captureTime(), QStringLiteral("Earlier error"), std::nullopt});
+    earlier.failed.append(FailedCapture{capturePayload(QStringLiteral("b"), QStringLiteral("YmJi")), 3,
+                                        captureTime(), QStringLiteral("Gave up"), std::nullopt});
+    writeStateFile(earlier.encode());
+    restart();
+    importer.libraryOpen = false;
+    blockingWait(inbox->startProcessingIfNeeded());
+    ASSERT_TRUE(waitForIdle());
+
+    const CaptureInboxState migrated = state();
+    ASSERT_EQ(migrated.pending.size(), 1);
+    EXPECT_EQ(migrated.pending[0].attempts, 1);
+    EXPECT_EQ(migrated.pending[0].lastError, QStringLiteral("Earlier error"));
+    EXPECT_FALSE(migrated.pending[0].payload.blobBase64.has_value());
+    EXPECT_TRUE(migrated.pending[0].contentID.has_value());
+    ASSERT_EQ(migrated.failed.size(), 1);
+    EXPECT_TRUE(migrated.failed[0].contentID.has_value());
+    EXPECT_EQ(contentFiles().size(), 2);
+    EXPECT_FALSE(stateFile().contains("YWFh"));
+    EXPECT_FALSE(stateFile().contains("YmJi"));
+
+    importer.libraryOpen = true;
+    blockingWait(inbox->startProcessingIfNeeded());
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(importer.importedContent, QList<QByteArray>{"aaa"});
+}
+
+TEST_F(CaptureInboxTest, content_files_a_crash_left_unreferenced_are_removed_on_load_and_the_rest_kept) {
+    importer.libraryOpen = false;
+    enqueue(capturePayload(QStringLiteral("cap-1")));
+    ASSERT_TRUE(waitForIdle());
+    const QString kept = contentFiles().value(0);
+    inbox.reset();
+    // Written before a crash kept the state from naming it, and a file that is not of the inbox's naming.
+    const QString orphan = Uuid::create().toString() + ".content";
+    for (const QString &name : {orphan, QStringLiteral("notes.txt")}) {
+        QFile file(QDir(contentFolder()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    restart();
+    blockingWait(inbox->startProcessingIfNeeded());
+    EXPECT_EQ(contentFiles(), (QStringList{kept, QStringLiteral("notes.txt")}));
+}
+
+TEST_F(CaptureInboxTest, an_unreadable_state_file_keeps_its_content_files_aside_with_it) {
+    importer.libraryOpen = false;
+    enqueue(capturePayload(QStringLiteral("cap-1")));
+    ASSERT_TRUE(waitForIdle());
+    inbox.reset();
+    writeStateFile("{ not json");
+    restart();
+    enqueue(capturePayload(QStringLiteral("cap-2")));
+    const QStringList aside =
+        QDir(folder.path()).entryList({QStringLiteral("capture-inbox-content.unreadable-*")}, QDir::Dirs);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QDir(folder.filePath(aside[0])).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(contentFiles().size(), 1); // cap-2's
 }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QList>
 #include <QTcpSocket>
@@ -48,13 +49,16 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 50
 }
 
 // Stands in for the library: while none is open it refuses every import as unavailable; otherwise it
-// answers each import from `results` in order (success once they run out) and records the payloads.
+// answers each import from `results` in order (success once they run out) and records the payloads and
+// the content each import was given (the inbox's decoded file, else the payload's Base64 decoded).
 class FakeCaptureImporter final : public CaptureImportTarget {
 public:
-    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
+    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload,
+                                                          std::optional<QString> decodedContentPath) override {
         if (!libraryOpen)
             co_return CaptureImportError::libraryUnavailable();
         imported.append(payload);
+        importedContent.append(contentOf(payload, decodedContentPath));
         if (results.empty()) {
             Asset asset;
             asset.id = Uuid::create();
@@ -69,6 +73,15 @@ public:
     bool libraryOpen = true;
     std::deque<CaptureImportResult> results;
     QList<WebCapturePayload> imported;
+    QList<QByteArray> importedContent;
+
+private:
+    static QByteArray contentOf(const WebCapturePayload &payload, const std::optional<QString> &path) {
+        if (!path)
+            return QByteArray::fromBase64(payload.blobBase64.value_or(QString()).toLatin1());
+        QFile file(*path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 };
 
 // A whole reply as the client received it.
