@@ -1,0 +1,74 @@
+#pragma once
+
+#include "browser/popovers/dropdownpanel.h"
+#include "browser/popovers/dropdownplacement.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+namespace tarvel {
+
+// The show-and-close rules every popover shares, around its DropdownPanel:
+// - present() opens the panel in the anchor's window, next to the anchor as it is at that moment (the
+//   position is kept, so a popover does not jump when its anchor is rebuilt or moved), clamped inside
+//   the window;
+// - Esc closes it, and the key goes no further;
+// - a left or right press outside the panel closes it and still does its own work where it lands; a
+//   press on the panel's transparent margin is inside;
+// - a press on the anchor closes it and goes no further, so an anchor that opens the popover on click
+//   does not open it again at once.
+// The popover object keeps its panel and content for its whole life; closing only hides them.
+//
+// How a popover uses it:
+//   PopoverFrame m_frame{DropdownPanel::Elevation::large, DropdownTopCorrection::never, this};
+//   m_frame.body()  // lay the content out here, m_frame.setBodyHeight(431)
+//   connect(&m_frame, &PopoverFrame::dismissed, this, ...);  // after every close
+class PopoverFrame final : public QObject {
+    Q_OBJECT
+
+public:
+    PopoverFrame(DropdownPanel::Elevation elevation, DropdownTopCorrection topCorrection,
+                 QObject *parent = nullptr);
+    ~PopoverFrame() override;
+
+    QWidget &body() const { return m_panel->body(); }
+    DropdownPanel &panel() const { return *m_panel; }
+    // A new height while shown places the panel again, so the body grows away from its anchor.
+    void setBodyHeight(int height);
+    // The widget that takes the keyboard when the popover opens (its search field); none keeps the focus
+    // where it is.
+    void setInitialFocus(QWidget *widget) { m_initialFocus = widget; }
+
+    // Shows the panel on `edge` of `anchor`, or places it again when it is already shown.
+    void present(QWidget *anchor, DropdownEdge edge = DropdownEdge::bottom);
+    // Hides the panel; nothing when it is not shown.
+    void dismiss();
+    bool isShown() const { return m_shown; }
+
+    // The anchor's rectangle in its window's coordinates as it was when the popover was presented.
+    QRect anchorRect() const { return m_anchorRect; }
+    QWidget *anchor() const { return m_anchor; }
+
+signals:
+    // After every close, whatever closed it.
+    void dismissed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+    bool isInsidePanel(const QWidget *widget) const;
+    bool isOnAnchor(const QWidget *widget) const;
+
+    QPointer<DropdownPanel> m_panel; // owned; in the anchor's window while shown, parentless otherwise
+    DropdownTopCorrection m_topCorrection;
+    QPointer<QWidget> m_anchor;
+    QPointer<QWidget> m_initialFocus;
+    QRect m_anchorRect;
+    DropdownEdge m_edge = DropdownEdge::bottom;
+    bool m_shown = false;
+};
+
+} // namespace tarvel
