@@ -1,0 +1,84 @@
+#pragma once
+
+#include "browser/popovers/namesearchlist.h"
+#include "browser/popovers/popoverrow.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QWidget>
+
+class QLineEdit;
+class QScrollArea;
+
+namespace tarvel {
+
+// An entry of a PopoverSearchList: a name and the mark drawn before it.
+struct PopoverListItem {
+    Uuid id;
+    QString name;
+    PopoverRowMark mark;
+};
+
+// The search box and the list under it that the tag and folder pickers and the tag filter share: the
+// items of NameSearchList as rows with a checkmark for the checked ids, the accent "Create" row, and an
+// optional placeholder row. Up to eight rows show; more scroll. The popover owns what the rows mean:
+// this view only reports clicks and tells its height.
+class PopoverSearchList final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int searchFieldHeight = 28;
+    static constexpr int maxVisibleRows = 8;
+    static constexpr int itemSpacing = 2;
+    static constexpr int listInset = 6; // the rows line up with the search box
+
+    // `placeholderText` is the row shown while there are no items and no text ("No tags created"); empty
+    // shows no row then.
+    explicit PopoverSearchList(const QString &placeholderText, QWidget *parent = nullptr);
+
+    void setItems(const QList<PopoverListItem> &items);
+    void setCheckedIDs(const QSet<Uuid> &ids);
+    void setSearchText(const QString &text);
+    QString searchText() const;
+    const NameSearchList &model() const { return m_model; }
+
+    // The search box, the gap and the visible part of the list: what the popover's body must hold.
+    int contentHeight() const;
+    // The list's visible height and the whole height of its rows.
+    int visibleListHeight() const;
+    int fullListHeight() const;
+
+    QLineEdit &searchField() const { return *m_field; }
+    // The rows shown now, top first.
+    QList<PopoverRow *> rows() const;
+
+signals:
+    void itemClicked(const Uuid &id);
+    void createClicked(const QString &name);
+    // The rows changed in number: the popover sizes its body again.
+    void contentHeightChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuildRows();
+    void configureRow(PopoverRow &row, int index) const;
+    void rowClicked(int index);
+    void layoutRows();
+    void applyColors();
+
+    NameSearchList m_model;
+    QString m_placeholderText;
+    QSet<Uuid> m_checked;
+    QHash<Uuid, PopoverRowMark> m_marks;
+    QWidget *m_searchBox;
+    QLineEdit *m_field;
+    QScrollArea *m_scroll;
+    QWidget *m_rowsHost;
+    QList<PopoverRow *> m_rows; // reused; only the first rowCount() are shown
+    int m_shownRows = 0;
+};
+
+} // namespace tarvel
