@@ -1,6 +1,7 @@
 #include "media/imagedecoder.h"
 
 #include "media/heifptr.h"
+#include "media/pdffirstpage.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -205,6 +206,10 @@ std::optional<ImageProbe> probeHeif(const QString &path) {
 std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
     if (isHeifFile(path))
         return probeHeif(path);
+    if (PdfFirstPage::isPdf(path)) {
+        const std::optional<QSize> page = PdfFirstPage::pageSize(path);
+        return page ? std::optional(ImageProbe{*page, 1, std::nullopt}) : std::nullopt;
+    }
 
     raiseReaderAllocationLimit();
     QImageReader reader(path);
@@ -224,7 +229,11 @@ std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
 }
 
 Result<QImage> ImageDecoder::decode(const QString &path, int maxPixelSize) {
-    return isHeifFile(path) ? decodeHeif(path, maxPixelSize) : decodeWithQt(path, maxPixelSize);
+    if (isHeifFile(path))
+        return decodeHeif(path, maxPixelSize);
+    if (PdfFirstPage::isPdf(path))
+        return PdfFirstPage::render(path, maxPixelSize);
+    return decodeWithQt(path, maxPixelSize);
 }
 
 QSize ImageDecoder::fittedSize(QSize size, int maxPixelSize) {

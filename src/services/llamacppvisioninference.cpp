@@ -75,7 +75,8 @@ QCoro::Task<VisionInferenceControl::Analysis> LlamaCppVisionInference::analyzeIm
             QtConcurrent::run([path] { return VectorImageRasterizer::rasterizeToTemporaryPNG(path); });
         rasterised = co_await drawing;
         if (!rasterised)
-            co_return VisionError{VisionError::Kind::other, QStringLiteral("Could not draw the SVG image")};
+            co_return VisionError{VisionError::Kind::other,
+                                  QStringLiteral("Could not draw the vector image or PDF page")};
         path = *rasterised;
     }
     const Result<VisionAnalysisResult> analysed = co_await m_service.analyzeImage(path, token);

@@ -6,8 +6,9 @@ namespace tarvel {
 
 class LlamaCppService;
 
-// The vision inference service as the library's analysis queue sees it. Vector images (SVG) are drawn into
-// a temporary PNG first, since the vision server reads bitmaps only; PDF files go as they are.
+// The vision inference service as the library's analysis queue sees it. Vector images (SVG) and PDF
+// documents (their first page) are drawn into a temporary PNG first, since the vision server reads
+// bitmaps only.
 class LlamaCppVisionInference final : public VisionInferenceControl {
 public:
     explicit LlamaCppVisionInference(LlamaCppService &service);

@@ -1,5 +1,7 @@
 #include "services/vectorimagerasterizer.h"
 
+#include "media/pdffirstpage.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -9,12 +11,13 @@
 
 namespace tarvel {
 
-bool VectorImageRasterizer::isVectorImage(const QString &path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("svg") || suffix == QLatin1String("svgz");
+namespace {
+
+bool isPdfDocument(const QString &path) {
+    return QFileInfo(path).suffix().toLower() == QLatin1String("pdf");
 }
 
-std::optional<QString> VectorImageRasterizer::rasterizeToTemporaryPNG(const QString &path) {
+std::optional<QImage> drawSvg(const QString &path, int longSide) {
     QSvgRenderer renderer(path);
     if (!renderer.isValid())
         return std::nullopt;
@@ -29,10 +32,31 @@ std::optional<QString> VectorImageRasterizer::rasterizeToTemporaryPNG(const QStr
     QPainter painter(&image);
     renderer.render(&painter);
     painter.end();
+    return image;
+}
+
+std::optional<QImage> drawPdf(const QString &path, int longSide) {
+    Result<QImage> page = PdfFirstPage::renderAtLongSide(path, longSide);
+    if (!page)
+        return std::nullopt;
+    return std::move(*page);
+}
+
+} // namespace
+
+bool VectorImageRasterizer::isVectorImage(const QString &path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("svg") || suffix == QLatin1String("svgz") || isPdfDocument(path);
+}
+
+std::optional<QString> VectorImageRasterizer::rasterizeToTemporaryPNG(const QString &path) {
+    const std::optional<QImage> image = isPdfDocument(path) ? drawPdf(path, longSide) : drawSvg(path, longSide);
+    if (!image)
+        return std::nullopt;
 
     QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("tarvel-vision-XXXXXX.png")));
     file.setAutoRemove(false);
-    if (!file.open() || !image.save(&file, "PNG")) {
+    if (!file.open() || !image->save(&file, "PNG")) {
         file.remove();
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "services/llamacppvisioninference.h"
 #include "services/llamacpperror.h"
 #include "services/vectorimagerasterizer.h"
+#include "support/pdffixtures.h"
 
 #include <QFile>
 #include <QImage>
@@ -40,30 +41,54 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageCase{QStringLiteral("Could not connect to the server"), Vision::other}),
     [](const ::testing::TestParamInfo<MessageCase> &info) { return std::to_string(info.index); });
 
+QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes) {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+// The PNG the rasterizer drew for `path` (removed again); a null image when it drew none.
+QImage rasterised(const QString &path) {
+    const std::optional<QString> png = VectorImageRasterizer::rasterizeToTemporaryPNG(path);
+    if (!png)
+        return QImage();
+    const QImage image(*png);
+    QFile::remove(*png);
+    return image;
+}
+
 TEST(VectorImageRasterizer, an_svg_is_drawn_on_white_at_the_long_side_and_a_broken_one_is_refused) {
     QTemporaryDir folder;
-    const QString svg = folder.filePath(QStringLiteral("logo.svg"));
-    QFile file(svg);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)"
-               R"(<rect x="100" y="0" width="100" height="100" fill="#ff0000"/></svg>)");
-    file.close();
+    const QString svg =
+        writeFile(folder, QStringLiteral("logo.svg"),
+                  R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)"
+                  R"(<rect x="100" y="0" width="100" height="100" fill="#ff0000"/></svg>)");
     EXPECT_TRUE(VectorImageRasterizer::isVectorImage(svg));
     EXPECT_FALSE(VectorImageRasterizer::isVectorImage(folder.filePath(QStringLiteral("photo.png"))));
 
-    const std::optional<QString> png = VectorImageRasterizer::rasterizeToTemporaryPNG(svg);
-    ASSERT_TRUE(png);
-    const QImage image(*png);
-    QFile::remove(*png);
+    const QImage image = rasterised(svg);
     EXPECT_EQ(image.size(), QSize(1600, 800));
     EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(1500, 400), QColor(Qt::red));
 
-    const QString broken = folder.filePath(QStringLiteral("broken.svg"));
-    QFile brokenFile(broken);
-    ASSERT_TRUE(brokenFile.open(QIODevice::WriteOnly));
-    brokenFile.write("not an svg");
-    brokenFile.close();
+    const QString broken = writeFile(folder, QStringLiteral("broken.svg"), "not an svg");
+    EXPECT_EQ(VectorImageRasterizer::rasterizeToTemporaryPNG(broken), std::nullopt);
+}
+
+TEST(VectorImageRasterizer, a_pdf_is_drawn_as_its_first_page_on_white_at_the_long_side) {
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("brochure.pdf"));
+    ASSERT_TRUE(writeHalfRedPdf(pdf, QSizeF(100, 200)));
+    EXPECT_TRUE(VectorImageRasterizer::isVectorImage(pdf));
+
+    const QImage image = rasterised(pdf);
+    EXPECT_EQ(image.size(), QSize(800, 1600));
+    EXPECT_EQ(image.pixelColor(200, 800), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(600, 800), QColor(Qt::red));
+
+    const QString broken = writeFile(folder, QStringLiteral("broken.pdf"), "%PDF-1.4 but nothing more");
     EXPECT_EQ(VectorImageRasterizer::rasterizeToTemporaryPNG(broken), std::nullopt);
 }
 
