@@ -1,35 +1,18 @@
 #include "browser/grid/desktopservices.h"
 
+#include "design/filereveal.h"
+
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QStringList>
 
 namespace tarvel {
 namespace {
 
 class SystemDesktopServices final : public DesktopServices {
 public:
-    void revealFiles(const QList<QUrl> &files) override {
-        if (files.isEmpty())
-            return;
-        QStringList uris;
-        for (const QUrl &file : files)
-            uris.append(file.toString(QUrl::FullyEncoded));
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << uris << QString();
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return;
-        // No file manager answers on the bus: open the folder of the first file instead.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(files.first().toLocalFile()).absolutePath()));
-    }
+    void revealFiles(const QList<QUrl> &files) override { revealInFileManager(files); }
 
     void openFile(const QUrl &file) override { QDesktopServices::openUrl(file); }
 
