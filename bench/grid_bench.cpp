@@ -2,23 +2,12 @@
 // scroll step (the relayout of the visible area and the recycling of cells), and what the grid keeps in
 // memory (cells and decoded thumbnails) against the cache limit. No library is open, so cells ask for
 // thumbnails that never come: the figures are the grid's own work.
-#include "browser/grid/assetgridservices.h"
-#include "browser/grid/assetgridview.h"
-#include "browser/grid/desktopservices.h"
-#include "library/librarymanager.h"
-#include "library/soundplayer.h"
-#include "library/thumbnailcache.h"
-#include "library/thumbnailloader.h"
-#include "platform/notificationcenter.h"
-#include "platform/systemclock.h"
-#include "storage/databasemanager.h"
-#include "storage/librarystore.h"
+#include "gridbenchfixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -47,32 +36,8 @@ QList<Asset> makeAssets() {
     return assets;
 }
 
-struct Fixture {
-    Fixture()
-        : store(LibraryStore::Folders{folder.filePath(QStringLiteral("support")),
-                                      folder.filePath(QStringLiteral("legacy"))},
-                SystemClock::instance())
-        , manager(LibraryManager::Dependencies{SystemClock::instance(), notifications, database, store, {}})
-        , loader(cache)
-        , assets(makeAssets()) {
-        grid = std::make_unique<AssetGridView>(AssetGridServices{manager, notifications, cache, loader,
-                                                                 SystemClock::instance(), SoundPlayer::silent(),
-                                                                 DesktopServices::system(),
-                                                                 AssetGridPrompts::messageBoxes(), nullptr, {}});
-        grid->resize(1440, 900);
-        grid->show();
-        QCoreApplication::processEvents();
-    }
-
-    QTemporaryDir folder;
-    NotificationCenter notifications;
-    DatabaseManager database;
-    LibraryStore store;
-    LibraryManager manager;
-    ThumbnailCache cache;
-    ThumbnailLoader loader;
-    QList<Asset> assets;
-    std::unique_ptr<AssetGridView> grid;
+struct Fixture : bench::GridBenchFixture {
+    QList<Asset> assets = makeAssets();
 };
 
 Fixture *fixture = nullptr;

@@ -1,6 +1,7 @@
 #include "design/appbutton.h"
 
 #include "design/controlpainting.h"
+#include "design/countbadge.h"
 #include "design/fonts.h"
 #include "design/iconlibrary.h"
 #include "design/tokencolors.h"
@@ -18,8 +19,6 @@ namespace tarvel {
 namespace {
 
 constexpr double stackSpacing = 6;
-constexpr int badgeSide = 16;
-constexpr int badgeOverhang = 4;
 constexpr double glowOpacity = 0.35;
 constexpr double glowRadius = 2.2;
 
@@ -61,34 +60,6 @@ AppButtonMetrics appButtonMetrics(AppButtonSize size) {
     }
     return {32, 10, 12, 16, "font-size.s", 13};
 }
-
-// The count over the button's top trailing corner. It overhangs the button, so it is a sibling laid
-// over it rather than a child, which the button would clip.
-class AppButton::Badge final : public QWidget {
-public:
-    explicit Badge(QWidget *parent)
-        : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setText(const QString &text) {
-        m_text = text;
-        const QFontMetricsF metrics(font());
-        resize(std::max(badgeSide, int(std::ceil(metrics.horizontalAdvance(text))) + 8), badgeSide);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painting::fillRounded(painter, rect(), badgeSide / 2.0, colors::actionsPrimaryDefault().resolve());
-        painter.setFont(font());
-        painter.setPen(colors::contentOnAccentStrong().resolve());
-        painter.drawText(rect(), Qt::AlignCenter, m_text);
-    }
-
-private:
-    QString m_text;
-};
 
 AppButton::AppButton(const QString &title, const QString &iconName, AppButtonVariant variant,
                      AppButtonSize size, AppButtonIconPosition iconPosition, QWidget *parent)
@@ -169,29 +140,15 @@ void AppButton::setTitleVisibility(double visibility, bool animated) {
 
 void AppButton::setBadgeCount(int count) {
     m_badgeCount = count;
-    if (count < 1) {
-        if (m_badge)
-            m_badge->hide();
-        return;
-    }
-    if (!m_badge && parentWidget()) {
-        m_badge = new Badge(parentWidget());
-        m_badge->setFont(
-            fonts::token(QStringLiteral("font-size.2xs"), 10, QStringLiteral("font-weight.semibold")));
-    }
-    if (m_badge) {
-        m_badge->setText(QString::number(count));
-        placeBadge();
-    }
+    if (!m_badge && count >= 1 && parentWidget())
+        m_badge = new CountBadge(*this);
+    if (m_badge)
+        m_badge->setCount(count);
 }
 
 void AppButton::placeBadge() {
-    if (!m_badge)
-        return;
-    m_badge->move(geometry().right() + 1 + badgeOverhang - m_badge->width(),
-                  geometry().top() - badgeOverhang);
-    m_badge->setVisible(m_badgeCount >= 1 && isVisible());
-    m_badge->raise();
+    if (m_badge)
+        m_badge->follow();
 }
 
 double AppButton::iconSize() const {
@@ -322,10 +279,7 @@ void AppButton::paintEvent(QPaintEvent *) {
             // A soft glow in the title's colour that grows as the title fades out.
             QColor glow = label;
             glow.setAlphaF(float(label.alphaF() * m_titleVisibility * fade * glowOpacity));
-            const double spread = fade * glowRadius;
-            for (const QPointF offset :
-                 {QPointF(-spread, 0), QPointF(spread, 0), QPointF(0, -spread), QPointF(0, spread)})
-                painting::elidedText(painter, titleBox.translated(offset), m_title, glow);
+            painting::haloText(painter, titleBox, m_title, glow, fade * glowRadius);
         }
         QColor text = label;
         text.setAlphaF(float(label.alphaF() * m_titleVisibility));

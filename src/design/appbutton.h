@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/countbadge.h"
 #include "design/paintedbutton.h"
 
 #include <QPointer>
@@ -79,7 +80,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    class Badge;
     double visibleTitleFraction() const { return showsTitle() ? m_titleVisibility : 0.0; }
     void contentChanged();
     void placeBadge();
@@ -95,7 +95,7 @@ private:
     std::optional<double> m_iconSizeOverride;
     double m_titleVisibility = 1.0;
     int m_badgeCount = 0;
-    QPointer<Badge> m_badge;
+    QPointer<CountBadge> m_badge;
     QVariantAnimation *m_fade = nullptr;
 };
 

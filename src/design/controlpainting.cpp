@@ -66,6 +66,11 @@ void elidedText(QPainter &painter, const QRectF &rect, const QString &text, cons
     painter.drawText(rect, int(alignment) | Qt::TextSingleLine, shown);
 }
 
+void haloText(QPainter &painter, const QRectF &rect, const QString &text, const QColor &color, double spread) {
+    for (const QPointF offset : {QPointF(-spread, 0), QPointF(spread, 0), QPointF(0, -spread), QPointF(0, spread)})
+        elidedText(painter, rect.translated(offset), text, color);
+}
+
 double tabularText(QPainter &painter, const QPointF &baselineStart, const QString &text, bool measureOnly) {
     const QFontMetricsF metrics(painter.font());
     double digitCell = 0;

@@ -32,6 +32,10 @@ IconTheme currentIconTheme();
 void elidedText(QPainter &painter, const QRectF &rect, const QString &text, const QColor &color,
                 Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 
+// `text` drawn as elidedText at four points `spread` away around `rect`: the soft halo of a title that
+// fades in or out (`color` carries the halo's opacity).
+void haloText(QPainter &painter, const QRectF &rect, const QString &text, const QColor &color, double spread);
+
 // Draws `text` with every digit in a cell as wide as the widest digit of the painter's font, so a
 // changing counter does not shift sideways (the interface font's own digits are proportional).
 // Returns the width drawn; `measureOnly` draws nothing.

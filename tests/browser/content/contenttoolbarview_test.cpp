@@ -1,8 +1,19 @@
 #include "browser/content/contenttoolbarview.h"
 
+#include "browser/content/contentviewcontroller.h"
+#include "browser/content/glassbuttonwithbadge.h"
+#include "browser/content/hoverableglassbutton.h"
+#include "browser/content/toolbarsearchbox.h"
+#include "browser/grid/gridfixture.h"
+#include "design/appbutton.h"
+#include "design/appiconbutton.h"
 #include "design/appearance.h"
+#include "design/countbadge.h"
+#include "design/tokenslider.h"
 #include "platform/manualclock.h"
+#include "platform/userdefaults.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
@@ -12,22 +23,31 @@ namespace tarvel {
 namespace {
 
 using namespace std::chrono_literals;
+using toolbarlayout::ResponsiveMode;
 
 struct ToolbarFixture {
     ManualClock clock;
     QStringList applied;
-    ContentToolbarView toolbar{clock};
-    ToolbarFixture() {
-        toolbar.onSearch = [this](const QString &text) { applied << text; };
-        toolbar.resize(720, 52);
-        toolbar.show();
+    QWidget window;
+    ContentToolbarView *toolbar = new ContentToolbarView(clock, &window);
+    explicit ToolbarFixture(int width = 1100) {
+        toolbar->onSearch = [this](const QString &text) { applied << text; };
+        resize(width);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    void resize(int width) {
+        window.resize(width, 80);
+        toolbar->setGeometry(0, 0, width, 48);
     }
 };
+
+// ---- Search ----
 
 TEST(ContentToolbarView, TypingAppliesTheSearchOnce200msAfterTheLastKey) {
     ToolbarFixture fixture;
     for (const char *key : {"l", "o", "g", "i", "n"}) {
-        QTest::keyClicks(&fixture.toolbar.searchField(), key);
+        QTest::keyClicks(&fixture.toolbar->searchField(), key);
         fixture.clock.advance(150ms);
     }
     EXPECT_TRUE(fixture.applied.isEmpty());
@@ -37,28 +57,366 @@ TEST(ContentToolbarView, TypingAppliesTheSearchOnce200msAfterTheLastKey) {
 
 TEST(ContentToolbarView, ReturnAppliesAtOnceAndEscClearsWithoutTheOldText) {
     ToolbarFixture fixture;
-    QTest::keyClicks(&fixture.toolbar.searchField(), "hero");
-    QTest::keyClick(&fixture.toolbar.searchField(), Qt::Key_Return);
+    QTest::keyClicks(&fixture.toolbar->searchField(), "hero");
+    QTest::keyClick(&fixture.toolbar->searchField(), Qt::Key_Return);
     fixture.clock.advance(1s);
     EXPECT_EQ(fixture.applied, QStringList{"hero"});
 
-    QTest::keyClicks(&fixture.toolbar.searchField(), "s");
-    QTest::keyClick(&fixture.toolbar.searchField(), Qt::Key_Escape);
+    QTest::keyClicks(&fixture.toolbar->searchField(), "s");
+    QTest::keyClick(&fixture.toolbar->searchField(), Qt::Key_Escape);
     fixture.clock.advance(1s);
     EXPECT_EQ(fixture.applied, (QStringList{"hero", ""}));
-    EXPECT_TRUE(fixture.toolbar.searchField().text().isEmpty());
+    EXPECT_TRUE(fixture.toolbar->searchBox().text().isEmpty());
+    EXPECT_TRUE(fixture.toolbar->glassSearchBox().text().isEmpty());
 }
 
-TEST(ContentToolbarView, TitlesArePlainTextAndTheLookHoldsInLightAndDark) {
+TEST(ContentToolbarView, EscInAnEmptyFieldOnlyGivesUpTheFocus) {
     ToolbarFixture fixture;
-    fixture.toolbar.setTitle("<b>Inspiration</b>");
-    EXPECT_EQ(fixture.toolbar.title(), "<b>Inspiration</b>");
-    fixture.toolbar.searchField().setText("checkout");
-    for (const bool dark : {false, true}) {
-        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        fixture.toolbar.grab().save(
-            QDir::temp().filePath(dark ? "tarvel-toolbar-dark.png" : "tarvel-toolbar-light.png"));
+    QLineEdit &field = fixture.toolbar->searchField();
+    field.setFocus();
+    ASSERT_TRUE(field.hasFocus());
+    QTest::keyClick(&field, Qt::Key_Escape);
+    EXPECT_FALSE(field.hasFocus());
+    EXPECT_TRUE(fixture.applied.isEmpty());
+}
+
+TEST(ContentToolbarView, ClearingBeforeThePauseEndsNeverAppliesTheTypedText) {
+    ToolbarFixture fixture;
+    QTest::keyClicks(&fixture.toolbar->searchField(), "card");
+    fixture.clock.advance(100ms);
+    fixture.toolbar->clearSearch();
+    fixture.clock.advance(1s);
+    EXPECT_EQ(fixture.applied, QStringList{""});
+}
+
+TEST(ContentToolbarView, BothSearchBoxesHoldTheSameTextWhicheverIsTyped) {
+    ToolbarFixture fixture;
+    QTest::keyClicks(&fixture.toolbar->glassSearchBox().field(), "nav");
+    EXPECT_EQ(fixture.toolbar->searchBox().text(), "nav");
+    fixture.toolbar->setUseGlassControls(false);
+    QCoreApplication::processEvents(); // the focus that moved to the plain field puts its caret at the end
+    EXPECT_EQ(&fixture.toolbar->searchField(), &fixture.toolbar->searchBox().field());
+    QTest::keyClicks(&fixture.toolbar->searchBox().field(), "bar");
+    EXPECT_EQ(fixture.toolbar->glassSearchBox().text(), "navbar");
+    fixture.clock.advance(200ms);
+    EXPECT_EQ(fixture.applied, QStringList{"navbar"});
+}
+
+TEST(ContentToolbarView, SearchTextIsTakenLiterally) {
+    ToolbarFixture fixture;
+    QTest::keyClicks(&fixture.toolbar->searchField(), "log.*[");
+    QTest::keyClick(&fixture.toolbar->searchField(), Qt::Key_Return);
+    EXPECT_EQ(fixture.applied, QStringList{"log.*["});
+}
+
+// ---- Responsive modes ----
+
+struct ModeCase {
+    int width;
+    double sidebarInset;
+    ResponsiveMode mode;
+    bool labelsCollapsed;
+    bool sliderShown;
+    bool filterButtonsShown;
+    double searchWidth;
+};
+
+class ToolbarModes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(ToolbarModes, TheToolbarAdaptsToItsWidth) {
+    const ModeCase &expected = GetParam();
+    ToolbarFixture fixture(expected.width);
+    fixture.toolbar->setSidebarToggleInset(expected.sidebarInset);
+    EXPECT_EQ(fixture.toolbar->responsiveMode(), expected.mode);
+    EXPECT_EQ(fixture.toolbar->filterLabelsCollapsed(), expected.labelsCollapsed);
+    EXPECT_EQ(fixture.toolbar->thumbnailSlider().isVisible(), expected.sliderShown);
+    EXPECT_EQ(fixture.toolbar->glassFilterButton(ToolbarFilter::tags).isVisible(), expected.filterButtonsShown);
+    EXPECT_TRUE(fixture.toolbar->glassSearchBox().isVisible());
+    EXPECT_FALSE(fixture.toolbar->searchBox().isVisible());
+    ASSERT_TRUE(fixture.toolbar->lastPresentation().has_value());
+    EXPECT_DOUBLE_EQ(fixture.toolbar->lastPresentation()->searchWidth, expected.searchWidth);
+    // Nothing overlaps: the search box ends before the inspector toggle, the title before the group.
+    EXPECT_LE(fixture.toolbar->glassSearchBox().geometry().right(),
+              fixture.toolbar->glassInspectorToggleButton().geometry().left());
+    EXPECT_LE(fixture.toolbar->titleRect().right(), fixture.toolbar->glassSearchBox().geometry().left());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ToolbarModes,
+                         ::testing::Values(ModeCase{1200, 16, ResponsiveMode::full, false, true, true, 240},
+                                           ModeCase{1000, 86, ResponsiveMode::full, true, true, true, 240},
+                                           ModeCase{900, 16, ResponsiveMode::compact, true, true, true,
+                                                    180 + 60 * 140 / 170.0},
+                                           ModeCase{690, 16, ResponsiveMode::tight, true, true, true, 160},
+                                           ModeCase{480, 16, ResponsiveMode::tight, true, false, true, 140},
+                                           ModeCase{340, 16, ResponsiveMode::tight, true, false, false, 140}));
+
+TEST(ContentToolbarView, TheTitleFadesNearItsThreshold) {
+    ToolbarFixture fixture(955);
+    fixture.toolbar->setTitle("Favorites");
+    QTest::qWait(700); // the title's own fade after the title change
+    EXPECT_NEAR(fixture.toolbar->titleOpacity(), 0.5, 1e-9);
+    EXPECT_NEAR(fixture.toolbar->titleLeadingGap(), 6, 1e-9);
+    fixture.resize(1200);
+    EXPECT_DOUBLE_EQ(fixture.toolbar->titleOpacity(), 1);
+    EXPECT_DOUBLE_EQ(fixture.toolbar->titleLeadingGap(), 10);
+}
+
+TEST(ContentToolbarView, LabelsExpandAfterTheHysteresisAndTheLastRequestWins) {
+    ToolbarFixture fixture(900);
+    EXPECT_TRUE(fixture.toolbar->filterLabelsCollapsed());
+    fixture.resize(945);
+    EXPECT_TRUE(fixture.toolbar->filterLabelsCollapsed());
+    fixture.resize(950);
+    EXPECT_FALSE(fixture.toolbar->filterLabelsCollapsed());
+    EXPECT_TRUE(fixture.toolbar->isFilterLabelsTransitioning());
+    fixture.resize(940); // collapses again before the expansion has finished
+    EXPECT_TRUE(fixture.toolbar->filterLabelsCollapsed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.toolbar->isFilterLabelsTransitioning(); }, 2000));
+    const GlassButtonWithBadge &tags = fixture.toolbar->glassFilterButton(ToolbarFilter::tags);
+    EXPECT_FALSE(tags.showsTitle());
+    EXPECT_EQ(tags.width(), 32);
+}
+
+TEST(ContentToolbarView, TwoIdenticalPassesAnimateNothing) {
+    ToolbarFixture fixture(1200);
+    fixture.toolbar->updateResponsiveLayout(true);
+    fixture.toolbar->updateResponsiveLayout(true);
+    EXPECT_FALSE(fixture.toolbar->isFilterLabelsTransitioning());
+    EXPECT_DOUBLE_EQ(fixture.toolbar->currentSearchWidth(), 240);
+}
+
+TEST(ContentToolbarView, SwitchingTheControlSetKeepsWidthsAndLabelState) {
+    ToolbarFixture fixture(900);
+    fixture.toolbar->setUseGlassControls(false);
+    EXPECT_TRUE(fixture.toolbar->searchBox().isVisible());
+    EXPECT_FALSE(fixture.toolbar->glassSearchBox().isVisible());
+    EXPECT_TRUE(fixture.toolbar->filterButton(ToolbarFilter::colors).isVisible());
+    EXPECT_FALSE(fixture.toolbar->glassFilterButton(ToolbarFilter::colors).isVisible());
+    EXPECT_TRUE(fixture.toolbar->sidebarToggleButton().isVisible());
+    EXPECT_FALSE(fixture.toolbar->glassSidebarToggleButton().isVisible());
+    EXPECT_TRUE(fixture.toolbar->filterLabelsCollapsed());
+    EXPECT_EQ(fixture.toolbar->filterButton(ToolbarFilter::colors).width(), 32);
+    EXPECT_EQ(fixture.toolbar->searchBox().width(), fixture.toolbar->glassSearchBox().width());
+}
+
+// ---- Filter buttons and badges ----
+
+struct BadgeCase {
+    ToolbarFilter filter;
+    int count;
+    QString shown; // empty: hidden
+};
+
+class ToolbarBadges : public ::testing::TestWithParam<BadgeCase> {};
+
+TEST_P(ToolbarBadges, BothFormsOfTheButtonShowTheCount) {
+    const BadgeCase &expected = GetParam();
+    ToolbarFixture fixture(1200);
+    for (const bool glass : {true, false}) {
+        fixture.toolbar->setUseGlassControls(glass);
+        fixture.toolbar->setBadgeCount(expected.filter, expected.count);
+        const GlassButtonWithBadge &glassButton = fixture.toolbar->glassFilterButton(expected.filter);
+        EXPECT_EQ(fixture.toolbar->filterButton(expected.filter).badgeCount(), expected.count);
+        EXPECT_EQ(glassButton.badgeCount(), std::max(expected.count, 0));
+        if (glass) {
+            ASSERT_EQ(glassButton.badge() != nullptr, expected.count >= 1);
+            if (glassButton.badge()) {
+                EXPECT_EQ(glassButton.badge()->text(), expected.shown);
+                EXPECT_TRUE(glassButton.badge()->isVisible());
+                // It overhangs the button's top trailing corner.
+                EXPECT_EQ(glassButton.badge()->geometry().right(), glassButton.geometry().right() + 4);
+                EXPECT_EQ(glassButton.badge()->geometry().top(), glassButton.geometry().top() - 4);
+            }
+        }
     }
+    // The other buttons keep no badge.
+    for (const ToolbarFilter other : {ToolbarFilter::tags, ToolbarFilter::colors, ToolbarFilter::filters}) {
+        if (other != expected.filter) {
+            EXPECT_EQ(fixture.toolbar->glassFilterButton(other).badgeCount(), 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ToolbarBadges,
+                         ::testing::Values(BadgeCase{ToolbarFilter::tags, 2, "2"},
+                                           BadgeCase{ToolbarFilter::colors, 1, "1"},
+                                           BadgeCase{ToolbarFilter::filters, 3, "3"},
+                                           BadgeCase{ToolbarFilter::filters, 120, "120"},
+                                           BadgeCase{ToolbarFilter::tags, 0, ""},
+                                           BadgeCase{ToolbarFilter::colors, -1, ""}));
+
+TEST(ContentToolbarView, AZeroCountHidesABadgeThatWasShown) {
+    ToolbarFixture fixture(1200);
+    fixture.toolbar->setBadgeCount(ToolbarFilter::tags, 4);
+    fixture.toolbar->setBadgeCount(ToolbarFilter::tags, 0);
+    const GlassButtonWithBadge &tags = fixture.toolbar->glassFilterButton(ToolbarFilter::tags);
+    ASSERT_NE(tags.badge(), nullptr);
+    EXPECT_FALSE(tags.badge()->isVisible());
+}
+
+TEST(ContentToolbarView, FilterButtonsReportTheirFilterAndAnchorAndShowTheirActiveState) {
+    ToolbarFixture fixture(1200);
+    QList<std::pair<ToolbarFilter, QWidget *>> clicks;
+    fixture.toolbar->onFilterButtonClicked = [&clicks](ToolbarFilter filter, QWidget *anchor) {
+        clicks.append({filter, anchor});
+    };
+    GlassButtonWithBadge &colors = fixture.toolbar->glassFilterButton(ToolbarFilter::colors);
+    QTest::mouseClick(&colors.button(), Qt::LeftButton);
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0].first, ToolbarFilter::colors);
+    EXPECT_EQ(clicks[0].second, &colors);
+
+    fixture.toolbar->setFilterActive(ToolbarFilter::colors, true);
+    EXPECT_TRUE(colors.button().looksHovered());
+    EXPECT_TRUE(fixture.toolbar->filterButton(ToolbarFilter::colors).looksHovered());
+    EXPECT_TRUE(colors.button().iconResourceName().endsWith("_color_hover"));
+    fixture.toolbar->setFilterActive(ToolbarFilter::colors, false);
+    EXPECT_FALSE(colors.button().looksHovered());
+    EXPECT_FALSE(fixture.toolbar->isFilterActive(ToolbarFilter::colors));
+
+    fixture.toolbar->setUseGlassControls(false);
+    QTest::mouseClick(&fixture.toolbar->filterButton(ToolbarFilter::tags), Qt::LeftButton);
+    ASSERT_EQ(clicks.size(), 2);
+    EXPECT_EQ(clicks[1].second, &fixture.toolbar->filterButton(ToolbarFilter::tags));
+}
+
+TEST(ContentToolbarView, TheBackgroundIsNoControlButTheButtonsAre) {
+    ToolbarFixture fixture(1200);
+    fixture.toolbar->setTitle("All");
+    EXPECT_FALSE(fixture.toolbar->isPointOnControl(fixture.toolbar->titleRect().center().toPoint()));
+    EXPECT_TRUE(fixture.toolbar->isPointOnControl(
+        fixture.toolbar->glassFilterButton(ToolbarFilter::filters).geometry().center()));
+    EXPECT_TRUE(fixture.toolbar->isPointOnControl(fixture.toolbar->glassSearchBox().geometry().center()));
+}
+
+TEST(ContentToolbarView, TheTogglesReportTheirClicks) {
+    ToolbarFixture fixture(1200);
+    int sidebar = 0;
+    int inspector = 0;
+    fixture.toolbar->onToggleSidebar = [&sidebar] { ++sidebar; };
+    fixture.toolbar->onToggleInspector = [&inspector] { ++inspector; };
+    QTest::mouseClick(&fixture.toolbar->glassSidebarToggleButton(), Qt::LeftButton);
+    QTest::mouseClick(&fixture.toolbar->glassInspectorToggleButton(), Qt::LeftButton);
+    EXPECT_EQ(sidebar, 1);
+    EXPECT_EQ(inspector, 1);
+    fixture.toolbar->setSidebarToggleInset(86);
+    EXPECT_EQ(fixture.toolbar->glassSidebarToggleButton().geometry().left(), 86);
+}
+
+// ---- Slider and preview ----
+
+TEST(ContentToolbarView, TheSliderReportsWhetherItIsDragged) {
+    ToolbarFixture fixture(1200);
+    QList<std::pair<double, bool>> changes;
+    fixture.toolbar->onThumbnailSizeChanged = [&changes](double size, bool dragging) { changes.append({size, dragging}); };
+    TokenSlider &slider = fixture.toolbar->thumbnailSlider();
+    fixture.toolbar->setThumbnailSliderValue(120);
+    EXPECT_TRUE(changes.isEmpty()); // a value set in code reports nothing
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(slider.width() - 2, slider.height() / 2));
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_DOUBLE_EQ(changes[0].first, 300);
+    EXPECT_FALSE(changes[0].second);
+
+    const QPoint knob = slider.knobCentre().toPoint();
+    QTest::mousePress(&slider, Qt::LeftButton, {}, knob);
+    QMouseEvent move(QEvent::MouseMove, QPointF(knob.x() - 40, knob.y()), slider.mapToGlobal(QPointF(knob.x() - 40, knob.y())),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&slider, &move);
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(knob.x() - 40, knob.y()));
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_LT(changes[1].first, 300);
+    EXPECT_TRUE(changes[1].second);
+}
+
+TEST(ContentToolbarView, PreviewModeSwapsTheControlsAndRestoresThem) {
+    ToolbarFixture fixture(1200);
+    fixture.toolbar->setTitle("All");
+    EXPECT_FALSE(fixture.toolbar->previewZoomSlider().isVisible()); // hidden until a preview begins
+    EXPECT_FALSE(fixture.toolbar->glassPreviewCloseButton().isVisible());
+
+    fixture.toolbar->previewZoomSlider().setValue(6);
+    fixture.toolbar->setPreviewMode(true, 3, 10);
+    EXPECT_EQ(fixture.toolbar->previewCounterText(), "3 / 10");
+    EXPECT_TRUE(fixture.toolbar->glassPreviewCloseButton().isVisible());
+    EXPECT_FALSE(fixture.toolbar->previewCloseButton().isVisible());
+    EXPECT_TRUE(fixture.toolbar->previewZoomSlider().isVisible());
+    EXPECT_DOUBLE_EQ(fixture.toolbar->previewZoomSlider().value(), 1);
+    EXPECT_FALSE(fixture.toolbar->thumbnailSlider().isVisible());
+    EXPECT_FALSE(fixture.toolbar->glassSearchBox().isVisible());
+    EXPECT_FALSE(fixture.toolbar->glassFilterButton(ToolbarFilter::tags).isVisible());
+    EXPECT_TRUE(fixture.toolbar->titleRect().isEmpty());
+    int backs = 0;
+    fixture.toolbar->onPreviewBack = [&backs] { ++backs; };
+    QTest::mouseClick(&fixture.toolbar->glassPreviewCloseButton(), Qt::LeftButton);
+    EXPECT_EQ(backs, 1);
+    fixture.resize(700); // no responsive pass in preview mode
+    EXPECT_TRUE(fixture.toolbar->previewZoomSlider().isVisible());
+
+    fixture.resize(1200);
+    fixture.toolbar->setPreviewMode(false);
+    EXPECT_FALSE(fixture.toolbar->previewZoomSlider().isVisible());
+    EXPECT_FALSE(fixture.toolbar->glassPreviewCloseButton().isVisible());
+    EXPECT_TRUE(fixture.toolbar->glassSearchBox().isVisible());
+    EXPECT_TRUE(fixture.toolbar->glassFilterButton(ToolbarFilter::tags).isVisible());
+    EXPECT_TRUE(fixture.toolbar->thumbnailSlider().isVisible());
+}
+
+// ---- The look ----
+
+TEST(ContentToolbarView, TheLookHoldsAtEveryWidthInLightAndDark) {
+    const QDir folder(qEnvironmentVariable("TARVEL_SCREENSHOT_DIR", QDir::tempPath()));
+    for (const bool glass : {true, false}) {
+        for (const int width : {1200, 945, 720, 420}) {
+            ToolbarFixture fixture(width);
+            fixture.toolbar->setUseGlassControls(glass);
+            fixture.toolbar->setTitle("<b>Inspiration</b>");
+            EXPECT_EQ(fixture.toolbar->title(), "<b>Inspiration</b>");
+            fixture.toolbar->setBadgeCount(ToolbarFilter::tags, 2);
+            fixture.toolbar->setFilterActive(ToolbarFilter::colors, true);
+            fixture.toolbar->searchBox().setText("checkout");
+            fixture.toolbar->glassSearchBox().setText("checkout");
+            QTest::qWait(700); // let the fades settle
+            for (const bool dark : {false, true}) {
+                Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+                fixture.window.grab(QRect(0, 0, width, 48))
+                    .save(folder.filePath(QStringLiteral("tarvel-toolbar-%1-%2-%3.png")
+                                              .arg(glass ? "glass" : "plain")
+                                              .arg(width)
+                                              .arg(dark ? "dark" : "light")));
+            }
+        }
+    }
+    Appearance::shared().setMode(AppearanceMode::light);
+}
+
+// ---- With the content view over a real library ----
+
+class ToolbarOverLibrary : public test::GridTest {};
+
+TEST_F(ToolbarOverLibrary, TypingInTheToolbarNarrowsTheGridAfterThePause) {
+    const Asset login = addAsset("Login screen", QSize(200, 120));
+    addAsset("Catalog", QSize(200, 120));
+    UserDefaults defaults(root.filePath("defaults.ini"));
+    ContentViewController controller(*manager, clock, defaults, services());
+    controller.resize(1100, 480);
+    controller.show();
+    const auto reload = [&] {
+        clock.advance(ContentReloadPipeline::quietPeriod);
+        ASSERT_TRUE(waitUntil([&] { return !controller.reloadPipeline().isBusy(); }));
+    };
+    reload();
+    ASSERT_EQ(controller.filteredAssetIDs().size(), 2);
+
+    QTest::keyClicks(&controller.toolbarView().searchField(), "log");
+    reload(); // the reload's quiet period is shorter than the typing pause: nothing applied yet
+    EXPECT_EQ(controller.filteredAssetIDs().size(), 2);
+    clock.advance(ContentToolbarView::searchDebounceInterval);
+    reload();
+    EXPECT_EQ(controller.filteredAssetIDs(), QList<Uuid>{login.id});
+
+    QTest::keyClick(&controller.toolbarView().searchField(), Qt::Key_Escape);
+    reload();
+    EXPECT_EQ(controller.filteredAssetIDs().size(), 2);
 }
 
 } // namespace

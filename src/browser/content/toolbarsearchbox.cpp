@@ -1,0 +1,124 @@
+#include "browser/content/toolbarsearchbox.h"
+
+#include "design/appearance.h"
+#include "design/controlpainting.h"
+#include "design/fonts.h"
+#include "design/iconlibrary.h"
+#include "design/tokencolors.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+namespace tarvel {
+namespace {
+
+constexpr double iconInset = 12;
+constexpr double iconSide = 16;
+constexpr double iconFieldGap = 6;
+constexpr double trailingInset = 12;
+
+} // namespace
+
+ToolbarSearchBox::ToolbarSearchBox(Style style, QWidget *parent)
+    : QWidget(parent)
+    , m_style(style)
+    , m_field(new QLineEdit(this)) {
+    setFixedHeight(boxHeight);
+    setAttribute(Qt::WA_Hover);
+    m_field->setFrame(false);
+    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_field->setPlaceholderText(tr("Search"));
+    m_field->setFont(fonts::token(QStringLiteral("font-size.s"), 13,
+                                  style == Style::plain ? QStringLiteral("font-weight.medium")
+                                                        : QStringLiteral("font-weight.default")));
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    m_field->installEventFilter(this);
+    connect(m_field, &QLineEdit::textEdited, this, &ToolbarSearchBox::textEdited);
+    connect(m_field, &QLineEdit::returnPressed, this, &ToolbarSearchBox::returnPressed);
+    applyColors();
+    connect(&Appearance::shared(), &Appearance::changed, this, &ToolbarSearchBox::applyColors);
+}
+
+QString ToolbarSearchBox::text() const { return m_field->text(); }
+
+void ToolbarSearchBox::setText(const QString &text) {
+    if (m_field->text() != text)
+        m_field->setText(text);
+}
+
+void ToolbarSearchBox::applyColors() {
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::Text, colors::contentStrong().resolve());
+    palette.setColor(QPalette::PlaceholderText, colors::contentMuted().resolve());
+    // The selection in the accent, as the rest of the interface marks what is chosen.
+    palette.setColor(QPalette::Highlight, colors::actionsPrimaryDefault().resolve());
+    palette.setColor(QPalette::HighlightedText, colors::contentOnAccentStrong().resolve());
+    m_field->setPalette(palette);
+    update();
+}
+
+void ToolbarSearchBox::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const int left = int(iconInset + iconSide + iconFieldGap);
+    m_field->setGeometry(left, 0, std::max(0, width() - left - int(trailingInset)), boxHeight);
+}
+
+void ToolbarSearchBox::enterEvent(QEnterEvent *event) {
+    QWidget::enterEvent(event);
+    m_hovered = true;
+    update();
+}
+
+void ToolbarSearchBox::leaveEvent(QEvent *event) {
+    QWidget::leaveEvent(event);
+    m_hovered = false;
+    update();
+}
+
+bool ToolbarSearchBox::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != m_field)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        emit escapePressed();
+        return true;
+    }
+    if (event->type() == QEvent::FocusIn) {
+        // A field that takes the focus shows its caret after the text, so a search is extended rather
+        // than split or replaced; the click or Tab that focused it places the caret or selects all
+        // first, so this waits until that has been handled.
+        QTimer::singleShot(0, m_field, [field = QPointer<QLineEdit>(m_field)] {
+            if (field)
+                field->end(false);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToolbarSearchBox::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = box.height() / 2;
+    const IconLibrary &icons = IconLibrary::shared();
+    std::optional<Icon> icon;
+    if (m_style == Style::plain) {
+        painting::fillRounded(painter, box, radius,
+                              (m_hovered ? colors::actionsSecondaryHover() : colors::actionsSecondaryDefault()).resolve());
+        icon = icons.stateIcon(stateIconName(painting::currentIconTheme(), QStringLiteral("search"),
+                                             IconState::defaultState));
+    } else {
+        painting::glass(painter, box, radius);
+        if (m_hovered)
+            painting::fillRounded(painter, box, radius, colors::surfaceInteractiveHover().resolve());
+    }
+    if (!icon)
+        icon = icons.templateIcon(QStringLiteral("magnifyingglass"));
+    if (icon)
+        icons.paint(painter, QRectF(iconInset, (boxHeight - iconSide) / 2, iconSide, iconSide), *icon,
+                    colors::contentSubtle().resolve());
+}
+
+} // namespace tarvel
