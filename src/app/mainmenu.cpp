@@ -71,7 +71,9 @@ QAction *MainMenu::add(QMenu *menu, const QString &title, const QKeySequence &ke
 
 void MainMenu::setAvailable(QAction *action, bool available) {
     m_unavailable.removeAll(action);
-    if (!available)
+    if (available)
+        action->setEnabled(true); // a library command then follows the library again below
+    else
         m_unavailable.append(action);
     updateMenuState();
 }
