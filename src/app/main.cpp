@@ -3,9 +3,12 @@
 
 #include "app/appdelegate.h"
 #include "app/contentpane.h"
+#include "app/folderactions.h"
 #include "app/initiallibrary.h"
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
+#include "app/soundmanager.h"
+#include "app/thumbnailregenerationaction.h"
 #include "browser/content/contentviewcontroller.h"
 #include "browser/grid/assetgridservices.h"
 #include "app/singleinstance.h"
@@ -14,7 +17,6 @@
 #include "design/appearance.h"
 #include "design/designsystem.h"
 #include "library/libraryservices.h"
-#include "library/soundplayer.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "platform/notificationcenter.h"
@@ -30,7 +32,9 @@
 #include "services/remoteconfigservice.h"
 #include "services/textembeddingsearch.h"
 #include "services/textembeddingservice.h"
+#include "screens/nameentrymodal.h"
 #include "settings/appsettings.h"
+#include "settings/appstate.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
 
@@ -97,7 +101,7 @@ void installSidebar(MainWindow &window, LibraryManager &libraryManager, QUndoSta
     cards.appVersion = AppInfo::version();
     cards.hasDownloadedModels = [] { return !LlamaCppService::shared().downloadedModels().isEmpty(); };
     auto *sidebar = new SidebarViewController(
-        {libraryManager, AppSettings::shared(), SystemClock::instance(), SoundPlayer::silent(), &undoStack, {}, cards});
+        {libraryManager, AppSettings::shared(), SystemClock::instance(), SoundManager::shared(), &undoStack, {}, cards});
     sidebar->setDelegate(&delegate);
     window.setSidebarView(sidebar, sidebar);
 }
@@ -123,7 +127,7 @@ QCoro::Task<void> stopInferenceServers() {
 
 void wireMenu(MainMenu &menu, MainWindow &window, LibraryManager &libraryManager) {
     // Screens that later work builds: present and disabled until they exist.
-    for (QAction *action : {menu.newLibrary, menu.findDuplicates, menu.regenerateThumbnails, menu.settings,
+    for (QAction *action : {menu.newLibrary, menu.findDuplicates, menu.settings,
                             menu.help, menu.exportDiagnostics, menu.about, menu.deleteSelection})
         menu.setAvailable(action, false);
 
@@ -206,6 +210,7 @@ int main(int argc, char **argv) {
     NotificationCenter &notifications = NotificationCenter::defaultCenter();
     LibraryManager &libraryManager = LibraryManager::shared();
     wireLibraryServices(libraryManager);
+    libraryManager.setImportServices({nullptr, nullptr, &SoundManager::shared()});
 
     MainWindow window({SystemClock::instance(), notifications,
                        [&libraryManager] { return LibraryReadiness::of(libraryManager); }});
@@ -213,9 +218,13 @@ int main(int argc, char **argv) {
     auto *undoStack = new QUndoStack(&window);
     // The content pane: the toolbar over the grid of the selected collection.
     auto *content = new ContentViewController(libraryManager, SystemClock::instance(), UserDefaults::standard(),
-                                              AssetGridServices::application(undoStack, SoundPlayer::silent()));
+                                              AssetGridServices::application(undoStack, SoundManager::shared()));
     window.setContentView(content, content);
-    SidebarWindowDelegate sidebarDelegate(window.splitView());
+    FolderActions folderActions({libraryManager, window.splitView(),
+                                 [](NameEntryRequest request) { return new NameEntryModal(std::move(request)); }});
+    SidebarWindowDelegate sidebarDelegate(window.splitView(), folderActions);
+    ThumbnailRegenerationAction thumbnailRegeneration(
+        {libraryManager, window.modalStack(), AppState::shared(), SystemClock::instance()});
     installSidebar(window, libraryManager, *undoStack, sidebarDelegate);
     MainMenu *menu = nullptr;
 
@@ -234,6 +243,8 @@ int main(int argc, char **argv) {
                             &window);
         wireMenu(*menu, window, libraryManager);
         wireUndo(*menu, *undoStack);
+        QObject::connect(menu->regenerateThumbnails, &QAction::triggered, &thumbnailRegeneration,
+                         &ThumbnailRegenerationAction::regenerateThumbnails);
         for (const QString &name : {LibraryNotification::libraryDidOpen, LibraryNotification::libraryDidClose})
             notifications.observe(name, menu, [menu](const Notification &) { menu->updateMenuState(); });
         notifications.observe(RemoteConfigService::didUpdateNotification, menu, [menu](const Notification &) {

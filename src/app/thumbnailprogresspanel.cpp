@@ -18,7 +18,7 @@ namespace tarvel {
 namespace {
 
 constexpr int horizontalPadding = 20;
-constexpr int topPadding = 16;
+constexpr int verticalPadding = 16;
 constexpr int titleToBar = 16;
 constexpr int barToStatus = 8;
 constexpr int barHeight = 6;
@@ -77,8 +77,10 @@ ThumbnailProgressPanel::ThumbnailProgressPanel(AppState &state, Clock &clock, QW
     m_statusLabel->setAlignment(Qt::AlignHCenter);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(horizontalPadding, topPadding, horizontalPadding, 0);
+    layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     layout->setSpacing(0);
+    // The card is taller than its three lines: they sit in the middle, not against the top edge.
+    layout->addStretch();
     layout->addWidget(m_titleLabel);
     layout->addSpacing(titleToBar);
     layout->addWidget(m_progressBar);

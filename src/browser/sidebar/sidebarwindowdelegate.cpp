@@ -2,15 +2,35 @@
 
 #include "browser/sidebar/sidebarwindowdelegate.h"
 
+#include "app/folderactions.h"
+#include "app/libraryactions.h"
 #include "app/mainsplitview.h"
 
 namespace tarvel {
 
-SidebarWindowDelegate::SidebarWindowDelegate(MainSplitView &splitView)
-    : m_splitView(splitView) {}
+SidebarWindowDelegate::SidebarWindowDelegate(MainSplitView &splitView, FolderActions &folderActions)
+    : m_splitView(splitView)
+    , m_folderActions(folderActions) {}
 
 void SidebarWindowDelegate::sidebarViewControllerDidSelectItem(const SidebarItem &item) {
     m_splitView.selectSidebarItem(item);
+}
+
+void SidebarWindowDelegate::sidebarViewControllerDidRequestNewFolder() { m_folderActions.showNewFolderModal(); }
+
+void SidebarWindowDelegate::sidebarViewControllerDidRequestRenameFolder(const Uuid &folderID) {
+    m_folderActions.showRenameFolderModal(folderID);
+}
+
+void SidebarWindowDelegate::sidebarViewControllerDidRequestDeleteFolder(const Uuid &folderID) {
+    m_folderActions.confirmDeleteFolder(folderID);
+}
+
+void SidebarWindowDelegate::sidebarViewControllerDidRequestEmptyTrash() { m_folderActions.confirmEmptyTrash(); }
+
+void SidebarWindowDelegate::sidebarViewControllerDidRequestLibrarySwitcher(QWidget *anchor) {
+    if (m_libraryActions)
+        m_libraryActions->showLibrarySwitcherMenu(anchor);
 }
 
 } // namespace tarvel
