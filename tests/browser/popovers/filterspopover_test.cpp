@@ -2,6 +2,7 @@
 
 #include "browser/popovers/popoverrow.h"
 #include "design/appearance.h"
+#include "design/tokencolors.h"
 #include "model/searchfilter.h"
 #include "popoverfixture.h"
 
@@ -109,6 +110,17 @@ TEST_F(FiltersPopoverTest, the_values_survive_closing_and_reopening) {
     EXPECT_FALSE(popover.isShown());
     popover.present(anchor);
     EXPECT_EQ(checked(popover.typeRows()), QList<int>{4});
+}
+
+TEST_F(FiltersPopoverTest, its_body_follows_a_change_between_light_and_dark_while_open) {
+    popover.present(anchor);
+    for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
+        Appearance::shared().setMode(mode);
+        const QImage body = popover.frame().body().grab().toImage();
+        // Between the top edge and the first row, clear of the rounded corners.
+        EXPECT_EQ(body.pixelColor(body.width() / 2, 2).rgb(), colors::surfaceOverlay().resolve().rgb())
+            << (mode == AppearanceMode::dark ? "dark" : "light");
+    }
 }
 
 TEST_F(FiltersPopoverTest, looks_right_in_light_and_dark) {
