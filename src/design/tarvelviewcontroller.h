@@ -29,6 +29,8 @@ public:
     void observeNotification(const QString &name, std::function<void(const Notification &)> handler);
     const QList<ObserverId> &notificationObservers() const { return m_observers; }
 
+    // Runs the five hooks below for the library's notifications of the same names.
+    void observeLibraryNotifications();
     virtual void handleLibraryDidOpen() {}
     virtual void handleLibraryDidClose() {}
     virtual void handleAssetsDidChange() {}

@@ -1,7 +1,9 @@
 #include "browser/content/contentviewcontroller.h"
 
 #include "browser/content/assetfiltering.h"
+#include "browser/content/contentfilterdelegate.h"
 #include "browser/content/contenttoolbarview.h"
+#include "browser/content/librarysetupoverlay.h"
 #include "browser/content/semanticquery.h"
 #include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetgridview.h"
@@ -58,11 +60,17 @@ void ContentViewController::viewDidLoad() {
     TarvelViewController::viewDidLoad();
     updateTitle();
     requestReload();
+    updateLibrarySetupOverlay(false);
 }
 
 ContentViewController::~ContentViewController() { m_semanticSearchTask.cancel(); }
 
 void ContentViewController::setupObservers() {
+    observeLibraryNotifications();
+    observe(LibraryNotification::initialLibraryResolutionDidComplete, [this] {
+        m_hasResolvedInitialLibraryState = true;
+        updateLibrarySetupOverlay(false);
+    });
     observe(LibraryNotification::librarySettingsDidChange, [this] { requestReload(); });
     observe(LibraryNotification::textEmbeddingsDidLoad, [this] {
         if (!m_currentSearchText.isEmpty() && isSemanticQuery())
@@ -70,7 +78,11 @@ void ContentViewController::setupObservers() {
     });
 }
 
-void ContentViewController::handleLibraryDidOpen() { requestReload(); }
+void ContentViewController::handleLibraryDidOpen() {
+    m_hasResolvedInitialLibraryState = true;
+    updateLibrarySetupOverlay(true);
+    requestReload();
+}
 
 void ContentViewController::handleLibraryDidClose() {
     m_currentItem = SidebarItem::all();
@@ -80,6 +92,68 @@ void ContentViewController::handleLibraryDidClose() {
     setEmptyStateAction({}, {});
     m_grid->setAssets({});
     updateTitle();
+    updateLibrarySetupOverlay(false);
+}
+
+void ContentViewController::updateLibrarySetupOverlay(bool animated) {
+    const bool isLoaded = m_library.currentLibrary.get().has_value() && m_library.isLoaded.get();
+    if (m_hasResolvedInitialLibraryState && !isLoaded && !m_library.isOpeningLibrary.get()) {
+        if (!m_isShowingLibrarySetup) {
+            m_isShowingLibrarySetup = true;
+            showLibrarySetup(animated);
+        }
+    } else if (isLoaded) {
+        if (m_isShowingLibrarySetup) {
+            m_isShowingLibrarySetup = false;
+            hideLibrarySetup(animated);
+        }
+    } else if (m_hasResolvedInitialLibraryState && m_isShowingLibrarySetup) {
+        // A library is being opened: the screen that asked for it steps aside.
+        m_isShowingLibrarySetup = false;
+        hideLibrarySetup(animated);
+    }
+}
+
+LibrarySetupOverlay *ContentViewController::librarySetupOverlay() const { return m_librarySetupOverlay; }
+
+void ContentViewController::showLibrarySetup(bool animated) {
+    m_toolbar->hide();
+    m_grid->hide();
+    delete m_librarySetupOverlay.data(); // one still fading out
+    QPointer<ContentViewController> self(this);
+    const auto onLibraryReady = [self](const Library &library) {
+        if (self)
+            self->openLibraryFromSetup(library);
+    };
+    QWidget *screen = m_librarySetupScreenFactory ? m_librarySetupScreenFactory(onLibraryReady) : new QWidget;
+    m_librarySetupOverlay = new LibrarySetupOverlay(m_clock, screen, this);
+    m_librarySetupOverlay->fadeIn(animated);
+}
+
+void ContentViewController::hideLibrarySetup(bool animated) {
+    if (!m_librarySetupOverlay) {
+        m_toolbar->show();
+        m_grid->show();
+        return;
+    }
+    QPointer<ContentViewController> self(this);
+    m_librarySetupOverlay->fadeOut(animated, [self] {
+        if (self)
+            self->removeLibrarySetup();
+    });
+}
+
+void ContentViewController::removeLibrarySetup() {
+    // Deleted later: this runs inside the overlay's own fade.
+    if (m_librarySetupOverlay)
+        m_librarySetupOverlay->deleteLater();
+    m_librarySetupOverlay = nullptr;
+    m_toolbar->show();
+    m_grid->show();
+}
+
+void ContentViewController::openLibraryFromSetup(const Library &library) {
+    startTask(this, [&manager = m_library, library] { return manager.openLibrary(library); });
 }
 
 void ContentViewController::handleAssetsDidChange() {
@@ -125,8 +199,6 @@ void ContentViewController::showSidebarItem(const SidebarItem &item) {
     updateTitle();
     requestReload();
 }
-
-void ContentViewController::setInspectorCollapsed(bool, bool) {}
 
 void ContentViewController::setSidebarToggleInset(double inset) { m_sidebarToggleInset = inset; }
 
@@ -240,7 +312,12 @@ void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, con
             m_grid->hideEmptyState();
     }
     if (mode == EmptyStateMode::noMatchingAssets) {
-        setEmptyStateAction(tr("Clear filters"), [this] { setFilter(SearchFilter{}); });
+        setEmptyStateAction(tr("Clear filters"), [this] {
+            if (m_filterDelegate)
+                m_filterDelegate->clearAllFilters();
+            else
+                setFilter(SearchFilter{});
+        });
     } else if (mode == EmptyStateMode::noResults) {
         setEmptyStateAction(tr("Clear search"), [this] { m_toolbar->clearSearch(); });
     } else {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/contentpane.h"
 #include "browser/content/contentreloadpipeline.h"
 #include "design/tarvelviewcontroller.h"
 #include "model/searchfilter.h"
@@ -11,20 +10,26 @@
 #include <QCoro/QCoroTask>
 
 #include <QList>
+#include <QPointer>
+
+#include <functional>
 
 namespace tarvel {
 
 class AssetGridView;
+class ContentFilterDelegate;
 class ContentToolbarView;
 class Clock;
 class LibraryManager;
+class LibrarySetupOverlay;
+struct Library;
 class UserDefaults;
 struct AssetGridServices;
 
 // The main content area: a title over the asset grid, showing the selected collection narrowed by the
 // search text and the filter. Every change that can alter the list only requests a reload; the pipeline
 // coalesces the requests and hands the newest result to the grid.
-class ContentViewController final : public TarvelViewController, public ContentPane {
+class ContentViewController final : public TarvelViewController {
     Q_OBJECT
 
 public:
@@ -38,11 +43,13 @@ public:
     static constexpr qsizetype semanticSearchLimit = 50;
     static constexpr double thumbnailZoomStep = 20;
 
-    // ContentPane
-    void showSidebarItem(const SidebarItem &item) override;
-    void setInspectorCollapsed(bool collapsed, bool animated) override;
-    bool isInspectorCollapsed() const override { return true; } // the inspector pane stays empty for now
-    void setSidebarToggleInset(double inset) override;
+    // Shows `item`'s assets: retitles the toolbar and reloads the grid.
+    void showSidebarItem(const SidebarItem &item);
+    // Moves the toolbar's sidebar-toggle button to `inset` pixels from the leading edge.
+    void setSidebarToggleInset(double inset);
+    // The owner of the filters, asked to open the filter popovers and to clear every filter; the grid's
+    // "Clear filters" empties the view's own filter while there is none.
+    void setFilterDelegate(ContentFilterDelegate *delegate) { m_filterDelegate = delegate; }
 
     // The search text as typed; a change keeps the filter and reloads.
     void setSearchText(const QString &text);
@@ -60,6 +67,19 @@ public:
     const QList<Uuid> &filteredAssetIDs() const { return m_filteredAssetIDs; }
 
     void requestReload();
+
+    // ---- Library setup ----
+    // Makes the screen shown while no library is open; it calls `onLibraryReady` with the library the
+    // user chose, which the content view then opens.
+    using LibrarySetupScreenFactory = std::function<QWidget *(std::function<void(const Library &)> onLibraryReady)>;
+    void setLibrarySetupScreenFactory(LibrarySetupScreenFactory factory) { m_librarySetupScreenFactory = std::move(factory); }
+    // Once start-up has looked for a library, the setup screen covers the toolbar and the grid while no
+    // library is loaded and none is opening; a loaded library fades it out (animated) or removes it.
+    void updateLibrarySetupOverlay(bool animated);
+    bool isShowingLibrarySetup() const { return m_isShowingLibrarySetup; }
+    bool hasResolvedInitialLibraryState() const { return m_hasResolvedInitialLibraryState; }
+    // The overlay while it is shown or fading out.
+    LibrarySetupOverlay *librarySetupOverlay() const;
 
     // Whether the search text asks for a semantic ranking in the open library.
     bool isSemanticQuery() const;
@@ -84,6 +104,10 @@ private:
     QCoro::Task<void> rankSearchText(QString query, CancellationToken token);
     void setEmptyStateAction(const QString &title, std::function<void()> handler);
     void updateTitle();
+    void showLibrarySetup(bool animated);
+    void hideLibrarySetup(bool animated);
+    void removeLibrarySetup();
+    void openLibraryFromSetup(const Library &library);
 
     LibraryManager &m_library;
     Clock &m_clock;
@@ -97,6 +121,11 @@ private:
     QList<Uuid> m_filteredAssetIDs;
     QList<Uuid> m_semanticSearchResultIDs; // best first
     TaskHandle<void> m_semanticSearchTask;
+    ContentFilterDelegate *m_filterDelegate = nullptr;
+    LibrarySetupScreenFactory m_librarySetupScreenFactory;
+    QPointer<LibrarySetupOverlay> m_librarySetupOverlay;
+    bool m_isShowingLibrarySetup = false;
+    bool m_hasResolvedInitialLibraryState = false;
     double m_sidebarToggleInset = 16;
 };
 

@@ -49,26 +49,7 @@ void SidebarViewController::viewDidLoad() {
 
 void SidebarViewController::setupObservers() {
     QPointer<SidebarViewController> self(this);
-    observe(LibraryNotification::libraryDidOpen, [self] {
-        if (self)
-            self->handleLibraryDidOpen();
-    });
-    observe(LibraryNotification::libraryDidClose, [self] {
-        if (self)
-            self->handleLibraryDidClose();
-    });
-    observe(LibraryNotification::libraryAssetsDidChange, [self] {
-        if (self)
-            self->handleAssetsDidChange();
-    });
-    observe(LibraryNotification::libraryFoldersDidChange, [self] {
-        if (self)
-            self->handleFoldersDidChange();
-    });
-    observe(LibraryNotification::libraryTagsDidChange, [self] {
-        if (self)
-            self->handleTagsDidChange();
-    });
+    observeLibraryNotifications();
     observe(LibraryNotification::libraryInfoDidChange, [self] {
         if (self)
             self->refreshOutline();

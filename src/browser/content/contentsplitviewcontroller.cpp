@@ -1,0 +1,274 @@
+#include "browser/content/contentsplitviewcontroller.h"
+
+#include "browser/content/contentviewcontroller.h"
+#include "browser/content/filterbadgecounts.h"
+#include "browser/content/inspectorcontainer.h"
+#include "design/design.h"
+#include "design/widgetopacity.h"
+#include "platform/userdefaults.h"
+
+#include <QPainter>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvel {
+
+const QString ContentSplitViewController::inspectorWidthKey =
+    QStringLiteral("ContentSplitViewController.inspectorWidth");
+const QString ContentSplitViewController::inspectorCollapsedKey =
+    QStringLiteral("ContentSplitViewController.inspectorCollapsed");
+
+namespace {
+
+// The divider takes one pixel and draws the hairline between the grid and the inspector, in the colour
+// of the other hairlines (the toolbar's lower edge, the sidebar's edge).
+class HairlineDividerHandle final : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        // The hairline colour is translucent: laid over the page, as it is everywhere else.
+        QPainter painter(this);
+        painter.fillRect(rect(), colors::pageBackground().resolve());
+        painter.fillRect(rect(), colors::borderSubtle().resolve());
+    }
+};
+
+class HairlineDividerSplitView final : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle *createHandle() override { return new HairlineDividerHandle(orientation(), this); }
+};
+
+} // namespace
+
+ContentSplitViewController::ContentSplitViewController(LibraryManager &library, Clock &clock, UserDefaults &defaults,
+                                                       const AssetGridServices &gridServices, QWidget *parent)
+    : QWidget(parent)
+    , m_defaults(defaults)
+    , m_gridViewController(new ContentViewController(library, clock, defaults, gridServices))
+    , m_inspectorContainer(new InspectorContainer)
+    , m_splitter(new HairlineDividerSplitView(Qt::Horizontal))
+    , m_inspectorTransition(clock) {
+    setObjectName(QStringLiteral("ContentSplitView"));
+    m_gridViewController->setFilterDelegate(this);
+    m_inspectorContainer->setView(new QWidget);
+
+    m_splitter->setHandleWidth(1);
+    m_splitter->setOpaqueResize(true);
+    m_splitter->addWidget(m_gridViewController);
+    m_splitter->addWidget(m_inspectorContainer);
+    m_gridViewController->setMinimumWidth(gridMinimumWidth);
+    m_inspectorContainer->setMinimumWidth(inspectorMinimumWidth);
+    m_inspectorContainer->setMaximumWidth(inspectorMaximumWidth);
+    m_splitter->setCollapsible(0, false);
+    m_splitter->setCollapsible(1, true);
+    // A window resize goes to the grid; the inspector keeps its width.
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    m_inspectorContainer->setContentWidth(storedInspectorWidth());
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { inspectorDividerMoved(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+}
+
+ContentSplitViewController::~ContentSplitViewController() = default;
+
+QWidget &ContentSplitViewController::inspectorView() const { return *m_inspectorContainer->view(); }
+
+void ContentSplitViewController::setInspectorView(QWidget *view) { m_inspectorContainer->setView(view); }
+
+// ---- ContentPane ----
+
+void ContentSplitViewController::showSidebarItem(const SidebarItem &item) {
+    m_currentItem = item;
+    m_gridViewController->showSidebarItem(item);
+}
+
+void ContentSplitViewController::setSidebarToggleInset(double inset) {
+    m_gridViewController->setSidebarToggleInset(inset);
+}
+
+// ---- Inspector ----
+
+double ContentSplitViewController::storedInspectorWidth() const {
+    const double stored = m_defaults.number(inspectorWidthKey);
+    return stored > 0 ? stored : defaultInspectorWidth;
+}
+
+double ContentSplitViewController::inspectorContentWidth() const { return m_inspectorContainer->contentWidth(); }
+
+int ContentSplitViewController::splitWidth() const { return m_splitter->isVisible() ? m_splitter->width() : 0; }
+
+int ContentSplitViewController::inspectorWidth() const { return m_splitter->sizes().value(1); }
+
+int ContentSplitViewController::expandedInspectorWidth() const {
+    const double share = inspectorWidthShare * splitWidth();
+    const double width = std::min(share, storedInspectorWidth());
+    return std::clamp(int(std::lround(width)), inspectorMinimumWidth, inspectorMaximumWidth);
+}
+
+void ContentSplitViewController::placeInspector(int width) {
+    const int available = m_splitter->width() - m_splitter->handleWidth();
+    m_splitter->setSizes({std::max(available - width, 0), width});
+}
+
+void ContentSplitViewController::setInspectorOpacity(double opacity) {
+    m_inspectorOpacity = opacity;
+    setWidgetOpacity(*m_inspectorContainer, opacity);
+}
+
+void ContentSplitViewController::restoreInspectorState() {
+    if (splitWidth() <= restorableSplitWidth)
+        return;
+    m_inspectorContainer->setContentWidth(storedInspectorWidth());
+    if (m_defaults.boolean(inspectorCollapsedKey)) {
+        m_inspectorCollapsed = true;
+        placeInspector(0);
+        setInspectorOpacity(0);
+    } else {
+        m_inspectorCollapsed = false;
+        setInspectorOpacity(1);
+        placeInspector(expandedInspectorWidth());
+    }
+}
+
+void ContentSplitViewController::setInspectorCollapsed(bool collapsed, bool animated) {
+    if (collapsed == m_inspectorCollapsed) {
+        setInspectorOpacity(collapsed ? 0 : 1);
+        return;
+    }
+    if (animated) {
+        toggleInspector();
+        return;
+    }
+    m_inspectorTransition.start(collapsed, {}); // a slide still running no longer moves the pane
+    m_animatingInspectorToggle = false;
+    if (collapsed)
+        collapseAtOnce();
+    else
+        expandAtOnce();
+}
+
+void ContentSplitViewController::collapseAtOnce() {
+    if (inspectorWidth() > storableWidthThreshold)
+        m_defaults.set(inspectorWidthKey, double(inspectorWidth()));
+    m_inspectorContainer->setContentWidth(storedInspectorWidth());
+    m_defaults.set(inspectorCollapsedKey, true);
+    m_inspectorCollapsed = true;
+    placeInspector(0);
+    setInspectorOpacity(0);
+}
+
+void ContentSplitViewController::expandAtOnce() {
+    m_defaults.set(inspectorCollapsedKey, false);
+    m_inspectorCollapsed = false;
+    m_inspectorContainer->setMinimumWidth(inspectorMinimumWidth);
+    setInspectorOpacity(1);
+    m_inspectorContainer->setContentWidth(storedInspectorWidth());
+    if (splitWidth() > restorableSplitWidth)
+        placeInspector(expandedInspectorWidth());
+}
+
+void ContentSplitViewController::toggleInspector() {
+    if (splitWidth() <= 0)
+        return;
+    const bool expanding = m_inspectorCollapsed;
+    m_animatingInspectorToggle = true;
+    // The pane passes through widths below its minimum while it slides.
+    m_inspectorContainer->setMinimumWidth(0);
+    if (expanding) {
+        m_defaults.set(inspectorCollapsedKey, false);
+        m_inspectorCollapsed = false;
+        setInspectorOpacity(0);
+        m_inspectorContainer->setContentWidth(storedInspectorWidth());
+        const int target = expandedInspectorWidth();
+        m_inspectorTransition.start(true, [this, target](const SidebarFrame &frame) {
+            placeInspector(int(std::lround(target * frame.widthFraction)));
+            setInspectorOpacity(frame.opacity);
+            if (frame.paneSettled && m_animatingInspectorToggle)
+                finishInspectorToggle();
+        });
+        return;
+    }
+    const int startWidth = inspectorWidth();
+    if (startWidth > storableWidthThreshold)
+        m_defaults.set(inspectorWidthKey, double(startWidth));
+    m_inspectorContainer->setContentWidth(storedInspectorWidth());
+    m_defaults.set(inspectorCollapsedKey, true);
+    m_inspectorCollapsed = true;
+    m_inspectorTransition.start(false, [this, startWidth](const SidebarFrame &frame) {
+        placeInspector(int(std::lround(startWidth * frame.widthFraction)));
+        setInspectorOpacity(frame.opacity);
+        if (frame.paneSettled && m_animatingInspectorToggle) {
+            setInspectorOpacity(0);
+            finishInspectorToggle();
+        }
+    });
+}
+
+void ContentSplitViewController::finishInspectorToggle() {
+    m_animatingInspectorToggle = false;
+    if (!m_inspectorCollapsed)
+        m_inspectorContainer->setMinimumWidth(inspectorMinimumWidth);
+}
+
+void ContentSplitViewController::inspectorDividerMoved() {
+    if (m_animatingInspectorToggle)
+        return;
+    const int width = inspectorWidth();
+    if (width == 0) {
+        // Dragged shut: hidden, but the width and state kept from before stay as they were.
+        m_inspectorCollapsed = true;
+        return;
+    }
+    if (width <= storableWidthThreshold)
+        return;
+    m_defaults.set(inspectorWidthKey, double(width));
+    m_defaults.set(inspectorCollapsedKey, false);
+    m_inspectorCollapsed = false;
+    setInspectorOpacity(1);
+    m_inspectorContainer->setContentWidth(width);
+}
+
+void ContentSplitViewController::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Once the window has laid the split out.
+    QTimer::singleShot(0, this, [this] { restoreInspectorState(); });
+}
+
+// ---- Filters ----
+
+void ContentSplitViewController::setSearchFilter(const SearchFilter &filter) {
+    m_searchFilter = filter;
+    searchFilterDidChange();
+}
+
+void ContentSplitViewController::searchFilterDidChange() {
+    // The typed search stays in force: the filter's own query is never set from the toolbar.
+    m_gridViewController->setFilter(m_searchFilter);
+    updateToolbarBadges();
+}
+
+void ContentSplitViewController::updateToolbarBadges() {}
+
+void ContentSplitViewController::toggleTagFilterPopover(QWidget *) {}
+
+void ContentSplitViewController::toggleColorFilterPopover(QWidget *) {}
+
+void ContentSplitViewController::toggleFiltersPopover(QWidget *) {}
+
+void ContentSplitViewController::clearAllFilters() {
+    setSearchFilter(SearchFilter{});
+}
+
+} // namespace tarvel

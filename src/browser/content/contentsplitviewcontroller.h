@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/contentpane.h"
+#include "app/sidebartransition.h"
+#include "browser/content/contentfilterdelegate.h"
+#include "model/searchfilter.h"
+#include "model/sidebaritem.h"
+
+#include <QWidget>
+
+class QSplitter;
+
+namespace tarvel {
+
+class Clock;
+class ContentViewController;
+class InspectorContainer;
+class LibraryManager;
+class UserDefaults;
+struct AssetGridServices;
+
+// The right-hand side of the main window: the content view (toolbar over the grid) on the left and the
+// inspector on the right, with an invisible divider the user can drag. It owns the content view's
+// filters and the inspector's width and collapsed state, which are kept in the user defaults:
+//   "ContentSplitViewController.inspectorWidth"     the inspector's width (320 when none is stored)
+//   "ContentSplitViewController.inspectorCollapsed" whether the inspector is hidden
+// A window resize changes the grid's width and keeps the inspector's.
+//
+// A main-thread widget.
+class ContentSplitViewController final : public QWidget, public ContentPane, public ContentFilterDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr int gridMinimumWidth = 300;
+    static constexpr int inspectorMinimumWidth = 280;
+    static constexpr int inspectorMaximumWidth = 600;
+    static constexpr double defaultInspectorWidth = 320;
+    // Restoring or expanding without animation gives the inspector at most this share of the width.
+    static constexpr double inspectorWidthShare = 0.4;
+    // Widths at or below this belong to a collapsing or collapsed inspector and are never stored.
+    static constexpr int storableWidthThreshold = 50;
+    // Below this width the split has not been laid out yet: nothing is restored.
+    static constexpr int restorableSplitWidth = 100;
+
+    static const QString inspectorWidthKey;
+    static const QString inspectorCollapsedKey;
+
+    ContentSplitViewController(LibraryManager &library, Clock &clock, UserDefaults &defaults,
+                               const AssetGridServices &gridServices, QWidget *parent = nullptr);
+    ~ContentSplitViewController() override;
+
+    ContentViewController &gridViewController() const { return *m_gridViewController; }
+    // The inspector's view; an empty pane until an inspector is put there.
+    QWidget &inspectorView() const;
+    // Puts `view` in the inspector pane (taking ownership; the view there before is deleted).
+    void setInspectorView(QWidget *view);
+
+    // ---- ContentPane ----
+    void showSidebarItem(const SidebarItem &item) override;
+    // Collapsed or expanded at once, or animated as toggleInspector; an inspector already in the
+    // requested state only has its opacity set and nothing is stored.
+    void setInspectorCollapsed(bool collapsed, bool animated) override;
+    bool isInspectorCollapsed() const override { return m_inspectorCollapsed; }
+    void setSidebarToggleInset(double inset) override;
+
+    // ---- Inspector ----
+    // Slides the inspector out or in over 0.25 s; an appearing inspector fades in from 0.12 s on.
+    void toggleInspector();
+    // Applies the stored width and collapsed state; runs after every show, once the split has a width.
+    void restoreInspectorState();
+    bool isAnimatingInspectorToggle() const { return m_animatingInspectorToggle; }
+    int inspectorWidth() const;
+    double inspectorOpacity() const { return m_inspectorOpacity; }
+    // The width the inspector lays its content out at while it slides (the stored width).
+    double inspectorContentWidth() const;
+    QSplitter &splitView() const { return *m_splitter; }
+
+    // ---- Filters ----
+    const SearchFilter &searchFilter() const { return m_searchFilter; }
+    // Every assignment hands the filter to the content view, reloads it and updates the toolbar badges.
+    void setSearchFilter(const SearchFilter &filter);
+
+    // ---- ContentFilterDelegate ----
+    void toggleTagFilterPopover(QWidget *anchor) override;
+    void toggleColorFilterPopover(QWidget *anchor) override;
+    void toggleFiltersPopover(QWidget *anchor) override;
+    void clearAllFilters() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // What a user's drag of the divider leaves: a width worth keeping is stored.
+    void inspectorDividerMoved();
+    void searchFilterDidChange();
+    void updateToolbarBadges();
+    // The split's width once it is on screen; 0 before (a widget never shown has a made-up size).
+    int splitWidth() const;
+    double storedInspectorWidth() const;
+    // The stored width, within the inspector's share of the split and its own limits.
+    int expandedInspectorWidth() const;
+    void placeInspector(int width);
+    void setInspectorOpacity(double opacity);
+    void collapseAtOnce();
+    void expandAtOnce();
+    void finishInspectorToggle();
+
+    UserDefaults &m_defaults;
+    ContentViewController *m_gridViewController;
+    InspectorContainer *m_inspectorContainer;
+    QSplitter *m_splitter;
+    SidebarTransition m_inspectorTransition;
+    SidebarItem m_currentItem;
+    SearchFilter m_searchFilter;
+    bool m_inspectorCollapsed = false;
+    bool m_animatingInspectorToggle = false;
+    double m_inspectorOpacity = 1;
+};
+
+} // namespace tarvel

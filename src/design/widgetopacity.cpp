@@ -1,0 +1,21 @@
+#include "design/widgetopacity.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QWidget>
+
+namespace tarvel {
+
+void setWidgetOpacity(QWidget &widget, double opacity) {
+    if (opacity >= 1) {
+        widget.setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget.graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(&widget);
+        widget.setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+} // namespace tarvel

@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+namespace tarvel {
+
+// Fades `widget` as a whole (0 transparent, 1 opaque). An opacity effect renders the widget off screen,
+// so an opaque widget carries none.
+void setWidgetOpacity(QWidget &widget, double opacity);
+
+} // namespace tarvel

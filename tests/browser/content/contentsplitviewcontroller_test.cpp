@@ -1,0 +1,256 @@
+#include "browser/content/contentsplitviewcontroller.h"
+
+#include "browser/content/contentreloadpipeline.h"
+#include "browser/content/contentviewcontroller.h"
+#include "browser/content/filterbadgecounts.h"
+#include "browser/grid/gridfixture.h"
+#include "design/appearance.h"
+#include "platform/userdefaults.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSplitter>
+
+namespace tarvel::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Split = ContentSplitViewController;
+
+class ContentSplitViewTest : public GridTest {
+protected:
+    std::unique_ptr<Split> makeSplit(int width = 1000) {
+        auto split = std::make_unique<Split>(*manager, clock, defaults, services());
+        split->resize(width, 600);
+        split->show();
+        QCoreApplication::processEvents(); // the restore queued by the show
+        return split;
+    }
+
+    // Drags the divider by `dx` pixels, as the user does with the mouse.
+    static void dragDivider(Split &split, int dx) {
+        QSplitterHandle *handle = split.splitView().handle(1);
+        const QPointF local(0, handle->height() / 2);
+        const QPointF global = handle->mapToGlobal(local);
+        const QPointF offset(dx, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &press);
+        QMouseEvent move(QEvent::MouseMove, local + offset, global + offset, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, local + offset, global + offset, Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &release);
+    }
+
+    // Lets a ranking arrive, the quiet period pass and the filtering pass finish.
+    void reload(ContentViewController &controller) {
+        ASSERT_TRUE(waitUntil([&controller] { return !controller.isSemanticSearchRunning(); }));
+        clock.advance(ContentReloadPipeline::quietPeriod);
+        ASSERT_TRUE(waitUntil([&controller] { return !controller.reloadPipeline().isBusy(); }));
+    }
+
+    UserDefaults defaults{root.filePath("defaults.ini")};
+};
+
+TEST_F(ContentSplitViewTest, AtFirstLaunchTheInspectorShowsAtItsDefaultWidthWithinItsShare) {
+    struct Case {
+        int splitWidth;
+        std::optional<double> storedWidth;
+        int expectedInspector;
+    };
+    // 0.4 of the split, at most the stored width (320 when none), within 280...600.
+    for (const Case &c : {Case{1000, {}, 320}, Case{900, 500, 360}, Case{1600, 700, 600}, Case{1000, 0, 320},
+                          Case{1000, 290, 290}}) {
+        if (c.storedWidth)
+            defaults.set(Split::inspectorWidthKey, *c.storedWidth);
+        auto split = makeSplit(c.splitWidth);
+        EXPECT_FALSE(split->isInspectorCollapsed());
+        EXPECT_EQ(split->inspectorWidth(), c.expectedInspector) << c.splitWidth;
+        EXPECT_EQ(split->inspectorOpacity(), 1);
+        defaults.remove(Split::inspectorWidthKey);
+    }
+}
+
+TEST_F(ContentSplitViewTest, AStoredCollapsedInspectorStaysHiddenAtShow) {
+    defaults.set(Split::inspectorCollapsedKey, true);
+    auto split = makeSplit();
+    EXPECT_TRUE(split->isInspectorCollapsed());
+    EXPECT_EQ(split->inspectorWidth(), 0);
+    EXPECT_EQ(split->inspectorOpacity(), 0);
+}
+
+TEST_F(ContentSplitViewTest, CollapsingAtOnceStoresTheWidthAndExpandingBringsItBack) {
+    defaults.set(Split::inspectorWidthKey, 340.0);
+    auto split = makeSplit();
+    dragDivider(*split, -20);
+    const int dragged = split->inspectorWidth();
+    ASSERT_NEAR(dragged, 360, 3);
+
+    split->setInspectorCollapsed(true, false);
+    EXPECT_TRUE(split->isInspectorCollapsed());
+    EXPECT_EQ(split->inspectorWidth(), 0);
+    EXPECT_EQ(split->inspectorOpacity(), 0);
+    EXPECT_TRUE(defaults.boolean(Split::inspectorCollapsedKey));
+    EXPECT_EQ(defaults.number(Split::inspectorWidthKey), dragged);
+
+    split->setInspectorCollapsed(false, false);
+    EXPECT_FALSE(split->isInspectorCollapsed());
+    EXPECT_EQ(split->inspectorWidth(), dragged);
+    EXPECT_EQ(split->inspectorOpacity(), 1);
+    EXPECT_FALSE(defaults.boolean(Split::inspectorCollapsedKey));
+}
+
+TEST_F(ContentSplitViewTest, AskingForTheStateTheInspectorIsInStoresNothing) {
+    auto split = makeSplit();
+    split->setInspectorCollapsed(false, true);
+    EXPECT_FALSE(split->isAnimatingInspectorToggle());
+    EXPECT_FALSE(defaults.object(Split::inspectorCollapsedKey).isValid());
+    EXPECT_FALSE(defaults.object(Split::inspectorWidthKey).isValid());
+}
+
+TEST_F(ContentSplitViewTest, TogglingSlidesTheInspectorOutAndInAndFadesItInLate) {
+    auto split = makeSplit();
+    ASSERT_EQ(split->inspectorWidth(), 320);
+
+    split->toggleInspector();
+    EXPECT_TRUE(split->isAnimatingInspectorToggle());
+    EXPECT_TRUE(defaults.boolean(Split::inspectorCollapsedKey));
+    EXPECT_EQ(split->inspectorContentWidth(), 320); // the content keeps its width while the pane narrows
+    clock.advance(125ms);
+    EXPECT_GT(split->inspectorWidth(), 0);
+    EXPECT_LT(split->inspectorWidth(), 320);
+    EXPECT_GT(split->inspectorOpacity(), 0);
+    EXPECT_LT(split->inspectorOpacity(), 1);
+    clock.advance(140ms); // the frame after the quarter second
+    EXPECT_FALSE(split->isAnimatingInspectorToggle());
+    EXPECT_EQ(split->inspectorWidth(), 0);
+    EXPECT_EQ(split->inspectorOpacity(), 0);
+
+    split->toggleInspector();
+    EXPECT_FALSE(defaults.boolean(Split::inspectorCollapsedKey));
+    clock.advance(100ms);
+    EXPECT_GT(split->inspectorWidth(), 0);
+    EXPECT_EQ(split->inspectorOpacity(), 0); // the fade starts 0.12 s in
+    clock.advance(165ms);
+    EXPECT_FALSE(split->isAnimatingInspectorToggle());
+    EXPECT_EQ(split->inspectorWidth(), 320);
+    EXPECT_LT(split->inspectorOpacity(), 1); // the fade ends 0.32 s in
+    clock.advance(80ms);
+    EXPECT_EQ(split->inspectorOpacity(), 1);
+    EXPECT_EQ(defaults.number(Split::inspectorWidthKey), 320);
+}
+
+TEST_F(ContentSplitViewTest, WidthsSeenWhileTheInspectorSlidesAreNotStored) {
+    auto split = makeSplit();
+    split->toggleInspector();
+    clock.advance(100ms);
+    dragDivider(*split, 40);
+    EXPECT_EQ(defaults.number(Split::inspectorWidthKey), 320);
+    EXPECT_TRUE(defaults.boolean(Split::inspectorCollapsedKey));
+}
+
+TEST_F(ContentSplitViewTest, DraggingTheDividerStoresTheWidthButNotAShutInspector) {
+    defaults.set(Split::inspectorCollapsedKey, true);
+    auto split = makeSplit();
+    split->setInspectorCollapsed(false, false);
+    dragDivider(*split, -80);
+    const int dragged = split->inspectorWidth();
+    EXPECT_NEAR(dragged, 400, 3);
+    EXPECT_EQ(defaults.number(Split::inspectorWidthKey), dragged);
+    EXPECT_FALSE(defaults.boolean(Split::inspectorCollapsedKey));
+    EXPECT_EQ(split->inspectorContentWidth(), dragged);
+
+    dragDivider(*split, 390); // past half its minimum: the pane shuts
+    EXPECT_EQ(split->inspectorWidth(), 0);
+    EXPECT_TRUE(split->isInspectorCollapsed());
+    EXPECT_EQ(defaults.number(Split::inspectorWidthKey), dragged);
+}
+
+TEST_F(ContentSplitViewTest, AWindowResizeChangesTheGridAndKeepsTheInspector) {
+    auto split = makeSplit(1000);
+    const int grid = split->gridViewController().width();
+    split->resize(1300, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(split->inspectorWidth(), 320);
+    EXPECT_EQ(split->gridViewController().width(), grid + 300);
+}
+
+TEST_F(ContentSplitViewTest, NothingMovesBeforeTheSplitHasAWidth) {
+    Split split(*manager, clock, defaults, services());
+    split.toggleInspector();
+    EXPECT_FALSE(split.isAnimatingInspectorToggle());
+    EXPECT_FALSE(split.isInspectorCollapsed());
+    split.restoreInspectorState();
+    EXPECT_FALSE(defaults.object(Split::inspectorCollapsedKey).isValid());
+}
+
+TEST_F(ContentSplitViewTest, AFilterNarrowsTheGridKeepsTheSearchAndClearFiltersEmptiesIt) {
+    const Asset login = addAsset("Login screen", QSize(200, 120));
+    const Asset logout = addAsset("Logout screen", QSize(200, 120));
+    addAsset("Catalog", QSize(200, 120));
+    manager->toggleFavorite(login.id);
+    settle();
+    auto split = makeSplit();
+    ContentViewController &grid = split->gridViewController();
+    grid.setSearchText("log");
+    SearchFilter favourites;
+    favourites.showFavoritesOnly = true;
+    split->setSearchFilter(favourites);
+    reload(grid);
+    EXPECT_EQ(grid.filteredAssetIDs(), QList<Uuid>{login.id});
+
+    SearchFilter nothing = favourites;
+    nothing.searchGrayscale = true; // flat blue assets hold no gray
+    split->setSearchFilter(nothing);
+    reload(grid);
+    ASSERT_EQ(grid.gridView().emptyStateMode, AssetGridView::EmptyStateMode::noResults);
+    grid.setSearchText("");
+    reload(grid);
+    ASSERT_EQ(grid.gridView().emptyStateActionTitle, std::optional<QString>("Clear filters"));
+    grid.gridView().emptyStateActionHandler();
+    EXPECT_EQ(split->searchFilter(), SearchFilter{});
+    reload(grid);
+    EXPECT_EQ(grid.filteredAssetIDs().size(), 3);
+    EXPECT_TRUE(grid.filteredAssetIDs().contains(logout.id));
+}
+
+TEST_F(ContentSplitViewTest, SplitViewInLightAndDark) {
+    addAsset("Login screen", QSize(1200, 800), FileType::image, QColor(236, 72, 153));
+    addAsset("Catalog", QSize(800, 1200), FileType::image, QColor(34, 197, 94));
+    addAsset("Checkout", QSize(1000, 700));
+    auto split = makeSplit(1100);
+    reload(split->gridViewController());
+    QCoreApplication::processEvents();
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const QString name = dark ? "tarvel-contentsplit-dark.png" : "tarvel-contentsplit-light.png";
+        EXPECT_TRUE(split->grab().save(QDir::temp().filePath(name)));
+    }
+    Appearance::shared().setMode(AppearanceMode::system);
+}
+
+TEST(FilterBadgeCountsTest, CountsWhatEachButtonFilters) {
+    SearchFilter twoTags;
+    twoTags.selectedTags = {Uuid::create(), Uuid::create()};
+    SearchFilter grayscale;
+    grayscale.searchGrayscale = true;
+    SearchFilter colour;
+    colour.searchColor = QStringLiteral("EF4444");
+    SearchFilter three;
+    three.selectedFileTypes = {QStringLiteral("image")};
+    three.dateRange = DateRangeFilter::last7Days;
+    three.aiStatus = AIStatusFilter::processed;
+    SearchFilter favourites; // the favourites switch has no badge
+    favourites.showFavoritesOnly = true;
+
+    const QList<std::pair<SearchFilter, FilterBadgeCounts>> cases = {
+        {SearchFilter{}, {0, 0, 0}}, {twoTags, {2, 0, 0}}, {grayscale, {0, 1, 0}},
+        {colour, {0, 1, 0}},         {three, {0, 0, 3}},   {favourites, {0, 0, 0}},
+    };
+    for (const auto &[filter, expected] : cases)
+        EXPECT_EQ(FilterBadgeCounts::of(filter), expected);
+}
+
+} // namespace
+} // namespace tarvel::test

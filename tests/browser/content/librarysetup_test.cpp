@@ -1,0 +1,178 @@
+#include "browser/content/contentviewcontroller.h"
+
+#include "browser/content/contenttoolbarview.h"
+#include "browser/content/librarysetupoverlay.h"
+#include "browser/content/librarysetupview.h"
+#include "browser/grid/gridfixture.h"
+#include "design/appearance.h"
+#include "library/librarynotification.h"
+#include "platform/blockingwait.h"
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+#include "storage/folderurl.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tarvel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LibrarySetupTest : public GridTest {
+protected:
+    void SetUp() override {
+        GridTest::SetUp();
+        // The content view listens on the default centre, as in the application; the fixture's manager
+        // posts on a centre of its own, so its library notifications are passed on.
+        for (const QString &name : {LibraryNotification::libraryDidOpen, LibraryNotification::libraryDidClose,
+                                    LibraryNotification::libraryAssetsDidChange}) {
+            notifications.observe(name, &relayOwner, [name](const Notification &) {
+                NotificationCenter::defaultCenter().post(name);
+            });
+        }
+    }
+
+    std::unique_ptr<ContentViewController> makeController() {
+        auto controller = std::make_unique<ContentViewController>(*manager, clock, defaults, services());
+        controller->setLibrarySetupScreenFactory([this](std::function<void(const Library &)> onLibraryReady) {
+            this->onLibraryReady = std::move(onLibraryReady);
+            return new LibrarySetupView(*store, [](QWidget *) { return std::optional<QUrl>(); }, {});
+        });
+        controller->resize(900, 600);
+        controller->show();
+        return controller;
+    }
+
+    static void finishStartUp() {
+        NotificationCenter::defaultCenter().post(LibraryNotification::initialLibraryResolutionDidComplete);
+    }
+
+    void closeLibrary() {
+        blockingWait(manager->closeLibrary());
+        settle();
+    }
+
+    void openLibrary(const Library &chosen) {
+        const VoidResult opened = blockingWait(manager->openLibrary(chosen));
+        ASSERT_TRUE(opened) << opened.error().toStdString();
+        settle();
+    }
+
+    static bool coversTheContent(const ContentViewController &controller) {
+        return controller.isShowingLibrarySetup() && controller.librarySetupOverlay() &&
+               controller.librarySetupOverlay()->isVisible() && !controller.toolbarView().isVisible() &&
+               !controller.gridView().isVisible();
+    }
+
+    Library otherLibrary() {
+        const Result<Library> created =
+            store->createLibrary("Archive", folderURL(root.filePath("Archive")), LibraryColor::green);
+        EXPECT_TRUE(created);
+        return *created;
+    }
+
+    QObject relayOwner;
+    UserDefaults defaults{root.filePath("defaults.ini")};
+    std::function<void(const Library &)> onLibraryReady;
+};
+
+TEST_F(LibrarySetupTest, TheSetupScreenWaitsForStartUpAndThenCoversTheContentWithoutALibrary) {
+    auto controller = makeController();
+    closeLibrary();
+    EXPECT_FALSE(controller->isShowingLibrarySetup()); // start-up has not looked for a library yet
+    EXPECT_TRUE(controller->toolbarView().isVisible());
+
+    finishStartUp();
+    EXPECT_TRUE(coversTheContent(*controller));
+    EXPECT_EQ(controller->librarySetupOverlay()->opacity(), 1); // at once, not faded in
+    EXPECT_EQ(controller->librarySetupOverlay()->geometry(), controller->rect());
+}
+
+TEST_F(LibrarySetupTest, OpeningALibraryFadesTheSetupScreenOutOverAFifthOfASecond) {
+    auto controller = makeController();
+    finishStartUp();
+    closeLibrary();
+    ASSERT_TRUE(coversTheContent(*controller));
+
+    openLibrary(library);
+    EXPECT_FALSE(controller->isShowingLibrarySetup());
+    QPointer<LibrarySetupOverlay> overlay = controller->librarySetupOverlay();
+    ASSERT_TRUE(overlay);
+    clock.advance(100ms);
+    EXPECT_GT(overlay->opacity(), 0);
+    EXPECT_LT(overlay->opacity(), 1);
+    clock.advance(120ms); // the frame after the fifth of a second
+    EXPECT_FALSE(controller->librarySetupOverlay());
+    EXPECT_TRUE(controller->toolbarView().isVisible());
+    EXPECT_TRUE(controller->gridView().isVisible());
+}
+
+TEST_F(LibrarySetupTest, ClosingTheOpenLibraryShowsTheSetupScreenAtOnceButSwitchingNever) {
+    auto controller = makeController();
+    finishStartUp();
+    EXPECT_FALSE(controller->isShowingLibrarySetup());
+
+    openLibrary(otherLibrary()); // the old library closes while the new one is opening
+    EXPECT_FALSE(controller->isShowingLibrarySetup());
+    EXPECT_FALSE(controller->librarySetupOverlay());
+
+    closeLibrary();
+    EXPECT_TRUE(coversTheContent(*controller));
+}
+
+TEST_F(LibrarySetupTest, TheLibraryTheScreenHandsOverIsOpened) {
+    auto controller = makeController();
+    finishStartUp();
+    closeLibrary();
+    ASSERT_TRUE(onLibraryReady);
+
+    const Library chosen = otherLibrary();
+    onLibraryReady(chosen);
+    ASSERT_TRUE(waitUntil([this] { return manager->isLoaded.get(); }));
+    EXPECT_EQ(manager->currentLibrary.get()->id, chosen.id);
+    settle();
+    EXPECT_FALSE(controller->isShowingLibrarySetup());
+}
+
+TEST_F(LibrarySetupTest, TheSetupViewOpensTheChosenFolderAndExplainsAFolderItCannotUse) {
+    std::optional<QUrl> answer;
+    QList<Library> ready;
+    LibrarySetupView view(*store, [&answer](QWidget *) { return answer; },
+                          [&ready](const Library &chosen) { ready.append(chosen); });
+
+    view.chooseLibraryFolder(); // cancelled
+    EXPECT_TRUE(ready.isEmpty());
+    EXPECT_TRUE(view.errorText().isEmpty());
+
+    QFile blocker(root.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    answer = folderURL(root.filePath("not-a-folder/Inside"));
+    view.chooseLibraryFolder();
+    EXPECT_TRUE(ready.isEmpty());
+    EXPECT_TRUE(view.errorText().startsWith("This folder cannot hold a library: ")) << view.errorText().toStdString();
+
+    answer = folderURL(root.filePath("Fresh"));
+    QDir().mkpath(root.filePath("Fresh"));
+    view.chooseLibraryFolder();
+    ASSERT_EQ(ready.size(), 1);
+    EXPECT_EQ(ready.first().name, "Fresh");
+    EXPECT_TRUE(view.errorText().isEmpty());
+    EXPECT_TRUE(QDir(root.filePath("Fresh/Library/Assets")).exists());
+}
+
+TEST_F(LibrarySetupTest, SetupScreenInLightAndDark) {
+    auto controller = makeController();
+    finishStartUp();
+    closeLibrary();
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const QString name = dark ? "tarvel-librarysetup-dark.png" : "tarvel-librarysetup-light.png";
+        EXPECT_TRUE(controller->grab().save(QDir::temp().filePath(name)));
+    }
+    Appearance::shared().setMode(AppearanceMode::system);
+}
+
+} // namespace
+} // namespace tarvel::test
