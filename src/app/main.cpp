@@ -3,9 +3,12 @@
 
 #include "app/appdelegate.h"
 #include "app/contentpane.h"
+#include "app/folderactions.h"
 #include "app/initiallibrary.h"
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
+#include "app/soundmanager.h"
+#include "app/thumbnailregenerationaction.h"
 #include "browser/content/contentsplitviewcontroller.h"
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/librarysetupview.h"
@@ -16,7 +19,6 @@
 #include "design/appearance.h"
 #include "design/designsystem.h"
 #include "library/libraryservices.h"
-#include "library/soundplayer.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "platform/notificationcenter.h"
@@ -32,7 +34,9 @@
 #include "services/remoteconfigservice.h"
 #include "services/textembeddingsearch.h"
 #include "services/textembeddingservice.h"
+#include "screens/nameentrymodal.h"
 #include "settings/appsettings.h"
+#include "settings/appstate.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
 
@@ -99,7 +103,7 @@ void installSidebar(MainWindow &window, LibraryManager &libraryManager, QUndoSta
     cards.appVersion = AppInfo::version();
     cards.hasDownloadedModels = [] { return !LlamaCppService::shared().downloadedModels().isEmpty(); };
     auto *sidebar = new SidebarViewController(
-        {libraryManager, AppSettings::shared(), SystemClock::instance(), SoundPlayer::silent(), &undoStack, {}, cards});
+        {libraryManager, AppSettings::shared(), SystemClock::instance(), SoundManager::shared(), &undoStack, {}, cards});
     sidebar->setDelegate(&delegate);
     window.setSidebarView(sidebar, sidebar);
 }
@@ -125,7 +129,7 @@ QCoro::Task<void> stopInferenceServers() {
 
 void wireMenu(MainMenu &menu, MainWindow &window, LibraryManager &libraryManager) {
     // Screens that later work builds: present and disabled until they exist.
-    for (QAction *action : {menu.newLibrary, menu.findDuplicates, menu.regenerateThumbnails, menu.settings,
+    for (QAction *action : {menu.newLibrary, menu.findDuplicates, menu.settings,
                             menu.help, menu.exportDiagnostics, menu.about, menu.deleteSelection})
         menu.setAvailable(action, false);
 
@@ -208,6 +212,7 @@ int main(int argc, char **argv) {
     NotificationCenter &notifications = NotificationCenter::defaultCenter();
     LibraryManager &libraryManager = LibraryManager::shared();
     wireLibraryServices(libraryManager);
+    libraryManager.setImportServices({nullptr, nullptr, &SoundManager::shared()});
 
     MainWindow window({SystemClock::instance(), notifications,
                        [&libraryManager] { return LibraryReadiness::of(libraryManager); }});
@@ -216,13 +221,17 @@ int main(int argc, char **argv) {
     // The content pane: the toolbar over the grid of the selected collection, beside the inspector; while
     // no library is open, a screen that asks for a library folder covers it.
     auto *content = new ContentSplitViewController(libraryManager, SystemClock::instance(), UserDefaults::standard(),
-                                                   AssetGridServices::application(undoStack, SoundPlayer::silent()));
+                                                   AssetGridServices::application(undoStack, SoundManager::shared()));
     content->gridViewController().setLibrarySetupScreenFactory([](std::function<void(const Library &)> onLibraryReady) {
         return new LibrarySetupView(LibraryStore::shared(), LibrarySetupView::chooseFolderWithDialog,
                                     std::move(onLibraryReady));
     });
     window.setContentView(content, content);
-    SidebarWindowDelegate sidebarDelegate(window.splitView());
+    FolderActions folderActions({libraryManager, window.splitView(),
+                                 [](NameEntryRequest request) { return new NameEntryModal(std::move(request)); }});
+    SidebarWindowDelegate sidebarDelegate(window.splitView(), folderActions);
+    ThumbnailRegenerationAction thumbnailRegeneration(
+        {libraryManager, window.modalStack(), AppState::shared(), SystemClock::instance()});
     installSidebar(window, libraryManager, *undoStack, sidebarDelegate);
     MainMenu *menu = nullptr;
 
@@ -241,6 +250,8 @@ int main(int argc, char **argv) {
                             &window);
         wireMenu(*menu, window, libraryManager);
         wireUndo(*menu, *undoStack);
+        QObject::connect(menu->regenerateThumbnails, &QAction::triggered, &thumbnailRegeneration,
+                         &ThumbnailRegenerationAction::regenerateThumbnails);
         for (const QString &name : {LibraryNotification::libraryDidOpen, LibraryNotification::libraryDidClose})
             notifications.observe(name, menu, [menu](const Notification &) { menu->updateMenuState(); });
         notifications.observe(RemoteConfigService::didUpdateNotification, menu, [menu](const Notification &) {
