@@ -173,7 +173,7 @@ void LibraryActions::showLibrarySwitcherMenu(QWidget *anchor) {
 
 void LibraryActions::showManageLibraries() {
     if (m_dependencies.screens.showSettingsPanel)
-        m_dependencies.screens.showSettingsPanel(QStringLiteral("Library"));
+        m_dependencies.screens.showSettingsPanel(SettingsTab::library);
 }
 
 // ---- Editing and deleting ----

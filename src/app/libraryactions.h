@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/libraryfoldertrash.h"
+#include "app/settingstab.h"
 #include "model/library.h"
 
 #include <QCoro/QCoroTask>
@@ -41,8 +42,8 @@ public:
     struct Screens {
         std::function<QWidget *(std::function<void()> dismiss)> createLibrary;
         std::function<QWidget *(const Library &library, std::function<void()> dismiss)> editLibrary;
-        // Opens the settings panel on the tab named ("Library", "AI & Search", ...), or brings it to the front.
-        std::function<void(const QString &tab)> showSettingsPanel;
+        // Opens the settings panel on that tab, or brings it to the front.
+        std::function<void(SettingsTab tab)> showSettingsPanel;
     };
 
     // The desktop's choosers: none chosen is an empty answer.

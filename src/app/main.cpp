@@ -5,6 +5,7 @@
 #include "app/contentpane.h"
 #include "app/folderactions.h"
 #include "app/initiallibrary.h"
+#include "app/libraryactions.h"
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "app/soundmanager.h"
@@ -53,11 +54,6 @@
 using namespace tarvel;
 
 namespace {
-
-// A failed open is reported by the library manager itself; start-up goes on without a library.
-QCoro::Task<void> openAtStartUp(LibraryManager &manager, Library library) {
-    co_await manager.openLibrary(std::move(library));
-}
 
 // The capture bridge follows its settings: off stops it; on starts it, unless it already runs on the
 // same port with the same token.
@@ -129,7 +125,7 @@ QCoro::Task<void> stopInferenceServers() {
 
 void wireMenu(MainMenu &menu, MainWindow &window, LibraryManager &libraryManager) {
     // Screens that later work builds: present and disabled until they exist.
-    for (QAction *action : {menu.newLibrary, menu.findDuplicates, menu.settings,
+    for (QAction *action : {menu.findDuplicates, menu.settings,
                             menu.help, menu.exportDiagnostics, menu.about, menu.deleteSelection})
         menu.setAvailable(action, false);
 
@@ -161,31 +157,6 @@ void wireMenu(MainMenu &menu, MainWindow &window, LibraryManager &libraryManager
     QObject::connect(menu.paste, &QAction::triggered, &window, sendToFocus("paste"));
     QObject::connect(menu.selectAll, &QAction::triggered, &window, sendToFocus("selectAll"));
 
-    QObject::connect(menu.openLibrary, &QAction::triggered, &window, [&window, &libraryManager] {
-        const QString folder =
-            QFileDialog::getExistingDirectory(&window, QObject::tr("Select a Tarvel library folder"));
-        if (folder.isEmpty())
-            return;
-        const Result<Library> library = LibraryStore::shared().openExistingLibrary(folderURL(folder));
-        if (library)
-            startTask(&window, [&libraryManager, chosen = *library] { return openAtStartUp(libraryManager, chosen); });
-    });
-    QObject::connect(&menu, &MainMenu::openRecentLibrary, &window, [&window, &libraryManager](const Library &library) {
-        startTask(&window, [&libraryManager, library] { return openAtStartUp(libraryManager, library); });
-    });
-    QObject::connect(&menu, &MainMenu::clearRecentLibraries, &window, [&menu] {
-        LibraryStore::shared().clearRecentLibraries();
-        menu.rebuildRecentLibrariesMenu();
-    });
-    QObject::connect(menu.closeLibrary, &QAction::triggered, &window,
-                     [&window, &libraryManager] { startTask(&window, [&libraryManager] { return libraryManager.closeLibrary(); }); });
-    QObject::connect(menu.importFiles, &QAction::triggered, &window, [&window, &libraryManager] {
-        if (!libraryManager.isLoaded.get())
-            return;
-        const QList<QUrl> files = QFileDialog::getOpenFileUrls(&window, QObject::tr("Import Files"));
-        if (!files.isEmpty())
-            startTask(&window, [&libraryManager, files] { return libraryManager.importFiles(files, {}); });
-    });
     QObject::connect(menu.checkForUpdate, &QAction::triggered, &window, [] {
         // An address that came from the network is opened only when it is https.
         const std::optional<QString> address = RemoteConfigService::shared().updateUrl.get();
@@ -234,6 +205,13 @@ int main(int argc, char **argv) {
         {libraryManager, window.modalStack(), AppState::shared(), SystemClock::instance()});
     installSidebar(window, libraryManager, *undoStack, sidebarDelegate);
     MainMenu *menu = nullptr;
+    // The library commands of the menu and the sidebar's switcher; failures show on the window.
+    LibraryActions libraryActions({libraryManager, LibraryStore::shared(), window.modalStack(),
+                                   LibraryActions::Choosers::fileDialogs(&window), {}, [&menu] {
+                                       if (menu)
+                                           menu->updateMenuState();
+                                   }});
+    sidebarDelegate.setLibraryActions(&libraryActions);
 
     AppDelegate::Steps steps;
     steps.startLogging = [] {
@@ -249,6 +227,7 @@ int main(int argc, char **argv) {
                              [] { return LibraryStore::shared().recentLibraries(); }},
                             &window);
         wireMenu(*menu, window, libraryManager);
+        libraryActions.connectMenu(*menu);
         wireUndo(*menu, *undoStack);
         QObject::connect(menu->regenerateThumbnails, &QAction::triggered, &thumbnailRegeneration,
                          &ThumbnailRegenerationAction::regenerateThumbnails);
@@ -261,8 +240,9 @@ int main(int argc, char **argv) {
     steps.showMainWindow = [&window] { window.showFillingScreen(); };
     steps.bringMainWindowToFront = [&window] { window.bringToFront(); };
     steps.chooseInitialLibrary = [] { return chooseInitialLibrary(LibraryStore::shared()); };
-    steps.openLibrary = [&libraryManager](Library library) {
-        return openAtStartUp(libraryManager, std::move(library));
+    // A library that fails to open at start-up is shown in an error card too.
+    steps.openLibrary = [&libraryActions](Library library) {
+        return libraryActions.runOpenLibraryTask(std::move(library));
     };
     steps.updateMenuState = [&menu] {
         if (menu)

@@ -91,7 +91,7 @@ void RootSplitViewActions::showVisionModelRequired() {
     prompt.iconAssetBaseName = QStringLiteral("ai");
     prompt.confirmAction = [showSettings = m_dependencies.screens.showSettingsPanel] {
         if (showSettings)
-            showSettings(QStringLiteral("AI & Search"));
+            showSettings(SettingsTab::ai);
     };
     presentConfirmation(m_dependencies.modals, std::move(prompt));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/settingstab.h"
 #include "model/librarysettings.h"
 #include "model/tag.h"
 #include "model/thumbnailquality.h"
@@ -36,8 +37,8 @@ public:
         std::function<QWidget *(std::function<void()> dismiss, const QString &modalIdentifier,
                                 std::function<void(const Tag &)> requestDelete)>
             manageTags;
-        // Opens the settings panel on the tab named, or brings it to the front.
-        std::function<void(const QString &tab)> showSettingsPanel;
+        // Opens the settings panel on that tab, or brings it to the front.
+        std::function<void(SettingsTab tab)> showSettingsPanel;
     };
 
     struct Dependencies {

@@ -191,7 +191,7 @@ TEST_F(LibraryActionsTest, the_switcher_lists_libraries_by_name_and_checks_the_o
     createLibrary(QStringLiteral("Alpha"));
     open(beta);
     const QList<Library> recentBefore = store->recentLibraries();
-    screens.showSettingsPanel = [](const QString &) {};
+    screens.showSettingsPanel = [](SettingsTab) {};
 
     std::unique_ptr<QMenu> menu(actions().makeLibrarySwitcherMenu(nullptr));
     EXPECT_EQ(titlesOf(menu.get()), (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta ✓"),
@@ -223,14 +223,14 @@ TEST_F(LibraryActionsTest, choosing_a_switcher_item_opens_it_and_manage_librarie
     const Library first = createLibrary(QStringLiteral("First"));
     const Library second = createLibrary(QStringLiteral("Second"));
     open(first);
-    QStringList tabs;
-    screens.showSettingsPanel = [&tabs](const QString &tab) { tabs << tab; };
+    QList<SettingsTab> tabs;
+    screens.showSettingsPanel = [&tabs](SettingsTab tab) { tabs << tab; };
 
     std::unique_ptr<QMenu> menu(actions().makeLibrarySwitcherMenu(nullptr));
     menu->actions().at(1)->trigger();
     ASSERT_TRUE(waitUntil([&] { return openID() == second.id && manager->isLoaded.get(); }));
     menu->actions().last()->trigger();
-    EXPECT_EQ(tabs, QStringList{QStringLiteral("Library")});
+    EXPECT_EQ(tabs, QList<SettingsTab>{SettingsTab::library});
 }
 
 // ---- Creating and editing ----

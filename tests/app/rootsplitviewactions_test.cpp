@@ -96,8 +96,9 @@ TEST_F(RootSplitViewActionsTest, deleting_a_tag_from_the_manager_asks_above_it_a
 
 TEST_F(RootSplitViewActionsTest, open_settings_closes_the_model_prompt_before_the_ai_tab_opens) {
     QStringList events;
-    screens.showSettingsPanel = [&](const QString &tab) {
-        events << QStringLiteral("settings ") + tab + QStringLiteral(" with ") + modals->identifiers().join(',');
+    screens.showSettingsPanel = [&](SettingsTab tab) {
+        events << QStringLiteral("settings ") + settingsTabTitles.text(tab) + QStringLiteral(" with ") +
+                      modals->identifiers().join(',');
     };
     actions().showVisionModelRequired();
     ConfirmationModal *prompt = shownModal(QStringLiteral("TarvelVisionModelRequired"));
