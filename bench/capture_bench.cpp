@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QList>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTcpSocket>
@@ -154,10 +155,20 @@ struct Fixture {
 Fixture *fixture = nullptr;
 int sequence = 0;
 
+double median(QList<double> values) {
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void BM_LargeCaptureAnsweredAndImported(benchmark::State &state) {
     const QByteArray png = tenMegabytePng();
     double worstAnswer = 0;
     double worstImport = 0;
+    QList<double> answers;
+    QList<double> imports;
     for (auto _ : state) {
         const QByteArray request = captureRequest(QStringLiteral("large-%1").arg(++sequence), png);
         const qsizetype before = fixture->assetCount();
@@ -172,11 +183,15 @@ void BM_LargeCaptureAnsweredAndImported(benchmark::State &state) {
             state.SkipWithError("the capture was not answered 202 and imported");
         worstAnswer = std::max(worstAnswer, answered);
         worstImport = std::max(worstImport, imported);
+        answers.append(answered);
+        imports.append(imported);
         state.SetIterationTime((answered + imported) / 1000.0);
     }
     state.counters["png_MB"] = double(png.size()) / 1e6;
     state.counters["worst_answer_ms"] = worstAnswer;
     state.counters["worst_import_ms"] = worstImport;
+    state.counters["median_answer_ms"] = median(answers);
+    state.counters["median_import_ms"] = median(imports);
 }
 
 void BM_SmallCapturesInARow(benchmark::State &state) {

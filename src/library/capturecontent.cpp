@@ -200,9 +200,8 @@ QCoro::Task<Outcome> fetchMedia(WebCapturePayload payload, QString folder, Captu
     co_return destination;
 }
 
-} // namespace
-
-std::optional<QByteArray> CaptureContent::decodeBase64(QByteArrayView text) {
+// Base64 with every character outside the alphabet (line breaks, spaces) skipped first.
+std::optional<QByteArray> decodeCleanedBase64(QByteArrayView text) {
     QByteArray alphabet;
     alphabet.reserve(text.size());
     for (const char c : text) {
@@ -215,6 +214,20 @@ std::optional<QByteArray> CaptureContent::decodeBase64(QByteArrayView text) {
     if (!decoded || decoded.decoded.isEmpty())
         return std::nullopt;
     return std::move(*decoded);
+}
+
+} // namespace
+
+std::optional<QByteArray> CaptureContent::decodeBase64(const QByteArray &text) {
+    // Senders usually write plain Base64, which decodes as it is; only text that does not is first
+    // cleaned of characters outside the alphabet, which takes another pass over what can be megabytes.
+    QByteArray::FromBase64Result plain =
+        QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!plain)
+        return decodeCleanedBase64(text);
+    if (plain.decoded.isEmpty())
+        return std::nullopt;
+    return std::move(plain.decoded);
 }
 
 QCoro::Task<Outcome> CaptureContent::materialize(WebCapturePayload payload, QString folder, Limits limits,
