@@ -7,16 +7,24 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace tarvel::assetfiltering {
 namespace {
 
+// The assets that pass, in order. A list that every asset passes is shared, not copied: copying 100,000
+// assets costs far more than testing them.
 template <typename Predicate>
 QList<Asset> assetsWhere(const QList<Asset> &assets, Predicate predicate) {
-    QList<Asset> kept;
-    for (const Asset &asset : assets) {
-        if (predicate(asset))
-            kept.append(asset);
+    const auto firstRejected = std::find_if_not(assets.cbegin(), assets.cend(), predicate);
+    if (firstRejected == assets.cend())
+        return assets;
+    QList<Asset> kept(assets.cbegin(), firstRejected);
+    for (auto asset = firstRejected + 1; asset != assets.cend(); ++asset) {
+        if (predicate(*asset))
+            kept.append(*asset);
     }
     return kept;
 }
@@ -104,13 +112,29 @@ bool assetMatchesSearchTerms(const Asset &asset, const QStringList &terms) {
 }
 
 void sortAssets(QList<Asset> &assets, SortKey key) {
-    // Reversing first makes the stable sort put the later of two equal dates ahead.
-    std::reverse(assets.begin(), assets.end());
-    const auto date = [key](const Asset &asset) -> const QDateTime & {
-        return key == SortKey::dateModified ? asset.dateModified : asset.dateAdded;
+    // The positions are sorted by times read once, and each asset is then placed once: comparing
+    // QDateTimes and moving whole assets n log n times took most of a reload of 100,000 assets.
+    const auto time = [key](const Asset &asset) {
+        const QDateTime &date = key == SortKey::dateModified ? asset.dateModified : asset.dateAdded;
+        return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     };
-    std::stable_sort(assets.begin(), assets.end(),
-                     [&date](const Asset &a, const Asset &b) { return date(a) > date(b); });
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(size_t(assets.size()));
+    for (qsizetype position = 0; position < assets.size(); ++position)
+        order.emplace_back(time(assets.at(position)), position);
+    // Newest first; among equal dates the asset that came later in the list first.
+    const auto before = [](const std::pair<qint64, qsizetype> &a, const std::pair<qint64, qsizetype> &b) {
+        return a.first != b.first ? a.first > b.first : a.second > b.second;
+    };
+    if (std::is_sorted(order.cbegin(), order.cend(), before))
+        return; // already in order: a shared list stays shared
+    std::sort(order.begin(), order.end(), before);
+    QList<Asset> sorted;
+    sorted.reserve(assets.size());
+    const bool owned = assets.isDetached(); // a shared list is copied from, never detached
+    for (const auto &entry : order)
+        sorted.append(owned ? std::move(assets[entry.second]) : assets.at(entry.second));
+    assets = std::move(sorted);
 }
 
 void sortScoresDescending(QList<QPair<Uuid, float>> &scores) {
