@@ -3,11 +3,15 @@
 
 #include "app/appdelegate.h"
 #include "app/contentpane.h"
+#include "app/diagnosticsexporter.h"
 #include "app/folderactions.h"
 #include "app/initiallibrary.h"
 #include "app/libraryactions.h"
+#include "app/launchprobe.h"
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
+#include "app/screenpresenters.h"
+#include "app/settingspanel.h"
 #include "app/soundmanager.h"
 #include "app/thumbnailregenerationaction.h"
 #include "browser/content/contentsplitviewcontroller.h"
@@ -126,8 +130,13 @@ QCoro::Task<void> stopInferenceServers() {
 void wireMenu(MainMenu &menu, MainWindow &window, LibraryManager &libraryManager) {
     // Screens that later work builds: present and disabled until they exist.
     for (QAction *action : {menu.findDuplicates, menu.settings,
-                            menu.help, menu.exportDiagnostics, menu.about, menu.deleteSelection})
+                            menu.help, menu.about, menu.deleteSelection})
         menu.setAvailable(action, false);
+    QObject::connect(menu.exportDiagnostics, &QAction::triggered, &window, [&window] {
+        DiagnosticsExporter({FileLogger::shared(), SystemClock::instance(), DiagnosticsExporter::applicationSources,
+                             DiagnosticsExporter::systemDesktop(&window)})
+            .exportReport();
+    });
 
     QObject::connect(menu.quit, &QAction::triggered, &window, &QWidget::close);
     QObject::connect(menu.closeWindow, &QAction::triggered, &window, &QWidget::close);
@@ -204,6 +213,12 @@ int main(int argc, char **argv) {
     ThumbnailRegenerationAction thumbnailRegeneration(
         {libraryManager, window.modalStack(), AppState::shared(), SystemClock::instance()});
     installSidebar(window, libraryManager, *undoStack, sidebarDelegate);
+    // The settings panel and the tool screens; each stays closed, and its menu command disabled, until its
+    // screen is plugged in (setScreen, set...Screen).
+    SettingsPanel settingsPanel({window.modalStack(), notifications, {}, {}, {}, [&libraryManager] {
+                                     return libraryManager.librarySettings.get();
+                                 }});
+    ScreenPresenters screenPresenters(window.modalStack());
     MainMenu *menu = nullptr;
     // The library commands of the menu and the sidebar's switcher; failures show on the window.
     LibraryActions libraryActions({libraryManager, LibraryStore::shared(), window.modalStack(),
@@ -231,6 +246,16 @@ int main(int argc, char **argv) {
         wireUndo(*menu, *undoStack);
         QObject::connect(menu->regenerateThumbnails, &QAction::triggered, &thumbnailRegeneration,
                          &ThumbnailRegenerationAction::regenerateThumbnails);
+        menu->setAvailable(menu->settings, settingsPanel.hasScreen());
+        menu->setAvailable(menu->about, screenPresenters.hasAboutScreen());
+        menu->setAvailable(menu->findDuplicates, screenPresenters.hasDuplicatesScreen());
+        QObject::connect(menu->settings, &QAction::triggered, &settingsPanel,
+                         [&settingsPanel] { settingsPanel.show(SettingsTab::general); });
+        QObject::connect(menu->about, &QAction::triggered, &screenPresenters, &ScreenPresenters::showAboutWindow);
+        QObject::connect(menu->findDuplicates, &QAction::triggered, &screenPresenters, [&] {
+            if (libraryManager.isLoaded.get())
+                screenPresenters.showDuplicatesModal();
+        });
         for (const QString &name : {LibraryNotification::libraryDidOpen, LibraryNotification::libraryDidClose})
             notifications.observe(name, menu, [menu](const Notification &) { menu->updateMenuState(); });
         notifications.observe(RemoteConfigService::didUpdateNotification, menu, [menu](const Notification &) {
@@ -263,6 +288,11 @@ int main(int argc, char **argv) {
                                 << "\nmenus: " << menus.join(QLatin1Char(',')) << Qt::endl;
             window.close();
         });
+    }
+    if (qEnvironmentVariableIsSet("TARVEL_REPORT_FIRST_PAINT")) {
+        // The launch benchmark's measure: the first paint, and the first paint with the library reopened.
+        auto *probe = new LaunchProbe(&window, &window);
+        QObject::connect(&delegate, &AppDelegate::initialLibraryResolved, probe, &LaunchProbe::initialLibraryResolved);
     }
     QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate, [&delegate, &window](const QList<QUrl> &urls) {
         if (!delegate.openURLs(urls) && urls.isEmpty())

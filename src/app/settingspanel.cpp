@@ -28,6 +28,10 @@ SettingsPanel::~SettingsPanel() {
     tearDown();
 }
 
+bool SettingsPanel::isOpen() const { return !m_overlay.isNull(); }
+
+ModalOverlay *SettingsPanel::overlay() const { return m_overlay.data(); }
+
 QWidget *SettingsPanel::screen() const { return m_overlay && m_overlay->card() ? m_overlay->card()->content() : nullptr; }
 
 void SettingsPanel::show(SettingsTab tab) {

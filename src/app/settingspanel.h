@@ -76,8 +76,8 @@ public:
     // Removes the panel and its backdrop at once.
     void tearDown();
 
-    bool isOpen() const { return !m_overlay.isNull(); }
-    ModalOverlay *overlay() const { return m_overlay.data(); }
+    bool isOpen() const;
+    ModalOverlay *overlay() const;
     QWidget *screen() const; // the open panel's settings screen
 
 signals:
