@@ -3,6 +3,9 @@
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/filterbadgecounts.h"
 #include "browser/content/inspectorcontainer.h"
+#include "browser/popovers/colorfilterpopover.h"
+#include "browser/popovers/filterspopover.h"
+#include "browser/popovers/tagfilterpopover.h"
 #include "design/design.h"
 #include "design/widgetopacity.h"
 #include "platform/userdefaults.h"
@@ -59,6 +62,7 @@ ContentSplitViewController::ContentSplitViewController(LibraryManager &library, 
     , m_inspectorTransition(clock) {
     setObjectName(QStringLiteral("ContentSplitView"));
     m_gridViewController->setFilterDelegate(this);
+    makeFilterPopovers(library, clock);
     m_inspectorContainer->setView(new QWidget);
 
     m_splitter->setHandleWidth(1);
@@ -259,15 +263,87 @@ void ContentSplitViewController::searchFilterDidChange() {
     updateToolbarBadges();
 }
 
-void ContentSplitViewController::updateToolbarBadges() {}
+void ContentSplitViewController::updateToolbarBadges() {
+    const FilterBadgeCounts counts = FilterBadgeCounts::of(m_searchFilter);
+    ContentToolbarView &toolbar = m_gridViewController->toolbarView();
+    toolbar.setBadgeCount(ToolbarFilter::tags, counts.tags);
+    toolbar.setBadgeCount(ToolbarFilter::colors, counts.colors);
+    toolbar.setBadgeCount(ToolbarFilter::filters, counts.filters);
+}
 
-void ContentSplitViewController::toggleTagFilterPopover(QWidget *) {}
+// ---- Filter popovers ----
 
-void ContentSplitViewController::toggleColorFilterPopover(QWidget *) {}
+void ContentSplitViewController::makeFilterPopovers(LibraryManager &library, Clock &clock) {
+    m_tagFilterPopover = new TagFilterPopover(library, this);
+    m_colorFilterPopover = new ColorFilterPopover(clock, this);
+    m_filtersPopover = new FiltersPopover(this);
+    connectFilterPopover(*m_tagFilterPopover, ToolbarFilter::tags);
+    connectFilterPopover(*m_colorFilterPopover, ToolbarFilter::colors);
+    connectFilterPopover(*m_filtersPopover, ToolbarFilter::filters);
+    connect(m_tagFilterPopover, &TagFilterPopover::manageTagsRequested, this, [this] {
+        if (onManageTagsRequested)
+            onManageTagsRequested();
+    });
+}
 
-void ContentSplitViewController::toggleFiltersPopover(QWidget *) {}
+template <typename Popover> void ContentSplitViewController::connectFilterPopover(Popover &popover, ToolbarFilter filter) {
+    connect(&popover, &Popover::filterChanged, this, [this, &popover] {
+        SearchFilter changed = m_searchFilter;
+        popover.applyTo(changed);
+        setSearchFilter(changed);
+    });
+    connect(&popover, &Popover::closed, this, [this, filter] { setFilterButtonActive(filter, false); });
+    m_filterPopovers[size_t(filter)] = FilterPopover{
+        filter,
+        [&popover] { return popover.isShown(); },
+        [&popover] { popover.dismiss(); },
+        [this, &popover](QWidget *anchor) {
+            popover.setFilter(m_searchFilter);
+            popover.present(anchor);
+        },
+    };
+}
+
+void ContentSplitViewController::setFilterButtonActive(ToolbarFilter filter, bool active) {
+    m_gridViewController->toolbarView().setFilterActive(filter, active);
+}
+
+void ContentSplitViewController::toggleFilterPopover(ToolbarFilter filter, QWidget *anchor) {
+    for (const FilterPopover &other : m_filterPopovers) {
+        if (other.filter == filter)
+            continue;
+        if (other.isShown())
+            other.dismiss();
+        setFilterButtonActive(other.filter, false);
+    }
+    const FilterPopover &popover = m_filterPopovers[size_t(filter)];
+    if (popover.isShown()) {
+        popover.dismiss();
+        setFilterButtonActive(filter, false);
+        return;
+    }
+    popover.present(anchor);
+    setFilterButtonActive(filter, true);
+}
+
+void ContentSplitViewController::toggleTagFilterPopover(QWidget *anchor) {
+    toggleFilterPopover(ToolbarFilter::tags, anchor);
+}
+
+void ContentSplitViewController::toggleColorFilterPopover(QWidget *anchor) {
+    toggleFilterPopover(ToolbarFilter::colors, anchor);
+}
+
+void ContentSplitViewController::toggleFiltersPopover(QWidget *anchor) {
+    toggleFilterPopover(ToolbarFilter::filters, anchor);
+}
 
 void ContentSplitViewController::clearAllFilters() {
+    for (const FilterPopover &popover : m_filterPopovers) {
+        if (popover.isShown())
+            popover.dismiss();
+        setFilterButtonActive(popover.filter, false);
+    }
     setSearchFilter(SearchFilter{});
 }
 

@@ -3,17 +3,24 @@
 #include "app/contentpane.h"
 #include "app/sidebartransition.h"
 #include "browser/content/contentfilterdelegate.h"
+#include "browser/content/contenttoolbarview.h"
 #include "model/searchfilter.h"
 #include "model/sidebaritem.h"
 
 #include <QWidget>
+
+#include <array>
+#include <functional>
 
 class QSplitter;
 
 namespace tarvel {
 
 class Clock;
+class ColorFilterPopover;
 class ContentViewController;
+class FiltersPopover;
+class TagFilterPopover;
 class InspectorContainer;
 class LibraryManager;
 class UserDefaults;
@@ -80,7 +87,15 @@ public:
     // Every assignment hands the filter to the content view, reloads it and updates the toolbar badges.
     void setSearchFilter(const SearchFilter &filter);
 
+    TagFilterPopover &tagFilterPopover() const { return *m_tagFilterPopover; }
+    ColorFilterPopover &colorFilterPopover() const { return *m_colorFilterPopover; }
+    FiltersPopover &filtersPopover() const { return *m_filtersPopover; }
+    // Runs when the tag popover's "Manage Tags" was clicked (the popover has closed).
+    std::function<void()> onManageTagsRequested;
+
     // ---- ContentFilterDelegate ----
+    // At most one filter popover is open: opening one closes the others, and a popover's toolbar button
+    // looks active while it is open.
     void toggleTagFilterPopover(QWidget *anchor) override;
     void toggleColorFilterPopover(QWidget *anchor) override;
     void toggleFiltersPopover(QWidget *anchor) override;
@@ -90,6 +105,20 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // One filter popover as the toggles see it.
+    struct FilterPopover {
+        ToolbarFilter filter;
+        std::function<bool()> isShown;
+        std::function<void()> dismiss;
+        // Takes the current filter and opens under `anchor`.
+        std::function<void(QWidget *anchor)> present;
+    };
+
+    void makeFilterPopovers(LibraryManager &library, Clock &clock);
+    // Writes what a popover shows into the filter.
+    template <typename Popover> void connectFilterPopover(Popover &popover, ToolbarFilter filter);
+    void toggleFilterPopover(ToolbarFilter filter, QWidget *anchor);
+    void setFilterButtonActive(ToolbarFilter filter, bool active);
     // What a user's drag of the divider leaves: a width worth keeping is stored.
     void inspectorDividerMoved();
     void searchFilterDidChange();
@@ -112,6 +141,10 @@ private:
     SidebarTransition m_inspectorTransition;
     SidebarItem m_currentItem;
     SearchFilter m_searchFilter;
+    TagFilterPopover *m_tagFilterPopover = nullptr;
+    ColorFilterPopover *m_colorFilterPopover = nullptr;
+    FiltersPopover *m_filtersPopover = nullptr;
+    std::array<FilterPopover, 3> m_filterPopovers;
     bool m_inspectorCollapsed = false;
     bool m_animatingInspectorToggle = false;
     double m_inspectorOpacity = 1;

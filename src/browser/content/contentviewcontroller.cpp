@@ -46,6 +46,21 @@ ContentViewController::ContentViewController(LibraryManager &library, Clock &clo
                  }) {
     m_toolbar->onSearch = [this](const QString &text) { setSearchText(text); };
     m_toolbar->onThumbnailSizeChanged = [this](double size, bool isDragging) { setThumbnailSize(size, isDragging); };
+    m_toolbar->onFilterButtonClicked = [this](ToolbarFilter filter, QWidget *anchor) {
+        if (!m_filterDelegate)
+            return;
+        switch (filter) {
+        case ToolbarFilter::tags:
+            m_filterDelegate->toggleTagFilterPopover(anchor);
+            break;
+        case ToolbarFilter::colors:
+            m_filterDelegate->toggleColorFilterPopover(anchor);
+            break;
+        case ToolbarFilter::filters:
+            m_filterDelegate->toggleFiltersPopover(anchor);
+            break;
+        }
+    };
     const double stored = m_defaults.number(thumbnailSizeKey);
     m_grid->setThumbnailSize(stored == 0 ? defaultThumbnailSize : clampedThumbnailSize(stored));
     m_toolbar->setThumbnailSliderValue(m_grid->thumbnailSize());
@@ -200,7 +215,7 @@ void ContentViewController::showSidebarItem(const SidebarItem &item) {
     requestReload();
 }
 
-void ContentViewController::setSidebarToggleInset(double inset) { m_sidebarToggleInset = inset; }
+void ContentViewController::setSidebarToggleInset(double inset) { m_toolbar->setSidebarToggleInset(inset); }
 
 void ContentViewController::setSearchText(const QString &text) {
     m_currentSearchText = text;

@@ -126,7 +126,6 @@ private:
     QPointer<LibrarySetupOverlay> m_librarySetupOverlay;
     bool m_isShowingLibrarySetup = false;
     bool m_hasResolvedInitialLibraryState = false;
-    double m_sidebarToggleInset = 16;
 };
 
 } // namespace tarvel

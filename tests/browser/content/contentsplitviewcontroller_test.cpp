@@ -1,9 +1,14 @@
 #include "browser/content/contentsplitviewcontroller.h"
 
 #include "browser/content/contentreloadpipeline.h"
+#include "browser/content/contenttoolbarview.h"
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/filterbadgecounts.h"
 #include "browser/grid/gridfixture.h"
+#include "browser/popovers/colorfilterpopover.h"
+#include "browser/popovers/filterspopover.h"
+#include "browser/popovers/tagfilterpopover.h"
+#include "design/appbutton.h"
 #include "design/appearance.h"
 #include "platform/userdefaults.h"
 
@@ -213,6 +218,60 @@ TEST_F(ContentSplitViewTest, AFilterNarrowsTheGridKeepsTheSearchAndClearFiltersE
     reload(grid);
     EXPECT_EQ(grid.filteredAssetIDs().size(), 3);
     EXPECT_TRUE(grid.filteredAssetIDs().contains(logout.id));
+}
+
+TEST_F(ContentSplitViewTest, OneFilterPopoverOpensAtATimeAndItsButtonLooksActiveWhileItIsOpen) {
+    auto split = makeSplit();
+    ContentToolbarView &toolbar = split->gridViewController().toolbarView();
+    QWidget *colors = &toolbar.filterButton(ToolbarFilter::colors);
+    QWidget *tags = &toolbar.filterButton(ToolbarFilter::tags);
+
+    split->toggleColorFilterPopover(colors);
+    EXPECT_TRUE(split->colorFilterPopover().isShown());
+    EXPECT_TRUE(toolbar.isFilterActive(ToolbarFilter::colors));
+
+    split->toggleTagFilterPopover(tags);
+    EXPECT_FALSE(split->colorFilterPopover().isShown());
+    EXPECT_FALSE(toolbar.isFilterActive(ToolbarFilter::colors));
+    EXPECT_TRUE(split->tagFilterPopover().isShown());
+    EXPECT_TRUE(toolbar.isFilterActive(ToolbarFilter::tags));
+
+    split->toggleTagFilterPopover(tags);
+    EXPECT_FALSE(split->tagFilterPopover().isShown());
+    EXPECT_FALSE(toolbar.isFilterActive(ToolbarFilter::tags));
+}
+
+TEST_F(ContentSplitViewTest, WhatThePopoversChooseBecomesTheFilterAndTheBadges) {
+    auto split = makeSplit();
+    ContentToolbarView &toolbar = split->gridViewController().toolbarView();
+    split->toggleColorFilterPopover(&toolbar.filterButton(ToolbarFilter::colors));
+    split->colorFilterPopover().toggleGrayscale();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(split->searchFilter().searchGrayscale);
+    EXPECT_EQ(toolbar.filterButton(ToolbarFilter::colors).badgeCount(), 1);
+
+    split->toggleFiltersPopover(&toolbar.filterButton(ToolbarFilter::filters));
+    split->filtersPopover().selectDateRange(DateRangeFilter::last7Days);
+    split->filtersPopover().selectAIStatus(AIStatusFilter::processed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(split->searchFilter().dateRange, DateRangeFilter::last7Days);
+    EXPECT_TRUE(split->searchFilter().searchGrayscale); // the colour choice stays
+    EXPECT_EQ(toolbar.filterButton(ToolbarFilter::filters).badgeCount(), 2);
+
+    split->clearAllFilters();
+    EXPECT_FALSE(split->filtersPopover().isShown());
+    EXPECT_FALSE(toolbar.isFilterActive(ToolbarFilter::filters));
+    EXPECT_EQ(split->searchFilter(), SearchFilter{});
+    EXPECT_EQ(toolbar.filterButton(ToolbarFilter::colors).badgeCount(), 0);
+    EXPECT_EQ(toolbar.filterButton(ToolbarFilter::filters).badgeCount(), 0);
+}
+
+TEST_F(ContentSplitViewTest, TheToolbarsFilterButtonsOpenThePopovers) {
+    auto split = makeSplit();
+    ContentToolbarView &toolbar = split->gridViewController().toolbarView();
+    ASSERT_TRUE(toolbar.onFilterButtonClicked);
+    toolbar.onFilterButtonClicked(ToolbarFilter::filters, &toolbar.filterButton(ToolbarFilter::filters));
+    EXPECT_TRUE(split->filtersPopover().isShown());
 }
 
 TEST_F(ContentSplitViewTest, SplitViewInLightAndDark) {
