@@ -15,6 +15,7 @@
 #include "app/soundmanager.h"
 #include "app/thumbnailregenerationaction.h"
 #include "browser/content/contentsplitviewcontroller.h"
+#include "browser/content/contenttoolbarview.h"
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/librarysetupview.h"
 #include "browser/grid/assetgridservices.h"
@@ -207,6 +208,10 @@ int main(int argc, char **argv) {
                                     std::move(onLibraryReady));
     });
     window.setContentView(content, content);
+    // The toolbar shows its glass or its plain controls, as the setting says.
+    ContentToolbarView &toolbar = content->gridViewController().toolbarView();
+    toolbar.setUseGlassControls(AppSettings::shared().useGlassControls.get());
+    AppSettings::shared().useGlassControls.observe(&toolbar, [&toolbar](bool glass) { toolbar.setUseGlassControls(glass); });
     FolderActions folderActions({libraryManager, window.splitView(),
                                  [](NameEntryRequest request) { return new NameEntryModal(std::move(request)); }});
     SidebarWindowDelegate sidebarDelegate(window.splitView(), folderActions);
