@@ -275,10 +275,12 @@ public:
     // Imports the importable files among `locations` and inside the folders among them into the open
     // library, one after another, keeping the import progress fields and posting "importProgressChanged"
     // at the start, after each file and at the end. A file that fails is printed and skipped; the run
-    // stops when the library closes. Does nothing without files or without an open library.
-    QCoro::Task<void> importFiles(QList<QUrl> locations, ImportOptions options);
-    // importAsset without a result: a failure becomes a console line.
-    QCoro::Task<void> importSingleFile(QUrl file, ImportOptions options);
+    // stops when the library closes. Does nothing without files or without an open library. A caller that
+    // tells the user about failures passes `onFailure`, called for each file that failed, with the reason.
+    using ImportFailureHandler = std::function<void(const QUrl &file, const QString &reason)>;
+    QCoro::Task<void> importFiles(QList<QUrl> locations, ImportOptions options, ImportFailureHandler onFailure = {});
+    // importAsset without a result: a failure becomes a console line and a call of `onFailure`.
+    QCoro::Task<void> importSingleFile(QUrl file, ImportOptions options, ImportFailureHandler onFailure = {});
     // Imports one file into the open library (copy, thumbnails, palette, database row), appends the new
     // asset, announces the change (`immediate`: now, else debounced) and queues it for analysis when the
     // library's settings ask for it. Fails without an open library, and when the library was switched

@@ -39,7 +39,8 @@ void LibraryManager::setImportServices(const ImportServices &services) {
     m_importServices = services;
 }
 
-QCoro::Task<void> LibraryManager::importFiles(QList<QUrl> locations, ImportOptions options) {
+QCoro::Task<void> LibraryManager::importFiles(QList<QUrl> locations, ImportOptions options,
+                                              ImportFailureHandler onFailure) {
     if (locations.isEmpty() || !assetsDirectory())
         co_return;
     const QPointer<LibraryManager> self(this);
@@ -60,7 +61,7 @@ QCoro::Task<void> LibraryManager::importFiles(QList<QUrl> locations, ImportOptio
             Console::print(QStringLiteral("📁 Library closed during import, stopping"));
             break;
         }
-        co_await importSingleFile(files[index], options);
+        co_await importSingleFile(files[index], options, onFailure);
         if (!self)
             co_return;
         importCurrent.set(index + 1);
@@ -77,11 +78,15 @@ QCoro::Task<void> LibraryManager::importFiles(QList<QUrl> locations, ImportOptio
     postImportProgress();
 }
 
-QCoro::Task<void> LibraryManager::importSingleFile(QUrl file, ImportOptions options) {
+QCoro::Task<void> LibraryManager::importSingleFile(QUrl file, ImportOptions options,
+                                                   ImportFailureHandler onFailure) {
     const Result<Asset> imported = co_await importAsset(file, std::move(options), false);
-    if (!imported)
-        Console::print(QStringLiteral("❌ Failed to import ") + file.fileName() + QStringLiteral(": ") +
-                       imported.error());
+    if (imported)
+        co_return;
+    Console::print(QStringLiteral("❌ Failed to import ") + file.fileName() + QStringLiteral(": ") +
+                   imported.error());
+    if (onFailure)
+        onFailure(file, imported.error());
 }
 
 QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions options, bool immediate) {

@@ -1,7 +1,7 @@
 #include "browser/grid/aiqueueindicator.h"
 
-#include "browser/grid/gridsymbols.h"
 #include "design/appearance.h"
+#include "design/appiconbutton.h"
 #include "design/fonts.h"
 #include "design/tokencolors.h"
 
@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolButton>
 
 #include <cmath>
 
@@ -22,13 +21,10 @@ constexpr int buttonGap = 4;
 constexpr int spinnerSize = 16;
 constexpr int buttonSize = 24;
 
-QToolButton *makeButton(QWidget *parent, const QString &toolTip) {
-    auto *button = new QToolButton(parent);
-    button->setAutoRaise(true);
+AppIconButton *makeButton(QWidget *parent, const QString &symbol, const QString &toolTip) {
+    auto *button = new AppIconButton(symbol, QString(), AppIconButtonVariant::ghost, AppIconButtonSize::small, parent);
     button->setFixedSize(buttonSize, buttonSize);
-    button->setIconSize(QSize(12, 12));
     button->setToolTip(toolTip);
-    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
@@ -39,11 +35,12 @@ AIQueueIndicator::AIQueueIndicator(QWidget *parent)
     m_statusLabel = new QLabel(this);
     m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setFont(fonts::token(QStringLiteral("font-size.s"), 13, QStringLiteral("font-weight.medium")));
-    m_pauseButton = makeButton(this, QStringLiteral("Pause processing"));
-    m_cancelButton = makeButton(this, QStringLiteral("Cancel all"));
-    connect(m_pauseButton, &QToolButton::clicked, this, &AIQueueIndicator::pauseButtonClicked);
-    connect(m_cancelButton, &QToolButton::clicked, this, &AIQueueIndicator::cancelButtonClicked);
+    m_pauseButton = makeButton(this, QStringLiteral("pause.fill"), QStringLiteral("Pause processing"));
+    m_cancelButton = makeButton(this, QStringLiteral("stop.fill"), QStringLiteral("Cancel all"));
+    connect(m_pauseButton, &AppIconButton::clicked, this, &AIQueueIndicator::pauseButtonClicked);
+    connect(m_cancelButton, &AppIconButton::clicked, this, &AIQueueIndicator::cancelButtonClicked);
     applyColors();
+    updatePauseButton();
     connect(&Appearance::shared(), &Appearance::changed, this, &AIQueueIndicator::applyColors);
 
     m_spinner.setStartValue(0.0);
@@ -145,16 +142,13 @@ void AIQueueIndicator::setPaused(bool paused) {
 
 void AIQueueIndicator::updatePauseButton() {
     m_pauseButton->setToolTip(m_isPaused ? QStringLiteral("Resume processing") : QStringLiteral("Pause processing"));
-    const QColor tint = colors::contentStrong().resolve();
-    m_pauseButton->setIcon(QIcon(gridSymbol(pauseButtonSymbol(), 12, tint, devicePixelRatioF())));
-    m_cancelButton->setIcon(QIcon(gridSymbol(QStringLiteral("stop.fill"), 12, tint, devicePixelRatioF())));
+    m_pauseButton->setSymbolName(pauseButtonSymbol());
 }
 
 void AIQueueIndicator::applyColors() {
     QPalette palette = m_statusLabel->palette();
     palette.setColor(QPalette::WindowText, colors::contentStrong().resolve());
     m_statusLabel->setPalette(palette);
-    updatePauseButton();
 }
 
 void AIQueueIndicator::resizeToPreferred() {

@@ -6,11 +6,11 @@
 #include <optional>
 
 class QLabel;
-class QToolButton;
 
 namespace tarvel {
 
 class AIQueueIndicator;
+class AppIconButton;
 
 // Receives the indicator's button presses; the grid is the only one.
 class AIQueueIndicatorDelegate {
@@ -81,8 +81,8 @@ private:
 
     AIQueueIndicatorDelegate *m_delegate = nullptr;
     QLabel *m_statusLabel = nullptr;
-    QToolButton *m_pauseButton = nullptr;
-    QToolButton *m_cancelButton = nullptr;
+    AppIconButton *m_pauseButton = nullptr;
+    AppIconButton *m_cancelButton = nullptr;
     Mode m_mode = Mode::hidden;
     qint64 m_current = 0, m_total = 0;
     bool m_isPaused = false;

@@ -1,6 +1,7 @@
 #include "browser/grid/assetgridservices.h"
 
 #include "browser/grid/desktopservices.h"
+#include "browser/grid/modalstackgridprompts.h"
 #include "library/librarymanager.h"
 #include "library/thumbnailcache.h"
 #include "library/thumbnailloader.h"
@@ -33,6 +34,13 @@ public:
         QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Model not downloaded"),
                                  QStringLiteral("You need to download an AI model to use this feature."));
     }
+
+    void showError(const QString &, const QString &title, const QString &message) override {
+        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::Ok, QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(message);
+        box.exec();
+    }
 };
 
 } // namespace
@@ -50,7 +58,7 @@ AssetGridServices AssetGridServices::application(QUndoStack *undoStack, SoundPla
                              SystemClock::instance(),
                              sounds,
                              DesktopServices::system(),
-                             AssetGridPrompts::messageBoxes(),
+                             ModalStackGridPrompts::mainWindow(),
                              undoStack,
                              {}};
 }

@@ -30,6 +30,8 @@ public:
                                     const QString &confirmTitle, std::function<void()> onConfirm) = 0;
     // Tells the user that the feature needs a vision model to be downloaded first.
     virtual void showVisionModelRequired() = 0;
+    // Tells the user that something failed, with one button that closes the notice.
+    virtual void showError(const QString &identifier, const QString &title, const QString &message) = 0;
 
     // Message boxes over the active window.
     static AssetGridPrompts &messageBoxes();
@@ -54,7 +56,8 @@ struct AssetGridServices {
     // analysis is unavailable and the user is told a model is needed.
     std::function<QCoro::Task<bool>(QSet<Uuid>)> regenerateAITags;
 
-    // The application's shared services, the window's undo stack and `sounds`.
+    // The application's shared services, the main window's modal prompts, the window's undo stack and
+    // `sounds`.
     static AssetGridServices application(QUndoStack *undoStack, SoundPlayer &sounds);
 };
 

@@ -2,6 +2,7 @@
 
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/assetthumbnailview.h"
+#include "browser/grid/overlayscrollbar.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "platform/clock.h"
@@ -19,7 +20,6 @@ namespace tarvel {
 namespace {
 
 constexpr double scrollToAssetMargin = 20;
-constexpr int overlayScrollBarWidth = 10;
 constexpr double minimumAnimationSeconds = 0.02;
 
 // Cells sit on whole pixels; each edge is rounded by itself so neighbours keep their 4-pixel gaps.
@@ -54,7 +54,7 @@ AssetGridView::AssetGridView(AssetGridServices services, QWidget *parent)
     setWidget(m_contentView);
     setFocusProxy(m_contentView);
 
-    m_overlayScrollBar = new QScrollBar(Qt::Vertical, this);
+    m_overlayScrollBar = new OverlayScrollBar(m_services.clock, this);
     QScrollBar *scrollBar = verticalScrollBar();
     connect(scrollBar, &QScrollBar::rangeChanged, this, &AssetGridView::syncOverlayScrollBar);
     connect(scrollBar, &QScrollBar::valueChanged, m_overlayScrollBar, &QScrollBar::setValue);
@@ -108,10 +108,7 @@ QRectF AssetGridView::documentVisibleRect() const {
 
 void AssetGridView::setAssets(QList<Asset> assets) {
     m_assets = std::move(assets);
-    m_assetIndex.clear();
-    m_assetIndex.reserve(m_assets.size());
-    for (qsizetype index = 0; index < m_assets.size(); ++index)
-        m_assetIndex.insert(m_assets[index].id, index);
+    m_assetIndex = JustifiedRowLayout::positionsOf(m_assets);
     m_selectedAssetIDs.removeIf([this](const Uuid &id) { return !m_assetIndex.contains(id); });
 
     updateLayout(false, false);
@@ -128,7 +125,7 @@ void AssetGridView::updateLayout(bool animated, bool forResize) {
         return;
     m_isUpdatingLayout = true;
     const int width = viewport()->width();
-    m_layout.layout(m_assets, width, m_thumbnailSize);
+    m_layout.layout(m_assets, m_assetIndex, width, m_thumbnailSize);
     const int height = std::max(int(std::ceil(m_layout.contentHeight())), viewport()->height());
     m_contentView->resize(width, height);
     if (animated) {
@@ -198,7 +195,7 @@ void AssetGridView::applyLayout(bool animated, LayoutAnimationMode mode, bool fo
             view = new AssetThumbnailView(m_services, m_contentView);
         }
         view->setSuppressSizeDrivenThumbnailRefresh(forResize);
-        view->configure(m_assets[*index], m_selectedAssetIDs.contains(id));
+        view->configure(m_assets.at(*index), m_selectedAssetIDs.contains(id));
         view->setGeometry(pixelRect(*frame));
         view->show();
         m_visibleViews.insert(id, view);
@@ -297,7 +294,7 @@ void AssetGridView::syncOverlayScrollBar() {
     m_overlayScrollBar->setPageStep(scrollBar->pageStep());
     m_overlayScrollBar->setSingleStep(scrollBar->singleStep());
     m_overlayScrollBar->setValue(scrollBar->value());
-    m_overlayScrollBar->setGeometry(width() - overlayScrollBarWidth - 2, 2, overlayScrollBarWidth, height() - 4);
+    m_overlayScrollBar->setGeometry(width() - OverlayScrollBar::barWidth, 2, OverlayScrollBar::barWidth, height() - 4);
     m_overlayScrollBar->setVisible(scrollBar->maximum() > 0);
     m_overlayScrollBar->raise();
     if (m_queueIndicator)

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QScrollArea>
 #include <QSet>
+#include <QUrl>
 #include <QVariantAnimation>
 
 #include <functional>
@@ -20,13 +21,14 @@
 
 class QLabel;
 class QMimeData;
-class QPushButton;
 class QScrollBar;
 
 namespace tarvel {
 
+class AppButton;
 class AssetGridContentView;
 class AssetThumbnailView;
+class OverlayScrollBar;
 
 // The scrolling grid of thumbnails in the main window's content area. Its owner (the content view) hands
 // it the filtered, sorted assets with setAssets(); the grid lays them out in justified rows, keeps cells
@@ -101,6 +103,15 @@ public:
     QString emptyStateSubtitle() const;
     bool isEmptyStateActionShown() const;
 
+    // ---- Drops ----
+    // A dropped file the library could not import, and why.
+    struct ImportFailure {
+        QUrl file;
+        QString reason;
+    };
+    // Tells the user which dropped files were not imported (the first few by name, then a count).
+    void reportImportFailures(const QList<ImportFailure> &failures);
+
     // ---- Parts, for the document view and tests ----
     const JustifiedRowLayout &layout() const { return m_layout; }
     const QHash<Uuid, AssetThumbnailView *> &visibleViews() const { return m_visibleViews; }
@@ -113,6 +124,7 @@ public:
     bool isAnimatingLayout() const;
     // The rectangle of the document that is on screen.
     QRectF documentVisibleRect() const;
+    OverlayScrollBar &overlayScrollBar() const { return *m_overlayScrollBar; }
 
     // Ends the width-resize session now, with its final animated relayout.
     void endResizeSession();
@@ -158,10 +170,10 @@ private:
     AssetGridServices m_services;
     AssetGridContentView *m_contentView = nullptr;
     AIQueueIndicator *m_queueIndicator = nullptr;
-    QScrollBar *m_overlayScrollBar = nullptr;
+    OverlayScrollBar *m_overlayScrollBar = nullptr;
     JustifiedRowLayout m_layout;
     QList<Asset> m_assets;
-    QHash<Uuid, qsizetype> m_assetIndex;
+    JustifiedRowLayout::Positions m_assetIndex; // shared with the layout
     QList<AssetThumbnailView *> m_recycledViews; // last in, first out
     QHash<Uuid, AssetThumbnailView *> m_visibleViews;
     QSet<Uuid> m_selectedAssetIDs;
@@ -189,7 +201,7 @@ private:
     QLabel *m_emptyStateTitle = nullptr;
     QLabel *m_emptyStateSubtitle = nullptr;
     QWidget *m_emptyStateSpacer = nullptr;
-    QPushButton *m_emptyStateButton = nullptr;
+    AppButton *m_emptyStateButton = nullptr;
 };
 
 } // namespace tarvel

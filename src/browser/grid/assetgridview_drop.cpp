@@ -10,8 +10,29 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace tarvel {
+namespace {
+
+constexpr qsizetype listedFailures = 5;
+
+// Runs the import of a drop and reports what failed to the grid, when it is still there.
+QCoro::Task<void> importDroppedFiles(QPointer<AssetGridView> grid, LibraryManager *library, QList<QUrl> files,
+                                     ImportOptions options) {
+    QList<AssetGridView::ImportFailure> failures;
+    LibraryManager::ImportFailureHandler collect = [&failures](const QUrl &file, const QString &reason) {
+        failures.append({file, reason});
+    };
+    QCoro::Task<void> importing = library->importFiles(std::move(files), std::move(options), std::move(collect));
+    co_await std::move(importing);
+    if (grid && !failures.isEmpty())
+        grid->reportImportFailures(failures);
+}
+
+} // namespace
 
 const QStringList &AssetGridView::supportedDropExtensions() {
     static const QStringList extensions = {
@@ -84,12 +105,28 @@ void AssetGridView::dropEvent(QDropEvent *event) {
     default:
         break;
     }
-    LibraryManager *library = &m_services.library;
-    startMainThreadTask([library, files, options]() -> QCoro::Task<void> {
-        return library->importFiles(files, options);
+    // The drop does not wait for the import: its progress shows in the queue indicator, its failures in a
+    // notice once the run has ended.
+    startMainThreadTask([grid = QPointer<AssetGridView>(this), library = &m_services.library, files, options] {
+        return importDroppedFiles(grid, library, files, options);
     });
     event->setDropAction(Qt::CopyAction);
     event->accept();
+}
+
+void AssetGridView::reportImportFailures(const QList<ImportFailure> &failures) {
+    if (failures.isEmpty())
+        return;
+    const QString title = failures.size() == 1 ? QStringLiteral("A file could not be imported")
+                                               : QStringLiteral("%1 files could not be imported").arg(failures.size());
+    QStringList lines;
+    for (qsizetype index = 0; index < std::min(failures.size(), listedFailures); ++index) {
+        const ImportFailure &failure = failures[index];
+        lines.append(QFileInfo(failure.file.toLocalFile()).fileName() + QStringLiteral(": ") + failure.reason);
+    }
+    if (failures.size() > listedFailures)
+        lines.append(QStringLiteral("and %1 more").arg(failures.size() - listedFailures));
+    m_services.prompts.showError(QStringLiteral("TarvelImportError"), title, lines.join(QLatin1Char('\n')));
 }
 
 } // namespace tarvel

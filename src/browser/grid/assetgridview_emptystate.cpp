@@ -3,14 +3,14 @@
 #include "browser/grid/assetgridview.h"
 
 #include "browser/grid/assetgridcontentview.h"
+#include "browser/grid/emptystateillustration.h"
 #include "browser/grid/gridsymbols.h"
+#include "design/appbutton.h"
 #include "design/appearance.h"
 #include "design/fonts.h"
 #include "design/tokencolors.h"
 
-#include <QImageReader>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -87,22 +87,12 @@ QString symbolName(const SidebarItem &item) {
     return {};
 }
 
-// An illustration compiled into the resources, none when there is no such picture.
-QImage loadIllustration(const QString &name) {
-    if (name.isEmpty())
-        return {};
-    QImageReader reader(QStringLiteral(":/illustrations/%1.png").arg(name));
-    return reader.read();
-}
-
 // The height that makes the search picture as wide as the favourites picture is at 160.
-int searchIllustrationHeight(const QImage &image) {
-    const QImage favorites = loadIllustration(QStringLiteral("favorites"));
-    const double width = favorites.isNull()
-                             ? 254.6
-                             : double(favorites.width()) / std::max(favorites.height(), 1) * illustrationHeight;
+int searchIllustrationHeight(QSizeF search) {
+    const QSizeF favorites = emptyStateIllustrationSize;
+    const double width = favorites.width() / std::max(favorites.height(), 1.0) * illustrationHeight;
     const double target = std::max(std::round(width), 1.0);
-    const double ratio = std::max(double(image.width()) / std::max(image.height(), 1), 0.001);
+    const double ratio = std::max(search.width() / std::max(search.height(), 1.0), 0.001);
     return std::max(int(std::round(target / ratio)), illustrationHeight);
 }
 
@@ -130,9 +120,10 @@ void AssetGridView::showEmptyState() {
         m_emptyStateSpacer = new QWidget(m_emptyState);
         m_emptyStateSpacer->setFixedHeight(32);
         m_emptyStateSpacer->hide();
-        m_emptyStateButton = new QPushButton(QStringLiteral("Clear filters"), m_emptyState);
+        m_emptyStateButton = new AppButton(QStringLiteral("Clear filters"), QString(), AppButtonVariant::primary,
+                                           AppButtonSize::medium, AppButtonIconPosition::leading, m_emptyState);
         m_emptyStateButton->hide();
-        connect(m_emptyStateButton, &QPushButton::clicked, this, [this] {
+        connect(m_emptyStateButton, &AppButton::clicked, this, [this] {
             if (emptyStateActionHandler)
                 emptyStateActionHandler();
         });
@@ -187,16 +178,18 @@ void AssetGridView::updateEmptyStateContent() {
         break;
     }
 
-    const QImage picture = loadIllustration(illustration);
+    const double scale = devicePixelRatioF();
+    const QPixmap picture = emptyStateIllustration(illustration, scale);
     if (!picture.isNull()) {
+        const QSizeF size = picture.deviceIndependentSize();
         const int height = emptyStateMode == EmptyStateMode::noAssets ? illustrationHeight
-                                                                      : searchIllustrationHeight(picture);
-        const int width = std::max(1, int(std::round(double(picture.width()) / std::max(picture.height(), 1) * height)));
-        m_emptyStatePicture->setPixmap(QPixmap::fromImage(picture));
+                                                                      : searchIllustrationHeight(size);
+        const int width = std::max(1, int(std::round(size.width() / std::max(size.height(), 1.0) * height)));
+        m_emptyStatePicture->setPixmap(picture);
         m_emptyStatePicture->setFixedSize(width, height);
     } else {
         m_emptyStatePicture->setPixmap(
-            gridSymbol(symbol, symbolSize, colors::contentStrong().resolve(), devicePixelRatioF()));
+            gridSymbol(symbol, symbolSize, colors::contentStrong().resolve(), scale));
         m_emptyStatePicture->setFixedSize(symbolSize, symbolSize);
     }
     m_emptyStateTitle->setText(title);
@@ -215,7 +208,7 @@ void AssetGridView::updateEmptyStateAction() {
         return;
     if (emptyStateActionTitle && !emptyStateActionTitle->isEmpty()) {
         m_emptyStateSpacer->hide();
-        m_emptyStateButton->setText(*emptyStateActionTitle);
+        m_emptyStateButton->setTitle(*emptyStateActionTitle);
         m_emptyStateButton->setEnabled(true);
         m_emptyStateButton->show();
     } else {

@@ -15,86 +15,102 @@ double JustifiedRowLayout::displayAspect(const Asset &asset) {
     return aspect > 0 ? aspect : 1;
 }
 
+JustifiedRowLayout::Positions JustifiedRowLayout::positionsOf(const QList<Asset> &assets) {
+    Positions positions;
+    positions.reserve(assets.size());
+    for (qsizetype index = 0; index < assets.size(); ++index)
+        positions.insert(assets.at(index).id, index);
+    return positions;
+}
+
 void JustifiedRowLayout::layout(const QList<Asset> &assets, double width, double targetHeight) {
+    layout(assets, assets.isEmpty() || !(width > 0) ? Positions() : positionsOf(assets), width, targetHeight);
+}
+
+void JustifiedRowLayout::layout(const QList<Asset> &assets, const Positions &positions, double width,
+                                double targetHeight) {
     m_rows.clear();
-    m_placements.clear();
+    m_items.clear();
+    m_positions.clear();
     if (assets.isEmpty() || !(width > 0)) {
         m_contentHeight = 0;
         return;
     }
+    m_positions = positions;
+
+    const qsizetype count = assets.size();
+    std::vector<double> aspects;
+    aspects.reserve(count);
+    for (const Asset &asset : assets)
+        aspects.push_back(displayAspect(asset));
+    m_items.reserve(count);
 
     const double usable = width - 2 * padding;
     double y = topPadding.value_or(padding);
-    qint64 rowIndex = 0;
-    QList<const Asset *> current;
+    qsizetype first = 0;
     double runningWidth = 0;
-    for (const Asset &asset : assets) {
-        const double itemWidth = displayAspect(asset) * targetHeight;
-        if (current.isEmpty()) {
-            current.append(&asset);
+    for (qsizetype index = 0; index < count; ++index) {
+        const double itemWidth = aspects[index] * targetHeight;
+        if (index == first) {
             runningWidth = itemWidth;
             continue;
         }
         const double candidate = runningWidth + itemWidth + spacing;
         if (candidate <= usable) {
-            current.append(&asset);
             runningWidth = candidate;
             continue;
         }
-        m_rows.append(makeRow(current, rowIndex, true, usable, targetHeight, y));
+        appendRow(assets, aspects, first, index, true, usable, targetHeight, y);
         y += m_rows.last().height + spacing;
-        ++rowIndex;
-        current = {&asset};
+        first = index;
         runningWidth = itemWidth;
     }
-    m_rows.append(makeRow(current, rowIndex, false, usable, targetHeight, y));
+    appendRow(assets, aspects, first, count, false, usable, targetHeight, y);
     y += m_rows.last().height;
     m_contentHeight = y + padding;
-
-    m_placements.reserve(assets.size());
-    for (const Row &row : std::as_const(m_rows)) {
-        for (const LayoutItem &item : row.items)
-            m_placements.insert(item.assetID, Placement{item.frame, item.rowIndex});
-    }
 }
 
-JustifiedRowLayout::Row JustifiedRowLayout::makeRow(const QList<const Asset *> &assets, qint64 rowIndex,
-                                                    bool justify, double usable, double targetHeight,
-                                                    double y) {
-    const qsizetype count = assets.size();
+void JustifiedRowLayout::appendRow(const QList<Asset> &assets, const std::vector<double> &aspects,
+                                   qsizetype first, qsizetype end, bool justify, double usable,
+                                   double targetHeight, double y) {
+    const qsizetype count = end - first;
     const double available = usable - spacing * double(std::max<qsizetype>(count, 1) - 1);
     double sum = 0;
-    for (const Asset *asset : assets)
-        sum += displayAspect(*asset) * targetHeight;
+    for (qsizetype index = first; index < end; ++index)
+        sum += aspects[index] * targetHeight;
     const double scale = available / sum;
     // The last row keeps the target height, left-aligned, unless its items would overflow the width.
     const double height = justify || scale < 1 ? targetHeight * scale : targetHeight;
 
-    Row row;
-    row.y = y;
-    row.height = height;
-    row.items.reserve(count);
+    const qint64 rowIndex = m_rows.size();
     double x = padding;
-    for (const Asset *asset : assets) {
-        const double itemWidth = height * displayAspect(*asset);
-        row.items.append(LayoutItem{asset->id, QRectF(x, y, itemWidth, height), rowIndex});
+    for (qsizetype index = first; index < end; ++index) {
+        const double itemWidth = height * aspects[index];
+        m_items.append(LayoutItem{assets.at(index).id, QRectF(x, y, itemWidth, height), rowIndex});
         x += itemWidth + spacing;
     }
-    return row;
+    m_rows.append(Row{first, count, y, height});
+}
+
+const JustifiedRowLayout::LayoutItem *JustifiedRowLayout::itemFor(const Uuid &assetID) const {
+    const auto found = m_positions.constFind(assetID);
+    if (found == m_positions.cend() || *found < 0 || *found >= m_items.size())
+        return nullptr;
+    return &m_items.at(*found);
 }
 
 std::optional<QRectF> JustifiedRowLayout::itemFrame(const Uuid &assetID) const {
-    const auto found = m_placements.constFind(assetID);
-    if (found == m_placements.cend())
+    const LayoutItem *item = itemFor(assetID);
+    if (!item)
         return std::nullopt;
-    return found->frame;
+    return item->frame;
 }
 
 std::optional<qint64> JustifiedRowLayout::rowIndexOf(const Uuid &assetID) const {
-    const auto found = m_placements.constFind(assetID);
-    if (found == m_placements.cend())
+    const LayoutItem *item = itemFor(assetID);
+    if (!item)
         return std::nullopt;
-    return found->rowIndex;
+    return item->rowIndex;
 }
 
 qsizetype JustifiedRowLayout::firstRowReaching(double y) const {
@@ -110,7 +126,8 @@ QList<Uuid> JustifiedRowLayout::visibleAssetIDs(const QRectF &rect) const {
         const Row &row = m_rows[index];
         if (row.y > rect.bottom())
             break;
-        for (const LayoutItem &item : row.items) {
+        for (qsizetype at = row.firstItem; at < row.firstItem + row.itemCount; ++at) {
+            const LayoutItem &item = m_items[at];
             if (item.frame.intersects(rect))
                 ids.append(item.assetID);
         }
@@ -130,7 +147,8 @@ std::optional<Uuid> JustifiedRowLayout::itemAt(const QPointF &point) const {
         const Row &row = m_rows[index];
         if (row.y > point.y())
             break;
-        for (const LayoutItem &item : row.items) {
+        for (qsizetype at = row.firstItem; at < row.firstItem + row.itemCount; ++at) {
+            const LayoutItem &item = m_items[at];
             const QRectF &frame = item.frame;
             if (frame.left() <= point.x() && point.x() < frame.right() && frame.top() <= point.y() &&
                 point.y() < frame.bottom())
@@ -162,12 +180,10 @@ std::optional<Uuid> JustifiedRowLayout::neighbor(GridDirection direction, const 
 
     // Candidates in layout order, which decides ties; an id listed twice counts at its later frame.
     QList<std::pair<Uuid, QRectF>> candidates;
-    for (const Row &row : m_rows) {
-        for (const LayoutItem &item : row.items) {
-            if (item.assetID == from || item.frame != *itemFrame(item.assetID) || !passes(item.frame))
-                continue;
-            candidates.append({item.assetID, item.frame});
-        }
+    for (const LayoutItem &item : m_items) {
+        if (item.assetID == from || itemFor(item.assetID) != &item || !passes(item.frame))
+            continue;
+        candidates.append({item.assetID, item.frame});
     }
     if (candidates.isEmpty())
         return std::nullopt;
@@ -189,7 +205,9 @@ std::optional<Uuid> JustifiedRowLayout::neighbor(GridDirection direction, const 
     case GridDirection::up:
     case GridDirection::down: {
         const bool up = direction == GridDirection::up;
-        const auto edge = [up](const QRectF &f) { return up ? f.bottom() : f.top(); };
+        const auto edge = [up](const QRectF &f) {
+            return up ? f.bottom() : f.top();
+        };
         double target = edge(candidates.first().second);
         for (const auto &candidate : candidates)
             target = up ? std::max(target, edge(candidate.second)) : std::min(target, edge(candidate.second));

@@ -9,6 +9,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <vector>
 
 namespace tarvel {
 
@@ -22,9 +23,14 @@ enum class GridDirection { up = 0, down = 1, left = 2, right = 3 };
 //
 // Coordinates are the grid document's: x to the right, y downwards, the first row at the top. Nothing is
 // rounded, so frames are fractional. Pure computation: no views, main thread, one instance per grid,
-// rebuilt from scratch on every layout().
+// rebuilt from scratch on every layout(). At 100,000 assets it is laid out on every list change and every
+// resize step, so the frames live in one flat list in list order (a row is a range of it) and the only
+// map is the one from an id to its position in the list.
 class JustifiedRowLayout final {
 public:
+    // Asset id → position in the laid-out list; for an id listed twice, its later position.
+    using Positions = QHash<Uuid, qsizetype>;
+
     struct LayoutItem {
         Uuid assetID;
         QRectF frame;
@@ -34,18 +40,19 @@ public:
     };
 
     struct Row {
-        QList<LayoutItem> items; // left to right
-        double y = 0;            // top edge
-        double height = 0;       // shared by every item of the row
+        qsizetype firstItem = 0; // index into items(), left to right
+        qsizetype itemCount = 0;
+        double y = 0;      // top edge
+        double height = 0; // shared by every item of the row
 
         double bottom() const { return y + height; }
     };
 
-    static constexpr double spacing = 4;    // between items of a row and between rows
-    static constexpr double padding = 16;   // left, right and bottom inset; default top inset
-    static constexpr double tallAspect = 0.4;        // below this width/height an asset counts as tall
-    static constexpr double tallHeightCap = 3000;    // pixels a tall asset's height counts as at most
-    static constexpr double rowTolerance = 20;       // up/down: items whose edge is this close share a row
+    static constexpr double spacing = 4;          // between items of a row and between rows
+    static constexpr double padding = 16;         // left, right and bottom inset; default top inset
+    static constexpr double tallAspect = 0.4;     // below this width/height an asset counts as tall
+    static constexpr double tallHeightCap = 3000; // pixels a tall asset's height counts as at most
+    static constexpr double rowTolerance = 20;    // up/down: items whose edge is this close share a row
 
     // The width/height ratio an asset is laid out with: 1 for missing dimensions, and for very tall assets
     // a height of at most 3000 pixels, so a full-page screenshot still gets a readable cell.
@@ -54,18 +61,25 @@ public:
     // Replaces every result of the previous layout. An empty list or a width that is not positive (NaN
     // included) gives no rows and a content height of 0.
     void layout(const QList<Asset> &assets, double width, double targetHeight);
+    // The same with the positions of `assets` built by the caller, who keeps them for its own lookups:
+    // the layout shares them instead of building a second map.
+    void layout(const QList<Asset> &assets, const Positions &positions, double width, double targetHeight);
+    // The positions of a list, as layout() wants them.
+    static Positions positionsOf(const QList<Asset> &assets);
 
     // When set, the y of the first row instead of `padding`.
     std::optional<double> topPadding;
 
     const QList<Row> &rows() const { return m_rows; }
+    // Every item in list order, an id listed twice at each of its positions.
+    const QList<LayoutItem> &items() const { return m_items; }
     // Height of the laid-out content, bottom padding included.
     double contentHeight() const { return m_contentHeight; }
     // The frame of an asset; for an id listed twice, that of its later occurrence.
     std::optional<QRectF> itemFrame(const Uuid &assetID) const;
     std::optional<qint64> rowIndexOf(const Uuid &assetID) const;
-    bool contains(const Uuid &assetID) const { return m_placements.contains(assetID); }
-    qsizetype itemCount() const { return m_placements.size(); }
+    bool contains(const Uuid &assetID) const { return m_positions.contains(assetID); }
+    qsizetype itemCount() const { return m_positions.size(); }
 
     // The ids whose frames intersect `rect`, row by row, left to right.
     QList<Uuid> visibleAssetIDs(const QRectF &rect) const;
@@ -77,20 +91,18 @@ public:
     std::optional<Uuid> neighbor(GridDirection direction, const Uuid &from) const;
 
 private:
-    struct Placement {
-        QRectF frame;
-        qint64 rowIndex = 0;
-    };
-
-    // The items of one row placed at `y`, scaled to fill `usable` when `justify`, else at the target
-    // height unless they would overflow.
-    static Row makeRow(const QList<const Asset *> &assets, qint64 rowIndex, bool justify, double usable,
-                       double targetHeight, double y);
+    // Appends the row of items [first, end) at `y`, scaled to fill `usable` when `justify`, else at the
+    // target height unless they would overflow. `aspects` holds the display aspect of every item.
+    void appendRow(const QList<Asset> &assets, const std::vector<double> &aspects, qsizetype first,
+                   qsizetype end, bool justify, double usable, double targetHeight, double y);
+    // The item an id is laid out as, none when it is not laid out.
+    const LayoutItem *itemFor(const Uuid &assetID) const;
     // The first row whose bottom is not above `y`.
     qsizetype firstRowReaching(double y) const;
 
     QList<Row> m_rows;
-    QHash<Uuid, Placement> m_placements;
+    QList<LayoutItem> m_items;
+    Positions m_positions;
     double m_contentHeight = 0;
 };
 

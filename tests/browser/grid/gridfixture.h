@@ -55,10 +55,14 @@ public:
             onConfirm();
     }
     void showVisionModelRequired() override { ++modelRequired; }
+    void showError(const QString &identifier, const QString &title, const QString &message) override {
+        errors.append(identifier + QStringLiteral(" | ") + title + QStringLiteral(" | ") + message);
+    }
 
     bool confirms = true;
     QStringList asked;
     int modelRequired = 0;
+    QStringList errors;
 };
 
 class RecordingSounds final : public SoundPlayer {

@@ -1,11 +1,13 @@
 // Renders a grid of generated images in the light and the dark appearance, to look at: the pictures go
 // to $TARVEL_SNAPSHOT_DIR when it is set, else to a temporary folder.
 #include "browser/grid/assetthumbnailview.h"
+#include "browser/grid/overlayscrollbar.h"
 #include "design/appearance.h"
 #include "gridfixture.h"
 
 #include <QDir>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 
 #include "design/tokencolors.h"
@@ -57,6 +59,46 @@ TEST_F(GridSnapshotTest, renders_selection_hover_badges_and_placeholders_in_both
     }
     Appearance::shared().setMode(AppearanceMode::system);
     Appearance::shared().setStylesApplication(false);
+}
+
+// Saves the grid as it looks in the light and the dark appearance, as "<name>-light.png" and "<name>-dark.png".
+void saveBothAppearances(AssetGridView &grid, const QString &folder, const QString &name) {
+    Appearance::shared().setStylesApplication(true);
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        QCoreApplication::processEvents();
+        QImage picture(grid.size(), QImage::Format_ARGB32);
+        picture.fill(colors::pageBackground().resolve());
+        QPainter painter(&picture);
+        grid.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        const QString file = QDir(folder).filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        EXPECT_TRUE(picture.save(file)) << file.toStdString();
+    }
+    Appearance::shared().setMode(AppearanceMode::system);
+    Appearance::shared().setStylesApplication(false);
+}
+
+TEST_F(GridSnapshotTest, renders_the_empty_states_and_the_scroller_in_both_appearances) {
+    const QString folder = qEnvironmentVariableIsSet("TARVEL_SNAPSHOT_DIR") ? qEnvironmentVariable("TARVEL_SNAPSHOT_DIR")
+                                                                            : root.path();
+    const std::unique_ptr<AssetGridView> grid = makeGrid(QSize(720, 520));
+    saveBothAppearances(*grid, folder, QStringLiteral("empty-library"));
+    grid->currentSidebarItem = SidebarItem::tag(Uuid::create());
+    grid->updateEmptyStateContent();
+    saveBothAppearances(*grid, folder, QStringLiteral("empty-tag"));
+    grid->emptyStateMode = AssetGridView::EmptyStateMode::noMatchingAssets;
+    grid->emptyStateActionTitle = QStringLiteral("Clear filters");
+    grid->setAssets({});
+    saveBothAppearances(*grid, folder, QStringLiteral("empty-filters"));
+
+    for (int i = 0; i < 40; ++i)
+        addAsset(QStringLiteral("Shot %1").arg(i), {1600, 1000}, FileType::image, QColor(60 + 4 * i, 120, 180));
+    grid->setAssets(liveAssets());
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 3);
+    QTest::qWait(OverlayScrollBar::fadeMs + 50);
+    EXPECT_EQ(grid->overlayScrollBar().opacity(), 1);
+    saveBothAppearances(*grid, folder, QStringLiteral("grid-scroller"));
 }
 
 } // namespace

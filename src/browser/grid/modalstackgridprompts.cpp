@@ -1,0 +1,70 @@
+#include "browser/grid/modalstackgridprompts.h"
+
+#include "app/confirmationprompt.h"
+#include "app/mainwindow.h"
+#include "app/modalstack.h"
+
+#include <QApplication>
+
+namespace tarvel {
+
+ModalStackGridPrompts::ModalStackGridPrompts(StackFinder findStack)
+    : m_findStack(std::move(findStack)) {
+}
+
+AssetGridPrompts &ModalStackGridPrompts::mainWindow() {
+    static ModalStackGridPrompts prompts([]() -> ModalStack * {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<MainWindow *>(widget))
+                return &window->modalStack();
+        }
+        return nullptr;
+    });
+    return prompts;
+}
+
+void ModalStackGridPrompts::confirmDestructive(const QString &identifier, const QString &title,
+                                               const QString &message, const QString &confirmTitle,
+                                               std::function<void()> onConfirm) {
+    ModalStack *stack = m_findStack();
+    if (!stack) {
+        messageBoxes().confirmDestructive(identifier, title, message, confirmTitle, std::move(onConfirm));
+        return;
+    }
+    ConfirmationPrompt prompt;
+    prompt.identifier = identifier;
+    prompt.title = title;
+    prompt.message = message;
+    prompt.confirmTitle = confirmTitle;
+    prompt.confirmVariant = TarvelButtonVariant::danger;
+    prompt.iconName = QStringLiteral("trash");
+    prompt.confirmAction = std::move(onConfirm);
+    presentConfirmation(*stack, std::move(prompt));
+}
+
+void ModalStackGridPrompts::showVisionModelRequired() {
+    ModalStack *stack = m_findStack();
+    if (!stack) {
+        messageBoxes().showVisionModelRequired();
+        return;
+    }
+    ConfirmationPrompt prompt = ConfirmationPrompt::notice(
+        QStringLiteral("TarvelModelRequiredInfo"), QStringLiteral("Model not downloaded"),
+        QStringLiteral("You need to download an AI model to use this feature."));
+    prompt.iconAssetBaseName = QStringLiteral("ai");
+    presentConfirmation(*stack, std::move(prompt));
+}
+
+void ModalStackGridPrompts::showError(const QString &identifier, const QString &title,
+                                      const QString &message) {
+    ModalStack *stack = m_findStack();
+    if (!stack) {
+        messageBoxes().showError(identifier, title, message);
+        return;
+    }
+    ConfirmationPrompt prompt = ConfirmationPrompt::notice(identifier, title, message);
+    prompt.iconName = QStringLiteral("exclamationmark.triangle.fill");
+    presentConfirmation(*stack, std::move(prompt));
+}
+
+} // namespace tarvel

@@ -1,0 +1,120 @@
+#include "browser/grid/overlayscrollbar.h"
+
+#include "design/tokencolors.h"
+#include "platform/clock.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QStyleOptionSlider>
+
+namespace tarvel {
+namespace {
+
+constexpr double restingKnobAlpha = 0.3;
+constexpr double heldKnobAlpha = 0.5;
+constexpr double heldTrackAlpha = 0.06;
+constexpr int minimumKnobLength = 24;
+
+QColor strongWithAlpha(double alpha) {
+    QColor color = colors::contentStrong().resolve();
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+} // namespace
+
+OverlayScrollBar::OverlayScrollBar(Clock &clock, QWidget *parent)
+    : QScrollBar(Qt::Vertical, parent)
+    , m_clock(clock) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+    setCursor(Qt::ArrowCursor);
+    m_fade.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_opacity = value.toDouble();
+        update();
+    });
+    connect(this, &QScrollBar::valueChanged, this, &OverlayScrollBar::flash);
+}
+
+void OverlayScrollBar::flash() {
+    fadeTo(1);
+    scheduleHide();
+}
+
+void OverlayScrollBar::scheduleHide() {
+    m_hide.cancel();
+    m_hide = m_clock.callAfter(std::chrono::milliseconds(hideDelayMs), this, [this] {
+        if (!isHeld())
+            fadeTo(0);
+    });
+}
+
+void OverlayScrollBar::fadeTo(double opacity) {
+    if (m_fade.state() == QAbstractAnimation::Running && m_fade.endValue().toDouble() == opacity)
+        return;
+    m_fade.stop();
+    if (m_opacity == opacity)
+        return;
+    m_fade.setStartValue(m_opacity);
+    m_fade.setEndValue(opacity);
+    m_fade.setDuration(fadeMs);
+    m_fade.start();
+}
+
+void OverlayScrollBar::enterEvent(QEnterEvent *event) {
+    QScrollBar::enterEvent(event);
+    m_hovered = true;
+    fadeTo(1);
+    update();
+}
+
+void OverlayScrollBar::leaveEvent(QEvent *event) {
+    QScrollBar::leaveEvent(event);
+    m_hovered = false;
+    scheduleHide();
+    update();
+}
+
+void OverlayScrollBar::mousePressEvent(QMouseEvent *event) {
+    QScrollBar::mousePressEvent(event);
+    update();
+}
+
+void OverlayScrollBar::mouseReleaseEvent(QMouseEvent *event) {
+    QScrollBar::mouseReleaseEvent(event);
+    scheduleHide();
+    update();
+}
+
+void OverlayScrollBar::paintEvent(QPaintEvent *) {
+    if (m_opacity <= 0 || maximum() <= minimum())
+        return;
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    // The style decides where the knob lies (so dragging it matches); the look is ours.
+    const QRect slider =
+        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    const QRect groove =
+        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, this);
+    const bool held = isHeld();
+    const double knobWidth = held ? hoveredKnobWidth : restingKnobWidth;
+    const double left = width() - edgeInset - knobWidth;
+    const double radius = knobWidth / 2;
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_opacity);
+    painter.setPen(Qt::NoPen);
+    if (held) {
+        painter.setBrush(strongWithAlpha(heldTrackAlpha));
+        painter.drawRoundedRect(QRectF(left, groove.top(), knobWidth, groove.height()), radius, radius);
+    }
+    QRectF knob(left, slider.top(), knobWidth, std::max(slider.height(), minimumKnobLength));
+    knob.moveBottom(std::min(knob.bottom(), double(groove.bottom())));
+    painter.setBrush(strongWithAlpha(held ? heldKnobAlpha : restingKnobAlpha));
+    painter.drawRoundedRect(knob, radius, radius);
+}
+
+} // namespace tarvel

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/scheduledcall.h"
+
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+namespace tarvel {
+
+class Clock;
+
+// The grid's scroller: a thin rounded knob floating over the content's right padding, with no track of
+// its own. It appears while the content scrolls or the pointer is over it and fades out a moment after
+// both stop; hovered or dragged it widens and darkens. Its colours come from the design tokens, so it
+// reads on the light and the dark page alike. Everything else (dragging, paging) is QScrollBar's.
+class OverlayScrollBar final : public QScrollBar {
+    Q_OBJECT
+public:
+    static constexpr int barWidth = 12;
+    static constexpr int restingKnobWidth = 6;
+    static constexpr int hoveredKnobWidth = 8;
+    static constexpr int edgeInset = 2;
+    static constexpr int hideDelayMs = 1000;
+    static constexpr int fadeMs = 200;
+
+    OverlayScrollBar(Clock &clock, QWidget *parent = nullptr);
+
+    // Shows the knob now and lets it fade out after the delay unless the pointer holds it.
+    void flash();
+    // 0 while faded out, 1 while shown.
+    double opacity() const { return m_opacity; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void fadeTo(double opacity);
+    void scheduleHide();
+    bool isHeld() const { return m_hovered || isSliderDown(); }
+
+    Clock &m_clock;
+    ScheduledCall m_hide;
+    QVariantAnimation m_fade;
+    double m_opacity = 0;
+    bool m_hovered = false;
+};
+
+} // namespace tarvel
