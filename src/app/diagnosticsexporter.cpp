@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
@@ -47,9 +49,14 @@ DiagnosticsExporter::Desktop DiagnosticsExporter::systemDesktop(QWidget *parent)
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setNameFilter(QObject::tr("Plain text (*.log *.txt)"));
         dialog.setLabelText(QFileDialog::Accept, QObject::tr("Export"));
-        dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        dialog.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
         dialog.selectFile(proposedName);
-        dialog.setToolTip(QObject::tr("Save this file and share it with the developer to help diagnose issues."));
+        // Qt's own dialog (no desktop dialog is used) has room for a line under its fields.
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+            grid->addWidget(new QLabel(QObject::tr("Save this file and share it with the developer to help "
+                                                   "diagnose issues.")),
+                            grid->rowCount(), 0, 1, -1);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().first();

@@ -3,9 +3,12 @@
 #include "services/filelogger.h"
 #include "support/qtprinters.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -86,4 +89,28 @@ TEST_F(DiagnosticsExporterTest, a_failed_write_is_logged_as_an_error_and_told_an
     EXPECT_TRUE(log.contains(QStringLiteral("[ERROR] ")));
     EXPECT_TRUE(log.contains(QStringLiteral("[app] Failed to write diagnostics: ") + failures.first()));
     EXPECT_TRUE(log.contains(QStringLiteral("(diagnosticsexporter.cpp:")));
+}
+
+// Draws the application's save dialog and failure alert into TARVEL_SCREENSHOT_DIR when that is set, for
+// a person to look at; otherwise only checks that both open and close again.
+TEST(DiagnosticsExporterLook, the_save_dialog_and_the_failure_alert_draw) {
+    const QString folder = qEnvironmentVariable("TARVEL_SCREENSHOT_DIR");
+    const DiagnosticsExporter::Desktop desktop = DiagnosticsExporter::systemDesktop(nullptr);
+    QStringList grabbed;
+    const auto grabAndClose = [&grabbed, folder](const QString &name) {
+        QTimer::singleShot(200, [&grabbed, folder, name] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            grabbed.append(name);
+            if (!folder.isEmpty())
+                modal->grab().save(QDir(folder).filePath(name));
+            modal->close();
+        });
+    };
+    grabAndClose(QStringLiteral("diagnostics-save.png"));
+    EXPECT_EQ(desktop.chooseSaveFile(QStringLiteral("tarvel-diagnostics-2026-01-31-0905.log")), std::nullopt);
+    grabAndClose(QStringLiteral("diagnostics-failed.png"));
+    desktop.showFailure(QStringLiteral("Permission denied"));
+    EXPECT_EQ(grabbed, (QStringList{QStringLiteral("diagnostics-save.png"), QStringLiteral("diagnostics-failed.png")}));
 }
