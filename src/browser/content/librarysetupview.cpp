@@ -46,7 +46,8 @@ TokenLabel *makeWrappedLabel(const QString &text, const QFont &font, const Dynam
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setFixedWidth(columnWidth);
-    fitHeight(*label);
+    if (!text.isEmpty()) // an empty label has no height for a width yet
+        fitHeight(*label);
     return label;
 }
 
