@@ -220,17 +220,25 @@ int main(int argc, char **argv) {
     installSidebar(window, libraryManager, *undoStack, sidebarDelegate);
     // The settings panel and the tool screens; each stays closed, and its menu command disabled, until its
     // screen is plugged in (setScreen, set...Screen).
-    SettingsPanel settingsPanel({window.modalStack(), notifications, {}, {}, {}, [&libraryManager] {
-                                     return libraryManager.librarySettings.get();
-                                 }});
+    // Its library buttons reach the library commands, made below.
+    LibraryActions *libraryCommands = nullptr;
+    SettingsPanel settingsPanel(
+        {window.modalStack(), notifications, [&libraryCommands] { libraryCommands->createNewLibrary(); },
+         [&libraryCommands](const Library &library) { libraryCommands->showEditLibraryModal(library); },
+         [&libraryCommands](const Library &library, int fileCount) {
+             libraryCommands->confirmDeleteLibrary(library, fileCount);
+         },
+         [&libraryManager] { return libraryManager.librarySettings.get(); }});
     ScreenPresenters screenPresenters(window.modalStack());
     MainMenu *menu = nullptr;
     // The library commands of the menu and the sidebar's switcher; failures show on the window.
     LibraryActions libraryActions({libraryManager, LibraryStore::shared(), window.modalStack(),
-                                   LibraryActions::Choosers::fileDialogs(&window), {}, [&menu] {
+                                   LibraryActions::Choosers::fileDialogs(&window),
+                                   {{}, {}, [&settingsPanel](SettingsTab tab) { settingsPanel.show(tab); }}, [&menu] {
                                        if (menu)
                                            menu->updateMenuState();
                                    }});
+    libraryCommands = &libraryActions;
     sidebarDelegate.setLibraryActions(&libraryActions);
 
     AppDelegate::Steps steps;
