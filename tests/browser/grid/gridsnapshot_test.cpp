@@ -95,7 +95,17 @@ TEST_F(GridSnapshotTest, renders_the_empty_states_and_the_scroller_in_both_appea
     for (int i = 0; i < 40; ++i)
         addAsset(QStringLiteral("Shot %1").arg(i), {1600, 1000}, FileType::image, QColor(60 + 4 * i, 120, 180));
     grid->setAssets(liveAssets());
+    // The grid's first sizing is a width resize; its session ends after a pause, and only then does
+    // scrolling recycle cells.
+    clock.advance(std::chrono::milliseconds(AssetGridView::resizeSessionInactivityMs));
     grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 3);
+    ASSERT_TRUE(waitUntil([&] {
+        for (AssetThumbnailView *cell : grid->visibleViews()) {
+            if (cell->isLoading())
+                return false;
+        }
+        return !grid->visibleViews().isEmpty();
+    }));
     QTest::qWait(OverlayScrollBar::fadeMs + 50);
     EXPECT_EQ(grid->overlayScrollBar().opacity(), 1);
     saveBothAppearances(*grid, folder, QStringLiteral("grid-scroller"));
