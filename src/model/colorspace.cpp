@@ -1,5 +1,6 @@
 #include "model/colorspace.h"
 
+#include <array>
 #include <cmath>
 
 namespace tarvel {
@@ -41,8 +42,23 @@ std::optional<quint32> parseUnsignedHex(QStringView text) {
     return value;
 }
 
-double linearised(double component) {
+double linearisedExactly(double component) {
     return component > 0.04045 ? std::pow((component + 0.055) / 1.055, 2.4) : component / 12.92;
+}
+
+// The 256 components of a hex colour come from a table: a colour filter converts every palette entry
+// of the library, and the power function was most of that work. Other values are computed.
+double linearised(double component) {
+    static const std::array<double, 256> byLevel = [] {
+        std::array<double, 256> table{};
+        for (size_t level = 0; level < table.size(); ++level)
+            table[level] = linearisedExactly(double(level) / 255.0);
+        return table;
+    }();
+    const long level = std::lround(component * 255);
+    if (level >= 0 && level <= 255 && double(level) / 255.0 == component)
+        return byLevel[size_t(level)];
+    return linearisedExactly(component);
 }
 
 double labCompanding(double ratio) {
