@@ -240,6 +240,7 @@ int main(int argc, char **argv) {
                                    }});
     libraryCommands = &libraryActions;
     sidebarDelegate.setLibraryActions(&libraryActions);
+    sidebarDelegate.setSettingsPanel(&settingsPanel);
 
     AppDelegate::Steps steps;
     steps.startLogging = [] {

@@ -5,6 +5,7 @@
 #include "app/folderactions.h"
 #include "app/libraryactions.h"
 #include "app/mainsplitview.h"
+#include "app/settingspanel.h"
 
 namespace tarvel {
 
@@ -31,6 +32,11 @@ void SidebarWindowDelegate::sidebarViewControllerDidRequestEmptyTrash() { m_fold
 void SidebarWindowDelegate::sidebarViewControllerDidRequestLibrarySwitcher(QWidget *anchor) {
     if (m_libraryActions)
         m_libraryActions->showLibrarySwitcherMenu(anchor);
+}
+
+void SidebarWindowDelegate::sidebarViewControllerDidRequestSettings() {
+    if (m_settingsPanel)
+        m_settingsPanel->show(SettingsTab::general);
 }
 
 } // namespace tarvel

@@ -7,16 +7,18 @@ namespace tarvel {
 class FolderActions;
 class LibraryActions;
 class MainSplitView;
+class SettingsPanel;
 
 // Connects the sidebar to the main window it sits in: a chosen collection is shown in the content
-// pane, and the folder and trash commands go to the window's folder actions. The library menu and
-// settings panel are requests the window does not answer yet; they are dropped here until it does.
+// pane, the folder and trash commands go to the window's folder actions, the library switcher to its
+// library commands and the settings button to its settings panel (on General), once each is set.
 class SidebarWindowDelegate final : public SidebarViewControllerDelegate {
 public:
     SidebarWindowDelegate(MainSplitView &splitView, FolderActions &folderActions);
 
     // The library switcher opens through the window's library commands, once they are set.
     void setLibraryActions(LibraryActions *actions) { m_libraryActions = actions; }
+    void setSettingsPanel(SettingsPanel *panel) { m_settingsPanel = panel; }
 
     void sidebarViewControllerDidSelectItem(const SidebarItem &item) override;
     void sidebarViewControllerDidRequestNewFolder() override;
@@ -24,11 +26,12 @@ public:
     void sidebarViewControllerDidRequestDeleteFolder(const Uuid &folderID) override;
     void sidebarViewControllerDidRequestEmptyTrash() override;
     void sidebarViewControllerDidRequestLibrarySwitcher(QWidget *anchor) override;
-    void sidebarViewControllerDidRequestSettings() override {}
+    void sidebarViewControllerDidRequestSettings() override;
 
 private:
     MainSplitView &m_splitView;
     LibraryActions *m_libraryActions = nullptr;
+    SettingsPanel *m_settingsPanel = nullptr;
     FolderActions &m_folderActions;
 };
 
