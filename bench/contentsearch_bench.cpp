@@ -3,14 +3,17 @@
 // A search keystroke, once its pause is over, costs the reload: the collection's base list taken from the
 // library manager, the word-start search, the filter and the sort, and the grid's setAssets with its
 // layout. Two searches are timed: one that keeps about 2% of the library ("checkout") and one that keeps
-// all of it ("screen"), which hands the grid the longest list. The colour filter is timed over the same
-// library, each asset with a five-colour palette, alone and as a whole reload pass.
+// all of it ("screen"), which hands the grid the longest list. Between keystrokes the library's list does
+// not change, so each keystroke reuses the text index the first search built, as the reload pipeline
+// does; the first search after the list changes builds it, timed on its own. The colour filter is timed
+// over the same library, each asset with a five-colour palette, alone and as a whole reload pass.
 //
 // Each figure is the median of its rounds. No library is open: the manager's list is set directly and the
 // grid's cells ask for thumbnails that never come, so the figures are the content view's own work.
 #include "benchsupport.h"
 
 #include "browser/content/assetfiltering.h"
+#include "browser/content/assettextindex.h"
 #include "gridbenchfixture.h"
 
 #include <benchmark/benchmark.h>
@@ -69,12 +72,15 @@ struct Fixture : bench::GridBenchFixture {
         AssetReloadSnapshot snapshot;
         snapshot.hasOpenLibrary = true;
         snapshot.now = QDateTime::currentDateTimeUtc();
+        snapshot.libraryAssets = manager.assets.get();
         snapshot.assets = assetfiltering::baseAssets(manager, SidebarItem::all(), snapshot.now);
         snapshot.currentItem = SidebarItem::all();
         snapshot.currentFilter = filter;
         snapshot.currentSearchText = searchText;
         return snapshot;
     }
+
+    std::shared_ptr<const AssetTextIndex> textIndex; // kept between passes, as the reload pipeline keeps it
 };
 
 Fixture *fixture = nullptr;
@@ -98,14 +104,28 @@ void searchKeystroke(benchmark::State &state, const QString &text, const std::st
         fixture->grid->setAssets({});
         const auto start = std::chrono::steady_clock::now();
         const AssetReloadSnapshot snapshot = fixture->snapshot(text, SearchFilter{});
-        const QList<Asset> filtered = assetfiltering::filterReloadSnapshot(snapshot);
-        fixture->grid->setAssets(filtered);
+        assetfiltering::FilteredAssets filtered = assetfiltering::filterReloadSnapshot(snapshot, fixture->textIndex);
+        fixture->textIndex = std::move(filtered.textIndex);
+        fixture->grid->setAssets(filtered.assets);
         const double elapsed = millisecondsSince(start);
         state.SetIterationTime(elapsed / 1000);
         roundsMs[figure].push_back(elapsed);
-        shown = filtered.size();
+        shown = filtered.assets.size();
     }
     state.counters["shown"] = double(shown);
+}
+
+// The first search after the library's list changed: the text index of 100,000 assets is built.
+void BM_TextIndexBuild(benchmark::State &state) {
+    const QList<Asset> &assets = fixture->manager.assets.get();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const AssetTextIndex index(assets);
+        const double elapsed = millisecondsSince(start);
+        benchmark::DoNotOptimize(&index);
+        state.SetIterationTime(elapsed / 1000);
+        roundsMs["text index build"].push_back(elapsed);
+    }
 }
 
 void BM_SearchKeystrokeFew(benchmark::State &state) {
@@ -149,6 +169,7 @@ void BM_ColorFilterPass(benchmark::State &state) {
 
 } // namespace
 
+BENCHMARK(BM_TextIndexBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchKeystrokeFew)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_SearchKeystrokeAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_ColorMatchAllPalettes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);

@@ -1,5 +1,6 @@
 #include "browser/content/assetfiltering.h"
 
+#include "browser/content/assettextindex.h"
 #include "library/librarymanager.h"
 #include "library/searchvocabulary.h"
 #include "model/filetype.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,90 @@ QList<Asset> rankedWithin(const QList<Asset> &ranking, const QList<Asset> &base)
     return assetsWhere(ranking, [&baseIDs](const Asset &asset) { return baseIDs.contains(asset.id); });
 }
 
+bool textMatchesSearchTerms(const QString &text, const QStringList &terms) {
+    return std::any_of(terms.cbegin(), terms.cend(),
+                       [&text](const QString &term) { return SearchVocabulary::matchesAtWordStart(term, text); });
+}
+
+// Newest first; among equal dates the asset that came later in the list first. The positions are sorted
+// by times read once: comparing QDateTimes n log n times took most of a reload of 100,000 assets.
+void sortPositions(const QList<Asset> &assets, std::vector<qsizetype> &positions, SortKey key) {
+    const auto time = [key](const Asset &asset) {
+        const QDateTime &date = key == SortKey::dateModified ? asset.dateModified : asset.dateAdded;
+        return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    };
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(positions.size());
+    for (const qsizetype position : positions)
+        order.emplace_back(time(assets.at(position)), position);
+    const auto before = [](const std::pair<qint64, qsizetype> &a, const std::pair<qint64, qsizetype> &b) {
+        return a.first != b.first ? a.first > b.first : a.second > b.second;
+    };
+    if (std::is_sorted(order.cbegin(), order.cend(), before))
+        return;
+    std::sort(order.begin(), order.end(), before);
+    for (size_t index = 0; index < order.size(); ++index)
+        positions[index] = order[index].second;
+}
+
+// The assets at `positions`, each copied once; the list itself, shared, when that is all of it in order.
+QList<Asset> assetsAt(const QList<Asset> &assets, const std::vector<qsizetype> &positions) {
+    bool everyPositionInOrder = qsizetype(positions.size()) == assets.size();
+    for (size_t index = 0; everyPositionInOrder && index < positions.size(); ++index)
+        everyPositionInOrder = positions[index] == qsizetype(index);
+    if (everyPositionInOrder)
+        return assets;
+    QList<Asset> picked;
+    picked.reserve(qsizetype(positions.size()));
+    for (const qsizetype position : positions)
+        picked.append(assets.at(position));
+    return picked;
+}
+
+bool searchesText(const AssetReloadSnapshot &snapshot) {
+    return !snapshot.currentSearchText.isEmpty() &&
+           !(snapshot.isSemanticQuery && !snapshot.semanticSearchResults.isEmpty());
+}
+
+// The search, filter and order stages. The text stage reads each base asset's text from `textIndex` when
+// it holds it, else builds it; the stages pass positions of the base list, so each asset shown is copied
+// once, and not at all when the whole base list is shown in its own order.
+QList<Asset> filterWithTexts(const AssetReloadSnapshot &snapshot, const AssetTextIndex *textIndex) {
+    const QList<Asset> &base = snapshot.assets;
+    const auto passesFilter = [&snapshot](const Asset &asset) {
+        return !snapshot.currentFilter.isActive() || matchesFilter(asset, snapshot.currentFilter, snapshot.now);
+    };
+
+    if (!snapshot.currentSearchText.isEmpty() && !searchesText(snapshot)) {
+        // The ranking keeps its own order and is not sorted.
+        return assetsWhere(rankedWithin(snapshot.semanticSearchResults, base), passesFilter);
+    }
+
+    std::vector<qsizetype> kept;
+    kept.reserve(size_t(base.size()));
+    if (searchesText(snapshot)) {
+        const QStringList terms = SearchVocabulary::expandSearchQuery(snapshot.currentSearchText);
+        const std::vector<const QString *> texts =
+            textIndex ? textIndex->textsOf(base) : std::vector<const QString *>(size_t(base.size()), nullptr);
+        for (qsizetype position = 0; !terms.isEmpty() && position < base.size(); ++position) {
+            const QString *text = texts[size_t(position)];
+            const bool matches = text ? textMatchesSearchTerms(*text, terms)
+                                      : assetMatchesSearchTerms(base.at(position), terms);
+            if (matches && passesFilter(base.at(position)))
+                kept.push_back(position);
+        }
+    } else {
+        for (qsizetype position = 0; position < base.size(); ++position) {
+            if (passesFilter(base.at(position)))
+                kept.push_back(position);
+        }
+    }
+
+    sortPositions(base, kept,
+                  snapshot.currentItem.kind == SidebarItem::Kind::trash ? SortKey::dateModified : SortKey::dateAdded);
+    return assetsAt(base, kept);
+}
+
 } // namespace
 
 QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, const QDateTime &now) {
@@ -104,37 +190,14 @@ QString searchableText(const Asset &asset) {
 }
 
 bool assetMatchesSearchTerms(const Asset &asset, const QStringList &terms) {
-    if (terms.isEmpty())
-        return false;
-    const QString text = searchableText(asset);
-    return std::any_of(terms.cbegin(), terms.cend(),
-                       [&text](const QString &term) { return SearchVocabulary::matchesAtWordStart(term, text); });
+    return !terms.isEmpty() && textMatchesSearchTerms(searchableText(asset), terms);
 }
 
 void sortAssets(QList<Asset> &assets, SortKey key) {
-    // The positions are sorted by times read once, and each asset is then placed once: comparing
-    // QDateTimes and moving whole assets n log n times took most of a reload of 100,000 assets.
-    const auto time = [key](const Asset &asset) {
-        const QDateTime &date = key == SortKey::dateModified ? asset.dateModified : asset.dateAdded;
-        return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    };
-    std::vector<std::pair<qint64, qsizetype>> order;
-    order.reserve(size_t(assets.size()));
-    for (qsizetype position = 0; position < assets.size(); ++position)
-        order.emplace_back(time(assets.at(position)), position);
-    // Newest first; among equal dates the asset that came later in the list first.
-    const auto before = [](const std::pair<qint64, qsizetype> &a, const std::pair<qint64, qsizetype> &b) {
-        return a.first != b.first ? a.first > b.first : a.second > b.second;
-    };
-    if (std::is_sorted(order.cbegin(), order.cend(), before))
-        return; // already in order: a shared list stays shared
-    std::sort(order.begin(), order.end(), before);
-    QList<Asset> sorted;
-    sorted.reserve(assets.size());
-    const bool owned = assets.isDetached(); // a shared list is copied from, never detached
-    for (const auto &entry : order)
-        sorted.append(owned ? std::move(assets[entry.second]) : assets.at(entry.second));
-    assets = std::move(sorted);
+    std::vector<qsizetype> order(size_t(assets.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    sortPositions(assets, order, key);
+    assets = assetsAt(assets, order);
 }
 
 void sortScoresDescending(QList<QPair<Uuid, float>> &scores) {
@@ -143,31 +206,18 @@ void sortScoresDescending(QList<QPair<Uuid, float>> &scores) {
 }
 
 QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot) {
-    const bool searching = !snapshot.currentSearchText.isEmpty();
-    const bool ranked = searching && snapshot.isSemanticQuery && !snapshot.semanticSearchResults.isEmpty();
+    return filterWithTexts(snapshot, nullptr);
+}
 
-    QList<Asset> list;
-    if (ranked) {
-        list = rankedWithin(snapshot.semanticSearchResults, snapshot.assets);
-    } else if (searching) {
-        const QStringList terms = SearchVocabulary::expandSearchQuery(snapshot.currentSearchText);
-        list = assetsWhere(snapshot.assets,
-                           [&terms](const Asset &asset) { return assetMatchesSearchTerms(asset, terms); });
-    } else {
-        list = snapshot.assets;
-    }
-
-    if (snapshot.currentFilter.isActive()) {
-        list = assetsWhere(list, [&snapshot](const Asset &asset) {
-            return matchesFilter(asset, snapshot.currentFilter, snapshot.now);
-        });
-    }
-
-    if (!ranked) {
-        sortAssets(list, snapshot.currentItem.kind == SidebarItem::Kind::trash ? SortKey::dateModified
-                                                                               : SortKey::dateAdded);
-    }
-    return list;
+FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot,
+                                    std::shared_ptr<const AssetTextIndex> textIndex) {
+    const bool indexFits = textIndex && textIndex->isBuiltOver(snapshot.libraryAssets);
+    if (!indexFits)
+        textIndex.reset(); // an index of an older list only holds that list in memory
+    if (searchesText(snapshot) && !indexFits && !snapshot.libraryAssets.isEmpty())
+        textIndex = std::make_shared<const AssetTextIndex>(snapshot.libraryAssets);
+    QList<Asset> assets = filterWithTexts(snapshot, textIndex.get());
+    return {std::move(assets), std::move(textIndex)};
 }
 
 } // namespace tarvel::assetfiltering

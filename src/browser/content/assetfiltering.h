@@ -11,8 +11,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace tarvel {
 
+class AssetTextIndex;
 class LibraryManager;
 
 // The list computation of one content reload: the selected collection, narrowed by the search text and
@@ -26,6 +29,19 @@ QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, 
 
 // The search, filter and order stages over the snapshot's base list.
 QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot);
+
+// A reload pass's list, and the text index to hand to the next pass.
+struct FilteredAssets {
+    QList<Asset> assets;
+    std::shared_ptr<const AssetTextIndex> textIndex;
+};
+
+// The same list, the text search reading the assets' texts from `textIndex` when it was built over the
+// snapshot's library list, else from an index built now over that list. The index returned fits the
+// snapshot's library list; it is none when the pass searched no text and `textIndex` did not fit, so an
+// old list is not held in memory.
+FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot,
+                                    std::shared_ptr<const AssetTextIndex> textIndex);
 
 // The name, notes, analysed texts and source title of the asset in one lower-cased text.
 QString searchableText(const Asset &asset);

@@ -14,7 +14,8 @@ namespace tarvel {
 // run on a worker thread without touching the library manager or a view.
 struct AssetReloadSnapshot {
     bool hasOpenLibrary = false;
-    QList<Asset> assets; // the base list of `currentItem`
+    QList<Asset> assets;        // the base list of `currentItem`
+    QList<Asset> libraryAssets; // the library manager's whole list, which `assets` was drawn from
     SidebarItem currentItem;
     SearchFilter currentFilter;
     QString currentSearchText; // as typed, not trimmed

@@ -1,6 +1,7 @@
 #include "browser/content/contentreloadpipeline.h"
 
 #include "browser/content/assetfiltering.h"
+#include "browser/content/assettextindex.h"
 #include "platform/clock.h"
 
 #include <QFutureWatcher>
@@ -24,15 +25,20 @@ void ContentReloadPipeline::startReload() {
     const quint64 generation = m_generation;
     auto snapshot = std::make_shared<const AssetReloadSnapshot>(m_makeSnapshot());
     ++m_passesRunning;
-    auto *watcher = new QFutureWatcher<QList<Asset>>(this);
-    connect(watcher, &QFutureWatcher<QList<Asset>>::finished, this, [this, watcher, snapshot, generation] {
+    using Watcher = QFutureWatcher<assetfiltering::FilteredAssets>;
+    auto *watcher = new Watcher(this);
+    connect(watcher, &Watcher::finished, this, [this, watcher, snapshot, generation] {
         watcher->deleteLater();
         --m_passesRunning;
+        assetfiltering::FilteredAssets result = watcher->result();
+        m_textIndex = std::move(result.textIndex);
         // A newer request has its own reload coming; this result would only flash stale content.
         if (generation == m_generation)
-            m_apply(*snapshot, watcher->result());
+            m_apply(*snapshot, result.assets);
     });
-    watcher->setFuture(QtConcurrent::run([snapshot] { return assetfiltering::filterReloadSnapshot(*snapshot); }));
+    watcher->setFuture(QtConcurrent::run([snapshot, textIndex = m_textIndex] {
+        return assetfiltering::filterReloadSnapshot(*snapshot, textIndex);
+    }));
 }
 
 } // namespace tarvel

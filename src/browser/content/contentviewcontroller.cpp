@@ -280,8 +280,10 @@ AssetReloadSnapshot ContentViewController::makeSnapshot() const {
     AssetReloadSnapshot snapshot;
     snapshot.hasOpenLibrary = m_library.currentLibrary.get().has_value() && m_library.isLoaded.get();
     snapshot.now = m_clock.now();
-    if (snapshot.hasOpenLibrary)
+    if (snapshot.hasOpenLibrary) {
+        snapshot.libraryAssets = m_library.assets.get();
         snapshot.assets = assetfiltering::baseAssets(m_library, m_currentItem, snapshot.now);
+    }
     snapshot.currentItem = m_currentItem;
     snapshot.currentFilter = m_currentFilter;
     snapshot.currentSearchText = m_currentSearchText;

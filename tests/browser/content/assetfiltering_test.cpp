@@ -1,5 +1,7 @@
 #include "browser/content/assetfiltering.h"
 
+#include "browser/content/assettextindex.h"
+
 #include <gtest/gtest.h>
 
 namespace tarvel {
@@ -145,6 +147,90 @@ TEST(AssetFiltering, SortOrdersAndTies) {
     for (const auto &score : scores)
         order << score.first;
     EXPECT_EQ(order, (QList<Uuid>{b, a, c}));
+}
+
+// A library whose texts hide in every searched field, and a collection of it without "Catalog".
+struct IndexedLibrary {
+    QList<Asset> library;
+    QList<Asset> collection;
+
+    IndexedLibrary() {
+        Asset login = makeAsset("Login screen", 4);
+        Asset catalog = makeAsset("Catalog", 3);
+        catalog.ocrText = "Sign in";
+        Asset settings = makeAsset("Settings", 2);
+        settings.sourceTitle = QString("Dribbble Shot");
+        settings.aiComponentsFree = {"toggle", "Log list"};
+        Asset profile = makeAsset("Profile", 1);
+        profile.aiCaption = QString("A profile SCREEN with an avatar");
+        library = {login, catalog, settings, profile};
+        collection = {login, settings, profile};
+    }
+
+    AssetReloadSnapshot snapshot(const QString &searchText) const {
+        AssetReloadSnapshot snapshot;
+        snapshot.hasOpenLibrary = true;
+        snapshot.now = now;
+        snapshot.libraryAssets = library;
+        snapshot.assets = collection;
+        snapshot.currentSearchText = searchText;
+        return snapshot;
+    }
+};
+
+TEST(AssetTextIndex, SearchesGiveTheSameListsAsBuildingEachText) {
+    const IndexedLibrary indexed;
+    std::shared_ptr<const AssetTextIndex> textIndex;
+    for (const QString text : {"log", "screen", "dribbble", "sign", "toggle", "   ", "", "log.*", "avatar"}) {
+        const AssetReloadSnapshot snapshot = indexed.snapshot(text);
+        assetfiltering::FilteredAssets filtered = assetfiltering::filterReloadSnapshot(snapshot, textIndex);
+        EXPECT_EQ(names(filtered.assets), names(assetfiltering::filterReloadSnapshot(snapshot))) << text.toStdString();
+        if (!text.isEmpty()) {
+            ASSERT_TRUE(filtered.textIndex) << text.toStdString();
+            if (textIndex) {
+                EXPECT_EQ(filtered.textIndex, textIndex) << "the index of the same list is reused";
+            }
+        }
+        textIndex = filtered.textIndex;
+    }
+}
+
+TEST(AssetTextIndex, AChangedLibraryListIsIndexedAgain) {
+    IndexedLibrary indexed;
+    const auto first = assetfiltering::filterReloadSnapshot(indexed.snapshot("login"), nullptr);
+    ASSERT_EQ(names(first.assets), QStringList{"Login screen"});
+
+    // An edited list equal in length: the old texts no longer hold for it.
+    indexed.library[0].name = "Welcome";
+    indexed.collection[0].name = "Welcome";
+    const auto renamed = assetfiltering::filterReloadSnapshot(indexed.snapshot("login"), first.textIndex);
+    EXPECT_TRUE(renamed.assets.isEmpty());
+    EXPECT_NE(renamed.textIndex, first.textIndex);
+    EXPECT_TRUE(renamed.textIndex->isBuiltOver(indexed.library));
+
+    // A pass without a search lets an index of an older list go; one of the current list is kept.
+    indexed.library.removeLast();
+    EXPECT_FALSE(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), renamed.textIndex).textIndex);
+    const auto current = assetfiltering::filterReloadSnapshot(indexed.snapshot("welcome"), nullptr);
+    EXPECT_EQ(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), current.textIndex).textIndex,
+              current.textIndex);
+}
+
+TEST(AssetTextIndex, AnAssetOutsideTheIndexedOrderIsStillSearched) {
+    const IndexedLibrary indexed;
+    const AssetTextIndex index(indexed.library);
+    // Reversed, only the first asset is found in the library's order; the rest are left to the caller.
+    const QList<Asset> reversed{indexed.library[3], indexed.library[0]};
+    const std::vector<const QString *> texts = index.textsOf(reversed);
+    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_NE(texts[0], nullptr);
+    EXPECT_EQ(*texts[0], assetfiltering::searchableText(indexed.library[3]));
+    EXPECT_EQ(texts[1], nullptr);
+
+    AssetReloadSnapshot snapshot = indexed.snapshot("screen");
+    snapshot.assets = reversed;
+    EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(snapshot, nullptr).assets),
+              (QStringList{"Profile", "Login screen"}));
 }
 
 } // namespace

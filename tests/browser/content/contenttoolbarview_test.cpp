@@ -400,7 +400,10 @@ TEST_F(ToolbarOverLibrary, TypingInTheToolbarNarrowsTheGridAfterThePause) {
     ContentViewController controller(*manager, clock, defaults, services());
     controller.resize(1100, 480);
     controller.show();
+    // Lets a ranking arrive ("log" reads as a semantic query), the quiet period pass and the filtering
+    // pass finish: a ranking that lands after the clock moved asks for a reload that would never run.
     const auto reload = [&] {
+        ASSERT_TRUE(waitUntil([&] { return !controller.isSemanticSearchRunning(); }));
         clock.advance(ContentReloadPipeline::quietPeriod);
         ASSERT_TRUE(waitUntil([&] { return !controller.reloadPipeline().isBusy(); }));
     };
