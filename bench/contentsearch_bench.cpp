@@ -80,7 +80,7 @@ struct Fixture : bench::GridBenchFixture {
         return snapshot;
     }
 
-    std::shared_ptr<const AssetTextIndex> textIndex; // kept between passes, as the reload pipeline keeps it
+    assetfiltering::ReloadPassCache cache; // kept between passes, as the reload pipeline keeps it
 };
 
 Fixture *fixture = nullptr;
@@ -104,8 +104,8 @@ void searchKeystroke(benchmark::State &state, const QString &text, const std::st
         fixture->grid->setAssets({});
         const auto start = std::chrono::steady_clock::now();
         const AssetReloadSnapshot snapshot = fixture->snapshot(text, SearchFilter{});
-        assetfiltering::FilteredAssets filtered = assetfiltering::filterReloadSnapshot(snapshot, fixture->textIndex);
-        fixture->textIndex = std::move(filtered.textIndex);
+        assetfiltering::FilteredAssets filtered = assetfiltering::filterReloadSnapshot(snapshot, fixture->cache);
+        fixture->cache = std::move(filtered.cache);
         fixture->grid->setAssets(filtered.assets);
         const double elapsed = millisecondsSince(start);
         state.SetIterationTime(elapsed / 1000);

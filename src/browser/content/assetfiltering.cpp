@@ -67,11 +67,6 @@ QList<Asset> rankedWithin(const QList<Asset> &ranking, const QList<Asset> &base)
     return assetsWhere(ranking, [&baseIDs](const Asset &asset) { return baseIDs.contains(asset.id); });
 }
 
-bool textMatchesSearchTerms(const QString &text, const QStringList &terms) {
-    return std::any_of(terms.cbegin(), terms.cend(),
-                       [&text](const QString &term) { return SearchVocabulary::matchesAtWordStart(term, text); });
-}
-
 // Newest first; among equal dates the asset that came later in the list first. The positions are sorted
 // by times read once: comparing QDateTimes n log n times took most of a reload of 100,000 assets.
 void sortPositions(const QList<Asset> &assets, std::vector<qsizetype> &positions, SortKey key) {
@@ -112,11 +107,13 @@ bool searchesText(const AssetReloadSnapshot &snapshot) {
            !(snapshot.isSemanticQuery && !snapshot.semanticSearchResults.isEmpty());
 }
 
-// The search, filter and order stages. The text stage reads each base asset's text from `textIndex` when
-// it holds it, else builds it; the stages pass positions of the base list, so each asset shown is copied
-// once, and not at all when the whole base list is shown in its own order.
-QList<Asset> filterWithTexts(const AssetReloadSnapshot &snapshot, const AssetTextIndex *textIndex) {
+// The search, filter and order stages. The text stage takes each base asset's answer from the cache's
+// index when it holds the asset, else builds and tests its text; the stages pass positions of the base list, so each asset shown is
+// copied once, and not at all when the whole base list is shown in its own order or the cache holds it
+// in display order. A whole library list put in display order is kept in the cache.
+QList<Asset> filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCache *cache) {
     const QList<Asset> &base = snapshot.assets;
+    const AssetTextIndex *textIndex = cache ? cache->textIndex.get() : nullptr;
     const auto passesFilter = [&snapshot](const Asset &asset) {
         return !snapshot.currentFilter.isActive() || matchesFilter(asset, snapshot.currentFilter, snapshot.now);
     };
@@ -130,12 +127,13 @@ QList<Asset> filterWithTexts(const AssetReloadSnapshot &snapshot, const AssetTex
     kept.reserve(size_t(base.size()));
     if (searchesText(snapshot)) {
         const QStringList terms = SearchVocabulary::expandSearchQuery(snapshot.currentSearchText);
-        const std::vector<const QString *> texts =
-            textIndex ? textIndex->textsOf(base) : std::vector<const QString *>(size_t(base.size()), nullptr);
+        const std::vector<bool> indexMatches = textIndex ? textIndex->matchesOf(terms) : std::vector<bool>();
+        const std::vector<qsizetype> indexPositions =
+            textIndex ? textIndex->positionsOf(base) : std::vector<qsizetype>(size_t(base.size()), -1);
         for (qsizetype position = 0; !terms.isEmpty() && position < base.size(); ++position) {
-            const QString *text = texts[size_t(position)];
-            const bool matches = text ? textMatchesSearchTerms(*text, terms)
-                                      : assetMatchesSearchTerms(base.at(position), terms);
+            const qsizetype indexPosition = indexPositions[size_t(position)];
+            const bool matches = indexPosition >= 0 ? bool(indexMatches[size_t(indexPosition)])
+                                                    : assetMatchesSearchTerms(base.at(position), terms);
             if (matches && passesFilter(base.at(position)))
                 kept.push_back(position);
         }
@@ -146,9 +144,20 @@ QList<Asset> filterWithTexts(const AssetReloadSnapshot &snapshot, const AssetTex
         }
     }
 
-    sortPositions(base, kept,
-                  snapshot.currentItem.kind == SidebarItem::Kind::trash ? SortKey::dateModified : SortKey::dateAdded);
-    return assetsAt(base, kept);
+    const SortKey key =
+        snapshot.currentItem.kind == SidebarItem::Kind::trash ? SortKey::dateModified : SortKey::dateAdded;
+    sortPositions(base, kept, key);
+    // Only the library's own list stays the same from one reload to the next; a collection's list is
+    // drawn afresh each time, so keeping it in order would only hold memory.
+    const bool showsWholeLibrary = qsizetype(kept.size()) == base.size() && isSameList(base, snapshot.libraryAssets);
+    if (!cache || !showsWholeLibrary)
+        return assetsAt(base, kept);
+    if (!isSameList(cache->sortedFrom, base) || cache->sortedBy != key) {
+        cache->sortedLibrary = assetsAt(base, kept);
+        cache->sortedFrom = base;
+        cache->sortedBy = key;
+    }
+    return cache->sortedLibrary;
 }
 
 } // namespace
@@ -190,7 +199,11 @@ QString searchableText(const Asset &asset) {
 }
 
 bool assetMatchesSearchTerms(const Asset &asset, const QStringList &terms) {
-    return !terms.isEmpty() && textMatchesSearchTerms(searchableText(asset), terms);
+    if (terms.isEmpty())
+        return false;
+    const QString text = searchableText(asset);
+    return std::any_of(terms.cbegin(), terms.cend(),
+                       [&text](const QString &term) { return SearchVocabulary::matchesAtWordStart(term, text); });
 }
 
 void sortAssets(QList<Asset> &assets, SortKey key) {
@@ -206,18 +219,23 @@ void sortScoresDescending(QList<QPair<Uuid, float>> &scores) {
 }
 
 QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot) {
-    return filterWithTexts(snapshot, nullptr);
+    return filterWithCache(snapshot, nullptr);
 }
 
-FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot,
-                                    std::shared_ptr<const AssetTextIndex> textIndex) {
-    const bool indexFits = textIndex && textIndex->isBuiltOver(snapshot.libraryAssets);
-    if (!indexFits)
-        textIndex.reset(); // an index of an older list only holds that list in memory
-    if (searchesText(snapshot) && !indexFits && !snapshot.libraryAssets.isEmpty())
-        textIndex = std::make_shared<const AssetTextIndex>(snapshot.libraryAssets);
-    QList<Asset> assets = filterWithTexts(snapshot, textIndex.get());
-    return {std::move(assets), std::move(textIndex)};
+FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadPassCache cache) {
+    // What was made of an older list only holds that list in memory.
+    if (cache.textIndex && !cache.textIndex->isBuiltOver(snapshot.libraryAssets))
+        cache.textIndex.reset();
+    if (!isSameList(cache.sortedFrom, snapshot.assets))
+        cache.sortedLibrary = cache.sortedFrom = {};
+    if (searchesText(snapshot) && !cache.textIndex && !snapshot.libraryAssets.isEmpty())
+        cache.textIndex = std::make_shared<const AssetTextIndex>(snapshot.libraryAssets);
+    QList<Asset> assets = filterWithCache(snapshot, &cache);
+    return {std::move(assets), std::move(cache)};
+}
+
+bool isSameList(const QList<Asset> &a, const QList<Asset> &b) {
+    return a.constData() == b.constData() && a.size() == b.size();
 }
 
 } // namespace tarvel::assetfiltering

@@ -30,18 +30,30 @@ QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, 
 // The search, filter and order stages over the snapshot's base list.
 QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot);
 
-// A reload pass's list, and the text index to hand to the next pass.
-struct FilteredAssets {
-    QList<Asset> assets;
+// What a reload pass keeps for the next one over the same lists.
+struct ReloadPassCache {
+    // The searchable texts of the library's list, once a pass searched it.
     std::shared_ptr<const AssetTextIndex> textIndex;
+    // The library's whole list in display order, once a pass showed all of it, with the list and the
+    // order it was made from: showing it again shares it instead of copying every asset.
+    QList<Asset> sortedLibrary;
+    QList<Asset> sortedFrom;
+    SortKey sortedBy = SortKey::dateAdded;
 };
 
-// The same list, the text search reading the assets' texts from `textIndex` when it was built over the
-// snapshot's library list, else from an index built now over that list. The index returned fits the
-// snapshot's library list; it is none when the pass searched no text and `textIndex` did not fit, so an
-// old list is not held in memory.
-FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot,
-                                    std::shared_ptr<const AssetTextIndex> textIndex);
+// A reload pass's list, and the cache to hand to the next pass.
+struct FilteredAssets {
+    QList<Asset> assets;
+    ReloadPassCache cache;
+};
+
+// The same list, reusing what `cache` holds for the snapshot's lists: the text search reads the texts
+// from its index when that was built over the snapshot's library list, else from one built now. What no
+// longer fits the snapshot's lists is dropped, so old lists are not held in memory.
+FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadPassCache cache);
+
+// Whether `a` and `b` are the same shared list, not merely equal ones.
+bool isSameList(const QList<Asset> &a, const QList<Asset> &b);
 
 // The name, notes, analysed texts and source title of the asset in one lower-cased text.
 QString searchableText(const Asset &asset);

@@ -1,6 +1,5 @@
 #include "browser/content/contentreloadpipeline.h"
 
-#include "browser/content/assetfiltering.h"
 #include "browser/content/assettextindex.h"
 #include "platform/clock.h"
 
@@ -31,13 +30,13 @@ void ContentReloadPipeline::startReload() {
         watcher->deleteLater();
         --m_passesRunning;
         assetfiltering::FilteredAssets result = watcher->result();
-        m_textIndex = std::move(result.textIndex);
+        m_cache = std::move(result.cache);
         // A newer request has its own reload coming; this result would only flash stale content.
         if (generation == m_generation)
             m_apply(*snapshot, result.assets);
     });
-    watcher->setFuture(QtConcurrent::run([snapshot, textIndex = m_textIndex] {
-        return assetfiltering::filterReloadSnapshot(*snapshot, textIndex);
+    watcher->setFuture(QtConcurrent::run([snapshot, cache = m_cache] {
+        return assetfiltering::filterReloadSnapshot(*snapshot, cache);
     }));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/content/assetfiltering.h"
 #include "browser/content/assetreloadsnapshot.h"
 #include "platform/scheduledcall.h"
 
@@ -8,17 +9,16 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 
 namespace tarvel {
 
-class AssetTextIndex;
 class Clock;
 
 // Turns bursts of reload requests into one filtering pass: every request is numbered and restarts a quiet
 // period; when it passes, a snapshot is taken on the main thread, filtered and sorted on a worker thread,
 // and handed back only when no newer request came meanwhile (a newer one brings its own reload). It keeps
-// the text index of the last pass, so the searches that follow over the same library list reuse it.
+// what the last pass cached (the texts searched, the library in display order) for the passes that follow
+// over the same library list.
 class ContentReloadPipeline final : public QObject {
     Q_OBJECT
 
@@ -46,7 +46,7 @@ private:
     ScheduledCall m_pendingCall;
     quint64 m_generation = 0;
     int m_passesRunning = 0;
-    std::shared_ptr<const AssetTextIndex> m_textIndex;
+    assetfiltering::ReloadPassCache m_cache;
 };
 
 } // namespace tarvel

@@ -180,40 +180,43 @@ struct IndexedLibrary {
 
 TEST(AssetTextIndex, SearchesGiveTheSameListsAsBuildingEachText) {
     const IndexedLibrary indexed;
-    std::shared_ptr<const AssetTextIndex> textIndex;
-    for (const QString text : {"log", "screen", "dribbble", "sign", "toggle", "   ", "", "log.*", "avatar"}) {
+    assetfiltering::ReloadPassCache cache;
+    // Also terms found inside a word ("in"; "t", which starts a word of the same text further on) and
+    // one across two assets' texts.
+    for (const QString text : {"log", "screen", "dribbble", "sign", "toggle", "   ", "", "log.*", "avatar", "in", "t",
+                               " \ncatalog", "list"}) {
         const AssetReloadSnapshot snapshot = indexed.snapshot(text);
-        assetfiltering::FilteredAssets filtered = assetfiltering::filterReloadSnapshot(snapshot, textIndex);
+        assetfiltering::FilteredAssets filtered = assetfiltering::filterReloadSnapshot(snapshot, cache);
         EXPECT_EQ(names(filtered.assets), names(assetfiltering::filterReloadSnapshot(snapshot))) << text.toStdString();
         if (!text.isEmpty()) {
-            ASSERT_TRUE(filtered.textIndex) << text.toStdString();
-            if (textIndex) {
-                EXPECT_EQ(filtered.textIndex, textIndex) << "the index of the same list is reused";
+            ASSERT_TRUE(filtered.cache.textIndex) << text.toStdString();
+            if (cache.textIndex) {
+                EXPECT_EQ(filtered.cache.textIndex, cache.textIndex) << "the index of the same list is reused";
             }
         }
-        textIndex = filtered.textIndex;
+        cache = filtered.cache;
     }
 }
 
 TEST(AssetTextIndex, AChangedLibraryListIsIndexedAgain) {
     IndexedLibrary indexed;
-    const auto first = assetfiltering::filterReloadSnapshot(indexed.snapshot("login"), nullptr);
+    const auto first = assetfiltering::filterReloadSnapshot(indexed.snapshot("login"), {});
     ASSERT_EQ(names(first.assets), QStringList{"Login screen"});
 
     // An edited list equal in length: the old texts no longer hold for it.
     indexed.library[0].name = "Welcome";
     indexed.collection[0].name = "Welcome";
-    const auto renamed = assetfiltering::filterReloadSnapshot(indexed.snapshot("login"), first.textIndex);
+    const auto renamed = assetfiltering::filterReloadSnapshot(indexed.snapshot("login"), first.cache);
     EXPECT_TRUE(renamed.assets.isEmpty());
-    EXPECT_NE(renamed.textIndex, first.textIndex);
-    EXPECT_TRUE(renamed.textIndex->isBuiltOver(indexed.library));
+    EXPECT_NE(renamed.cache.textIndex, first.cache.textIndex);
+    EXPECT_TRUE(renamed.cache.textIndex->isBuiltOver(indexed.library));
 
     // A pass without a search lets an index of an older list go; one of the current list is kept.
     indexed.library.removeLast();
-    EXPECT_FALSE(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), renamed.textIndex).textIndex);
-    const auto current = assetfiltering::filterReloadSnapshot(indexed.snapshot("welcome"), nullptr);
-    EXPECT_EQ(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), current.textIndex).textIndex,
-              current.textIndex);
+    EXPECT_FALSE(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), renamed.cache).cache.textIndex);
+    const auto current = assetfiltering::filterReloadSnapshot(indexed.snapshot("welcome"), {});
+    EXPECT_EQ(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), current.cache).cache.textIndex,
+              current.cache.textIndex);
 }
 
 TEST(AssetTextIndex, AnAssetOutsideTheIndexedOrderIsStillSearched) {
@@ -221,16 +224,37 @@ TEST(AssetTextIndex, AnAssetOutsideTheIndexedOrderIsStillSearched) {
     const AssetTextIndex index(indexed.library);
     // Reversed, only the first asset is found in the library's order; the rest are left to the caller.
     const QList<Asset> reversed{indexed.library[3], indexed.library[0]};
-    const std::vector<const QString *> texts = index.textsOf(reversed);
-    ASSERT_EQ(texts.size(), 2u);
-    ASSERT_NE(texts[0], nullptr);
-    EXPECT_EQ(*texts[0], assetfiltering::searchableText(indexed.library[3]));
-    EXPECT_EQ(texts[1], nullptr);
+    EXPECT_EQ(index.positionsOf(reversed), (std::vector<qsizetype>{3, -1}));
+    EXPECT_EQ(index.positionsOf(indexed.library), (std::vector<qsizetype>{0, 1, 2, 3}));
+    EXPECT_EQ(index.positionsOf(indexed.collection), (std::vector<qsizetype>{0, 2, 3}));
 
     AssetReloadSnapshot snapshot = indexed.snapshot("screen");
     snapshot.assets = reversed;
-    EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(snapshot, nullptr).assets),
+    EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(snapshot, {}).assets),
               (QStringList{"Profile", "Login screen"}));
+}
+
+TEST(AssetTextIndex, TheWholeLibraryInDisplayOrderIsSharedByTheNextPassThatShowsIt) {
+    IndexedLibrary indexed;
+    indexed.collection = indexed.library; // "All" with nothing in the trash is the library's own list
+    const auto all = assetfiltering::filterReloadSnapshot(indexed.snapshot(""), {});
+    EXPECT_EQ(names(all.assets), names(assetfiltering::filterReloadSnapshot(indexed.snapshot(""))));
+    const auto narrowed = assetfiltering::filterReloadSnapshot(indexed.snapshot("log"), all.cache);
+    EXPECT_EQ(names(narrowed.assets), (QStringList{"Settings", "Login screen"}));
+    const auto again = assetfiltering::filterReloadSnapshot(indexed.snapshot(""), narrowed.cache);
+    EXPECT_TRUE(assetfiltering::isSameList(again.assets, all.assets)) << "shared, not copied again";
+
+    AssetReloadSnapshot trash = indexed.snapshot("");
+    trash.currentItem = SidebarItem::of(SidebarItem::Kind::trash);
+    trash.assets[0].dateModified = now; // ordered by modification now
+    trash.libraryAssets = trash.assets;
+    EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(trash, again.cache).assets),
+              (QStringList{"Login screen", "Profile", "Settings", "Catalog"}));
+
+    indexed.library[0].name = "Welcome"; // a new list: the old order is not shown for it
+    indexed.collection = indexed.library;
+    EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), again.cache).assets),
+              (QStringList{"Profile", "Settings", "Catalog", "Welcome"}));
 }
 
 } // namespace
