@@ -10,6 +10,7 @@
 #include "app/launchprobe.h"
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
+#include "app/rootsplitviewactions.h"
 #include "app/screenpresenters.h"
 #include "app/settingspanel.h"
 #include "app/soundmanager.h"
@@ -241,6 +242,10 @@ int main(int argc, char **argv) {
     libraryCommands = &libraryActions;
     sidebarDelegate.setLibraryActions(&libraryActions);
     sidebarDelegate.setSettingsPanel(&settingsPanel);
+    // The open library's tag commands: the tag filter's Manage Tags opens the tag manager.
+    RootSplitViewActions rootActions(
+        {libraryManager, window.modalStack(), {{}, {}, [&settingsPanel](SettingsTab tab) { settingsPanel.show(tab); }}});
+    content->onManageTagsRequested = [&rootActions] { rootActions.showManageTags(); };
 
     AppDelegate::Steps steps;
     steps.startLogging = [] {
