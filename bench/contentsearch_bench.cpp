@@ -4,8 +4,9 @@
 // library manager, the word-start search, the filter and the sort, and the grid's setAssets with its
 // layout. Two searches are timed: one that keeps about 2% of the library ("checkout") and one that keeps
 // all of it ("screen"), which hands the grid the longest list. Between keystrokes the library's list does
-// not change, so each keystroke reuses the text index the first search built, as the reload pipeline
-// does; the first search after the list changes builds it, timed on its own. The colour filter is timed
+// not change, so each keystroke reuses the collection's list, the text index the first search built and
+// the collection in display order, as the content view does; the first search after the list changes
+// builds the index, timed on its own. One asset is in the trash, so "All" is drawn from the library. The colour filter is timed
 // over the same library, each asset with a five-colour palette, alone and as a whole reload pass.
 //
 // Each figure is the median of its rounds. No library is open: the manager's list is set directly and the
@@ -56,6 +57,7 @@ QList<Asset> makeAssets() {
         asset.height = shape.height();
         asset.dateAdded = start.addSecs(qint64(number) * 60 - (number % 7) * 3600);
         asset.dateModified = asset.dateAdded;
+        asset.isInTrash = number == 7; // libraries hold something in the trash, so "All" is not the whole list
         for (int entry = 0; entry < 5; ++entry) {
             const quint32 rgb = (quint32(number) * 2654435761u + quint32(entry) * 40503u) & 0xFFFFFFu;
             asset.colorPalette.append(QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0')).toUpper());
@@ -68,19 +70,21 @@ QList<Asset> makeAssets() {
 struct Fixture : bench::GridBenchFixture {
     Fixture() { manager.assets.set(makeAssets()); }
 
-    AssetReloadSnapshot snapshot(const QString &searchText, const SearchFilter &filter) const {
+    AssetReloadSnapshot snapshot(const QString &searchText, const SearchFilter &filter) {
         AssetReloadSnapshot snapshot;
         snapshot.hasOpenLibrary = true;
         snapshot.now = QDateTime::currentDateTimeUtc();
         snapshot.libraryAssets = manager.assets.get();
-        snapshot.assets = assetfiltering::baseAssets(manager, SidebarItem::all(), snapshot.now);
+        snapshot.assets = assetfiltering::baseAssets(manager, SidebarItem::all(), snapshot.now, baseListMemo);
         snapshot.currentItem = SidebarItem::all();
         snapshot.currentFilter = filter;
         snapshot.currentSearchText = searchText;
         return snapshot;
     }
 
-    assetfiltering::ReloadPassCache cache; // kept between passes, as the reload pipeline keeps it
+    // Kept between passes, as the content view and its reload pipeline keep them.
+    assetfiltering::BaseListMemo baseListMemo;
+    assetfiltering::ReloadPassCache cache;
 };
 
 Fixture *fixture = nullptr;

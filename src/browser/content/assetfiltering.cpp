@@ -110,7 +110,7 @@ bool searchesText(const AssetReloadSnapshot &snapshot) {
 // The search, filter and order stages. The text stage takes each base asset's answer from the cache's
 // index when it holds the asset, else builds and tests its text; the stages pass positions of the base list, so each asset shown is
 // copied once, and not at all when the whole base list is shown in its own order or the cache holds it
-// in display order. A whole library list put in display order is kept in the cache.
+// in display order. A whole base list put in display order is kept in the cache.
 QList<Asset> filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCache *cache) {
     const QList<Asset> &base = snapshot.assets;
     const AssetTextIndex *textIndex = cache ? cache->textIndex.get() : nullptr;
@@ -147,17 +147,14 @@ QList<Asset> filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCach
     const SortKey key =
         snapshot.currentItem.kind == SidebarItem::Kind::trash ? SortKey::dateModified : SortKey::dateAdded;
     sortPositions(base, kept, key);
-    // Only the library's own list stays the same from one reload to the next; a collection's list is
-    // drawn afresh each time, so keeping it in order would only hold memory.
-    const bool showsWholeLibrary = qsizetype(kept.size()) == base.size() && isSameList(base, snapshot.libraryAssets);
-    if (!cache || !showsWholeLibrary)
+    if (!cache || qsizetype(kept.size()) != base.size())
         return assetsAt(base, kept);
     if (!isSameList(cache->sortedFrom, base) || cache->sortedBy != key) {
-        cache->sortedLibrary = assetsAt(base, kept);
+        cache->sortedBase = assetsAt(base, kept);
         cache->sortedFrom = base;
         cache->sortedBy = key;
     }
-    return cache->sortedLibrary;
+    return cache->sortedBase;
 }
 
 } // namespace
@@ -184,6 +181,14 @@ QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, 
         break;
     }
     return assetsWhere(all, [](const Asset &a) { return !a.isInTrash; });
+}
+
+QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, const QDateTime &now,
+                        BaseListMemo &memo) {
+    const QList<Asset> &all = library.assets.get();
+    if (item.kind == SidebarItem::Kind::recent || !(memo.item == item) || !isSameList(memo.libraryAssets, all))
+        memo = {all, item, baseAssets(library, item, now)};
+    return memo.assets;
 }
 
 QString searchableText(const Asset &asset) {
@@ -227,7 +232,7 @@ FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadP
     if (cache.textIndex && !cache.textIndex->isBuiltOver(snapshot.libraryAssets))
         cache.textIndex.reset();
     if (!isSameList(cache.sortedFrom, snapshot.assets))
-        cache.sortedLibrary = cache.sortedFrom = {};
+        cache.sortedBase = cache.sortedFrom = {};
     if (searchesText(snapshot) && !cache.textIndex && !snapshot.libraryAssets.isEmpty())
         cache.textIndex = std::make_shared<const AssetTextIndex>(snapshot.libraryAssets);
     QList<Asset> assets = filterWithCache(snapshot, &cache);

@@ -27,6 +27,19 @@ enum class SortKey { dateAdded, dateModified };
 // The assets of `item`, in the manager's list order. `now` decides the "Recent" cutoff (7 days before).
 QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, const QDateTime &now);
 
+// The base list of the last snapshot and the library list and item it was drawn from.
+struct BaseListMemo {
+    QList<Asset> libraryAssets;
+    SidebarItem item;
+    QList<Asset> assets;
+};
+
+// baseAssets, reusing the memo's list while the library's list and the item are the same: a keystroke
+// then neither copies the collection again nor loses what the reload pipeline keeps for its list.
+// "Recent" moves with the clock and is always drawn afresh.
+QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, const QDateTime &now,
+                        BaseListMemo &memo);
+
 // The search, filter and order stages over the snapshot's base list.
 QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot);
 
@@ -34,9 +47,9 @@ QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot);
 struct ReloadPassCache {
     // The searchable texts of the library's list, once a pass searched it.
     std::shared_ptr<const AssetTextIndex> textIndex;
-    // The library's whole list in display order, once a pass showed all of it, with the list and the
-    // order it was made from: showing it again shares it instead of copying every asset.
-    QList<Asset> sortedLibrary;
+    // The whole base list in display order, once a pass showed all of it, with the list and the order it
+    // was made from: showing it again shares it instead of copying every asset.
+    QList<Asset> sortedBase;
     QList<Asset> sortedFrom;
     SortKey sortedBy = SortKey::dateAdded;
 };

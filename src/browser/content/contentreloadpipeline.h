@@ -17,8 +17,8 @@ class Clock;
 // Turns bursts of reload requests into one filtering pass: every request is numbered and restarts a quiet
 // period; when it passes, a snapshot is taken on the main thread, filtered and sorted on a worker thread,
 // and handed back only when no newer request came meanwhile (a newer one brings its own reload). It keeps
-// what the last pass cached (the texts searched, the library in display order) for the passes that follow
-// over the same library list.
+// what the last pass cached (the texts searched, the collection in display order) for the passes that
+// follow over the same lists.
 class ContentReloadPipeline final : public QObject {
     Q_OBJECT
 

@@ -282,7 +282,7 @@ AssetReloadSnapshot ContentViewController::makeSnapshot() const {
     snapshot.now = m_clock.now();
     if (snapshot.hasOpenLibrary) {
         snapshot.libraryAssets = m_library.assets.get();
-        snapshot.assets = assetfiltering::baseAssets(m_library, m_currentItem, snapshot.now);
+        snapshot.assets = assetfiltering::baseAssets(m_library, m_currentItem, snapshot.now, m_baseListMemo);
     }
     snapshot.currentItem = m_currentItem;
     snapshot.currentFilter = m_currentFilter;

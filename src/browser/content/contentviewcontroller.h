@@ -115,6 +115,7 @@ private:
     ContentToolbarView *m_toolbar = nullptr;
     AssetGridView *m_grid = nullptr;
     ContentReloadPipeline m_pipeline;
+    mutable assetfiltering::BaseListMemo m_baseListMemo; // snapshots reuse the collection's list until it changes
     SidebarItem m_currentItem;
     QString m_currentSearchText;
     SearchFilter m_currentFilter;
