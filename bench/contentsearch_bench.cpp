@@ -132,6 +132,21 @@ void BM_TextIndexBuild(benchmark::State &state) {
     }
 }
 
+// A search after one asset changed (renamed): the index is made again from the previous one.
+void BM_TextIndexAfterOneChange(benchmark::State &state) {
+    const AssetTextIndex previous(fixture->manager.assets.get());
+    QList<Asset> changed = fixture->manager.assets.get();
+    changed[assetCount / 2].name = QStringLiteral("Renamed checkout screen");
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const AssetTextIndex index(changed, &previous);
+        const double elapsed = millisecondsSince(start);
+        benchmark::DoNotOptimize(&index);
+        state.SetIterationTime(elapsed / 1000);
+        roundsMs["text index after one change"].push_back(elapsed);
+    }
+}
+
 void BM_SearchKeystrokeFew(benchmark::State &state) {
     searchKeystroke(state, QStringLiteral("checkout"), "search keystroke, 2% shown");
 }
@@ -174,6 +189,7 @@ void BM_ColorFilterPass(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_TextIndexBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TextIndexAfterOneChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchKeystrokeFew)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_SearchKeystrokeAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_ColorMatchAllPalettes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);

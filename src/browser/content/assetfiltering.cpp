@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,17 @@ QList<Asset> assetsWhere(const QList<Asset> &assets, Predicate predicate) {
     }
     return kept;
 }
+
+// The fields of an asset's searchable text, in their order: one list for the text and for the test
+// whether two assets have the same text.
+auto searchableFields(const Asset &asset) {
+    return std::tie(asset.name, asset.notes, asset.aiLabels, asset.ocrText, asset.sourceTitle, asset.aiCaption,
+                    asset.aiComponentsCore, asset.aiComponentsFree);
+}
+
+QString searchablePart(const QString &field) { return field; }
+QString searchablePart(const std::optional<QString> &field) { return field.value_or(QString()); }
+QString searchablePart(const QStringList &field) { return field.join(u' '); }
 
 bool hasCaption(const Asset &asset) { return asset.aiCaption && !asset.aiCaption->isEmpty(); }
 
@@ -192,15 +204,14 @@ QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, 
 }
 
 QString searchableText(const Asset &asset) {
-    const QStringList parts{asset.name,
-                            asset.notes,
-                            asset.aiLabels,
-                            asset.ocrText,
-                            asset.sourceTitle.value_or(QString()),
-                            asset.aiCaption.value_or(QString()),
-                            asset.aiComponentsCore.join(u' '),
-                            asset.aiComponentsFree.join(u' ')};
+    QStringList parts;
+    std::apply([&parts](const auto &...field) { (parts.append(searchablePart(field)), ...); },
+               searchableFields(asset));
     return parts.join(u' ').toLower();
+}
+
+bool haveSameSearchableFields(const Asset &a, const Asset &b) {
+    return searchableFields(a) == searchableFields(b);
 }
 
 bool assetMatchesSearchTerms(const Asset &asset, const QStringList &terms) {
@@ -228,9 +239,13 @@ QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot) {
 }
 
 FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadPassCache cache) {
-    // What was made of an older list only holds that list in memory.
-    if (cache.textIndex && !cache.textIndex->isBuiltOver(snapshot.libraryAssets))
-        cache.textIndex.reset();
+    // What was made of an older list only holds that list in memory; an older text index lends the texts
+    // of the assets that did not change to the new one.
+    if (cache.textIndex && !cache.textIndex->isBuiltOver(snapshot.libraryAssets)) {
+        const std::shared_ptr<const AssetTextIndex> previous = std::move(cache.textIndex);
+        if (searchesText(snapshot) && !snapshot.libraryAssets.isEmpty())
+            cache.textIndex = std::make_shared<const AssetTextIndex>(snapshot.libraryAssets, previous.get());
+    }
     if (!isSameList(cache.sortedFrom, snapshot.assets))
         cache.sortedBase = cache.sortedFrom = {};
     if (searchesText(snapshot) && !cache.textIndex && !snapshot.libraryAssets.isEmpty())

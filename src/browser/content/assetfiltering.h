@@ -71,6 +71,9 @@ bool isSameList(const QList<Asset> &a, const QList<Asset> &b);
 // The name, notes, analysed texts and source title of the asset in one lower-cased text.
 QString searchableText(const Asset &asset);
 
+// Whether the fields that make up the searchable texts of `a` and `b` are equal.
+bool haveSameSearchableFields(const Asset &a, const Asset &b);
+
 // Whether one of `terms` starts a word of the asset's searchable text; false without terms.
 bool assetMatchesSearchTerms(const Asset &asset, const QStringList &terms);
 

@@ -10,12 +10,21 @@
 
 namespace tarvel {
 
-AssetTextIndex::AssetTextIndex(QList<Asset> libraryAssets)
+AssetTextIndex::AssetTextIndex(QList<Asset> libraryAssets, const AssetTextIndex *previous)
     : m_assets(std::move(libraryAssets)) {
     m_starts.reserve(size_t(m_assets.size()) + 1);
-    for (const Asset &asset : std::as_const(m_assets)) {
+    QHash<Uuid, qsizetype> previousPositionsByID;
+    if (previous)
+        m_texts.reserve(previous->m_texts.size());
+    for (qsizetype position = 0; position < m_assets.size(); ++position) {
+        const Asset &asset = m_assets.at(position);
         m_starts.push_back(m_texts.size());
-        m_texts += assetfiltering::searchableText(asset);
+        const std::optional<QStringView> kept = previous ? previous->unchangedText(asset, position, previousPositionsByID)
+                                                         : std::nullopt;
+        if (kept)
+            m_texts += *kept;
+        else
+            m_texts += assetfiltering::searchableText(asset);
         m_texts += u'\n';
     }
     m_starts.push_back(m_texts.size());
@@ -29,6 +38,25 @@ bool AssetTextIndex::isBuiltOver(const QList<Asset> &libraryAssets) const {
 QStringView AssetTextIndex::textAt(qsizetype position) const {
     const qsizetype start = m_starts[size_t(position)];
     return QStringView(m_texts).mid(start, m_starts[size_t(position) + 1] - start - 1);
+}
+
+std::optional<QStringView> AssetTextIndex::unchangedText(const Asset &asset, qsizetype positionGuess,
+                                                        QHash<Uuid, qsizetype> &positionsByID) const {
+    qsizetype position = positionGuess;
+    if (position >= m_assets.size() || m_assets.at(position).id != asset.id) {
+        // Only a list whose assets moved gets here; the positions are then looked up by ID.
+        if (positionsByID.isEmpty()) {
+            positionsByID.reserve(m_assets.size());
+            for (qsizetype index = 0; index < m_assets.size(); ++index)
+                positionsByID.insert(m_assets.at(index).id, index);
+        }
+        position = positionsByID.value(asset.id, -1);
+        if (position < 0)
+            return std::nullopt;
+    }
+    if (!assetfiltering::haveSameSearchableFields(m_assets.at(position), asset))
+        return std::nullopt;
+    return textAt(position);
 }
 
 std::vector<bool> AssetTextIndex::matchesOf(const QStringList &terms) const {

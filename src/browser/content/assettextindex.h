@@ -2,10 +2,12 @@
 
 #include "model/asset.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace tarvel {
@@ -17,8 +19,10 @@ namespace tarvel {
 class AssetTextIndex final {
 public:
     // Keeps `libraryAssets` itself: while the index holds the list, its storage cannot be freed and reused
-    // by another list, which keeps the identity test below sound.
-    explicit AssetTextIndex(QList<Asset> libraryAssets);
+    // by another list, which keeps the identity test below sound. The texts of assets whose searchable
+    // fields are unchanged since `previous` (an index of an earlier list) are taken from it: after one
+    // asset changes, the index is made again in a fraction of the time.
+    explicit AssetTextIndex(QList<Asset> libraryAssets, const AssetTextIndex *previous = nullptr);
 
     // Whether this was built over `libraryAssets` itself (the same shared list, not an equal copy): then
     // its texts are those of that list's assets.
@@ -34,6 +38,10 @@ public:
 
 private:
     QStringView textAt(qsizetype position) const;
+    // The text of `asset` from this index when it holds the same asset with the same searchable fields.
+    // `positionsByID` is the caller's, filled here on first need.
+    std::optional<QStringView> unchangedText(const Asset &asset, qsizetype positionGuess,
+                                             QHash<Uuid, qsizetype> &positionsByID) const;
 
     QList<Asset> m_assets;
     QString m_texts;                 // every asset's text, each followed by a line break

@@ -257,5 +257,20 @@ TEST(AssetTextIndex, TheWholeLibraryInDisplayOrderIsSharedByTheNextPassThatShows
               (QStringList{"Profile", "Settings", "Catalog", "Welcome"}));
 }
 
+TEST(AssetTextIndex, AnIndexMadeFromAnEarlierOneMatchesLikeAFreshOne) {
+    const IndexedLibrary indexed;
+    const AssetTextIndex earlier(indexed.library);
+    QList<Asset> edited = indexed.library; // in place: one renamed
+    edited[1].name = "Welcome";
+    QList<Asset> moved{indexed.library[2], indexed.library[0], makeAsset("New login", 0), indexed.library[3]};
+    moved[3].aiComponentsCore = {"Log"}; // analysed since
+    for (const QList<Asset> &changed : {edited, moved}) {
+        const AssetTextIndex incremental(changed, &earlier);
+        const AssetTextIndex fresh(changed);
+        for (const QString term : {"log", "welcome", "catalog", "screen", "toggle", "new", "sign"})
+            EXPECT_EQ(incremental.matchesOf({term}), fresh.matchesOf({term})) << term.toStdString();
+    }
+}
+
 } // namespace
 } // namespace tarvel
