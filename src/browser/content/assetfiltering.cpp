@@ -120,9 +120,9 @@ bool searchesText(const AssetReloadSnapshot &snapshot) {
 }
 
 // The search, filter and order stages. The text stage takes each base asset's answer from the cache's
-// index when it holds the asset, else builds and tests its text; the stages pass positions of the base list, so each asset shown is
-// copied once, and not at all when the whole base list is shown in its own order or the cache holds it
-// in display order. A whole base list put in display order is kept in the cache.
+// index when it holds the asset, else builds and tests its text. The stages pass positions of the base
+// list, so each asset shown is copied once, and not at all when the whole base list is shown in its own
+// order or the cache holds it in display order; a whole base list put in display order is kept there.
 QList<Asset> filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCache *cache) {
     const QList<Asset> &base = snapshot.assets;
     const AssetTextIndex *textIndex = cache ? cache->textIndex.get() : nullptr;
@@ -239,17 +239,15 @@ QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot) {
 }
 
 FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadPassCache cache) {
-    // What was made of an older list only holds that list in memory; an older text index lends the texts
-    // of the assets that did not change to the new one.
-    if (cache.textIndex && !cache.textIndex->isBuiltOver(snapshot.libraryAssets)) {
-        const std::shared_ptr<const AssetTextIndex> previous = std::move(cache.textIndex);
-        if (searchesText(snapshot) && !snapshot.libraryAssets.isEmpty())
-            cache.textIndex = std::make_shared<const AssetTextIndex>(snapshot.libraryAssets, previous.get());
-    }
+    // What was made of older lists only holds them in memory; an older text index still lends the texts
+    // of the assets that did not change to the one made now.
+    std::shared_ptr<const AssetTextIndex> earlierIndex;
+    if (cache.textIndex && !cache.textIndex->isBuiltOver(snapshot.libraryAssets))
+        earlierIndex = std::exchange(cache.textIndex, nullptr);
     if (!isSameList(cache.sortedFrom, snapshot.assets))
         cache.sortedBase = cache.sortedFrom = {};
     if (searchesText(snapshot) && !cache.textIndex && !snapshot.libraryAssets.isEmpty())
-        cache.textIndex = std::make_shared<const AssetTextIndex>(snapshot.libraryAssets);
+        cache.textIndex = std::make_shared<const AssetTextIndex>(snapshot.libraryAssets, earlierIndex.get());
     QList<Asset> assets = filterWithCache(snapshot, &cache);
     return {std::move(assets), std::move(cache)};
 }
