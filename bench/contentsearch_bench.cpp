@@ -6,8 +6,9 @@
 // all of it ("screen"), which hands the grid the longest list. Between keystrokes the library's list does
 // not change, so each keystroke reuses the collection's list, the text index the first search built and
 // the collection in display order, as the content view does; the first search after the list changes
-// builds the index, timed on its own. One asset is in the trash, so "All" is drawn from the library. The colour filter is timed
-// over the same library, each asset with a five-colour palette, alone and as a whole reload pass.
+// builds the index, timed on its own: whole, and from the previous index after one asset changed. One
+// asset is in the trash, so "All" is drawn from the library. The colour filter is timed over the same
+// library, each asset with a five-colour palette, alone and as a whole reload pass.
 //
 // Each figure is the median of its rounds. No library is open: the manager's list is set directly and the
 // grid's cells ask for thumbnails that never come, so the figures are the content view's own work.
@@ -57,7 +58,8 @@ QList<Asset> makeAssets() {
         asset.height = shape.height();
         asset.dateAdded = start.addSecs(qint64(number) * 60 - (number % 7) * 3600);
         asset.dateModified = asset.dateAdded;
-        asset.isInTrash = number == 7; // libraries hold something in the trash, so "All" is not the whole list
+        // Libraries hold something in the trash, so "All" is not the library's whole list.
+        asset.isInTrash = number == 7;
         for (int entry = 0; entry < 5; ++entry) {
             const quint32 rgb = (quint32(number) * 2654435761u + quint32(entry) * 40503u) & 0xFFFFFFu;
             asset.colorPalette.append(QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0')).toUpper());
@@ -108,7 +110,8 @@ void searchKeystroke(benchmark::State &state, const QString &text, const std::st
         fixture->grid->setAssets({});
         const auto start = std::chrono::steady_clock::now();
         const AssetReloadSnapshot snapshot = fixture->snapshot(text, SearchFilter{});
-        assetfiltering::FilteredAssets filtered = assetfiltering::filterReloadSnapshot(snapshot, fixture->cache);
+        assetfiltering::FilteredAssets filtered =
+            assetfiltering::filterReloadSnapshot(snapshot, fixture->cache);
         fixture->cache = std::move(filtered.cache);
         fixture->grid->setAssets(filtered.assets);
         const double elapsed = millisecondsSince(start);

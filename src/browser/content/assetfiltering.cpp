@@ -35,8 +35,8 @@ QList<Asset> assetsWhere(const QList<Asset> &assets, Predicate predicate) {
 // The fields of an asset's searchable text, in their order: one list for the text and for the test
 // whether two assets have the same text.
 auto searchableFields(const Asset &asset) {
-    return std::tie(asset.name, asset.notes, asset.aiLabels, asset.ocrText, asset.sourceTitle, asset.aiCaption,
-                    asset.aiComponentsCore, asset.aiComponentsFree);
+    return std::tie(asset.name, asset.notes, asset.aiLabels, asset.ocrText, asset.sourceTitle,
+                    asset.aiCaption, asset.aiComponentsCore, asset.aiComponentsFree);
 }
 
 QString searchablePart(const QString &field) { return field; }

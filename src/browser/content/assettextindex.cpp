@@ -19,8 +19,8 @@ AssetTextIndex::AssetTextIndex(QList<Asset> libraryAssets, const AssetTextIndex 
     for (qsizetype position = 0; position < m_assets.size(); ++position) {
         const Asset &asset = m_assets.at(position);
         m_starts.push_back(m_texts.size());
-        const std::optional<QStringView> kept = previous ? previous->unchangedText(asset, position, previousPositionsByID)
-                                                         : std::nullopt;
+        const std::optional<QStringView> kept =
+            previous ? previous->unchangedText(asset, position, previousPositionsByID) : std::nullopt;
         if (kept)
             m_texts += *kept;
         else
@@ -41,7 +41,7 @@ QStringView AssetTextIndex::textAt(qsizetype position) const {
 }
 
 std::optional<QStringView> AssetTextIndex::unchangedText(const Asset &asset, qsizetype positionGuess,
-                                                        QHash<Uuid, qsizetype> &positionsByID) const {
+                                                         QHash<Uuid, qsizetype> &positionsByID) const {
     qsizetype position = positionGuess;
     if (position >= m_assets.size() || m_assets.at(position).id != asset.id) {
         // Only a list whose assets moved gets here; the positions are then looked up by ID.
