@@ -31,6 +31,8 @@ public:
     ContentReloadPipeline(Clock &clock, MakeSnapshot makeSnapshot, Apply apply, QObject *parent = nullptr);
 
     void requestReload();
+    // Lets go of what the last pass cached, so that a closed library's assets are not held in memory.
+    void releaseCache() { m_cache = {}; }
 
     // The number of the newest request.
     quint64 generation() const { return m_generation; }

@@ -104,6 +104,8 @@ void ContentViewController::handleLibraryDidClose() {
     m_filteredAssetIDs.clear();
     m_semanticSearchResultIDs.clear();
     m_semanticSearchTask.cancel();
+    m_baseListMemo = {};
+    m_pipeline.releaseCache();
     setEmptyStateAction({}, {});
     m_grid->setAssets({});
     updateTitle();
