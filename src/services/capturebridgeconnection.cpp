@@ -52,8 +52,14 @@ void CaptureBridgeConnection::readAvailable() {
     while (!m_replied && !m_requestHandedOn && m_socket->bytesAvailable() > 0) {
         const QByteArray chunk = m_socket->read(receiveChunkSize);
         const HttpRequestParser::Status status = m_parser.append(chunk);
-        if (status == HttpRequestParser::Status::incomplete)
+        if (status == HttpRequestParser::Status::incomplete) {
+            // The header is accepted (its limits checked): let a waiting client send the body now.
+            if (m_parser.expectsContinue() && !m_sentContinue) {
+                m_sentContinue = true;
+                m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            }
             continue;
+        }
         if (status != HttpRequestParser::Status::complete) {
             answerParserStatus(status);
             return;

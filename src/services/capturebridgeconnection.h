@@ -54,6 +54,7 @@ private:
     ScheduledCall m_timeout;
     bool m_replied = false;
     bool m_requestHandedOn = false;
+    bool m_sentContinue = false; // the interim "100 Continue" goes out at most once
 };
 
 } // namespace tarvel

@@ -86,6 +86,16 @@ std::optional<qint64> HttpRequestParser::parseContentLength(QStringView headerTe
     return 0;
 }
 
+bool HttpRequestParser::parseExpectsContinue(QStringView headerText) {
+    for (const QStringView line : headerText.split(QStringLiteral("\r\n"))) {
+        if (!line.startsWith(QLatin1String("expect:"), Qt::CaseInsensitive))
+            continue;
+        if (const auto parts = splitHeaderLine(line))
+            return trimBlanks(parts->second).compare(QLatin1String("100-continue"), Qt::CaseInsensitive) == 0;
+    }
+    return false;
+}
+
 std::optional<HttpRequest> HttpRequestParser::parseRequest(const QByteArray &bytes) {
     const qsizetype headerEnd = bytes.indexOf(headerTerminator);
     if (headerEnd < 0)
@@ -135,6 +145,7 @@ HttpRequestParser::Status HttpRequestParser::append(QByteArrayView bytes) {
         if (*length > m_limits.maxBodyBytes)
             return finish(Status::bodyTooLarge);
         m_contentLength = *length;
+        m_expectsContinue = parseExpectsContinue(header);
         // Grown once to its final size rather than doubled step by step while a large body arrives.
         m_buffer.reserve(m_headerEnd + headerTerminator.size() + m_contentLength);
     }

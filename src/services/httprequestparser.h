@@ -42,6 +42,9 @@ public:
     // later bytes change nothing.
     Status append(QByteArrayView bytes);
     Status status() const { return m_status; }
+    // Whether the header, once read, asks for an interim "100 Continue" before the client sends its body
+    // ("Expect: 100-continue"); clients such as curl otherwise wait a second before sending a large body.
+    bool expectsContinue() const { return m_expectsContinue; }
     // The request, once complete; the parser then holds nothing more.
     HttpRequest takeRequest();
 
@@ -50,6 +53,8 @@ public:
     // decimal number gives 0, as does a header without the line; a negative value or one beyond 64 bits
     // gives none.
     static std::optional<qint64> parseContentLength(QStringView headerText);
+    // Whether a header block holds "Expect: 100-continue" (name and value in any letter case).
+    static bool parseExpectsContinue(QStringView headerText);
     // Splits a whole request (header, empty line, body) into its parts; none when the header is not UTF-8
     // or the request line has fewer than two words.
     static std::optional<HttpRequest> parseRequest(const QByteArray &bytes);
@@ -62,6 +67,7 @@ private:
     QByteArray m_buffer;
     qint64 m_headerEnd = -1; // offset of "\r\n\r\n", once found
     qint64 m_contentLength = 0;
+    bool m_expectsContinue = false;
     HttpRequest m_request;
 };
 

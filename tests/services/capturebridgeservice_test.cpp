@@ -197,6 +197,30 @@ TEST_F(CaptureBridgeTest, limits_are_answered_before_the_data_is_held) {
         EXPECT_EQ(send(test.request).status, test.status) << test.request.left(60).toStdString();
 }
 
+// curl asks before sending a large body and would otherwise wait a second for the interim answer.
+TEST_F(CaptureBridgeTest, a_client_that_expects_continue_is_told_to_send_its_body) {
+    const QByteArray request = httpRequest("POST", "/capture", captureBody(QStringLiteral("asks")),
+                                           {"Authorization: Bearer " + token, "Expect: 100-continue"});
+    const qsizetype bodyStart = request.indexOf("\r\n\r\n") + 4;
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
+    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    socket.write(request.left(bodyStart));
+    QByteArray received;
+    ASSERT_TRUE(waitUntil([&] {
+        received += socket.readAll();
+        return received.contains("\r\n\r\n");
+    }));
+    EXPECT_EQ(received, QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+    socket.write(request.mid(bodyStart));
+    ASSERT_TRUE(waitUntil([&] {
+        received += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    }));
+    received += socket.readAll();
+    EXPECT_TRUE(received.mid(25).startsWith("HTTP/1.1 202")) << received.toStdString();
+}
+
 TEST_F(CaptureBridgeTest, a_request_that_stalls_is_timed_out) {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());

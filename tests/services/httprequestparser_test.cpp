@@ -110,3 +110,17 @@ TEST(HttpRequestParser, malformed_requests_are_refused_once_complete) {
     // Bare line feeds never end the header.
     EXPECT_EQ(parseAll("GET /health HTTP/1.1\n\n").first, Status::incomplete);
 }
+
+TEST(HttpRequestParser, tells_once_the_header_is_read_whether_the_client_waits_to_continue) {
+    const QList<std::pair<QByteArray, bool>> cases{
+        {"Expect: 100-continue", true}, {"EXPECT:100-Continue ", true}, {"Expect: 200-ok", false},
+        {"X-Expect: 100-continue", false}, {"Host: x", false},
+    };
+    for (const auto &[header, expected] : cases) {
+        HttpRequestParser parser;
+        EXPECT_EQ(parser.append("POST /capture HTTP/1.1\r\nContent-Length: 5\r\n" + header), Status::incomplete);
+        EXPECT_FALSE(parser.expectsContinue()) << header.toStdString();
+        EXPECT_EQ(parser.append("\r\n\r\n"), Status::incomplete);
+        EXPECT_EQ(parser.expectsContinue(), expected) << header.toStdString();
+    }
+}
