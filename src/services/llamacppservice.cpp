@@ -17,6 +17,21 @@ QList<ModelStore::Entry> visionCatalogue() {
     return entries;
 }
 
+LlamaServerTexts visionServerTexts() {
+    return LlamaServerTexts{
+        QStringLiteral("🚀 Starting llama-server with model: "),
+        QStringLiteral("✅ llama-server started on port %1"),
+        QStringLiteral("🛑 Server startup cancelled"),
+        QStringLiteral("🛑 Stopping llama-server (PID: %1)"),
+        QStringLiteral("⚠️ Server didn't stop gracefully, force killing..."),
+        QStringLiteral("✅ Server stopped"),
+        QStringLiteral("ℹ️ llama-server exited (expected): "),
+        QStringLiteral("❌ llama-server exited unexpectedly: "),
+        QStringLiteral("🧪 llama-server log tail:"),
+        LlamaCppError{LlamaCppError::Kind::timeout}.message(),
+    };
+}
+
 constexpr int diagnosticsLineCount = 8;
 constexpr int crashTailLineCount = 10;
 constexpr qint64 killEscalationWindowMs = 120'000;
@@ -35,22 +50,15 @@ LlamaCppService &LlamaCppService::shared() {
 LlamaCppService::LlamaCppService(InferenceEnvironment environment)
     : m_environment(std::move(environment))
     , m_models(m_environment.visionModelsDirectory(), *m_environment.defaults,
-               QStringLiteral("llamaCpp.selectedModelId"), visionCatalogue()) {
+               QStringLiteral("llamaCpp.selectedModelId"), visionCatalogue())
+    , m_server(*m_environment.clock, m_environment.applicationSupport, m_environment.visionServerPort,
+               visionServerTexts(), recentServerLogLimit, crashTailLineCount,
+               [this](const LlamaServerExitNote &note) { handleServerExit(note); }) {
     QDir().mkpath(m_models.modelsDirectory());
 }
 
 LlamaCppService::~LlamaCppService() {
-    // The processes go before the thread that owns them.
-    try {
-        m_actor.post([this] { discardProcesses(); }).waitForFinished();
-    } catch (...) {
-        // Already stopped: its processes went with it.
-    }
-}
-
-void LlamaCppService::discardProcesses() {
-    if (QObject *context = m_actor.context())
-        qDeleteAll(context->findChildren<LlamaServerProcess *>(Qt::FindDirectChildrenOnly));
+    LlamaServerSupervisor::discardProcesses(m_actor);
 }
 
 std::optional<VisionModel> LlamaCppService::storedSelectedModel() const {
@@ -104,7 +112,7 @@ QCoro::Task<void> LlamaCppService::prestartVisionServer() {
 }
 
 QCoro::Task<void> LlamaCppService::prestartNow() {
-    if (m_isServerStarting || hasRunningProcess())
+    if (m_server.isStarting() || m_server.hasRunningProcess())
         co_return;
     const CancellationToken neverCancelled;
     const VoidResult started = co_await startNow(neverCancelled);
@@ -117,7 +125,7 @@ QCoro::Task<QString> LlamaCppService::serverStateSummary() {
 }
 
 QCoro::Task<QStringList> LlamaCppService::recentServerLogLines(int count) {
-    return m_actor.call([this, count] { return newestLines(m_recentServerLogLines, count); });
+    return m_actor.call([this, count] { return m_server.newestLogLines(count); });
 }
 
 QCoro::Task<void> LlamaCppService::logServerDiagnostics(QString label) {
@@ -129,7 +137,7 @@ QCoro::Task<VisionServerLaunchProfile> LlamaCppService::launchProfile() {
 }
 
 QCoro::Task<bool> LlamaCppService::isServerRunning() {
-    return m_actor.call([this] { return hasRunningProcess(); });
+    return m_actor.call([this] { return m_server.hasRunningProcess(); });
 }
 
 QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeImage(QString filePath,
@@ -137,30 +145,20 @@ QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeImage(QString 
     return m_actor.call(&LlamaCppService::analyzeNow, this, std::move(filePath), std::move(token));
 }
 
-bool LlamaCppService::hasRunningProcess() const {
-    return m_serverProcess && m_serverProcess->isRunning();
-}
-
 QString LlamaCppService::stateSummary() const {
-    const std::optional<qint64> uptime = serverUptimeSeconds();
+    const std::optional<qint64> uptime = m_server.uptimeSeconds();
     return QStringLiteral("running=%1,starting=%2,pid=%3,model=%4,profile=%5,uptime=%6,lastExit=%7")
-        .arg(hasRunningProcess() ? QStringLiteral("true") : QStringLiteral("false"),
-             m_isServerStarting ? QStringLiteral("true") : QStringLiteral("false"),
-             QString::number(m_serverProcess ? m_serverProcess->pid() : 0),
-             m_currentModelId.value_or(QStringLiteral("nil")), rawValue(m_launchProfile),
+        .arg(m_server.hasRunningProcess() ? QStringLiteral("true") : QStringLiteral("false"),
+             m_server.isStarting() ? QStringLiteral("true") : QStringLiteral("false"),
+             QString::number(m_server.pid()), m_server.currentModelId().value_or(QStringLiteral("nil")),
+             rawValue(m_launchProfile),
              uptime ? QString::number(*uptime) + QLatin1Char('s') : QStringLiteral("none"),
              m_lastServerExitSummary.value_or(QStringLiteral("none")));
 }
 
-std::optional<qint64> LlamaCppService::serverUptimeSeconds() const {
-    if (!m_serverStartedAt)
-        return std::nullopt;
-    return m_serverStartedAt->msecsTo(m_environment.clock->now()) / 1000;
-}
-
 void LlamaCppService::printDiagnostics(const QString &label) const {
     Console::print(QStringLiteral("🧪 ") + label + QStringLiteral(": ") + stateSummary());
-    const QStringList lines = newestLines(m_recentServerLogLines, diagnosticsLineCount);
+    const QStringList lines = m_server.newestLogLines(diagnosticsLineCount);
     if (lines.isEmpty())
         return;
     Console::print(QStringLiteral("🧪 Recent llama-server logs:"));
@@ -168,49 +166,20 @@ void LlamaCppService::printDiagnostics(const QString &label) const {
         Console::print(QStringLiteral("   ") + line);
 }
 
-void LlamaCppService::handleServerOutputLine(const QString &line) {
-    appendToRing(m_recentServerLogLines, line, recentServerLogLimit);
-}
-
-void LlamaCppService::clearProcessFields() {
-    if (m_serverProcess)
-        m_serverProcess->detachOutput();
-    m_serverProcess = nullptr;
-    m_currentModelId.reset();
-    m_serverStartedAt.reset();
-    serverRecord().remove();
-}
-
-void LlamaCppService::handleServerTermination(const ServerExit &exit) {
-    const bool expected = m_expectedTerminationPIDs.remove(exit.pid);
+void LlamaCppService::handleServerExit(const LlamaServerExitNote &note) {
+    const ServerExit &exit = note.exit;
     m_lastServerExitSummary = QStringLiteral("pid=%1,reason=%2,status=%3,expected=%4")
                                   .arg(exit.pid)
                                   .arg(exit.reasonText())
                                   .arg(exit.status)
-                                  .arg(expected ? QStringLiteral("true") : QStringLiteral("false"));
-    const std::optional<qint64> uptime = serverUptimeSeconds();
-    // The exit of an older process leaves the current one alone.
-    if (m_serverProcess && m_serverProcess->pid() == exit.pid)
-        clearProcessFields();
-
-    const QString details =
-        QStringLiteral("pid=%1, reason=%2, status=%3").arg(exit.pid).arg(exit.reasonText()).arg(exit.status);
-    if (expected) {
-        Console::print(QStringLiteral("ℹ️ llama-server exited (expected): ") + details);
+                                  .arg(note.expected ? QStringLiteral("true") : QStringLiteral("false"));
+    if (note.expected)
         return;
-    }
-    Console::print(QStringLiteral("❌ llama-server exited unexpectedly: ") + details);
-    if (uptime)
-        Console::print(QStringLiteral("🧪 llama-server uptime before crash: %1s").arg(*uptime));
+    if (note.uptimeSeconds)
+        Console::print(QStringLiteral("🧪 llama-server uptime before crash: %1s").arg(*note.uptimeSeconds));
     if (m_lastVisionRequestContext)
         Console::print(QStringLiteral("🧪 Last vision request: ") + *m_lastVisionRequestContext);
     applyCrashLoopGuard(exit);
-    const QStringList tail = newestLines(m_recentServerLogLines, crashTailLineCount);
-    if (tail.isEmpty())
-        return;
-    Console::print(QStringLiteral("🧪 llama-server log tail:"));
-    for (const QString &line : tail)
-        Console::print(QStringLiteral("   ") + line);
 }
 
 void LlamaCppService::applyCrashLoopGuard(const ServerExit &exit) {
@@ -234,10 +203,6 @@ void LlamaCppService::applyCrashLoopGuard(const ServerExit &exit) {
     Console::print(QStringLiteral("🛡️ Vision crash-loop guard: switching launch profile ") +
                    rawValue(previous) + QStringLiteral(" → ") + rawValue(m_launchProfile) +
                    QStringLiteral(" (") + description(m_launchProfile) + QLatin1Char(')'));
-}
-
-StaleServerRecord LlamaCppService::serverRecord() const {
-    return StaleServerRecord(m_environment.applicationSupport, serverPort());
 }
 
 } // namespace tarvel

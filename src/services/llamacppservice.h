@@ -8,9 +8,8 @@
 #include "services/downloadprogress.h"
 #include "services/inferenceenvironment.h"
 #include "services/llamacpperror.h"
-#include "services/llamaserverprocess.h"
+#include "services/llamaserversupervisor.h"
 #include "services/modelstore.h"
-#include "services/staleserverrecord.h"
 #include "services/visionmodel.h"
 #include "services/visionserverlaunchprofile.h"
 
@@ -20,7 +19,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -127,27 +125,17 @@ public:
 private:
     QCoro::Task<VoidResult> startNow(CancellationToken token);
     QCoro::Task<void> prestartNow();
-    void clearProcessFields();
-    void discardProcesses();
     QCoro::Task<VoidResult> waitForStartInProgress(bool announce, CancellationToken token);
-    QCoro::Task<VoidResult> launchAndWait(QString modelId, QString modelFile, QString binary,
-                                          QUuid startToken, CancellationToken token);
     QCoro::Task<VoidResult> ensureHealthyNow(QString reason, std::chrono::milliseconds timeout,
                                              CancellationToken token);
     QCoro::Task<bool> probeHealth(std::chrono::milliseconds timeout);
     QCoro::Task<void> stopNow();
-    QCoro::Task<void> clearStaleServer();
-    StaleServerRecord serverRecord() const;
-    void checkStartStillCurrent(const QUuid &startToken, const CancellationToken &token) const;
     QStringList launchArguments(const QString &modelId, const QString &modelFile) const;
 
-    void handleServerOutputLine(const QString &line);
-    void handleServerTermination(const ServerExit &exit);
+    void handleServerExit(const LlamaServerExitNote &note);
     void applyCrashLoopGuard(const ServerExit &exit);
     QString stateSummary() const;
     void printDiagnostics(const QString &label) const;
-    std::optional<qint64> serverUptimeSeconds() const;
-    bool hasRunningProcess() const;
 
     QCoro::Task<Result<VisionAnalysisResult>> analyzeNow(QString filePath, CancellationToken token);
 
@@ -161,14 +149,8 @@ private:
     const ModelStore m_models;
 
     // Everything below is touched on the actor's thread only.
-    QPointer<LlamaServerProcess> m_serverProcess; // the current process; older ones are gone or stopping
-    bool m_isServerStarting = false;
-    QUuid m_serverStartOperationToken = QUuid::createUuid();
-    std::optional<QString> m_currentModelId;
-    QStringList m_recentServerLogLines;
-    QSet<qint64> m_expectedTerminationPIDs;
+    LlamaServerSupervisor m_server;
     std::optional<QString> m_lastServerExitSummary;
-    std::optional<QDateTime> m_serverStartedAt;
     std::optional<QString> m_lastVisionRequestContext;
     VisionServerLaunchProfile m_launchProfile = VisionServerLaunchProfile::defaultFast;
     QList<QDateTime> m_unexpectedKillTimestamps;

@@ -158,7 +158,7 @@ void LlamaCppService::cancelDownloadNow() {
 }
 
 QCoro::Task<VoidResult> LlamaCppService::deleteNow(QString modelId) {
-    if (m_currentModelId == modelId) {
+    if (m_server.currentModelId() == modelId) {
         Console::print(QStringLiteral("🛑 Deleted model is active; stopping server before removal: ") +
                        modelId);
         co_await stopNow();

@@ -1,12 +1,8 @@
 #include "services/llamacppservice.h"
 
-#include "platform/cancellationerror.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "services/loopbackhttp.h"
-#include "services/serverreadiness.h"
-
-#include <csignal>
 
 namespace tarvel {
 
@@ -15,22 +11,15 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds runningServerProbeTimeout = 3s;
-constexpr std::chrono::milliseconds concurrentStartLimit = 45s;
-constexpr std::chrono::milliseconds concurrentStartPoll = 250ms;
-constexpr std::chrono::milliseconds readinessTimeout = 30s;
-constexpr std::chrono::milliseconds gracefulStopLimit = 5s;
-constexpr std::chrono::milliseconds stopPoll = 100ms;
-constexpr std::chrono::milliseconds afterKillPause = 500ms;
-constexpr std::chrono::milliseconds afterStaleServerPause = 500ms;
 
 } // namespace
 
 QCoro::Task<VoidResult> LlamaCppService::startNow(CancellationToken token) {
-    if (m_isServerStarting) {
+    if (m_server.isStarting()) {
         const VoidResult shared = co_await waitForStartInProgress(true, token);
         co_return shared;
     }
-    if (hasRunningProcess()) {
+    if (m_server.hasRunningProcess()) {
         const bool healthy = co_await probeHealth(runningServerProbeTimeout);
         if (healthy) {
             Console::print(QStringLiteral("⚠️ Server already running and healthy"));
@@ -48,23 +37,11 @@ QCoro::Task<VoidResult> LlamaCppService::startNow(CancellationToken token) {
     if (!modelId || !modelFile)
         co_return LlamaCppError::fail(LlamaCppError::Kind::modelNotDownloaded);
 
-    const QUuid startToken = QUuid::createUuid();
-    m_serverStartOperationToken = startToken;
-    m_isServerStarting = true;
-    VoidResult outcome = success();
-    bool cancelled = false;
-    try {
-        outcome = co_await launchAndWait(*modelId, *modelFile, *binary, startToken, token);
-    } catch (const CancellationError &) {
-        cancelled = true;
-    }
-    if (cancelled || !outcome)
-        co_await stopNow(); // also renews the token
-    m_isServerStarting = false;
-    if (cancelled) {
-        Console::print(QStringLiteral("🛑 Server startup cancelled"));
-        throw CancellationError();
-    }
+    const QString profileLine = QStringLiteral("🧪 Vision launch profile: ") + rawValue(m_launchProfile) +
+                                QStringLiteral(" (") + description(m_launchProfile) + QLatin1Char(')');
+    LlamaServerLaunch launch{*modelId, *binary, launchArguments(*modelId, *modelFile), {profileLine}};
+    QCoro::Task<VoidResult> starting = m_server.start(std::move(launch), m_actor.context(), token);
+    const VoidResult outcome = co_await std::move(starting);
     if (!outcome)
         co_return LlamaCppError::fail(LlamaCppError::Kind::serverStartFailed, outcome.error());
     co_return success();
@@ -73,20 +50,17 @@ QCoro::Task<VoidResult> LlamaCppService::startNow(CancellationToken token) {
 QCoro::Task<VoidResult> LlamaCppService::waitForStartInProgress(bool announce, CancellationToken token) {
     if (announce)
         Console::print(QStringLiteral("⏳ Server is already starting, waiting for readiness..."));
-    Clock &clock = *m_environment.clock;
-    const QDateTime since = clock.now();
-    for (;;) {
-        if (!m_isServerStarting) {
-            if (hasRunningProcess())
-                co_return success();
-            co_return LlamaCppError::fail(LlamaCppError::Kind::serverStartFailed,
-                                          QStringLiteral("Server startup did not complete"));
-        }
-        if (since.msecsTo(clock.now()) > concurrentStartLimit.count())
-            co_return LlamaCppError::fail(LlamaCppError::Kind::timeout);
-        token.throwIfCancelled();
-        co_await clock.sleep(concurrentStartPoll, token);
+    const LlamaServerSupervisor::StartWait waited = co_await m_server.waitForStartInProgress(token);
+    switch (waited) {
+    case LlamaServerSupervisor::StartWait::running:
+        co_return success();
+    case LlamaServerSupervisor::StartWait::notCompleted:
+        co_return LlamaCppError::fail(LlamaCppError::Kind::serverStartFailed,
+                                      QStringLiteral("Server startup did not complete"));
+    case LlamaServerSupervisor::StartWait::timedOut:
+        break;
     }
+    co_return LlamaCppError::fail(LlamaCppError::Kind::timeout);
 }
 
 QStringList LlamaCppService::launchArguments(const QString &modelId, const QString &modelFile) const {
@@ -103,66 +77,15 @@ QStringList LlamaCppService::launchArguments(const QString &modelId, const QStri
     return arguments;
 }
 
-void LlamaCppService::checkStartStillCurrent(const QUuid &startToken, const CancellationToken &token) const {
-    if (m_serverStartOperationToken != startToken || token.isCancelled())
-        throw CancellationError();
-}
-
-QCoro::Task<VoidResult> LlamaCppService::launchAndWait(QString modelId, QString modelFile, QString binary,
-                                                       QUuid startToken, CancellationToken token) {
-    co_await clearStaleServer();
-    Console::print(QStringLiteral("🚀 Starting llama-server with model: ") + modelId);
-    Console::print(QStringLiteral("🧪 Vision launch profile: ") + rawValue(m_launchProfile) +
-                   QStringLiteral(" (") + description(m_launchProfile) + QLatin1Char(')'));
-    const QStringList arguments = launchArguments(modelId, modelFile);
-
-    checkStartStillCurrent(startToken, token);
-    auto *process = new LlamaServerProcess([this](const QString &line) { handleServerOutputLine(line); },
-                                           [this](const ServerExit &exit) { handleServerTermination(exit); },
-                                           m_actor.context());
-    const VoidResult launched = process->start(binary, arguments);
-    if (!launched) {
-        delete process;
-        co_return launched;
-    }
-    m_serverProcess = process;
-    m_currentModelId = modelId;
-    m_serverStartedAt = m_environment.clock->now();
-    serverRecord().write(process->pid(), binary);
-
-    checkStartStillCurrent(startToken, token);
-    // Built in statements of their own: GCC 12 released the captures of lambdas built inside an awaited
-    // expression twice.
-    std::function<void()> throwIfStale = [this, startToken, token] { checkStartStillCurrent(startToken, token); };
-    std::function<bool()> isProcessRunning = [this] { return hasRunningProcess(); };
-    QCoro::Task<Readiness> answering = waitUntilServerAnswers(*m_environment.clock, serverPort(), readinessTimeout,
-                                                              std::move(throwIfStale),
-                                                              std::move(isProcessRunning), token);
-    const Readiness readiness = co_await std::move(answering);
-    if (readiness == Readiness::timedOut)
-        co_return LlamaCppError::fail(LlamaCppError::Kind::timeout);
-    checkStartStillCurrent(startToken, token);
-    Console::print(QStringLiteral("✅ llama-server started on port %1").arg(serverPort()));
-    co_return success();
-}
-
-QCoro::Task<void> LlamaCppService::clearStaleServer() {
-    const bool stopped = co_await serverRecord().stopLiveServer(*m_environment.clock);
-    if (!stopped)
-        co_return;
-    Console::print(QStringLiteral("🧹 Cleaned up orphan processes on port %1").arg(serverPort()));
-    co_await m_environment.clock->sleep(afterStaleServerPause);
-}
-
 QCoro::Task<VoidResult> LlamaCppService::ensureHealthyNow(QString reason, std::chrono::milliseconds timeout,
                                                           CancellationToken token) {
     if (!m_models.resolveSelectedModelId())
         co_return LlamaCppError::fail(LlamaCppError::Kind::modelNotDownloaded);
-    if (m_isServerStarting) {
+    if (m_server.isStarting()) {
         const VoidResult shared = co_await waitForStartInProgress(false, token);
         co_return shared;
     }
-    if (hasRunningProcess()) {
+    if (m_server.hasRunningProcess()) {
         const bool healthy = co_await probeHealth(timeout);
         if (healthy)
             co_return success();
@@ -184,29 +107,7 @@ QCoro::Task<bool> LlamaCppService::probeHealth(std::chrono::milliseconds timeout
 }
 
 QCoro::Task<void> LlamaCppService::stopNow() {
-    m_serverStartOperationToken = QUuid::createUuid();
-    const QPointer<LlamaServerProcess> process = m_serverProcess;
-    if (!process || !process->isRunning()) {
-        if (process)
-            process->detachOutput();
-        m_serverProcess = nullptr;
-        m_currentModelId.reset();
-        co_return;
-    }
-    const qint64 pid = process->pid();
-    Console::print(QStringLiteral("🛑 Stopping llama-server (PID: %1)").arg(pid));
-    m_expectedTerminationPIDs.insert(pid);
-    process->terminate();
-    const bool exited = co_await process->waitForExit(*m_environment.clock, gracefulStopLimit, stopPoll);
-    if (!exited) {
-        Console::print(QStringLiteral("⚠️ Server didn't stop gracefully, force killing..."));
-        ::kill(pid_t(pid), SIGKILL);
-        co_await m_environment.clock->sleep(afterKillPause);
-    }
-    Console::print(QStringLiteral("✅ Server stopped"));
-    // A start that ran while this stop waited may have launched a newer process: that one stays.
-    if (!m_serverProcess || m_serverProcess == process)
-        clearProcessFields();
+    return m_server.stop();
 }
 
 } // namespace tarvel

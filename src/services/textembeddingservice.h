@@ -8,7 +8,7 @@
 #include "services/embeddingcache.h"
 #include "services/embeddingmodel.h"
 #include "services/inferenceenvironment.h"
-#include "services/llamaserverprocess.h"
+#include "services/llamaserversupervisor.h"
 #include "services/modelstore.h"
 #include "services/textembeddingerror.h"
 
@@ -16,7 +16,6 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -55,7 +54,7 @@ public:
     std::optional<QString> resolveSelectedModelId() const { return m_models.resolveSelectedModelId(); }
     std::optional<QString> modelFilePath(const QString &modelId) const;
 
-    // The loopback port of the server (8081 unless the environment says otherwise).
+    // The loopback port of the server (8082 unless the environment says otherwise).
     int serverPort() const { return m_environment.embeddingServerPort; }
 
     // --- Server and requests.
@@ -98,15 +97,7 @@ public:
 
 private:
     QCoro::Task<VoidResult> startNow(CancellationToken token);
-    QCoro::Task<VoidResult> launchAndWait(QString modelId, QString modelFile, QString binary,
-                                          QUuid startToken, CancellationToken token);
-    QCoro::Task<VoidResult> waitForServerReady(QUuid startToken, std::chrono::milliseconds timeout,
-                                               CancellationToken token);
     QCoro::Task<void> stopNow();
-    void checkStartStillCurrent(const QUuid &startToken, const CancellationToken &token) const;
-    bool hasRunningProcess() const;
-    void handleServerOutputLine(const QString &line);
-    void handleServerTermination(const ServerExit &exit);
     QCoro::Task<Result<EmbeddingVector>> embedNow(QString text, CancellationToken token);
     QCoro::Task<Result<QList<ScoredAsset>>> semanticSearchNow(QString query, int limit, float threshold);
 
@@ -119,12 +110,7 @@ private:
     const ModelStore m_models;
 
     // Everything below is touched on the actor's thread only.
-    QPointer<LlamaServerProcess> m_serverProcess; // the current process; older ones are gone or stopping
-    bool m_isServerStarting = false;
-    QUuid m_serverStartOperationToken = QUuid::createUuid();
-    std::optional<QString> m_currentModelId;
-    QStringList m_recentServerLogLines;
-    QSet<qint64> m_expectedTerminationPIDs;
+    LlamaServerSupervisor m_server;
     int m_embeddingDimension = 768;
     EmbeddingCache m_cache;
 

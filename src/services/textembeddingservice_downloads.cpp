@@ -134,7 +134,7 @@ void TextEmbeddingService::cancelDownloadNow() {
 QCoro::Task<VoidResult> TextEmbeddingService::deleteNow(QString modelId) {
     if (m_downloadingModelId == modelId)
         cancelDownloadNow();
-    if (m_currentModelId == modelId) {
+    if (m_server.currentModelId() == modelId) {
         Console::print(
             QStringLiteral(
                 "🛑 Deleted embedding model is active; stopping embedding server before removal: ") +

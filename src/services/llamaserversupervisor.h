@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/cancellationtoken.h"
+#include "platform/result.h"
+#include "services/llamaserverprocess.h"
+#include "services/staleserverrecord.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace tarvel {
+
+class ActorExecutor;
+class Clock;
+
+// The words one inference service uses for its server in console lines and start errors.
+struct LlamaServerTexts {
+    QString starting;           // followed by the model id
+    QString started;            // %1: the port
+    QString startupCancelled;
+    QString stopping;           // %1: the process id
+    QString forceKilling;
+    QString stopped;
+    QString exitedAsExpected;   // followed by the exit's details
+    QString exitedUnexpectedly; // followed by the exit's details
+    QString logTail;            // heads the newest output lines after an unexpected exit
+    QString readinessTimedOut;  // the start error of a server that never answered "/health"
+};
+
+// What a service asks a start to launch.
+struct LlamaServerLaunch {
+    QString modelId;
+    QString binary;
+    QStringList arguments;
+    QStringList announcements; // console lines printed after the "starting" line
+};
+
+// How a process exit was taken, for the service's own account of it.
+struct LlamaServerExitNote {
+    ServerExit exit;
+    bool expected = false;                // a stop of ours ended it
+    std::optional<qint64> uptimeSeconds;  // of the current process, when it was the one that ended
+};
+
+// The one llama-server an inference service runs on its loopback port: the process, the start under way
+// and the token that tells it from a newer start or a stop, the record that lets a later run stop a server
+// left behind, the process's recent output, and the start and stop sequences both services share. The
+// service keeps its own checks before a start and words every line in its own texts.
+//
+// Lives inside the service and is touched on its actor's thread only; calls interleave only where one
+// waits, and a stop that overtakes a start makes that start end with CancellationError.
+class LlamaServerSupervisor final {
+public:
+    using ExitObserver = std::function<void(const LlamaServerExitNote &note)>;
+
+    // An ended process is reported to `onExit` after the exit line and before the log tail, which
+    // follows an unexpected exit with the newest `crashTailLineCount` output lines.
+    LlamaServerSupervisor(Clock &clock, QString supportFolder, int port, LlamaServerTexts texts,
+                          int recentLogLimit, int crashTailLineCount, ExitObserver onExit);
+    Q_DISABLE_COPY_MOVE(LlamaServerSupervisor)
+
+    // Deletes the processes still owned by `actor`'s thread, from that thread, and waits for it: the
+    // processes must go before the thread. Does nothing once the actor has stopped.
+    static void discardProcesses(ActorExecutor &actor);
+
+    bool isStarting() const { return m_isStarting; }
+    bool hasRunningProcess() const;
+    qint64 pid() const { return m_process ? m_process->pid() : 0; }
+    const std::optional<QString> &currentModelId() const { return m_currentModelId; }
+    std::optional<qint64> uptimeSeconds() const;
+    // The newest `count` lines of the server's output ("[stderr] [pid:42] text"), oldest first.
+    QStringList newestLogLines(int count) const;
+
+    // Stops a server left behind on the port, launches `launch` as a child of `processParent` (an object
+    // living on the actor's thread) and waits until it answers "/health". A failed or cancelled start
+    // stops what it launched; the error is why it failed (the process's reason, or readinessTimedOut).
+    QCoro::Task<VoidResult> start(LlamaServerLaunch launch, QObject *processParent, CancellationToken token);
+
+    // How a wait for another call's start ended.
+    enum class StartWait { running, notCompleted, timedOut };
+    // Waits, up to 45 s, until the start under way has ended.
+    QCoro::Task<StartWait> waitForStartInProgress(CancellationToken token);
+
+    // Stops the process (terminate, up to 5 s, then kill) and makes any start under way stale. Never fails.
+    QCoro::Task<void> stop();
+
+private:
+    QCoro::Task<VoidResult> launchAndWait(LlamaServerLaunch launch, QObject *processParent, QUuid startToken,
+                                          CancellationToken token);
+    QCoro::Task<void> clearStaleServer();
+    void checkStartStillCurrent(const QUuid &startToken, const CancellationToken &token) const;
+    void clearProcessFields();
+    void handleOutputLine(const QString &line);
+    void handleTermination(const ServerExit &exit);
+    StaleServerRecord record() const { return StaleServerRecord(m_supportFolder, m_port); }
+
+    Clock &m_clock;
+    const QString m_supportFolder;
+    const int m_port;
+    const LlamaServerTexts m_texts;
+    const int m_recentLogLimit;
+    const int m_crashTailLineCount;
+    const ExitObserver m_onExit;
+
+    QPointer<LlamaServerProcess> m_process; // the current process; older ones are gone or stopping
+    bool m_isStarting = false;
+    QUuid m_startOperationToken = QUuid::createUuid();
+    std::optional<QString> m_currentModelId;
+    std::optional<QDateTime> m_startedAt;
+    QStringList m_recentLogLines;
+    QSet<qint64> m_expectedTerminationPIDs;
+};
+
+} // namespace tarvel
