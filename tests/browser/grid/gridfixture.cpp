@@ -1,7 +1,6 @@
 #include "gridfixture.h"
 
 #include "platform/blockingwait.h"
-#include "storage/folderurl.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,24 +13,12 @@ namespace tarvel::test {
 using namespace std::chrono_literals;
 
 void GridTest::SetUp() {
-    ASSERT_TRUE(root.isValid());
-    store = std::make_unique<LibraryStore>(
-        LibraryStore::Folders{root.filePath(QStringLiteral("support")), root.filePath(QStringLiteral("legacy"))},
-        clock);
-    const Result<Library> created = store->createLibrary(
-        QStringLiteral("References"), folderURL(root.filePath(QStringLiteral("References"))), LibraryColor::blue);
-    ASSERT_TRUE(created) << created.error().toStdString();
-    library = *created;
-    manager = std::make_unique<LibraryManager>(
-        LibraryManager::Dependencies{clock, notifications, database, *store, LibraryServices{}});
-    const VoidResult opened = blockingWait(manager->openLibrary(library));
-    ASSERT_TRUE(opened) << opened.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openNewLibrary(QStringLiteral("References"), LibraryColor::blue));
     loader = std::make_unique<ThumbnailLoader>(cache);
 }
 
 void GridTest::TearDown() {
-    if (manager)
-        blockingWait(manager->closeLibrary());
+    closeLibrary();
 }
 
 AssetGridServices GridTest::services() {
@@ -103,14 +90,6 @@ bool GridTest::waitUntil(const std::function<bool()> &condition) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
-}
-
-void GridTest::settle() {
-    for (int round = 0; round < 4; ++round) {
-        QCoreApplication::processEvents();
-        blockingWait(database.currentDatabaseURL());
-    }
-    QCoreApplication::processEvents();
 }
 
 } // namespace tarvel::test

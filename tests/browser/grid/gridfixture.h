@@ -3,22 +3,14 @@
 #include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetgridview.h"
 #include "browser/grid/desktopservices.h"
-#include "library/librarymanager.h"
+#include "library/openlibraryfixture.h"
 #include "library/soundplayer.h"
 #include "library/thumbnailcache.h"
 #include "library/thumbnailloader.h"
-#include "model/library.h"
-#include "platform/manualclock.h"
-#include "platform/notificationcenter.h"
-#include "storage/databasemanager.h"
-#include "storage/librarystore.h"
 
 #include <QColor>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUndoStack>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -71,7 +63,7 @@ public:
     QList<SoundEvent> played;
 };
 
-class GridTest : public ::testing::Test {
+class GridTest : public OpenLibraryTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -88,16 +80,7 @@ protected:
     Asset asset(const Uuid &id) const;
     // Runs the event loop until `condition` holds; false after five seconds.
     static bool waitUntil(const std::function<bool()> &condition);
-    // Lets queued events and the database writes run.
-    void settle();
 
-    QTemporaryDir root;
-    ManualClock clock;
-    NotificationCenter notifications;
-    DatabaseManager database;
-    std::unique_ptr<LibraryStore> store;
-    std::unique_ptr<LibraryManager> manager;
-    Library library;
     ThumbnailCache cache{64 * 1024 * 1024};
     std::unique_ptr<ThumbnailLoader> loader;
     RecordingDesktop desktop;

@@ -2,8 +2,6 @@
 
 #include "browser/popovers/popoverframe.h"
 #include "design/appearance.h"
-#include "platform/blockingwait.h"
-#include "storage/folderurl.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,18 +11,7 @@
 namespace tarvel::test {
 
 void PopoverTest::SetUp() {
-    ASSERT_TRUE(root.isValid());
-    store = std::make_unique<LibraryStore>(
-        LibraryStore::Folders{root.filePath(QStringLiteral("support")), root.filePath(QStringLiteral("legacy"))},
-        clock);
-    const Result<Library> created = store->createLibrary(
-        QStringLiteral("Moodboards"), folderURL(root.filePath(QStringLiteral("Moodboards"))), LibraryColor::teal);
-    ASSERT_TRUE(created) << created.error().toStdString();
-    library = *created;
-    manager = std::make_unique<LibraryManager>(
-        LibraryManager::Dependencies{clock, notifications, database, *store, LibraryServices{}});
-    const VoidResult opened = blockingWait(manager->openLibrary(library));
-    ASSERT_TRUE(opened) << opened.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openNewLibrary(QStringLiteral("Moodboards"), LibraryColor::teal));
 
     window.resize(760, 620);
     window.setAutoFillBackground(true);
@@ -37,8 +24,7 @@ void PopoverTest::SetUp() {
 
 void PopoverTest::TearDown() {
     Appearance::shared().setMode(AppearanceMode::light);
-    if (manager)
-        blockingWait(manager->closeLibrary());
+    closeLibrary();
     settle();
 }
 
@@ -47,14 +33,6 @@ Tag PopoverTest::addTag(const QString &name, TagColor color) { return manager->c
 Folder PopoverTest::addFolder(const QString &name) {
     manager->createFolder(name);
     return manager->folders.get().last();
-}
-
-void PopoverTest::settle() {
-    for (int round = 0; round < 4; ++round) {
-        QCoreApplication::processEvents();
-        blockingWait(database.currentDatabaseURL());
-    }
-    QCoreApplication::processEvents();
 }
 
 void PopoverTest::hover(QWidget &widget) {

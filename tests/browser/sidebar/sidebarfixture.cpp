@@ -2,34 +2,26 @@
 
 #include "platform/blockingwait.h"
 #include "platform/notificationcenter.h"
-#include "storage/folderurl.h"
 
 #include <QCoreApplication>
 
 namespace tarvel::test {
+
+SidebarTest::SidebarTest()
+    : OpenLibraryTest(QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC)) {}
 
 void SidebarTest::SetUp() {
     ASSERT_TRUE(root.isValid());
     defaults = std::make_unique<UserDefaults>(root.filePath(QStringLiteral("defaults.ini")));
     settings = std::make_unique<AppSettings>(*defaults);
     settings->extensionBannerDismissed.set(true);
-    store = std::make_unique<LibraryStore>(
-        LibraryStore::Folders{root.filePath(QStringLiteral("support")), root.filePath(QStringLiteral("legacy"))},
-        clock);
-    const Result<Library> created = store->createLibrary(
-        QStringLiteral("Moodboards"), folderURL(root.filePath(QStringLiteral("Moodboards"))), LibraryColor::teal);
-    ASSERT_TRUE(created) << created.error().toStdString();
-    library = *created;
     // The sidebar's observers listen on the default centre, as in the application.
-    manager = std::make_unique<LibraryManager>(LibraryManager::Dependencies{
-        clock, NotificationCenter::defaultCenter(), database, *store, LibraryServices{}});
-    const VoidResult opened = blockingWait(manager->openLibrary(library));
-    ASSERT_TRUE(opened) << opened.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openNewLibrary(QStringLiteral("Moodboards"), LibraryColor::teal, LibraryServices{},
+                                           &NotificationCenter::defaultCenter()));
 }
 
 void SidebarTest::TearDown() {
-    if (manager)
-        blockingWait(manager->closeLibrary());
+    closeLibrary();
     settle();
 }
 
@@ -65,14 +57,6 @@ Asset SidebarTest::asset(const Uuid &id) const {
 Uuid SidebarTest::addFolder(const QString &name) {
     manager->createFolder(name);
     return manager->folders.get().last().id;
-}
-
-void SidebarTest::settle() {
-    for (int round = 0; round < 4; ++round) {
-        QCoreApplication::processEvents();
-        blockingWait(database.currentDatabaseURL());
-    }
-    QCoreApplication::processEvents();
 }
 
 } // namespace tarvel::test

@@ -2,20 +2,13 @@
 
 #include "browser/sidebar/sidebardelegates.h"
 #include "browser/sidebar/sidebarservices.h"
-#include "library/librarymanager.h"
+#include "library/openlibraryfixture.h"
 #include "library/soundplayer.h"
-#include "model/library.h"
-#include "platform/manualclock.h"
 #include "platform/userdefaults.h"
 #include "settings/appsettings.h"
-#include "storage/databasemanager.h"
-#include "storage/librarystore.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUndoStack>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -50,8 +43,10 @@ public:
     QStringList requests;
 };
 
-class SidebarTest : public ::testing::Test {
+class SidebarTest : public OpenLibraryTest {
 protected:
+    SidebarTest();
+
     void SetUp() override;
     void TearDown() override;
 
@@ -60,17 +55,9 @@ protected:
     Asset addAsset(const QString &name, double daysAgo = 30);
     Asset asset(const Uuid &id) const;
     Uuid addFolder(const QString &name);
-    // Lets queued events and the database writes run.
-    void settle();
 
-    QTemporaryDir root;
-    ManualClock clock{QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC)};
-    DatabaseManager database;
-    std::unique_ptr<LibraryStore> store;
-    std::unique_ptr<LibraryManager> manager;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<AppSettings> settings;
-    Library library;
     RecordingSidebarSounds sounds;
     QUndoStack undoStack;
     int errorSounds = 0;

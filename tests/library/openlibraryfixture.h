@@ -1,0 +1,46 @@
+#pragma once
+
+#include "library/librarymanager.h"
+#include "library/libraryservices.h"
+#include "model/library.h"
+#include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
+#include "storage/databasemanager.h"
+#include "storage/librarystore.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The base of the view tests that drive a real library manager: a registry in a temporary folder, a new
+// library there opened over the real database service, a manual clock and a notification center of its own.
+namespace tarvel::test {
+
+class OpenLibraryTest : public ::testing::Test {
+protected:
+    explicit OpenLibraryTest(QDateTime clockStart = {});
+
+    // Creates the library `name` in the temporary folder and opens it with `services`; the manager posts
+    // to `center`, or to the fixture's own notification center when none is given. A failure is fatal to
+    // the test (wrap the call in ASSERT_NO_FATAL_FAILURE to stop the set-up there).
+    void openNewLibrary(const QString &name, LibraryColor color, LibraryServices services = {},
+                        NotificationCenter *center = nullptr);
+    // Closes the open library, if the set-up got as far as a manager.
+    void closeLibrary();
+    // Lets queued events and the database writes run.
+    void settle();
+
+    QTemporaryDir root;
+    ManualClock clock;
+    NotificationCenter notifications;
+    DatabaseManager database;
+    std::unique_ptr<LibraryStore> store;
+    std::unique_ptr<LibraryManager> manager;
+    Library library;
+};
+
+} // namespace tarvel::test
