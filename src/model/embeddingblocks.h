@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <mutex>
+
 namespace tarvel {
 
 // Holds many embeddings in a few large blocks instead of one allocation each. A library of 100,000
@@ -15,6 +17,10 @@ namespace tarvel {
 // search therefore read the same bytes; a block lives while any slice of it does; writing to one
 // slice detaches that slice alone, as with any shared QByteArray. Slices start 16-byte aligned, so
 // their floats can be read in place, and each is followed by a zero byte, as Qt's own arrays are.
+//
+// Thread-safe: a library loads its rows on several threads into one set of blocks, so that only one
+// block is ever left part-filled. The lock covers only the choice of a slice; the bytes are copied
+// outside it, each thread into its own slice.
 class EmbeddingBlocks final {
 public:
     // Room for about 5,000 embeddings of 768 floats per block.
@@ -25,6 +31,7 @@ public:
     QByteArray add(QByteArrayView bytes);
 
 private:
+    std::mutex m_mutex;
     QByteArray m_block; // the block being filled
     qsizetype m_used = 0;
 };

@@ -43,10 +43,12 @@ public:
     // library whose lists are all different (palettes) pays a bounded amount for them.
     struct Sharing {
         static constexpr qsizetype sharedListLimit = 4096;
+        explicit Sharing(EmbeddingBlocks &embeddings)
+            : embeddings(embeddings) {}
         TextInterner texts;
         QHash<QByteArray, QStringList> stringLists;
         QHash<QByteArray, QList<ScoredTag>> scoredTagLists;
-        EmbeddingBlocks embeddings;
+        EmbeddingBlocks &embeddings; // may be shared with the readers of other rows, on other threads
     };
 
     // Maps a row of `recordsql::selectAll(table, columns())`. NULL in a column that older layouts

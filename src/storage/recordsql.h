@@ -46,15 +46,17 @@ void reportSkippedRow(const QString &table, const QString &reason);
 template <typename R> struct ResultValue;
 template <typename T> struct ResultValue<Result<T>> { using type = T; };
 
-// Runs `query`, maps each row with `readRow(const SqliteStatement &) -> Result<T>` and hands each
-// record to `consume(T &&)`. A row that cannot be read is left out with a console line, so one
-// damaged row never hides a whole library.
+// Runs `query` with its `arguments` bound, maps each row with `readRow(const SqliteStatement &) ->
+// Result<T>` and hands each record to `consume(T &&)`. A row that cannot be read is left out with a
+// console line, so one damaged row never hides a whole library.
 template <typename ReadRow, typename Consume>
 VoidResult forEachRecord(SqliteConnection &connection, const QString &table, const QString &query,
-                         ReadRow &&readRow, Consume &&consume) {
+                         const QList<SqliteValue> &arguments, ReadRow &&readRow, Consume &&consume) {
     Result<SqliteStatement> statement = connection.prepare(query);
     if (!statement)
         return VoidResult::failure(statement.error());
+    if (const VoidResult bound = statement->bind(arguments); !bound)
+        return bound;
     for (;;) {
         const Result<bool> row = statement->step();
         if (!row)
@@ -67,6 +69,13 @@ VoidResult forEachRecord(SqliteConnection &connection, const QString &table, con
         else
             reportSkippedRow(table, record.error());
     }
+}
+
+template <typename ReadRow, typename Consume>
+VoidResult forEachRecord(SqliteConnection &connection, const QString &table, const QString &query,
+                         ReadRow &&readRow, Consume &&consume) {
+    return forEachRecord(connection, table, query, {}, std::forward<ReadRow>(readRow),
+                         std::forward<Consume>(consume));
 }
 
 // The records of `query` as a list (see forEachRecord).

@@ -1,5 +1,7 @@
 #include "storage/sqlitepool.h"
 
+#include "platform/parallelwork.h"
+
 #include <utility>
 
 namespace tarvel {
@@ -62,15 +64,26 @@ bool SqlitePool::isOpen() const {
 }
 
 Result<SqlitePool::ReaderLease> SqlitePool::borrowReader() {
+    Result<std::optional<ReaderLease>> lent = lendReader(true);
+    if (!lent)
+        return Result<ReaderLease>::failure(lent.error());
+    return std::move(**lent);
+}
+
+Result<std::optional<SqlitePool::ReaderLease>> SqlitePool::lendReader(bool wait) {
+    using Outcome = Result<std::optional<ReaderLease>>;
     std::unique_lock lock(m_readerMutex);
-    m_readerReturned.wait(
-        lock, [this] { return m_closed || !m_idleReaders.empty() || m_readerCount < maximumReaderCount; });
+    const auto available = [this] { return !m_idleReaders.empty() || m_readerCount < maximumReaderCount; };
+    if (wait)
+        m_readerReturned.wait(lock, [&] { return m_closed || available(); });
     if (m_closed)
-        return Result<ReaderLease>::failure(closedMessage());
+        return Outcome::failure(closedMessage());
+    if (!available())
+        return std::optional<ReaderLease>();
     if (!m_idleReaders.empty()) {
         std::unique_ptr<SqliteConnection> reader = std::move(m_idleReaders.back());
         m_idleReaders.pop_back();
-        return ReaderLease(*this, std::move(reader));
+        return std::optional<ReaderLease>(ReaderLease(*this, std::move(reader)));
     }
     // Counted before it is opened so that concurrent borrowers never open more than the limit.
     ++m_readerCount;
@@ -80,9 +93,47 @@ Result<SqlitePool::ReaderLease> SqlitePool::borrowReader() {
         lock.lock();
         --m_readerCount;
         m_readerReturned.notify_all();
-        return Result<ReaderLease>::failure(opened.error());
+        return Outcome::failure(opened.error());
     }
-    return ReaderLease(*this, std::make_unique<SqliteConnection>(std::move(opened).value()));
+    return std::optional<ReaderLease>(
+        ReaderLease(*this, std::make_unique<SqliteConnection>(std::move(opened).value())));
+}
+
+Result<SqlitePool::SnapshotReaders> SqlitePool::borrowSnapshotReaders(int wanted) {
+    using Outcome = Result<SnapshotReaders>;
+    SnapshotReaders readers;
+    Result<ReaderLease> first = borrowReader();
+    if (!first)
+        return Outcome::failure(first.error());
+    readers.m_leases.push_back(std::move(first).value());
+    while (readers.size() < wanted) {
+        // A reader that cannot be opened now only makes the read use fewer threads.
+        Result<std::optional<ReaderLease>> more = lendReader(false);
+        if (!more || !*more)
+            break;
+        readers.m_leases.push_back(std::move(**more));
+    }
+    // A deferred transaction takes its snapshot at its first read; holding the writer back while
+    // every reader makes one gives them all the same.
+    const std::lock_guard writerLock(m_writerMutex);
+    for (ReaderLease &lease : readers.m_leases) {
+        Result<SqliteTransaction> transaction =
+            SqliteTransaction::begin(lease.connection(), SqliteTransaction::Kind::Deferred);
+        if (!transaction)
+            return Outcome::failure(transaction.error());
+        readers.m_transactions.push_back(std::move(transaction).value());
+        if (const Result<QStringList> read =
+                lease.connection().selectTexts(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+            !read)
+            return Outcome::failure(read.error());
+    }
+    return readers;
+}
+
+VoidResult SqlitePool::SnapshotReaders::runTasks(
+    int taskCount, const std::function<VoidResult(SqliteConnection &, int)> &task) {
+    return runInParallel(size(), taskCount,
+                         [&](int worker, int index) { return task(connection(worker), index); });
 }
 
 void SqlitePool::giveBack(std::unique_ptr<SqliteConnection> reader) {

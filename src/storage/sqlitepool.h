@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -68,6 +70,37 @@ private:
         std::unique_ptr<SqliteConnection> m_connection;
     };
 
+public:
+    // Reader connections for one read split across threads, each inside a read transaction and all
+    // seeing the same snapshot: no write of this pool commits between their first reads, so the
+    // pieces read apart fit together as one read would. The transactions end and the connections go
+    // back to the pool when this goes out of scope.
+    class SnapshotReaders final {
+    public:
+        SnapshotReaders(SnapshotReaders &&) noexcept = default;
+        SnapshotReaders &operator=(SnapshotReaders &&) = delete;
+
+        int size() const { return int(m_leases.size()); }
+        SqliteConnection &connection(int index) { return m_leases.at(size_t(index)).connection(); }
+
+        // Runs `task(connection, index)` for every index in [0, taskCount) as runInParallel does, on
+        // a thread per connection.
+        VoidResult runTasks(int taskCount, const std::function<VoidResult(SqliteConnection &, int)> &task);
+
+    private:
+        friend class SqlitePool;
+        SnapshotReaders() = default;
+
+        std::vector<ReaderLease> m_leases;
+        std::vector<SqliteTransaction> m_transactions; // declared after the leases: ended first
+    };
+
+    // At least one and at most `wanted` readers on one snapshot. Beyond the first, only connections
+    // that are free at once are taken, so two such reads never wait on each other, nor on reads
+    // that are running.
+    Result<SnapshotReaders> borrowSnapshotReaders(int wanted);
+
+private:
     template <typename Work>
     static auto inTransaction(SqliteConnection &connection, SqliteTransaction::Kind kind, Work &&work)
         -> std::invoke_result_t<Work, SqliteConnection &> {
@@ -85,6 +118,9 @@ private:
 
     SqlitePool(QString path, SqliteConnection writer);
     Result<ReaderLease> borrowReader();
+    // An idle reader, or a new one while under the limit. When all are lent out: with `wait`, the next
+    // one given back; without, none.
+    Result<std::optional<ReaderLease>> lendReader(bool wait);
     void giveBack(std::unique_ptr<SqliteConnection> reader);
     QString closedMessage() const;
 

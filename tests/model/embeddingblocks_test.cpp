@@ -2,10 +2,13 @@
 #include "model/embeddingcacheentries.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 using namespace tarvel;
 
@@ -83,6 +86,34 @@ TEST(EmbeddingBlocks, fills_new_blocks_as_they_run_full_and_gives_large_arrays_t
     QByteArray large = blocks.add(pattern(EmbeddingBlocks::blockSize / 8, 7));
     EXPECT_EQ(large, pattern(EmbeddingBlocks::blockSize / 8, 7));
     EXPECT_FALSE(sameBlock(large, slices.last()));
+}
+
+TEST(EmbeddingBlocks, threads_adding_at_once_each_get_their_own_bytes_and_share_the_blocks) {
+    EmbeddingBlocks blocks;
+    constexpr int threadCount = 4;
+    constexpr qsizetype perThread = 3000; // together more than one block
+    std::vector<QList<QByteArray>> slices(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            for (qsizetype i = 0; i < perThread; ++i)
+                slices[size_t(t)].append(blocks.add(pattern(3072, char(t * 31 + i))));
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QSet<const void *> blocksUsed;
+    for (int t = 0; t < threadCount; ++t) {
+        for (qsizetype i = 0; i < perThread; ++i) {
+            QByteArray &slice = slices[size_t(t)][i];
+            ASSERT_EQ(slice, pattern(3072, char(t * 31 + i))) << t << ", " << i;
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(slice.constData()) % 16, 0u);
+            blocksUsed.insert(slice.data_ptr().d_ptr());
+        }
+    }
+    // Filled one after another, as from one thread: only the last block is part-filled.
+    const qsizetype perBlock = EmbeddingBlocks::blockSize / 3088;
+    EXPECT_EQ(blocksUsed.size(), (threadCount * perThread + perBlock - 1) / perBlock);
 }
 
 TEST(EmbeddingCacheEntries, lists_the_embeddings_of_assets_outside_the_trash_sharing_their_bytes) {

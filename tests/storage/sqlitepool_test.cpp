@@ -231,3 +231,64 @@ TEST_F(SqlitePoolTest, closed_pool_refuses_reads_and_writes) {
     EXPECT_FALSE(countItems());
     EXPECT_TRUE(pool->close()); // closing twice is harmless
 }
+
+namespace {
+
+Result<qint64> countOn(SqliteConnection &db) {
+    const Result<QStringList> count = db.selectTexts(QStringLiteral("SELECT count(*) FROM items"));
+    if (!count)
+        return Result<qint64>::failure(count.error());
+    return count->value(0).toLongLong();
+}
+
+TEST_F(SqlitePoolTest, snapshot_readers_all_keep_the_snapshot_they_started_on) {
+    ASSERT_TRUE(pool->write([](SqliteConnection &db) {
+        return db.execute(QStringLiteral("INSERT INTO items (value) VALUES ('first')"));
+    }));
+    Result<SqlitePool::SnapshotReaders> readers = pool->borrowSnapshotReaders(3);
+    ASSERT_TRUE(readers) << readers.error().toStdString();
+    ASSERT_EQ(readers->size(), 3);
+    // A write committed while they read is seen by none of them, and by the next read.
+    ASSERT_TRUE(pool->write([](SqliteConnection &db) {
+        return db.execute(QStringLiteral("INSERT INTO items (value) VALUES ('second')"));
+    }));
+    const VoidResult read = readers->runTasks(3, [](SqliteConnection &db, int) -> VoidResult {
+        const Result<qint64> count = countOn(db);
+        if (!count)
+            return VoidResult::failure(count.error());
+        if (*count != 1)
+            return VoidResult::failure(QStringLiteral("saw %1 rows").arg(*count));
+        return success();
+    });
+    EXPECT_TRUE(read) << read.error().toStdString();
+    EXPECT_EQ(countItems().value(), 2);
+}
+
+TEST_F(SqlitePoolTest, snapshot_readers_take_only_the_free_connections_beyond_the_first) {
+    Result<SqlitePool::SnapshotReaders> most = pool->borrowSnapshotReaders(SqlitePool::maximumReaderCount - 1);
+    ASSERT_TRUE(most);
+    EXPECT_EQ(most->size(), SqlitePool::maximumReaderCount - 1);
+    // One connection is left: a second split read gets it alone rather than waiting for more.
+    Result<SqlitePool::SnapshotReaders> rest = pool->borrowSnapshotReaders(3);
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->size(), 1);
+    EXPECT_EQ(countOn(rest->connection(0)).value(), 0);
+}
+
+TEST_F(SqlitePoolTest, closing_waits_for_snapshot_readers_and_then_refuses_them) {
+    std::optional<Result<SqlitePool::SnapshotReaders>> readers = pool->borrowSnapshotReaders(2);
+    ASSERT_TRUE(*readers);
+    std::atomic<bool> closed = false;
+    std::thread closer([&] {
+        EXPECT_TRUE(pool->close());
+        closed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(closed); // the readers are still lent out
+    readers.reset();
+    closer.join();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(pool->borrowSnapshotReaders(2));
+}
+
+} // namespace

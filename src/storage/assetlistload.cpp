@@ -1,0 +1,295 @@
+#include "storage/assetlistload.h"
+
+#include "platform/hugepages.h"
+#include "platform/parallelwork.h"
+#include "storage/assetlinktable.h"
+#include "storage/assetrecord.h"
+#include "storage/recordsql.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <vector>
+
+namespace tarvel::assetlistload {
+
+namespace {
+
+// Pieces per reader: smaller pieces than readers even out the threads' finishing times.
+constexpr int piecesPerReader = 4;
+
+// A run of consecutive rows: their row numbers (both ends included) and where they go in the list.
+struct Piece {
+    qint64 firstRowid = 0;
+    qint64 lastRowid = 0;
+    qsizetype firstSlot = 0;
+    qsizetype rowCount = 0;
+};
+
+// The list being filled, a slot per row, and what each row leaves beside its asset. Each piece writes
+// only its own slots, so the pieces fill it from several threads at once.
+struct ListSlots {
+    QList<Asset> assets;
+    std::vector<QByteArray> nonCanonicalIdTexts;
+    std::vector<std::optional<Uuid>> legacyFolderIDs;
+    std::vector<char> filled; // a row that could not be read leaves its slot empty
+
+    explicit ListSlots(qsizetype count) {
+        // Sized up front, so that 100,000 assets are never moved to a larger list; some 80 MB before
+        // their values: one block, touched once.
+        assets.reserve(count);
+        adviseHugePages(assets.data(), assets.capacity() * qsizetype(sizeof(Asset)));
+        assets.resize(count);
+        nonCanonicalIdTexts.resize(size_t(count));
+        legacyFolderIDs.resize(size_t(count));
+        filled.resize(size_t(count));
+    }
+
+    // Drops the slots of rows that could not be read.
+    void removeEmpty() {
+        qsizetype kept = 0;
+        for (qsizetype slot = 0; slot < assets.size(); ++slot) {
+            if (!filled[size_t(slot)])
+                continue;
+            if (kept != slot) {
+                assets[kept] = std::move(assets[slot]);
+                nonCanonicalIdTexts[size_t(kept)] = std::move(nonCanonicalIdTexts[size_t(slot)]);
+                legacyFolderIDs[size_t(kept)] = legacyFolderIDs[size_t(slot)];
+            }
+            ++kept;
+        }
+        assets.resize(kept);
+        nonCanonicalIdTexts.resize(size_t(kept));
+        legacyFolderIDs.resize(size_t(kept));
+    }
+};
+
+// The links of one table, grouped by asset in the order the table sorts them. An asset's group holds
+// the id text it was stored under when that is not the canonical one: only links with exactly the
+// text of the asset's own row belong to it.
+struct LinkRows {
+    struct Group {
+        Uuid asset;
+        QByteArray nonCanonicalAssetText;
+        qsizetype first = 0; // into `linked`
+        qsizetype end = 0;
+    };
+    std::vector<Group> groups;
+    std::vector<Uuid> linked;
+};
+
+// Where each loaded asset sits in the list, by id, and the stored text of the ids that are not
+// canonical (none in a library this system wrote).
+class AssetPositions final {
+public:
+    void reserve(qsizetype count) { m_positions.reserve(count); }
+
+    void add(const Uuid &id, qsizetype position, const QByteArray &nonCanonicalIdText) {
+        m_positions.insert(id, position);
+        if (!nonCanonicalIdText.isEmpty())
+            m_nonCanonicalTexts.insert(position, nonCanonicalIdText);
+    }
+
+    // The position of the asset whose stored id is the group's, text and all, or -1.
+    qsizetype find(const LinkRows::Group &group) const {
+        const qsizetype position = m_positions.value(group.asset, -1);
+        if (position < 0)
+            return -1;
+        const auto stored = m_nonCanonicalTexts.constFind(position);
+        const QByteArray storedText = stored == m_nonCanonicalTexts.cend() ? QByteArray() : *stored;
+        return storedText == group.nonCanonicalAssetText ? position : -1;
+    }
+
+private:
+    QHash<Uuid, qsizetype> m_positions;
+    QHash<qsizetype, QByteArray> m_nonCanonicalTexts;
+};
+
+// Every row number of the table, in order. SQLite reads them from an index, a small fraction of the rows.
+Result<std::vector<qint64>> readRowids(SqliteConnection &db) {
+    using Outcome = Result<std::vector<qint64>>;
+    Result<SqliteStatement> query = db.prepare(QStringLiteral("SELECT rowid FROM assets"));
+    if (!query)
+        return Outcome::failure(query.error());
+    std::vector<qint64> rowids;
+    for (;;) {
+        const Result<bool> row = query->step();
+        if (!row)
+            return Outcome::failure(row.error());
+        if (!*row)
+            break;
+        rowids.push_back(query->integer(0));
+    }
+    std::sort(rowids.begin(), rowids.end());
+    return rowids;
+}
+
+// The rows cut into `count` runs of (nearly) equal length, in order.
+std::vector<Piece> cutIntoPieces(const std::vector<qint64> &rowids, qsizetype count) {
+    const auto total = qsizetype(rowids.size());
+    std::vector<Piece> pieces;
+    for (qsizetype piece = 0; piece < count; ++piece) {
+        const qsizetype first = total * piece / count;
+        const qsizetype end = total * (piece + 1) / count;
+        if (first < end)
+            pieces.push_back({rowids[size_t(first)], rowids[size_t(end - 1)], first, end - first});
+    }
+    return pieces;
+}
+
+VoidResult readPiece(SqliteConnection &db, const Piece &piece, EmbeddingBlocks &embeddings, ListSlots &list,
+                     Asset *assetSlots) {
+    AssetRecord::Sharing sharing(embeddings);
+    qsizetype rowsRead = 0;
+    const VoidResult read = recordsql::forEachRecord(
+        db, AssetRecord::table,
+        recordsql::selectAll(AssetRecord::table, AssetRecord::columns(),
+                             QStringLiteral("WHERE rowid BETWEEN ? AND ?")),
+        {piece.firstRowid, piece.lastRowid},
+        [&](const SqliteStatement &row) {
+            ++rowsRead;
+            return AssetRecord::fromRow(row, sharing);
+        },
+        [&](AssetRecord::Row &&row) {
+            // The rows were counted on the same snapshot; one more can only be a fault of the file.
+            if (rowsRead > piece.rowCount)
+                return;
+            const auto slot = size_t(piece.firstSlot + rowsRead - 1);
+            assetSlots[slot] = std::move(row.asset);
+            list.nonCanonicalIdTexts[slot] = std::move(row.nonCanonicalIdText);
+            list.legacyFolderIDs[slot] = row.legacyFolderID;
+            list.filled[slot] = 1;
+        });
+    if (read && rowsRead != piece.rowCount)
+        return VoidResult::failure(QStringLiteral("The assets table read %1 rows where its index counts %2")
+                                       .arg(rowsRead)
+                                       .arg(piece.rowCount));
+    return read;
+}
+
+// Reads a link table in the order of its key, as the per-asset lookup by key would return them, so
+// the lists come out the same.
+VoidResult readLinks(SqliteConnection &db, const AssetLinkTable &links, LinkRows &rows) {
+    Result<SqliteStatement> query =
+        db.prepare(QStringLiteral("SELECT assetID, %1 FROM %2 ORDER BY assetID, %1")
+                       .arg(links.linkedColumn, links.table));
+    if (!query)
+        return VoidResult::failure(query.error());
+    QByteArray currentAssetText;
+    bool currentAssetReadable = false;
+    // A library has few folders and tags, each linked to many assets: each id text is parsed once.
+    QHash<QByteArray, std::optional<Uuid>> parsedIDs;
+    for (;;) {
+        const Result<bool> row = query->step();
+        if (!row)
+            return VoidResult::failure(row.error());
+        if (!*row)
+            return success();
+        if (query->isNull(1))
+            continue;
+        const QByteArrayView assetText = query->utf8(0);
+        if (assetText != currentAssetText) {
+            currentAssetText = assetText.toByteArray();
+            // Links of an asset whose id cannot be read belong to no one and are passed over.
+            const std::optional<Uuid> asset = recordsql::parseUuid(assetText);
+            currentAssetReadable = asset.has_value();
+            if (asset) {
+                const qsizetype next = qsizetype(rows.linked.size());
+                rows.groups.push_back(
+                    {*asset, AssetRecord::isCanonicalIdText(assetText) ? QByteArray() : currentAssetText,
+                     next, next});
+            }
+        }
+        if (!currentAssetReadable)
+            continue;
+        const QByteArrayView linkedText = query->utf8(1);
+        auto parsed = parsedIDs.constFind(QByteArray::fromRawData(linkedText.data(), linkedText.size()));
+        if (parsed == parsedIDs.cend())
+            parsed = parsedIDs.insert(linkedText.toByteArray(), recordsql::parseUuid(linkedText));
+        if (*parsed) {
+            rows.linked.push_back(**parsed);
+            rows.groups.back().end = qsizetype(rows.linked.size());
+        }
+    }
+}
+
+// Attaches the groups in [firstGroup, endGroup): each writes the list of an asset of its own.
+void attachLinks(const LinkRows &rows, qsizetype firstGroup, qsizetype endGroup,
+                 const AssetPositions &positions, Asset *assets, QList<Uuid> Asset::*list) {
+    for (qsizetype index = firstGroup; index < endGroup; ++index) {
+        const LinkRows::Group &group = rows.groups[size_t(index)];
+        if (group.first == group.end)
+            continue;
+        // Links of assets that are gone belong to no one and are passed over.
+        if (const qsizetype position = positions.find(group); position >= 0)
+            assets[position].*list =
+                QList<Uuid>(rows.linked.begin() + group.first, rows.linked.begin() + group.end);
+    }
+}
+
+} // namespace
+
+Result<QList<Asset>> load(SqlitePool::SnapshotReaders &readers) {
+    using Outcome = Result<QList<Asset>>;
+    const Result<std::vector<qint64>> rowids = readRowids(readers.connection(0));
+    if (!rowids)
+        return Outcome::failure(rowids.error());
+    const auto rowCount = qsizetype(rowids->size());
+    const std::vector<Piece> pieces = cutIntoPieces(
+        *rowids, std::clamp<qsizetype>(rowCount / minimumRowsPerPiece, 1, readers.size() * piecesPerReader));
+
+    // The link tables are read first, on two threads, while the others start on the rows.
+    enum FirstTasks { TagLinks, FolderLinks, FirstPiece };
+    LinkRows tagRows;
+    LinkRows folderRows;
+    ListSlots list(rowCount);
+    // All pieces fill one set of blocks, so that only one is left part-filled.
+    EmbeddingBlocks embeddings;
+    // Taken once: the threads write through it, never through the list's own (detach-checking) access.
+    Asset *const assetSlots = list.assets.data();
+    const VoidResult read =
+        readers.runTasks(FirstPiece + int(pieces.size()), [&](SqliteConnection &db, int task) -> VoidResult {
+            switch (task) {
+            case TagLinks:
+                return readLinks(db, AssetLinkTable::tags, tagRows);
+            case FolderLinks:
+                return readLinks(db, AssetLinkTable::folders, folderRows);
+            default:
+                return readPiece(db, pieces[size_t(task - FirstPiece)], embeddings, list, assetSlots);
+            }
+        });
+    if (!read)
+        return Outcome::failure(read.error());
+    // The scan filled each reader's page cache with rows no one reads again soon.
+    for (int reader = 0; reader < readers.size(); ++reader)
+        (void)readers.connection(reader).execute(QStringLiteral("PRAGMA shrink_memory"));
+    if (std::find(list.filled.begin(), list.filled.end(), 0) != list.filled.end())
+        list.removeEmpty();
+
+    QList<Asset> &assets = list.assets;
+    AssetPositions positions;
+    positions.reserve(assets.size());
+    for (qsizetype i = 0; i < assets.size(); ++i)
+        positions.add(std::as_const(assets)[i].id, i, list.nonCanonicalIdTexts[size_t(i)]);
+    // Each link table in a few runs of groups, attached side by side.
+    constexpr int runsPerTable = 4;
+    Asset *const linkedAssets = assets.data();
+    // Attaching cannot fail: there is no outcome to look at.
+    (void)runInParallel(readers.size(), 2 * runsPerTable, [&](int, int task) -> VoidResult {
+        const bool tags = task < runsPerTable;
+        const LinkRows &rows = tags ? tagRows : folderRows;
+        const auto groupCount = qsizetype(rows.groups.size());
+        const int run = task % runsPerTable;
+        attachLinks(rows, groupCount * run / runsPerTable, groupCount * (run + 1) / runsPerTable, positions,
+                    linkedAssets, tags ? &Asset::tagIDs : &Asset::folderIDs);
+        return success();
+    });
+    // An asset filed before the join table existed has only the legacy column.
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        if (assets[i].folderIDs.isEmpty() && list.legacyFolderIDs[size_t(i)])
+            assets[i].folderIDs = {*list.legacyFolderIDs[size_t(i)]};
+    }
+    return std::move(assets);
+}
+
+} // namespace tarvel::assetlistload
