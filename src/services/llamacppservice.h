@@ -9,6 +9,7 @@
 #include "services/inferenceenvironment.h"
 #include "services/llamacpperror.h"
 #include "services/llamaserversupervisor.h"
+#include "services/modeldownloadtracker.h"
 #include "services/modelstore.h"
 #include "services/visionmodel.h"
 #include "services/visionserverlaunchprofile.h"
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QUuid>
 
 #include <chrono>
 #include <functional>
@@ -141,9 +141,6 @@ private:
 
     QCoro::Task<VoidResult> downloadNow(QString modelId);
     QCoro::Task<VoidResult> deleteNow(QString modelId);
-    void cancelDownloadNow();
-    void reportProgress(const DownloadProgress &progress) const;
-    bool isDownloadCurrent(const QString &modelId, const QUuid &token) const;
 
     const InferenceEnvironment m_environment;
     const ModelStore m_models;
@@ -155,11 +152,7 @@ private:
     VisionServerLaunchProfile m_launchProfile = VisionServerLaunchProfile::defaultFast;
     QList<QDateTime> m_unexpectedKillTimestamps;
 
-    QPointer<QObject> m_progressContext;
-    std::function<void(DownloadProgress)> m_progressHandler;
-    CancellationToken m_activeTransfer; // cancels the transfer now running
-    QUuid m_downloadOperationToken = QUuid::createUuid();
-    std::optional<QString> m_downloadingModelId;
+    ModelDownloadTracker m_downloads{QStringLiteral("vision")};
 
     ActorExecutor m_actor{QStringLiteral("LlamaCppService")}; // last member: stops before the state goes
 };

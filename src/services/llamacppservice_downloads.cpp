@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMetaObject>
 
 namespace tarvel {
 
@@ -19,13 +18,12 @@ constexpr double bytesPerGiB = 1073741824.0;
 QCoro::Task<void> LlamaCppService::setDownloadProgressHandler(QObject *context,
                                                               std::function<void(DownloadProgress)> handler) {
     return m_actor.call([this, guard = QPointer<QObject>(context), handler] {
-        m_progressContext = guard;
-        m_progressHandler = handler;
+        m_downloads.setProgressHandler(guard, handler);
     });
 }
 
 QCoro::Task<std::optional<QString>> LlamaCppService::downloadingModelId() {
-    return m_actor.call([this] { return m_downloadingModelId; });
+    return m_actor.call([this] { return m_downloads.downloadingModelId(); });
 }
 
 QCoro::Task<VoidResult> LlamaCppService::downloadModel(QString modelId) {
@@ -33,56 +31,40 @@ QCoro::Task<VoidResult> LlamaCppService::downloadModel(QString modelId) {
 }
 
 QCoro::Task<void> LlamaCppService::cancelDownload() {
-    return m_actor.call([this] { cancelDownloadNow(); });
+    return m_actor.call([this] { m_downloads.cancel(); });
 }
 
 QCoro::Task<VoidResult> LlamaCppService::deleteModel(QString modelId) {
     return m_actor.call(&LlamaCppService::deleteNow, this, std::move(modelId));
 }
 
-void LlamaCppService::reportProgress(const DownloadProgress &progress) const {
-    if (!m_progressHandler || !m_progressContext)
-        return;
-    QMetaObject::invokeMethod(
-        m_progressContext.data(), [handler = m_progressHandler, progress] { handler(progress); },
-        Qt::QueuedConnection);
-}
-
-bool LlamaCppService::isDownloadCurrent(const QString &modelId, const QUuid &token) const {
-    return m_downloadingModelId == modelId && m_downloadOperationToken == token;
-}
-
 QCoro::Task<VoidResult> LlamaCppService::downloadNow(QString modelId) {
     const std::optional<VisionModel> model = VisionModel::find(modelId);
     if (!model)
         co_return LlamaCppError::fail(LlamaCppError::Kind::modelNotFound, modelId);
-    if (m_downloadingModelId)
+    if (m_downloads.downloadingModelId())
         co_return LlamaCppError::fail(LlamaCppError::Kind::downloadFailed,
                                       QStringLiteral("Another model download is already in progress"));
     if (m_models.isModelDownloaded(modelId)) {
         Console::print(QStringLiteral("ℹ️ Model already downloaded: ") + model->name);
         co_return success();
     }
-    const QUuid token = QUuid::createUuid();
-    m_downloadOperationToken = token;
-    m_downloadingModelId = modelId;
-    m_activeTransfer = CancellationToken();
-    const CancellationToken transfer = m_activeTransfer;
+    const ModelDownloadTracker::Operation operation = m_downloads.begin(modelId);
     if (!QDir().mkpath(m_models.modelFolder(modelId))) {
-        m_downloadingModelId.reset();
+        m_downloads.end(operation);
         co_return VoidResult::failure(QStringLiteral("Could not create the folder ") +
                                       m_models.modelFolder(modelId));
     }
 
     const QStringList plan = model->files();
     const qint64 totalModelBytes = qMax<qint64>(1, qint64(model->sizeGB * bytesPerGiB));
-    reportProgress(DownloadProgress{modelId, 0, totalModelBytes, plan.first()});
+    m_downloads.report(DownloadProgress{modelId, 0, totalModelBytes, plan.first()});
     qint64 accumulated = 0;
     std::optional<QString> error;
     bool cancelled = false;
     try {
         for (const QString &fileName : plan) {
-            if (!isDownloadCurrent(modelId, token))
+            if (!m_downloads.isCurrent(operation))
                 throw CancellationError();
             const QString destination = m_models.filePath(modelId, fileName);
             if (QFileInfo::exists(destination)) {
@@ -100,17 +82,17 @@ QCoro::Task<VoidResult> LlamaCppService::downloadNow(QString modelId) {
                 Console::print(QStringLiteral("📥 Downloading: ") + fileName + QStringLiteral(" from ") +
                                model->huggingFaceRepo);
                 const qint64 base = accumulated;
-                const auto progress = [this, modelId, token, base, totalModelBytes,
-                                       fileName](qint64 written, qint64 expected) {
-                    if (!isDownloadCurrent(modelId, token))
+                const auto progress = [this, operation, base, totalModelBytes, fileName](qint64 written,
+                                                                                         qint64 expected) {
+                    if (!m_downloads.isCurrent(operation))
                         return;
                     const qint64 overall = base + qMax<qint64>(written, 0);
                     const qint64 fileTotal = expected >= 1 ? expected : 1;
                     const qint64 total = qMax(qMax(base + fileTotal, totalModelBytes), overall);
-                    reportProgress(DownloadProgress{modelId, overall, total, fileName});
+                    m_downloads.report(DownloadProgress{operation.modelId, overall, total, fileName});
                 };
                 const DownloadOutcome outcome =
-                    co_await ModelDownloader::download(url, destination, progress, transfer);
+                    co_await ModelDownloader::download(url, destination, progress, operation.transfer);
                 if (!outcome.ok()) {
                     error = outcome.httpStatus ? LlamaCppError{LlamaCppError::Kind::downloadFailed,
                                                                QStringLiteral("HTTP error")}
@@ -121,18 +103,14 @@ QCoro::Task<VoidResult> LlamaCppService::downloadNow(QString modelId) {
                 Console::print(QStringLiteral("✅ Downloaded: ") + fileName);
                 accumulated += *outcome.storedBytes;
             }
-            reportProgress(DownloadProgress{modelId, qMax<qint64>(accumulated, 0),
-                                            qMax(accumulated, totalModelBytes), fileName});
+            m_downloads.report(DownloadProgress{modelId, qMax<qint64>(accumulated, 0),
+                                                qMax(accumulated, totalModelBytes), fileName});
         }
     } catch (const CancellationError &) {
         cancelled = true;
     }
 
-    // A cancel followed at once by a new download: the old operation's late end leaves the new one's marks.
-    if (isDownloadCurrent(modelId, token)) {
-        m_downloadingModelId.reset();
-        m_activeTransfer = CancellationToken();
-    }
+    m_downloads.end(operation);
     if (cancelled) {
         Console::print(QStringLiteral("🛑 Vision model download operation cancelled: ") + modelId);
         throw CancellationError();
@@ -140,21 +118,9 @@ QCoro::Task<VoidResult> LlamaCppService::downloadNow(QString modelId) {
     if (error)
         co_return VoidResult::failure(*error);
     const qint64 complete = qMax(accumulated, totalModelBytes);
-    reportProgress(DownloadProgress{modelId, complete, complete, model->modelFile});
+    m_downloads.report(DownloadProgress{modelId, complete, complete, model->modelFile});
     Console::print(QStringLiteral("✅ Model downloaded: ") + model->name);
     co_return success();
-}
-
-void LlamaCppService::cancelDownloadNow() {
-    if (m_downloadingModelId)
-        Console::print(QStringLiteral("🛑 Cancelling vision model download in service: ") +
-                       *m_downloadingModelId);
-    else
-        Console::print(QStringLiteral("ℹ️ Cancel requested but no active vision model download task"));
-    m_downloadOperationToken = QUuid::createUuid();
-    m_activeTransfer.cancel();
-    m_activeTransfer = CancellationToken();
-    m_downloadingModelId.reset();
 }
 
 QCoro::Task<VoidResult> LlamaCppService::deleteNow(QString modelId) {
@@ -163,13 +129,11 @@ QCoro::Task<VoidResult> LlamaCppService::deleteNow(QString modelId) {
                        modelId);
         co_await stopNow();
     }
-    // Only catalogue ids name a folder: any other text could reach outside the models folder.
-    const QString folder = m_models.modelFolder(modelId);
-    if (VisionModel::find(modelId) && QFileInfo::exists(folder)) {
-        if (!QDir(folder).removeRecursively())
-            co_return VoidResult::failure(QStringLiteral("Could not remove ") + folder);
+    const Result<bool> removed = m_models.removeModelFolder(modelId);
+    if (!removed)
+        co_return VoidResult::failure(removed.error());
+    if (*removed)
         Console::print(QStringLiteral("🗑️ Deleted model: ") + modelId);
-    }
     if (m_models.storedSelectedModelId() == modelId) {
         const QStringList downloaded = m_models.downloadedModels();
         if (downloaded.isEmpty())

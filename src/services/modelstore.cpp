@@ -2,6 +2,7 @@
 
 #include "platform/userdefaults.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tarvel {
@@ -28,6 +29,15 @@ const ModelStore::Entry *ModelStore::entry(const QString &id) const {
             return &candidate;
     }
     return nullptr;
+}
+
+Result<bool> ModelStore::removeModelFolder(const QString &id) const {
+    const QString folder = modelFolder(id);
+    if (!entry(id) || !QFileInfo::exists(folder))
+        return false;
+    if (!QDir(folder).removeRecursively())
+        return Result<bool>::failure(QStringLiteral("Could not remove ") + folder);
+    return true;
 }
 
 bool ModelStore::isModelDownloaded(const QString &id) const {

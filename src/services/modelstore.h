@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,6 +44,11 @@ public:
     std::optional<QString> storedSelectedModelId() const;
     void storeSelection(const QString &id) const;
     void removeSelection() const;
+
+    // Removes the folder of the catalogue model `id` with all its files: true when there was one, an
+    // error naming the folder when it could not be removed. Any other id names no folder and is left
+    // alone, for such a text could reach outside the models folder.
+    Result<bool> removeModelFolder(const QString &id) const;
 
 private:
     const Entry *entry(const QString &id) const;

@@ -9,6 +9,7 @@
 #include "services/embeddingmodel.h"
 #include "services/inferenceenvironment.h"
 #include "services/llamaserversupervisor.h"
+#include "services/modeldownloadtracker.h"
 #include "services/modelstore.h"
 #include "services/textembeddingerror.h"
 
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QUuid>
 
 #include <chrono>
 #include <functional>
@@ -103,8 +103,6 @@ private:
 
     QCoro::Task<VoidResult> downloadNow(QString modelId);
     QCoro::Task<VoidResult> deleteNow(QString modelId);
-    void cancelDownloadNow();
-    bool isDownloadCurrent(const QString &modelId, const QUuid &token) const;
 
     const InferenceEnvironment m_environment;
     const ModelStore m_models;
@@ -114,11 +112,7 @@ private:
     int m_embeddingDimension = 768;
     EmbeddingCache m_cache;
 
-    QPointer<QObject> m_progressContext;
-    std::function<void(DownloadProgress)> m_progressHandler;
-    CancellationToken m_activeTransfer; // cancels the transfer now running
-    QUuid m_downloadOperationToken = QUuid::createUuid();
-    std::optional<QString> m_downloadingModelId;
+    ModelDownloadTracker m_downloads{QStringLiteral("embedding")};
 
     ActorExecutor m_actor{QStringLiteral("TextEmbeddingService")}; // last member: stops before the state goes
 };
