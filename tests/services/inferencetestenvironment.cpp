@@ -87,4 +87,16 @@ void InferenceTestEnvironment::placeFiles(const QString &modelsFolder, const QSt
     }
 }
 
+void InferenceTestEnvironment::placeSmallVisionModel(bool withProjector) {
+    QStringList files{QStringLiteral("Qwen3VL-2B-Instruct-Q4_K_M.gguf")};
+    if (withProjector)
+        files << QStringLiteral("mmproj-Qwen3VL-2B-Instruct-F16.gguf");
+    placeFiles(environment().visionModelsDirectory(), QStringLiteral("qwen3-vl-2b-q4"), files);
+}
+
+void InferenceTestEnvironment::placeEmbeddingModel() {
+    placeFiles(environment().embeddingModelsDirectory(), QStringLiteral("embeddinggemma-300m"),
+               {QStringLiteral("embeddinggemma-300M-Q8_0.gguf")});
+}
+
 } // namespace tarvel::test

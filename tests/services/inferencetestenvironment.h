@@ -42,6 +42,10 @@ public:
 
     // Writes an empty file for each model file so that the model counts as downloaded.
     void placeFiles(const QString &modelsFolder, const QString &modelId, const QStringList &files);
+    // The small vision model ("qwen3-vl-2b-q4") as downloaded, with its projector unless told otherwise.
+    void placeSmallVisionModel(bool withProjector = true);
+    // The embedding model ("embeddinggemma-300m") as downloaded.
+    void placeEmbeddingModel();
 
     // Waits for `task` while moving the manual clock on, so that minutes of pauses and time-outs pass in
     // moments of real time; the fake server answers in real time meanwhile.

@@ -17,9 +17,7 @@ namespace {
 class VisionAnalysisTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        world.placeFiles(world.environment().visionModelsDirectory(), QStringLiteral("qwen3-vl-2b-q4"),
-                         {QStringLiteral("Qwen3VL-2B-Instruct-Q4_K_M.gguf"),
-                          QStringLiteral("mmproj-Qwen3VL-2B-Instruct-F16.gguf")});
+        world.placeSmallVisionModel();
         world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), QStringLiteral("qwen3-vl-2b-q4"));
         ASSERT_TRUE(test::writeBytes(image, test::encoded(test::busyImage(QSize(1920, 1080)), "PNG")));
     }

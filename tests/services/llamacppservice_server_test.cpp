@@ -19,13 +19,7 @@ protected:
         ASSERT_TRUE(QFileInfo::exists(world.fakeServer())) << "fake llama-server not built";
     }
 
-    void downloadSmallModel(bool withProjector = true) {
-        QStringList files{QStringLiteral("Qwen3VL-2B-Instruct-Q4_K_M.gguf")};
-        if (withProjector)
-            files << QStringLiteral("mmproj-Qwen3VL-2B-Instruct-F16.gguf");
-        world.placeFiles(world.environment().visionModelsDirectory(), QStringLiteral("qwen3-vl-2b-q4"),
-                         files);
-    }
+    void downloadSmallModel(bool withProjector = true) { world.placeSmallVisionModel(withProjector); }
 
     qint64 serverPid() {
         const QString summary = world.drive(service->serverStateSummary());

@@ -22,11 +22,7 @@ QByteArray storedBytes(const EmbeddingVector &vector) {
 
 class TextEmbeddingTest : public ::testing::Test {
 protected:
-    void downloadModel() {
-        world.placeFiles(world.environment().embeddingModelsDirectory(),
-                         QStringLiteral("embeddinggemma-300m"),
-                         {QStringLiteral("embeddinggemma-300M-Q8_0.gguf")});
-    }
+    void downloadModel() { world.placeEmbeddingModel(); }
 
     int embeddingRequests() const {
         int count = 0;

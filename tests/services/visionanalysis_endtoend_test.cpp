@@ -26,12 +26,9 @@ namespace {
 class VisionAnalysisEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        world.placeFiles(world.environment().visionModelsDirectory(), QStringLiteral("qwen3-vl-2b-q4"),
-                         {QStringLiteral("Qwen3VL-2B-Instruct-Q4_K_M.gguf"),
-                          QStringLiteral("mmproj-Qwen3VL-2B-Instruct-F16.gguf")});
+        world.placeSmallVisionModel();
         world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), QStringLiteral("qwen3-vl-2b-q4"));
-        world.placeFiles(world.environment().embeddingModelsDirectory(), QStringLiteral("embeddinggemma-300m"),
-                         {QStringLiteral("embeddinggemma-300M-Q8_0.gguf")});
+        world.placeEmbeddingModel();
         store = std::make_unique<LibraryStore>(
             LibraryStore::Folders{world.path(QStringLiteral("support")), world.path(QStringLiteral("legacy"))},
             world.clock());
