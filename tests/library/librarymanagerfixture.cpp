@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
-#include <QDeadlineTimer>
 #include <QDir>
 
 namespace tarvel::test {
@@ -188,16 +187,6 @@ VoidResult LibraryManagerTest::open(const Library &library) {
 
 void LibraryManagerTest::close() {
     blockingWait(manager->closeLibrary());
-}
-
-bool LibraryManagerTest::waitUntil(const std::function<bool()> &condition) {
-    const QDeadlineTimer deadline(5s);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 QStringList LibraryManagerTest::orderedEvents() {

@@ -7,6 +7,7 @@
 #include "platform/notificationcenter.h"
 #include "storage/databasemanager.h"
 #include "storage/librarystore.h"
+#include "support/waituntil.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // The base of the view tests that drive a real library manager: a registry in a temporary folder, a new
@@ -33,6 +35,8 @@ protected:
     void closeLibrary();
     // Lets queued events and the database writes run.
     void settle();
+    // Runs the event loop until `condition` holds; false after five seconds.
+    static bool waitUntil(const std::function<bool()> &condition) { return test::waitUntil(condition); }
 
     QTemporaryDir root;
     ManualClock clock;

@@ -3,14 +3,11 @@
 #include "platform/blockingwait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 
 namespace tarvel::test {
-
-using namespace std::chrono_literals;
 
 void GridTest::SetUp() {
     ASSERT_NO_FATAL_FAILURE(openNewLibrary(QStringLiteral("References"), LibraryColor::blue));
@@ -80,16 +77,6 @@ Asset GridTest::asset(const Uuid &id) const {
     }
     ADD_FAILURE() << "no asset " << id.toString().toStdString();
     return {};
-}
-
-bool GridTest::waitUntil(const std::function<bool()> &condition) {
-    const QDeadlineTimer deadline(5s);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 } // namespace tarvel::test

@@ -78,8 +78,6 @@ protected:
     Asset addAsset(const QString &name, QSize pixels, FileType type = FileType::image,
                    QColor color = QColor(90, 140, 200));
     Asset asset(const Uuid &id) const;
-    // Runs the event loop until `condition` holds; false after five seconds.
-    static bool waitUntil(const std::function<bool()> &condition);
 
     ThumbnailCache cache{64 * 1024 * 1024};
     std::unique_ptr<ThumbnailLoader> loader;

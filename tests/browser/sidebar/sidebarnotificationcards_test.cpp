@@ -8,7 +8,6 @@
 #include "platform/notificationcenter.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTest>
 
 namespace tarvel::test {
@@ -35,15 +34,6 @@ protected:
             for (SidebarNotificationCardView *card : cards.stack()->cards())
                 titles.append(card->title());
         return titles;
-    }
-    static bool waitUntil(const std::function<bool()> &condition) {
-        const QDeadlineTimer deadline(5000);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
     }
 
     QWidget host;
