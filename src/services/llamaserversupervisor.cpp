@@ -199,7 +199,8 @@ void LlamaServerSupervisor::handleTermination(const ServerExit &exit) {
     const QString details =
         QStringLiteral("pid=%1, reason=%2, status=%3").arg(exit.pid).arg(exit.reasonText()).arg(exit.status);
     Console::print((expected ? m_texts.exitedAsExpected : m_texts.exitedUnexpectedly) + details);
-    m_onExit(LlamaServerExitNote{exit, expected, uptime});
+    if (m_onExit)
+        m_onExit(LlamaServerExitNote{exit, expected, uptime});
     if (expected)
         return;
     const QStringList tail = newestLines(m_recentLogLines, m_crashTailLineCount);

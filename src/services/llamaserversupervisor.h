@@ -62,10 +62,10 @@ class LlamaServerSupervisor final {
 public:
     using ExitObserver = std::function<void(const LlamaServerExitNote &note)>;
 
-    // An ended process is reported to `onExit` after the exit line and before the log tail, which
-    // follows an unexpected exit with the newest `crashTailLineCount` output lines.
+    // An ended process is reported to `onExit` (when given) after the exit line and before the log tail,
+    // which follows an unexpected exit with the newest `crashTailLineCount` output lines.
     LlamaServerSupervisor(Clock &clock, QString supportFolder, int port, LlamaServerTexts texts,
-                          int recentLogLimit, int crashTailLineCount, ExitObserver onExit);
+                          int recentLogLimit, int crashTailLineCount, ExitObserver onExit = {});
     Q_DISABLE_COPY_MOVE(LlamaServerSupervisor)
 
     // Deletes the processes still owned by `actor`'s thread, from that thread, and waits for it: the

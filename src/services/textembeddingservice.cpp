@@ -54,8 +54,7 @@ TextEmbeddingService::TextEmbeddingService(InferenceEnvironment environment)
     , m_models(m_environment.embeddingModelsDirectory(), *m_environment.defaults,
                QStringLiteral("textEmbedding.selectedModelId"), embeddingCatalogue())
     , m_server(*m_environment.clock, m_environment.applicationSupport, m_environment.embeddingServerPort,
-               embeddingServerTexts(), recentServerLogLimit, crashTailLineCount,
-               [](const LlamaServerExitNote &) {}) {
+               embeddingServerTexts(), recentServerLogLimit, crashTailLineCount) {
     QDir().mkpath(m_models.modelsDirectory());
 }
 
