@@ -30,6 +30,21 @@ void OpenLibraryTest::closeLibrary() {
         blockingWait(manager->closeLibrary());
 }
 
+void OpenLibraryTest::addToLibrary(const Asset &asset) {
+    const VoidResult inserted = blockingWait(database.insertAsset(asset));
+    EXPECT_TRUE(inserted) << inserted.error().toStdString();
+    manager->assets.mutate([&asset](QList<Asset> &assets) { assets.append(asset); });
+}
+
+Asset OpenLibraryTest::asset(const Uuid &id) const {
+    for (const Asset &candidate : manager->assets.get()) {
+        if (candidate.id == id)
+            return candidate;
+    }
+    ADD_FAILURE() << "no asset " << id.toString().toStdString();
+    return {};
+}
+
 void OpenLibraryTest::settle() {
     for (int round = 0; round < 4; ++round) {
         QCoreApplication::processEvents();

@@ -33,6 +33,10 @@ protected:
                         NotificationCenter *center = nullptr);
     // Closes the open library, if the set-up got as far as a manager.
     void closeLibrary();
+    // Stores `asset` in the database and appends it to the manager's list.
+    void addToLibrary(const Asset &asset);
+    // The manager's asset with `id`; a failure when there is none.
+    Asset asset(const Uuid &id) const;
     // Lets queued events and the database writes run.
     void settle();
     // Runs the event loop until `condition` holds; false after five seconds.

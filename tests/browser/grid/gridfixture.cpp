@@ -1,7 +1,5 @@
 #include "gridfixture.h"
 
-#include "platform/blockingwait.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -64,19 +62,8 @@ Asset GridTest::addAsset(const QString &name, QSize pixels, FileType type, QColo
     const QImage small = image.scaled(QSize(400, 400), Qt::KeepAspectRatio);
     EXPECT_TRUE(small.save(QDir(thumbnails).filePath(asset.id.toString() + QStringLiteral(".jpg"))));
 
-    const VoidResult inserted = blockingWait(database.insertAsset(asset));
-    EXPECT_TRUE(inserted) << inserted.error().toStdString();
-    manager->assets.mutate([&asset](QList<Asset> &assets) { assets.append(asset); });
+    addToLibrary(asset);
     return asset;
-}
-
-Asset GridTest::asset(const Uuid &id) const {
-    for (const Asset &candidate : manager->assets.get()) {
-        if (candidate.id == id)
-            return candidate;
-    }
-    ADD_FAILURE() << "no asset " << id.toString().toStdString();
-    return {};
 }
 
 } // namespace tarvel::test

@@ -77,7 +77,6 @@ protected:
     // An asset whose file and thumbnail exist: a flat image of `color` at `pixels`.
     Asset addAsset(const QString &name, QSize pixels, FileType type = FileType::image,
                    QColor color = QColor(90, 140, 200));
-    Asset asset(const Uuid &id) const;
 
     ThumbnailCache cache{64 * 1024 * 1024};
     std::unique_ptr<ThumbnailLoader> loader;

@@ -1,9 +1,6 @@
 #include "sidebarfixture.h"
 
-#include "platform/blockingwait.h"
 #include "platform/notificationcenter.h"
-
-#include <QCoreApplication>
 
 namespace tarvel::test {
 
@@ -39,19 +36,8 @@ Asset SidebarTest::addAsset(const QString &name, double daysAgo) {
     asset.dateAdded = clock.now().addMSecs(qint64(-daysAgo * 24 * 3600 * 1000));
     asset.dateModified = asset.dateAdded;
     asset.filePath = name + QStringLiteral(".png");
-    const VoidResult inserted = blockingWait(database.insertAsset(asset));
-    EXPECT_TRUE(inserted) << inserted.error().toStdString();
-    manager->assets.mutate([&asset](QList<Asset> &assets) { assets.append(asset); });
+    addToLibrary(asset);
     return asset;
-}
-
-Asset SidebarTest::asset(const Uuid &id) const {
-    for (const Asset &candidate : manager->assets.get()) {
-        if (candidate.id == id)
-            return candidate;
-    }
-    ADD_FAILURE() << "no asset " << id.toString().toStdString();
-    return {};
 }
 
 Uuid SidebarTest::addFolder(const QString &name) {

@@ -53,7 +53,6 @@ protected:
     SidebarServices services();
     // An asset added `daysAgo` before the clock's present, stored in the database and the manager.
     Asset addAsset(const QString &name, double daysAgo = 30);
-    Asset asset(const Uuid &id) const;
     Uuid addFolder(const QString &name);
 
     std::unique_ptr<UserDefaults> defaults;
