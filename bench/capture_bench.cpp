@@ -2,15 +2,21 @@
 // into an open library; and 200 small captures in a row, each answer's latency and the memory around them.
 // Targets: the large capture answered in under 150 ms and imported in under 400 ms; no small capture
 // answered later than 50 ms; memory flat across the 200.
+//
+// Measured as the extension meets it: requests come from a client thread over a loopback socket while the
+// main thread waits in its event loop and runs the imports, and the inbox holds as many imported ids as it
+// keeps, as one in use for a while does.
 
 #include "library/librarymanager.h"
 #include "platform/apppaths.h"
 #include "platform/blockingwait.h"
+#include "platform/fileio.h"
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"
 #include "services/capturebridgeservice.h"
 #include "services/captureimporttarget.h"
 #include "services/captureinboxservice.h"
+#include "services/captureinboxstate.h"
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
@@ -20,18 +26,27 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
-#include <QList>
 #include <QJsonDocument>
+#include <QList>
 #include <QRandomGenerator>
-#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tarvel;
 
@@ -69,20 +84,66 @@ QByteArray captureRequest(const QString &id, const QByteArray &content) {
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-// Sends the request and runs the event loop until the reply is complete; its status, or 0.
-int post(quint16 port, const QByteArray &request) {
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    socket.write(request);
+// The extension is a process of its own: the request is sent from a client thread over a loopback socket
+// with plain blocking calls, and timed from the connect to the last byte of the reply (the bridge closes
+// after it). Meanwhile the main thread waits in its event loop, as the application's does, and runs what
+// the capture starts there.
+struct Reply {
+    int status = 0;
+    double milliseconds = 0;
+};
+
+Reply sendOverLoopback(quint16 port, const QByteArray &request) {
     QElapsedTimer timer;
     timer.start();
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     QByteArray received;
-    while (socket.state() != QAbstractSocket::UnconnectedState && timer.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        received += socket.readAll();
+    if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+        for (qsizetype sent = 0; sent < request.size();) {
+            const ssize_t written =
+                ::send(socket, request.constData() + sent, size_t(request.size() - sent), 0);
+            if (written <= 0)
+                break;
+            sent += written;
+        }
+        char buffer[4096];
+        for (ssize_t read; (read = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
+            received.append(buffer, read);
     }
-    received += socket.readAll();
-    return received.mid(9, 3).toInt();
+    ::close(socket);
+    return Reply{received.mid(9, 3).toInt(), double(timer.nsecsElapsed()) / 1e6};
+}
+
+Reply post(quint16 port, const QByteArray &request) {
+    Reply reply;
+    QEventLoop loop;
+    std::thread client([&] {
+        reply = sendOverLoopback(port, request);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    client.join();
+    return reply;
+}
+
+// Runs the event loop until `done` holds, checking every millisecond; false when `limit` passed first.
+bool runEventsUntil(const std::function<bool()> &done, std::chrono::milliseconds limit) {
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() > limit.count())
+            loop.quit();
+    });
+    check.start(1);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 qint64 residentKilobytes() {
@@ -100,8 +161,8 @@ class ManagerImporter final : public CaptureImportTarget {
 public:
     explicit ManagerImporter(LibraryManager &manager)
         : m_manager(manager) {}
-    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload,
-                                                          std::optional<QString> decodedContentPath) override {
+    QCoro::Task<CaptureImportResult>
+    importCapturePayload(WebCapturePayload payload, std::optional<QString> decodedContentPath) override {
         return m_manager.importCapturePayload(std::move(payload), std::move(decodedContentPath));
     }
 
@@ -134,9 +195,15 @@ struct Fixture {
         if (!blockingWait(manager->openLibrary(*library), std::chrono::minutes(1)))
             return false;
         importer = std::make_unique<ManagerImporter>(*manager);
+        // An inbox in use for a while: it remembers as many imported ids as it keeps.
+        CaptureInboxState used;
+        for (qsizetype i = 0; i < CaptureInboxService::maxProcessedIDs; ++i)
+            used.processedIDs.insert(Uuid::create().toString().toLower(), QDateTime::currentDateTimeUtc());
+        const QString inboxFile = folder.filePath(QStringLiteral("inbox.json"));
+        if (!fileio::writeFileAtomically(inboxFile, used.encode()))
+            return false;
         inbox = std::make_unique<CaptureInboxService>(
-            CaptureInboxService::Dependencies{SystemClock::instance(), notifications, *importer,
-                                              folder.filePath(QStringLiteral("inbox.json"))});
+            CaptureInboxService::Dependencies{SystemClock::instance(), notifications, *importer, inboxFile});
         bridge = std::make_unique<CaptureBridgeService>(
             CaptureBridgeService::Dependencies{SystemClock::instance(),
                                                notifications,
@@ -174,12 +241,13 @@ void BM_LargeCaptureAnsweredAndImported(benchmark::State &state) {
         const qsizetype before = fixture->assetCount();
         QElapsedTimer timer;
         timer.start();
-        const int status = post(fixture->bridge->listeningPort(), request);
-        const double answered = double(timer.nsecsElapsed()) / 1e6;
-        while (fixture->assetCount() == before && timer.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        const double imported = double(timer.nsecsElapsed()) / 1e6 - answered;
-        if (status != 202 || fixture->assetCount() == before)
+        const Reply reply = post(fixture->bridge->listeningPort(), request);
+        const double answered = reply.milliseconds;
+        const double sinceStart = double(timer.nsecsElapsed()) / 1e6;
+        const bool arrived =
+            runEventsUntil([before] { return fixture->assetCount() != before; }, std::chrono::seconds(20));
+        const double imported = double(timer.nsecsElapsed()) / 1e6 - sinceStart;
+        if (reply.status != 202 || !arrived)
             state.SkipWithError("the capture was not answered 202 and imported");
         worstAnswer = std::max(worstAnswer, answered);
         worstImport = std::max(worstImport, imported);
@@ -205,6 +273,7 @@ void BM_SmallCapturesInARow(benchmark::State &state) {
         return bytes;
     }();
     double worstAnswer = 0;
+    QList<double> answers;
     qint64 memoryBefore = 0;
     qint64 memoryAfter = 0;
     for (auto _ : state) {
@@ -213,18 +282,18 @@ void BM_SmallCapturesInARow(benchmark::State &state) {
         total.start();
         for (int i = 0; i < 200; ++i) {
             const QByteArray request = captureRequest(QStringLiteral("small-%1").arg(++sequence), png);
-            QElapsedTimer timer;
-            timer.start();
-            if (post(fixture->bridge->listeningPort(), request) != 202)
+            const Reply reply = post(fixture->bridge->listeningPort(), request);
+            if (reply.status != 202)
                 state.SkipWithError("a small capture was not answered 202");
-            worstAnswer = std::max(worstAnswer, double(timer.nsecsElapsed()) / 1e6);
+            worstAnswer = std::max(worstAnswer, reply.milliseconds);
+            answers.append(reply.milliseconds);
         }
-        while (blockingWait(fixture->inbox->isProcessing()) && total.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runEventsUntil([] { return !blockingWait(fixture->inbox->isProcessing()); }, std::chrono::minutes(1));
         memoryAfter = residentKilobytes();
         state.SetIterationTime(double(total.nsecsElapsed()) / 1e9);
     }
     state.counters["worst_answer_ms"] = worstAnswer;
+    state.counters["median_answer_ms"] = median(answers);
     state.counters["rss_before_MB"] = double(memoryBefore) / 1024;
     state.counters["rss_after_MB"] = double(memoryAfter) / 1024;
 }

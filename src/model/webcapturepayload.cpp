@@ -29,6 +29,10 @@ QString WebCapturePayload::normalizedCaptureID() const {
 }
 
 std::optional<WebCaptureContractError> WebCapturePayload::validate() const {
+    return validate(false);
+}
+
+std::optional<WebCaptureContractError> WebCapturePayload::validate(bool hasContentApart) const {
     if (version != 1)
         return contractError(WebCaptureErrorCode::unsupportedVersion,
                              QStringLiteral("Unsupported payload version ") + QString::number(version));
@@ -38,7 +42,7 @@ std::optional<WebCaptureContractError> WebCapturePayload::validate() const {
         return contractError(WebCaptureErrorCode::invalidURL, QStringLiteral("Invalid pageURL"));
     if (isPresent(mediaURL) && !isAcceptedCaptureURL(*mediaURL))
         return contractError(WebCaptureErrorCode::invalidURL, QStringLiteral("Invalid mediaURL"));
-    if (!isPresent(mediaURL) && !isPresent(blobBase64))
+    if (!isPresent(mediaURL) && !isPresent(blobBase64) && !hasContentApart)
         return contractError(WebCaptureErrorCode::missingContent,
                              QStringLiteral("Capture requires mediaURL or blobBase64"));
     return std::nullopt;

@@ -42,6 +42,9 @@ struct WebCapturePayload {
     // The first check the capture fails, in the contract's order (version, id, page address, media
     // address, content); none when it passes. Never looks into the content.
     std::optional<WebCaptureContractError> validate() const;
+    // As validate(), for a payload whose Base64 content is held apart from it (WebCaptureRequestBody):
+    // `hasContentApart` tells whether that content is there.
+    std::optional<WebCaptureContractError> validate(bool hasContentApart) const;
 
     // The always-written members (version, captureID, captureType, capturedAt, siteAdapter) and the
     // optional ones that are present.

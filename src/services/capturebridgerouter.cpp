@@ -1,6 +1,6 @@
 #include "services/capturebridgerouter.h"
 
-#include "model/webcapturepayload.h"
+#include "model/webcapturerequestbody.h"
 #include "platform/clock.h"
 #include "platform/taskhandle.h"
 #include "services/capturebridgeconnection.h"
@@ -105,33 +105,34 @@ void CaptureBridgeRouter::route(CaptureBridgeConnection *connection, HttpRequest
     if (method == QLatin1String("POST") && request.path == QLatin1String("/capture")) {
         if (m_dependencies.onCaptureRequest)
             m_dependencies.onCaptureRequest();
-        handleCapture(connection, request);
+        handleCapture(connection, std::move(request));
         return;
     }
     connection->sendAck(404, WebCaptureBridgeAck::error(QStringLiteral("Endpoint not found"),
                                                         WebCaptureErrorCode::invalidPayload));
 }
 
-void CaptureBridgeRouter::handleCapture(CaptureBridgeConnection *connection, const HttpRequest &request) {
+void CaptureBridgeRouter::handleCapture(CaptureBridgeConnection *connection, HttpRequest request) {
     if (!isAuthorized(request.headers, token())) {
         connection->sendAck(401, WebCaptureBridgeAck::error(QStringLiteral("Unauthorized"),
                                                             WebCaptureErrorCode::unauthorized));
         return;
     }
-    forwardCaptureToInbox(connection, request.body);
+    // Moved, not shared: the content is decoded in the body's own bytes, which sharing would copy.
+    forwardCaptureToInbox(connection, std::move(request.body));
 }
 
 QCoro::Task<void> CaptureBridgeRouter::forwardCaptureToInbox(QPointer<CaptureBridgeConnection> connection,
                                                              QByteArray body) {
-    Result<WebCapturePayload> payload = WebCapturePayload::decode(body, m_dependencies.clock.now());
-    body.clear();
-    if (!payload) {
+    Result<WebCaptureRequestBody> capture =
+        WebCaptureRequestBody::decode(std::move(body), m_dependencies.clock.now());
+    if (!capture) {
         if (connection)
             connection->sendAck(400, WebCaptureBridgeAck::error(QStringLiteral("Invalid JSON payload"),
                                                                 WebCaptureErrorCode::decodeFailure));
         co_return;
     }
-    QCoro::Task<CaptureEnqueueResult> enqueueing = m_dependencies.inbox.enqueueCapture(std::move(*payload));
+    QCoro::Task<CaptureEnqueueResult> enqueueing = m_dependencies.inbox.enqueueCapture(std::move(*capture));
     std::optional<CaptureEnqueueResult> result;
     try {
         result = co_await enqueueing;

@@ -49,7 +49,7 @@ public:
     CaptureBridgeHealth &health() { return m_health; }
 
 private:
-    void handleCapture(CaptureBridgeConnection *connection, const HttpRequest &request);
+    void handleCapture(CaptureBridgeConnection *connection, HttpRequest request);
     QCoro::Task<void> forwardCaptureToInbox(QPointer<CaptureBridgeConnection> connection, QByteArray body);
     QCoro::Task<void> answerHealthRequest(QPointer<CaptureBridgeConnection> connection, double routedAtMs,
                                           qint64 sequence, qint64 inFlight);

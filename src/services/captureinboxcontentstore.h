@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/webcapturepayload.h"
+#include "model/webcapturerequestbody.h"
 #include "platform/uuid.h"
 
 #include <QSet>
@@ -21,10 +22,12 @@ public:
 
     static QString folderName() { return QStringLiteral("capture-inbox-content"); }
 
-    // Decodes the payload's Base64 content once into a new file, which is complete and on the disk when
-    // this returns, and removes the content from the payload. None, with the payload unchanged, when there
+    // Decodes the capture's Base64 content once into a new file, which is complete and on the disk when
+    // this returns, and removes the content from the capture. None, with the capture unchanged, when there
     // is no folder or no content, when the content does not decode (the import reports that) or when the
-    // file cannot be written (a console line; the payload then keeps its content, so nothing is lost).
+    // file cannot be written (a console line; the capture then keeps its content, so nothing is lost).
+    // Content held as bytes apart from the payload is decoded in those bytes when it is in the usual form.
+    std::optional<Uuid> takeContent(WebCaptureRequestBody &capture);
     std::optional<Uuid> takeContent(WebCapturePayload &payload);
 
     QString filePath(const Uuid &contentID) const;
@@ -35,6 +38,13 @@ public:
     void removeAllExcept(const QSet<Uuid> &kept);
 
 private:
+    // The content of Base64 `text`. Text in the usual form is decoded in its own bytes, taken from `text`
+    // (then empty); other text is decoded into new bytes and left as it was.
+    static std::optional<QByteArray> decodeTaking(QByteArray &text);
+    // The file of a new id, written to a temporary file, flushed to the disk and renamed into place; none
+    // (a console line) when it cannot be written.
+    std::optional<Uuid> write(const QByteArray &content);
+
     const QString m_folder;
 };
 

@@ -79,7 +79,11 @@ CaptureInboxService::~CaptureInboxService() {
 }
 
 QCoro::Task<CaptureEnqueueResult> CaptureInboxService::enqueueCapture(WebCapturePayload payload) {
-    return m_actor.call(&CaptureInboxService::enqueueOnActor, this, std::move(payload));
+    return enqueueCapture(WebCaptureRequestBody::fromPayload(std::move(payload)));
+}
+
+QCoro::Task<CaptureEnqueueResult> CaptureInboxService::enqueueCapture(WebCaptureRequestBody capture) {
+    return m_actor.call(&CaptureInboxService::enqueueOnActor, this, std::move(capture));
 }
 
 QCoro::Task<void> CaptureInboxService::startProcessingIfNeeded() {
@@ -94,9 +98,10 @@ QCoro::Task<bool> CaptureInboxService::isProcessing() {
     return m_actor.call([this] { return m_isProcessing; });
 }
 
-CaptureEnqueueResult CaptureInboxService::enqueueOnActor(WebCapturePayload payload) {
+CaptureEnqueueResult CaptureInboxService::enqueueOnActor(WebCaptureRequestBody capture) {
     loadStateIfNeeded();
-    if (const std::optional<WebCaptureContractError> error = payload.validate())
+    const WebCapturePayload &payload = capture.payload;
+    if (const std::optional<WebCaptureContractError> error = capture.validate())
         return result(CaptureEnqueueStatus::invalid, payload.captureID, error->message, error->code);
 
     if (isStitchFrame(payload)) {
@@ -104,7 +109,10 @@ CaptureEnqueueResult CaptureInboxService::enqueueOnActor(WebCapturePayload paylo
         Console::print(QStringLiteral("🧩 Stitch frame received: group=") + *meta.stitchGroup +
                        QStringLiteral(" index=") + QString::number(meta.stitchIndex.value_or(-1)) +
                        QStringLiteral(" total=") + QString::number(*meta.stitchTotal));
-        return handleStitchFrame(payload, *meta.stitchGroup, *meta.stitchTotal);
+        const QString group = *meta.stitchGroup;
+        const qint64 total = *meta.stitchTotal;
+        // The stitcher reads the frames' images from their text.
+        return handleStitchFrame(std::move(capture).takePayload(), group, total);
     }
 
     if (isDuplicate(payload.normalizedCaptureID()))
@@ -112,9 +120,9 @@ CaptureEnqueueResult CaptureInboxService::enqueueOnActor(WebCapturePayload paylo
                       QStringLiteral("Capture already queued or processed"), WebCaptureErrorCode::duplicate);
 
     const QString captureID = payload.captureID;
-    QueuedCapture queued{std::move(payload), 0, m_clock.now(), std::nullopt, std::nullopt};
-    queued.contentID = m_content.takeContent(queued.payload);
-    m_state.pending.append(std::move(queued));
+    const std::optional<Uuid> contentID = m_content.takeContent(capture);
+    m_state.pending.append(
+        QueuedCapture{std::move(capture).takePayload(), 0, m_clock.now(), std::nullopt, contentID});
     saveState();
     postInboxDidChange();
     startLoopIfNeeded();
@@ -169,7 +177,7 @@ CaptureEnqueueResult CaptureInboxService::handleStitchFrame(const WebCapturePayl
     }
     Console::print(QStringLiteral("✅ Stitch complete: ") + QString::number(stitched->width.value_or(0)) +
                    QChar(0x00D7) + QString::number(stitched->height.value_or(0)));
-    return enqueueOnActor(std::move(*stitched));
+    return enqueueOnActor(WebCaptureRequestBody::fromPayload(std::move(*stitched)));
 }
 
 void CaptureInboxService::expireStitchGroups() {
@@ -331,7 +339,7 @@ bool CaptureInboxService::saveState() {
     QDir().mkpath(QFileInfo(m_stateFilePath).absolutePath());
     // The pages of the user's captures: the owner's alone.
     const VoidResult written =
-        fileio::writeFileAtomically(m_stateFilePath, m_state.encode(), fileio::ownerOnly);
+        fileio::writeFileAtomically(m_stateFilePath, m_stateEncoder.encode(m_state), fileio::ownerOnly);
     if (!written)
         Console::print(QStringLiteral("⚠️ Could not save the capture inbox: ") + written.error());
     return written.ok();

@@ -2,10 +2,12 @@
 
 #include "library/captureinboxcontrol.h"
 #include "model/webcapturepayload.h"
+#include "model/webcapturerequestbody.h"
 #include "platform/actorexecutor.h"
 #include "services/captureenqueueresult.h"
 #include "services/captureinboxcontentstore.h"
 #include "services/captureinboxstate.h"
+#include "services/captureinboxstateencoder.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -65,6 +67,9 @@ public:
     // are refused; frames of a full-page capture are held until their group is complete and then stitched
     // into one capture; the rest is queued, saved, and processing starts.
     QCoro::Task<CaptureEnqueueResult> enqueueCapture(WebCapturePayload payload);
+    // The same for a capture as the bridge received it, its content decoded straight from the request's
+    // bytes.
+    QCoro::Task<CaptureEnqueueResult> enqueueCapture(WebCaptureRequestBody capture);
     // Reads the state file the first time, then starts importing unless that is under way or nothing is
     // pending. Returns once the loop is started.
     QCoro::Task<void> startProcessingIfNeeded() override;
@@ -83,7 +88,7 @@ private:
     };
 
     // On the actor's thread:
-    CaptureEnqueueResult enqueueOnActor(WebCapturePayload payload);
+    CaptureEnqueueResult enqueueOnActor(WebCaptureRequestBody capture);
     CaptureEnqueueResult handleStitchFrame(const WebCapturePayload &payload, const QString &group,
                                            qint64 total);
     void expireStitchGroups();
@@ -113,6 +118,7 @@ private:
     std::unique_ptr<QObject> m_mainThreadContext;
 
     CaptureInboxState m_state;
+    CaptureInboxStateEncoder m_stateEncoder;
     bool m_hasLoadedState = false;
     bool m_isProcessing = false;
     // The normalised id of the capture being imported: in neither pending nor processedIDs meanwhile.

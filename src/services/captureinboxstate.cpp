@@ -1,6 +1,10 @@
 #include "services/captureinboxstate.h"
 
 #include <QJsonArray>
+#include <QStringList>
+
+#include <algorithm>
+#include <utility>
 
 namespace tarvel {
 
@@ -43,9 +47,13 @@ QJsonObject CaptureInboxState::toJson() const {
     QJsonArray failedArray;
     for (const FailedCapture &capture : failed)
         failedArray.append(failedToJson(capture));
+    // Inserted in key order: the object keeps its keys sorted, and at the 5,000 ids the inbox keeps,
+    // inserting in the hash's order moved the entries after each new one every time (most of a save).
+    QStringList ids = processedIDs.keys();
+    std::sort(ids.begin(), ids.end());
     QJsonObject processed;
-    for (auto it = processedIDs.cbegin(); it != processedIDs.cend(); ++it)
-        processed.insert(it.key(), json::toIsoDate(it.value()));
+    for (const QString &id : std::as_const(ids))
+        processed.insert(id, json::toIsoDate(processedIDs.value(id)));
 
     json::ObjectWriter writer;
     writer.set(QStringLiteral("failed"), QJsonValue(failedArray));

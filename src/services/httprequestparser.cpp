@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <limits>
+#include <utility>
 
 namespace tarvel {
 
@@ -96,7 +97,7 @@ bool HttpRequestParser::parseExpectsContinue(QStringView headerText) {
     return false;
 }
 
-std::optional<HttpRequest> HttpRequestParser::parseRequest(const QByteArray &bytes) {
+std::optional<HttpRequest> HttpRequestParser::parseRequest(QByteArray bytes) {
     const qsizetype headerEnd = bytes.indexOf(headerTerminator);
     if (headerEnd < 0)
         return std::nullopt;
@@ -118,7 +119,9 @@ std::optional<HttpRequest> HttpRequestParser::parseRequest(const QByteArray &byt
         request.headers.insert(trimBlanks(parts->first).toString().toLower(),
                                trimBlanks(parts->second).toString());
     }
-    request.body = bytes.mid(headerEnd + headerTerminator.size());
+    // Cutting the front of a QByteArray only moves its start: a large body is not copied.
+    bytes.remove(0, headerEnd + headerTerminator.size());
+    request.body = std::move(bytes);
     return request;
 }
 
@@ -155,8 +158,7 @@ HttpRequestParser::Status HttpRequestParser::append(QByteArrayView bytes) {
     if (m_buffer.size() < needed)
         return Status::incomplete;
     m_buffer.truncate(needed);
-    std::optional<HttpRequest> request = parseRequest(m_buffer);
-    m_buffer.clear();
+    std::optional<HttpRequest> request = parseRequest(std::exchange(m_buffer, QByteArray()));
     if (!request)
         return finish(Status::malformed);
     m_request = std::move(*request);

@@ -57,7 +57,7 @@ public:
     static bool parseExpectsContinue(QStringView headerText);
     // Splits a whole request (header, empty line, body) into its parts; none when the header is not UTF-8
     // or the request line has fewer than two words.
-    static std::optional<HttpRequest> parseRequest(const QByteArray &bytes);
+    static std::optional<HttpRequest> parseRequest(QByteArray bytes);
 
 private:
     Status finish(Status status);

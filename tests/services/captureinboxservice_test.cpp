@@ -348,3 +348,33 @@ TEST_F(CaptureInboxTest, an_unreadable_state_file_keeps_its_content_files_aside_
     EXPECT_EQ(QDir(folder.filePath(aside[0])).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(contentFiles().size(), 1); // cap-2's
 }
+
+// The bridge hands over content as the request's bytes: decoded in place when in the usual form, by the
+// general decoder otherwise, and kept as the payload's text when it does not decode at all.
+TEST_F(CaptureInboxTest, content_received_as_request_bytes_is_stored_as_payload_content_would_be) {
+    struct Case {
+        const char *base64;
+        std::optional<QByteArray> stored; // the content file's bytes; none: no file, the text stays
+    };
+    const QList<Case> cases{
+        {"aGVsbG8=", "hello"}, {"aGVs bG8=\n", "hello"}, {"aR==", "i"}, {"!!!", std::nullopt}};
+    importer.libraryOpen = false;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString id = QStringLiteral("cap-%1").arg(i);
+        WebCaptureRequestBody received = WebCaptureRequestBody::fromPayload(capturePayload(id));
+        received.payload.blobBase64.reset();
+        received.base64Content = QByteArray(cases[i].base64);
+        blockingWait(inbox->enqueueCapture(std::move(received)));
+        const QueuedCapture waiting = state().pending.value(i);
+        ASSERT_EQ(waiting.payload.captureID, id);
+        ASSERT_EQ(waiting.contentID.has_value(), cases[i].stored.has_value()) << cases[i].base64;
+        if (!cases[i].stored) {
+            EXPECT_EQ(waiting.payload.blobBase64, QString::fromLatin1(cases[i].base64));
+            continue;
+        }
+        EXPECT_FALSE(waiting.payload.blobBase64.has_value());
+        QFile stored(QDir(contentFolder()).filePath(waiting.contentID->toString() + ".content"));
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_EQ(stored.readAll(), *cases[i].stored) << cases[i].base64;
+    }
+}
