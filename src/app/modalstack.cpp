@@ -32,8 +32,9 @@ void ModalStack::present(const QString &identifier, QWidget *content, ModalSize 
             return;
         }
     }
-    auto *overlay = new ModalOverlay(m_layer, hostCardForNewModal(), identifier, content, size.resolve(content),
-                                     movable, isDarkAppearance());
+    // A new modal opens over the key card.
+    auto *overlay = new ModalOverlay(m_layer, keyCard(), identifier, content, size.resolve(content), movable,
+                                     isDarkAppearance());
     m_entries.append(overlay);
     followHost(overlay);
     overlay->fadeIn();
@@ -103,14 +104,6 @@ void ModalStack::setBaseOverlay(ModalOverlay *overlay) {
 }
 
 bool ModalStack::isDarkAppearance() const { return m_layer->palette().color(QPalette::Window).lightness() < 128; }
-
-ModalCard *ModalStack::hostCardForNewModal() const {
-    if (!m_entries.isEmpty())
-        return m_entries.last()->card();
-    if (m_baseOverlay && !m_baseOverlay->isClosing())
-        return m_baseOverlay->card();
-    return nullptr;
-}
 
 ModalCard *ModalStack::keyCard() const {
     if (!m_entries.isEmpty())

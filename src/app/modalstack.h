@@ -81,7 +81,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    ModalCard *hostCardForNewModal() const;
+    // The card on top: the newest modal's, else the base overlay's unless it is closing.
     ModalCard *keyCard() const;
     void followHost(ModalOverlay *overlay);
     void layoutAll();
