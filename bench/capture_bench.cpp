@@ -204,6 +204,8 @@ struct Fixture {
             return false;
         inbox = std::make_unique<CaptureInboxService>(
             CaptureInboxService::Dependencies{SystemClock::instance(), notifications, *importer, inboxFile});
+        // Opening a library starts the inbox, which reads its file then.
+        blockingWait(inbox->startProcessingIfNeeded());
         bridge = std::make_unique<CaptureBridgeService>(
             CaptureBridgeService::Dependencies{SystemClock::instance(),
                                                notifications,

@@ -365,6 +365,7 @@ TEST_F(CaptureInboxTest, content_received_as_request_bytes_is_stored_as_payload_
         received.payload.blobBase64.reset();
         received.base64Content = QByteArray(cases[i].base64);
         blockingWait(inbox->enqueueCapture(std::move(received)));
+        ASSERT_TRUE(waitForIdle());
         const QueuedCapture waiting = state().pending.value(i);
         ASSERT_EQ(waiting.payload.captureID, id);
         ASSERT_EQ(waiting.contentID.has_value(), cases[i].stored.has_value()) << cases[i].base64;

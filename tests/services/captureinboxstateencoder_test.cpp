@@ -52,6 +52,20 @@ TEST(CaptureInboxStateEncoder, writes_the_state_as_its_own_encoding_through_ever
              s.processedIDs.remove(QStringLiteral("id-7"));
              s.processedIDs.insert(QStringLiteral("id-new"), captureTime());
          }},
+        {"ids beyond ASCII",
+         [](CaptureInboxState &s) {
+             for (const QString &id :
+                  {QStringLiteral("été"), QStringLiteral("Zed"), QStringLiteral("\\\"odd\"")})
+                 s.processedIDs.insert(id, captureTime());
+         }},
+        {"an id beyond the surrogates",
+         [](CaptureInboxState &s) {
+             s.processedIDs.insert(QStringLiteral("pic-\U0001F600"), captureTime());
+         }},
+        {"that id gone again",
+         [](CaptureInboxState &s) {
+             s.processedIDs.remove(QStringLiteral("pic-\U0001F600"));
+         }},
         {"an import time changed",
          [](CaptureInboxState &s) {
              s.processedIDs[QStringLiteral("a")] = captureTime().addDays(1);
