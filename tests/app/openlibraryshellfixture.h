@@ -4,43 +4,32 @@
 #include "app/modalstack.h"
 #include "design/confirmationmodal.h"
 #include "design/tarvelbutton.h"
-#include "library/librarymanager.h"
+#include "library/openlibraryfixture.h"
 #include "platform/blockingwait.h"
-#include "platform/manualclock.h"
-#include "platform/notificationcenter.h"
-#include "storage/databasemanager.h"
 #include "storage/folderurl.h"
-#include "storage/librarystore.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
-#include <gtest/gtest.h>
-
 #include <functional>
-#include <memory>
 
 // What the tests of the shell's library commands share: a real library manager and registry over libraries
 // in a temporary folder, and a shown window whose modal stack the commands present on.
 namespace tarvel::test {
 
-class OpenLibraryShellTest : public ::testing::Test {
+class OpenLibraryShellTest : public OpenLibraryTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        store = std::make_unique<LibraryStore>(
-            LibraryStore::Folders{root.filePath(QStringLiteral("support")), root.filePath(QStringLiteral("legacy"))},
-            clock);
-        manager = std::make_unique<LibraryManager>(
-            LibraryManager::Dependencies{clock, notifications, database, *store, LibraryServices{}});
+        makeRegistry();
+        makeManager();
         window.resize(1000, 700);
         window.show();
         modals = new ModalStack(&window);
     }
 
     void TearDown() override {
-        blockingWait(manager->closeLibrary());
+        closeLibrary();
         delete modals;
     }
 
@@ -79,12 +68,6 @@ protected:
 
     static bool waitUntil(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 5000); }
 
-    QTemporaryDir root;
-    ManualClock clock;
-    NotificationCenter notifications;
-    DatabaseManager database;
-    std::unique_ptr<LibraryStore> store;
-    std::unique_ptr<LibraryManager> manager;
     QWidget window;
     ModalStack *modals = nullptr;
 };

@@ -13,16 +13,24 @@ OpenLibraryTest::OpenLibraryTest(QDateTime clockStart)
 void OpenLibraryTest::openNewLibrary(const QString &name, LibraryColor color, LibraryServices services,
                                      NotificationCenter *center) {
     ASSERT_TRUE(root.isValid());
-    store = std::make_unique<LibraryStore>(
-        LibraryStore::Folders{root.filePath(QStringLiteral("support")), root.filePath(QStringLiteral("legacy"))},
-        clock);
+    makeRegistry();
     const Result<Library> created = store->createLibrary(name, folderURL(root.filePath(name)), color);
     ASSERT_TRUE(created) << created.error().toStdString();
     library = *created;
-    manager = std::make_unique<LibraryManager>(LibraryManager::Dependencies{
-        clock, center ? *center : notifications, database, *store, std::move(services)});
+    makeManager(std::move(services), center);
     const VoidResult opened = blockingWait(manager->openLibrary(library));
     ASSERT_TRUE(opened) << opened.error().toStdString();
+}
+
+void OpenLibraryTest::makeRegistry() {
+    store = std::make_unique<LibraryStore>(
+        LibraryStore::Folders{root.filePath(QStringLiteral("support")), root.filePath(QStringLiteral("legacy"))},
+        clock);
+}
+
+void OpenLibraryTest::makeManager(LibraryServices services, NotificationCenter *center) {
+    manager = std::make_unique<LibraryManager>(LibraryManager::Dependencies{
+        clock, center ? *center : notifications, database, *store, std::move(services)});
 }
 
 void OpenLibraryTest::closeLibrary() {

@@ -31,6 +31,10 @@ protected:
     // the test (wrap the call in ASSERT_NO_FATAL_FAILURE to stop the set-up there).
     void openNewLibrary(const QString &name, LibraryColor color, LibraryServices services = {},
                         NotificationCenter *center = nullptr);
+    // The two steps of a set-up that opens no library yet: the registry in the temporary folder, then a
+    // manager over it, as openNewLibrary() makes them.
+    void makeRegistry();
+    void makeManager(LibraryServices services = {}, NotificationCenter *center = nullptr);
     // Closes the open library, if the set-up got as far as a manager.
     void closeLibrary();
     // Stores `asset` in the database and appends it to the manager's list.
