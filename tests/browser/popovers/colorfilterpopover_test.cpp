@@ -2,7 +2,6 @@
 
 #include "browser/popovers/popoverrow.h"
 #include "browser/popovers/popoverslider.h"
-#include "design/appearance.h"
 #include "model/searchfilter.h"
 #include "popoverfixture.h"
 
@@ -199,10 +198,7 @@ TEST_F(ColorFilterPopoverTest, looks_right_in_light_and_dark) {
     popover.present(anchor);
     QTest::mouseClick(&row(QStringLiteral("Green")), Qt::LeftButton);
     hover(row(QStringLiteral("Yellow")));
-    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        Appearance::shared().setMode(mode);
-        savePicture(popover.frame(), QStringLiteral("popover-colors-%1").arg(mode == AppearanceMode::dark ? "dark" : "light"));
-    }
+    savePicturesInLightAndDark(popover.frame(), QStringLiteral("popover-colors"));
 }
 
 } // namespace

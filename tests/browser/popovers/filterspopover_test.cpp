@@ -129,10 +129,7 @@ TEST_F(FiltersPopoverTest, looks_right_in_light_and_dark) {
     click(popover.dateRows()[1]);
     click(popover.aiStatusRows()[0]);
     hover(*popover.typeRows()[3]);
-    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        Appearance::shared().setMode(mode);
-        savePicture(popover.frame(), QStringLiteral("popover-filters-%1").arg(mode == AppearanceMode::dark ? "dark" : "light"));
-    }
+    savePicturesInLightAndDark(popover.frame(), QStringLiteral("popover-filters"));
 }
 
 } // namespace

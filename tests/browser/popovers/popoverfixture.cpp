@@ -47,4 +47,11 @@ void PopoverTest::savePicture(PopoverFrame &frame, const QString &name) {
     window.grab(area.adjusted(-8, -8, 8, 8)).save(QDir::temp().filePath(QStringLiteral("tarvel-%1.png").arg(name)));
 }
 
+void PopoverTest::savePicturesInLightAndDark(PopoverFrame &frame, const QString &name) {
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().setMode(mode);
+        savePicture(frame, name + (mode == AppearanceMode::dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+    }
+}
+
 } // namespace tarvel::test

@@ -24,6 +24,8 @@ protected:
     static void hover(QWidget &widget);
     // Saves what the window shows around the popover, for looking at it.
     void savePicture(PopoverFrame &frame, const QString &name);
+    // Saves it in the light and then the dark appearance, as "<name>-light" and "<name>-dark".
+    void savePicturesInLightAndDark(PopoverFrame &frame, const QString &name);
 
     QWidget window;
     QPushButton *anchor = nullptr;

@@ -2,7 +2,6 @@
 
 #include "browser/popovers/popoverrow.h"
 #include "browser/popovers/popoversearchlist.h"
-#include "design/appearance.h"
 #include "model/searchfilter.h"
 #include "popoverfixture.h"
 #include "support/qtprinters.h"
@@ -187,10 +186,7 @@ TEST_F(TagFilterPopoverTest, looks_right_in_light_and_dark) {
     QTest::mouseClick(&row(3), Qt::LeftButton);
     type(QStringLiteral("o"));
     hover(row(0));
-    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        Appearance::shared().setMode(mode);
-        savePicture(popover().frame(), QStringLiteral("popover-tags-%1").arg(mode == AppearanceMode::dark ? "dark" : "light"));
-    }
+    savePicturesInLightAndDark(popover().frame(), QStringLiteral("popover-tags"));
 }
 
 } // namespace
