@@ -1,30 +1,19 @@
 #pragma once
 
 #include "library/labelanalysiscontrol.h"
-#include "library/librarymanager.h"
 #include "library/librarynotification.h"
+#include "library/openlibraryfixture.h"
 #include "library/thumbnailcachecontrol.h"
-#include "model/library.h"
 #include "platform/blockingwait.h"
 #include "platform/consolecapture.h"
-#include "platform/manualclock.h"
-#include "platform/notificationcenter.h"
-#include "storage/databasemanager.h"
 #include "storage/folderurl.h"
-#include "storage/librarystore.h"
 #include "storage/sqliteconnection.h"
 #include "support/qtprinters.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace tarvel::testing {
 
@@ -60,48 +49,27 @@ public:
 
 // A library manager with an open library in a temporary folder, over the real database service, with a
 // manual clock, its own notification center and recording fakes of the services it drives.
-class LibraryEditsTest : public ::testing::Test {
+class LibraryEditsTest : public test::OpenLibraryTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_root.isValid());
-        store =
-            std::make_unique<LibraryStore>(LibraryStore::Folders{m_root.filePath(QStringLiteral("support")),
-                                                                 m_root.filePath(QStringLiteral("legacy"))},
-                                           clock);
-        const Result<Library> created = store->createLibrary(
-            QStringLiteral("References"), folderURL(m_root.filePath(QStringLiteral("References"))),
-            LibraryColor::blue);
-        ASSERT_TRUE(created) << created.error().toStdString();
-        library = *created;
-        LibraryServices services;
-        services.thumbnailCache = &thumbnailCache;
-        services.labelAnalysis = &labelAnalysis;
-        manager = std::make_unique<LibraryManager>(
-            LibraryManager::Dependencies{clock, notifications, database, *store, services});
         for (const QString &name :
              {LibraryNotification::libraryAssetsDidChange, LibraryNotification::libraryFoldersDidChange,
               LibraryNotification::libraryTagsDidChange}) {
             notifications.observe(name, &m_observer,
                                   [this](const Notification &posted) { this->posted.append(posted.name); });
         }
-        const VoidResult opened = blockingWait(manager->openLibrary(library));
-        ASSERT_TRUE(opened) << opened.error().toStdString();
+        LibraryServices services;
+        services.thumbnailCache = &thumbnailCache;
+        services.labelAnalysis = &labelAnalysis;
+        ASSERT_NO_FATAL_FAILURE(openNewLibrary(QStringLiteral("References"), LibraryColor::blue, services));
         posted.clear();
         console.clear();
     }
 
     void TearDown() override {
-        if (manager)
-            blockingWait(manager->closeLibrary());
-    }
-
-    // Lets every task started so far run to its end, write-backs and their database calls included.
-    void settle() {
-        for (int round = 0; round < 4; ++round) {
-            QCoreApplication::processEvents();
-            blockingWait(database.currentDatabaseURL());
-        }
-        QCoreApplication::processEvents();
+        closeLibrary();
+        // The manager goes before the fakes of the services it drives.
+        manager.reset();
     }
 
     QString assetsFolder() const { return folderPath(*manager->assetsDirectory()); }
@@ -136,14 +104,7 @@ protected:
         return asset;
     }
 
-    Asset inMemory(const Uuid &id) const {
-        for (const Asset &asset : manager->assets.get()) {
-            if (asset.id == id)
-                return asset;
-        }
-        ADD_FAILURE() << "no asset " << id.toString().toStdString() << " in memory";
-        return {};
-    }
+    Asset inMemory(const Uuid &id) const { return asset(id); }
 
     std::optional<Asset> inDatabase(const Uuid &id) {
         const Result<QList<Asset>> stored = blockingWait(database.fetchAllAssets());
@@ -180,18 +141,11 @@ protected:
     // "libraryAssetsDidChange" is debounced by 0.2 s of the manual clock.
     void passDebounce() { clock.advance(LibraryManager::assetsDidChangeDebounceInterval); }
 
-    QTemporaryDir m_root;
-    ManualClock clock;
-    NotificationCenter notifications;
-    DatabaseManager database;
     RecordingThumbnailCache thumbnailCache;
     RecordingLabelAnalysis labelAnalysis;
-    std::unique_ptr<LibraryStore> store;
-    Library library;
     QObject m_observer;
     QStringList posted;
     ConsoleCapture console;
-    std::unique_ptr<LibraryManager> manager; // last: destroyed before everything it uses
 };
 
 } // namespace tarvel::testing

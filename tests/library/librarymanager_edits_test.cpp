@@ -190,7 +190,7 @@ TEST_F(LibraryManagerEditsTest, rename_to_a_blank_name_is_ignored_without_a_mess
 }
 
 TEST_F(LibraryManagerEditsTest, rename_refuses_a_stored_path_outside_the_assets_folder) {
-    const QString outside = m_root.filePath(QStringLiteral("outside.png"));
+    const QString outside = root.filePath(QStringLiteral("outside.png"));
     writeFile(outside);
     const QStringList storedPaths = {QStringLiteral("../../../outside.png"), outside};
     for (const QString &storedPath : storedPaths) {

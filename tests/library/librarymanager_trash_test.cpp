@@ -172,7 +172,7 @@ TEST_F(LibraryManagerTrashTest, deleting_an_asset_whose_files_are_missing_comple
 }
 
 TEST_F(LibraryManagerTrashTest, deletion_never_removes_a_file_outside_the_assets_folder) {
-    const QString outside = m_root.filePath(QStringLiteral("outside.png"));
+    const QString outside = root.filePath(QStringLiteral("outside.png"));
     writeFile(outside);
     const QStringList storedPaths = {QStringLiteral("../../../outside.png"), outside};
     for (const QString &storedPath : storedPaths) {
