@@ -18,8 +18,8 @@
 #include <functional>
 #include <memory>
 
-// The base of the view tests that drive a real library manager: a registry in a temporary folder, a new
-// library there opened over the real database service, a manual clock and a notification center of its own.
+// The base of the tests that drive a real library manager: a registry in a temporary folder, a new library
+// there opened over the real database service, a manual clock and a notification center of its own.
 namespace tarvel::test {
 
 class OpenLibraryTest : public ::testing::Test {
