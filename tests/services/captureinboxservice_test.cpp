@@ -379,3 +379,22 @@ TEST_F(CaptureInboxTest, content_received_as_request_bytes_is_stored_as_payload_
         EXPECT_EQ(stored.readAll(), *cases[i].stored) << cases[i].base64;
     }
 }
+
+TEST_F(CaptureInboxTest, content_received_as_request_bytes_that_cannot_be_stored_stays_as_its_text) {
+    importer.libraryOpen = false;
+    QFile blocker(contentFolder()); // a file where the content folder would be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    WebCaptureRequestBody received =
+        WebCaptureRequestBody::fromPayload(capturePayload(QStringLiteral("cap-1")));
+    received.payload.blobBase64.reset();
+    received.base64Content = QByteArray("aGVsbG8=");
+    ConsoleCapture console;
+    blockingWait(inbox->enqueueCapture(std::move(received)));
+    ASSERT_TRUE(waitForIdle());
+    const QueuedCapture waiting = state().pending.value(0);
+    EXPECT_FALSE(waiting.contentID.has_value());
+    EXPECT_EQ(waiting.payload.blobBase64, QStringLiteral("aGVsbG8="));
+    EXPECT_TRUE(
+        console.lines().join('\n').contains(QStringLiteral("Could not store a capture's content apart")));
+}
