@@ -3,6 +3,7 @@
 #include "design/confirmationmodal.h"
 #include "app/modalcard.h"
 #include "platform/blockingwait.h"
+#include "support/sampleasset.h"
 
 namespace tarvel::test {
 
@@ -40,15 +41,7 @@ void ShellActionsTest::answer(const QString &identifier, bool confirm) {
 }
 
 Asset ShellActionsTest::addAsset(const QString &name, QList<Uuid> folderIDs, QList<Uuid> tagIDs, bool inTrash) {
-    Asset asset;
-    asset.id = Uuid::create();
-    asset.name = name;
-    asset.fileType = FileType::image;
-    asset.width = 800;
-    asset.height = 600;
-    asset.dateAdded = clock.now();
-    asset.dateModified = asset.dateAdded;
-    asset.filePath = QStringLiteral("2026/03/") + name + QStringLiteral(".png");
+    Asset asset = plainImageAsset(name, QStringLiteral("2026/03/") + name + QStringLiteral(".png"), clock.now());
     asset.folderIDs = std::move(folderIDs);
     asset.tagIDs = std::move(tagIDs);
     asset.isInTrash = inTrash;

@@ -67,4 +67,18 @@ inline Asset sampleAsset() {
     return asset;
 }
 
+// A new 800 x 600 image added at `dateAdded`, with nothing else set: the asset the view tests list.
+inline Asset plainImageAsset(const QString &name, const QString &filePath, const QDateTime &dateAdded) {
+    Asset asset;
+    asset.id = Uuid::create();
+    asset.name = name;
+    asset.fileType = FileType::image;
+    asset.width = 800;
+    asset.height = 600;
+    asset.dateAdded = dateAdded;
+    asset.dateModified = dateAdded;
+    asset.filePath = filePath;
+    return asset;
+}
+
 } // namespace tarvel::test

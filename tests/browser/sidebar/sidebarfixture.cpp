@@ -1,6 +1,7 @@
 #include "sidebarfixture.h"
 
 #include "platform/notificationcenter.h"
+#include "support/sampleasset.h"
 
 namespace tarvel::test {
 
@@ -27,15 +28,8 @@ SidebarServices SidebarTest::services() {
 }
 
 Asset SidebarTest::addAsset(const QString &name, double daysAgo) {
-    Asset asset;
-    asset.id = Uuid::create();
-    asset.name = name;
-    asset.fileType = FileType::image;
-    asset.width = 800;
-    asset.height = 600;
-    asset.dateAdded = clock.now().addMSecs(qint64(-daysAgo * 24 * 3600 * 1000));
-    asset.dateModified = asset.dateAdded;
-    asset.filePath = name + QStringLiteral(".png");
+    Asset asset = plainImageAsset(name, name + QStringLiteral(".png"),
+                                  clock.now().addMSecs(qint64(-daysAgo * 24 * 3600 * 1000)));
     addToLibrary(asset);
     return asset;
 }
