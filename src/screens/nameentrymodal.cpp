@@ -2,7 +2,7 @@
 
 #include "screens/nameentrymodal.h"
 
-#include "app/modalsurface.h"
+#include "shell/modalsurface.h"
 #include "design/design.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"

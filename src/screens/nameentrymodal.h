@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/nameentryrequest.h"
+#include "shell/nameentryrequest.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/contentpane.h"
-#include "app/sidebartransition.h"
+#include "shell/contentpane.h"
+#include "shell/sidebartransition.h"
 #include "browser/content/contentfilterdelegate.h"
 #include "browser/content/contenttoolbarview.h"
 #include "model/searchfilter.h"

@@ -1,7 +1,7 @@
 #include "browser/content/contenttoolbarview.h"
 
-#include "app/contentpane.h"
-#include "app/mainsplitview.h"
+#include "shell/contentpane.h"
+#include "shell/mainsplitview.h"
 #include "browser/content/glassbuttonwithbadge.h"
 #include "browser/content/hoverableglassbutton.h"
 #include "browser/content/toolbarsearchbox.h"

@@ -1,8 +1,8 @@
 #include "browser/grid/modalstackgridprompts.h"
 
-#include "app/confirmationprompt.h"
-#include "app/mainwindow.h"
-#include "app/modalstack.h"
+#include "shell/confirmationprompt.h"
+#include "shell/mainwindow.h"
+#include "shell/modalstack.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/contentpane.h"
+#include "shell/contentpane.h"
 #include "browser/sidebar/sidebardelegates.h"
 #include "browser/sidebar/sidebarservices.h"
 #include "design/tarvelviewcontroller.h"

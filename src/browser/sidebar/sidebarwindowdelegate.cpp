@@ -2,10 +2,10 @@
 
 #include "browser/sidebar/sidebarwindowdelegate.h"
 
-#include "app/folderactions.h"
-#include "app/libraryactions.h"
-#include "app/mainsplitview.h"
-#include "app/settingspanel.h"
+#include "shell/folderactions.h"
+#include "shell/libraryactions.h"
+#include "shell/mainsplitview.h"
+#include "shell/settingspanel.h"
 
 namespace tarvel {
 

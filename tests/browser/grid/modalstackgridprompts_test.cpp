@@ -1,8 +1,8 @@
 // The grid's prompts as cards on a window's modal stack.
 #include "browser/grid/modalstackgridprompts.h"
 
-#include "app/modalcard.h"
-#include "app/modalstack.h"
+#include "shell/modalcard.h"
+#include "shell/modalstack.h"
 #include "design/confirmationmodal.h"
 
 #include <QApplication>

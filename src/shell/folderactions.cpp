@@ -1,0 +1,189 @@
+// The sidebar's folder, tag and trash commands, from the card the user sees to the library change.
+
+#include "shell/folderactions.h"
+
+#include "shell/confirmationprompt.h"
+#include "shell/contentpane.h"
+#include "shell/mainsplitview.h"
+#include "shell/modalstack.h"
+#include "library/librarymanager.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tarvel {
+
+namespace {
+
+template <typename Item> std::optional<Item> findByID(const QList<Item> &items, const Uuid &id) {
+    const auto found = std::find_if(items.begin(), items.end(), [&id](const Item &item) { return item.id == id; });
+    return found == items.end() ? std::nullopt : std::optional<Item>(*found);
+}
+
+template <typename Predicate> qsizetype countAssets(const LibraryManager &manager, Predicate predicate) {
+    const QList<Asset> assets = manager.assets.get();
+    return std::count_if(assets.begin(), assets.end(), predicate);
+}
+
+ConfirmationPrompt deletion(const QString &identifier, const QString &title, const QString &message,
+                            std::function<void()> action) {
+    ConfirmationPrompt prompt;
+    prompt.identifier = identifier;
+    prompt.title = title;
+    prompt.message = message;
+    prompt.confirmTitle = FolderActions::tr("Delete");
+    prompt.confirmVariant = TarvelButtonVariant::danger;
+    prompt.showsCancel = true;
+    prompt.iconName = QStringLiteral("trash");
+    prompt.confirmAction = std::move(action);
+    return prompt;
+}
+
+} // namespace
+
+FolderActions::FolderActions(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies)) {}
+
+void FolderActions::showNewFolderModal() {
+    LibraryManager &manager = m_dependencies.libraryManager;
+    presentNameEntry(NameEntryKind::newFolder, newFolderModal, {},
+                     [&manager](const QString &name) { manager.createFolder(name); });
+}
+
+void FolderActions::showNewTagModal() {
+    LibraryManager &manager = m_dependencies.libraryManager;
+    presentNameEntry(NameEntryKind::newTag, newTagModal, {},
+                     [&manager](const QString &name) { manager.createTag(name, TagColor::blue); });
+}
+
+void FolderActions::showRenameFolderModal(const Uuid &folderID) {
+    LibraryManager &manager = m_dependencies.libraryManager;
+    const std::optional<Folder> folder = findByID(manager.folders.get(), folderID);
+    if (!folder)
+        return;
+    presentNameEntry(NameEntryKind::renameFolder, renameFolderModal, folder->name,
+                     [&manager, folderID, original = folder->name](const QString &name) {
+                         if (name != original)
+                             manager.renameFolder(folderID, name);
+                     });
+}
+
+void FolderActions::showRenameTagModal(const Uuid &tagID) {
+    LibraryManager &manager = m_dependencies.libraryManager;
+    const std::optional<Tag> tag = findByID(manager.tags.get(), tagID);
+    if (!tag)
+        return;
+    presentNameEntry(NameEntryKind::renameTag, renameTagModal, tag->name,
+                     [&manager, tagID, original = tag->name](const QString &name) {
+                         if (!name.isEmpty() && name != original)
+                             manager.renameTag(tagID, name);
+                     });
+}
+
+void FolderActions::confirmDeleteFolder(const Uuid &folderID) {
+    LibraryManager &manager = m_dependencies.libraryManager;
+    if (!findByID(manager.folders.get(), folderID))
+        return;
+    // Trashed assets count too: they leave the folder as well.
+    const qsizetype count =
+        countAssets(manager, [&folderID](const Asset &asset) { return asset.folderIDs.contains(folderID); });
+    const QString message = count == 0 ? tr("This folder is empty.")
+                                       : tr("This folder contains ") + QString::number(count) +
+                                             tr(" asset(s). They will be moved out of the folder but not deleted.");
+    const QPointer<FolderActions> self(this);
+    presentConfirmation(m_dependencies.splitView.modalStack(),
+                        deletion(deleteFolderConfirm, tr("Delete folder"), message, [self, folderID] {
+                            if (!self)
+                                return;
+                            self->m_dependencies.libraryManager.deleteFolder(folderID);
+                            self->leaveDeletedItem(SidebarItem::folder(folderID));
+                        }));
+}
+
+void FolderActions::confirmDeleteTag(const Uuid &tagID) {
+    LibraryManager &manager = m_dependencies.libraryManager;
+    if (!findByID(manager.tags.get(), tagID))
+        return;
+    const qsizetype count =
+        countAssets(manager, [&tagID](const Asset &asset) { return asset.tagIDs.contains(tagID); });
+    const QString message = count == 0 ? tr("This tag is not used by any assets.")
+                                       : tr("This tag is used by ") + QString::number(count) +
+                                             tr(" asset(s). The tag will be removed from all assets.");
+    const QPointer<FolderActions> self(this);
+    presentConfirmation(m_dependencies.splitView.modalStack(),
+                        deletion(deleteTagConfirm, tr("Delete tag"), message, [self, tagID] {
+                            if (!self)
+                                return;
+                            self->m_dependencies.libraryManager.deleteTag(tagID);
+                            self->leaveDeletedItem(SidebarItem::tag(tagID));
+                        }));
+}
+
+void FolderActions::confirmEmptyTrash() {
+    ModalStack &stack = m_dependencies.splitView.modalStack();
+    const qsizetype count = countAssets(m_dependencies.libraryManager, [](const Asset &asset) { return asset.isInTrash; });
+    if (count == 0) {
+        presentConfirmation(stack, ConfirmationPrompt::notice(emptyTrashInfo, tr("Trash is empty"),
+                                                              tr("There are no items in the trash to delete.")));
+        return;
+    }
+    ConfirmationPrompt prompt;
+    prompt.identifier = emptyTrashConfirm;
+    prompt.title = tr("Empty trash");
+    prompt.message = tr("This will permanently delete ") + QString::number(count) +
+                     tr(" asset(s). This action cannot be undone.");
+    prompt.confirmTitle = tr("Empty Trash");
+    prompt.confirmVariant = TarvelButtonVariant::danger;
+    prompt.iconName = QStringLiteral("trash");
+    const QPointer<FolderActions> self(this);
+    prompt.confirmAction = [self] {
+        if (self)
+            self->m_dependencies.libraryManager.emptyTrash();
+    };
+    presentConfirmation(stack, std::move(prompt));
+}
+
+void FolderActions::presentNameEntry(NameEntryKind kind, const QString &identifier, const QString &initialName,
+                                     std::function<void(const QString &)> commit) {
+    if (!m_dependencies.nameEntryScreen)
+        return;
+    const QPointer<FolderActions> self(this);
+    NameEntryRequest request;
+    request.kind = kind;
+    request.initialName = initialName;
+    request.modalIdentifier = identifier;
+    request.onCommit = [self, identifier, commit = std::move(commit)](const QString &name) {
+        if (!self)
+            return;
+        commit(name);
+        self->dismiss(identifier);
+    };
+    request.onDismiss = [self, identifier] {
+        if (self)
+            self->dismiss(identifier);
+    };
+    // The new-tag and rename-tag cards take the height their screen needs; the folder cards a fixed one.
+    const bool isTag = kind == NameEntryKind::newTag || kind == NameEntryKind::renameTag;
+    const ModalSize size =
+        isTag ? ModalSize::fitted(nameEntryWidth) : ModalSize::fixed(nameEntryWidth, nameEntryHeight);
+    m_dependencies.splitView.modalStack().present(identifier, m_dependencies.nameEntryScreen(std::move(request)),
+                                                  size, true);
+}
+
+void FolderActions::dismiss(const QString &identifier) {
+    m_dependencies.splitView.modalStack().dismiss(identifier, true);
+}
+
+void FolderActions::leaveDeletedItem(const SidebarItem &item) {
+    MainSplitView &splitView = m_dependencies.splitView;
+    if (splitView.currentSidebarItem() != item)
+        return;
+    if (SidebarPane *sidebar = splitView.sidebarPane())
+        sidebar->selectItem(SidebarItem::all());
+    else
+        splitView.selectSidebarItem(SidebarItem::all());
+}
+
+} // namespace tarvel

@@ -1,0 +1,270 @@
+// The library commands of the main window.
+
+#include "shell/libraryactions.h"
+
+#include "shell/confirmationprompt.h"
+#include "shell/libraryswitchermenu.h"
+#include "shell/initiallibrary.h"
+#include "shell/mainmenu.h"
+#include "shell/modalstack.h"
+#include "library/importextensions.h"
+#include "library/librarymanager.h"
+#include "platform/console.h"
+#include "platform/taskhandle.h"
+#include "storage/folderurl.h"
+#include "storage/librarystore.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tarvel {
+
+namespace {
+
+const QString createLibraryModal = QStringLiteral("TarvelCreateLibraryModal");
+const QString editLibraryModal = QStringLiteral("TarvelEditLibraryModal");
+const QString deleteLibraryConfirm = QStringLiteral("TarvelDeleteLibraryConfirm");
+const QString openLibraryError = QStringLiteral("TarvelOpenLibraryError");
+const QString deleteLibraryError = QStringLiteral("TarvelDeleteLibraryError");
+const QString importNoLibrary = QStringLiteral("TarvelImportNoLibrary");
+constexpr int libraryScreenWidth = 480;
+// The switcher opens this far below its anchor.
+constexpr int switcherMenuGap = 4;
+
+QString importNameFilter() {
+    QStringList patterns;
+    for (const QString &extension : ImportExtensions::supported())
+        patterns << QStringLiteral("*.") + extension;
+    std::sort(patterns.begin(), patterns.end());
+    return LibraryActions::tr("Images, videos, GIFs, SVGs and PDFs (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+} // namespace
+
+LibraryActions::Choosers LibraryActions::Choosers::fileDialogs(QWidget *window) {
+    const QPointer<QWidget> parent(window);
+    Choosers choosers;
+    choosers.libraryFolder = [parent]() -> std::optional<QUrl> {
+        const QString folder = QFileDialog::getExistingDirectory(parent, tr("Select a Tarvel library folder"));
+        if (folder.isEmpty())
+            return std::nullopt;
+        return folderURL(folder);
+    };
+    choosers.filesToImport = [parent] {
+        return QFileDialog::getOpenFileUrls(parent, tr("Select files to import"), QUrl(), importNameFilter());
+    };
+    return choosers;
+}
+
+LibraryActions::LibraryActions(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies)) {}
+
+void LibraryActions::connectMenu(MainMenu &menu) {
+    menu.setAvailable(menu.newLibrary, canCreateLibrary());
+    connect(menu.newLibrary, &QAction::triggered, this, &LibraryActions::createNewLibrary);
+    connect(menu.openLibrary, &QAction::triggered, this, &LibraryActions::openLibrary);
+    connect(menu.closeLibrary, &QAction::triggered, this,
+            [this] { startTask(this, [this] { return closeLibrary(); }); });
+    connect(menu.importFiles, &QAction::triggered, this, &LibraryActions::importFiles);
+    connect(&menu, &MainMenu::openRecentLibrary, this, &LibraryActions::switchToLibrary);
+    connect(&menu, &MainMenu::clearRecentLibraries, this, &LibraryActions::clearRecentLibraries);
+}
+
+// ---- Creating and opening ----
+
+void LibraryActions::createNewLibrary() {
+    if (!canCreateLibrary())
+        return;
+    const QPointer<ModalStack> modals(&m_dependencies.modals);
+    QWidget *screen = m_dependencies.screens.createLibrary([modals] {
+        if (modals)
+            modals->dismiss(createLibraryModal);
+    });
+    m_dependencies.modals.present(createLibraryModal, screen, ModalSize::fitted(libraryScreenWidth), true);
+}
+
+void LibraryActions::openLibrary() {
+    if (!m_dependencies.choosers.libraryFolder)
+        return;
+    const std::optional<QUrl> folder = m_dependencies.choosers.libraryFolder();
+    if (folder)
+        startTask(this, [this, chosen = *folder] { return openLibraryFolder(chosen); });
+}
+
+QCoro::Task<void> LibraryActions::openLibraryFolder(QUrl folder) {
+    const Result<Library> library = m_dependencies.store.openExistingLibrary(folder);
+    if (!library) {
+        showError(openLibraryError, tr("Failed to open library"), library.error());
+        co_return;
+    }
+    QCoro::Task<void> opening = runOpenLibraryTask(*library);
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> LibraryActions::runOpenLibraryTask(Library library) {
+    const QPointer<LibraryActions> self(this);
+    QCoro::Task<VoidResult> opening = m_dependencies.manager.openLibrary(std::move(library));
+    const VoidResult opened = co_await std::move(opening);
+    if (!self)
+        co_return;
+    if (!opened)
+        showError(openLibraryError, tr("Failed to open library"), opened.error());
+    updateMenuState();
+}
+
+void LibraryActions::switchToLibrary(const Library &library) {
+    startTask(this, [this, library] { return runOpenLibraryTask(library); });
+}
+
+QCoro::Task<void> LibraryActions::closeLibrary() {
+    const QPointer<LibraryActions> self(this);
+    QCoro::Task<void> closing = m_dependencies.manager.closeLibrary();
+    co_await std::move(closing);
+    if (self)
+        updateMenuState();
+}
+
+void LibraryActions::clearRecentLibraries() {
+    m_dependencies.store.clearRecentLibraries();
+    updateMenuState();
+}
+
+// ---- Importing ----
+
+void LibraryActions::importFiles() {
+    if (!m_dependencies.manager.isLoaded.get()) {
+        showError(importNoLibrary, tr("No library open"), tr("Please open a library before importing files."));
+        return;
+    }
+    if (!m_dependencies.choosers.filesToImport)
+        return;
+    const QList<QUrl> files = m_dependencies.choosers.filesToImport();
+    if (files.isEmpty())
+        return;
+    LibraryManager &manager = m_dependencies.manager;
+    startTask(this, [&manager, files] { return manager.importFiles(files, {}); });
+}
+
+// ---- The switcher ----
+
+QMenu *LibraryActions::makeLibrarySwitcherMenu(QWidget *parent) {
+    const std::optional<Library> current = m_dependencies.manager.currentLibrary.get();
+    std::function<void()> manage;
+    if (m_dependencies.screens.showSettingsPanel)
+        manage = [this] { showManageLibraries(); };
+    return tarvel::makeLibrarySwitcherMenu(
+        m_dependencies.store.recentLibraries(), current ? std::optional<Uuid>(current->id) : std::nullopt,
+        [this](const Library &library) { switchToLibrary(library); }, std::move(manage), parent);
+}
+
+void LibraryActions::showLibrarySwitcherMenu(QWidget *anchor) {
+    if (!anchor || !anchor->window()->isVisible())
+        return;
+    QMenu *menu = makeLibrarySwitcherMenu(anchor);
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height() + switcherMenuGap)));
+}
+
+void LibraryActions::showManageLibraries() {
+    if (m_dependencies.screens.showSettingsPanel)
+        m_dependencies.screens.showSettingsPanel(SettingsTab::library);
+}
+
+// ---- Editing and deleting ----
+
+void LibraryActions::showEditLibraryModal(const Library &library) {
+    if (!m_dependencies.screens.editLibrary)
+        return;
+    const QPointer<ModalStack> modals(&m_dependencies.modals);
+    QWidget *screen = m_dependencies.screens.editLibrary(library, [modals] {
+        if (modals)
+            modals->dismiss(editLibraryModal);
+    });
+    m_dependencies.modals.present(editLibraryModal, screen, ModalSize::fitted(libraryScreenWidth), true);
+}
+
+void LibraryActions::showEditLibrary() {
+    if (const std::optional<Library> current = m_dependencies.manager.currentLibrary.get())
+        showEditLibraryModal(*current);
+}
+
+QString LibraryActions::deleteLibraryMessage(const Library &library, qsizetype fileCount) {
+    QString message = tr("Are you sure you want to delete \"%1\"?").arg(library.name);
+    if (fileCount >= 1)
+        message += QLatin1Char(' ') + (fileCount == 1 ? tr("This will permanently delete 1 file.")
+                                                      : tr("This will permanently delete %1 files.").arg(fileCount));
+    // The folder on a line of its own, so a long path wraps by itself and not through the sentence.
+    message += QStringLiteral("\n\n") + QDir::toNativeSeparators(QDir::cleanPath(library.path.toLocalFile())) +
+               QLatin1Char('\n') + tr("Only what Tarvel made in this folder moves to the trash.");
+    return message;
+}
+
+void LibraryActions::confirmDeleteLibrary(const Library &library, qsizetype fileCount) {
+    ConfirmationPrompt prompt;
+    prompt.identifier = deleteLibraryConfirm;
+    prompt.title = tr("Delete library");
+    prompt.message = deleteLibraryMessage(library, fileCount);
+    prompt.confirmTitle = tr("Delete");
+    prompt.confirmVariant = TarvelButtonVariant::danger;
+    prompt.iconName = QStringLiteral("trash");
+    const QPointer<LibraryActions> self(this);
+    prompt.confirmAction = [self, library] {
+        if (self)
+            startTask(self.data(), [self, library] { return self->deleteLibrary(library); });
+    };
+    presentConfirmation(m_dependencies.modals, std::move(prompt));
+}
+
+QCoro::Task<void> LibraryActions::deleteLibrary(Library library) {
+    const QPointer<LibraryActions> self(this);
+    LibraryStore &store = m_dependencies.store;
+    store.removeFromRecentLibraries(library);
+    // Start-up must not bring a deleted library back: it is no longer the one to reopen.
+    const std::optional<Library> recorded = store.currentLibrary();
+    if (recorded && recorded->id == library.id)
+        store.recordCurrentLibrary(std::nullopt);
+
+    const std::optional<Library> open = m_dependencies.manager.currentLibrary.get();
+    const bool wasOpen = open && open->id == library.id;
+    if (wasOpen) {
+        // Its database must be closed before its files move.
+        QCoro::Task<void> closing = m_dependencies.manager.closeLibrary();
+        co_await std::move(closing);
+        if (!self)
+            co_return;
+    }
+
+    const VoidResult trashed = moveLibraryFolderToTrash(library.path.toLocalFile(), m_dependencies.moveToTrash);
+    if (!trashed) {
+        Console::print(QStringLiteral("Failed to move library folder to trash: ") + trashed.error());
+        showError(deleteLibraryError, tr("Failed to move library to trash"), trashed.error());
+    }
+
+    if (wasOpen) {
+        const QList<Library> recent = store.recentLibraries();
+        const auto next = std::find_if(recent.cbegin(), recent.cend(), libraryFolderExists);
+        if (next != recent.cend()) {
+            QCoro::Task<void> opening = runOpenLibraryTask(*next);
+            co_await std::move(opening);
+            co_return;
+        }
+    }
+    updateMenuState();
+}
+
+void LibraryActions::showError(const QString &identifier, const QString &title, const QString &message) {
+    presentConfirmation(m_dependencies.modals, ConfirmationPrompt::notice(identifier, title, message));
+}
+
+void LibraryActions::updateMenuState() {
+    if (m_dependencies.updateMenuState)
+        m_dependencies.updateMenuState();
+}
+
+} // namespace tarvel

@@ -1,0 +1,114 @@
+#include "shell/mainmenu.h"
+
+#include "shell/initiallibrary.h"
+#include "services/remoteconfigservice.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace tarvel {
+
+MainMenu::MainMenu(QMenuBar *bar, Sources sources, QObject *parent)
+    : QObject(parent)
+    , m_sources(std::move(sources)) {
+    QMenu *file = bar->addMenu(tr("&File"));
+    newLibrary = add(file, tr("New Library..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    openLibrary = add(file, tr("Open Library..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    recentLibrariesMenu = file->addMenu(tr("Recent Libraries"));
+    file->addSeparator();
+    closeLibrary = add(file, tr("Close Library"));
+    file->addSeparator();
+    importFiles = add(file, tr("Import Files..."), QKeySequence(Qt::CTRL | Qt::Key_I));
+    findDuplicates = add(file, tr("Find Duplicates..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    regenerateThumbnails = add(file, tr("Regenerate Thumbnails"));
+    file->addSeparator();
+    settings = add(file, tr("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    file->addSeparator();
+    closeWindow = add(file, tr("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W));
+    quit = add(file, tr("Quit Tarvel"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+
+    QMenu *edit = bar->addMenu(tr("&Edit"));
+    undo = add(edit, tr("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redo = add(edit, tr("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    edit->addSeparator();
+    cut = add(edit, tr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    copy = add(edit, tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    paste = add(edit, tr("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    deleteSelection = add(edit, tr("Delete"));
+    selectAll = add(edit, tr("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+
+    QMenu *view = bar->addMenu(tr("&View"));
+    toggleSidebar = add(view, tr("Toggle Sidebar"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    toggleInspector = add(view, tr("Toggle Inspector"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+    view->addSeparator();
+    fullScreen = add(view, tr("Enter Full Screen"), QKeySequence(Qt::Key_F11));
+
+    QMenu *window = bar->addMenu(tr("&Window"));
+    minimize = add(window, tr("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    zoom = add(window, tr("Zoom"));
+
+    QMenu *helpMenu = bar->addMenu(tr("&Help"));
+    help = add(helpMenu, tr("Tarvel Help"), QKeySequence(Qt::Key_F1));
+    helpMenu->addSeparator();
+    exportDiagnostics = add(helpMenu, tr("Export Diagnostics..."));
+    helpMenu->addSeparator();
+    checkForUpdate = add(helpMenu, tr("Check for Updates..."));
+    checkForUpdate->setVisible(false);
+    about = add(helpMenu, tr("About Tarvel"));
+
+    updateMenuState();
+}
+
+QAction *MainMenu::add(QMenu *menu, const QString &title, const QKeySequence &keys) {
+    QAction *action = menu->addAction(title);
+    action->setShortcut(keys);
+    // Shortcuts work while a modal card has the focus, as a menu bar's do.
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    return action;
+}
+
+void MainMenu::setAvailable(QAction *action, bool available) {
+    m_unavailable.removeAll(action);
+    if (available)
+        action->setEnabled(true); // a library command then follows the library again below
+    else
+        m_unavailable.append(action);
+    updateMenuState();
+}
+
+void MainMenu::updateMenuState() {
+    const bool loaded = m_sources.isLibraryLoaded && m_sources.isLibraryLoaded();
+    for (QAction *action : {closeLibrary, toggleSidebar, toggleInspector, regenerateThumbnails, findDuplicates})
+        action->setEnabled(loaded);
+    for (QAction *action : std::as_const(m_unavailable))
+        action->setEnabled(false);
+    rebuildRecentLibrariesMenu();
+}
+
+void MainMenu::rebuildRecentLibrariesMenu() {
+    recentLibrariesMenu->clear();
+    const QList<Library> libraries = m_sources.recentLibraries ? m_sources.recentLibraries() : QList<Library>{};
+    if (libraries.isEmpty()) {
+        recentLibrariesMenu->addAction(tr("No Recent Libraries"))->setEnabled(false);
+        return;
+    }
+    for (const Library &library : libraries.mid(0, 10)) {
+        QAction *item = recentLibrariesMenu->addAction(library.name);
+        item->setEnabled(libraryFolderExists(library));
+        connect(item, &QAction::triggered, this, [this, library] { emit openRecentLibrary(library); });
+    }
+    recentLibrariesMenu->addSeparator();
+    connect(recentLibrariesMenu->addAction(tr("Clear Recent")), &QAction::triggered, this,
+            &MainMenu::clearRecentLibraries);
+}
+
+void MainMenu::updateCheckForUpdateItem(const std::optional<QString> &latestVersion, const QString &appVersion) {
+    if (!latestVersion || !RemoteConfigService::isNewer(*latestVersion, appVersion))
+        return;
+    checkForUpdate->setText(tr("Update Available (v%1)...").arg(*latestVersion));
+    checkForUpdate->setVisible(true);
+}
+
+} // namespace tarvel

@@ -1,0 +1,131 @@
+#include "shell/modaloverlay.h"
+
+#include "shell/modalbackdrop.h"
+#include "shell/modalcard.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <cmath>
+
+namespace tarvel {
+
+namespace {
+
+// Keys go to the top modal: its first control that takes the Tab key, else the screen itself.
+void focusFirstControl(QWidget *screen) {
+    for (QWidget *widget = screen->nextInFocusChain(); widget && widget != screen;
+         widget = widget->nextInFocusChain()) {
+        if (screen->isAncestorOf(widget) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) {
+            widget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    screen->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
+ModalOverlay::ModalOverlay(QWidget *layer, ModalCard *host, const QString &identifier, QWidget *content,
+                           QSize size, bool movable, bool darkAppearance)
+    : QObject(layer)
+    , m_layer(layer)
+    , m_host(host)
+    , m_size(size) {
+    // Over a card the backdrop takes the card's rounding; the window's content itself has square corners.
+    m_backdrop = new ModalBackdrop(ModalBackdrop::dimColor(darkAppearance), host ? ModalCard::cornerRadius : 0,
+                                   layer);
+    m_card = new ModalCard(identifier, content, movable, layer);
+    m_backdrop->setRefocusTarget(m_card);
+    connect(m_card, &ModalCard::dragged, this, [this](QPoint delta) {
+        m_dragOffset += delta;
+        layout();
+    });
+    layout();
+}
+
+ModalOverlay::~ModalOverlay() {
+    delete m_card;
+    delete m_backdrop;
+}
+
+QString ModalOverlay::identifier() const { return m_card ? m_card->identifier() : QString(); }
+
+void ModalOverlay::layout() {
+    if (!m_card || !m_backdrop)
+        return;
+    const QRect hostRect = m_host ? m_host->panelRect() : m_layer->rect();
+    m_backdrop->setGeometry(hostRect);
+    QRect panel(QPoint(0, 0), m_size);
+    panel.moveCenter(hostRect.center());
+    const int sink = int(std::lround(riseDistance * (1.0 - m_progress)));
+    panel.translate(m_dragOffset + QPoint(0, sink));
+    m_card->setPanelRect(panel);
+    emit cardMoved();
+}
+
+void ModalOverlay::fadeIn() {
+    m_backdrop->raise();
+    m_card->raise();
+    applyProgress(0);
+    m_backdrop->show();
+    m_card->show();
+    m_card->activateWindow();
+    focusFirstControl(m_card->content());
+    animate(0, 1, fadeInDuration, true, {});
+}
+
+void ModalOverlay::fadeOut(std::function<void()> finished) {
+    m_closing = true;
+    animate(m_progress, 0, fadeOutDuration, false, [this, finished = std::move(finished)] {
+        if (m_card)
+            m_card->hide();
+        if (m_backdrop)
+            m_backdrop->hide();
+        if (finished)
+            finished();
+    });
+}
+
+void ModalOverlay::applyProgress(double progress) {
+    m_progress = progress;
+    if (m_backdrop)
+        m_backdrop->setOpacity(progress);
+    if (!m_card)
+        return;
+    if (progress >= 1.0) {
+        // A graphics effect renders the card off screen: drop it once the card is fully shown.
+        m_card->setGraphicsEffect(nullptr);
+        m_cardOpacity = nullptr;
+    } else {
+        if (!m_cardOpacity) {
+            m_cardOpacity = new QGraphicsOpacityEffect(m_card);
+            m_card->setGraphicsEffect(m_cardOpacity);
+        }
+        m_cardOpacity->setOpacity(progress);
+    }
+    layout();
+}
+
+void ModalOverlay::animate(double from, double to, std::chrono::milliseconds duration, bool easeOut,
+                           std::function<void()> finished) {
+    delete m_animation;
+    m_animation = new QVariantAnimation(this);
+    m_animation->setStartValue(from);
+    m_animation->setEndValue(to);
+    m_animation->setDuration(int(duration.count()));
+    m_animation->setEasingCurve(easeOut ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { applyProgress(value.toDouble()); });
+    connect(m_animation, &QVariantAnimation::finished, this, [this, to, finished = std::move(finished)] {
+        applyProgress(to);
+        m_animation->deleteLater();
+        m_animation = nullptr;
+        if (finished)
+            finished();
+    });
+    m_animation->start();
+}
+
+} // namespace tarvel

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "shell/modalbackdrop.h"
+#include "shell/modalcard.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+class QWidget;
+
+namespace tarvel {
+
+// One modal on screen: its backdrop over the host (the whole window, or the card it was opened from) and
+// its card centred on that host, with the fade and rise in and out. Both are child widgets of the window's
+// content, so they work alike on every windowing system and in headless tests. Destroying the overlay
+// removes both at once.
+class ModalOverlay final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds fadeInDuration{120};
+    static constexpr std::chrono::milliseconds fadeOutDuration{100};
+    // The card rises into place by this many pixels as it fades in, and sinks by as much as it leaves.
+    static constexpr int riseDistance = 8;
+
+    // `layer` is the widget the modals cover; `host` the card this one opens over, or null for the whole
+    // layer. Takes ownership of `content`. `darkAppearance` picks the backdrop's dimming.
+    ModalOverlay(QWidget *layer, ModalCard *host, const QString &identifier, QWidget *content, QSize size,
+                 bool movable, bool darkAppearance);
+    ~ModalOverlay() override;
+
+    QString identifier() const;
+    ModalCard *card() const { return m_card; }
+    ModalBackdrop *backdrop() const { return m_backdrop; }
+    // Null when the overlay opened over the whole layer (or its host card is gone).
+    ModalCard *host() const { return m_host; }
+    bool isClosing() const { return m_closing; }
+
+    // Places the backdrop over the host and the card centred on it, moved by the user's drags.
+    void layout();
+    // Raises both above everything shown so far, fades in and gives the card the focus.
+    void fadeIn();
+    // Fades out; then hides both and calls `finished`. The overlay itself stays for its owner to delete.
+    void fadeOut(std::function<void()> finished);
+
+signals:
+    // The card moved (dragged, or its host moved): overlays opened over it follow.
+    void cardMoved();
+
+private:
+    void applyProgress(double progress);
+    void animate(double from, double to, std::chrono::milliseconds duration, bool easeOut,
+                 std::function<void()> finished);
+
+    QWidget *m_layer;
+    QPointer<ModalCard> m_host;
+    QPointer<ModalBackdrop> m_backdrop;
+    QPointer<ModalCard> m_card;
+    QGraphicsOpacityEffect *m_cardOpacity = nullptr; // only while a fade runs
+    QVariantAnimation *m_animation = nullptr;
+    QSize m_size;
+    QPoint m_dragOffset;
+    double m_progress = 0; // 0 hidden, 1 shown
+    bool m_closing = false;
+};
+
+} // namespace tarvel

@@ -1,0 +1,143 @@
+#include "shell/appdelegate.h"
+#include "shell/initiallibrary.h"
+#include "library/librarynotification.h"
+#include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
+#include "storage/folderurl.h"
+#include "storage/librarystore.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+
+namespace {
+
+// ---- Launch order ----
+
+struct AppDelegateFixture : ::testing::Test {
+    AppDelegate::Steps recordingSteps(std::optional<Library> library = std::nullopt) {
+        AppDelegate::Steps steps;
+        steps.startLogging = [this] { calls << QStringLiteral("log"); };
+        steps.reconcileCaptureBridge = [this] { calls << QStringLiteral("bridge"); };
+        steps.fetchRemoteConfig = [this]() -> QCoro::Task<void> {
+            calls << QStringLiteral("fetch");
+            co_return;
+        };
+        steps.buildMenu = [this] { calls << QStringLiteral("menu"); };
+        steps.showMainWindow = [this] { calls << QStringLiteral("window"); };
+        steps.bringMainWindowToFront = [this] { calls << QStringLiteral("front"); };
+        steps.chooseInitialLibrary = [this, library] {
+            calls << QStringLiteral("choose");
+            return library;
+        };
+        steps.openLibrary = [this](Library opened) -> QCoro::Task<void> {
+            calls << QStringLiteral("open ") + opened.name;
+            co_return;
+        };
+        steps.updateMenuState = [this] { calls << QStringLiteral("menu state"); };
+        steps.logTermination = [this] { calls << QStringLiteral("log end"); };
+        steps.stopCaptureBridge = [this] { calls << QStringLiteral("stop bridge"); };
+        steps.stopInferenceServers = [this]() -> QCoro::Task<void> {
+            calls << QStringLiteral("stop servers");
+            co_return;
+        };
+        return steps;
+    }
+
+    NotificationCenter notifications;
+    QStringList calls;
+};
+
+TEST_F(AppDelegateFixture, launch_shows_the_window_before_the_library_opens_and_announces_the_resolution_once) {
+    QObject owner;
+    int resolutions = 0;
+    notifications.observe(LibraryNotification::initialLibraryResolutionDidComplete, &owner, [&](const auto &) {
+        ++resolutions;
+        calls << QStringLiteral("resolved");
+    });
+    Library library;
+    library.name = QStringLiteral("Moodboard");
+    AppDelegate delegate(notifications, recordingSteps(library));
+    QSignalSpy resolved(&delegate, &AppDelegate::initialLibraryResolved);
+    delegate.launch();
+    ASSERT_TRUE(resolved.wait(2000) || resolved.size() == 1);
+
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("log"), QStringLiteral("bridge"), QStringLiteral("menu"),
+                                  QStringLiteral("window"), QStringLiteral("fetch"), QStringLiteral("choose"),
+                                  QStringLiteral("open Moodboard"), QStringLiteral("menu state"),
+                                  QStringLiteral("resolved")}));
+    EXPECT_EQ(resolutions, 1);
+}
+
+TEST_F(AppDelegateFixture, a_first_run_without_a_library_still_updates_the_menu_and_announces_the_resolution) {
+    AppDelegate delegate(notifications, recordingSteps());
+    QSignalSpy resolved(&delegate, &AppDelegate::initialLibraryResolved);
+    delegate.launch();
+    ASSERT_TRUE(resolved.wait(2000) || resolved.size() == 1);
+    EXPECT_FALSE(calls.join(QLatin1Char('|')).contains(QStringLiteral("open")));
+    EXPECT_TRUE(calls.contains(QStringLiteral("menu state")));
+}
+
+TEST_F(AppDelegateFixture, only_a_tarvel_link_in_any_case_brings_the_window_to_the_front_once) {
+    AppDelegate delegate(notifications, recordingSteps());
+    EXPECT_FALSE(delegate.openURLs({QUrl(QStringLiteral("https://tarvel.app")), QUrl(QStringLiteral("nothing"))}));
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(delegate.openURLs({QUrl(QStringLiteral("TarVel:")), QUrl(QStringLiteral("tarvel://open?x=1"))}));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("front")});
+}
+
+TEST_F(AppDelegateFixture, termination_logs_then_stops_the_bridge_and_the_servers) {
+    AppDelegate delegate(notifications, recordingSteps());
+    QCoro::waitFor(delegate.terminate());
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("log end"), QStringLiteral("stop bridge"),
+                                  QStringLiteral("stop servers")}));
+}
+
+// ---- Which library start-up opens ----
+
+struct InitialLibraryFixture : ::testing::Test {
+    InitialLibraryFixture()
+        : store({QDir(root.path()).filePath(QStringLiteral("support")),
+                 QDir(root.path()).filePath(QStringLiteral("legacy"))},
+                clock) {}
+
+    Library make(const QString &name) {
+        const Result<Library> library =
+            store.createLibrary(name, folderURL(QDir(root.path()).filePath(name)), LibraryColor::blue);
+        EXPECT_TRUE(bool(library));
+        return *library;
+    }
+
+    QTemporaryDir root;
+    ManualClock clock;
+    LibraryStore store;
+};
+
+TEST_F(InitialLibraryFixture, a_first_run_opens_nothing) { EXPECT_EQ(chooseInitialLibrary(store), std::nullopt); }
+
+TEST_F(InitialLibraryFixture, the_current_library_comes_first_when_its_folder_exists) {
+    const Library older = make(QStringLiteral("Older"));
+    const Library current = make(QStringLiteral("Current"));
+    store.recordCurrentLibrary(older);
+    store.recordCurrentLibrary(current);
+    EXPECT_EQ(chooseInitialLibrary(store)->id, current.id);
+}
+
+TEST_F(InitialLibraryFixture, a_deleted_current_library_is_skipped_for_the_first_recent_one_that_exists) {
+    const Library kept = make(QStringLiteral("Kept"));
+    const Library gone = make(QStringLiteral("Gone"));
+    store.recordCurrentLibrary(kept);
+    store.recordCurrentLibrary(gone);
+    QDir(folderPath(gone.path)).removeRecursively();
+    EXPECT_EQ(chooseInitialLibrary(store)->id, kept.id);
+    EXPECT_EQ(store.currentLibrary()->id, gone.id) << "the registry is left as it is";
+}
+
+} // namespace

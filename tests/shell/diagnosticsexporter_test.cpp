@@ -1,0 +1,116 @@
+#include "shell/diagnosticsexporter.h"
+#include "platform/manualclock.h"
+#include "services/filelogger.h"
+#include "support/qtprinters.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace tarvel;
+
+namespace {
+
+QString readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+struct DiagnosticsExporterTest : ::testing::Test {
+    DiagnosticsExporter exporter() {
+        DiagnosticsExporter::Desktop desktop;
+        desktop.chooseSaveFile = [this](const QString &proposedName) {
+            proposedNames.append(proposedName);
+            return chosenPath;
+        };
+        desktop.reveal = [this](const QString &path) { revealed.append(path); };
+        desktop.showFailure = [this](const QString &reason) { failures.append(reason); };
+        return DiagnosticsExporter({logger, clock,
+                                    [this] {
+                                        return DiagnosticsReport::Sources{
+                                            SystemInfo{QStringLiteral("1.0.0"), QStringLiteral("7"), QStringLiteral("Linux"),
+                                                       QStringLiteral("CPU"), QStringLiteral("1024 MB")},
+                                            logger.logPath(), logger.previousLogPath(), dir.filePath(QStringLiteral("crash")),
+                                            QStringLiteral("Tarvel")};
+                                    },
+                                    desktop});
+    }
+
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime(QDate(2026, 1, 31), QTime(9, 5, 7), Qt::UTC)};
+    FileLogger logger{dir.filePath(QStringLiteral("logs")), clock};
+    std::optional<QString> chosenPath;
+    QStringList proposedNames;
+    QStringList revealed;
+    QStringList failures;
+};
+
+} // namespace
+
+TEST_F(DiagnosticsExporterTest, the_report_is_saved_where_chosen_revealed_and_logged) {
+    logger.info(QStringLiteral("a line before the export"), QStringLiteral("app"));
+    chosenPath = dir.filePath(QStringLiteral("report.log"));
+    exporter().exportReport();
+
+    EXPECT_EQ(proposedNames, QStringList{DiagnosticsReport::proposedFileName(clock.now().toLocalTime())});
+    const QString saved = readAll(*chosenPath);
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("=====================================\nTarvel Diagnostics Report\n")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("a line before the export"))) << "the log is read at export time";
+    EXPECT_TRUE(saved.endsWith(QStringLiteral("(could not read crash reports)")));
+    EXPECT_EQ(revealed, QStringList{*chosenPath});
+    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_TRUE(readAll(logger.logPath()).contains(QStringLiteral("[app] Diagnostics exported to ") + *chosenPath));
+}
+
+TEST_F(DiagnosticsExporterTest, a_cancelled_choice_writes_reveals_and_logs_nothing) {
+    const QString logBefore = readAll(logger.logPath());
+    exporter().exportReport();
+    EXPECT_EQ(proposedNames.size(), 1);
+    EXPECT_TRUE(revealed.isEmpty());
+    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_EQ(readAll(logger.logPath()), logBefore);
+}
+
+TEST_F(DiagnosticsExporterTest, a_failed_write_is_logged_as_an_error_and_told_and_nothing_is_revealed) {
+    chosenPath = dir.filePath(QStringLiteral("no such folder/report.log"));
+    exporter().exportReport();
+    EXPECT_FALSE(QFile::exists(*chosenPath));
+    EXPECT_TRUE(revealed.isEmpty());
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_FALSE(failures.first().isEmpty());
+    const QString log = readAll(logger.logPath());
+    EXPECT_TRUE(log.contains(QStringLiteral("[ERROR] ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[app] Failed to write diagnostics: ") + failures.first()));
+    EXPECT_TRUE(log.contains(QStringLiteral("(diagnosticsexporter.cpp:")));
+}
+
+// Draws the application's save dialog and failure alert into TARVEL_SCREENSHOT_DIR when that is set, for
+// a person to look at; otherwise only checks that both open and close again.
+TEST(DiagnosticsExporterLook, the_save_dialog_and_the_failure_alert_draw) {
+    const QString folder = qEnvironmentVariable("TARVEL_SCREENSHOT_DIR");
+    const DiagnosticsExporter::Desktop desktop = DiagnosticsExporter::systemDesktop(nullptr);
+    QStringList grabbed;
+    const auto grabAndClose = [&grabbed, folder](const QString &name) {
+        QTimer::singleShot(200, [&grabbed, folder, name] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            grabbed.append(name);
+            if (!folder.isEmpty())
+                modal->grab().save(QDir(folder).filePath(name));
+            modal->close();
+        });
+    };
+    grabAndClose(QStringLiteral("diagnostics-save.png"));
+    EXPECT_EQ(desktop.chooseSaveFile(QStringLiteral("tarvel-diagnostics-2026-01-31-0905.log")), std::nullopt);
+    grabAndClose(QStringLiteral("diagnostics-failed.png"));
+    desktop.showFailure(QStringLiteral("Permission denied"));
+    EXPECT_EQ(grabbed, (QStringList{QStringLiteral("diagnostics-save.png"), QStringLiteral("diagnostics-failed.png")}));
+}

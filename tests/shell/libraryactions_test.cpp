@@ -1,0 +1,432 @@
+#include "shell/libraryactions.h"
+#include "shell/libraryswitchermenu.h"
+#include "shell/mainmenu.h"
+#include "openlibraryshellfixture.h"
+#include "platform/consolecapture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <memory>
+
+using namespace tarvel;
+
+namespace {
+
+// Library actions with a stand-in folder chooser, file chooser and trash.
+class LibraryActionsTest : public test::OpenLibraryShellTest {
+protected:
+    void SetUp() override {
+        OpenLibraryShellTest::SetUp();
+        QDir().mkpath(root.filePath(QStringLiteral("trash")));
+    }
+
+    LibraryActions::Dependencies dependencies() {
+        LibraryActions::Choosers choosers;
+        choosers.libraryFolder = [this] { return chosenFolder; };
+        choosers.filesToImport = [this] {
+            ++fileChooserRuns;
+            return QList<QUrl>{};
+        };
+        LibraryActions::Dependencies result{*manager, *store, *modals, choosers, screens, [this] { ++menuUpdates; }};
+        result.moveToTrash = [this](const QString &path) { return moveToTestTrash(path); };
+        return result;
+    }
+
+    LibraryActions &actions() {
+        if (!m_actions)
+            m_actions = std::make_unique<LibraryActions>(dependencies());
+        return *m_actions;
+    }
+
+    // Moves the item into the test's own trash folder, or fails for the names listed in `refusedByTrash`.
+    VoidResult moveToTestTrash(const QString &path) {
+        if (refusedByTrash.contains(QFileInfo(path).fileName()))
+            return VoidResult::failure(QStringLiteral("Permission denied"));
+        trashed << QDir(root.path()).relativeFilePath(path);
+        const QString target = root.filePath(QStringLiteral("trash/") + QString::number(trashed.size()));
+        return QFile::rename(path, target) ? success() : VoidResult::failure(QStringLiteral("rename failed"));
+    }
+
+    LibraryActions::Screens screens;
+    std::optional<QUrl> chosenFolder;
+    int fileChooserRuns = 0;
+    int menuUpdates = 0;
+    QStringList trashed;
+    QStringList refusedByTrash;
+    ConsoleCapture console;
+
+private:
+    std::unique_ptr<LibraryActions> m_actions;
+};
+
+// ---- Opening and switching ----
+
+TEST_F(LibraryActionsTest, a_chosen_folder_is_registered_opened_and_listed_first) {
+    createLibrary(QStringLiteral("Older"));
+    const QString folder = root.filePath(QStringLiteral("Fresh"));
+    QDir().mkpath(folder);
+    chosenFolder = folderURL(folder);
+
+    actions().openLibrary();
+    ASSERT_TRUE(waitUntil([&] { return manager->isLoaded.get(); }));
+    ASSERT_TRUE(waitUntil([&] { return menuUpdates > 0; }));
+
+    EXPECT_EQ(manager->currentLibrary.get()->name, QStringLiteral("Fresh"));
+    EXPECT_EQ(store->recentLibraries().first().name, QStringLiteral("Fresh"));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Library/Assets")).isDir());
+    EXPECT_TRUE(modals->isEmpty());
+}
+
+TEST_F(LibraryActionsTest, cancelling_the_folder_chooser_opens_nothing) {
+    actions().openLibrary();
+    QTest::qWait(20);
+    EXPECT_FALSE(manager->currentLibrary.get());
+    EXPECT_TRUE(modals->isEmpty());
+}
+
+TEST_F(LibraryActionsTest, a_folder_that_cannot_become_a_library_is_reported_and_the_open_library_stays) {
+    const Library first = createLibrary(QStringLiteral("First"));
+    open(first);
+    // A folder below a plain file can never be made.
+    QFile file(root.filePath(QStringLiteral("plain.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    blockingWait(actions().openLibraryFolder(folderURL(root.filePath(QStringLiteral("plain.txt/inside")))));
+
+    ConfirmationModal *error = shownModal(QStringLiteral("TarvelOpenLibraryError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->options().title, QStringLiteral("Failed to open library"));
+    EXPECT_FALSE(error->options().message.isEmpty());
+    EXPECT_EQ(error->options().confirmTitle, QStringLiteral("OK"));
+    EXPECT_FALSE(error->options().showsCancel);
+    EXPECT_EQ(openID(), first.id);
+
+    click(error, "confirm");
+    EXPECT_TRUE(waitUntil([&] { return modals->isEmpty(); }));
+}
+
+TEST_F(LibraryActionsTest, switching_opens_the_chosen_library_and_refreshes_the_menu) {
+    const Library first = createLibrary(QStringLiteral("First"));
+    const Library second = createLibrary(QStringLiteral("Second"));
+    open(first);
+
+    actions().switchToLibrary(second);
+    ASSERT_TRUE(waitUntil([&] { return openID() == second.id && manager->isLoaded.get() && menuUpdates == 1; }));
+    EXPECT_EQ(store->currentLibrary()->id, second.id);
+    EXPECT_TRUE(modals->isEmpty());
+}
+
+TEST_F(LibraryActionsTest, a_library_whose_database_cannot_be_read_is_shown_in_the_error_modal) {
+    const Library broken = createLibrary(QStringLiteral("Broken"));
+    QFile database(QDir(folderOf(broken)).filePath(QStringLiteral("tarvel.sqlite")));
+    ASSERT_TRUE(database.open(QIODevice::WriteOnly));
+    database.write(QByteArray(4096, 'x'));
+    database.close();
+
+    blockingWait(actions().runOpenLibraryTask(broken));
+
+    ConfirmationModal *error = shownModal(QStringLiteral("TarvelOpenLibraryError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_FALSE(error->options().message.isEmpty());
+    EXPECT_FALSE(manager->isLoaded.get());
+    EXPECT_EQ(menuUpdates, 1);
+}
+
+TEST_F(LibraryActionsTest, closing_and_clearing_the_recent_list_refresh_the_menu) {
+    open(createLibrary(QStringLiteral("First")));
+    blockingWait(actions().closeLibrary());
+    EXPECT_FALSE(manager->currentLibrary.get());
+    EXPECT_EQ(menuUpdates, 1);
+
+    actions().clearRecentLibraries();
+    EXPECT_TRUE(store->recentLibraries().isEmpty());
+    EXPECT_EQ(menuUpdates, 2);
+}
+
+// ---- Importing ----
+
+TEST_F(LibraryActionsTest, importing_without_a_library_explains_and_asks_for_no_files) {
+    actions().importFiles();
+
+    ConfirmationModal *notice = shownModal(QStringLiteral("TarvelImportNoLibrary"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->options().title, QStringLiteral("No library open"));
+    EXPECT_EQ(notice->options().message, QStringLiteral("Please open a library before importing files."));
+    EXPECT_EQ(notice->options().confirmTitle, QStringLiteral("OK"));
+    EXPECT_EQ(notice->options().confirmVariant, TarvelButtonVariant::primary);
+    EXPECT_FALSE(notice->options().showsCancel);
+    EXPECT_EQ(fileChooserRuns, 0);
+}
+
+TEST_F(LibraryActionsTest, importing_with_a_library_asks_for_files_and_a_cancelled_choice_imports_nothing) {
+    open(createLibrary(QStringLiteral("First")));
+    actions().importFiles();
+    QTest::qWait(20);
+    EXPECT_EQ(fileChooserRuns, 1);
+    EXPECT_TRUE(modals->isEmpty());
+    EXPECT_TRUE(manager->assets.get().isEmpty());
+}
+
+// ---- The switcher ----
+
+QStringList titlesOf(QMenu *menu) {
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles << (action->isSeparator() ? QStringLiteral("-")
+                                         : action->text() + (action->isChecked() ? QStringLiteral(" ✓") : QString()));
+    return titles;
+}
+
+TEST_F(LibraryActionsTest, the_switcher_lists_libraries_by_name_and_checks_the_open_one) {
+    createLibrary(QStringLiteral("gamma"));
+    const Library beta = createLibrary(QStringLiteral("beta"));
+    createLibrary(QStringLiteral("Alpha"));
+    open(beta);
+    const QList<Library> recentBefore = store->recentLibraries();
+    screens.showSettingsPanel = [](SettingsTab) {};
+
+    std::unique_ptr<QMenu> menu(actions().makeLibrarySwitcherMenu(nullptr));
+    EXPECT_EQ(titlesOf(menu.get()), (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta ✓"),
+                                                 QStringLiteral("gamma"), QStringLiteral("-"),
+                                                 QStringLiteral("Manage Libraries")}));
+    EXPECT_TRUE(menu->actions().last()->isEnabled());
+    EXPECT_EQ(store->recentLibraries(), recentBefore) << "the registry's order stays";
+}
+
+TEST_F(LibraryActionsTest, with_no_recent_library_the_switcher_holds_only_manage_libraries) {
+    std::unique_ptr<QMenu> menu(actions().makeLibrarySwitcherMenu(nullptr));
+    EXPECT_EQ(titlesOf(menu.get()), QStringList{QStringLiteral("Manage Libraries")});
+    EXPECT_FALSE(menu->actions().last()->isEnabled()) << "no settings panel to open";
+}
+
+TEST_F(LibraryActionsTest, equal_names_keep_their_recent_order) {
+    Library upper, lower, beta;
+    upper.name = QStringLiteral("Alpha");
+    upper.id = Uuid::create();
+    lower.name = QStringLiteral("alpha");
+    lower.id = Uuid::create();
+    beta.name = QStringLiteral("beta");
+    beta.id = Uuid::create();
+    const QList<Library> sorted = librariesByName({beta, upper, lower});
+    EXPECT_EQ(sorted, (QList<Library>{upper, lower, beta}));
+}
+
+TEST_F(LibraryActionsTest, choosing_a_switcher_item_opens_it_and_manage_libraries_opens_the_library_tab) {
+    const Library first = createLibrary(QStringLiteral("First"));
+    const Library second = createLibrary(QStringLiteral("Second"));
+    open(first);
+    QList<SettingsTab> tabs;
+    screens.showSettingsPanel = [&tabs](SettingsTab tab) { tabs << tab; };
+
+    std::unique_ptr<QMenu> menu(actions().makeLibrarySwitcherMenu(nullptr));
+    menu->actions().at(1)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return openID() == second.id && manager->isLoaded.get(); }));
+    menu->actions().last()->trigger();
+    EXPECT_EQ(tabs, QList<SettingsTab>{SettingsTab::library});
+}
+
+// ---- Creating and editing ----
+
+TEST_F(LibraryActionsTest, the_library_screens_open_as_movable_modals_and_close_themselves) {
+    std::function<void()> closeCreate, closeEdit;
+    QList<Library> edited;
+    screens.createLibrary = [&](std::function<void()> dismiss) {
+        closeCreate = std::move(dismiss);
+        return new QLabel(QStringLiteral("create"));
+    };
+    screens.editLibrary = [&](const Library &library, std::function<void()> dismiss) {
+        edited << library;
+        closeEdit = std::move(dismiss);
+        return new QLabel(QStringLiteral("edit"));
+    };
+    actions().showEditLibrary();
+    EXPECT_TRUE(modals->isEmpty()) << "no library open, nothing to edit";
+
+    const Library first = createLibrary(QStringLiteral("First"));
+    open(first);
+    actions().createNewLibrary();
+    ASSERT_EQ(modals->topIdentifier(), QStringLiteral("TarvelCreateLibraryModal"));
+    EXPECT_TRUE(modals->card(QStringLiteral("TarvelCreateLibraryModal"))->isMovable());
+    EXPECT_EQ(modals->card(QStringLiteral("TarvelCreateLibraryModal"))->panelRect().width(), 480);
+    closeCreate();
+    ASSERT_TRUE(waitUntil([&] { return modals->isEmpty(); }));
+
+    actions().showEditLibrary();
+    ASSERT_EQ(modals->topIdentifier(), QStringLiteral("TarvelEditLibraryModal"));
+    EXPECT_EQ(edited, QList<Library>{first});
+    closeEdit();
+    EXPECT_TRUE(waitUntil([&] { return modals->isEmpty(); }));
+}
+
+// ---- Menu ----
+
+TEST_F(LibraryActionsTest, the_menu_enables_the_library_commands_with_and_without_a_library) {
+    QMainWindow menuWindow;
+    MainMenu menu(menuWindow.menuBar(),
+                  {[this] { return manager->isLoaded.get(); }, [this] { return store->recentLibraries(); }});
+    auto check = [&](bool canCreate, bool withLibrary) {
+        SCOPED_TRACE(testing::Message() << "create screen " << canCreate << ", library " << withLibrary);
+        if (canCreate)
+            screens.createLibrary = [](std::function<void()>) { return new QLabel; };
+        else
+            screens.createLibrary = nullptr;
+        LibraryActions local(dependencies());
+        local.connectMenu(menu);
+        menu.updateMenuState();
+        EXPECT_EQ(menu.newLibrary->isEnabled(), canCreate);
+        EXPECT_TRUE(menu.openLibrary->isEnabled());
+        EXPECT_TRUE(menu.importFiles->isEnabled()) << "without a library it explains why";
+        EXPECT_EQ(menu.closeLibrary->isEnabled(), withLibrary);
+    };
+    check(false, false);
+    check(true, false);
+    open(createLibrary(QStringLiteral("First")));
+    check(false, true);
+    check(true, true);
+}
+
+TEST_F(LibraryActionsTest, the_menu_commands_reach_the_actions) {
+    QMainWindow menuWindow;
+    MainMenu menu(menuWindow.menuBar(),
+                  {[this] { return manager->isLoaded.get(); }, [this] { return store->recentLibraries(); }});
+    const Library first = createLibrary(QStringLiteral("First"));
+    actions().connectMenu(menu);
+
+    menu.importFiles->trigger();
+    EXPECT_EQ(modals->topIdentifier(), QStringLiteral("TarvelImportNoLibrary"));
+    modals->dismiss(std::nullopt, false);
+
+    emit menu.openRecentLibrary(first);
+    ASSERT_TRUE(waitUntil([&] { return manager->isLoaded.get(); }));
+    menu.updateMenuState(); // as on "libraryDidOpen"
+    menu.closeLibrary->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !manager->currentLibrary.get(); }));
+    emit menu.clearRecentLibraries();
+    EXPECT_TRUE(store->recentLibraries().isEmpty());
+}
+
+// ---- Deleting ----
+
+struct DeleteMessageCase {
+    qsizetype files;
+    QString expectedStart;
+};
+
+TEST_F(LibraryActionsTest, the_delete_confirmation_names_the_library_its_files_and_its_folder) {
+    const Library library = createLibrary(QStringLiteral("Moodboards"));
+    const QString folderLine = QStringLiteral("\n\n") + QDir::toNativeSeparators(root.filePath(QStringLiteral("Moodboards"))) +
+                               QStringLiteral("\nOnly what Tarvel made in this folder moves to the trash.");
+    for (const DeleteMessageCase &row : {
+             DeleteMessageCase{0, QStringLiteral("Are you sure you want to delete \"Moodboards\"?")},
+             DeleteMessageCase{1, QStringLiteral("Are you sure you want to delete \"Moodboards\"? This will "
+                                                 "permanently delete 1 file.")},
+             DeleteMessageCase{2, QStringLiteral("Are you sure you want to delete \"Moodboards\"? This will "
+                                                 "permanently delete 2 files.")},
+         })
+        EXPECT_EQ(LibraryActions::deleteLibraryMessage(library, row.files), row.expectedStart + folderLine);
+
+    actions().confirmDeleteLibrary(library, 2);
+    ConfirmationModal *confirm = shownModal(QStringLiteral("TarvelDeleteLibraryConfirm"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->options().title, QStringLiteral("Delete library"));
+    EXPECT_EQ(confirm->options().confirmTitle, QStringLiteral("Delete"));
+    EXPECT_EQ(confirm->options().confirmVariant, TarvelButtonVariant::danger);
+    EXPECT_TRUE(confirm->options().showsCancel);
+    EXPECT_EQ(confirm->options().iconName, QStringLiteral("trash"));
+}
+
+TEST_F(LibraryActionsTest, cancelling_the_delete_confirmation_leaves_everything_as_it_was) {
+    const Library library = createLibrary(QStringLiteral("Moodboards"));
+    open(library);
+    actions().confirmDeleteLibrary(library, 0);
+    click(shownModal(QStringLiteral("TarvelDeleteLibraryConfirm")), "cancel");
+    ASSERT_TRUE(waitUntil([&] { return modals->isEmpty(); }));
+    QTest::qWait(20);
+
+    EXPECT_EQ(openID(), library.id);
+    EXPECT_EQ(store->recentLibraries().size(), 1);
+    EXPECT_TRUE(trashed.isEmpty());
+    EXPECT_TRUE(QFileInfo(folderOf(library)).isDir());
+}
+
+TEST_F(LibraryActionsTest, deleting_the_open_library_closes_it_trashes_only_its_own_files_and_opens_the_next_one) {
+    const Library third = createLibrary(QStringLiteral("Third"));
+    const Library missing = createLibrary(QStringLiteral("Missing"));
+    const Library doomed = createLibrary(QStringLiteral("Doomed"));
+    open(doomed);
+    // A file of the user's shares the library's folder.
+    QFile own(QDir(folderOf(doomed)).filePath(QStringLiteral("brief.txt")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("keep me");
+    own.close();
+    ASSERT_TRUE(QDir(folderOf(missing)).removeRecursively());
+
+    actions().confirmDeleteLibrary(doomed, 0);
+    click(shownModal(QStringLiteral("TarvelDeleteLibraryConfirm")), "confirm");
+    ASSERT_TRUE(waitUntil([&] { return openID() == third.id && manager->isLoaded.get(); }));
+
+    EXPECT_TRUE(trashed.contains(QStringLiteral("Doomed/tarvel.sqlite"))) << trashed.join(' ').toStdString();
+    EXPECT_TRUE(trashed.contains(QStringLiteral("Doomed/settings.json")));
+    EXPECT_TRUE(trashed.contains(QStringLiteral("Doomed/Library")));
+    EXPECT_FALSE(trashed.contains(QStringLiteral("Doomed"))) << "the folder still holds the user's file";
+    EXPECT_TRUE(QFile::exists(QDir(folderOf(doomed)).filePath(QStringLiteral("brief.txt"))));
+    for (const Library &library : store->recentLibraries())
+        EXPECT_NE(library.id, doomed.id);
+    EXPECT_EQ(store->currentLibrary()->id, third.id);
+    EXPECT_TRUE(modals->isEmpty());
+}
+
+TEST_F(LibraryActionsTest, deleting_the_only_library_closes_it_and_start_up_will_not_reopen_it) {
+    const Library only = createLibrary(QStringLiteral("Only"));
+    open(only);
+
+    blockingWait(actions().deleteLibrary(only));
+
+    EXPECT_FALSE(manager->currentLibrary.get());
+    EXPECT_FALSE(store->currentLibrary());
+    EXPECT_TRUE(store->recentLibraries().isEmpty());
+    EXPECT_EQ(trashed.last(), QStringLiteral("Only")) << "an emptied folder goes to the trash too";
+    EXPECT_FALSE(QFileInfo::exists(folderOf(only)));
+    EXPECT_EQ(menuUpdates, 1);
+}
+
+TEST_F(LibraryActionsTest, deleting_a_library_that_is_not_open_changes_only_the_recent_list_and_the_trash) {
+    const Library other = createLibrary(QStringLiteral("Other"));
+    const Library open_ = createLibrary(QStringLiteral("Open"));
+    open(open_);
+
+    blockingWait(actions().deleteLibrary(other));
+
+    EXPECT_EQ(openID(), open_.id);
+    EXPECT_TRUE(manager->isLoaded.get());
+    EXPECT_EQ(store->recentLibraries().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(folderOf(other)));
+    EXPECT_TRUE(QFileInfo(folderOf(open_)).isDir());
+}
+
+TEST_F(LibraryActionsTest, a_failed_move_to_the_trash_is_shown_and_printed) {
+    const Library library = createLibrary(QStringLiteral("Stuck"));
+    refusedByTrash << QStringLiteral("settings.json");
+
+    blockingWait(actions().deleteLibrary(library));
+
+    ConfirmationModal *error = shownModal(QStringLiteral("TarvelDeleteLibraryError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->options().title, QStringLiteral("Failed to move library to trash"));
+    EXPECT_TRUE(error->options().message.contains(QStringLiteral("settings.json")));
+    EXPECT_TRUE(error->options().message.contains(QStringLiteral("Permission denied")));
+    EXPECT_FALSE(error->options().showsCancel);
+    EXPECT_TRUE(console.lines().last().startsWith(QStringLiteral("Failed to move library folder to trash: ")));
+    EXPECT_TRUE(QFileInfo(folderOf(library)).isDir()) << "a folder that still holds files stays";
+    EXPECT_TRUE(store->recentLibraries().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#include "shell/confirmationprompt.h"
+#include "shell/libraryactions.h"
+#include "shell/mainwindow.h"
+#include "shell/modalstack.h"
+#include "design/appearance.h"
+#include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
+#include "storage/folderurl.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+
+namespace {
+
+// Draws the library questions and errors over the window, light and dark, into TARVEL_SCREENSHOT_DIR when
+// that is set, for a person to look at; otherwise only checks that they draw.
+TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dark) {
+    const QString folder = qEnvironmentVariable("TARVEL_SCREENSHOT_DIR");
+    Library library;
+    library.id = Uuid::create();
+    library.name = QStringLiteral("Moodboards");
+    library.path = folderURL(QStringLiteral("/home/designer/Pictures/Tarvel/Moodboards"));
+
+    ConfirmationPrompt deletion;
+    deletion.identifier = QStringLiteral("TarvelDeleteLibraryConfirm");
+    deletion.title = QStringLiteral("Delete library");
+    deletion.message = LibraryActions::deleteLibraryMessage(library, 128);
+    deletion.confirmTitle = QStringLiteral("Delete");
+    deletion.confirmVariant = TarvelButtonVariant::danger;
+    deletion.iconName = QStringLiteral("trash");
+    const QList<std::pair<QString, ConfirmationPrompt>> prompts{
+        {QStringLiteral("delete-library"), deletion},
+        {QStringLiteral("open-error"),
+         ConfirmationPrompt::notice(QStringLiteral("TarvelOpenLibraryError"), QStringLiteral("Failed to open library"),
+                                    QStringLiteral("Cannot create folder \"/media/usb/Moodboards/Library\": "
+                                                   "Read-only file system"))},
+        {QStringLiteral("import-no-library"),
+         ConfirmationPrompt::notice(QStringLiteral("TarvelImportNoLibrary"), QStringLiteral("No library open"),
+                                    QStringLiteral("Please open a library before importing files."))},
+    };
+
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        ManualClock clock;
+        NotificationCenter notifications;
+        MainWindow window({clock, notifications, [] { return LibraryReadiness{}; }});
+        window.setPalette(Appearance::palette(Appearance::shared().look()));
+        window.setSidebarView(new QLabel);
+        window.setContentView(new QLabel);
+        window.resize(900, 600);
+        window.show();
+        for (const auto &[name, prompt] : prompts) {
+            presentConfirmation(window.modalStack(), prompt);
+            QTest::qWait(250);
+            const QImage image = window.grab().toImage();
+            EXPECT_FALSE(image.isNull());
+            if (!folder.isEmpty())
+                image.save(QDir(folder).filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+            window.modalStack().dismiss(std::nullopt, false);
+        }
+    }
+    Appearance::shared().setMode(AppearanceMode::light);
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "shell/contentpane.h"
+#include "shell/mainsplitview.h"
+#include "library/librarynotification.h"
+#include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace tarvel;
+using std::chrono::milliseconds;
+
+namespace {
+
+struct RecordingContentPane final : ContentPane {
+    void showSidebarItem(const SidebarItem &item) override { shownItems.push_back(item); }
+    void setInspectorCollapsed(bool collapsed, bool) override { inspectorCollapsed = collapsed; }
+    bool isInspectorCollapsed() const override { return inspectorCollapsed; }
+    void setSidebarToggleInset(double inset) override { insets.push_back(inset); }
+
+    std::vector<SidebarItem> shownItems;
+    bool inspectorCollapsed = false;
+    std::vector<double> insets;
+};
+
+struct MainSplitViewFixture : ::testing::Test {
+    MainSplitViewFixture() {
+        view = std::make_unique<MainSplitView>(
+            MainSplitView::Dependencies{clock, notifications, [this] { return readiness; }});
+        view->resize(1200, 800);
+        view->setContentView(new QWidget, &content);
+    }
+
+    void post(const QString &name) { notifications.post(name); }
+    void finishAnimations() { clock.advance(milliseconds(1000)); }
+
+    ManualClock clock;
+    NotificationCenter notifications;
+    LibraryReadiness readiness;
+    RecordingContentPane content;
+    std::unique_ptr<MainSplitView> view;
+};
+
+TEST_F(MainSplitViewFixture, start_up_without_a_library_collapses_the_sidebar_and_the_inspector) {
+    EXPECT_FALSE(view->isInLibrarySetupMode()) << "nothing happens before start-up has looked for a library";
+    post(LibraryNotification::libraryDidClose);
+    EXPECT_FALSE(view->isInLibrarySetupMode());
+    EXPECT_FALSE(view->isSidebarCollapsed());
+
+    post(LibraryNotification::initialLibraryResolutionDidComplete);
+    EXPECT_TRUE(view->isInLibrarySetupMode());
+    EXPECT_TRUE(view->isSidebarCollapsed());
+    EXPECT_DOUBLE_EQ(view->sidebarOpacity(), 0);
+    EXPECT_TRUE(content.inspectorCollapsed);
+    EXPECT_DOUBLE_EQ(content.insets.back(), 86);
+}
+
+TEST_F(MainSplitViewFixture, opening_a_library_slides_the_sidebar_back_and_expands_the_inspector) {
+    post(LibraryNotification::initialLibraryResolutionDidComplete);
+    readiness = {true, true, false};
+    post(LibraryNotification::libraryDidOpen);
+
+    EXPECT_FALSE(view->isInLibrarySetupMode());
+    EXPECT_TRUE(view->isAnimatingSidebarToggle());
+    EXPECT_FALSE(content.inspectorCollapsed);
+    finishAnimations();
+    EXPECT_FALSE(view->isAnimatingSidebarToggle());
+    EXPECT_FALSE(view->isSidebarCollapsed());
+    EXPECT_DOUBLE_EQ(view->sidebarOpacity(), 1);
+    EXPECT_DOUBLE_EQ(content.insets.back(), 16);
+}
+
+TEST_F(MainSplitViewFixture, a_library_that_is_opening_keeps_the_panes_open) {
+    readiness = {false, false, true};
+    post(LibraryNotification::initialLibraryResolutionDidComplete);
+    EXPECT_FALSE(view->isInLibrarySetupMode());
+    post(LibraryNotification::libraryDidClose); // the close that precedes a switch
+    EXPECT_FALSE(view->isInLibrarySetupMode());
+    EXPECT_FALSE(view->isSidebarCollapsed());
+}
+
+TEST_F(MainSplitViewFixture, closing_the_last_library_collapses_both_panes_again_without_animation) {
+    readiness = {true, true, false};
+    post(LibraryNotification::libraryDidOpen);
+    EXPECT_FALSE(view->isInLibrarySetupMode());
+    readiness = {};
+    post(LibraryNotification::libraryDidClose);
+    EXPECT_TRUE(view->isInLibrarySetupMode());
+    EXPECT_TRUE(view->isSidebarCollapsed());
+    EXPECT_FALSE(view->isAnimatingSidebarToggle());
+}
+
+TEST_F(MainSplitViewFixture, toggling_hides_then_shows_the_sidebar_moving_the_toolbar_button) {
+    view->toggleSidebar();
+    EXPECT_TRUE(view->isSidebarCollapsed());
+    EXPECT_TRUE(view->isAnimatingSidebarToggle());
+    clock.advance(milliseconds(128)); // the eighth tick, just past mid-time
+    EXPECT_NEAR(content.insets.back(), 51, 3);
+    finishAnimations();
+    EXPECT_DOUBLE_EQ(view->sidebarOpacity(), 0);
+    EXPECT_DOUBLE_EQ(content.insets.back(), 86);
+
+    view->toggleSidebar();
+    clock.advance(milliseconds(100));
+    EXPECT_DOUBLE_EQ(view->sidebarOpacity(), 0) << "transparent for the first 0.12 s";
+    finishAnimations();
+    EXPECT_FALSE(view->isSidebarCollapsed());
+    EXPECT_DOUBLE_EQ(view->sidebarOpacity(), 1);
+    EXPECT_EQ(view->sidebarWidth(), MainSplitView::sidebarInitialWidth);
+    EXPECT_DOUBLE_EQ(content.insets.back(), 16);
+}
+
+TEST_F(MainSplitViewFixture, collapsing_a_collapsed_sidebar_only_makes_it_transparent) {
+    view->setSidebarCollapsed(true, false);
+    view->setSidebarCollapsed(true, false);
+    EXPECT_TRUE(view->isSidebarCollapsed());
+    EXPECT_FALSE(view->isAnimatingSidebarToggle());
+    EXPECT_DOUBLE_EQ(view->sidebarOpacity(), 0);
+}
+
+TEST_F(MainSplitViewFixture, a_sidebar_selection_is_remembered_and_shown_by_the_content_pane) {
+    const SidebarItem trash = SidebarItem::of(SidebarItem::Kind::trash);
+    view->selectSidebarItem(trash);
+    EXPECT_EQ(view->currentSidebarItem(), trash);
+    ASSERT_EQ(content.shownItems.size(), 1u);
+    EXPECT_EQ(content.shownItems.front(), trash);
+}
+
+TEST_F(MainSplitViewFixture, plugged_in_views_fill_their_panes_and_a_replaced_view_is_deleted) {
+    QPointer<QWidget> first = new QWidget;
+    view->setSidebarView(first);
+    view->setSidebarView(new QWidget);
+    EXPECT_TRUE(first.isNull());
+    view->show();
+    EXPECT_EQ(view->sidebarView()->width(), MainSplitView::sidebarInitialWidth);
+    EXPECT_GE(view->contentView()->width(), MainSplitView::contentMinimumWidth);
+}
+
+} // namespace

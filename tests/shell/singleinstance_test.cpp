@@ -1,0 +1,40 @@
+#include "shell/singleinstance.h"
+
+#include <QSignalSpy>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+
+namespace {
+
+TEST(SingleInstance, a_second_launch_hands_its_links_to_the_first_and_stops) {
+    const QString name = QStringLiteral("tarvel-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    SingleInstance first(name);
+    ASSERT_FALSE(first.handOverOrListen({}));
+    ASSERT_TRUE(first.isListening());
+    QSignalSpy received(&first, &SingleInstance::urlsReceived);
+
+    SingleInstance second(name);
+    EXPECT_TRUE(second.handOverOrListen({QUrl(QStringLiteral("tarvel://open")), QUrl(QStringLiteral("TARVEL:x"))}));
+    ASSERT_TRUE(received.wait(3000));
+    const auto urls = received.first().first().value<QList<QUrl>>();
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_EQ(urls[0], QUrl(QStringLiteral("tarvel://open")));
+
+    SingleInstance third(name);
+    EXPECT_TRUE(third.handOverOrListen({}));
+    ASSERT_TRUE(received.wait(3000));
+    EXPECT_TRUE(received.last().first().value<QList<QUrl>>().isEmpty()) << "a plain second launch";
+}
+
+TEST(SingleInstance, only_arguments_with_a_scheme_count_as_links) {
+    const QList<QUrl> urls = SingleInstance::urlsFromArguments(
+        {QStringLiteral("tarvel"), QStringLiteral("tarvel://library"), QStringLiteral("--verbose"),
+         QStringLiteral("/home/me/file.png"), QStringLiteral("C:thing")});
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(urls.first().scheme(), QStringLiteral("tarvel"));
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "shellactionsfixture.h"
+
+#include "shell/modalcard.h"
+#include "shell/thumbnailprogresspanel.h"
+#include "shell/thumbnailregenerationaction.h"
+#include "design/confirmationmodal.h"
+#include "library/importservices.h"
+#include "library/soundplayer.h"
+#include "settings/appstate.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+class RecordingSounds final : public SoundPlayer {
+public:
+    void play(SoundEvent event) override { played.append(event); }
+    QList<SoundEvent> played;
+};
+
+class ThumbnailRegenerationActionTest : public ShellActionsTest {
+protected:
+    void SetUp() override {
+        ShellActionsTest::SetUp();
+        manager->setImportServices({nullptr, &state, &sounds});
+        action = std::make_unique<ThumbnailRegenerationAction>(
+            ThumbnailRegenerationAction::Dependencies{*manager, stack(), state, clock});
+    }
+    void TearDown() override {
+        action.reset();
+        ShellActionsTest::TearDown();
+    }
+
+    AppState state;
+    RecordingSounds sounds;
+    std::unique_ptr<ThumbnailRegenerationAction> action;
+};
+
+TEST_F(ThumbnailRegenerationActionTest, asks_first_with_a_danger_button_and_a_cancel_that_changes_nothing) {
+    action->regenerateThumbnails();
+    ConfirmationModal *modal = confirmation(ThumbnailRegenerationAction::confirmIdentifier);
+    ASSERT_NE(modal, nullptr);
+    EXPECT_EQ(modal->options().title, QStringLiteral("Regenerate thumbnails"));
+    EXPECT_EQ(modal->options().message,
+              QStringLiteral("This will regenerate all thumbnails. This may take a while for large libraries."));
+    EXPECT_EQ(modal->options().confirmTitle, QStringLiteral("Regenerate"));
+    EXPECT_EQ(modal->options().confirmVariant, TarvelButtonVariant::danger);
+    EXPECT_TRUE(modal->options().showsCancel);
+
+    answer(ThumbnailRegenerationAction::confirmIdentifier, false);
+    EXPECT_TRUE(stack().isEmpty());
+    EXPECT_EQ(action->progressPanel(), nullptr);
+    EXPECT_FALSE(action->isRegenerating());
+    EXPECT_FALSE(state.isRegeneratingThumbnails.get());
+}
+
+TEST_F(ThumbnailRegenerationActionTest, does_nothing_without_a_library) {
+    close();
+    action->regenerateThumbnails();
+    EXPECT_TRUE(stack().isEmpty());
+}
+
+TEST_F(ThumbnailRegenerationActionTest, regenerates_behind_the_progress_card_which_closes_at_the_end) {
+    addAsset(QStringLiteral("one"));
+    addAsset(QStringLiteral("two"));
+    QSignalSpy finished(action.get(), &ThumbnailRegenerationAction::regenerationFinished);
+    action->regenerateThumbnails();
+    answer(ThumbnailRegenerationAction::confirmIdentifier, true);
+
+    QPointer<ThumbnailProgressPanel> panel = action->progressPanel();
+    ASSERT_FALSE(panel.isNull());
+    ModalCard *card = stack().card(ThumbnailRegenerationAction::progressIdentifier);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->content(), panel.data());
+    EXPECT_EQ(card->panelRect().size(), QSize(380, 110));
+    EXPECT_TRUE(card->isMovable());
+    EXPECT_TRUE(action->isRegenerating());
+
+    // A second command while it runs neither asks nor starts another run.
+    action->regenerateThumbnails();
+    EXPECT_EQ(stack().identifiers(), QStringList{ThumbnailRegenerationAction::progressIdentifier});
+
+    ASSERT_TRUE(waitUntil([&finished] { return finished.size() == 1; }));
+    EXPECT_EQ(action->progressPanel(), nullptr);
+    EXPECT_FALSE(action->isRegenerating());
+    EXPECT_TRUE(stack().isEmpty());
+    EXPECT_TRUE(waitUntil([&panel] { return panel.isNull(); })) << "the card is released after its fade";
+    EXPECT_EQ(sounds.played, QList<SoundEvent>{SoundEvent::processComplete});
+    EXPECT_FALSE(state.isRegeneratingThumbnails.get());
+}
+
+TEST_F(ThumbnailRegenerationActionTest, the_progress_card_closes_even_when_another_modal_opened_over_it) {
+    QSignalSpy finished(action.get(), &ThumbnailRegenerationAction::regenerationFinished);
+    action->startThumbnailRegeneration();
+    stack().present(QStringLiteral("TarvelImportNoLibrary"), new QWidget, ModalSize::fitted(400), false);
+
+    ASSERT_TRUE(waitUntil([&finished] { return finished.size() == 1; }));
+    EXPECT_EQ(stack().identifiers(), QStringList{QStringLiteral("TarvelImportNoLibrary")});
+}
+
+} // namespace

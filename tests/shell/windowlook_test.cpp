@@ -1,0 +1,61 @@
+#include "shell/mainwindow.h"
+#include "shell/modalstack.h"
+#include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+
+namespace {
+
+// Draws the window with a confirmation over it, light and dark, into TARVEL_SCREENSHOT_DIR when that
+// is set, for a person to look at; otherwise only checks that the window draws.
+TEST(MainWindowLook, draws_with_a_modal_in_light_and_dark) {
+    const QString folder = qEnvironmentVariable("TARVEL_SCREENSHOT_DIR");
+    for (const bool dark : {false, true}) {
+        QPalette palette = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+        if (dark) {
+            palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x20));
+            palette.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
+        }
+        ManualClock clock;
+        NotificationCenter notifications;
+        MainWindow window({clock, notifications, [] { return LibraryReadiness{}; }});
+        window.setPalette(palette);
+        auto *sidebar = new QLabel(QStringLiteral("sidebar"));
+        auto *content = new QLabel(QStringLiteral("content"));
+        window.setSidebarView(sidebar);
+        window.setContentView(content);
+        window.show();
+
+        auto *screen = new QWidget;
+        auto *layout = new QVBoxLayout(screen);
+        layout->setContentsMargins(24, 24, 24, 24);
+        layout->addWidget(new QLabel(QStringLiteral("<b>Delete tag</b>")));
+        auto *message = new QLabel(QStringLiteral("Are you sure you want to delete \"Buttons\"? This will remove "
+                                                  "it from all assets."));
+        message->setWordWrap(true);
+        layout->addWidget(message);
+        layout->addWidget(new QPushButton(QStringLiteral("Delete")));
+        window.modalStack().present(QStringLiteral("TarvelDeleteTagConfirm"), screen, ModalSize::fitted(400), false);
+        QTest::qWait(300);
+
+        const QImage image = window.grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (!folder.isEmpty())
+            image.save(QDir(folder).filePath(dark ? QStringLiteral("window-dark.png") : QStringLiteral("window-light.png")));
+    }
+}
+
+} // namespace
