@@ -161,9 +161,8 @@ class ManagerImporter final : public CaptureImportTarget {
 public:
     explicit ManagerImporter(LibraryManager &manager)
         : m_manager(manager) {}
-    QCoro::Task<CaptureImportResult>
-    importCapturePayload(WebCapturePayload payload, std::optional<QString> decodedContentPath) override {
-        return m_manager.importCapturePayload(std::move(payload), std::move(decodedContentPath));
+    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
+        return m_manager.importCapturePayload(std::move(payload));
     }
 
 private:

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace tarvel::fileio {
 
 namespace {
@@ -30,6 +33,14 @@ VoidResult writeFileAtomically(const QString &path, const QByteArray &data,
     if (file.write(data) != data.size() || !file.commit())
         return failed();
     return success();
+}
+
+void syncFolder(const QString &path) {
+    const int folder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    ::fsync(folder);
+    ::close(folder);
 }
 
 Result<std::optional<QByteArray>> readFileIfExists(const QString &path, qint64 maxSize) {

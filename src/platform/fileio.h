@@ -20,6 +20,10 @@ inline constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | Q
 VoidResult writeFileAtomically(const QString &path, const QByteArray &data,
                                std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
+// Asks the system to put the folder's entries on the disk, so a file just renamed into it keeps its name
+// after a power cut; as for the file itself when written, a folder that cannot be synced is left as it is.
+void syncFolder(const QString &path);
+
 // The whole content of the file at `path`, refused when it is longer than `maxSize` bytes so that a
 // damaged or hostile file cannot exhaust memory. A missing file is an error here.
 Result<QByteArray> readFile(const QString &path, qint64 maxSize);

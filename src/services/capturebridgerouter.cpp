@@ -32,8 +32,6 @@ bool constantTimeEquals(const QByteArray &a, const QByteArray &b) {
 
 WebCaptureBridgeAck captureAck(const CaptureEnqueueResult &result) {
     WebCaptureBridgeAck ack;
-    ack.ok = result.status != CaptureEnqueueStatus::invalid;
-    ack.captureID = result.captureID;
     switch (result.status) {
     case CaptureEnqueueStatus::queued:
         ack.status = QStringLiteral("queued");
@@ -44,7 +42,13 @@ WebCaptureBridgeAck captureAck(const CaptureEnqueueResult &result) {
     case CaptureEnqueueStatus::invalid:
         ack.status = QStringLiteral("invalid");
         break;
+    case CaptureEnqueueStatus::notSaved:
+        // A capture that was not kept is answered as the bridge's own failures are, so the sender tries
+        // again.
+        return WebCaptureBridgeAck::error(result.message, WebCaptureErrorCode::internalError);
     }
+    ack.ok = result.status != CaptureEnqueueStatus::invalid;
+    ack.captureID = result.captureID;
     ack.message = result.message;
     ack.errorCode = result.errorCode;
     return ack;
@@ -58,6 +62,8 @@ int httpStatus(CaptureEnqueueStatus status) {
         return 200;
     case CaptureEnqueueStatus::invalid:
         return 400;
+    case CaptureEnqueueStatus::notSaved:
+        return 500;
     }
     return 500;
 }

@@ -8,7 +8,8 @@
 
 namespace tarvel {
 
-enum class CaptureEnqueueStatus { queued, duplicate, invalid };
+// `notSaved`: the capture could not be written to the disk and was not kept; the sender may try again.
+enum class CaptureEnqueueStatus { queued, duplicate, invalid, notSaved };
 
 // The inbox's answer to a capture handed over by the bridge, which turns it into the reply.
 struct CaptureEnqueueResult {

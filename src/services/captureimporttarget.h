@@ -4,9 +4,6 @@
 #include "model/webcapturepayload.h"
 
 #include <QCoro/QCoroTask>
-#include <QString>
-
-#include <optional>
 
 namespace tarvel {
 
@@ -16,10 +13,7 @@ class CaptureImportTarget {
 public:
     virtual ~CaptureImportTarget() = default;
 
-    // `decodedContentPath`: the inbox's file holding the capture's content, already decoded, when the
-    // payload carries none of its own; the file stays the inbox's.
-    virtual QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload,
-                                                                  std::optional<QString> decodedContentPath) = 0;
+    virtual QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) = 0;
 
 protected:
     CaptureImportTarget() = default;

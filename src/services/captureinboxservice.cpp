@@ -22,7 +22,7 @@ namespace tarvel {
 
 namespace {
 
-// A file of the earlier form carries the content of its captures, so it can be large; beyond this it is not
+// The file carries the content of the captures sent as Base64, so it can be large; beyond this it is not
 // read whole.
 constexpr qint64 maxStateFileSize = 1LL << 30;
 
@@ -39,9 +39,8 @@ CaptureEnqueueResult result(CaptureEnqueueStatus status, const QString &captureI
 // Imports into the application's library manager.
 class SharedLibraryImporter final : public CaptureImportTarget {
 public:
-    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload,
-                                                          std::optional<QString> decodedContentPath) override {
-        return LibraryManager::shared().importCapturePayload(std::move(payload), std::move(decodedContentPath));
+    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
+        return LibraryManager::shared().importCapturePayload(std::move(payload));
     }
 };
 
@@ -120,10 +119,15 @@ CaptureEnqueueResult CaptureInboxService::enqueueOnActor(WebCaptureRequestBody c
                       QStringLiteral("Capture already queued or processed"), WebCaptureErrorCode::duplicate);
 
     const QString captureID = payload.captureID;
-    const std::optional<Uuid> contentID = m_content.takeContent(capture);
     m_state.pending.append(
-        QueuedCapture{std::move(capture).takePayload(), 0, m_clock.now(), std::nullopt, contentID});
-    saveState();
+        QueuedCapture{std::move(capture).takePayload(), 0, m_clock.now(), std::nullopt, std::nullopt});
+    if (!saveState()) {
+        // Answered as kept, it would be lost at the next launch: it is not kept, and the sender tries again.
+        m_state.pending.removeLast();
+        return result(CaptureEnqueueStatus::notSaved, captureID,
+                      QStringLiteral("Capture could not be saved; try again"),
+                      WebCaptureErrorCode::internalError);
+    }
     postInboxDidChange();
     startLoopIfNeeded();
     return result(CaptureEnqueueStatus::queued, captureID, QStringLiteral("Capture queued"));
@@ -219,12 +223,9 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
         m_captureUnderImport = current.payload.normalizedCaptureID();
 
         CaptureImportTarget *importer = &m_importer;
-        std::optional<QString> contentPath;
-        if (current.contentID)
-            contentPath = m_content.filePath(*current.contentID);
         const TaskHandle<CaptureImportResult> import =
-            startTask(m_mainThreadContext.get(), [importer, payload = current.payload, contentPath] {
-                return importer->importCapturePayload(payload, contentPath);
+            startTask(m_mainThreadContext.get(), [importer, payload = current.payload] {
+                return importer->importCapturePayload(payload);
             });
         QCoro::Task<CaptureImportResult> waiting = import.result();
         std::optional<CaptureImportResult> outcome;
@@ -251,15 +252,13 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
             current.lastError = outcome->errorMessage();
             if (current.attempts >= maxAttempts)
                 m_state.failed.append(FailedCapture{current.payload, current.attempts, m_clock.now(),
-                                                    *current.lastError, current.contentID});
+                                                    *current.lastError, std::nullopt});
             else
                 m_state.pending.append(current);
         }
-        const bool saved = saveState();
-        // Only once the saved state no longer refers to it: a crash before this leaves a file that the
-        // next launch removes, never a capture without its content.
-        if (saved && outcome->ok() && current.contentID)
-            m_content.remove(*current.contentID);
+        // The import has happened: a state that cannot be saved now is kept in memory and saved whole next
+        // time (a console line).
+        saveState();
         postInboxDidChange();
     }
 }
@@ -298,23 +297,16 @@ void CaptureInboxService::loadStateIfNeeded() {
         setAsideUnreadableFile(loaded.error());
         return;
     }
+    const Result<bool> contentPutBack = m_content.putContentBack(*loaded);
+    if (!contentPutBack) {
+        setAsideUnreadableFile(contentPutBack.error());
+        return;
+    }
     m_state = std::move(*loaded);
-    moveEmbeddedContentToFiles();
-    m_content.removeAllExcept(m_state.contentIDs());
-}
-
-void CaptureInboxService::moveEmbeddedContentToFiles() {
-    bool moved = false;
-    const auto moveContent = [&](auto &capture) {
-        if (!capture.contentID) {
-            capture.contentID = m_content.takeContent(capture.payload);
-            moved = moved || capture.contentID.has_value();
-        }
-    };
-    std::for_each(m_state.pending.begin(), m_state.pending.end(), moveContent);
-    std::for_each(m_state.failed.begin(), m_state.failed.end(), moveContent);
-    if (moved)
-        saveState();
+    // The content files go once a state holding their content is on the disk; files no state refers to
+    // (a crash came between writing one and saving the state) go at once.
+    if (!*contentPutBack || saveState())
+        m_content.removeAll();
 }
 
 void CaptureInboxService::setAsideUnreadableFile(const QString &reason) {
@@ -336,13 +328,18 @@ void CaptureInboxService::setAsideUnreadableFile(const QString &reason) {
 bool CaptureInboxService::saveState() {
     if (m_stateFilePath.isEmpty())
         return true;
-    QDir().mkpath(QFileInfo(m_stateFilePath).absolutePath());
-    // The pages of the user's captures: the owner's alone.
+    const QString folder = QFileInfo(m_stateFilePath).absolutePath();
+    QDir().mkpath(folder);
+    // The pages of the user's captures: the owner's alone. The new file is on the disk when this returns,
+    // and so is its name, as a capture is answered as kept only then.
     const VoidResult written =
         fileio::writeFileAtomically(m_stateFilePath, m_stateEncoder.encode(m_state), fileio::ownerOnly);
-    if (!written)
+    if (!written) {
         Console::print(QStringLiteral("⚠️ Could not save the capture inbox: ") + written.error());
-    return written.ok();
+        return false;
+    }
+    fileio::syncFolder(folder);
+    return true;
 }
 
 void CaptureInboxService::postInboxDidChange() {

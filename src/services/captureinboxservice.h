@@ -28,11 +28,11 @@ class NotificationCenter;
 // The persistent inbox between the capture bridge and the library. It checks each capture the browser
 // extension posts, gathers the frames of full-page captures and stitches them, refuses captures it
 // already holds or has imported, keeps the rest in "capture-inbox-state.json" and imports them into the
-// open library one at a time, in order. Content sent as Base64 is decoded once, on arrival, into a file of
-// its own in "capture-inbox-content" beside the state file, which refers to it by id: the content is on
-// the disk before the state that names it, and removed only after a state without it is saved. A capture that fails is tried again behind the others and given
-// up after three failed attempts; one that finds no library ready waits, unchanged, for the next library
-// open or the next capture.
+// open library one at a time, in order. A capture is answered as queued only once the file holding it is
+// on the disk; one that cannot be saved is not kept, and the answer says so, so the sender tries again.
+// Content sent as Base64 stays in the file until its capture is imported. A capture that fails is tried
+// again behind the others and given up after three failed attempts; one that finds no library ready
+// waits, unchanged, for the next library open or the next capture.
 //
 // An actor: its calls run one at a time on its own thread; the processing loop waits on the main thread
 // for each import, and new captures are accepted meanwhile. Every save of the file posts
@@ -43,7 +43,7 @@ public:
         Clock &clock;
         NotificationCenter &notifications;
         CaptureImportTarget &importer;
-        // "capture-inbox-state.json"; empty keeps the inbox in memory only, content included
+        // "capture-inbox-state.json"; empty keeps the inbox in memory only
         QString stateFilePath;
     };
 
@@ -65,7 +65,8 @@ public:
 
     // Takes one capture from the bridge: invalid ones and those already queued, under import or imported
     // are refused; frames of a full-page capture are held until their group is complete and then stitched
-    // into one capture; the rest is queued, saved, and processing starts.
+    // into one capture; the rest is queued, saved, and processing starts. A capture that cannot be saved
+    // is not queued (`notSaved`).
     QCoro::Task<CaptureEnqueueResult> enqueueCapture(WebCapturePayload payload);
     // The same for a capture as the bridge received it, its content decoded straight from the request's
     // bytes.
@@ -98,14 +99,14 @@ private:
     void pruneProcessedIDs();
     bool isDuplicate(const QString &normalizedID) const;
 
+    // Reads the file once; the content an earlier version kept in files of its own is put back into the
+    // captures.
     void loadStateIfNeeded();
-    // A file of the earlier form carries content as Base64 in its payloads: each goes to a content file of
-    // its own, and the state is saved once they are all written.
-    void moveEmbeddedContentToFiles();
     // Keeps an unreadable file aside under a new name, so the next save cannot destroy what it held; the
     // content files it may refer to are kept aside with it.
     void setAsideUnreadableFile(const QString &reason);
-    // False when the file could not be written (a console line); the previous file is then unchanged.
+    // Writes the whole state; false when the file could not be written (a console line): the previous
+    // file is then unchanged.
     bool saveState();
     void postInboxDidChange();
 
@@ -113,6 +114,7 @@ private:
     NotificationCenter &m_notifications;
     CaptureImportTarget &m_importer;
     const QString m_stateFilePath;
+    // Only to read and then remove the content files of an earlier version.
     CaptureInboxContentStore m_content;
     // Lives on the main thread: imports are started there.
     std::unique_ptr<QObject> m_mainThreadContext;

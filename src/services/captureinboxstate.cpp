@@ -18,35 +18,33 @@ WebCapturePayload readPayload(const json::ObjectReader &reader) {
                                        QDateTime::currentDateTimeUtc());
 }
 
-QJsonObject queuedToJson(const QueuedCapture &capture) {
-    json::ObjectWriter writer;
-    writer.set(QStringLiteral("attempts"), capture.attempts);
-    writer.set(QStringLiteral("enqueuedAt"), capture.enqueuedAt, dateForm);
-    writer.setOptional(QStringLiteral("contentID"), capture.contentID);
-    writer.setOptional(QStringLiteral("lastError"), capture.lastError);
-    writer.set(QStringLiteral("payload"), QJsonValue(capture.payload.toJson()));
-    return writer.object();
-}
-
-QJsonObject failedToJson(const FailedCapture &capture) {
-    json::ObjectWriter writer;
-    writer.set(QStringLiteral("attempts"), capture.attempts);
-    writer.setOptional(QStringLiteral("contentID"), capture.contentID);
-    writer.set(QStringLiteral("errorMessage"), capture.errorMessage);
-    writer.set(QStringLiteral("failedAt"), capture.failedAt, dateForm);
-    writer.set(QStringLiteral("payload"), QJsonValue(capture.payload.toJson()));
-    return writer.object();
-}
-
 } // namespace
+
+QJsonObject QueuedCapture::toJson() const {
+    json::ObjectWriter writer;
+    writer.set(QStringLiteral("attempts"), attempts);
+    writer.set(QStringLiteral("enqueuedAt"), enqueuedAt, dateForm);
+    writer.setOptional(QStringLiteral("lastError"), lastError);
+    writer.set(QStringLiteral("payload"), QJsonValue(payload.toJson()));
+    return writer.object();
+}
+
+QJsonObject FailedCapture::toJson() const {
+    json::ObjectWriter writer;
+    writer.set(QStringLiteral("attempts"), attempts);
+    writer.set(QStringLiteral("errorMessage"), errorMessage);
+    writer.set(QStringLiteral("failedAt"), failedAt, dateForm);
+    writer.set(QStringLiteral("payload"), QJsonValue(payload.toJson()));
+    return writer.object();
+}
 
 QJsonObject CaptureInboxState::toJson() const {
     QJsonArray pendingArray;
     for (const QueuedCapture &capture : pending)
-        pendingArray.append(queuedToJson(capture));
+        pendingArray.append(capture.toJson());
     QJsonArray failedArray;
     for (const FailedCapture &capture : failed)
-        failedArray.append(failedToJson(capture));
+        failedArray.append(capture.toJson());
     // Inserted in key order: the object keeps its keys sorted, and at the 5,000 ids the inbox keeps,
     // inserting in the hash's order moved the entries after each new one every time (most of a save).
     QStringList ids = processedIDs.keys();
@@ -88,19 +86,6 @@ CaptureInboxState CaptureInboxState::fromJson(const json::ObjectReader &reader) 
             return capture;
         });
     return state;
-}
-
-QSet<Uuid> CaptureInboxState::contentIDs() const {
-    QSet<Uuid> ids;
-    for (const QueuedCapture &capture : pending) {
-        if (capture.contentID)
-            ids.insert(*capture.contentID);
-    }
-    for (const FailedCapture &capture : failed) {
-        if (capture.contentID)
-            ids.insert(*capture.contentID);
-    }
-    return ids;
 }
 
 QByteArray CaptureInboxState::encode() const {

@@ -8,21 +8,25 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <optional>
 
 namespace tarvel {
 
-// A capture waiting for its import, with the failed attempts so far. Content sent as Base64 is kept
-// decoded in a file of the inbox's own (`contentID`) and then absent from the payload.
+// A capture waiting for its import, with the failed attempts so far; content sent as Base64 stays in its
+// payload until the capture is imported.
 struct QueuedCapture {
     WebCapturePayload payload;
     qint64 attempts = 0;
     QDateTime enqueuedAt;
     std::optional<QString> lastError;
+    // Read only from a file an earlier version wrote, which kept the content decoded in a file of its own
+    // by this id; the inbox puts the content back into the payload on load. Never written.
     std::optional<Uuid> contentID;
+
+    // Its object in the file's "pending" list.
+    QJsonObject toJson() const;
 
     bool operator==(const QueuedCapture &) const = default;
 };
@@ -33,14 +37,16 @@ struct FailedCapture {
     qint64 attempts = 0;
     QDateTime failedAt;
     QString errorMessage;
-    std::optional<Uuid> contentID; // as in QueuedCapture: the content is kept with the failed capture
+    std::optional<Uuid> contentID; // as in QueuedCapture
+
+    // Its object in the file's "failed" list.
+    QJsonObject toJson() const;
 
     bool operator==(const FailedCapture &) const = default;
 };
 
 // What the capture inbox keeps across launches: the captures still to import (the first is next), the
-// normalised ids of those imported with the time of their import, and the captures given up. A file of an
-// earlier form holds Base64 content inside the payloads (and no content ids); it reads as it is.
+// normalised ids of those imported with the time of their import, and the captures given up.
 struct CaptureInboxState {
     QList<QueuedCapture> pending;
     QHash<QString, QDateTime> processedIDs;
@@ -51,14 +57,11 @@ struct CaptureInboxState {
     // The three members; dates in ISO 8601 with whole seconds.
     QJsonObject toJson() const;
     // All three members are required; a payload, date or content id that does not decode fails the whole
-    // state.
+    // state. The content ids of an earlier version's file are read into the records.
     static CaptureInboxState fromJson(const json::ObjectReader &reader);
     // The file's text: pretty-printed with sorted keys, so an unchanged state writes identical bytes.
     QByteArray encode() const;
     static Result<CaptureInboxState> decode(const QByteArray &data);
-
-    // The content ids of all pending and failed captures.
-    QSet<Uuid> contentIDs() const;
 
     bool operator==(const CaptureInboxState &) const = default;
 };

@@ -2,9 +2,12 @@
 
 #include "platform/json.h"
 
+#include <QJsonArray>
+#include <QList>
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarvel {
 
@@ -32,28 +35,109 @@ bool sortsByCodeUnits(const QString &id) {
     return std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c.unicode() < 0xD800; });
 }
 
+// The lines of one capture's object as they stand in a top-level list of the file.
+QByteArray elementText(const QJsonObject &record) {
+    const QByteArray text = json::encodePrettySorted(QJsonObject{{QStringLiteral("a"), QJsonArray{record}}});
+    const qsizetype opening = qsizetype(sizeof("{\n    \"a\": [\n") - 1);
+    const qsizetype closing = qsizetype(sizeof("\n    ]\n}\n") - 1);
+    return text.sliced(opening, text.size() - opening - closing);
+}
+
+// The capture's text with its content put in as it is: Base64 is printable ASCII without quotes or
+// backslashes, which the writer copies unchanged, so the content is not taken through the JSON writer
+// (a copy into a document and an escaping pass over megabytes). Content of any other kind is written by
+// the writer itself.
+template <typename Record> QByteArray recordText(const Record &record) {
+    const std::optional<QString> &content = record.payload.blobBase64;
+    if (!content || content->isEmpty())
+        return elementText(record.toJson());
+    Record withoutContent = record;
+    withoutContent.payload.blobBase64 = QStringLiteral("");
+    const QByteArray outline = elementText(withoutContent.toJson());
+    // Found once only: any other quote in the text stands escaped inside a string.
+    const QByteArrayView member("\"blobBase64\": \"");
+    const qsizetype at = outline.indexOf(member) + member.size();
+
+    QByteArray text(outline.size() + content->size(), Qt::Uninitialized);
+    std::copy_n(outline.constData(), at, text.data());
+    char *out = text.data() + at;
+    const ushort *in = content->utf16();
+    bool plain = true;
+    for (qsizetype i = 0; i < content->size(); ++i) {
+        plain &= in[i] >= 0x20 && in[i] <= 0x7E && in[i] != '"' && in[i] != '\\';
+        out[i] = char(in[i]);
+    }
+    if (!plain)
+        return elementText(record.toJson());
+    std::copy(outline.constBegin() + at, outline.constEnd(), out + content->size());
+    return text;
+}
+
+// Whether two captures are the same, their content compared by identity first: the state's capture shares
+// its content text with the copy kept beside its text until either is changed.
+template <typename Record> bool sameRecord(const Record &a, const Record &b) {
+    const std::optional<QString> &first = a.payload.blobBase64;
+    const std::optional<QString> &second = b.payload.blobBase64;
+    if (first.has_value() != second.has_value())
+        return false;
+    if (first && !(first->constData() == second->constData() && first->size() == second->size()) &&
+        *first != *second)
+        return false;
+    Record left = a;
+    Record right = b;
+    left.payload.blobBase64.reset();
+    right.payload.blobBase64.reset();
+    return left == right;
+}
+
 } // namespace
 
-// The file is an object whose members are written one after another at the same depth, "processedIDs"
-// last in key order; so the text of the other members and that of "processedIDs" alone join as the text
-// of the whole.
+// The file is an object of three members at the same depth, in key order "failed", "pending" and
+// "processedIDs": it is joined from their texts, each capture's and the ids' kept from the last save where
+// they did not change.
 QByteArray CaptureInboxStateEncoder::encode(const CaptureInboxState &state) {
     if (m_processedText.isEmpty() || state.processedIDs != m_processedIDs) {
         m_processedText = processedText(state.processedIDs);
         m_processedIDs = state.processedIDs;
     }
-    CaptureInboxState others = state;
-    others.processedIDs.clear();
-    QJsonObject object = others.toJson();
-    object.remove(processedKey);
-    // The other members' lines end with "\n}\n": the last one is followed by a comma and "processedIDs".
-    QByteArray text = json::encodePrettySorted(object);
-    text.chop(3);
-    text.reserve(text.size() + m_processedText.size() + 4);
-    text += ",\n";
-    text += m_processedText;
-    text += "}\n";
+    QList<QByteArray> pieces{QByteArrayLiteral("{\n")};
+    appendList("failed", state.failed, m_failed, pieces);
+    pieces.append(QByteArrayLiteral(",\n"));
+    appendList("pending", state.pending, m_pending, pieces);
+    pieces.append(QByteArrayLiteral(",\n"));
+    pieces.append(m_processedText);
+    pieces.append(QByteArrayLiteral("}\n"));
+
+    qsizetype size = 0;
+    for (const QByteArray &piece : std::as_const(pieces))
+        size += piece.size();
+    QByteArray text;
+    text.reserve(size);
+    for (const QByteArray &piece : std::as_const(pieces))
+        text += piece;
     return text;
+}
+
+template <typename Record>
+void CaptureInboxStateEncoder::appendList(QByteArrayView key, const QList<Record> &records,
+                                          RecordTexts<Record> &kept, QList<QByteArray> &pieces) {
+    pieces.append("    \"" + key.toByteArray() + "\": [\n");
+    RecordTexts<Record> texts;
+    texts.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const Record &record = records[i];
+        const QString id = record.payload.normalizedCaptureID();
+        const auto [first, last] = std::as_const(kept).equal_range(id);
+        const auto same = std::find_if(
+            first, last, [&](const RecordText<Record> &made) { return sameRecord(made.record, record); });
+        const QByteArray text = same != last ? same->text : recordText(record);
+        texts.insert(id, RecordText<Record>{record, text});
+        if (i > 0)
+            pieces.append(QByteArrayLiteral(",\n"));
+        pieces.append(text);
+    }
+    kept = std::move(texts);
+    pieces.append(records.isEmpty() ? QByteArrayLiteral("    ]") : QByteArrayLiteral("\n    ]"));
 }
 
 QByteArray CaptureInboxStateEncoder::processedText(const QHash<QString, QDateTime> &processedIDs) {

@@ -5,13 +5,14 @@
 #include "platform/consolecapture.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
+#include "services/capturebridgeservice.h"
 #include "support/filemode.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImageWriter>
-#include <QPainter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -60,10 +61,18 @@ protected:
     std::unique_ptr<CaptureInboxService> inbox;
 };
 
-QStringList idsOf(const QList<WebCapturePayload> &payloads) {
+const QString &captureIDOf(const WebCapturePayload &payload) {
+    return payload.captureID;
+}
+
+const QString &captureIDOf(const QueuedCapture &capture) {
+    return capture.payload.captureID;
+}
+
+template <typename Item> QStringList idsOf(const QList<Item> &items) {
     QStringList ids;
-    for (const WebCapturePayload &payload : payloads)
-        ids.append(payload.captureID);
+    for (const Item &item : items)
+        ids.append(captureIDOf(item));
     return ids;
 }
 
@@ -116,10 +125,10 @@ TEST_F(CaptureInboxTest, a_repeat_arriving_during_its_own_import_is_a_duplicate)
     struct ImporterThatReposts final : CaptureImportTarget {
         CaptureInboxService *inbox = nullptr;
         std::optional<CaptureEnqueueResult> *repeat = nullptr;
-        QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload,
-                                                              std::optional<QString>) override {
+        QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
             // The extension sends the same capture again, content and all.
-            QCoro::Task<CaptureEnqueueResult> again = inbox->enqueueCapture(capturePayload(payload.captureID));
+            QCoro::Task<CaptureEnqueueResult> again =
+                inbox->enqueueCapture(capturePayload(payload.captureID));
             *repeat = co_await again;
             Asset asset;
             co_return asset;
@@ -178,24 +187,21 @@ TEST_F(CaptureInboxTest, without_a_library_a_capture_waits_unchanged_and_survive
     EXPECT_TRUE(state().pending.isEmpty());
 }
 
-TEST_F(CaptureInboxTest, the_state_file_reads_back_and_saves_identically) {
+TEST_F(CaptureInboxTest, the_state_file_holds_each_capture_with_its_content_and_saves_identically) {
     importer.libraryOpen = false;
     WebCapturePayload payload = capturePayload(QStringLiteral("cap-1"));
     payload.pageTitle = QStringLiteral("Page");
     enqueue(payload);
     ASSERT_TRUE(waitForIdle());
-    QFile file(statePath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray saved = file.readAll();
+    const QByteArray saved = stateFile();
     const Result<CaptureInboxState> read = CaptureInboxState::decode(saved);
     ASSERT_TRUE(read.ok()) << read.error().toStdString();
-    WebCapturePayload withoutContent = payload; // the content is in a file of its own
-    withoutContent.blobBase64.reset();
-    EXPECT_EQ(read->pending.value(0).payload, withoutContent);
-    EXPECT_TRUE(read->pending.value(0).contentID.has_value());
+    EXPECT_EQ(read->pending.value(0).payload, payload);
     EXPECT_EQ(read->encode(), saved);
     EXPECT_TRUE(saved.indexOf("\"failed\"") < saved.indexOf("\"pending\""));
     EXPECT_FALSE(saved.contains("lastError"));
+    EXPECT_FALSE(saved.contains("contentID"));
+    EXPECT_FALSE(QFile::exists(contentFolder()));
 }
 
 TEST_F(CaptureInboxTest, an_unreadable_state_file_is_kept_aside_not_overwritten) {
@@ -237,79 +243,106 @@ TEST_F(CaptureInboxTest, keeps_the_newest_processed_ids_when_there_are_too_many)
     EXPECT_TRUE(after.processedIDs.contains(QStringLiteral("old-4999")));
 }
 
-TEST_F(CaptureInboxTest, base64_content_is_decoded_into_a_file_of_its_own_until_imported) {
+TEST_F(CaptureInboxTest, base64_content_stays_in_the_state_file_until_imported_and_when_given_up) {
     importer.libraryOpen = false;
-    const QByteArray content("\x89PNG pretend image bytes", 24);
-    enqueue(capturePayload(QStringLiteral("cap-1"), QString::fromLatin1(content.toBase64())));
+    const QByteArray kept("\x89PNG pretend image bytes", 24);
+    const QByteArray givenUp("other bytes");
+    enqueue(capturePayload(QStringLiteral("kept"), QString::fromLatin1(kept.toBase64())));
+    enqueue(capturePayload(QStringLiteral("given-up"), QString::fromLatin1(givenUp.toBase64())));
     ASSERT_TRUE(waitForIdle());
-
-    const QueuedCapture waiting = state().pending.value(0);
-    EXPECT_FALSE(waiting.payload.blobBase64.has_value());
-    ASSERT_TRUE(waiting.contentID.has_value());
-    EXPECT_FALSE(stateFile().contains(content.toBase64()));
-    ASSERT_EQ(contentFiles(), QStringList{waiting.contentID->toString() + ".content"});
-    const QString contentPath = QDir(contentFolder()).filePath(contentFiles()[0]);
-    QFile stored(contentPath);
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stored.readAll(), content);
-    EXPECT_EQ(fileMode(contentPath), std::optional<mode_t>(0600));
+    EXPECT_TRUE(stateFile().contains(kept.toBase64()));
+    EXPECT_TRUE(stateFile().contains(givenUp.toBase64()));
 
     importer.libraryOpen = true;
+    importer.results = {CaptureImportResult(Asset{}), failedImport(), failedImport(), failedImport()};
     blockingWait(inbox->startProcessingIfNeeded());
     ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(importer.importedContent, QList<QByteArray>{content});
-    EXPECT_TRUE(contentFiles().isEmpty());
+    EXPECT_EQ(importer.importedContent, (QList<QByteArray>{kept, givenUp, givenUp, givenUp}));
+    EXPECT_FALSE(stateFile().contains(kept.toBase64()));
+    EXPECT_TRUE(stateFile().contains(givenUp.toBase64()));
+    restart();
+    blockingWait(inbox->startProcessingIfNeeded());
+    EXPECT_EQ(state().failed.value(0).payload.blobBase64, QString::fromLatin1(givenUp.toBase64()));
 }
 
-TEST_F(CaptureInboxTest, content_that_does_not_decode_stays_in_the_payload_for_the_import_to_report) {
+// The bridge hands over content as the request's bytes; the inbox keeps it as the capture's text, written
+// into the file as the whole state's encoding writes it, whatever the text holds.
+TEST_F(CaptureInboxTest, content_received_as_request_bytes_is_kept_as_its_text) {
+    const QList<QByteArray> cases{"aGVsbG8=", "aR==", "a/b+c", "aGVs bG8=\n", "!!!", "qu\"ote\\"};
     importer.libraryOpen = false;
-    enqueue(capturePayload(QStringLiteral("cap-1"), QStringLiteral("!!!")));
-    ASSERT_TRUE(waitForIdle());
-    const QueuedCapture waiting = state().pending.value(0);
-    EXPECT_EQ(waiting.payload.blobBase64, QStringLiteral("!!!"));
-    EXPECT_FALSE(waiting.contentID.has_value());
-    EXPECT_TRUE(contentFiles().isEmpty());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString id = QStringLiteral("cap-%1").arg(i);
+        WebCaptureRequestBody received = WebCaptureRequestBody::fromPayload(capturePayload(id));
+        received.payload.blobBase64.reset();
+        received.base64Content = cases[i];
+        blockingWait(inbox->enqueueCapture(std::move(received)));
+        ASSERT_TRUE(waitForIdle());
+        const CaptureInboxState now = state();
+        EXPECT_EQ(now.pending.value(i).payload.blobBase64, QString::fromLatin1(cases[i])) << cases[i].data();
+        EXPECT_EQ(stateFile(), now.encode()) << cases[i].data();
+    }
 }
 
-TEST_F(CaptureInboxTest, a_capture_given_up_keeps_its_content) {
-    importer.results = {failedImport(), failedImport(), failedImport()};
-    enqueue(capturePayload(QStringLiteral("cap-1")));
-    ASSERT_TRUE(waitForIdle());
-    const CaptureInboxState after = state();
-    ASSERT_EQ(after.failed.size(), 1);
-    ASSERT_TRUE(after.failed[0].contentID.has_value());
-    EXPECT_EQ(contentFiles(), QStringList{after.failed[0].contentID->toString() + ".content"});
-    EXPECT_EQ(importer.importedContent, QList<QByteArray>(3, QByteArray("hello")));
+// Earlier versions kept content sent as Base64 decoded in files of their own, which the state named by id.
+class EarlierContentFilesTest : public CaptureInboxTest {
+protected:
+    Uuid writeContentFile(const QByteArray &content) {
+        const Uuid id = Uuid::create();
+        QDir().mkpath(contentFolder());
+        QFile file(QDir(contentFolder()).filePath(id.toString() + ".content"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return id;
+    }
 
-    restart(); // read again, the failed capture's content stays
-    blockingWait(inbox->startProcessingIfNeeded());
-    EXPECT_EQ(contentFiles().size(), 1);
-}
+    // A state of that form: a pending and a failed capture whose content is in files.
+    CaptureInboxState earlierState() {
+        CaptureInboxState earlier;
+        WebCapturePayload a = capturePayload(QStringLiteral("a"));
+        a.blobBase64.reset();
+        WebCapturePayload b = capturePayload(QStringLiteral("b"));
+        b.blobBase64.reset();
+        earlier.pending.append(
+            QueuedCapture{a, 1, captureTime(), QStringLiteral("Earlier error"), writeContentFile("aaa")});
+        earlier.failed.append(
+            FailedCapture{b, 3, captureTime(), QStringLiteral("Gave up"), writeContentFile("bbb")});
+        earlier.processedIDs.insert(QStringLiteral("done"), captureTime());
+        return earlier;
+    }
 
-TEST_F(CaptureInboxTest, a_file_of_the_earlier_form_with_content_inside_is_moved_to_content_files_on_load) {
+    // The text of that form: each capture names its content file.
+    static QByteArray earlierText(const CaptureInboxState &earlier) {
+        QJsonObject object = earlier.toJson();
+        for (const QString &list : {QStringLiteral("pending"), QStringLiteral("failed")}) {
+            QJsonArray captures = object.value(list).toArray();
+            QJsonObject capture = captures[0].toObject();
+            const std::optional<Uuid> id =
+                list == QLatin1String("pending") ? earlier.pending[0].contentID : earlier.failed[0].contentID;
+            capture.insert(QStringLiteral("contentID"), id->toString());
+            captures[0] = capture;
+            object.insert(list, captures);
+        }
+        return QJsonDocument(object).toJson();
+    }
+};
+
+TEST_F(EarlierContentFilesTest, their_content_is_put_back_into_the_file_and_the_content_files_go) {
     inbox.reset();
-    CaptureInboxState earlier;
-    earlier.pending.append(QueuedCapture{capturePayload(QStringLiteral("a"), QStringLiteral("YWFh")), 1,
-                                         captureTime(), QStringLiteral("Earlier error"), std::nullopt});
-    earlier.failed.append(FailedCapture{capturePayload(QStringLiteral("b"), QStringLiteral("YmJi")), 3,
-                                        captureTime(), QStringLiteral("Gave up"), std::nullopt});
-    writeStateFile(earlier.encode());
+    writeStateFile(earlierText(earlierState()));
     restart();
     importer.libraryOpen = false;
     blockingWait(inbox->startProcessingIfNeeded());
     ASSERT_TRUE(waitForIdle());
 
-    const CaptureInboxState migrated = state();
-    ASSERT_EQ(migrated.pending.size(), 1);
-    EXPECT_EQ(migrated.pending[0].attempts, 1);
-    EXPECT_EQ(migrated.pending[0].lastError, QStringLiteral("Earlier error"));
-    EXPECT_FALSE(migrated.pending[0].payload.blobBase64.has_value());
-    EXPECT_TRUE(migrated.pending[0].contentID.has_value());
-    ASSERT_EQ(migrated.failed.size(), 1);
-    EXPECT_TRUE(migrated.failed[0].contentID.has_value());
-    EXPECT_EQ(contentFiles().size(), 2);
-    EXPECT_FALSE(stateFile().contains("YWFh"));
-    EXPECT_FALSE(stateFile().contains("YmJi"));
+    CaptureInboxState expected;
+    expected.pending.append(QueuedCapture{capturePayload(QStringLiteral("a"), QStringLiteral("YWFh")), 1,
+                                          captureTime(), QStringLiteral("Earlier error"), std::nullopt});
+    expected.failed.append(FailedCapture{capturePayload(QStringLiteral("b"), QStringLiteral("YmJi")), 3,
+                                         captureTime(), QStringLiteral("Gave up"), std::nullopt});
+    expected.processedIDs.insert(QStringLiteral("done"), captureTime());
+    EXPECT_EQ(state(), expected);
+    EXPECT_EQ(stateFile(), expected.encode());
+    EXPECT_FALSE(QFile::exists(contentFolder()));
 
     importer.libraryOpen = true;
     blockingWait(inbox->startProcessingIfNeeded());
@@ -317,84 +350,148 @@ TEST_F(CaptureInboxTest, a_file_of_the_earlier_form_with_content_inside_is_moved
     EXPECT_EQ(importer.importedContent, QList<QByteArray>{"aaa"});
 }
 
-TEST_F(CaptureInboxTest, content_files_a_crash_left_unreferenced_are_removed_on_load_and_the_rest_kept) {
-    importer.libraryOpen = false;
-    enqueue(capturePayload(QStringLiteral("cap-1")));
-    ASSERT_TRUE(waitForIdle());
-    const QString kept = contentFiles().value(0);
+TEST_F(EarlierContentFilesTest, a_missing_content_file_keeps_the_state_and_its_files_aside) {
     inbox.reset();
-    // Written before a crash kept the state from naming it, and a file that is not of the inbox's naming.
-    const QString orphan = Uuid::create().toString() + ".content";
-    for (const QString &name : {orphan, QStringLiteral("notes.txt")}) {
+    const CaptureInboxState earlier = earlierState();
+    QFile::remove(QDir(contentFolder()).filePath(earlier.failed[0].contentID->toString() + ".content"));
+    const QByteArray text = earlierText(earlier);
+    writeStateFile(text);
+    restart();
+    ConsoleCapture console;
+    blockingWait(inbox->startProcessingIfNeeded());
+    EXPECT_EQ(state(), CaptureInboxState{});
+    const QStringList aside =
+        QDir(folder.path()).entryList({QStringLiteral("capture-inbox-state.json.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(folder.filePath(aside[0]));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), text);
+    EXPECT_EQ(QDir(folder.path())
+                  .entryList({QStringLiteral("capture-inbox-content.unreadable-*")}, QDir::Dirs)
+                  .size(),
+              1);
+    EXPECT_TRUE(console.lines().join('\n').contains(QStringLiteral("Capture inbox file could not be read")));
+}
+
+// Only files of the inbox's own naming are removed: a name check that let anything ending in ".content"
+// through would take the user's own file with it.
+TEST_F(EarlierContentFilesTest, only_files_named_as_the_inbox_names_them_are_removed) {
+    inbox.reset();
+    writeStateFile(earlierText(earlierState()));
+    writeContentFile("left by a crash");
+    for (const QString &name : {QStringLiteral("notes.content"), QStringLiteral("notes.txt")}) {
         QFile file(QDir(contentFolder()).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     restart();
     blockingWait(inbox->startProcessingIfNeeded());
-    EXPECT_EQ(contentFiles(), (QStringList{kept, QStringLiteral("notes.txt")}));
+    EXPECT_EQ(contentFiles(), (QStringList{"notes.content", "notes.txt"}));
 }
 
-TEST_F(CaptureInboxTest, an_unreadable_state_file_keeps_its_content_files_aside_with_it) {
-    importer.libraryOpen = false;
-    enqueue(capturePayload(QStringLiteral("cap-1")));
-    ASSERT_TRUE(waitForIdle());
+TEST_F(EarlierContentFilesTest, an_unreadable_state_file_keeps_its_content_files_aside_with_it) {
     inbox.reset();
+    earlierState();
     writeStateFile("{ not json");
     restart();
     enqueue(capturePayload(QStringLiteral("cap-2")));
     const QStringList aside =
         QDir(folder.path()).entryList({QStringLiteral("capture-inbox-content.unreadable-*")}, QDir::Dirs);
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(QDir(folder.filePath(aside[0])).entryList(QDir::Files).size(), 1);
-    EXPECT_EQ(contentFiles().size(), 1); // cap-2's
+    EXPECT_EQ(QDir(folder.filePath(aside[0])).entryList(QDir::Files).size(), 2);
+    EXPECT_FALSE(QFile::exists(contentFolder()));
 }
 
-// The bridge hands over content as the request's bytes: decoded in place when in the usual form, by the
-// general decoder otherwise, and kept as the payload's text when it does not decode at all.
-TEST_F(CaptureInboxTest, content_received_as_request_bytes_is_stored_as_payload_content_would_be) {
+// The support folder cannot be written (made so in ways that hold for every user, root included): a
+// capture posted then is answered with an error so that the extension sends it again, and is not kept;
+// what was saved before is still there after a restart, and no file is left half-written.
+TEST_F(CaptureInboxTest, a_capture_that_cannot_be_saved_is_answered_with_an_error_and_nothing_is_lost) {
     struct Case {
-        const char *base64;
-        std::optional<QByteArray> stored; // the content file's bytes; none: no file, the text stays
+        const char *obstacle;
+        std::function<void(const QString &supportFolder, const QString &stateFile)> block;
+        std::function<void(const QString &supportFolder, const QString &stateFile)> unblock;
     };
     const QList<Case> cases{
-        {"aGVsbG8=", "hello"}, {"aGVs bG8=\n", "hello"}, {"aR==", "i"}, {"!!!", std::nullopt}};
+        {"a file where the support folder goes",
+         [](const QString &support, const QString &) {
+             QDir().rename(support, support + ".away");
+             QFile blocker(support);
+             blocker.open(QIODevice::WriteOnly);
+         },
+         [](const QString &support, const QString &) {
+             QFile::remove(support);
+             QDir().rename(support + ".away", support);
+         }},
+        {"a folder where the state file goes",
+         [](const QString &, const QString &stateFile) {
+             QFile::rename(stateFile, stateFile + ".away");
+             QDir().mkdir(stateFile);
+         },
+         [](const QString &, const QString &stateFile) {
+             QDir().rmdir(stateFile);
+             QFile::rename(stateFile + ".away", stateFile);
+         }},
+    };
+    const QByteArray token = "inbox-test-token";
+    const auto post = [&](CaptureBridgeService &bridge, const QString &id) {
+        const QByteArray body = QJsonDocument(capturePayload(id).toJson()).toJson(QJsonDocument::Compact);
+        return exchange(bridge.listeningPort(),
+                        httpRequest("POST", "/capture", body, {"Authorization: Bearer " + token}));
+    };
     importer.libraryOpen = false;
     for (qsizetype i = 0; i < cases.size(); ++i) {
-        const QString id = QStringLiteral("cap-%1").arg(i);
-        WebCaptureRequestBody received = WebCaptureRequestBody::fromPayload(capturePayload(id));
-        received.payload.blobBase64.reset();
-        received.base64Content = QByteArray(cases[i].base64);
-        blockingWait(inbox->enqueueCapture(std::move(received)));
-        ASSERT_TRUE(waitForIdle());
-        const QueuedCapture waiting = state().pending.value(i);
-        ASSERT_EQ(waiting.payload.captureID, id);
-        ASSERT_EQ(waiting.contentID.has_value(), cases[i].stored.has_value()) << cases[i].base64;
-        if (!cases[i].stored) {
-            EXPECT_EQ(waiting.payload.blobBase64, QString::fromLatin1(cases[i].base64));
-            continue;
-        }
-        EXPECT_FALSE(waiting.payload.blobBase64.has_value());
-        QFile stored(QDir(contentFolder()).filePath(waiting.contentID->toString() + ".content"));
-        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-        EXPECT_EQ(stored.readAll(), *cases[i].stored) << cases[i].base64;
-    }
-}
+        const Case &test = cases[i];
+        const QString support = folder.filePath(QStringLiteral("support-%1").arg(i));
+        const QString stateFile = QDir(support).filePath(QStringLiteral("capture-inbox-state.json"));
+        auto own = std::make_unique<CaptureInboxService>(
+            CaptureInboxService::Dependencies{clock, notifications, importer, stateFile});
+        const auto bridgeOver = [&](CaptureInboxService &inbox) {
+            auto bridge = std::make_unique<CaptureBridgeService>(
+                CaptureBridgeService::Dependencies{clock,
+                                                   notifications,
+                                                   inbox,
+                                                   [] { return HealthSnapshot{}; },
+                                                   [] { return false; },
+                                                   QString(),
+                                                   {}});
+            bridge->startBridge(0, QString::fromLatin1(token));
+            return bridge;
+        };
+        auto bridge = bridgeOver(*own);
+        ASSERT_EQ(post(*bridge, QStringLiteral("saved")).status, 202) << test.obstacle;
+        ASSERT_TRUE(waitUntil([&] { return !blockingWait(own->isProcessing()); }));
+        QFile file(stateFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray savedText = file.readAll();
+        file.close();
 
-TEST_F(CaptureInboxTest, content_received_as_request_bytes_that_cannot_be_stored_stays_as_its_text) {
-    importer.libraryOpen = false;
-    QFile blocker(contentFolder()); // a file where the content folder would be
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    WebCaptureRequestBody received =
-        WebCaptureRequestBody::fromPayload(capturePayload(QStringLiteral("cap-1")));
-    received.payload.blobBase64.reset();
-    received.base64Content = QByteArray("aGVsbG8=");
-    ConsoleCapture console;
-    blockingWait(inbox->enqueueCapture(std::move(received)));
-    ASSERT_TRUE(waitForIdle());
-    const QueuedCapture waiting = state().pending.value(0);
-    EXPECT_FALSE(waiting.contentID.has_value());
-    EXPECT_EQ(waiting.payload.blobBase64, QStringLiteral("aGVsbG8="));
-    EXPECT_TRUE(
-        console.lines().join('\n').contains(QStringLiteral("Could not store a capture's content apart")));
+        test.block(support, stateFile);
+        ConsoleCapture console;
+        const HttpReply refused = post(*bridge, QStringLiteral("refused"));
+        EXPECT_EQ(refused.status, 500) << test.obstacle;
+        EXPECT_EQ(QJsonDocument::fromJson(refused.body).object(),
+                  (QJsonObject{{"ok", false},
+                               {"status", "error"},
+                               {"message", "Capture could not be saved; try again"},
+                               {"errorCode", "INTERNAL_ERROR"}}))
+            << test.obstacle;
+        EXPECT_TRUE(console.lines().join('\n').contains(QStringLiteral("Could not save the capture inbox")));
+        EXPECT_EQ(idsOf(blockingWait(own->state()).pending), QStringList{"saved"}) << test.obstacle;
+        test.unblock(support, stateFile);
+
+        EXPECT_EQ(QDir(support).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"capture-inbox-state.json"})
+            << test.obstacle;
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), savedText) << test.obstacle;
+        file.close();
+
+        bridge.reset();
+        own = std::make_unique<CaptureInboxService>(
+            CaptureInboxService::Dependencies{clock, notifications, importer, stateFile});
+        bridge = bridgeOver(*own);
+        EXPECT_EQ(post(*bridge, QStringLiteral("refused")).status, 202) << test.obstacle; // sent again
+        EXPECT_EQ(idsOf(blockingWait(own->state()).pending), (QStringList{"saved", "refused"}))
+            << test.obstacle;
+        bridge.reset();
+    }
 }

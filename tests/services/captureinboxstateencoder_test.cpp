@@ -19,12 +19,35 @@ TEST(CaptureInboxStateEncoder, writes_the_state_as_its_own_encoding_through_ever
              s.pending.append(QueuedCapture{capturePayload(QStringLiteral("a")), 0, captureTime(),
                                             std::nullopt, std::nullopt});
          }},
-        {"second capture with content apart",
+        {"second capture with large content and an odd id",
          [](CaptureInboxState &s) {
-             WebCapturePayload payload = capturePayload(QStringLiteral("b \"quoted\" é"));
+             const QString content = QString::fromLatin1(QByteArray(300000, '\xfb').toBase64());
+             s.pending.append(QueuedCapture{capturePayload(QStringLiteral("b \"quoted\" é"), content), 1,
+                                            captureTime(), QStringLiteral("failed once"), std::nullopt});
+         }},
+        {"a capture sent as an address",
+         [](CaptureInboxState &s) {
+             WebCapturePayload payload = capturePayload(QStringLiteral("by-address"));
              payload.blobBase64.reset();
+             payload.mediaURL = QStringLiteral("https://example.com/a/b.png");
+             s.pending.append(QueuedCapture{payload, 0, captureTime(), std::nullopt, std::nullopt});
+         }},
+        {"content the writer must escape",
+         [](CaptureInboxState &s) {
              s.pending.append(
-                 QueuedCapture{payload, 1, captureTime(), QStringLiteral("failed once"), Uuid::create()});
+                 QueuedCapture{capturePayload(QStringLiteral("odd"), QStringLiteral("aGV\"s\\bG8=\n\té")), 0,
+                               captureTime(), std::nullopt, std::nullopt});
+         }},
+        {"a capture's content changed in place",
+         [](CaptureInboxState &s) {
+             s.pending[1].payload.blobBase64->replace(0, 4, QStringLiteral("AAAA"));
+         }},
+        {"a capture failed once more",
+         [](CaptureInboxState &s) {
+             QueuedCapture again = s.pending.takeAt(1);
+             again.attempts += 1;
+             again.lastError = QStringLiteral("failed twice");
+             s.pending.append(again);
          }},
         {"first imported",
          [](CaptureInboxState &s) {
@@ -40,7 +63,14 @@ TEST(CaptureInboxStateEncoder, writes_the_state_as_its_own_encoding_through_ever
          [](CaptureInboxState &s) {
              const QueuedCapture given = s.pending.takeFirst();
              s.failed.append(
-                 FailedCapture{given.payload, 3, captureTime(), QStringLiteral("no"), given.contentID});
+                 FailedCapture{given.payload, 3, captureTime(), QStringLiteral("no"), std::nullopt});
+         }},
+        {"given up, queued again with other content and given up again",
+         [](CaptureInboxState &s) {
+             const FailedCapture first = s.failed.last();
+             FailedCapture second = first;
+             second.payload.blobBase64 = QStringLiteral("b3RoZXI=");
+             s.failed.append(second);
          }},
         {"many imported",
          [](CaptureInboxState &s) {

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QList>
 #include <QTcpSocket>
@@ -50,15 +49,14 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 50
 
 // Stands in for the library: while none is open it refuses every import as unavailable; otherwise it
 // answers each import from `results` in order (success once they run out) and records the payloads and
-// the content each import was given (the inbox's decoded file, else the payload's Base64 decoded).
+// the content each import was given, decoded.
 class FakeCaptureImporter final : public CaptureImportTarget {
 public:
-    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload,
-                                                          std::optional<QString> decodedContentPath) override {
+    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
         if (!libraryOpen)
             co_return CaptureImportError::libraryUnavailable();
         imported.append(payload);
-        importedContent.append(contentOf(payload, decodedContentPath));
+        importedContent.append(QByteArray::fromBase64(payload.blobBase64.value_or(QString()).toLatin1()));
         if (results.empty()) {
             Asset asset;
             asset.id = Uuid::create();
@@ -74,14 +72,6 @@ public:
     std::deque<CaptureImportResult> results;
     QList<WebCapturePayload> imported;
     QList<QByteArray> importedContent;
-
-private:
-    static QByteArray contentOf(const WebCapturePayload &payload, const std::optional<QString> &path) {
-        if (!path)
-            return QByteArray::fromBase64(payload.blobBase64.value_or(QString()).toLatin1());
-        QFile file(*path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 };
 
 // A whole reply as the client received it.
