@@ -1,128 +1,147 @@
 #include "services/capturebridgeconnection.h"
 
 #include "platform/clock.h"
-
-#include <QTcpSocket>
+#include "platform/tcpstream.h"
 
 namespace tarvel {
 
 namespace {
 
-constexpr qint64 receiveChunkSize = 65536;
+// How long what a peer still sends after its reply is read and dropped before the connection closes. A
+// client that reads while it sends has the reply at once; one that never stops sending is not waited for.
+constexpr std::chrono::seconds drainTime{2};
+
+WebCaptureBridgeAck invalidRequest(const QString &message) {
+    return WebCaptureBridgeAck::error(message, WebCaptureErrorCode::invalidPayload);
+}
 
 } // namespace
 
-CaptureBridgeConnection::CaptureBridgeConnection(QTcpSocket *socket, Clock &clock,
+CaptureBridgeConnection::CaptureBridgeConnection(qintptr descriptor, Clock &clock,
                                                  std::chrono::milliseconds requestTimeout,
-                                                 HttpRequestParser::Limits limits, RequestHandler onRequest,
-                                                 QObject *parent)
+                                                 HttpRequestParser::Limits limits, HttpBodyBudget &bodyBudget,
+                                                 RequestHandler onHead, QObject *parent)
     : QObject(parent)
-    , m_socket(socket)
+    , m_clock(clock)
+    , m_stream(new TcpStream(descriptor, this))
     , m_parser(limits)
-    , m_onRequest(std::move(onRequest)) {
-    m_socket->setParent(this);
-    connect(m_socket, &QTcpSocket::readyRead, this, &CaptureBridgeConnection::readAvailable);
-    connect(m_socket, &QTcpSocket::disconnected, this, &CaptureBridgeConnection::peerFinished);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (m_replied || m_requestHandedOn)
-            return;
-        if (error == QAbstractSocket::RemoteHostClosedError) {
-            peerFinished();
-            return;
-        }
-        sendAck(500,
-                WebCaptureBridgeAck::error(QStringLiteral("Bridge receive error: ") + m_socket->errorString(),
-                                           WebCaptureErrorCode::internalError));
-    });
+    , m_bodyBudget(bodyBudget)
+    , m_onHead(std::move(onHead)) {
+    connect(m_stream, &TcpStream::received, this, &CaptureBridgeConnection::receive);
+    connect(m_stream, &TcpStream::peerFinished, this, &CaptureBridgeConnection::peerFinished);
+    connect(m_stream, &TcpStream::writeFinished, this, &CaptureBridgeConnection::startDraining);
+    // A failed socket (a reset) carries no reply.
+    connect(m_stream, &TcpStream::failed, this, &CaptureBridgeConnection::close);
     // A peer that never finishes its request would otherwise hold the connection forever.
     m_timeout = clock.callAfter(requestTimeout, this, [this] {
-        if (!m_requestHandedOn)
-            sendAck(408, WebCaptureBridgeAck::error(QStringLiteral("Request timed out"),
-                                                    WebCaptureErrorCode::invalidPayload));
+        if (isReceiving())
+            sendAck(408, invalidRequest(QStringLiteral("Request timed out")));
     });
-    // Bytes that arrived before the connection was taken over.
-    QMetaObject::invokeMethod(this, &CaptureBridgeConnection::readAvailable, Qt::QueuedConnection);
 }
 
 CaptureBridgeConnection::~CaptureBridgeConnection() {
     m_timeout.cancel();
+    m_drainEnd.cancel();
 }
 
-void CaptureBridgeConnection::readAvailable() {
-    while (!m_replied && !m_requestHandedOn && m_socket->bytesAvailable() > 0) {
-        const QByteArray chunk = m_socket->read(receiveChunkSize);
-        const HttpRequestParser::Status status = m_parser.append(chunk);
-        if (status == HttpRequestParser::Status::incomplete) {
-            // The header is accepted (its limits checked): let a waiting client send the body now.
-            if (m_parser.expectsContinue() && !m_sentContinue) {
-                m_sentContinue = true;
-                m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-            }
-            continue;
-        }
-        if (status != HttpRequestParser::Status::complete) {
-            answerParserStatus(status);
-            return;
-        }
-        m_requestHandedOn = true;
+void CaptureBridgeConnection::receive(QByteArrayView bytes) {
+    // Once the request is answered, what still comes is dropped.
+    if (isReceiving())
+        takeParserStatus(m_parser.append(bytes));
+}
+
+void CaptureBridgeConnection::takeParserStatus(HttpRequestParser::Status status) {
+    switch (status) {
+    case HttpRequestParser::Status::incomplete:
+        return;
+    case HttpRequestParser::Status::headerComplete:
+        // Nothing more is read until the header's answer asks for the body.
+        m_phase = Phase::handedOn;
+        m_stream->setReading(false);
+        m_onHead(this, m_parser.head());
+        return;
+    case HttpRequestParser::Status::complete:
+        m_phase = Phase::handedOn;
+        m_stream->setReading(false);
         m_timeout.cancel();
         m_onRequest(this, m_parser.takeRequest());
         return;
+    case HttpRequestParser::Status::malformed:
+        sendAck(400, invalidRequest(QStringLiteral("Malformed HTTP request")));
+        return;
+    case HttpRequestParser::Status::badContentLength:
+        sendAck(400, invalidRequest(QStringLiteral("Invalid Content-Length")));
+        return;
+    case HttpRequestParser::Status::headerTooLarge:
+        sendAck(431, invalidRequest(QStringLiteral("Request header too large")));
+        return;
+    case HttpRequestParser::Status::bodyTooLarge:
+        sendAck(413, invalidRequest(QStringLiteral("Request body too large")));
+        return;
     }
+}
+
+void CaptureBridgeConnection::readBody(RequestHandler onRequest) {
+    if (m_phase != Phase::handedOn || m_parser.status() != HttpRequestParser::Status::headerComplete)
+        return;
+    std::optional<HttpBodyBudget::Reservation> reservation = m_bodyBudget.reserve(m_parser.contentLength());
+    if (!reservation) {
+        sendAck(503, WebCaptureBridgeAck::error(
+                         QStringLiteral("Capture bridge busy: other captures are being received, try again"),
+                         WebCaptureErrorCode::internalError));
+        return;
+    }
+    m_bodyReservation = std::move(*reservation);
+    m_onRequest = std::move(onRequest);
+    m_phase = Phase::body;
+    // The header is accepted: a client that waits for word before sending a large body sends it now.
+    if (m_parser.expectsContinue())
+        m_stream->write("HTTP/1.1 100 Continue\r\n\r\n");
+    takeParserStatus(m_parser.readBody());
+    if (m_phase == Phase::body)
+        m_stream->setReading(true);
 }
 
 void CaptureBridgeConnection::peerFinished() {
-    readAvailable();
-    if (m_replied || m_requestHandedOn) {
-        if (m_socket->state() == QAbstractSocket::UnconnectedState && m_replied)
-            deleteLater();
-        return;
-    }
-    sendAck(400, WebCaptureBridgeAck::error(QStringLiteral("Incomplete HTTP request"),
-                                            WebCaptureErrorCode::invalidPayload));
-}
-
-void CaptureBridgeConnection::answerParserStatus(HttpRequestParser::Status status) {
-    switch (status) {
-    case HttpRequestParser::Status::malformed:
-        sendAck(400, WebCaptureBridgeAck::error(QStringLiteral("Malformed HTTP request"),
-                                                WebCaptureErrorCode::invalidPayload));
-        return;
-    case HttpRequestParser::Status::badContentLength:
-        sendAck(400, WebCaptureBridgeAck::error(QStringLiteral("Invalid Content-Length"),
-                                                WebCaptureErrorCode::invalidPayload));
-        return;
-    case HttpRequestParser::Status::headerTooLarge:
-        sendAck(431, WebCaptureBridgeAck::error(QStringLiteral("Request header too large"),
-                                                WebCaptureErrorCode::invalidPayload));
-        return;
-    case HttpRequestParser::Status::bodyTooLarge:
-        sendAck(413, WebCaptureBridgeAck::error(QStringLiteral("Request body too large"),
-                                                WebCaptureErrorCode::invalidPayload));
-        return;
-    case HttpRequestParser::Status::incomplete:
-    case HttpRequestParser::Status::complete:
-        return;
-    }
+    if (isReceiving())
+        sendAck(400, invalidRequest(QStringLiteral("Incomplete HTTP request")));
+    else if (m_phase == Phase::draining)
+        close();
 }
 
 void CaptureBridgeConnection::sendAck(int status, const WebCaptureBridgeAck &ack) {
-    if (m_replied)
+    if (m_phase == Phase::replying || m_phase == Phase::draining || m_phase == Phase::closed)
         return;
-    m_replied = true;
+    m_phase = Phase::replying;
     m_timeout.cancel();
-    const QByteArray body = json::encodeCompact(ack.toJson());
-    if (m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->write(formatResponse(status, QStringLiteral("application/json"), body));
-    close();
+    m_bodyReservation = {};
+    m_stream->setReading(false);
+    m_stream->write(
+        formatResponse(status, QStringLiteral("application/json"), json::encodeCompact(ack.toJson())));
+    m_stream->finishWriting();
+}
+
+void CaptureBridgeConnection::startDraining() {
+    if (m_phase != Phase::replying)
+        return;
+    m_phase = Phase::draining;
+    if (m_stream->isPeerFinished()) {
+        close();
+        return;
+    }
+    m_drainEnd = m_clock.callAfter(drainTime, this, [this] { close(); });
+    m_stream->setReading(true);
 }
 
 void CaptureBridgeConnection::close() {
-    // Closes once the reply is written; the connection goes with the socket.
-    connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater, Qt::UniqueConnection);
-    m_socket->disconnectFromHost();
-    if (m_socket->state() == QAbstractSocket::UnconnectedState)
-        deleteLater();
+    if (m_phase == Phase::closed)
+        return;
+    m_phase = Phase::closed;
+    m_timeout.cancel();
+    m_drainEnd.cancel();
+    m_bodyReservation = {};
+    m_stream->close();
+    deleteLater();
 }
 
 QString CaptureBridgeConnection::reasonPhrase(int status) {
@@ -143,6 +162,8 @@ QString CaptureBridgeConnection::reasonPhrase(int status) {
         return QStringLiteral("Payload Too Large");
     case 431:
         return QStringLiteral("Request Header Fields Too Large");
+    case 503:
+        return QStringLiteral("Service Unavailable");
     default:
         return QStringLiteral("Internal Server Error");
     }

@@ -1,38 +1,52 @@
 #pragma once
 
 #include "platform/scheduledcall.h"
+#include "services/httpbodybudget.h"
 #include "services/httprequestparser.h"
 #include "services/webcapturebridgeack.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <functional>
 
-class QTcpSocket;
-
 namespace tarvel {
 
 class Clock;
+class TcpStream;
 
 // One connection to the capture bridge: it reads one request, hands it on and writes one reply, then
-// closes. Requests that cannot form are answered here: a peer that closes or fails early, a malformed
-// request, a header or body over the limits, and a request that is not complete in time. Bytes after the
-// request (a pipelined second request) are never read. Lives on the bridge's thread and deletes itself
-// once closed.
+// closes. The request is handed on as soon as its header is complete, so its route, token and declared
+// length are settled before any of its body is kept; the body is read only when asked for, and only while
+// the bodies of all open requests fit in the shared budget together. Requests that cannot form are
+// answered here: a peer that finishes sending early, a malformed request, a header or body over the
+// limits, and a request that is not complete in time.
+//
+// A peer that has finished sending still gets its reply. After the reply the sending side is shut down and
+// whatever the peer still sends is read and dropped for a short while before the connection closes:
+// closing with unread bytes would reset the connection and could lose the reply. Bytes after the request
+// (a pipelined second request) are never read as a request. Lives on the bridge's thread and deletes
+// itself once closed.
 class CaptureBridgeConnection final : public QObject {
     Q_OBJECT
 
 public:
     using RequestHandler = std::function<void(CaptureBridgeConnection *, HttpRequest)>;
 
-    // Takes over `socket`. `clock` times the request out.
-    CaptureBridgeConnection(QTcpSocket *socket, Clock &clock, std::chrono::milliseconds requestTimeout,
-                            HttpRequestParser::Limits limits, RequestHandler onRequest,
-                            QObject *parent = nullptr);
+    // Takes over `descriptor`, an accepted socket. `onHead` gets the request without its body once the
+    // header is complete, and answers it or calls readBody(). `clock` times the request and the closing
+    // out. `bodyBudget` must outlive the connection.
+    CaptureBridgeConnection(qintptr descriptor, Clock &clock, std::chrono::milliseconds requestTimeout,
+                            HttpRequestParser::Limits limits, HttpBodyBudget &bodyBudget,
+                            RequestHandler onHead, QObject *parent = nullptr);
     ~CaptureBridgeConnection() override;
+
+    // Reads the body of the request whose header was handed on, then hands the whole request to
+    // `onRequest`. A body that does not fit in the budget beside those being held is answered 503.
+    void readBody(RequestHandler onRequest);
 
     // Writes the ack as the JSON reply with this status and closes the connection. Only the first reply
     // of a connection is sent.
@@ -43,18 +57,32 @@ public:
     static QString reasonPhrase(int status);
 
 private:
-    void readAvailable();
+    enum class Phase {
+        header,   // reading the header
+        body,     // reading the body, asked for by readBody()
+        handedOn, // the request (or its header) is being answered
+        replying, // the reply is being written
+        draining, // the reply is out; what still comes is dropped
+        closed,
+    };
+
+    bool isReceiving() const { return m_phase == Phase::header || m_phase == Phase::body; }
+    void receive(QByteArrayView bytes);
+    void takeParserStatus(HttpRequestParser::Status status);
     void peerFinished();
-    void answerParserStatus(HttpRequestParser::Status status);
+    void startDraining();
     void close();
 
-    QTcpSocket *m_socket;
+    Clock &m_clock;
+    TcpStream *m_stream;
     HttpRequestParser m_parser;
+    HttpBodyBudget &m_bodyBudget;
+    HttpBodyBudget::Reservation m_bodyReservation; // held from readBody() until the reply
+    RequestHandler m_onHead;
     RequestHandler m_onRequest;
     ScheduledCall m_timeout;
-    bool m_replied = false;
-    bool m_requestHandedOn = false;
-    bool m_sentContinue = false; // the interim "100 Continue" goes out at most once
+    ScheduledCall m_drainEnd;
+    Phase m_phase = Phase::header;
 };
 
 } // namespace tarvel

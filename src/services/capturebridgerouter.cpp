@@ -100,32 +100,34 @@ bool CaptureBridgeRouter::isAuthorized(const QHash<QString, QString> &headers, c
     return constantTimeEquals(value.mid(scheme.size()).toUtf8(), token.toUtf8());
 }
 
-void CaptureBridgeRouter::route(CaptureBridgeConnection *connection, HttpRequest request) {
-    const QString method = request.method.toUpper();
-    if (method == QLatin1String("GET") && request.path == QLatin1String("/health")) {
+void CaptureBridgeRouter::route(CaptureBridgeConnection *connection, HttpRequest head) {
+    const QString method = head.method.toUpper();
+    if (method == QLatin1String("GET") && head.path == QLatin1String("/health")) {
         const double routedAt = steadyMs();
         const auto [sequence, inFlight] = m_health.beginRequest(m_dependencies.clock.now());
         answerHealthRequest(connection, routedAt, sequence, inFlight);
         return;
     }
-    if (method == QLatin1String("POST") && request.path == QLatin1String("/capture")) {
+    if (method == QLatin1String("POST") && head.path == QLatin1String("/capture")) {
         if (m_dependencies.onCaptureRequest)
             m_dependencies.onCaptureRequest();
-        handleCapture(connection, std::move(request));
+        handleCapture(connection, head);
         return;
     }
     connection->sendAck(404, WebCaptureBridgeAck::error(QStringLiteral("Endpoint not found"),
                                                         WebCaptureErrorCode::invalidPayload));
 }
 
-void CaptureBridgeRouter::handleCapture(CaptureBridgeConnection *connection, HttpRequest request) {
-    if (!isAuthorized(request.headers, token())) {
+void CaptureBridgeRouter::handleCapture(CaptureBridgeConnection *connection, const HttpRequest &head) {
+    if (!isAuthorized(head.headers, token())) {
         connection->sendAck(401, WebCaptureBridgeAck::error(QStringLiteral("Unauthorized"),
                                                             WebCaptureErrorCode::unauthorized));
         return;
     }
-    // Moved, not shared: the content is decoded in the body's own bytes, which sharing would copy.
-    forwardCaptureToInbox(connection, std::move(request.body));
+    connection->readBody([this](CaptureBridgeConnection *reading, HttpRequest request) {
+        // Moved, not shared: the content is decoded in the body's own bytes, which sharing would copy.
+        forwardCaptureToInbox(reading, std::move(request.body));
+    });
 }
 
 QCoro::Task<void> CaptureBridgeRouter::forwardCaptureToInbox(QPointer<CaptureBridgeConnection> connection,

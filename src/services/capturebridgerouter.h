@@ -19,6 +19,8 @@ class Clock;
 
 // Answers the requests of the capture bridge: GET "/health" (no token; the application's readiness) and
 // POST "/capture" (the bearer token, then one capture handed to the inbox); everything else is 404.
+// A request is routed as soon as its header is complete: only a capture with the right token has its
+// body read, so a peer without the token never makes the bridge hold a byte of it.
 // Runs on the bridge's thread; what only the main thread may read is gathered there.
 class CaptureBridgeRouter final {
 public:
@@ -39,8 +41,9 @@ public:
 
     void setToken(const QString &token);
 
-    // Answers the request on its connection, at once or from a task.
-    void route(CaptureBridgeConnection *connection, HttpRequest request);
+    // Answers the request whose header is `head` on its connection, at once, from a task or once its
+    // body is read.
+    void route(CaptureBridgeConnection *connection, HttpRequest head);
 
     // Whether the headers carry "authorization: Bearer <token>": the word Bearer in any letter case, one
     // space, then the token exactly, compared in constant time. An empty token matches nothing.
@@ -49,7 +52,7 @@ public:
     CaptureBridgeHealth &health() { return m_health; }
 
 private:
-    void handleCapture(CaptureBridgeConnection *connection, HttpRequest request);
+    void handleCapture(CaptureBridgeConnection *connection, const HttpRequest &head);
     QCoro::Task<void> forwardCaptureToInbox(QPointer<CaptureBridgeConnection> connection, QByteArray body);
     QCoro::Task<void> answerHealthRequest(QPointer<CaptureBridgeConnection> connection, double routedAtMs,
                                           qint64 sequence, qint64 inFlight);

@@ -4,34 +4,54 @@
 #include "services/capturebridgerouter.h"
 
 #include <QTcpServer>
-#include <QTcpSocket>
+
+#include <unistd.h>
 
 namespace tarvel {
+
+namespace {
+
+// Hands each accepted connection over as its bare descriptor: the bridge reads and writes it itself, as
+// a QTcpSocket would close it as soon as the peer finished sending.
+class DescriptorListener final : public QTcpServer {
+public:
+    explicit DescriptorListener(std::function<void(qintptr)> onAccepted)
+        : m_onAccepted(std::move(onAccepted)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_onAccepted(descriptor); }
+
+private:
+    std::function<void(qintptr)> m_onAccepted;
+};
+
+} // namespace
 
 CaptureBridgeServer::CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &router, Options options,
                                          QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_router(router)
-    , m_options(options) {
+    , m_options(options)
+    , m_bodyBudget(options.maxBodyBytesHeld) {
 }
 
-CaptureBridgeServer::~CaptureBridgeServer() = default;
+CaptureBridgeServer::~CaptureBridgeServer() {
+    // Before the budget their reservations refer to.
+    qDeleteAll(findChildren<CaptureBridgeConnection *>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 VoidResult CaptureBridgeServer::listen(quint16 port) {
     close();
-    auto ipv4 = std::make_unique<QTcpServer>();
+    const auto onAccepted = [this](qintptr descriptor) { accept(descriptor); };
+    auto ipv4 = std::make_unique<DescriptorListener>(onAccepted);
     if (!ipv4->listen(QHostAddress::LocalHost, port))
         return VoidResult::failure(ipv4->errorString());
-    auto ipv6 = std::make_unique<QTcpServer>();
+    auto ipv6 = std::make_unique<DescriptorListener>(onAccepted);
     const bool hasIpv6 = ipv6->listen(QHostAddress::LocalHostIPv6, ipv4->serverPort());
     m_servers.push_back(std::move(ipv4));
     if (hasIpv6)
         m_servers.push_back(std::move(ipv6));
-    for (const std::unique_ptr<QTcpServer> &server : m_servers) {
-        QTcpServer *listener = server.get();
-        connect(listener, &QTcpServer::newConnection, this, [this, listener] { acceptPending(listener); });
-    }
     return success();
 }
 
@@ -44,25 +64,22 @@ quint16 CaptureBridgeServer::serverPort() const {
     return m_servers.empty() ? 0 : m_servers.front()->serverPort();
 }
 
-void CaptureBridgeServer::acceptPending(QTcpServer *server) {
-    while (QTcpSocket *socket = server->nextPendingConnection()) {
-        if (m_openConnections >= m_options.maxConnections) {
-            // Refused at once: a reply would have to wait for the request's bytes to be read (closing
-            // with them unread resets the connection and loses the reply), and holding them is what the
-            // cap prevents.
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        CaptureBridgeConnection::RequestHandler handler = [this](CaptureBridgeConnection *connection,
-                                                                 HttpRequest request) {
-            m_router.route(connection, std::move(request));
-        };
-        auto *connection = new CaptureBridgeConnection(socket, m_clock, m_options.requestTimeout,
-                                                       m_options.limits, std::move(handler), this);
-        ++m_openConnections;
-        connect(connection, &QObject::destroyed, this, [this] { --m_openConnections; });
+void CaptureBridgeServer::accept(qintptr descriptor) {
+    if (m_openConnections >= m_options.maxConnections) {
+        // Refused at once: a reply would have to wait for the request's bytes to be read (closing with
+        // them unread resets the connection and loses the reply), and holding them is what the cap
+        // prevents.
+        ::close(int(descriptor));
+        return;
     }
+    CaptureBridgeConnection::RequestHandler onHead = [this](CaptureBridgeConnection *connection,
+                                                            HttpRequest head) {
+        m_router.route(connection, std::move(head));
+    };
+    auto *connection = new CaptureBridgeConnection(descriptor, m_clock, m_options.requestTimeout,
+                                                   m_options.limits, m_bodyBudget, std::move(onHead), this);
+    ++m_openConnections;
+    connect(connection, &QObject::destroyed, this, [this] { --m_openConnections; });
 }
 
 } // namespace tarvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/result.h"
+#include "services/httpbodybudget.h"
 #include "services/httprequestparser.h"
 
 #include <QObject>
@@ -20,7 +21,8 @@ class Clock;
 // The capture bridge's listeners: one on 127.0.0.1 and one on ::1, the addresses the browser extension
 // reaches on this machine, and nothing that another machine could reach. Each accepted connection
 // becomes a CaptureBridgeConnection whose request goes to the router; beyond maxConnections open at once
-// a new connection is closed at once. Lives on the bridge's thread.
+// a new connection is closed at once, and the request bodies held by all open connections together stay
+// within maxBodyBytesHeld. Lives on the bridge's thread.
 class CaptureBridgeServer final : public QObject {
     Q_OBJECT
 
@@ -29,6 +31,9 @@ public:
         std::chrono::milliseconds requestTimeout{30000};
         HttpRequestParser::Limits limits;
         int maxConnections = 32;
+        // One capture of the largest size with room for smaller ones beside it; a second large one is
+        // refused (503) rather than held too.
+        qint64 maxBodyBytesHeld = 320LL * 1024 * 1024;
     };
 
     CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &router, Options options,
@@ -43,12 +48,13 @@ public:
     quint16 serverPort() const;
 
 private:
-    void acceptPending(QTcpServer *server);
+    void accept(qintptr descriptor);
 
     Clock &m_clock;
     CaptureBridgeRouter &m_router;
     Options m_options;
     std::vector<std::unique_ptr<QTcpServer>> m_servers;
+    HttpBodyBudget m_bodyBudget;
     int m_openConnections = 0;
 };
 

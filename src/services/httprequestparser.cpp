@@ -68,6 +68,27 @@ std::pair<NumberForm, qint64> parseDecimal(QStringView text) {
     return {NumberForm::number, negative ? value : -value};
 }
 
+// The request line and header lines of a header block (without its closing empty line); none when the
+// request line has fewer than two words.
+std::optional<HttpRequest> parseHead(QStringView header) {
+    const QList<QStringView> lines = header.split(QStringLiteral("\r\n"));
+    const QList<QStringView> words = lines.front().split(QLatin1Char(' '));
+    if (words.size() < 2)
+        return std::nullopt;
+
+    HttpRequest request;
+    request.method = words[0].toString();
+    request.path = words[1].toString();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const auto parts = splitHeaderLine(lines[i]);
+        if (!parts)
+            continue;
+        request.headers.insert(trimBlanks(parts->first).toString().toLower(),
+                               trimBlanks(parts->second).toString());
+    }
+    return request;
+}
+
 } // namespace
 
 std::optional<qint64> HttpRequestParser::parseContentLength(QStringView headerText) {
@@ -87,81 +108,67 @@ std::optional<qint64> HttpRequestParser::parseContentLength(QStringView headerTe
     return 0;
 }
 
-bool HttpRequestParser::parseExpectsContinue(QStringView headerText) {
-    for (const QStringView line : headerText.split(QStringLiteral("\r\n"))) {
-        if (!line.startsWith(QLatin1String("expect:"), Qt::CaseInsensitive))
-            continue;
-        if (const auto parts = splitHeaderLine(line))
-            return trimBlanks(parts->second).compare(QLatin1String("100-continue"), Qt::CaseInsensitive) == 0;
-    }
-    return false;
-}
-
-std::optional<HttpRequest> HttpRequestParser::parseRequest(QByteArray bytes) {
-    const qsizetype headerEnd = bytes.indexOf(headerTerminator);
-    if (headerEnd < 0)
-        return std::nullopt;
-    const std::optional<QString> header = decodeUtf8(QByteArrayView(bytes).first(headerEnd));
-    if (!header)
-        return std::nullopt;
-    const QList<QStringView> lines = QStringView(*header).split(QStringLiteral("\r\n"));
-    const QList<QStringView> words = lines.front().split(QLatin1Char(' '));
-    if (words.size() < 2)
-        return std::nullopt;
-
-    HttpRequest request;
-    request.method = words[0].toString();
-    request.path = words[1].toString();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const auto parts = splitHeaderLine(lines[i]);
-        if (!parts)
-            continue;
-        request.headers.insert(trimBlanks(parts->first).toString().toLower(),
-                               trimBlanks(parts->second).toString());
-    }
-    // Cutting the front of a QByteArray only moves its start: a large body is not copied.
-    bytes.remove(0, headerEnd + headerTerminator.size());
-    request.body = std::move(bytes);
-    return request;
+bool HttpRequestParser::expectsContinue() const {
+    return m_request.headers.value(QStringLiteral("expect"))
+               .compare(QLatin1String("100-continue"), Qt::CaseInsensitive) == 0;
 }
 
 HttpRequestParser::Status HttpRequestParser::append(QByteArrayView bytes) {
+    if (!m_headerRead)
+        return m_status == Status::incomplete ? appendToHeader(bytes) : m_status;
+    if (m_status == Status::headerComplete) {
+        m_buffer.append(bytes);
+        return m_status;
+    }
     if (m_status != Status::incomplete)
         return m_status;
+    m_buffer.append(bytes);
+    return takeBodyWhenWhole();
+}
+
+HttpRequestParser::Status HttpRequestParser::appendToHeader(QByteArrayView bytes) {
     const qsizetype searchFrom = std::max<qsizetype>(0, m_buffer.size() - (headerTerminator.size() - 1));
     m_buffer.append(bytes);
+    const qsizetype found = m_buffer.indexOf(headerTerminator, searchFrom);
+    if (found < 0)
+        return m_buffer.size() > m_limits.maxHeaderBytes ? finish(Status::headerTooLarge) : Status::incomplete;
+    if (found > m_limits.maxHeaderBytes)
+        return finish(Status::headerTooLarge);
 
-    if (m_headerEnd < 0) {
-        const qsizetype found = m_buffer.indexOf(headerTerminator, searchFrom);
-        if (found < 0) {
-            return m_buffer.size() > m_limits.maxHeaderBytes ? finish(Status::headerTooLarge)
-                                                             : Status::incomplete;
-        }
-        if (found > m_limits.maxHeaderBytes)
-            return finish(Status::headerTooLarge);
-        m_headerEnd = found;
-        // A header that is not UTF-8 declares no length; parseRequest refuses it below.
-        const QString header = decodeUtf8(QByteArrayView(m_buffer).first(found)).value_or(QString());
-        const std::optional<qint64> length = parseContentLength(header);
-        if (!length)
-            return finish(Status::badContentLength);
-        if (*length > m_limits.maxBodyBytes)
-            return finish(Status::bodyTooLarge);
-        m_contentLength = *length;
-        m_expectsContinue = parseExpectsContinue(header);
-        // Grown once to its final size rather than doubled step by step while a large body arrives.
-        m_buffer.reserve(m_headerEnd + headerTerminator.size() + m_contentLength);
-    }
-
-    // Both terms are bounded by the limits, so the sum cannot overflow.
-    const qint64 needed = m_headerEnd + headerTerminator.size() + m_contentLength;
-    if (m_buffer.size() < needed)
-        return Status::incomplete;
-    m_buffer.truncate(needed);
-    std::optional<HttpRequest> request = parseRequest(std::exchange(m_buffer, QByteArray()));
-    if (!request)
+    const std::optional<QString> header = decodeUtf8(QByteArrayView(m_buffer).first(found));
+    if (!header)
         return finish(Status::malformed);
-    m_request = std::move(*request);
+    const std::optional<qint64> length = parseContentLength(*header);
+    if (!length)
+        return finish(Status::badContentLength);
+    if (*length > m_limits.maxBodyBytes)
+        return finish(Status::bodyTooLarge);
+    std::optional<HttpRequest> head = parseHead(*header);
+    if (!head)
+        return finish(Status::malformed);
+    m_request = std::move(*head);
+    m_contentLength = *length;
+    m_headerRead = true;
+    // What came after the header is the start of the body.
+    m_buffer.remove(0, found + headerTerminator.size());
+    m_status = Status::headerComplete;
+    return m_status;
+}
+
+HttpRequestParser::Status HttpRequestParser::readBody() {
+    if (m_status != Status::headerComplete)
+        return m_status;
+    m_status = Status::incomplete;
+    // Grown once to its final size rather than doubled step by step while a large body arrives.
+    m_buffer.reserve(m_contentLength);
+    return takeBodyWhenWhole();
+}
+
+HttpRequestParser::Status HttpRequestParser::takeBodyWhenWhole() {
+    if (m_buffer.size() < m_contentLength)
+        return Status::incomplete;
+    m_buffer.truncate(m_contentLength);
+    m_request.body = std::exchange(m_buffer, QByteArray());
     return finish(Status::complete);
 }
 
@@ -171,8 +178,7 @@ HttpRequest HttpRequestParser::takeRequest() {
 
 HttpRequestParser::Status HttpRequestParser::finish(Status status) {
     m_status = status;
-    if (status != Status::complete)
-        m_buffer.clear();
+    m_buffer = QByteArray();
     return status;
 }
 

@@ -11,10 +11,11 @@
 
 namespace tarvel {
 
-// Gathers the bytes of one connection into one HTTP/1.1 request: the header up to the first empty line
-// ("\r\n\r\n"), then exactly Content-Length body bytes; bytes beyond them (a pipelined request) are
-// dropped, as the bridge answers one request per connection. Pure: no sockets, no clock, so every way
-// bytes can arrive is testable on its own.
+// Gathers the bytes of one connection into one HTTP/1.1 request in two steps. First the header, up to the
+// first empty line ("\r\n\r\n"): once it is complete the caller can look at it (route, token, declared
+// length) before any of the body is kept. Then, only when the caller asks for it, exactly Content-Length
+// body bytes; bytes beyond them (a pipelined request) are dropped, as the bridge answers one request per
+// connection. Pure: no sockets, no clock, so every way bytes can arrive is testable on its own.
 //
 // Limits keep a peer from making the bridge hold unbounded data: a header longer than maxHeaderBytes and
 // a declared body longer than maxBodyBytes are refused before they are read.
@@ -27,8 +28,9 @@ public:
 
     enum class Status {
         incomplete,       // more bytes are needed
+        headerComplete,   // head() holds the request line and header; readBody() goes on to the body
         complete,         // takeRequest() holds the request
-        malformed,        // the bytes cannot form a request (request line, encoding)
+        malformed,        // the header cannot form a request (request line, encoding)
         badContentLength, // a negative Content-Length, or one beyond 64 bits
         headerTooLarge,   // no header end within maxHeaderBytes
         bodyTooLarge,     // Content-Length above maxBodyBytes
@@ -38,13 +40,20 @@ public:
     explicit HttpRequestParser(Limits limits)
         : m_limits(limits) {}
 
-    // Adds received bytes and tells how far the request is. Once the status is no longer incomplete,
-    // later bytes change nothing.
+    // Adds received bytes and tells how far the request is. Bytes that come while the header waits for
+    // readBody() are kept for the body. Once the status is complete or a refusal, later bytes change
+    // nothing.
     Status append(QByteArrayView bytes);
+    // Goes on from a complete header to its body, whose room is set aside at once.
+    Status readBody();
     Status status() const { return m_status; }
-    // Whether the header, once read, asks for an interim "100 Continue" before the client sends its body
+
+    // Once the header is complete: the request without its body, and the declared body length.
+    const HttpRequest &head() const { return m_request; }
+    qint64 contentLength() const { return m_contentLength; }
+    // Whether the header asks for an interim "100 Continue" before the client sends its body
     // ("Expect: 100-continue"); clients such as curl otherwise wait a second before sending a large body.
-    bool expectsContinue() const { return m_expectsContinue; }
+    bool expectsContinue() const;
     // The request, once complete; the parser then holds nothing more.
     HttpRequest takeRequest();
 
@@ -53,21 +62,17 @@ public:
     // decimal number gives 0, as does a header without the line; a negative value or one beyond 64 bits
     // gives none.
     static std::optional<qint64> parseContentLength(QStringView headerText);
-    // Whether a header block holds "Expect: 100-continue" (name and value in any letter case).
-    static bool parseExpectsContinue(QStringView headerText);
-    // Splits a whole request (header, empty line, body) into its parts; none when the header is not UTF-8
-    // or the request line has fewer than two words.
-    static std::optional<HttpRequest> parseRequest(QByteArray bytes);
 
 private:
+    Status appendToHeader(QByteArrayView bytes);
+    Status takeBodyWhenWhole();
     Status finish(Status status);
 
     Limits m_limits;
     Status m_status = Status::incomplete;
-    QByteArray m_buffer;
-    qint64 m_headerEnd = -1; // offset of "\r\n\r\n", once found
+    QByteArray m_buffer;     // the header until it is complete, then the body
+    bool m_headerRead = false;
     qint64 m_contentLength = 0;
-    bool m_expectsContinue = false;
     HttpRequest m_request;
 };
 

@@ -1,6 +1,7 @@
 #include "services/capturebridgeservice.h"
 
 #include "capturetestsupport.h"
+#include "loopbackclient.h"
 #include "platform/blockingwait.h"
 #include "platform/consolecapture.h"
 #include "platform/manualclock.h"
@@ -33,6 +34,24 @@ QByteArray authorized(const QByteArray &body) {
 
 QJsonObject replyJson(const HttpReply &reply) {
     return QJsonDocument::fromJson(reply.body).object();
+}
+
+// The most memory the process has had resident since forgetPeakMemory(), in bytes.
+qint64 peakResidentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+void forgetPeakMemory() {
+    QFile references(QStringLiteral("/proc/self/clear_refs"));
+    if (references.open(QIODevice::WriteOnly))
+        references.write("5");
 }
 
 class CaptureBridgeTest : public ::testing::Test {
@@ -197,6 +216,162 @@ TEST_F(CaptureBridgeTest, limits_are_answered_before_the_data_is_held) {
         EXPECT_EQ(send(test.request).status, test.status) << test.request.left(60).toStdString();
 }
 
+// A client may shut down its sending side once its request is out; it still reads the answer.
+TEST_F(CaptureBridgeTest, a_peer_that_finished_sending_still_gets_its_answer) {
+    const QByteArray capture = authorized(captureBody(QStringLiteral("half-closed")));
+    struct Case {
+        QByteArray request;
+        int status;
+        const char *ackStatus;
+    };
+    const QList<Case> cases{
+        {capture, 202, "queued"},
+        {httpRequest("GET", "/health"), 200, "healthy"},
+        {"POST /capture HTTP/1.1\r\nContent-Le", 400, "error"},
+        {capture.chopped(3), 400, "error"},
+    };
+    for (const Case &test : cases) {
+        LoopbackClient::Received received;
+        runOnThreads({[&] {
+            LoopbackClient client(bridge->listeningPort());
+            client.send(test.request);
+            client.finishSending();
+            received = client.receiveAll();
+        }});
+        const HttpReply reply = parseReply(received.bytes);
+        EXPECT_EQ(reply.status, test.status) << test.request.left(40).toStdString();
+        EXPECT_EQ(replyJson(reply).value("status").toString(), QString::fromLatin1(test.ackStatus));
+        if (test.status == 400) {
+            EXPECT_EQ(replyJson(reply).value("message").toString(), QStringLiteral("Incomplete HTTP request"));
+        }
+        EXPECT_TRUE(received.endedCleanly);
+    }
+    ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 1; }));
+    EXPECT_EQ(importer.imported[0].captureID, QStringLiteral("half-closed"));
+}
+
+// A refusal goes out while the peer is still sending its request; the rest is read and dropped, so the
+// answer is not lost to a reset.
+TEST_F(CaptureBridgeTest, a_refusal_reaches_a_peer_that_is_still_sending) {
+    const QByteArray piece(64 * 1024, 'a');
+    struct Case {
+        QByteArray head;
+        int status;
+    };
+    const QList<Case> cases{
+        {"POST /capture HTTP/1.1\r\nContent-Length: 4194304\r\n\r\n", 413},
+        {"POST /capture HTTP/1.1\r\nX: ", 431},
+    };
+    for (const Case &test : cases) {
+        bool sentAll = true;
+        LoopbackClient::Received received;
+        runOnThreads({[&] {
+            LoopbackClient client(bridge->listeningPort());
+            sentAll = client.send(test.head);
+            for (int i = 0; i < 64 && sentAll; ++i)
+                sentAll = client.send(piece);
+            client.finishSending();
+            received = client.receiveAll();
+        }});
+        EXPECT_TRUE(sentAll) << test.status;
+        EXPECT_TRUE(received.endedCleanly) << test.status;
+        EXPECT_EQ(parseReply(received.bytes).status, test.status);
+    }
+}
+
+// The route, the token and the declared length are settled by the header: the body is not waited for.
+TEST_F(CaptureBridgeTest, a_request_is_answered_from_its_header_when_its_body_is_not_needed) {
+    const QList<std::pair<QByteArray, int>> cases{
+        {"POST /capture HTTP/1.1\r\nContent-Length: 100000\r\n\r\n", 401},
+        {"POST /capture HTTP/1.1\r\nAuthorization: Bearer wrong\r\nContent-Length: 100000\r\n\r\n", 401},
+        {"POST /elsewhere HTTP/1.1\r\nContent-Length: 100000\r\n\r\n", 404},
+        {"GET /health HTTP/1.1\r\nContent-Length: 100000\r\n\r\n", 200},
+    };
+    for (const auto &[head, status] : cases)
+        EXPECT_EQ(send(head).status, status) << head.toStdString();
+}
+
+TEST_F(CaptureBridgeTest, bodies_sent_without_the_token_are_never_held) {
+    constexpr int clients = 8;
+    options.limits.maxBodyBytes = 256LL * 1024 * 1024;
+    options.maxConnections = clients;
+    makeBridge();
+    constexpr qsizetype bodyBytes = 48 * 1024 * 1024;
+    const QByteArray piece(1024 * 1024, 'x');
+    const QByteArray head =
+        "POST /capture HTTP/1.1\r\nContent-Length: " + QByteArray::number(bodyBytes) + "\r\n\r\n";
+    std::vector<LoopbackClient::Received> received(clients);
+    std::vector<std::function<void()>> work;
+    for (int i = 0; i < clients; ++i) {
+        work.push_back([&, i] {
+            LoopbackClient client(bridge->listeningPort());
+            bool sending = client.send(head);
+            for (qsizetype sent = 0; sending && sent < bodyBytes; sent += piece.size())
+                sending = client.send(piece);
+            client.finishSending();
+            received[i] = client.receiveAll();
+        });
+    }
+    forgetPeakMemory();
+    const qint64 before = peakResidentBytes();
+    runOnThreads(work);
+    const qint64 grown = peakResidentBytes() - before;
+    for (const LoopbackClient::Received &answer : received)
+        EXPECT_EQ(parseReply(answer.bytes).status, 401);
+    // Held in full, the bodies would be 384 MB.
+    EXPECT_LT(grown, 32 * 1024 * 1024) << grown;
+}
+
+TEST_F(CaptureBridgeTest, bodies_held_at_once_stay_within_their_budget) {
+    options.maxBodyBytesHeld = 1536 * 1024;
+    makeBridge();
+    const QByteArray largeHead =
+        "POST /capture HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\nContent-Length: 1048576\r\n";
+    const QByteArray largeBody(1048576, ' ');
+    QTcpSocket first;
+    first.connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
+    ASSERT_TRUE(waitUntil([&] { return first.state() == QAbstractSocket::ConnectedState; }));
+    first.write(largeHead + "Expect: 100-continue\r\n\r\n");
+    QByteArray received;
+    ASSERT_TRUE(waitUntil([&] {
+        received += first.readAll();
+        return received.contains("\r\n\r\n");
+    }));
+
+    // A second large body would pass the budget beside the first: refused before it is read.
+    const HttpReply refused = send(largeHead + "\r\n");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(replyJson(refused).value("errorCode").toString(), QStringLiteral("INTERNAL_ERROR"));
+    EXPECT_EQ(send(authorized(captureBody(QStringLiteral("small")))).status, 202);
+
+    // Once the first is answered (its body is not a payload), its share is free again.
+    first.write(largeBody);
+    ASSERT_TRUE(waitUntil([&] {
+        received += first.readAll();
+        return first.state() == QAbstractSocket::UnconnectedState;
+    }));
+    received += first.readAll();
+    EXPECT_TRUE(received.contains("HTTP/1.1 400 Bad Request")) << received.toStdString();
+    EXPECT_EQ(send(largeHead + "\r\n" + largeBody).status, 400);
+}
+
+// After its answer a connection reads what the peer still sends for a short while only.
+TEST_F(CaptureBridgeTest, answered_peers_that_keep_their_connection_open_are_let_go) {
+    std::vector<std::unique_ptr<LoopbackClient>> lingering;
+    for (int i = 0; i < options.maxConnections; ++i) {
+        lingering.push_back(std::make_unique<LoopbackClient>(bridge->listeningPort()));
+        lingering.back()->send(httpRequest("GET", "/nowhere"));
+        EXPECT_EQ(parseReply(lingering.back()->receiveAll().bytes).status, 404);
+    }
+    const quint16 port = bridge->listeningPort();
+    EXPECT_EQ(exchange(port, httpRequest("GET", "/nowhere"), 0, QStringLiteral("127.0.0.1"), 1000).status, 0);
+    EXPECT_TRUE(waitUntil([&] {
+        clock.advance(std::chrono::seconds(3));
+        return exchange(port, httpRequest("GET", "/nowhere"), 0, QStringLiteral("127.0.0.1"), 1000).status ==
+               404;
+    }));
+}
+
 // curl asks before sending a large body and would otherwise wait a second for the interim answer.
 TEST_F(CaptureBridgeTest, a_client_that_expects_continue_is_told_to_send_its_body) {
     const QByteArray request = httpRequest("POST", "/capture", captureBody(QStringLiteral("asks")),
@@ -225,7 +400,7 @@ TEST_F(CaptureBridgeTest, a_request_that_stalls_is_timed_out) {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
     ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
-    socket.write("POST /capture HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+    socket.write("POST /capture HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\nContent-Length: 10\r\n\r\nabc");
     socket.flush();
     QByteArray received;
     // Let the bridge take the connection over and read what came, then pass the time-out.

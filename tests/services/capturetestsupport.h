@@ -82,8 +82,23 @@ struct HttpReply {
     bool closed = false; // the server closed the connection after it
 };
 
+// The reply in the bytes a client received; status 0 when they hold none.
+inline HttpReply parseReply(const QByteArray &received) {
+    HttpReply reply;
+    const qsizetype headerEnd = received.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return reply;
+    reply.headerLines = received.left(headerEnd).split('\n');
+    for (QByteArray &line : reply.headerLines)
+        line = line.trimmed();
+    const QList<QByteArray> statusLine = reply.headerLines.value(0).split(' ');
+    reply.status = statusLine.value(1).toInt();
+    reply.body = received.mid(headerEnd + 4);
+    return reply;
+}
+
 // Sends `bytes` (in `chunkSize` pieces, each written after the event loop ran) and reads until the server
-// closes; optionally closes the client's sending side after the last piece.
+// closes.
 inline HttpReply exchange(quint16 port, const QByteArray &bytes, qsizetype chunkSize = 0,
                           const QString &host = QStringLiteral("127.0.0.1"), int timeoutMs = 5000) {
     QTcpSocket socket;
@@ -106,16 +121,8 @@ inline HttpReply exchange(quint16 port, const QByteArray &bytes, qsizetype chunk
         },
         timeoutMs);
     received += socket.readAll();
+    reply = parseReply(received);
     reply.closed = socket.state() == QAbstractSocket::UnconnectedState;
-    const qsizetype headerEnd = received.indexOf("\r\n\r\n");
-    if (headerEnd < 0)
-        return reply;
-    reply.headerLines = received.left(headerEnd).split('\n');
-    for (QByteArray &line : reply.headerLines)
-        line = line.trimmed();
-    const QList<QByteArray> statusLine = reply.headerLines.value(0).split(' ');
-    reply.status = statusLine.value(1).toInt();
-    reply.body = received.mid(headerEnd + 4);
     return reply;
 }
 

@@ -9,9 +9,15 @@ namespace {
 
 const QByteArray healthRequest = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
 
+// Reads the body as soon as the header is complete, as the bridge does for a capture it accepts.
+Status appendReadingBody(HttpRequestParser &parser, QByteArrayView bytes) {
+    const Status status = parser.append(bytes);
+    return status == Status::headerComplete ? parser.readBody() : status;
+}
+
 std::pair<Status, HttpRequest> parseAll(const QByteArray &bytes, HttpRequestParser::Limits limits = {}) {
     HttpRequestParser parser(limits);
-    const Status status = parser.append(bytes);
+    const Status status = appendReadingBody(parser, bytes);
     return {status, parser.takeRequest()};
 }
 
@@ -30,7 +36,7 @@ TEST(HttpRequestParser, forms_the_same_request_one_byte_at_a_time) {
     const QByteArray bytes = "POST /capture HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello";
     HttpRequestParser parser;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const Status status = parser.append(bytes.mid(i, 1));
+        const Status status = appendReadingBody(parser, bytes.mid(i, 1));
         ASSERT_EQ(status, i + 1 < bytes.size() ? Status::incomplete : Status::complete) << i;
     }
     EXPECT_EQ(parser.takeRequest().body, QByteArray("hello"));
@@ -38,10 +44,25 @@ TEST(HttpRequestParser, forms_the_same_request_one_byte_at_a_time) {
 
 TEST(HttpRequestParser, a_body_split_across_packets_waits_for_its_last_byte) {
     HttpRequestParser parser;
-    EXPECT_EQ(parser.append("POST /capture HTTP/1.1\r\nContent-Length: 10\r\n\r\n01234"), Status::incomplete);
+    EXPECT_EQ(appendReadingBody(parser, "POST /capture HTTP/1.1\r\nContent-Length: 10\r\n\r\n01234"),
+              Status::incomplete);
     EXPECT_EQ(parser.append("5678"), Status::incomplete);
     EXPECT_EQ(parser.append("9"), Status::complete);
     EXPECT_EQ(parser.takeRequest().body, QByteArray("0123456789"));
+}
+
+TEST(HttpRequestParser, hands_out_the_header_before_it_keeps_the_body) {
+    HttpRequestParser parser;
+    EXPECT_EQ(parser.append("POST /capture HTTP/1.1\r\nAuthorization: Bearer t\r\nContent-Length: 6\r\n\r\nab"),
+              Status::headerComplete);
+    EXPECT_EQ(parser.head().path, QStringLiteral("/capture"));
+    EXPECT_EQ(parser.head().headers.value("authorization"), QStringLiteral("Bearer t"));
+    EXPECT_EQ(parser.contentLength(), 6);
+    // What comes before the body is asked for is kept for it.
+    EXPECT_EQ(parser.append("cd"), Status::headerComplete);
+    EXPECT_EQ(parser.readBody(), Status::incomplete);
+    EXPECT_EQ(parser.append("efGET"), Status::complete);
+    EXPECT_EQ(parser.takeRequest().body, QByteArray("abcdef"));
 }
 
 TEST(HttpRequestParser, content_length_spellings) {
@@ -104,8 +125,9 @@ TEST(HttpRequestParser, keeps_the_declared_body_and_drops_a_pipelined_request) {
     EXPECT_EQ(request.body, QByteArray("ab"));
 }
 
-TEST(HttpRequestParser, malformed_requests_are_refused_once_complete) {
+TEST(HttpRequestParser, malformed_requests_are_refused_once_the_header_is_complete) {
     EXPECT_EQ(parseAll("GET\r\n\r\n").first, Status::malformed);
+    EXPECT_EQ(parseAll("GET\r\nContent-Length: 10\r\n\r\n").first, Status::malformed);
     EXPECT_EQ(parseAll("GET /\xff\xfe HTTP/1.1\r\n\r\n").first, Status::malformed);
     // Bare line feeds never end the header.
     EXPECT_EQ(parseAll("GET /health HTTP/1.1\n\n").first, Status::incomplete);
@@ -120,7 +142,7 @@ TEST(HttpRequestParser, tells_once_the_header_is_read_whether_the_client_waits_t
         HttpRequestParser parser;
         EXPECT_EQ(parser.append("POST /capture HTTP/1.1\r\nContent-Length: 5\r\n" + header), Status::incomplete);
         EXPECT_FALSE(parser.expectsContinue()) << header.toStdString();
-        EXPECT_EQ(parser.append("\r\n\r\n"), Status::incomplete);
+        EXPECT_EQ(parser.append("\r\n\r\n"), Status::headerComplete);
         EXPECT_EQ(parser.expectsContinue(), expected) << header.toStdString();
     }
 }

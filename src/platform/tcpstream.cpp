@@ -1,0 +1,133 @@
+#include "platform/tcpstream.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tarvel {
+
+namespace {
+
+constexpr qsizetype chunkSize = 65536;
+// A peer that sends without pause would otherwise keep the thread on its connection alone.
+constexpr int chunksPerWakeUp = 16;
+
+bool wouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+} // namespace
+
+TcpStream::TcpStream(qintptr descriptor, QObject *parent)
+    : QObject(parent)
+    , m_descriptor(int(descriptor))
+    , m_chunk(chunkSize, Qt::Uninitialized) {
+    ::fcntl(m_descriptor, F_SETFL, ::fcntl(m_descriptor, F_GETFL) | O_NONBLOCK);
+    m_readNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    m_writeNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Write, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &TcpStream::readAvailable);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &TcpStream::writePending);
+    updateNotifiers();
+}
+
+TcpStream::~TcpStream() {
+    close();
+}
+
+void TcpStream::setReading(bool reading) {
+    m_reading = reading;
+    updateNotifiers();
+}
+
+void TcpStream::readAvailable() {
+    for (int i = 0; i < chunksPerWakeUp && m_reading && !m_peerFinished && !m_failed && m_descriptor >= 0;
+         ++i) {
+        const ssize_t count = ::recv(m_descriptor, m_chunk.data(), size_t(m_chunk.size()), 0);
+        if (count > 0) {
+            emit received(QByteArrayView(m_chunk.constData(), count));
+            continue;
+        }
+        if (count == 0) {
+            m_peerFinished = true;
+            updateNotifiers();
+            emit peerFinished();
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (!wouldBlock(errno))
+            fail(errno);
+        return;
+    }
+}
+
+void TcpStream::write(QByteArrayView bytes) {
+    if (m_descriptor < 0 || m_failed || m_finishWriting)
+        return;
+    m_pending.append(bytes);
+    writePending();
+}
+
+void TcpStream::finishWriting() {
+    if (m_finishWriting)
+        return;
+    m_finishWriting = true;
+    writePending();
+}
+
+void TcpStream::writePending() {
+    if (m_descriptor < 0 || m_failed)
+        return;
+    while (m_pendingSent < m_pending.size()) {
+        const ssize_t count = ::send(m_descriptor, m_pending.constData() + m_pendingSent,
+                                     size_t(m_pending.size() - m_pendingSent), MSG_NOSIGNAL);
+        if (count >= 0) {
+            m_pendingSent += count;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (!wouldBlock(errno))
+            fail(errno);
+        updateNotifiers();
+        return;
+    }
+    m_pending.clear();
+    m_pendingSent = 0;
+    if (m_finishWriting && !m_writeShutDown) {
+        m_writeShutDown = true;
+        ::shutdown(m_descriptor, SHUT_WR);
+        // Reported from the event loop, never from inside the caller's own write.
+        QMetaObject::invokeMethod(this, [this] { emit writeFinished(); }, Qt::QueuedConnection);
+    }
+    updateNotifiers();
+}
+
+void TcpStream::fail(int error) {
+    m_failed = true;
+    updateNotifiers();
+    QMetaObject::invokeMethod(
+        this, [this, text = qt_error_string(error)] { emit failed(text); }, Qt::QueuedConnection);
+}
+
+void TcpStream::updateNotifiers() {
+    const bool open = m_descriptor >= 0 && !m_failed;
+    m_readNotifier->setEnabled(open && m_reading && !m_peerFinished);
+    m_writeNotifier->setEnabled(open && m_pendingSent < m_pending.size());
+}
+
+void TcpStream::close() {
+    if (m_descriptor < 0)
+        return;
+    // The notifiers let go of the descriptor before it is closed and its number can be reused.
+    const int descriptor = std::exchange(m_descriptor, -1);
+    updateNotifiers();
+    ::close(descriptor);
+}
+
+} // namespace tarvel
