@@ -7,14 +7,16 @@
 #include "platform/console.h"
 #include "platform/fileio.h"
 #include "platform/notificationcenter.h"
+#include "platform/serialthreadpool.h"
 #include "platform/systemclock.h"
 #include "platform/taskhandle.h"
 #include "services/captureimporttarget.h"
-#include "services/capturestitcher.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -44,6 +46,13 @@ public:
     }
 };
 
+// Painting a tall page takes seconds and a canvas of up to 512 MiB: one stitch at a time, away from the
+// inbox, which meanwhile answers other captures and goes on importing.
+QThreadPool &stitchQueue() {
+    static QThreadPool *pool = newSerialThreadPool(QStringLiteral("tarvel.capture.stitch"));
+    return *pool;
+}
+
 QString contentFolderBeside(const QString &stateFilePath) {
     if (stateFilePath.isEmpty())
         return {};
@@ -69,6 +78,7 @@ CaptureInboxService::CaptureInboxService(Dependencies dependencies)
     , m_notifications(dependencies.notifications)
     , m_importer(dependencies.importer)
     , m_stateFilePath(std::move(dependencies.stateFilePath))
+    , m_stitch(std::move(dependencies.stitch))
     , m_content(contentFolderBeside(m_stateFilePath))
     , m_mainThreadContext(std::make_unique<QObject>()) {
 }
@@ -97,11 +107,11 @@ QCoro::Task<bool> CaptureInboxService::isProcessing() {
     return m_actor.call([this] { return m_isProcessing; });
 }
 
-CaptureEnqueueResult CaptureInboxService::enqueueOnActor(WebCaptureRequestBody capture) {
+QCoro::Task<CaptureEnqueueResult> CaptureInboxService::enqueueOnActor(WebCaptureRequestBody capture) {
     loadStateIfNeeded();
     const WebCapturePayload &payload = capture.payload;
     if (const std::optional<WebCaptureContractError> error = capture.validate())
-        return result(CaptureEnqueueStatus::invalid, payload.captureID, error->message, error->code);
+        co_return result(CaptureEnqueueStatus::invalid, payload.captureID, error->message, error->code);
 
     if (isStitchFrame(payload)) {
         const WebCaptureClientMeta &meta = *payload.clientMeta;
@@ -111,12 +121,16 @@ CaptureEnqueueResult CaptureInboxService::enqueueOnActor(WebCaptureRequestBody c
         const QString group = *meta.stitchGroup;
         const qint64 total = *meta.stitchTotal;
         // The stitcher reads the frames' images from their text.
-        return handleStitchFrame(std::move(capture).takePayload(), group, total);
+        QCoro::Task<CaptureEnqueueResult> handling =
+            handleStitchFrame(std::move(capture).takePayload(), group, total);
+        CaptureEnqueueResult handled = co_await handling;
+        co_return handled;
     }
 
     if (isDuplicate(payload.normalizedCaptureID()))
-        return result(CaptureEnqueueStatus::duplicate, payload.captureID,
-                      QStringLiteral("Capture already queued or processed"), WebCaptureErrorCode::duplicate);
+        co_return result(CaptureEnqueueStatus::duplicate, payload.captureID,
+                         QStringLiteral("Capture already queued or processed"),
+                         WebCaptureErrorCode::duplicate);
 
     const QString captureID = payload.captureID;
     m_state.pending.append(
@@ -124,13 +138,13 @@ CaptureEnqueueResult CaptureInboxService::enqueueOnActor(WebCaptureRequestBody c
     if (!saveState()) {
         // Answered as kept, it would be lost at the next launch: it is not kept, and the sender tries again.
         m_state.pending.removeLast();
-        return result(CaptureEnqueueStatus::notSaved, captureID,
-                      QStringLiteral("Capture could not be saved; try again"),
-                      WebCaptureErrorCode::internalError);
+        co_return result(CaptureEnqueueStatus::notSaved, captureID,
+                         QStringLiteral("Capture could not be saved; try again"),
+                         WebCaptureErrorCode::internalError);
     }
     postInboxDidChange();
     startLoopIfNeeded();
-    return result(CaptureEnqueueStatus::queued, captureID, QStringLiteral("Capture queued"));
+    co_return result(CaptureEnqueueStatus::queued, captureID, QStringLiteral("Capture queued"));
 }
 
 bool CaptureInboxService::isDuplicate(const QString &normalizedID) const {
@@ -143,8 +157,8 @@ bool CaptureInboxService::isDuplicate(const QString &normalizedID) const {
     });
 }
 
-CaptureEnqueueResult CaptureInboxService::handleStitchFrame(const WebCapturePayload &payload,
-                                                            const QString &group, qint64 total) {
+QCoro::Task<CaptureEnqueueResult> CaptureInboxService::handleStitchFrame(WebCapturePayload payload,
+                                                                         QString group, qint64 total) {
     expireStitchGroups();
     if (!m_stitchBuffers.contains(group))
         m_stitchBuffers.insert(group, StitchBuffer{{}, total, m_clock.now()});
@@ -164,24 +178,29 @@ CaptureEnqueueResult CaptureInboxService::handleStitchFrame(const WebCapturePayl
 
     const qint64 received = buffer.frames.size();
     if (received < total)
-        return result(CaptureEnqueueStatus::queued, payload.captureID,
-                      QStringLiteral("Stitch frame %1/%2 received").arg(received).arg(total));
+        co_return result(CaptureEnqueueStatus::queued, payload.captureID,
+                         QStringLiteral("Stitch frame %1/%2 received").arg(received).arg(total));
 
     const StitchBuffer complete = m_stitchBuffers.take(group);
     Console::print(QStringLiteral("🧩 All %1 frames received for group %2, stitching...")
                        .arg(complete.expectedTotal)
                        .arg(group));
-    Result<WebCapturePayload> stitched = CaptureStitcher::stitch(complete.frames);
+    QFuture<Result<WebCapturePayload>> stitching =
+        QtConcurrent::run(&stitchQueue(), m_stitch, complete.frames);
+    Result<WebCapturePayload> stitched = co_await stitching;
     if (!stitched) {
         Console::print(QStringLiteral("❌ Stitch failed for group ") + group + QStringLiteral(": ") +
                        stitched.error());
-        return result(CaptureEnqueueStatus::invalid, payload.captureID,
-                      QStringLiteral("Stitching failed: ") + stitched.error(),
-                      WebCaptureErrorCode::importFailure);
+        co_return result(CaptureEnqueueStatus::invalid, payload.captureID,
+                         QStringLiteral("Stitching failed: ") + stitched.error(),
+                         WebCaptureErrorCode::importFailure);
     }
     Console::print(QStringLiteral("✅ Stitch complete: ") + QString::number(stitched->width.value_or(0)) +
                    QChar(0x00D7) + QString::number(stitched->height.value_or(0)));
-    return enqueueOnActor(WebCaptureRequestBody::fromPayload(std::move(*stitched)));
+    QCoro::Task<CaptureEnqueueResult> queueing =
+        enqueueOnActor(WebCaptureRequestBody::fromPayload(std::move(*stitched)));
+    CaptureEnqueueResult queued = co_await queueing;
+    co_return queued;
 }
 
 void CaptureInboxService::expireStitchGroups() {

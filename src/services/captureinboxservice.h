@@ -8,6 +8,7 @@
 #include "services/captureinboxcontentstore.h"
 #include "services/captureinboxstate.h"
 #include "services/captureinboxstateencoder.h"
+#include "services/capturestitcher.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,8 +37,9 @@ class NotificationCenter;
 // waits, unchanged, for the next library open or the next capture.
 //
 // An actor: its calls run one at a time on its own thread; the processing loop waits on the main thread
-// for each import, and new captures are accepted meanwhile. Every save of the file posts
-// "captureInboxDidChange" with the counts "pending" and "failed", as does the end of a processing loop.
+// for each import, and a full-page capture is stitched on a thread of its own; new captures are accepted
+// meanwhile. Every save of the file posts "captureInboxDidChange" with the counts "pending" and "failed",
+// as does the end of a processing loop.
 class CaptureInboxService final : public CaptureInboxControl {
 public:
     struct Dependencies {
@@ -45,6 +48,9 @@ public:
         CaptureImportTarget &importer;
         // "capture-inbox-state.json"; empty keeps the inbox in memory only
         QString stateFilePath;
+        // Paints a complete group's frames into one capture, on a thread of its own.
+        std::function<Result<WebCapturePayload>(const QList<WebCapturePayload> &)> stitch =
+            &CaptureStitcher::stitch;
     };
 
     // The application's inbox, importing into LibraryManager::shared(); created on first use on the main
@@ -89,9 +95,9 @@ private:
     };
 
     // On the actor's thread:
-    CaptureEnqueueResult enqueueOnActor(WebCaptureRequestBody capture);
-    CaptureEnqueueResult handleStitchFrame(const WebCapturePayload &payload, const QString &group,
-                                           qint64 total);
+    QCoro::Task<CaptureEnqueueResult> enqueueOnActor(WebCaptureRequestBody capture);
+    QCoro::Task<CaptureEnqueueResult> handleStitchFrame(WebCapturePayload payload, QString group,
+                                                        qint64 total);
     void expireStitchGroups();
     void startProcessingOnActor();
     void startLoopIfNeeded();
@@ -114,6 +120,7 @@ private:
     NotificationCenter &m_notifications;
     CaptureImportTarget &m_importer;
     const QString m_stateFilePath;
+    const std::function<Result<WebCapturePayload>(const QList<WebCapturePayload> &)> m_stitch;
     // Only to read and then remove the content files of an earlier version.
     CaptureInboxContentStore m_content;
     // Lives on the main thread: imports are started there.

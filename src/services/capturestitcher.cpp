@@ -30,8 +30,15 @@ Result<WebCapturePayload> decodeFailure() {
     return failure(CaptureImportError::decodeFailure().description());
 }
 
-QString sizeText(qint64 width, qint64 height) {
-    return QString::number(width) + QChar(0x00D7) + QString::number(height);
+Result<WebCapturePayload> canvasFailure(int width, const QString &height) {
+    return failure(QStringLiteral("Failed to create stitch canvas (") + QString::number(width) +
+                   QChar(0x00D7) + height + QLatin1Char(')'));
+}
+
+// Compared as doubles, so an absurd height or ratio is refused instead of overflowing.
+bool fitsCanvasLimits(double width, double height) {
+    return width <= CaptureStitcher::maxCanvasWidth && height <= CaptureStitcher::maxCanvasHeight &&
+           width * height <= double(CaptureStitcher::maxCanvasPixels);
 }
 
 std::optional<QByteArray> encodePNG(const QImage &image) {
@@ -55,8 +62,12 @@ std::optional<QImage> CaptureStitcher::decodeFrameImage(const std::optional<QStr
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // The header's size comes first: a few bytes of PNG can claim gigabytes of pixels.
+    const QSize size = reader.size();
+    if (size.isValid() && !fitsCanvasLimits(size.width(), size.height()))
+        return std::nullopt;
     QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull() || !fitsCanvasLimits(image.width(), image.height()))
         return std::nullopt;
     return image;
 }
@@ -80,22 +91,16 @@ Result<WebCapturePayload> CaptureStitcher::stitch(const QList<WebCapturePayload>
     if (!firstImage)
         return decodeFailure();
 
-    // Sizes are checked as doubles before they become integers, so an absurd height or ratio is refused
-    // instead of overflowing.
     const int canvasWidth = firstImage->width();
     const double heightPixels = std::ceil(dpr * pageHeight);
-    if (!std::isfinite(heightPixels) || heightPixels < 1 || heightPixels > maxCanvasHeight ||
-        canvasWidth > maxCanvasWidth) {
-        const QString height =
-            std::isfinite(heightPixels) ? QString::number(heightPixels, 'f', 0) : QStringLiteral("?");
-        return failure(QStringLiteral("Failed to create stitch canvas (") + QString::number(canvasWidth) +
-                       QChar(0x00D7) + height + QLatin1Char(')'));
+    if (!std::isfinite(heightPixels) || heightPixels < 1 || !fitsCanvasLimits(canvasWidth, heightPixels)) {
+        return canvasFailure(canvasWidth, std::isfinite(heightPixels) ? QString::number(heightPixels, 'f', 0)
+                                                                      : QStringLiteral("?"));
     }
     const int canvasHeight = int(heightPixels);
     QImage canvas(canvasWidth, canvasHeight, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull())
-        return failure(QStringLiteral("Failed to create stitch canvas (") +
-                       sizeText(canvasWidth, canvasHeight) + QLatin1Char(')'));
+        return canvasFailure(canvasWidth, QString::number(canvasHeight));
     // Rows no frame covers stay transparent rather than showing whatever memory held.
     canvas.fill(Qt::transparent);
 

@@ -20,15 +20,21 @@ class CaptureStitcher final {
 public:
     CaptureStitcher() = delete;
 
-    // Larger canvases are refused rather than allocated (at four bytes a pixel this is 4 GiB).
+    // Larger canvases are refused before anything is allocated. Each side alone would allow 4 GiB at four
+    // bytes a pixel, and a canvas of 16384 by 16384 pixels (a few hundred bytes of frames can ask for it)
+    // took 25 s and 1.1 GB; the area is therefore capped too, at the tallest page 2048 pixels wide (a
+    // 1024-point layout at scale 2): 128 megapixels, 512 MiB of canvas. Frame images beyond the cap are
+    // refused from their header, before they are decoded.
     static constexpr int maxCanvasWidth = 16384;
     static constexpr int maxCanvasHeight = 65536;
+    static constexpr qint64 maxCanvasPixels = 2048LL * maxCanvasHeight;
 
     // The stitched capture, or why there is none ("Failed to decode capture content", "Missing
     // stitchTotalHeight", "Failed to create stitch canvas (W×H)", …).
     static Result<WebCapturePayload> stitch(const QList<WebCapturePayload> &frames);
 
-    // The image in a frame's Base64 content; none when it is missing, empty or not an image.
+    // The image in a frame's Base64 content; none when it is missing, empty, not an image or larger than
+    // a canvas may be.
     static std::optional<QImage> decodeFrameImage(const std::optional<QString> &blobBase64);
 };
 

@@ -7,8 +7,13 @@
 #include "services/captureinboxservice.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +61,17 @@ WebCapturePayload frame(qint64 index, double scrollY, const QImage &image,
     return payload;
 }
 
+// The first frame of a page 16384 pixels wide whose height asks for a canvas of `height` pixels: a few
+// hundred bytes of PNG.
+WebCapturePayload wideFirstFrame(double height) {
+    QImage image(16384, 2, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    WebCapturePayload first = frame(0, 0, image);
+    first.clientMeta->stitchTotalHeight = height / 2;
+    first.clientMeta->stitchTotal = 2;
+    return first;
+}
+
 // Three frames of 50 rows at scroll offsets 0, 20 and 35 points (rows 0, 40 and 70).
 QList<WebCapturePayload> threeFrames() {
     return {frame(2, 35, frameOfPage(70, 50)), frame(0, 0, frameOfPage(0, 50)),
@@ -100,6 +116,14 @@ TEST(CaptureStitcher, refuses_what_it_cannot_stitch) {
         change(*first.clientMeta);
         return QList<WebCapturePayload>{first};
     };
+    // The application lets its image reader allocate up to 1 GB; at Qt's default this frame would be
+    // refused by the reader itself.
+    const int readerLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1024);
+    const auto restoreLimit = qScopeGuard([readerLimit] { QImageReader::setAllocationLimit(readerLimit); });
+    QImage blank(16384, 9000, QImage::Format_Mono);
+    blank.fill(0);
+    const WebCapturePayload oversizedFrame = frame(0, 0, blank);
     WebCapturePayload undecodable = frame(0, 0, frameOfPage(0, 50));
     undecodable.blobBase64 = QStringLiteral("bm90IGFuIGltYWdl");
     const QList<std::pair<QList<WebCapturePayload>, QString>> cases{
@@ -113,6 +137,10 @@ TEST(CaptureStitcher, refuses_what_it_cannot_stitch) {
          QString::fromUtf8("Failed to create stitch canvas (40\u00d780000)")},
         {withMeta([](WebCaptureClientMeta &meta) { meta.stitchDPR = 1e300; }),
          QString::fromUtf8("Failed to create stitch canvas (40\u00d7")},
+        // Within each side's limit, beyond the area: refused before the gigabyte is allocated.
+        {{wideFirstFrame(16384)}, QString::fromUtf8("Failed to create stitch canvas (16384\u00d716384)")},
+        // A frame image whose header claims more pixels than a canvas may have is not decoded.
+        {{oversizedFrame}, "Failed to decode capture content"},
     };
     // Each message is expected in full, but for the absurd height, whose digits do not matter.
     for (const auto &[frames, message] : cases) {
@@ -174,4 +202,64 @@ TEST(CaptureInboxStitching, a_failed_stitch_answers_the_last_frame_as_an_import_
     EXPECT_EQ(failed, (CaptureEnqueueResult{CaptureEnqueueStatus::invalid, frames[2].captureID,
                                             QStringLiteral("Stitching failed: Missing stitchTotalHeight"),
                                             WebCaptureErrorCode::importFailure}));
+}
+
+TEST(CaptureInboxStitching, a_canvas_beyond_the_pixel_limit_is_refused_while_another_capture_is_answered) {
+    ManualClock clock;
+    NotificationCenter notifications;
+    FakeCaptureImporter importer;
+    CaptureInboxService inbox({clock, notifications, importer, QString()});
+    const WebCapturePayload first = wideFirstFrame(16384);
+    WebCapturePayload second = frame(1, 100, frameOfPage(0, 50));
+    second.clientMeta->stitchTotal = 2;
+    EXPECT_EQ(blockingWait(inbox.enqueueCapture(first)).message, QStringLiteral("Stitch frame 1/2 received"));
+
+    QCoro::Task<CaptureEnqueueResult> lastFrame = inbox.enqueueCapture(second);
+    const CaptureEnqueueResult single =
+        blockingWait(inbox.enqueueCapture(capturePayload(QStringLiteral("single"))));
+    EXPECT_EQ(single.status, CaptureEnqueueStatus::queued);
+    EXPECT_EQ(blockingWait(std::move(lastFrame)),
+              (CaptureEnqueueResult{
+                  CaptureEnqueueStatus::invalid, second.captureID,
+                  QString::fromUtf8("Stitching failed: Failed to create stitch canvas (16384\u00d716384)"),
+                  WebCaptureErrorCode::importFailure}));
+    ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 1; }));
+    EXPECT_EQ(importer.imported[0].captureID, QStringLiteral("single"));
+}
+
+TEST(CaptureInboxStitching, captures_are_answered_and_imported_while_a_page_is_stitched) {
+    // The stitch waits for the test, as a tall page would for seconds; bounded, so an inbox that waits
+    // for it fails the test instead of hanging it.
+    struct Gate {
+        QSemaphore entered;
+        QSemaphore released;
+    };
+    const auto gate = std::make_shared<Gate>();
+    const auto open = qScopeGuard([gate] { gate->released.release(); });
+    ManualClock clock;
+    NotificationCenter notifications;
+    FakeCaptureImporter importer;
+    CaptureInboxService::Dependencies dependencies{clock, notifications, importer, QString()};
+    dependencies.stitch = [gate](const QList<WebCapturePayload> &frames) {
+        gate->entered.release();
+        gate->released.tryAcquire(1, 20000);
+        return CaptureStitcher::stitch(frames);
+    };
+    CaptureInboxService inbox(std::move(dependencies));
+    const QList<WebCapturePayload> frames = threeFrames();
+    blockingWait(inbox.enqueueCapture(frames[0]));
+    blockingWait(inbox.enqueueCapture(frames[1]));
+    QCoro::Task<CaptureEnqueueResult> lastFrame = inbox.enqueueCapture(frames[2]);
+    ASSERT_TRUE(waitUntil([&] { return gate->entered.available() > 0; }));
+
+    const CaptureEnqueueResult single =
+        blockingWait(inbox.enqueueCapture(capturePayload(QStringLiteral("single"))), std::chrono::seconds(5));
+    EXPECT_EQ(single.status, CaptureEnqueueStatus::queued);
+    ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 1; }));
+
+    gate->released.release();
+    const CaptureEnqueueResult stitched = blockingWait(std::move(lastFrame));
+    EXPECT_EQ(stitched.message, QStringLiteral("Capture queued"));
+    ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 2; }));
+    EXPECT_EQ(importer.imported[1].captureID, stitched.captureID);
 }
