@@ -1,15 +1,16 @@
 #include "library/capturecontent.h"
 
 #include "library/capturefilenaming.h"
+#include "library/capturelocalfile.h"
 #include "platform/console.h"
 #include "platform/fileio.h"
+#include "platform/serialthreadpool.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThreadPool>
@@ -26,12 +27,7 @@ using Outcome = CaptureContent::Outcome;
 
 // Decoding takes the main thread's time only when done there; one capture at a time is decoded here.
 QThreadPool &blobDecodeQueue() {
-    static QThreadPool *pool = [] {
-        auto *queue = new QThreadPool;
-        queue->setMaxThreadCount(1);
-        queue->setObjectName(QStringLiteral("com.tarvel.capture.blob.decode"));
-        return queue;
-    }();
+    static QThreadPool *pool = newSerialThreadPool(QStringLiteral("com.tarvel.capture.blob.decode"));
     return *pool;
 }
 
@@ -147,6 +143,14 @@ QCoro::Task<Download> download(QUrl url, QString partPath, CaptureContent::Limit
     co_return done;
 }
 
+// Moves fetched content from its part file to the name it was given.
+Outcome placeFetched(const QString &partPath, const QString &destination) {
+    QFile::remove(destination);
+    if (!QFile::rename(partPath, destination))
+        return Error{QStringLiteral("Could not move the fetched capture into place")};
+    return destination;
+}
+
 // The media address's content as a file in `folder`.
 QCoro::Task<Outcome> fetchMedia(WebCapturePayload payload, QString folder, CaptureContent::Limits limits) {
     const QString text = *payload.mediaURL;
@@ -171,17 +175,13 @@ QCoro::Task<Outcome> fetchMedia(WebCapturePayload payload, QString folder, Captu
     }
 
     if (scheme == QLatin1String("file")) {
-        // Only a regular file within the limit: never a device, a folder or a link to elsewhere.
-        const QFileInfo source(url.toLocalFile());
-        if (!source.exists() || source.isSymLink() || !source.isFile() || source.size() > limits.maxBytes)
+        const QString partPath = QDir(folder).filePath(QStringLiteral(".local"));
+        QFuture<std::optional<QString>> copying =
+            QtConcurrent::run(CaptureLocalFile::copyMedia, url.toLocalFile(), partPath, limits.maxBytes);
+        const std::optional<QString> mimeType = co_await copying;
+        if (!mimeType)
             co_return CaptureImportError::downloadFailure();
-        const QString destination = destinationIn(folder, payload, std::nullopt, nameSource, fallback);
-        QFile::remove(destination);
-        QFile sourceFile(source.filePath());
-        if (!sourceFile.copy(destination))
-            co_return Error{QStringLiteral("Could not copy ") + source.fileName() + QStringLiteral(": ") +
-                            sourceFile.errorString()};
-        co_return destination;
+        co_return placeFetched(partPath, destinationIn(folder, payload, mimeType, nameSource, fallback));
     }
 
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
@@ -193,11 +193,7 @@ QCoro::Task<Outcome> fetchMedia(WebCapturePayload payload, QString folder, Captu
         QFile::remove(partPath);
         co_return CaptureImportError::downloadFailure();
     }
-    const QString destination = destinationIn(folder, payload, fetched.mimeType, nameSource, fallback);
-    QFile::remove(destination);
-    if (!QFile::rename(partPath, destination))
-        co_return Error{QStringLiteral("Could not move the downloaded capture into place")};
-    co_return destination;
+    co_return placeFetched(partPath, destinationIn(folder, payload, fetched.mimeType, nameSource, fallback));
 }
 
 // Base64 with every character outside the alphabet (line breaks, spaces) skipped first.

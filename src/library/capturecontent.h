@@ -16,8 +16,8 @@ namespace tarvel {
 
 // Makes a capture's content into a file in a folder of its own, ready to import: Base64 content is
 // decoded and written off the main thread; a media address is fetched — http and https downloaded, a
-// data URL decoded, a file URL copied when it names a regular file — never beyond the size limit, and a
-// download that stalls is given up. Every other address is a download failure.
+// data URL decoded, a file URL copied when CaptureLocalFile finds it safe — never beyond the size limit,
+// and a download that stalls is given up. Every other address is a download failure.
 class CaptureContent final {
 public:
     CaptureContent() = delete;

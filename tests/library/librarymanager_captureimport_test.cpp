@@ -1,11 +1,16 @@
 #include "importfixture.h"
 #include "library/capturecontent.h"
 #include "library/capturefilenaming.h"
+#include "platform/apppaths.h"
 #include "platform/blockingwait.h"
 #include "support/imagefixtures.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTimeZone>
+
+#include <sys/stat.h>
 
 namespace tarvel::test {
 namespace {
@@ -153,6 +158,66 @@ TEST_F(CaptureImportTest, media_addresses_are_read_within_limits) {
         EXPECT_EQ(result.ok(), !test.error.has_value()) << test.mediaURL.left(40).toStdString();
         if (test.error) {
             EXPECT_EQ(result.errorMessage(), *test.error) << test.mediaURL.left(40).toStdString();
+        }
+    }
+    EXPECT_TRUE(captureFolderEntries().isEmpty());
+}
+
+// Any local process can post to the bridge, so a file address must not become a way to read the user's
+// or the application's files into the library.
+TEST_F(CaptureImportTest, a_file_address_imports_only_a_plain_media_file_reached_without_links) {
+    const AppPaths::ScopedOverride appFolders(folder.filePath(QStringLiteral("app")));
+    openNewLibrary(QStringLiteral("Files"));
+    const QByteArray png = encoded(flatImage({20, 10}, Qt::blue), "png");
+    const QString image = writeSource(QStringLiteral("real/page.png"), png);
+    const QString settings = AppPaths::userDefaultsFile();
+    QDir().mkpath(QFileInfo(settings).path());
+    ASSERT_TRUE(writeBytes(settings, "[webCapture]\nbridge\\token=secret-token\n"));
+    const QString supportImage = QDir(AppPaths::applicationSupport()).filePath(QStringLiteral("page.png"));
+    QDir().mkpath(AppPaths::applicationSupport());
+    ASSERT_TRUE(writeBytes(supportImage, png));
+    ASSERT_TRUE(QFile::link(sourcePath(QStringLiteral("real")), sourcePath(QStringLiteral("linked"))));
+    ASSERT_TRUE(QFile::link(image, sourcePath(QStringLiteral("link.png"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(sourcePath(QStringLiteral("pipe.png"))).constData(), 0600), 0);
+    QDir().mkpath(sourcePath(QStringLiteral("folder.png")));
+    const QString processStatus = QStringLiteral("/proc/%1/status").arg(QCoreApplication::applicationPid());
+
+    struct Case {
+        const char *what;
+        QString path;
+        bool imported;
+    };
+    const QList<Case> cases{
+        {"a system file", writeSource(QStringLiteral("shadow"), "root:$6$salt$hash:19000:0:99999:7:::\n"),
+         false},
+        {"the settings file", settings, false},
+        {"an image in the application's folder", supportImage, false},
+        {"a /proc file that stat calls empty", processStatus, false},
+        {"a /proc file through a link", QStringLiteral("/proc/self/status"), false},
+        {"a file in a linked folder", sourcePath(QStringLiteral("linked/page.png")), false},
+        {"a linked file", sourcePath(QStringLiteral("link.png")), false},
+        {"a FIFO", sourcePath(QStringLiteral("pipe.png")), false},
+        {"a folder", sourcePath(QStringLiteral("folder.png")), false},
+        {"an empty file", writeSource(QStringLiteral("empty.png"), QByteArray()), false},
+        {"a text named as an image", writeSource(QStringLiteral("notes.png"), "not an image at all\n"),
+         false},
+        {"a path with a detour", sourcePath(QStringLiteral("real/../real/page.png")), false},
+        {"an image without an extension", writeSource(QStringLiteral("picture"), png), true},
+        {"an image", image, true},
+    };
+    int index = 0;
+    for (const Case &test : cases) {
+        WebCapturePayload payload = pngCapture(QStringLiteral("file-%1").arg(index++));
+        payload.blobBase64.reset();
+        payload.mediaURL = QUrl::fromLocalFile(test.path).toString();
+        const qsizetype assetsBefore = manager->assets.get().size();
+        const CaptureImportResult result = importCapture(payload);
+        EXPECT_EQ(result.ok(), test.imported) << test.what;
+        if (!test.imported) {
+            EXPECT_EQ(result.errorMessage(), QStringLiteral("Failed to download capture media")) << test.what;
+            EXPECT_EQ(manager->assets.get().size(), assetsBefore) << test.what;
+        } else if (result.ok()) {
+            EXPECT_EQ(result.asset().width, 20) << test.what;
         }
     }
     EXPECT_TRUE(captureFolderEntries().isEmpty());
