@@ -5,6 +5,8 @@
 
 #include <QTcpServer>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace tarvel {
