@@ -2,6 +2,7 @@
 
 #include "library/capturefilenaming.h"
 #include "library/capturelocalfile.h"
+#include "model/webcapturebase64.h"
 #include "platform/console.h"
 #include "platform/fileio.h"
 #include "platform/serialthreadpool.h"
@@ -214,9 +215,12 @@ std::optional<QByteArray> decodeCleanedBase64(QByteArrayView text) {
 
 } // namespace
 
-std::optional<QByteArray> CaptureContent::decodeBase64(const QByteArray &text) {
-    // Senders usually write plain Base64, which decodes as it is; only text that does not is first
-    // cleaned of characters outside the alphabet, which takes another pass over what can be megabytes.
+std::optional<QByteArray> CaptureContent::decodeBase64(QByteArray text) {
+    // Senders usually write plain Base64, which decodes as it is, in its own bytes with the quick decoder
+    // when in the browsers' form; only text that does not is first cleaned of characters outside the
+    // alphabet, which takes another pass over what can be megabytes.
+    if (WebCaptureBase64::decodeInPlace(text))
+        return text;
     QByteArray::FromBase64Result plain =
         QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!plain)

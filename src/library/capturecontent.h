@@ -38,7 +38,7 @@ public:
 
     // Base64 text with characters outside the alphabet (line breaks, spaces) skipped; none when what is
     // left does not decode or decodes to nothing.
-    static std::optional<QByteArray> decodeBase64(const QByteArray &text);
+    static std::optional<QByteArray> decodeBase64(QByteArray text);
 };
 
 } // namespace tarvel

@@ -20,6 +20,11 @@ QString failure(const char *action, const QString &path, const QString &reason) 
 
 VoidResult writeFileAtomically(const QString &path, const QByteArray &data,
                                std::optional<QFileDevice::Permissions> permissions) {
+    return writeFileAtomically(path, QList<QByteArray>{data}, permissions);
+}
+
+VoidResult writeFileAtomically(const QString &path, const QList<QByteArray> &pieces,
+                               std::optional<QFileDevice::Permissions> permissions) {
     QSaveFile file(path);
     const auto failed = [&] {
         return VoidResult::failure(failure("write", path, file.errorString()));
@@ -30,7 +35,11 @@ VoidResult writeFileAtomically(const QString &path, const QByteArray &data,
     // the rename keeps it.
     if (permissions && !file.setPermissions(*permissions))
         return failed(); // the temporary file is removed when `file` is destroyed without commit
-    if (file.write(data) != data.size() || !file.commit())
+    for (const QByteArray &piece : pieces) {
+        if (file.write(piece) != piece.size())
+            return failed();
+    }
+    if (!file.commit())
         return failed();
     return success();
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFileDevice>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -18,6 +19,9 @@ inline constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | Q
 // exactly as it was. With `permissions` the new file gets that mode before any byte is written;
 // without, an existing file keeps its mode and a new one gets the default. The folder must exist.
 VoidResult writeFileAtomically(const QString &path, const QByteArray &data,
+                               std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+// The same for a file made of `pieces`, written one after another, so large texts need not be joined first.
+VoidResult writeFileAtomically(const QString &path, const QList<QByteArray> &pieces,
                                std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
 // Asks the system to put the folder's entries on the disk, so a file just renamed into it keeps its name

@@ -351,8 +351,8 @@ bool CaptureInboxService::saveState() {
     QDir().mkpath(folder);
     // The pages of the user's captures: the owner's alone. The new file is on the disk when this returns,
     // and so is its name, as a capture is answered as kept only then.
-    const VoidResult written =
-        fileio::writeFileAtomically(m_stateFilePath, m_stateEncoder.encode(m_state), fileio::ownerOnly);
+    const VoidResult written = fileio::writeFileAtomically(
+        m_stateFilePath, m_stateEncoder.encodeInPieces(m_state), fileio::ownerOnly);
     if (!written) {
         Console::print(QStringLiteral("⚠️ Could not save the capture inbox: ") + written.error());
         return false;

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QMultiHash>
 #include <QString>
 
@@ -20,6 +21,9 @@ namespace tarvel {
 class CaptureInboxStateEncoder final {
 public:
     QByteArray encode(const CaptureInboxState &state);
+    // The same text in pieces to be written one after another: the content of large captures is not
+    // copied into one text first.
+    QList<QByteArray> encodeInPieces(const CaptureInboxState &state);
 
 private:
     // The text of one capture as it stands in its list, with the capture it was made of: a copy that

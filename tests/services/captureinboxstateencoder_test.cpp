@@ -38,6 +38,13 @@ TEST(CaptureInboxStateEncoder, writes_the_state_as_its_own_encoding_through_ever
                  QueuedCapture{capturePayload(QStringLiteral("odd"), QStringLiteral("aGV\"s\\bG8=\n\té")), 0,
                                captureTime(), std::nullopt, std::nullopt});
          }},
+        {"long content with a character to escape deep inside",
+         [](CaptureInboxState &s) {
+             QString content(1000, QLatin1Char('Q'));
+             content[777] = QLatin1Char('"');
+             s.pending.append(QueuedCapture{capturePayload(QStringLiteral("deep"), content), 0, captureTime(),
+                                            std::nullopt, std::nullopt});
+         }},
         {"a capture's content changed in place",
          [](CaptureInboxState &s) {
              s.pending[1].payload.blobBase64->replace(0, 4, QStringLiteral("AAAA"));
