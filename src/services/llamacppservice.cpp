@@ -28,7 +28,7 @@ LlamaServerTexts visionServerTexts() {
         QStringLiteral("ℹ️ llama-server exited (expected): "),
         QStringLiteral("❌ llama-server exited unexpectedly: "),
         QStringLiteral("🧪 llama-server log tail:"),
-        LlamaCppError{LlamaCppError::Kind::timeout}.message(),
+        LlamaCppError{LlamaCppError::Kind::timeout, {}}.message(),
     };
 }
 

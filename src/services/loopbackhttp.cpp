@@ -24,7 +24,11 @@ QString describeTransportError(QNetworkReply::NetworkError error, const QString 
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("Could not connect to the server.");
+    // A connection that closes before the whole answer arrived: Qt says "Connection closed", but
+    // "Unknown error" when the close meets the request still being written, as when the server is killed
+    // while it reads a large request. Either way the server went away mid-exchange.
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::UnknownNetworkError:
         return QStringLiteral("The network connection was lost.");
     default:
         return qtDescription;

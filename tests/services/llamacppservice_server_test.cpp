@@ -1,9 +1,11 @@
-#include "services/inferencetestenvironment.h"
 #include "platform/cancellationerror.h"
 #include "platform/consolecapture.h"
-#include "support/qtprinters.h"
+#include "services/inferencetestenvironment.h"
 #include "services/llamacppservice.h"
+#include "services/staleserverrecord.h"
+#include "support/qtprinters.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -196,6 +198,65 @@ TEST_F(VisionServerTest, a_stop_leads_to_the_expected_exit_line) {
         console.lines().filter(QStringLiteral("ℹ️ llama-server exited (expected): pid=")).isEmpty());
     EXPECT_EQ(world.drive(service->launchProfile()), VisionServerLaunchProfile::defaultFast);
 }
+
+struct LeftoverCase {
+    const char *name;
+    bool isOurServer; // else another program that took the recorded process id since
+};
+
+class LeftoverServerTest : public VisionServerTest, public ::testing::WithParamInterface<LeftoverCase> {
+protected:
+    // A process started outside the service, as a run before this one left it.
+    void startLeftover(bool isOurServer) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("FAKE_LLAMA_RECORD"));
+        leftover.setProcessEnvironment(environment);
+        if (isOurServer)
+            leftover.start(world.fakeServer(),
+                           {"--host", "127.0.0.1", "--port", QString::number(service->serverPort())});
+        else
+            leftover.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        ASSERT_TRUE(leftover.waitForStarted());
+    }
+
+    bool leftoverRuns() const {
+        return !QFileInfo(QStringLiteral("/proc/%1/exe").arg(leftover.processId()))
+                    .canonicalFilePath()
+                    .isEmpty();
+    }
+
+    void TearDown() override {
+        leftover.kill();
+        leftover.waitForFinished();
+    }
+
+    QProcess leftover;
+};
+
+// The record of a server of an earlier run names our program and a process id; a start stops that process
+// only while it still runs our program, never one that took the id since.
+TEST_P(LeftoverServerTest, a_start_stops_the_recorded_process_only_while_it_runs_our_server) {
+    const LeftoverCase &leftoverCase = GetParam();
+    downloadSmallModel();
+    ASSERT_NO_FATAL_FAILURE(startLeftover(leftoverCase.isOurServer));
+    StaleServerRecord(world.environment().applicationSupport, service->serverPort())
+        .write(leftover.processId(), world.fakeServer());
+    ConsoleCapture console;
+    ASSERT_TRUE(world.drive(service->startServer()).ok());
+
+    EXPECT_EQ(leftoverRuns(), !leftoverCase.isOurServer);
+    EXPECT_EQ(console.contains(
+                  QStringLiteral("🧹 Cleaned up orphan processes on port %1").arg(service->serverPort())),
+              leftoverCase.isOurServer);
+    EXPECT_EQ(world.launches().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, LeftoverServerTest,
+                         ::testing::Values(LeftoverCase{"our_server", true},
+                                           LeftoverCase{"another_program", false}),
+                         [](const ::testing::TestParamInfo<LeftoverCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(VisionServerLaunchProfileTest, profiles_step_down_and_stay_at_failsafe) {
     EXPECT_EQ(description(VisionServerLaunchProfile::defaultFast),
