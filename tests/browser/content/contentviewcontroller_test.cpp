@@ -104,5 +104,44 @@ TEST_F(ContentViewControllerTest, TheThumbnailSizeIsStoredClampedAndZoomedFromTh
     EXPECT_EQ(controller->thumbnailSize(), 280);
 }
 
+TEST_F(ContentViewControllerTest, trashed_assets_are_listed_by_the_trash_alone_whatever_else_they_belong_to) {
+    manager->createFolder("Moodboard");
+    const Uuid folder = manager->folders.get().last().id;
+    const Uuid tag = manager->createTag("Dark", TagColor::blue).id;
+    // One asset of each pair is a favourite, in the folder and tagged; the other is in none of them.
+    const Asset keptFiled = addAsset("Kept filed", QSize(200, 120));
+    const Asset trashedFiled = addAsset("Trashed filed", QSize(200, 120));
+    const Asset keptPlain = addAsset("Kept plain", QSize(200, 120));
+    const Asset trashedPlain = addAsset("Trashed plain", QSize(200, 120));
+    for (const Uuid &id : {keptFiled.id, trashedFiled.id})
+        manager->toggleFavorite(id);
+    manager->addAssetsToFolder({keptFiled.id, trashedFiled.id}, folder);
+    manager->addTagToAssets({keptFiled.id, trashedFiled.id}, tag);
+    manager->moveAssetsToTrash({trashedFiled.id, trashedPlain.id});
+    settle();
+
+    const struct {
+        const char *label;
+        SidebarItem item;
+        QSet<Uuid> listed;
+    } cases[]{
+        {"all", SidebarItem::all(), {keptFiled.id, keptPlain.id}},
+        {"recent", SidebarItem::of(SidebarItem::Kind::recent), {keptFiled.id, keptPlain.id}},
+        {"favourites", SidebarItem::of(SidebarItem::Kind::favorites), {keptFiled.id}},
+        {"untagged", SidebarItem::of(SidebarItem::Kind::untagged), {keptPlain.id}},
+        {"folder", SidebarItem::folder(folder), {keptFiled.id}},
+        {"tag", SidebarItem::tag(tag), {keptFiled.id}},
+        {"trash", SidebarItem::of(SidebarItem::Kind::trash), {trashedFiled.id, trashedPlain.id}},
+    };
+    auto controller = makeController();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        controller->showSidebarItem(c.item);
+        reload(*controller);
+        const QList<Uuid> &shown = controller->filteredAssetIDs();
+        EXPECT_EQ(QSet<Uuid>(shown.cbegin(), shown.cend()), c.listed);
+    }
+}
+
 } // namespace
 } // namespace tarvel::test

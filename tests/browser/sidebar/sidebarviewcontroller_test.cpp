@@ -13,6 +13,8 @@
 #include "platform/blockingwait.h"
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QTest>
 
@@ -101,6 +103,48 @@ TEST_F(SidebarViewControllerTest, clicks_reach_the_shell_and_the_switcher_row_is
     EXPECT_EQ(shell.requests, QStringList({"library menu", "settings"}));
     EXPECT_EQ(shell.selected.last(), SidebarItem::of(Kind::recent));
     EXPECT_EQ(sidebar->dataSource().currentSelection(), SidebarItem::of(Kind::recent));
+}
+
+// Files dragged from the file manager are always answered as a copy, also when it proposes a move (Shift):
+// answering a move would let the file manager delete the originals once they are imported.
+TEST_F(SidebarViewControllerTest, files_dragged_onto_a_row_are_answered_as_a_copy_never_a_move) {
+    const Uuid folder = addFolder(QStringLiteral("Imports"));
+    auto sidebar = makeSidebar();
+    SidebarOutlineView &outline = sidebar->outlineView();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(root.filePath(QStringLiteral("shot.png")))});
+
+    const struct {
+        const char *label;
+        SidebarItem target;
+        Qt::KeyboardModifiers modifiers;
+        bool accepted;
+    } cases[]{
+        {"folder, move proposed", SidebarItem::folder(folder), Qt::ShiftModifier, true},
+        {"folder, copy proposed", SidebarItem::folder(folder), Qt::NoModifier, true},
+        {"all, move proposed", SidebarItem::all(), Qt::ShiftModifier, true},
+        {"favourites, move proposed", SidebarItem::of(Kind::favorites), Qt::ShiftModifier, true},
+        {"trash, move proposed", SidebarItem::of(Kind::trash), Qt::ShiftModifier, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QPoint point = outline.rowRect(*sidebar->dataSource().rowForItem(c.target)).center();
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(point, offered, &files, Qt::LeftButton, c.modifiers);
+        QCoreApplication::sendEvent(&outline, &enter);
+        QDragMoveEvent move(point, offered, &files, Qt::LeftButton, c.modifiers);
+        QCoreApplication::sendEvent(&outline, &move);
+        EXPECT_EQ(move.isAccepted(), c.accepted);
+        QDropEvent drop(QPointF(point), offered, &files, Qt::LeftButton, c.modifiers);
+        ASSERT_EQ(drop.proposedAction(), c.modifiers & Qt::ShiftModifier ? Qt::MoveAction : Qt::CopyAction);
+        QCoreApplication::sendEvent(&outline, &drop);
+        EXPECT_EQ(drop.isAccepted(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+            EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+        }
+        settle();
+    }
 }
 
 // Renders the sidebar in light and dark over the window's page colour, for a designer's look.
