@@ -2,6 +2,7 @@
 // main window, wires them together and hands the start-up sequence to the AppDelegate.
 
 #include "shell/appdelegate.h"
+#include "shell/backgroundwork.h"
 #include "shell/contentpane.h"
 #include "shell/diagnosticsexporter.h"
 #include "shell/folderactions.h"
@@ -36,6 +37,7 @@
 #include "services/capturebridgeservice.h"
 #include "services/captureinboxservice.h"
 #include "services/filelogger.h"
+#include "services/inferenceshutdown.h"
 #include "services/llamacppservice.h"
 #include "services/llamacppvisioninference.h"
 #include "services/remoteconfigservice.h"
@@ -122,11 +124,6 @@ void wireUndo(MainMenu &menu, QUndoStack &undoStack) {
     };
     QObject::connect(&undoStack, &QUndoStack::indexChanged, &menu, update);
     update();
-}
-
-QCoro::Task<void> stopInferenceServers() {
-    co_await LlamaCppService::shared().stopServer();
-    co_await TextEmbeddingService::shared().stopServer();
 }
 
 void wireMenu(MainMenu &menu, MainWindow &window, LibraryManager &libraryManager) {
@@ -294,7 +291,13 @@ int main(int argc, char **argv) {
     };
     steps.logTermination = [] { logInfo(QStringLiteral("App terminating cleanly"), QStringLiteral("app")); };
     steps.stopCaptureBridge = [] { CaptureBridgeService::shared().stopBridge(); };
-    steps.stopInferenceServers = [] { return stopInferenceServers(); };
+    steps.cancelBackgroundWork = cancelBackgroundWork;
+    // Together with the background work's bound this keeps the whole shut-down within two seconds.
+    steps.stopInferenceServers = []() -> QCoro::Task<void> {
+        stopInferenceServers(LlamaCppService::shared(), TextEmbeddingService::shared(), std::chrono::seconds(1));
+        co_return;
+    };
+    steps.waitForBackgroundWork = [] { return waitForBackgroundWork(backgroundWorkLimit); };
     AppDelegate delegate(notifications, std::move(steps));
     if (qEnvironmentVariableIsSet("TARVEL_EXIT_AFTER_LAUNCH")) {
         // A check of the real program (used by its tests): report what is on screen once start-up is
@@ -320,6 +323,7 @@ int main(int argc, char **argv) {
     delegate.launch();
 
     const int exitCode = application.exec();
-    QCoro::waitFor(delegate.terminate());
+    if (!QCoro::waitFor(delegate.terminate()))
+        endProcessWithoutWaiting(exitCode);
     return exitCode;
 }

@@ -178,6 +178,9 @@ QWidget *ConfirmationModal::buildFooter() {
             action();
     });
     row->addWidget(confirm, 1);
+    // Return confirms, so the card opens with the confirm button focused and its ring shown; Space then
+    // presses whichever button has the focus.
+    setFocusProxy(confirm);
     return footer;
 }
 

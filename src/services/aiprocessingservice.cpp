@@ -79,7 +79,11 @@ QCoro::Task<QList<ProcessingItem>> AIProcessingService::pendingItems() {
 }
 
 QCoro::Task<bool> AIProcessingService::isProcessing() {
-    return m_actor.call([this] { return m_isProcessing; });
+    return m_actor.call([this] { return m_isProcessing.load(); });
+}
+
+void AIProcessingService::shutDown() {
+    m_shutDown = true;
 }
 
 void AIProcessingService::appendIfNew(const ProcessingItem &item) {
@@ -98,7 +102,7 @@ void AIProcessingService::startProcessingIfNeeded() {
 }
 
 QCoro::Task<void> AIProcessingService::processQueue() {
-    while (!m_pendingItems.isEmpty() && !m_shouldStopProcessing) {
+    while (!m_pendingItems.isEmpty() && !m_shouldStopProcessing && !m_shutDown) {
         const ProcessingItem item = m_pendingItems.takeFirst();
         co_await processItem(item);
     }
@@ -107,12 +111,17 @@ QCoro::Task<void> AIProcessingService::processQueue() {
 }
 
 QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {
+    if (m_shutDown)
+        co_return;
     const std::optional<QImage> thumbnail = loadImage(item.thumbnailURL);
     if (!thumbnail) {
         Console::print(QStringLiteral("⚠️ AI: Failed to load thumbnail for asset ") + item.assetID.toString());
         co_return;
     }
-    const std::optional<QImage> original = item.originalURL ? loadImage(*item.originalURL) : std::nullopt;
+    const std::optional<QImage> original =
+        item.originalURL && !m_shutDown ? loadImage(*item.originalURL) : std::nullopt;
+    if (m_shutDown)
+        co_return;
 
     QImage labelImage = *thumbnail;
     if (isBlankImage(*thumbnail)) {
@@ -134,12 +143,17 @@ QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {
         }
     }
     const QImage textImage = original.value_or(labelImage);
+    if (m_shutDown) // a video frame may have been sampled meanwhile
+        co_return;
 
     // Classification and recognition run on the pool so that the actor keeps taking calls meanwhile; only
     // one item is analysed at a time, so the recognizer is never used twice at once.
     const QFuture<Analysis> analysing =
         QtConcurrent::run([this, labelImage, textImage] { return analyse(labelImage, textImage); });
     const Analysis analysis = co_await analysing;
+    // An analysis cut short is no result: the asset stays unprocessed, to be analysed in the next run.
+    if (m_shutDown)
+        co_return;
 
     if (m_onAssetProcessed) {
         const ResultHandler handler = m_onAssetProcessed;
@@ -154,9 +168,12 @@ QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {
 AIProcessingService::Analysis AIProcessingService::analyse(const QImage &labelImage, const QImage &textImage) {
     const QStringList labels =
         ImageClassifier::labelsOf(m_classifier->classify(labelImage), confidenceThreshold, maxLabelsPerAsset);
+    if (m_shutDown)
+        return Analysis{labels, {}};
     if (!m_recognizer)
         m_recognizer = std::make_unique<TextRecognizer>();
-    return Analysis{labels, m_recognizer->recognizeText(textImage).value_or(QString())};
+    const auto shuttingDown = [this] { return m_shutDown.load(); };
+    return Analysis{labels, m_recognizer->recognizeText(textImage, shuttingDown).value_or(QString())};
 }
 
 } // namespace tarvel

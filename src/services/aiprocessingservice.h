@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QList>
 
+#include <atomic>
 #include <memory>
 
 namespace tarvel {
@@ -41,6 +42,13 @@ public:
     QCoro::Task<QList<ProcessingItem>> pendingItems();
     QCoro::Task<bool> isProcessing();
 
+    // For the application's termination, from any thread: the analysis under way stops at its next step
+    // (the text recognition after the word it is reading) and no further one starts, for good.
+    void shutDown();
+    // From any thread: whether no analysis runs now. After shutDown() it turns true within a step, and
+    // only then may the application object go (the steps decode and paint images).
+    bool isIdle() const { return !m_isProcessing; }
+
 private:
     struct Analysis {
         QStringList labels;
@@ -55,8 +63,9 @@ private:
     Analysis analyse(const QImage &labelImage, const QImage &textImage);
 
     QList<ProcessingItem> m_pendingItems;
-    bool m_isProcessing = false;
+    std::atomic_bool m_isProcessing = false; // read by isIdle() on any thread
     bool m_shouldStopProcessing = false;
+    std::atomic_bool m_shutDown = false; // read on the pool's thread too
     ResultHandler m_onAssetProcessed;
     std::unique_ptr<ImageClassifier> m_classifier;
     std::unique_ptr<TextRecognizer> m_recognizer; // made on first use: loading the English data takes a while

@@ -3,11 +3,21 @@
 #include "platform/console.h"
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <QStringList>
 
 namespace tarvel {
+
+namespace {
+
+// The engine's cancel hook: a plain function handed the check it was given.
+bool engineShouldStop(void *check, int /*wordsRead*/) {
+    return (*static_cast<const TextRecognizer::CancellationCheck *>(check))();
+}
+
+} // namespace
 
 TextRecognizer::TextRecognizer()
     : m_engine(std::make_unique<tesseract::TessBaseAPI>()) {
@@ -22,16 +32,27 @@ TextRecognizer::~TextRecognizer() {
         m_engine->End();
 }
 
-std::optional<QString> TextRecognizer::recognizeText(const QImage &image) {
+std::optional<QString> TextRecognizer::recognizeText(const QImage &image, const CancellationCheck &isCancelled) {
     if (!m_ready) {
         Console::print(QStringLiteral("⚠️ AI OCR error: Tesseract could not load its English data"));
         return std::nullopt;
     }
-    if (image.isNull())
+    if (image.isNull() || (isCancelled && isCancelled()))
         return std::nullopt;
     const QImage pixels = image.convertToFormat(QImage::Format_RGB888);
     m_engine->SetImage(pixels.constBits(), pixels.width(), pixels.height(), 3, int(pixels.bytesPerLine()));
-    if (m_engine->Recognize(nullptr) != 0) {
+    // A large page takes the engine many seconds; the check lets a quitting application stop it early.
+    tesseract::ETEXT_DESC monitor;
+    if (isCancelled) {
+        monitor.cancel = &engineShouldStop;
+        monitor.cancel_this = const_cast<CancellationCheck *>(&isCancelled);
+    }
+    const bool recognized = m_engine->Recognize(&monitor) == 0;
+    if (isCancelled && isCancelled()) {
+        m_engine->Clear();
+        return std::nullopt;
+    }
+    if (!recognized) {
         Console::print(QStringLiteral("⚠️ AI OCR error: recognition failed"));
         m_engine->Clear();
         return std::nullopt;

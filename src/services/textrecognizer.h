@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,9 +24,13 @@ public:
     ~TextRecognizer();
     Q_DISABLE_COPY_MOVE(TextRecognizer)
 
-    // The recognised lines joined with single spaces and trimmed; none when nothing was read. Prints
-    // "⚠️ AI OCR error: " when the engine cannot run.
-    std::optional<QString> recognizeText(const QImage &image);
+    // Asked between the engine's steps (before it starts and after each word it reads); true stops the
+    // recognition. Called on the recognizing thread.
+    using CancellationCheck = std::function<bool()>;
+
+    // The recognised lines joined with single spaces and trimmed; none when nothing was read or the
+    // recognition was stopped. Prints "⚠️ AI OCR error: " when the engine cannot run.
+    std::optional<QString> recognizeText(const QImage &image, const CancellationCheck &isCancelled = {});
 
 private:
     std::unique_ptr<tesseract::TessBaseAPI> m_engine;

@@ -67,13 +67,16 @@ bool AppDelegate::openURLs(const QList<QUrl> &urls) {
     return false;
 }
 
-QCoro::Task<void> AppDelegate::terminate() {
+QCoro::Task<bool> AppDelegate::terminate() {
     runIfSet(m_steps.logTermination);
     runIfSet(m_steps.stopCaptureBridge);
+    // Cancelled first, so the work winds down while the servers stop.
+    runIfSet(m_steps.cancelBackgroundWork);
     if (m_steps.stopInferenceServers) {
         QCoro::Task<void> stopping = m_steps.stopInferenceServers();
         co_await std::move(stopping);
     }
+    co_return !m_steps.waitForBackgroundWork || m_steps.waitForBackgroundWork();
 }
 
 } // namespace tarvel

@@ -41,8 +41,12 @@ public:
         // Shut-down.
         std::function<void()> logTermination;
         std::function<void()> stopCaptureBridge;
+        // Asks the work running beside the event loop (the text recognition, say) to stop at its next step.
+        std::function<void()> cancelBackgroundWork;
         // Stops the inference servers, each with a bounded wait.
         std::function<QCoro::Task<void>()> stopInferenceServers;
+        // Waits a bounded time for the background work to end; false when some is still running.
+        std::function<bool()> waitForBackgroundWork;
     };
 
     AppDelegate(NotificationCenter &notifications, Steps steps, QObject *parent = nullptr);
@@ -58,9 +62,11 @@ public:
     // in any case, brings the main window to the front; only its scheme is read. Returns whether one matched.
     bool openURLs(const QList<QUrl> &urls);
 
-    // The shut-down sequence: the log records it, the capture bridge stops, and the inference servers stop
-    // within a bounded wait. The open library is left as it is.
-    QCoro::Task<void> terminate();
+    // The shut-down sequence: the log records it, the capture bridge stops, the background work is asked to
+    // stop, the inference servers stop within a bounded wait, and the background work is waited for, also
+    // with a bound. The open library is left as it is. False when background work is still running: the
+    // process should then end without waiting for it.
+    QCoro::Task<bool> terminate();
 
     // Both launch tasks have finished (for tests and the launch benchmark).
     bool isResolvingInitialLibrary() const { return m_resolving; }

@@ -26,6 +26,15 @@ template <typename Predicate> qsizetype countAssets(const LibraryManager &manage
     return std::count_if(assets.begin(), assets.end(), predicate);
 }
 
+QSet<Uuid> trashedAssetIDs(const LibraryManager &manager) {
+    QSet<Uuid> trashed;
+    for (const Asset &asset : manager.assets.get()) {
+        if (asset.isInTrash)
+            trashed.insert(asset.id);
+    }
+    return trashed;
+}
+
 ConfirmationPrompt deletion(const QString &identifier, const QString &title, const QString &message,
                             std::function<void()> action) {
     ConfirmationPrompt prompt;
@@ -44,7 +53,8 @@ ConfirmationPrompt deletion(const QString &identifier, const QString &title, con
 
 FolderActions::FolderActions(Dependencies dependencies, QObject *parent)
     : QObject(parent)
-    , m_dependencies(std::move(dependencies)) {}
+    , m_dependencies(std::move(dependencies))
+    , m_modals(m_dependencies.splitView.modalStack(), m_dependencies.libraryManager) {}
 
 void FolderActions::showNewFolderModal() {
     LibraryManager &manager = m_dependencies.libraryManager;
@@ -93,8 +103,7 @@ void FolderActions::confirmDeleteFolder(const Uuid &folderID) {
                                        : tr("This folder contains ") + QString::number(count) +
                                              tr(" asset(s). They will be moved out of the folder but not deleted.");
     const QPointer<FolderActions> self(this);
-    presentConfirmation(m_dependencies.splitView.modalStack(),
-                        deletion(deleteFolderConfirm, tr("Delete folder"), message, [self, folderID] {
+    m_modals.presentConfirmation(deletion(deleteFolderConfirm, tr("Delete folder"), message, [self, folderID] {
                             if (!self)
                                 return;
                             self->m_dependencies.libraryManager.deleteFolder(folderID);
@@ -112,8 +121,7 @@ void FolderActions::confirmDeleteTag(const Uuid &tagID) {
                                        : tr("This tag is used by ") + QString::number(count) +
                                              tr(" asset(s). The tag will be removed from all assets.");
     const QPointer<FolderActions> self(this);
-    presentConfirmation(m_dependencies.splitView.modalStack(),
-                        deletion(deleteTagConfirm, tr("Delete tag"), message, [self, tagID] {
+    m_modals.presentConfirmation(deletion(deleteTagConfirm, tr("Delete tag"), message, [self, tagID] {
                             if (!self)
                                 return;
                             self->m_dependencies.libraryManager.deleteTag(tagID);
@@ -122,27 +130,31 @@ void FolderActions::confirmDeleteTag(const Uuid &tagID) {
 }
 
 void FolderActions::confirmEmptyTrash() {
-    ModalStack &stack = m_dependencies.splitView.modalStack();
-    const qsizetype count = countAssets(m_dependencies.libraryManager, [](const Asset &asset) { return asset.isInTrash; });
-    if (count == 0) {
-        presentConfirmation(stack, ConfirmationPrompt::notice(emptyTrashInfo, tr("Trash is empty"),
-                                                              tr("There are no items in the trash to delete.")));
+    const QSet<Uuid> trashed = trashedAssetIDs(m_dependencies.libraryManager);
+    if (trashed.isEmpty()) {
+        m_modals.presentConfirmation(ConfirmationPrompt::notice(emptyTrashInfo, tr("Trash is empty"),
+                                                                tr("There are no items in the trash to delete.")));
         return;
     }
     ConfirmationPrompt prompt;
     prompt.identifier = emptyTrashConfirm;
     prompt.title = tr("Empty trash");
-    prompt.message = tr("This will permanently delete ") + QString::number(count) +
+    prompt.message = tr("This will permanently delete ") + QString::number(trashed.size()) +
                      tr(" asset(s). This action cannot be undone.");
     prompt.confirmTitle = tr("Empty Trash");
     prompt.confirmVariant = TarvelButtonVariant::danger;
     prompt.iconName = QStringLiteral("trash");
     const QPointer<FolderActions> self(this);
-    prompt.confirmAction = [self] {
-        if (self)
-            self->m_dependencies.libraryManager.emptyTrash();
+    prompt.confirmAction = [self, trashed] {
+        if (!self)
+            return;
+        // Only what was counted and is still in the trash: an asset trashed since was not asked about,
+        // and one restored meanwhile stays.
+        LibraryManager &manager = self->m_dependencies.libraryManager;
+        manager.deleteAssetsPermanently(trashedAssetIDs(manager).intersect(trashed));
+        manager.notifyAssetsDidChange(false);
     };
-    presentConfirmation(stack, std::move(prompt));
+    m_modals.presentConfirmation(std::move(prompt));
 }
 
 void FolderActions::presentNameEntry(NameEntryKind kind, const QString &identifier, const QString &initialName,
@@ -154,7 +166,7 @@ void FolderActions::presentNameEntry(NameEntryKind kind, const QString &identifi
     request.kind = kind;
     request.initialName = initialName;
     request.modalIdentifier = identifier;
-    request.onCommit = [self, identifier, commit = std::move(commit)](const QString &name) {
+    request.onCommit = [self, identifier, commit = m_modals.bound(std::move(commit))](const QString &name) {
         if (!self)
             return;
         commit(name);
@@ -168,8 +180,7 @@ void FolderActions::presentNameEntry(NameEntryKind kind, const QString &identifi
     const bool isTag = kind == NameEntryKind::newTag || kind == NameEntryKind::renameTag;
     const ModalSize size =
         isTag ? ModalSize::fitted(nameEntryWidth) : ModalSize::fixed(nameEntryWidth, nameEntryHeight);
-    m_dependencies.splitView.modalStack().present(identifier, m_dependencies.nameEntryScreen(std::move(request)),
-                                                  size, true);
+    m_modals.present(identifier, m_dependencies.nameEntryScreen(std::move(request)), size, true);
 }
 
 void FolderActions::dismiss(const QString &identifier) {

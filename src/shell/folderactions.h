@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/libraryboundmodals.h"
 #include "shell/nameentryrequest.h"
 #include "model/sidebaritem.h"
 #include "platform/uuid.h"
@@ -15,7 +16,9 @@ class MainSplitView;
 // The sidebar's folder, tag and trash commands: the name screens for a new or renamed folder or tag, and
 // the confirmations before a folder or tag is deleted or the trash is emptied. Each shows its card on the
 // window's modal stack and, once the user agrees, asks the library manager to make the change. Counts in
-// the texts are taken from the library's assets when the card opens.
+// the texts are taken from the library's assets when the card opens. Each card is bound to the library it
+// asks about (LibraryBoundModals): it closes when that library closes and never acts on another one; the
+// trash is emptied of the assets that were counted, not of what was trashed since.
 //
 // The sidebar reaches these through its window delegate:
 //   FolderActions actions({libraryManager, window.splitView(), nameEntryScreens});
@@ -69,6 +72,7 @@ private:
     void leaveDeletedItem(const SidebarItem &item);
 
     Dependencies m_dependencies;
+    LibraryBoundModals m_modals;
 };
 
 } // namespace tarvel

@@ -36,6 +36,34 @@ QPixmap makeShadow(QSize widgetSize, qreal devicePixelRatio) {
 
 } // namespace
 
+void ModalCard::focusFirstControl() {
+    if (m_content->focusProxy())
+        m_content->setFocus(Qt::TabFocusReason);
+    else
+        wrapTabFocus(true);
+}
+
+void ModalCard::wrapTabFocus(bool forward) {
+    const QList<QWidget *> stops = tabStops();
+    if (stops.isEmpty())
+        m_content->setFocus(Qt::OtherFocusReason);
+    else if (forward)
+        stops.first()->setFocus(Qt::TabFocusReason);
+    else
+        stops.last()->setFocus(Qt::BacktabFocusReason);
+}
+
+QList<QWidget *> ModalCard::tabStops() const {
+    QList<QWidget *> stops;
+    for (QWidget *widget = m_content->nextInFocusChain(); widget && widget != m_content;
+         widget = widget->nextInFocusChain()) {
+        if (m_content->isAncestorOf(widget) && widget->isEnabled() && widget->isVisibleTo(m_content) &&
+            (widget->focusPolicy() & Qt::TabFocus))
+            stops.append(widget);
+    }
+    return stops;
+}
+
 ModalCard::ModalCard(const QString &identifier, QWidget *content, bool movable, QWidget *parent)
     : QWidget(parent)
     , m_identifier(identifier)
@@ -52,8 +80,9 @@ ModalCard::ModalCard(const QString &identifier, QWidget *content, bool movable, 
     // The screen draws on the card's fill, so its own background must stay unpainted (or its corners
     // would poke out of the rounding).
     content->setAutoFillBackground(false);
-    // The screen holds the focus while it is the top modal, so its own key handling sees the keys.
-    if (content->focusPolicy() == Qt::NoFocus)
+    // The screen holds the focus while it is the top modal, so its own key handling sees the keys. A
+    // screen with a focus proxy passes its policy on to the proxy: that control keeps its own.
+    if (!content->focusProxy() && content->focusPolicy() == Qt::NoFocus)
         content->setFocusPolicy(Qt::ClickFocus);
 }
 

@@ -30,6 +30,13 @@ public:
     QWidget *content() const { return m_content; }
     bool isMovable() const { return m_movable; }
 
+    // Gives the screen the keyboard focus as it opens: at the control it names as its focus proxy (the
+    // field to type into, the default button), else at its first Tab stop, else the screen itself. The
+    // focus arrives as by the Tab key, so a field selects its text and a button shows its focus ring.
+    void focusFirstControl();
+    // Tab past the screen's last control comes round to its first, Shift-Tab past the first to its last.
+    void wrapTabFocus(bool forward);
+
     // The card's rectangle in the parent's coordinates, without the shadow margin.
     QRect panelRect() const;
     void setPanelRect(const QRect &rect);
@@ -49,6 +56,8 @@ protected:
 
 private:
     const QPixmap &shadow();
+    // The screen's controls that the Tab key visits, in its order.
+    QList<QWidget *> tabStops() const;
 
     QString m_identifier;
     QWidget *m_content;

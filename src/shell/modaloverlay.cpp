@@ -11,22 +11,6 @@
 
 namespace tarvel {
 
-namespace {
-
-// Keys go to the top modal: its first control that takes the Tab key, else the screen itself.
-void focusFirstControl(QWidget *screen) {
-    for (QWidget *widget = screen->nextInFocusChain(); widget && widget != screen;
-         widget = widget->nextInFocusChain()) {
-        if (screen->isAncestorOf(widget) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) {
-            widget->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
-    screen->setFocus(Qt::OtherFocusReason);
-}
-
-} // namespace
-
 ModalOverlay::ModalOverlay(QWidget *layer, ModalCard *host, const QString &identifier, QWidget *content,
                            QSize size, bool movable, bool darkAppearance)
     : QObject(layer)
@@ -72,7 +56,7 @@ void ModalOverlay::fadeIn() {
     m_backdrop->show();
     m_card->show();
     m_card->activateWindow();
-    focusFirstControl(m_card->content());
+    m_card->focusFirstControl();
     animate(0, 1, fadeInDuration, true, {});
 }
 

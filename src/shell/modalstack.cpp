@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPalette>
 #include <QWidget>
 
@@ -139,8 +140,13 @@ bool ModalStack::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::FocusIn) {
         auto *widget = qobject_cast<QWidget *>(watched);
         ModalCard *key = keyCard();
-        if (widget && key && m_layer->isAncestorOf(widget) && !key->isAncestorOf(widget) && widget != key)
-            key->content()->setFocus(Qt::OtherFocusReason);
+        if (widget && key && m_layer->isAncestorOf(widget) && !key->isAncestorOf(widget) && widget != key) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                key->wrapTabFocus(reason == Qt::TabFocusReason);
+            else
+                key->content()->setFocus(Qt::OtherFocusReason);
+        }
     }
     return false;
 }

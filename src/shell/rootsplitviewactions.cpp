@@ -30,7 +30,8 @@ std::function<void()> dismissing(ModalStack &stack, const QString &identifier) {
 
 RootSplitViewActions::RootSplitViewActions(Dependencies dependencies, QObject *parent)
     : QObject(parent)
-    , m_dependencies(std::move(dependencies)) {}
+    , m_dependencies(std::move(dependencies))
+    , m_modals(m_dependencies.modals, m_dependencies.manager) {}
 
 void RootSplitViewActions::toggleAITagging() {
     LibrarySettings settings = m_dependencies.manager.librarySettings.get();
@@ -51,7 +52,7 @@ void RootSplitViewActions::showThumbnailSettings() {
     };
     QWidget *screen = m_dependencies.screens.thumbnailSettings(m_dependencies.manager.librarySettings.get(), save,
                                                                 dismissing(m_dependencies.modals, thumbnailSettingsModal));
-    m_dependencies.modals.present(thumbnailSettingsModal, screen, ModalSize::fixed(480, 520), true);
+    m_modals.present(thumbnailSettingsModal, screen, ModalSize::fixed(480, 520), true);
 }
 
 void RootSplitViewActions::showManageTags() {
@@ -63,7 +64,7 @@ void RootSplitViewActions::showManageTags() {
                                                              if (self)
                                                                  self->confirmDeleteTag(tag);
                                                          });
-    m_dependencies.modals.present(manageTagsModal, screen, ModalSize::fixed(480, 420), true);
+    m_modals.present(manageTagsModal, screen, ModalSize::fixed(480, 420), true);
 }
 
 void RootSplitViewActions::confirmDeleteTag(const Tag &tag) {
@@ -79,7 +80,7 @@ void RootSplitViewActions::confirmDeleteTag(const Tag &tag) {
         if (manager)
             manager->deleteTag(id);
     };
-    presentConfirmation(m_dependencies.modals, std::move(prompt));
+    m_modals.presentConfirmation(std::move(prompt));
 }
 
 void RootSplitViewActions::showVisionModelRequired() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/libraryboundmodals.h"
 #include "shell/settingstab.h"
 #include "model/librarysettings.h"
 #include "model/tag.h"
@@ -20,7 +21,8 @@ class ModalStack;
 // The main window's commands around the open library's settings and tags: switching AI tagging, the
 // thumbnail quality screen, the tag manager with its delete question, and the prompt shown when a
 // command needs a downloaded vision model. Tag and thumbnail screens belong to the modal screens above
-// the shell and are plugged in as factories; without one its command does nothing.
+// the shell and are plugged in as factories; without one its command does nothing. The tag and thumbnail
+// cards are bound to the open library (LibraryBoundModals): they close when it closes.
 //
 // A main-thread object, owned by the main window.
 class RootSplitViewActions final : public QObject {
@@ -64,6 +66,7 @@ public:
 
 private:
     Dependencies m_dependencies;
+    LibraryBoundModals m_modals; // the cards about the open library
 };
 
 } // namespace tarvel

@@ -1,8 +1,16 @@
 #include "shell/singleinstance.h"
 
+#include "platform/console.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace tarvel {
@@ -11,34 +19,77 @@ namespace {
 
 constexpr int handOverTimeoutMs = 2000;
 constexpr qint64 maximumMessageSize = 64 * 1024;
+// How often a launch that found the lock taken looks again.
+constexpr unsigned long lockRetryMs = 50;
+
+// Beside the socket: a plain name lives in the temporary folder, as the local server puts its socket there.
+QString lockPath(const QString &name) {
+    const QString socketPath = QDir::isAbsolutePath(name) ? name : QDir(QDir::tempPath()).filePath(name);
+    return socketPath + QStringLiteral(".lock");
+}
 
 } // namespace
 
 QString SingleInstance::defaultName() { return QStringLiteral("tarvel-%1").arg(::getuid()); }
 
-SingleInstance::SingleInstance(QString name, QObject *parent)
+SingleInstance::SingleInstance(QString name, std::chrono::milliseconds lockWait, QObject *parent)
     : QObject(parent)
-    , m_name(std::move(name)) {}
+    , m_name(std::move(name))
+    , m_lockWait(lockWait) {}
 
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::isListening() const { return m_server && m_server->isListening(); }
 
 bool SingleInstance::handOverOrListen(const QList<QUrl> &urls) {
+    // The instance that holds the lock may be starting (not listening yet) or ending (listening no more):
+    // look for it until it answers or lets the lock go.
+    const QDeadlineTimer deadline(m_lockWait);
+    while (true) {
+        if (handOver(urls))
+            return true;
+        if (tryLock()) {
+            listen();
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            Console::print(QStringLiteral("⚠️ Tarvel is still running and does not answer; not starting a second "
+                                          "instance"));
+            return true;
+        }
+        QThread::msleep(lockRetryMs);
+    }
+}
+
+bool SingleInstance::handOver(const QList<QUrl> &urls) const {
     QLocalSocket socket;
     socket.connectToServer(m_name);
-    if (socket.waitForConnected(handOverTimeoutMs)) {
-        QByteArray message;
-        for (const QUrl &url : urls)
-            message += url.toEncoded() + '\n';
-        message += '\n'; // an empty line ends the message
-        socket.write(message);
-        socket.waitForBytesWritten(handOverTimeoutMs);
-        socket.disconnectFromServer();
-        return true;
-    }
+    if (!socket.waitForConnected(handOverTimeoutMs))
+        return false;
+    QByteArray message;
+    for (const QUrl &url : urls)
+        message += url.toEncoded() + '\n';
+    message += '\n'; // an empty line ends the message
+    socket.write(message);
+    socket.waitForBytesWritten(handOverTimeoutMs);
+    socket.disconnectFromServer();
+    return true;
+}
 
-    // No instance answers: a socket file left by a crashed one is stale.
+bool SingleInstance::tryLock() {
+    // Close-on-exec, so that no child process (an inference server) keeps the lock after we are gone. The
+    // descriptor is never closed: the lock is released as the process ends, after everything else.
+    const int fd = ::open(QFile::encodeName(lockPath(m_name)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true; // no lock can be had here (a read-only folder): run unguarded rather than not at all
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    ::close(fd);
+    return false;
+}
+
+void SingleInstance::listen() {
+    // No instance answers and we hold the lock: a socket file left by a crashed one is stale.
     QLocalServer::removeServer(m_name);
     m_server = new QLocalServer(this);
     // Only this user may hand links to the running instance.
@@ -66,7 +117,6 @@ bool SingleInstance::handOverOrListen(const QList<QUrl> &urls) {
             });
         }
     });
-    return false;
 }
 
 QList<QUrl> SingleInstance::urlsFromArguments(const QStringList &arguments) {

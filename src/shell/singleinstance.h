@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
+
 class QLocalServer;
 
 namespace tarvel {
@@ -12,6 +14,11 @@ namespace tarvel {
 // Keeps Tarvel to one running instance per user. The first instance listens on a local socket that only
 // its user can reach; a later launch hands its links ("tarvel:" URLs, possibly none) to it and exits, and
 // the running instance brings its window to the front.
+//
+// The instance also holds a lock (an advisory lock on a file beside the socket) from the moment it decides
+// to run until its process has ended: the socket goes while the process winds down, and a launch in that
+// time waits for the lock instead of opening the same library a second time. A launch that neither reaches
+// a running instance nor gets the lock within its lock wait (ten seconds) does not start.
 //
 // A main-thread object.
 class SingleInstance final : public QObject {
@@ -21,11 +28,16 @@ public:
     // The user's socket name; tests pass their own.
     static QString defaultName();
 
-    explicit SingleInstance(QString name = defaultName(), QObject *parent = nullptr);
+    static constexpr std::chrono::milliseconds defaultLockWait{10000};
+
+    explicit SingleInstance(QString name = defaultName(), std::chrono::milliseconds lockWait = defaultLockWait,
+                            QObject *parent = nullptr);
+    // Stops listening; the lock stays with the process until it ends.
     ~SingleInstance() override;
 
     // When an instance is already running, sends it `urls` and returns true (this process should then
-    // exit). Otherwise starts listening and returns false.
+    // exit); also true, after printing why, when another instance holds the lock past the lock wait.
+    // Otherwise takes the lock, starts listening and returns false.
     bool handOverOrListen(const QList<QUrl> &urls);
     bool isListening() const;
 
@@ -37,7 +49,13 @@ signals:
     void urlsReceived(const QList<QUrl> &urls);
 
 private:
+    bool handOver(const QList<QUrl> &urls) const;
+    // Takes the lock without waiting; false while another process holds it.
+    bool tryLock();
+    void listen();
+
     QString m_name;
+    std::chrono::milliseconds m_lockWait;
     QLocalServer *m_server = nullptr;
 };
 

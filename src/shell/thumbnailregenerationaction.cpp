@@ -12,7 +12,8 @@ namespace tarvel {
 
 ThumbnailRegenerationAction::ThumbnailRegenerationAction(Dependencies dependencies, QObject *parent)
     : QObject(parent)
-    , m_dependencies(dependencies) {}
+    , m_dependencies(dependencies)
+    , m_modals(m_dependencies.modalStack, m_dependencies.libraryManager) {}
 
 ThumbnailProgressPanel *ThumbnailRegenerationAction::progressPanel() const { return m_progressPanel; }
 
@@ -32,7 +33,7 @@ void ThumbnailRegenerationAction::regenerateThumbnails() {
         if (self)
             self->startThumbnailRegeneration();
     };
-    presentConfirmation(m_dependencies.modalStack, std::move(prompt));
+    m_modals.presentConfirmation(std::move(prompt));
 }
 
 void ThumbnailRegenerationAction::startThumbnailRegeneration() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/libraryboundmodals.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,7 +17,8 @@ class ModalStack;
 class ThumbnailProgressPanel;
 
 // The "Regenerate Thumbnails" command: asks first (it can take a while), then makes every thumbnail of
-// the open library again behind a progress card, which closes when the work is done.
+// the open library again behind a progress card, which closes when the work is done. The question is bound
+// to the library it was asked in: answered after a switch, it regenerates nothing.
 //
 //   ThumbnailRegenerationAction regeneration({libraryManager, window.modalStack(), AppState::shared(), clock});
 //   connect(menu.regenerateThumbnails, &QAction::triggered, &regeneration,
@@ -56,6 +59,7 @@ private:
     static QCoro::Task<void> regenerate(QPointer<ThumbnailRegenerationAction> self, LibraryManager *manager);
 
     Dependencies m_dependencies;
+    LibraryBoundModals m_modals; // the cards about the open library
     QPointer<ThumbnailProgressPanel> m_progressPanel;
     bool m_isRegenerating = false;
 };

@@ -161,5 +161,23 @@ TEST(TextRecognizer, reads_rendered_text_and_ignores_an_empty_image) {
     EXPECT_EQ(recognizer.recognizeText(stripes()), std::nullopt);
 }
 
+// A quitting application must not wait for a page that takes the engine a minute: the check is asked
+// before the engine starts and by the engine itself while it reads, and a yes ends the reading unread.
+TEST(TextRecognizer, a_cancellation_check_is_asked_while_the_engine_reads_and_a_yes_stops_it) {
+    TextRecognizer recognizer;
+    const QImage page = textImage(QStringLiteral("Checkout Total"));
+    int checks = 0;
+    EXPECT_EQ(recognizer.recognizeText(page, [&checks] { return ++checks < 0; }), QStringLiteral("Checkout Total"))
+        << "a check that never says yes changes nothing";
+    EXPECT_GE(checks, 3) << "asked before the start, by the engine, and after it";
+
+    for (const int noes : {0, 1}) {
+        int asked = 0;
+        EXPECT_EQ(recognizer.recognizeText(page, [&] { return ++asked > noes; }), std::nullopt) << noes;
+        EXPECT_LE(asked, noes + 2) << "the engine stopped at the first yes";
+    }
+    EXPECT_EQ(recognizer.recognizeText(page), QStringLiteral("Checkout Total")) << "the engine reads again after";
+}
+
 } // namespace
 } // namespace tarvel::test

@@ -44,15 +44,21 @@ struct AppDelegateFixture : ::testing::Test {
         steps.updateMenuState = [this] { calls << QStringLiteral("menu state"); };
         steps.logTermination = [this] { calls << QStringLiteral("log end"); };
         steps.stopCaptureBridge = [this] { calls << QStringLiteral("stop bridge"); };
+        steps.cancelBackgroundWork = [this] { calls << QStringLiteral("cancel work"); };
         steps.stopInferenceServers = [this]() -> QCoro::Task<void> {
             calls << QStringLiteral("stop servers");
             co_return;
+        };
+        steps.waitForBackgroundWork = [this] {
+            calls << QStringLiteral("wait for work");
+            return backgroundWorkEnds;
         };
         return steps;
     }
 
     NotificationCenter notifications;
     QStringList calls;
+    bool backgroundWorkEnds = true;
 };
 
 TEST_F(AppDelegateFixture, launch_shows_the_window_before_the_library_opens_and_announces_the_resolution_once) {
@@ -93,11 +99,16 @@ TEST_F(AppDelegateFixture, only_a_tarvel_link_in_any_case_brings_the_window_to_t
     EXPECT_EQ(calls, QStringList{QStringLiteral("front")});
 }
 
-TEST_F(AppDelegateFixture, termination_logs_then_stops_the_bridge_and_the_servers) {
-    AppDelegate delegate(notifications, recordingSteps());
-    QCoro::waitFor(delegate.terminate());
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("log end"), QStringLiteral("stop bridge"),
-                                  QStringLiteral("stop servers")}));
+TEST_F(AppDelegateFixture, termination_cancels_the_background_work_before_the_servers_stop_and_waits_for_it_last) {
+    for (const bool ends : {true, false}) {
+        calls.clear();
+        backgroundWorkEnds = ends;
+        AppDelegate delegate(notifications, recordingSteps());
+        EXPECT_EQ(QCoro::waitFor(delegate.terminate()), ends) << "whether the process may wait for the rest";
+        EXPECT_EQ(calls, (QStringList{QStringLiteral("log end"), QStringLiteral("stop bridge"),
+                                      QStringLiteral("cancel work"), QStringLiteral("stop servers"),
+                                      QStringLiteral("wait for work")}));
+    }
 }
 
 // ---- Which library start-up opens ----

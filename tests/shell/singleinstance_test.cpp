@@ -1,9 +1,12 @@
 #include "shell/singleinstance.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace tarvel;
 
@@ -27,6 +30,20 @@ TEST(SingleInstance, a_second_launch_hands_its_links_to_the_first_and_stops) {
     EXPECT_TRUE(third.handOverOrListen({}));
     ASSERT_TRUE(received.wait(3000));
     EXPECT_TRUE(received.last().first().value<QList<QUrl>>().isEmpty()) << "a plain second launch";
+}
+
+// An instance that is ending has stopped listening but still holds the lock until its process is gone: a
+// launch then must not start beside it.
+TEST(SingleInstance, a_launch_that_finds_the_lock_held_and_nobody_listening_does_not_start) {
+    QTemporaryDir folder;
+    const QString name = folder.filePath(QStringLiteral("tarvel-test"));
+    auto ending = std::make_unique<SingleInstance>(name);
+    ASSERT_FALSE(ending->handOverOrListen({}));
+    ending.reset(); // listening no more; its lock stays with this process
+
+    SingleInstance late(name, std::chrono::milliseconds(300));
+    EXPECT_TRUE(late.handOverOrListen({})) << "told to exit";
+    EXPECT_FALSE(late.isListening());
 }
 
 TEST(SingleInstance, only_arguments_with_a_scheme_count_as_links) {

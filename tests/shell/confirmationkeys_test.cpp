@@ -1,0 +1,100 @@
+// The keyboard on a confirmation card opened through the modal stack: the focus ring marks the button that
+// Return presses, Space presses the focused button, and Tab moves between the card's two buttons only.
+
+#include "shell/confirmationprompt.h"
+#include "shell/modalcard.h"
+#include "shell/modalstack.h"
+#include "design/confirmationmodal.h"
+#include "design/tarvelbutton.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tarvel;
+
+namespace {
+
+const QString identifier = QStringLiteral("TarvelEmptyTrashConfirm");
+
+struct KeysCase {
+    const char *label;
+    QList<int> moves; // Qt::Key_Tab or Qt::Key_Backtab, pressed first
+    int key;          // then this one
+    QString focusedBeforeKey;
+    bool confirms;
+};
+
+void PrintTo(const KeysCase &keys, std::ostream *out) { *out << keys.label; }
+
+class ConfirmationKeys : public ::testing::TestWithParam<KeysCase> {
+protected:
+    void SetUp() override {
+        window.resize(1000, 700);
+        underneath = new QLineEdit(&window); // the window's own control, which the card keeps the keys from
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        stack = new ModalStack(&window);
+
+        ConfirmationPrompt prompt;
+        prompt.identifier = identifier;
+        prompt.title = QStringLiteral("Empty trash");
+        prompt.message = QStringLiteral("This will permanently delete 2 asset(s). This action cannot be undone.");
+        prompt.confirmTitle = QStringLiteral("Empty Trash");
+        prompt.confirmVariant = TarvelButtonVariant::danger;
+        prompt.iconName = QStringLiteral("trash");
+        prompt.confirmAction = [this] { confirmed = true; };
+        presentConfirmation(*stack, std::move(prompt));
+        ASSERT_TRUE(stack->contains(identifier));
+    }
+
+    static QString focusedName() {
+        const QWidget *focused = QApplication::focusWidget();
+        return focused ? focused->objectName() : QStringLiteral("(none)");
+    }
+
+    QWidget window;
+    QLineEdit *underneath = nullptr;
+    ModalStack *stack = nullptr; // owned by the window
+    bool confirmed = false;
+};
+
+TEST_P(ConfirmationKeys, return_presses_the_default_button_and_space_the_focused_one) {
+    const KeysCase &keys = GetParam();
+    EXPECT_EQ(focusedName(), QStringLiteral("confirm")) << "the card opens with its default button focused";
+    for (const int move : keys.moves) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (move == Qt::Key_Backtab)
+            QTest::keyClick(focused, Qt::Key_Tab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    EXPECT_EQ(focusedName(), keys.focusedBeforeKey);
+    EXPECT_FALSE(underneath->hasFocus());
+
+    const QPointer<ModalCard> card = stack->card(identifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(keys.key));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 5000)) << "the card closed";
+    EXPECT_EQ(confirmed, keys.confirms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptyTrash, ConfirmationKeys,
+    ::testing::Values(
+        KeysCase{"return_at_once", {}, Qt::Key_Return, QStringLiteral("confirm"), true},
+        KeysCase{"space_at_once", {}, Qt::Key_Space, QStringLiteral("confirm"), true},
+        KeysCase{"escape", {}, Qt::Key_Escape, QStringLiteral("confirm"), false},
+        KeysCase{"tab_then_space", {Qt::Key_Tab}, Qt::Key_Space, QStringLiteral("cancel"), false},
+        KeysCase{"shift_tab_then_space", {Qt::Key_Backtab}, Qt::Key_Space, QStringLiteral("cancel"), false},
+        KeysCase{"tab_then_return", {Qt::Key_Tab}, Qt::Key_Return, QStringLiteral("cancel"), true},
+        KeysCase{"tab_twice_then_space", {Qt::Key_Tab, Qt::Key_Tab}, Qt::Key_Space, QStringLiteral("confirm"), true}),
+    [](const ::testing::TestParamInfo<KeysCase> &info) { return std::string(info.param.label); });
+
+} // namespace
