@@ -54,15 +54,6 @@ Outcome writeDecoded(const QString &base64, const QString &destination) {
     return destination;
 }
 
-// The capture inbox keeps its decoded file until the import succeeds, so it is copied, never moved.
-Outcome copyDecoded(const QString &source, const QString &destination) {
-    QFile::remove(destination);
-    QFile file(source);
-    if (!file.copy(destination))
-        return Error{QStringLiteral("Could not copy the capture's content: ") + file.errorString()};
-    return destination;
-}
-
 // A data URL's media type and content: "data:[<type>][;base64],<data>".
 struct DataURLContent {
     QString mimeType;
@@ -230,15 +221,12 @@ std::optional<QByteArray> CaptureContent::decodeBase64(QByteArray text) {
     return std::move(plain.decoded);
 }
 
-QCoro::Task<Outcome> CaptureContent::materialize(WebCapturePayload payload, QString folder, Limits limits,
-                                                 std::optional<QString> decodedContentPath) {
-    if (decodedContentPath || (payload.blobBase64 && !payload.blobBase64->isEmpty())) {
+QCoro::Task<Outcome> CaptureContent::materialize(WebCapturePayload payload, QString folder, Limits limits) {
+    if (payload.blobBase64 && !payload.blobBase64->isEmpty()) {
         const QString destination = destinationIn(folder, payload, payload.mimeType, payload.fileNameHint,
                                                   fallbackExtension(payload, "png"));
         QFuture<Outcome> written =
-            decodedContentPath
-                ? QtConcurrent::run(&blobDecodeQueue(), copyDecoded, *decodedContentPath, destination)
-                : QtConcurrent::run(&blobDecodeQueue(), writeDecoded, *payload.blobBase64, destination);
+            QtConcurrent::run(&blobDecodeQueue(), writeDecoded, *payload.blobBase64, destination);
         Outcome outcome = co_await written;
         co_return outcome;
     }

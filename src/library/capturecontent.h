@@ -30,11 +30,9 @@ public:
     // The file's path, a capture error, or a file-system error passed on unchanged.
     using Outcome = std::variant<QString, CaptureImportError, Error>;
 
-    // Writes the content into `folder`, which must exist, under a name made by CaptureFileNaming. Content
-    // already decoded into a file (`decodedContentPath`) is copied and named as Base64 content would be.
-    // Run it on a thread with an event loop (the main thread); it resumes there.
-    static QCoro::Task<Outcome> materialize(WebCapturePayload payload, QString folder, Limits limits,
-                                            std::optional<QString> decodedContentPath = {});
+    // Writes the content into `folder`, which must exist, under a name made by CaptureFileNaming. Run it
+    // on a thread with an event loop (the main thread); it resumes there.
+    static QCoro::Task<Outcome> materialize(WebCapturePayload payload, QString folder, Limits limits);
 
     // Base64 text with characters outside the alphabet (line breaks, spaces) skipped; none when what is
     // left does not decode or decodes to nothing.

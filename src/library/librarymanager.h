@@ -3,7 +3,6 @@
 #include "library/assetprocessingstate.h"
 #include "library/captureimportresult.h"
 #include "library/duplicatefinder.h"
-#include "media/duplicategroup.h"
 #include "library/importoptions.h"
 #include "library/importservices.h"
 #include "library/libraryservices.h"
@@ -12,14 +11,15 @@
 #include "library/trackedtask.h"
 #include "library/visionerror.h"
 #include "library/visioninferencecontrol.h"
+#include "media/duplicategroup.h"
 #include "model/asset.h"
 #include "model/folder.h"
 #include "model/library.h"
-#include "model/webcapturepayload.h"
 #include "model/librarysettings.h"
 #include "model/smartcollection.h"
 #include "model/tag.h"
 #include "model/tagcolor.h"
+#include "model/webcapturepayload.h"
 #include "platform/cancellationtoken.h"
 #include "platform/delayedworkitem.h"
 #include "platform/observable.h"
@@ -236,10 +236,12 @@ public:
     // Prints the vision server's state and its last output lines, headed by `context`.
     QCoro::Task<void> logVisionDiagnostics(QString context);
     // Analyses one asset with the vision model and applies the result; the outcome shows in its state.
-    // `loopToken` is the token of the loop that runs it: an analysis its cancellation interrupts ends quietly.
+    // `loopToken` is the token of the loop that runs it: an analysis its cancellation interrupts ends
+    // quietly.
     QCoro::Task<void> processVisionAsset(Asset asset, CancellationToken loopToken);
     // The analysis of the image file, bounded by perAssetVisionTimeout.
-    QCoro::Task<VisionInferenceControl::Analysis> analyzeWithTimeout(QUrl imageFile, CancellationToken loopToken);
+    QCoro::Task<VisionInferenceControl::Analysis> analyzeWithTimeout(QUrl imageFile,
+                                                                     CancellationToken loopToken);
     // Schedules a retry of a failed analysis when the error is passing and attempts remain (the asset is
     // then queued again and true comes back); false when the failure is final.
     bool handleVisionFailure(const Uuid &assetID, const VisionError &error);
@@ -278,7 +280,8 @@ public:
     // stops when the library closes. Does nothing without files or without an open library. A caller that
     // tells the user about failures passes `onFailure`, called for each file that failed, with the reason.
     using ImportFailureHandler = std::function<void(const QUrl &file, const QString &reason)>;
-    QCoro::Task<void> importFiles(QList<QUrl> locations, ImportOptions options, ImportFailureHandler onFailure = {});
+    QCoro::Task<void> importFiles(QList<QUrl> locations, ImportOptions options,
+                                  ImportFailureHandler onFailure = {});
     // importAsset without a result: a failure becomes a console line and a call of `onFailure`.
     QCoro::Task<void> importSingleFile(QUrl file, ImportOptions options, ImportFailureHandler onFailure = {});
     // Imports one file into the open library (copy, thumbnails, palette, database row), appends the new
@@ -293,11 +296,8 @@ public:
     // Imports one capture from the browser extension into the open library: its content becomes a file
     // (Base64 decoded off the main thread, or the media address fetched within limits), which is imported
     // with the page's address, title and caption; the new asset is queued for analysis when AI tagging is
-    // on. Fails with libraryUnavailable while no library is open and ready for captures. Content the
-    // capture inbox already decoded into a file comes as `decodedContentPath` (the payload then carries no
-    // Base64); that file is copied, not taken, so a failed import can be tried again.
-    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload,
-                                                          std::optional<QString> decodedContentPath = {});
+    // on. Fails with libraryUnavailable while no library is open and ready for captures.
+    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload);
 
     // ---- Thumbnails ----
     using RegenerationProgress = std::function<void(qint64 done, qint64 total)>;

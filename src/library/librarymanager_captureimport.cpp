@@ -41,14 +41,6 @@ ImportOptions captureImportOptions(const WebCapturePayload &payload) {
 }
 
 // Content the capture inbox decoded into a file stands in for the payload's own.
-std::optional<WebCaptureContractError> validationError(const WebCapturePayload &payload,
-                                                       bool hasDecodedContent) {
-    std::optional<WebCaptureContractError> error = payload.validate();
-    if (error && hasDecodedContent && error->code == WebCaptureErrorCode::missingContent)
-        return std::nullopt;
-    return error;
-}
-
 CaptureImportResult toImportResult(CaptureContent::Outcome outcome) {
     if (auto *error = std::get_if<CaptureImportError>(&outcome))
         return *error;
@@ -57,12 +49,10 @@ CaptureImportResult toImportResult(CaptureContent::Outcome outcome) {
 
 } // namespace
 
-QCoro::Task<CaptureImportResult> LibraryManager::importCapturePayload(WebCapturePayload payload,
-                                                                     std::optional<QString> decodedContentPath) {
+QCoro::Task<CaptureImportResult> LibraryManager::importCapturePayload(WebCapturePayload payload) {
     if (!captureImportsReady.get() || !currentLibrary.get())
         co_return CaptureImportError::libraryUnavailable();
-    if (const std::optional<WebCaptureContractError> invalid =
-            validationError(payload, decodedContentPath.has_value()))
+    if (const std::optional<WebCaptureContractError> invalid = payload.validate())
         co_return CaptureImportError::invalidPayload(invalid->message);
 
     const std::optional<QString> folder = makeCaptureFolder();
@@ -72,7 +62,7 @@ QCoro::Task<CaptureImportResult> LibraryManager::importCapturePayload(WebCapture
     const auto removeFolder = qScopeGuard([path = *folder] { QDir(path).removeRecursively(); });
 
     const QPointer<LibraryManager> self(this);
-    QCoro::Task<CaptureContent::Outcome> materializing = CaptureContent::materialize(payload, *folder, {}, decodedContentPath);
+    QCoro::Task<CaptureContent::Outcome> materializing = CaptureContent::materialize(payload, *folder, {});
     CaptureContent::Outcome content = co_await materializing;
     if (!self)
         co_return CaptureImportError::libraryUnavailable();

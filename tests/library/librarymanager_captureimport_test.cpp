@@ -111,26 +111,6 @@ TEST_F(CaptureImportTest, a_capture_becomes_an_asset_with_its_page_and_caption) 
     EXPECT_TRUE(captureFolderEntries().isEmpty());
 }
 
-TEST_F(CaptureImportTest, content_already_decoded_into_a_file_is_imported_as_base64_content_and_kept) {
-    openNewLibrary(QStringLiteral("Decoded"));
-    const QString decoded = writeFlatImage(QStringLiteral("inbox-content"), {30, 20}, Qt::green);
-    WebCapturePayload payload = pngCapture(QStringLiteral("abc-2"));
-    payload.blobBase64.reset();
-    payload.mimeType = QStringLiteral("image/png");
-    const CaptureImportResult result =
-        blockingWait(manager->importCapturePayload(payload, decoded), std::chrono::seconds(20));
-    ASSERT_TRUE(result.ok()) << result.errorMessage().toStdString();
-    EXPECT_EQ(result.asset().name, QStringLiteral("visible_screenshot-abc-2"));
-    EXPECT_EQ(result.asset().width, 30);
-    EXPECT_TRUE(QFile::exists(decoded)); // the inbox's, for a retry
-
-    payload.captureID = QStringLiteral("abc-3");
-    const CaptureImportResult missing =
-        blockingWait(manager->importCapturePayload(payload, folder.filePath(QStringLiteral("gone"))),
-                     std::chrono::seconds(20));
-    EXPECT_FALSE(missing.ok());
-}
-
 TEST_F(CaptureImportTest, media_addresses_are_read_within_limits) {
     openNewLibrary(QStringLiteral("Media"));
     const QString png = writeFlatImage(QStringLiteral("page.png"), {20, 10}, Qt::blue);
