@@ -200,6 +200,13 @@ QCoro::Task<CaptureEnqueueResult> CaptureInboxService::handleStitchFrame(WebCapt
     QCoro::Task<CaptureEnqueueResult> queueing =
         enqueueOnActor(WebCaptureRequestBody::fromPayload(std::move(*stitched)));
     CaptureEnqueueResult queued = co_await queueing;
+    if (queued.status == CaptureEnqueueStatus::notSaved && !m_stitchBuffers.contains(group)) {
+        // The extension sends this frame again: the group waits for it, so that it completes the page once
+        // more instead of starting a group that never fills.
+        StitchBuffer waiting = complete;
+        waiting.frames.removeOne(payload);
+        m_stitchBuffers.insert(group, waiting);
+    }
     co_return queued;
 }
 

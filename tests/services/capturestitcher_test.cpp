@@ -7,6 +7,7 @@
 #include "services/captureinboxservice.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QScopeGuard>
@@ -174,6 +175,33 @@ TEST(CaptureInboxStitching, frames_are_held_until_the_group_is_complete_then_que
     ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 1; }));
     EXPECT_EQ(importer.imported[0].captureID, last.captureID);
     EXPECT_EQ(importer.imported[0].height, 120);
+}
+
+TEST(CaptureInboxStitching, a_page_that_cannot_be_saved_is_stitched_again_when_its_last_frame_is_resent) {
+    QTemporaryDir folder;
+    ManualClock clock;
+    NotificationCenter notifications;
+    FakeCaptureImporter importer;
+    importer.libraryOpen = false;
+    const QString blocked = folder.filePath(QStringLiteral("blocked"));
+    QFile blocker(blocked); // a file where the inbox's folder goes
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    CaptureInboxService inbox({clock, notifications, importer, blocked + QStringLiteral("/inbox.json")});
+    const QList<WebCapturePayload> frames = threeFrames();
+    blockingWait(inbox.enqueueCapture(frames[0]));
+    blockingWait(inbox.enqueueCapture(frames[1]));
+    EXPECT_EQ(blockingWait(inbox.enqueueCapture(frames[2])).status, CaptureEnqueueStatus::notSaved);
+    EXPECT_TRUE(blockingWait(inbox.state()).pending.isEmpty());
+
+    ASSERT_TRUE(QFile::remove(blocked));
+    const CaptureEnqueueResult resent = blockingWait(inbox.enqueueCapture(frames[2]));
+    EXPECT_EQ(resent.status, CaptureEnqueueStatus::queued);
+    ASSERT_TRUE(waitUntil([&] { return !blockingWait(inbox.isProcessing()); }));
+    const CaptureInboxState after = blockingWait(inbox.state());
+    ASSERT_EQ(after.pending.size(), 1);
+    EXPECT_EQ(after.pending[0].payload.captureID, resent.captureID);
+    EXPECT_EQ(after.pending[0].payload.height, 120);
 }
 
 TEST(CaptureInboxStitching, a_group_whose_frames_stop_coming_expires) {
