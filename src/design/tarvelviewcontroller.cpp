@@ -1,6 +1,5 @@
 #include "design/tarvelviewcontroller.h"
 
-#include "library/librarynotification.h"
 #include "platform/notificationcenter.h"
 
 namespace tarvel {
@@ -29,14 +28,6 @@ void TarvelViewController::viewDidLoad() {
 void TarvelViewController::showEvent(QShowEvent *event) {
     loadViewIfNeeded();
     QWidget::showEvent(event);
-}
-
-void TarvelViewController::observeLibraryNotifications() {
-    observe(LibraryNotification::libraryDidOpen, [this] { handleLibraryDidOpen(); });
-    observe(LibraryNotification::libraryDidClose, [this] { handleLibraryDidClose(); });
-    observe(LibraryNotification::libraryAssetsDidChange, [this] { handleAssetsDidChange(); });
-    observe(LibraryNotification::libraryFoldersDidChange, [this] { handleFoldersDidChange(); });
-    observe(LibraryNotification::libraryTagsDidChange, [this] { handleTagsDidChange(); });
 }
 
 void TarvelViewController::observe(const QString &name, std::function<void()> handler) {

@@ -10,10 +10,9 @@
 
 namespace tarvel {
 
-// The base of the sidebar, content and inspector views: one place to register notification observers
-// (setupObservers, run once when the view loads), two ways to observe that tie each observer to the
-// view's life, and empty hooks for the library notifications. After the view is destroyed no
-// notification reaches its handlers.
+// The base of views that observe notifications: one place to register observers (setupObservers, run
+// once when the view loads) and two ways to observe that tie each observer to the view's life. After the
+// view is destroyed no notification reaches its handlers.
 class TarvelViewController : public QWidget {
     Q_OBJECT
 public:
@@ -28,14 +27,6 @@ public:
     void observe(const QString &name, std::function<void()> handler);
     void observeNotification(const QString &name, std::function<void(const Notification &)> handler);
     const QList<ObserverId> &notificationObservers() const { return m_observers; }
-
-    // Runs the five hooks below for the library's notifications of the same names.
-    void observeLibraryNotifications();
-    virtual void handleLibraryDidOpen() {}
-    virtual void handleLibraryDidClose() {}
-    virtual void handleAssetsDidChange() {}
-    virtual void handleFoldersDidChange() {}
-    virtual void handleTagsDidChange() {}
 
 protected:
     // Calls setupObservers; subclasses that override it call this first.

@@ -34,7 +34,7 @@ double clampedThumbnailSize(double size) {
 
 ContentViewController::ContentViewController(LibraryManager &library, Clock &clock, UserDefaults &defaults,
                                              const AssetGridServices &gridServices, QWidget *parent)
-    : TarvelViewController(parent)
+    : LibraryViewController(parent)
     , m_library(library)
     , m_clock(clock)
     , m_defaults(defaults)

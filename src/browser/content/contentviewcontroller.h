@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/content/contentreloadpipeline.h"
-#include "design/tarvelviewcontroller.h"
+#include "browser/libraryviewcontroller.h"
 #include "model/searchfilter.h"
 #include "model/sidebaritem.h"
 #include "platform/cancellationtoken.h"
@@ -29,7 +29,7 @@ struct AssetGridServices;
 // The main content area: a title over the asset grid, showing the selected collection narrowed by the
 // search text and the filter. Every change that can alter the list only requests a reload; the pipeline
 // coalesces the requests and hands the newest result to the grid.
-class ContentViewController final : public TarvelViewController {
+class ContentViewController final : public LibraryViewController {
     Q_OBJECT
 
 public:

@@ -21,7 +21,7 @@
 namespace tarvel {
 
 SidebarViewController::SidebarViewController(SidebarServices services, QWidget *parent)
-    : TarvelViewController(parent)
+    : LibraryViewController(parent)
     , m_services(std::move(services))
     , m_dataSource(new SidebarDataSource(m_services, this)) {
     setMinimumWidth(1);

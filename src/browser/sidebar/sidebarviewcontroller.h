@@ -3,7 +3,7 @@
 #include "shell/contentpane.h"
 #include "browser/sidebar/sidebardelegates.h"
 #include "browser/sidebar/sidebarservices.h"
-#include "design/tarvelviewcontroller.h"
+#include "browser/libraryviewcontroller.h"
 #include "model/sidebaritem.h"
 
 #include <QPointer>
@@ -23,7 +23,7 @@ class SidebarOutlineView;
 // top right and a one-pixel border on the right. It keeps the outline in step with the open library
 // through the library notifications, remembers the selected collection and selects it again after a
 // rebuild, and forwards what the user asks for in the sidebar to its delegate, the shell.
-class SidebarViewController final : public TarvelViewController,
+class SidebarViewController final : public LibraryViewController,
                                     public SidebarPane,
                                     public SidebarSelectionDelegate {
     Q_OBJECT
