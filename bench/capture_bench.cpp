@@ -14,9 +14,9 @@
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"
 #include "services/capturebridgeservice.h"
-#include "services/captureimporttarget.h"
 #include "services/captureinboxservice.h"
 #include "services/captureinboxstate.h"
+#include "services/librarycaptureimporter.h"
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
@@ -157,18 +157,6 @@ qint64 residentKilobytes() {
     return 0;
 }
 
-class ManagerImporter final : public CaptureImportTarget {
-public:
-    explicit ManagerImporter(LibraryManager &manager)
-        : m_manager(manager) {}
-    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
-        return m_manager.importCapturePayload(std::move(payload));
-    }
-
-private:
-    LibraryManager &m_manager;
-};
-
 struct Fixture {
     QTemporaryDir folder;
     std::unique_ptr<AppPaths::ScopedOverride> paths;
@@ -176,7 +164,7 @@ struct Fixture {
     std::unique_ptr<LibraryStore> store;
     DatabaseManager database;
     std::unique_ptr<LibraryManager> manager;
-    std::unique_ptr<ManagerImporter> importer;
+    std::unique_ptr<LibraryCaptureImporter> importer;
     std::unique_ptr<CaptureInboxService> inbox;
     std::unique_ptr<CaptureBridgeService> bridge;
 
@@ -193,7 +181,7 @@ struct Fixture {
             SystemClock::instance(), notifications, database, *store, LibraryServices{}});
         if (!blockingWait(manager->openLibrary(*library), std::chrono::minutes(1)))
             return false;
-        importer = std::make_unique<ManagerImporter>(*manager);
+        importer = std::make_unique<LibraryCaptureImporter>(*manager);
         // An inbox in use for a while: it remembers as many imported ids as it keeps.
         CaptureInboxState used;
         for (qsizetype i = 0; i < CaptureInboxService::maxProcessedIDs; ++i)

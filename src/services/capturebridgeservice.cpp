@@ -1,11 +1,9 @@
 #include "services/capturebridgeservice.h"
 
-#include "library/librarymanager.h"
 #include "platform/apppaths.h"
 #include "platform/console.h"
 #include "platform/fileio.h"
 #include "platform/notificationcenter.h"
-#include "platform/systemclock.h"
 #include "services/capturebridgeruntimeinfo.h"
 #include "services/captureinboxservice.h"
 #include "settings/capturebridgedefaults.h"
@@ -14,17 +12,6 @@
 #include <QFileInfo>
 
 namespace tarvel {
-
-CaptureBridgeService &CaptureBridgeService::shared() {
-    static CaptureBridgeService *bridge = new CaptureBridgeService({SystemClock::instance(),
-                                                                    NotificationCenter::defaultCenter(),
-                                                                    CaptureInboxService::shared(),
-                                                                    {},
-                                                                    {},
-                                                                    defaultRuntimeFilePath(),
-                                                                    {}});
-    return *bridge;
-}
 
 QString CaptureBridgeService::defaultRuntimeFilePath() {
     const QString folder = AppPaths::applicationSupport();
@@ -38,14 +25,8 @@ CaptureBridgeService::CaptureBridgeService(Dependencies dependencies, QObject *p
     , m_runtimeFilePath(dependencies.runtimeFilePath)
     , m_port(CaptureBridgeDefaults::port)
     , m_token(CaptureBridgeDefaults::token())
-    , m_router({dependencies.clock, dependencies.inbox,
-                dependencies.makeHealthSnapshot
-                    ? dependencies.makeHealthSnapshot
-                    : std::function<HealthSnapshot()>([this] { return makeSharedHealthSnapshot(); }),
-                dependencies.hasVisionModel ? dependencies.hasVisionModel : std::function<bool()>([this] {
-                    return m_hasVisionModel && m_hasVisionModel();
-                }),
-                [this] { postStatusChange(); }, this}) {
+    , m_router({dependencies.clock, dependencies.inbox, dependencies.makeHealthSnapshot,
+                dependencies.hasVisionModel, [this] { postStatusChange(); }, this}) {
     m_thread.setObjectName(QStringLiteral("tarvel.capture.bridge"));
     m_server = new CaptureBridgeServer(m_clock, m_router, dependencies.options);
     m_server->moveToThread(&m_thread);
@@ -58,14 +39,6 @@ CaptureBridgeService::~CaptureBridgeService() {
         m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
-}
-
-void CaptureBridgeService::setHealthSources(std::function<QString()> themeMode,
-                                            std::function<QString()> accentColor,
-                                            std::function<bool()> hasVisionModel) {
-    m_themeMode = std::move(themeMode);
-    m_accentColor = std::move(accentColor);
-    m_hasVisionModel = std::move(hasVisionModel);
 }
 
 void CaptureBridgeService::startBridge(qint64 port, const QString &token) {
@@ -120,17 +93,6 @@ void CaptureBridgeService::writeRuntimeInfo() {
     if (!written)
         Console::print(QStringLiteral("⚠️ Could not write the capture bridge runtime file: ") +
                        written.error());
-}
-
-HealthSnapshot CaptureBridgeService::makeSharedHealthSnapshot() const {
-    const LibraryManager &library = LibraryManager::shared();
-    HealthSnapshot snapshot;
-    snapshot.themeMode = m_themeMode ? m_themeMode() : QStringLiteral("light");
-    snapshot.accentColor = m_accentColor ? m_accentColor() : QStringLiteral("default");
-    snapshot.libraryReady = library.currentLibrary.get().has_value() && library.isLoaded.get();
-    snapshot.captureReady = library.captureImportsReady.get() && library.currentLibrary.get().has_value();
-    snapshot.aiTaggingEnabled = library.librarySettings.get().enableAITagging;
-    return snapshot;
 }
 
 } // namespace tarvel

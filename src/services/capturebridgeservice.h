@@ -34,28 +34,20 @@ public:
         Clock &clock;
         NotificationCenter &notifications;
         CaptureInboxService &inbox;
-        // On the main thread, for a health answer that is not cached.
+        // On the main thread, for a health answer that is not cached: the library's readiness, the
+        // application's appearance and accent.
         std::function<HealthSnapshot()> makeHealthSnapshot;
-        // Off the main thread: whether a vision model is ready to use.
+        // Off the main thread: whether a vision model is ready to use; none: never.
         std::function<bool()> hasVisionModel;
         QString runtimeFilePath; // empty: no runtime file
         CaptureBridgeServer::Options options;
     };
 
-    // The application's bridge over the shared inbox and library manager; created on first use on the main
-    // thread, never destroyed. Its health answer reports the light appearance and no vision model until
-    // setHealthSources() tells it more.
-    static CaptureBridgeService &shared();
+    // The application's bridge is made by the composition root over its inbox, with this runtime file.
     static QString defaultRuntimeFilePath();
 
     explicit CaptureBridgeService(Dependencies dependencies, QObject *parent = nullptr);
     ~CaptureBridgeService() override;
-
-    // For the shared bridge: how the application's appearance ("dark" or "light") and accent colour
-    // (a raw value) are read on the main thread, and whether a vision model is available (any thread).
-    // Call before the first start.
-    void setHealthSources(std::function<QString()> themeMode, std::function<QString()> accentColor,
-                          std::function<bool()> hasVisionModel);
 
     // Stops the bridge, then listens on `port` with `token` as the bearer token. A port outside 0 to 65535
     // leaves the bridge stopped with the previous port and token.
@@ -72,14 +64,10 @@ public:
 private:
     void postStatusChange();
     void writeRuntimeInfo();
-    HealthSnapshot makeSharedHealthSnapshot() const;
 
     Clock &m_clock;
     NotificationCenter &m_notifications;
     const QString m_runtimeFilePath;
-    std::function<QString()> m_themeMode;
-    std::function<QString()> m_accentColor;
-    std::function<bool()> m_hasVisionModel;
     std::atomic<bool> m_isRunning{false};
     std::atomic<qint64> m_port;
     QString m_token;

@@ -1,6 +1,5 @@
 #include "services/captureinboxservice.h"
 
-#include "library/librarymanager.h"
 #include "platform/apppaths.h"
 #include "platform/cancellationerror.h"
 #include "platform/clock.h"
@@ -8,7 +7,6 @@
 #include "platform/fileio.h"
 #include "platform/notificationcenter.h"
 #include "platform/serialthreadpool.h"
-#include "platform/systemclock.h"
 #include "platform/taskhandle.h"
 #include "services/captureimporttarget.h"
 
@@ -38,14 +36,6 @@ CaptureEnqueueResult result(CaptureEnqueueStatus status, const QString &captureI
     return CaptureEnqueueResult{status, captureID, std::move(message), code};
 }
 
-// Imports into the application's library manager.
-class SharedLibraryImporter final : public CaptureImportTarget {
-public:
-    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
-        return LibraryManager::shared().importCapturePayload(std::move(payload));
-    }
-};
-
 // Painting a tall page takes seconds and a canvas of up to 512 MiB: one stitch at a time, away from the
 // inbox, which meanwhile answers other captures and goes on importing.
 QThreadPool &stitchQueue() {
@@ -60,13 +50,6 @@ QString contentFolderBeside(const QString &stateFilePath) {
 }
 
 } // namespace
-
-CaptureInboxService &CaptureInboxService::shared() {
-    static SharedLibraryImporter importer;
-    static CaptureInboxService *inbox = new CaptureInboxService(
-        {SystemClock::instance(), NotificationCenter::defaultCenter(), importer, defaultStateFilePath()});
-    return *inbox;
-}
 
 QString CaptureInboxService::defaultStateFilePath() {
     const QString folder = AppPaths::applicationSupport();

@@ -53,9 +53,8 @@ public:
             &CaptureStitcher::stitch;
     };
 
-    // The application's inbox, importing into LibraryManager::shared(); created on first use on the main
-    // thread, never destroyed.
-    static CaptureInboxService &shared();
+    // The application's inbox is made by the composition root, with an importer into its library manager
+    // and the state file below.
     // The state file in the Application Support folder; empty when there is none.
     static QString defaultStateFilePath();
 

@@ -1,3 +1,5 @@
+#include "support/waituntil.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -7,6 +9,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -32,38 +36,95 @@ QStringList processesMentioning(const QString &root) {
     return found;
 }
 
-// The real program under a virtual X server: it shows its window with its menus and, closed, quits
-// leaving no process of its own behind.
-TEST(TarvelProgram, starts_under_xvfb_shows_its_window_and_menus_and_quits_cleanly) {
+// The real program under a virtual X server, with its folders in `root`; `extra` is added to its
+// environment. Skips (returns false) where the program or xvfb-run is missing.
+bool startProgram(QProcess &process, const QTemporaryDir &root, const QProcessEnvironment &extra = {}) {
     const QString app = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/tarvel"));
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (!QFileInfo::exists(app) || xvfbRun.isEmpty())
-        GTEST_SKIP() << "needs the tarvel program and xvfb-run";
-
-    QTemporaryDir root;
+        return false;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path());
-    environment.insert(QStringLiteral("TARVEL_EXIT_AFTER_LAUNCH"), QStringLiteral("1"));
+    environment.insert(extra);
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-
-    QProcess process;
     process.setProcessEnvironment(environment);
     process.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1440x900x24"), app});
-    ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not quit";
-    const QString output = QString::fromUtf8(process.readAllStandardOutput());
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("window shown: yes"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("menus: File,Edit,View,Window,Help"))) << output.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(root.filePath(QStringLiteral("data/Tarvel/logs/app.log"))));
+    return true;
+}
+
+QString logText(const QTemporaryDir &root) {
+    QFile log(root.filePath(QStringLiteral("data/Tarvel/logs/app.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+// Processes of the program's run that are still there once it ended: none may outlive it.
+QStringList processesLeftBehind(const QTemporaryDir &root) {
     // Helpers of the X session end on their own within moments; a server left running would stay.
     QStringList left = processesMentioning(root.path());
     for (int attempt = 0; attempt < 30 && !left.isEmpty(); ++attempt) {
         QThread::msleep(100);
         left = processesMentioning(root.path());
     }
+    return left;
+}
+
+// The real program under a virtual X server: it shows its window with its menus and, closed, quits
+// leaving no process of its own behind.
+TEST(TarvelProgram, starts_under_xvfb_shows_its_window_and_menus_and_quits_cleanly) {
+    QTemporaryDir root;
+    QProcessEnvironment exitAfterLaunch;
+    exitAfterLaunch.insert(QStringLiteral("TARVEL_EXIT_AFTER_LAUNCH"), QStringLiteral("1"));
+    QProcess process;
+    if (!startProgram(process, root, exitAfterLaunch))
+        GTEST_SKIP() << "needs the tarvel program and xvfb-run";
+    ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not quit";
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("window shown: yes"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("menus: File,Edit,View,Window,Help"))) << output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(root.filePath(QStringLiteral("data/Tarvel/logs/app.log"))));
+    const QStringList left = processesLeftBehind(root);
     EXPECT_TRUE(left.isEmpty()) << "a child process outlived the program: " << left.join(QLatin1Char(' ')).toStdString();
 }
+
+class TarvelProgramSignal : public testing::TestWithParam<int> {};
+
+// A request to end from outside (SIGTERM from a desktop logout, SIGINT, SIGHUP) runs the same orderly
+// shut-down as Quit: the log records it, the program exits with 0 and leaves no process behind.
+TEST_P(TarvelProgramSignal, a_termination_signal_ends_the_program_through_its_orderly_shutdown) {
+    QTemporaryDir root;
+    QProcess process;
+    if (!startProgram(process, root))
+        GTEST_SKIP() << "needs the tarvel program and xvfb-run";
+    // The signals are caught before the launch is logged, so once the line is there the signal is safe.
+    ASSERT_TRUE(tarvel::test::waitUntil([&root] { return logText(root).contains(QStringLiteral("App launched")); },
+                                        std::chrono::seconds(60)))
+        << process.readAllStandardError().toStdString();
+    QString program;
+    for (const QString &pid : processesMentioning(root.path())) {
+        QFile command(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (command.open(QIODevice::ReadOnly) && command.readAll().trimmed() == "tarvel")
+            program = pid;
+    }
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_EQ(::kill(program.toInt(), GetParam()), 0);
+
+    const bool ended = process.waitForFinished(60000);
+    if (!ended)
+        ::kill(program.toInt(), SIGKILL); // so a failure leaves no program running
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(logText(root).contains(QStringLiteral("App terminating cleanly"))) << logText(root).toStdString();
+    const QStringList left = processesLeftBehind(root);
+    EXPECT_TRUE(left.isEmpty()) << "a child process outlived the program: " << left.join(QLatin1Char(' ')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, TarvelProgramSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
 
 } // namespace

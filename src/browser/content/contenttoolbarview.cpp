@@ -1,7 +1,5 @@
 #include "browser/content/contenttoolbarview.h"
 
-#include "shell/contentpane.h"
-#include "shell/mainsplitview.h"
 #include "browser/content/glassbuttonwithbadge.h"
 #include "browser/content/hoverableglassbutton.h"
 #include "browser/content/toolbarsearchbox.h"
@@ -365,30 +363,13 @@ void ContentToolbarView::setSidebarToggleInset(double inset) {
 }
 
 void ContentToolbarView::toggleSidebar() {
-    if (onToggleSidebar) {
+    if (onToggleSidebar)
         onToggleSidebar();
-        return;
-    }
-    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto *splitView = qobject_cast<MainSplitView *>(ancestor)) {
-            splitView->toggleSidebar();
-            return;
-        }
-    }
 }
 
 void ContentToolbarView::toggleInspector() {
-    if (onToggleInspector) {
+    if (onToggleInspector)
         onToggleInspector();
-        return;
-    }
-    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto *splitView = qobject_cast<MainSplitView *>(ancestor)) {
-            if (ContentPane *pane = splitView->contentPane())
-                pane->setInspectorCollapsed(!pane->isInspectorCollapsed(), true);
-            return;
-        }
-    }
 }
 
 // ---- Responsive layout ----

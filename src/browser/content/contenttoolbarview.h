@@ -63,7 +63,7 @@ public:
     std::function<void(double size, bool isDragging)> onThumbnailSizeChanged;
     // A filter button was clicked; `anchor` is the button, for the popover to hang from.
     std::function<void(ToolbarFilter filter, QWidget *anchor)> onFilterButtonClicked;
-    // The toggles; unset, they toggle the main window's sidebar and inspector.
+    // The toggles of the window's sidebar and inspector, handed in by the window's owner.
     std::function<void()> onToggleSidebar;
     std::function<void()> onToggleInspector;
     std::function<void()> onPreviewBack;

@@ -1,8 +1,6 @@
 #include "browser/grid/assetgridservices.h"
 
 #include "browser/grid/desktopservices.h"
-#include "browser/grid/modalstackgridprompts.h"
-#include "library/librarymanager.h"
 #include "library/thumbnailcache.h"
 #include "library/thumbnailloader.h"
 #include "platform/notificationcenter.h"
@@ -50,15 +48,16 @@ AssetGridPrompts &AssetGridPrompts::messageBoxes() {
     return prompts;
 }
 
-AssetGridServices AssetGridServices::application(QUndoStack *undoStack, SoundPlayer &sounds) {
-    return AssetGridServices{LibraryManager::shared(),
+AssetGridServices AssetGridServices::application(LibraryManager &library, AssetGridPrompts &prompts,
+                                                 QUndoStack *undoStack, SoundPlayer &sounds) {
+    return AssetGridServices{library,
                              NotificationCenter::defaultCenter(),
                              ThumbnailCache::shared(),
                              ThumbnailLoader::shared(),
                              SystemClock::instance(),
                              sounds,
                              DesktopServices::system(),
-                             ModalStackGridPrompts::mainWindow(),
+                             prompts,
                              undoStack,
                              {}};
 }

@@ -56,9 +56,10 @@ struct AssetGridServices {
     // analysis is unavailable and the user is told a model is needed.
     std::function<QCoro::Task<bool>(QSet<Uuid>)> regenerateAITags;
 
-    // The application's shared services, the main window's modal prompts, the window's undo stack and
-    // `sounds`.
-    static AssetGridServices application(QUndoStack *undoStack, SoundPlayer &sounds);
+    // The application's shared thumbnail, desktop and clock services with the library, prompts, undo stack
+    // and sounds the composition root hands in.
+    static AssetGridServices application(LibraryManager &library, AssetGridPrompts &prompts, QUndoStack *undoStack,
+                                         SoundPlayer &sounds);
 };
 
 } // namespace tarvel

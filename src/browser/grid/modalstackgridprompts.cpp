@@ -1,26 +1,12 @@
 #include "browser/grid/modalstackgridprompts.h"
 
 #include "shell/confirmationprompt.h"
-#include "shell/mainwindow.h"
 #include "shell/modalstack.h"
-
-#include <QApplication>
 
 namespace tarvel {
 
 ModalStackGridPrompts::ModalStackGridPrompts(StackFinder findStack)
     : m_findStack(std::move(findStack)) {
-}
-
-AssetGridPrompts &ModalStackGridPrompts::mainWindow() {
-    static ModalStackGridPrompts prompts([]() -> ModalStack * {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *window = qobject_cast<MainWindow *>(widget))
-                return &window->modalStack();
-        }
-        return nullptr;
-    });
-    return prompts;
 }
 
 void ModalStackGridPrompts::confirmDestructive(const QString &identifier, const QString &title,

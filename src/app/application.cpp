@@ -1,0 +1,348 @@
+#include "app/application.h"
+
+#include "browser/content/contentsplitviewcontroller.h"
+#include "browser/content/contenttoolbarview.h"
+#include "browser/content/contentviewcontroller.h"
+#include "browser/content/librarysetupview.h"
+#include "browser/grid/assetgridservices.h"
+#include "browser/sidebar/sidebarviewcontroller.h"
+#include "design/appearance.h"
+#include "design/designsystem.h"
+#include "library/librarymanager.h"
+#include "library/librarynotification.h"
+#include "library/libraryservices.h"
+#include "platform/notificationcenter.h"
+#include "platform/systemclock.h"
+#include "platform/userdefaults.h"
+#include "screens/nameentrymodal.h"
+#include "services/aiprocessingservice.h"
+#include "services/appinfo.h"
+#include "services/filelogger.h"
+#include "services/inferenceshutdown.h"
+#include "services/llamacppservice.h"
+#include "services/remoteconfigservice.h"
+#include "services/textembeddingservice.h"
+#include "settings/appsettings.h"
+#include "settings/appstate.h"
+#include "shell/backgroundwork.h"
+#include "shell/contentpane.h"
+#include "shell/diagnosticsexporter.h"
+#include "shell/initiallibrary.h"
+#include "shell/launchprobe.h"
+#include "shell/mainmenu.h"
+#include "shell/singleinstance.h"
+#include "shell/soundmanager.h"
+#include "storage/librarystore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QDesktopServices>
+#include <QMenuBar>
+#include <QStyleFactory>
+#include <QTextStream>
+#include <QUndoStack>
+
+namespace tarvel {
+
+namespace {
+
+// The capture bridge follows its settings: off stops it; on starts it, unless it already runs on the
+// same port with the same token.
+void reconcileCaptureBridge(CaptureBridgeService &bridge, const AppSettings &settings) {
+    if (!settings.webCaptureBridgeEnabled.get()) {
+        bridge.stopBridge();
+        return;
+    }
+    const qint64 port = settings.webCaptureBridgePort.get();
+    const QString token = settings.webCaptureBridgeToken.get();
+    if (bridge.isRunning() && bridge.port() == port && bridge.token() == token)
+        return;
+    bridge.startBridge(port, token);
+}
+
+// The content pane: the toolbar over the grid of the selected collection, beside the inspector; while no
+// library is open, a screen that asks for a library folder covers it.
+ContentSplitViewController &installContent(MainWindow &window, LibraryManager &library, Clock &clock,
+                                           AssetGridPrompts &prompts, QUndoStack &undoStack, LibraryStore &store,
+                                           AppSettings &settings) {
+    auto *content = new ContentSplitViewController(
+        library, clock, UserDefaults::standard(),
+        AssetGridServices::application(library, prompts, &undoStack, SoundManager::shared()));
+    content->gridViewController().setLibrarySetupScreenFactory(
+        [&store](std::function<void(const Library &)> onLibraryReady) {
+            return new LibrarySetupView(store, LibrarySetupView::chooseFolderWithDialog, std::move(onLibraryReady));
+        });
+    window.setContentView(content, content);
+    // The toolbar shows its glass or its plain controls, as the setting says.
+    ContentToolbarView &toolbar = content->gridViewController().toolbarView();
+    toolbar.setUseGlassControls(settings.useGlassControls.get());
+    settings.useGlassControls.observe(&toolbar, [&toolbar](bool glass) { toolbar.setUseGlassControls(glass); });
+    return *content;
+}
+
+// The sidebar, with the cards that tell of updates and models, shown in the window's sidebar pane.
+void installSidebar(MainWindow &window, LibraryManager &library, AppSettings &settings, Clock &clock,
+                    QUndoStack &undoStack, SidebarWindowDelegate &delegate) {
+    SidebarCardSources cards;
+    cards.latestVersion = [] { return RemoteConfigService::shared().latestVersion.get(); };
+    cards.updateURL = [] { return RemoteConfigService::shared().updateUrl.get(); };
+    cards.appVersion = AppInfo::version();
+    cards.hasDownloadedModels = [] { return !LlamaCppService::shared().downloadedModels().isEmpty(); };
+    auto *sidebar =
+        new SidebarViewController({library, settings, clock, SoundManager::shared(), &undoStack, {}, cards});
+    sidebar->setDelegate(&delegate);
+    window.setSidebarView(sidebar, sidebar);
+}
+
+} // namespace
+
+void Application::configureProcess() {
+    QApplication::setApplicationName(QStringLiteral("Tarvel"));
+    QApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("tarvel"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    installDesignSystem(AppSettings::shared());
+}
+
+Application::Application(SingleInstance &instance)
+    : m_notifications(NotificationCenter::defaultCenter())
+    , m_clock(SystemClock::instance())
+    , m_settings(AppSettings::shared())
+    , m_libraryStore(LibraryStore::shared())
+    , m_visionServer(LlamaCppService::shared())
+    , m_embeddingServer(TextEmbeddingService::shared())
+    , m_remoteConfig(RemoteConfigService::shared())
+    , m_visionInference(m_visionServer)
+    , m_embeddingSearch(m_embeddingServer)
+    , m_library(LibraryManager::shared())
+    , m_captureImporter(m_library)
+    , m_captureInbox({m_clock, m_notifications, m_captureImporter, CaptureInboxService::defaultStateFilePath()})
+    , m_captureBridge({m_clock, m_notifications, m_captureInbox, [this] { return captureHealth(); },
+                       [] { return false; }, CaptureBridgeService::defaultRuntimeFilePath(), {}})
+    , m_window({m_clock, m_notifications, [this] { return LibraryReadiness::of(m_library); }})
+    , m_undoStack(*new QUndoStack(&m_window))
+    , m_menu(*new MainMenu(m_window.menuBar(),
+                           {[this] { return m_library.isLoaded.get(); },
+                            [this] { return m_libraryStore.recentLibraries(); }},
+                           &m_window))
+    , m_screenPresenters(m_window.modalStack())
+    , m_libraryActions({m_library, m_libraryStore, m_window.modalStack(), LibraryActions::Choosers::fileDialogs(&m_window),
+                        {{}, {}, [this](SettingsTab tab) { m_settingsPanel.show(tab); }},
+                        [this] { m_menu.updateMenuState(); }})
+    , m_settingsPanel({m_window.modalStack(), m_notifications, [this] { m_libraryActions.createNewLibrary(); },
+                       [this](const Library &library) { m_libraryActions.showEditLibraryModal(library); },
+                       [this](const Library &library, int fileCount) {
+                           m_libraryActions.confirmDeleteLibrary(library, fileCount);
+                       },
+                       [this] { return m_library.librarySettings.get(); }})
+    , m_rootActions({m_library, m_window.modalStack(), {{}, {}, [this](SettingsTab tab) { m_settingsPanel.show(tab); }}})
+    , m_folderActions({m_library, m_window.splitView(),
+                       [](NameEntryRequest request) { return new NameEntryModal(std::move(request)); }})
+    , m_thumbnailRegeneration({m_library, m_window.modalStack(), AppState::shared(), m_clock})
+    , m_gridPrompts([this] { return &m_window.modalStack(); })
+    , m_content(installContent(m_window, m_library, m_clock, m_gridPrompts, m_undoStack, m_libraryStore, m_settings))
+    , m_sidebarDelegate(m_window.splitView(), m_folderActions)
+    , m_instance(instance)
+    , m_delegate(m_notifications, launchSteps()) {
+    installLibraryServices();
+    installSidebar(m_window, m_library, m_settings, m_clock, m_undoStack, m_sidebarDelegate);
+    m_sidebarDelegate.setLibraryActions(&m_libraryActions);
+    m_sidebarDelegate.setSettingsPanel(&m_settingsPanel);
+    // The open library's tag commands: the tag filter's Manage Tags opens the tag manager.
+    m_content.onManageTagsRequested = [this] { m_rootActions.showManageTags(); };
+    ContentToolbarView &toolbar = m_content.gridViewController().toolbarView();
+    toolbar.onToggleSidebar = [this] { toggleSidebar(); };
+    toolbar.onToggleInspector = [this] { toggleInspector(); };
+
+    QObject::connect(&m_instance, &SingleInstance::urlsReceived, &m_delegate, [this](const QList<QUrl> &urls) {
+        if (!m_delegate.openURLs(urls) && urls.isEmpty())
+            m_window.bringToFront(); // a plain second launch shows the window, as a reopen does
+    });
+    // A request to end from outside (a desktop logout, Ctrl-C, the terminal closed) ends the program as
+    // Quit does. The sender waits for no answer, so the event loop ends even if the window stays open.
+    QObject::connect(&m_terminationSignals, &TerminationSignals::received, &m_window, [this] {
+        m_menu.quit->trigger();
+        QApplication::quit();
+    });
+    wireLaunchReports();
+}
+
+Application::~Application() = default;
+
+int Application::exec() {
+    m_delegate.launch();
+    const int exitCode = QApplication::exec();
+    if (!QCoro::waitFor(m_delegate.terminate()))
+        endProcessWithoutWaiting(exitCode);
+    return exitCode;
+}
+
+AppDelegate::Steps Application::launchSteps() {
+    AppDelegate::Steps steps;
+    steps.startLogging = [] {
+        logInfo(QStringLiteral("App launched v") + AppInfo::version() + QStringLiteral(" (") + AppInfo::build() +
+                    QLatin1Char(')'),
+                QStringLiteral("app"));
+    };
+    steps.reconcileCaptureBridge = [this] { reconcileCaptureBridge(m_captureBridge, m_settings); };
+    steps.fetchRemoteConfig = [this] { return m_remoteConfig.fetch(); };
+    steps.buildMenu = [this] { wireMenu(); };
+    steps.showMainWindow = [this] { m_window.showFillingScreen(); };
+    steps.bringMainWindowToFront = [this] { m_window.bringToFront(); };
+    steps.chooseInitialLibrary = [this] { return chooseInitialLibrary(m_libraryStore); };
+    // A library that fails to open at start-up is shown in an error card too.
+    steps.openLibrary = [this](Library library) { return m_libraryActions.runOpenLibraryTask(std::move(library)); };
+    steps.updateMenuState = [this] { m_menu.updateMenuState(); };
+    steps.logTermination = [] { logInfo(QStringLiteral("App terminating cleanly"), QStringLiteral("app")); };
+    steps.stopCaptureBridge = [this] { m_captureBridge.stopBridge(); };
+    steps.cancelBackgroundWork = cancelBackgroundWork;
+    // Together with the background work's bound this keeps the whole shut-down within two seconds.
+    steps.stopInferenceServers = [this]() -> QCoro::Task<void> {
+        stopInferenceServers(m_visionServer, m_embeddingServer, std::chrono::seconds(1));
+        co_return;
+    };
+    steps.waitForBackgroundWork = [] { return waitForBackgroundWork(backgroundWorkLimit); };
+    return steps;
+}
+
+// Hands the library manager the application's inference, analysis and capture services; before this it
+// treats each of them as doing nothing. Runs before anything can open a library.
+void Application::installLibraryServices() {
+    LibraryServices services = LibraryServices::application();
+    services.visionServer = &m_visionServer;
+    services.textEmbedding = &m_embeddingServer;
+    services.labelAnalysis = &AIProcessingService::shared();
+    services.captureInbox = &m_captureInbox;
+    services.visionInference = &m_visionInference;
+    services.embeddingSearch = &m_embeddingSearch;
+    m_library.setServices(services);
+    m_library.setImportServices({nullptr, nullptr, &SoundManager::shared()});
+}
+
+// What the capture bridge's health answer reports, read on the main thread: whether captures can be
+// imported now, and the look and accent the extension matches.
+HealthSnapshot Application::captureHealth() const {
+    const bool hasLibrary = m_library.currentLibrary.get().has_value();
+    HealthSnapshot snapshot;
+    snapshot.themeMode = Appearance::shared().isDark() ? QStringLiteral("dark") : QStringLiteral("light");
+    snapshot.accentColor = appAccentColorRawValues.text(m_settings.accentColor.get());
+    snapshot.libraryReady = hasLibrary && m_library.isLoaded.get();
+    snapshot.captureReady = m_library.captureImportsReady.get() && hasLibrary;
+    snapshot.aiTaggingEnabled = m_library.librarySettings.get().enableAITagging;
+    return snapshot;
+}
+
+// The menu's toggles and the toolbar's.
+void Application::toggleSidebar() {
+    m_window.splitView().toggleSidebar();
+}
+
+void Application::toggleInspector() {
+    if (ContentPane *content = m_window.splitView().contentPane())
+        content->setInspectorCollapsed(!content->isInspectorCollapsed(), true);
+}
+
+// The menu's commands, connected to what they do.
+void Application::wireMenu() {
+    // Screens that later work builds: present and disabled until they exist.
+    for (QAction *action : {m_menu.findDuplicates, m_menu.settings, m_menu.help, m_menu.about,
+                            m_menu.deleteSelection})
+        m_menu.setAvailable(action, false);
+    QObject::connect(m_menu.exportDiagnostics, &QAction::triggered, &m_window, [this] {
+        DiagnosticsExporter({FileLogger::shared(), m_clock, DiagnosticsExporter::applicationSources,
+                             DiagnosticsExporter::systemDesktop(&m_window)})
+            .exportReport();
+    });
+
+    QObject::connect(m_menu.quit, &QAction::triggered, &m_window, &QWidget::close);
+    QObject::connect(m_menu.closeWindow, &QAction::triggered, &m_window, &QWidget::close);
+    QObject::connect(m_menu.minimize, &QAction::triggered, &m_window, &QWidget::showMinimized);
+    QObject::connect(m_menu.zoom, &QAction::triggered, &m_window,
+                     [this] { m_window.isMaximized() ? m_window.showNormal() : m_window.showMaximized(); });
+    QObject::connect(m_menu.fullScreen, &QAction::triggered, &m_window, [this] {
+        m_window.setWindowState(m_window.windowState() ^ Qt::WindowFullScreen);
+        m_menu.fullScreen->setText(m_window.isFullScreen() ? QObject::tr("Exit Full Screen")
+                                                           : QObject::tr("Enter Full Screen"));
+    });
+    QObject::connect(m_menu.toggleSidebar, &QAction::triggered, &m_window, [this] { toggleSidebar(); });
+    QObject::connect(m_menu.toggleInspector, &QAction::triggered, &m_window, [this] { toggleInspector(); });
+    // Editing commands go to the widget with the focus, when it offers them.
+    const auto sendToFocus = [](const char *slot) {
+        return [slot] {
+            if (QWidget *focus = QApplication::focusWidget())
+                QMetaObject::invokeMethod(focus, slot);
+        };
+    };
+    QObject::connect(m_menu.cut, &QAction::triggered, &m_window, sendToFocus("cut"));
+    QObject::connect(m_menu.copy, &QAction::triggered, &m_window, sendToFocus("copy"));
+    QObject::connect(m_menu.paste, &QAction::triggered, &m_window, sendToFocus("paste"));
+    QObject::connect(m_menu.selectAll, &QAction::triggered, &m_window, sendToFocus("selectAll"));
+
+    QObject::connect(m_menu.checkForUpdate, &QAction::triggered, &m_window, [this] {
+        // An address that came from the network is opened only when it is https.
+        const std::optional<QString> address = m_remoteConfig.updateUrl.get();
+        if (address && RemoteConfigService::isOpenableAddress(*address))
+            QDesktopServices::openUrl(QUrl(*address));
+    });
+
+    m_libraryActions.connectMenu(m_menu);
+    wireUndo();
+    QObject::connect(m_menu.regenerateThumbnails, &QAction::triggered, &m_thumbnailRegeneration,
+                     &ThumbnailRegenerationAction::regenerateThumbnails);
+    m_menu.setAvailable(m_menu.settings, m_settingsPanel.hasScreen());
+    m_menu.setAvailable(m_menu.about, m_screenPresenters.hasAboutScreen());
+    m_menu.setAvailable(m_menu.findDuplicates, m_screenPresenters.hasDuplicatesScreen());
+    QObject::connect(m_menu.settings, &QAction::triggered, &m_settingsPanel,
+                     [this] { m_settingsPanel.show(SettingsTab::general); });
+    QObject::connect(m_menu.about, &QAction::triggered, &m_screenPresenters, &ScreenPresenters::showAboutWindow);
+    QObject::connect(m_menu.findDuplicates, &QAction::triggered, &m_screenPresenters, [this] {
+        if (m_library.isLoaded.get())
+            m_screenPresenters.showDuplicatesModal();
+    });
+    for (const QString &name : {LibraryNotification::libraryDidOpen, LibraryNotification::libraryDidClose})
+        m_notifications.observe(name, &m_menu, [this](const Notification &) { m_menu.updateMenuState(); });
+    m_notifications.observe(RemoteConfigService::didUpdateNotification, &m_menu, [this](const Notification &) {
+        m_menu.updateCheckForUpdateItem(m_remoteConfig.latestVersion.get(), AppInfo::version());
+    });
+}
+
+// Undo and Redo follow the window's undo stack, titled with the action they would undo or redo.
+void Application::wireUndo() {
+    QObject::connect(m_menu.undo, &QAction::triggered, &m_undoStack, &QUndoStack::undo);
+    QObject::connect(m_menu.redo, &QAction::triggered, &m_undoStack, &QUndoStack::redo);
+    const auto update = [this] {
+        m_menu.setAvailable(m_menu.undo, m_undoStack.canUndo());
+        m_menu.setAvailable(m_menu.redo, m_undoStack.canRedo());
+        m_menu.undo->setText(m_undoStack.canUndo() ? QObject::tr("Undo %1").arg(m_undoStack.undoText())
+                                                   : QObject::tr("Undo"));
+        m_menu.redo->setText(m_undoStack.canRedo() ? QObject::tr("Redo %1").arg(m_undoStack.redoText())
+                                                   : QObject::tr("Redo"));
+    };
+    QObject::connect(&m_undoStack, &QUndoStack::indexChanged, &m_menu, update);
+    update();
+}
+
+// Reports of the real program for its tests and the launch benchmark, asked for in the environment.
+void Application::wireLaunchReports() {
+    if (qEnvironmentVariableIsSet("TARVEL_EXIT_AFTER_LAUNCH")) {
+        // Report what is on screen once start-up is done, then quit the way a user does, by closing the
+        // window.
+        QObject::connect(&m_delegate, &AppDelegate::initialLibraryResolved, &m_window, [this] {
+            QStringList menus;
+            for (QAction *action : m_window.menuBar()->actions())
+                menus << action->text().remove(QLatin1Char('&'));
+            QTextStream(stdout) << "window shown: " << (m_window.isVisible() ? "yes" : "no")
+                                << "\nmenus: " << menus.join(QLatin1Char(',')) << Qt::endl;
+            m_window.close();
+        });
+    }
+    if (qEnvironmentVariableIsSet("TARVEL_REPORT_FIRST_PAINT")) {
+        // The launch benchmark's measure: the first paint, and the first paint with the library reopened.
+        auto *probe = new LaunchProbe(&m_window, &m_window);
+        QObject::connect(&m_delegate, &AppDelegate::initialLibraryResolved, probe,
+                         &LaunchProbe::initialLibraryResolved);
+    }
+}
+
+} // namespace tarvel
