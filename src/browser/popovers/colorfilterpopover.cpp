@@ -5,6 +5,7 @@
 #include "design/fonts.h"
 #include "design/tokencolors.h"
 #include "model/colorspace.h"
+#include "model/librarycolor.h"
 #include "model/searchfilter.h"
 #include "platform/clock.h"
 
@@ -17,17 +18,21 @@
 namespace tarvel {
 
 const std::array<FilterColor, 10> &filterColors() {
+    // The named colours of libraries and tags, so a filter matches the colour a user gave them.
+    const auto named = [](const char *name, double hue, LibraryColor color) {
+        return FilterColor{QString::fromLatin1(name), hue, QLatin1Char('#') + hexValue(color)};
+    };
     static const std::array<FilterColor, 10> colors{{
-        {QStringLiteral("Red"), 0, QStringLiteral("#EF4444")},
-        {QStringLiteral("Orange"), 30, QStringLiteral("#FF6900")},
-        {QStringLiteral("Yellow"), 50, QStringLiteral("#EAB308")},
-        {QStringLiteral("Lime"), 90, QStringLiteral("#84CC16")},
-        {QStringLiteral("Green"), 140, QStringLiteral("#22C55E")},
-        {QStringLiteral("Teal"), 175, QStringLiteral("#14B8A6")},
-        {QStringLiteral("Blue"), 210, QStringLiteral("#3B82F6")},
-        {QStringLiteral("Indigo"), 240, QStringLiteral("#6366F1")},
-        {QStringLiteral("Purple"), 270, QStringLiteral("#A855F7")},
-        {QStringLiteral("Pink"), 330, QStringLiteral("#EC4899")},
+        named("Red", 0, LibraryColor::red),
+        named("Orange", 30, LibraryColor::orange),
+        named("Yellow", 50, LibraryColor::yellow),
+        named("Lime", 90, LibraryColor::lime),
+        named("Green", 140, LibraryColor::green),
+        named("Teal", 175, LibraryColor::teal),
+        named("Blue", 210, LibraryColor::blue),
+        named("Indigo", 240, LibraryColor::indigo),
+        named("Purple", 270, LibraryColor::purple),
+        named("Pink", 330, LibraryColor::pink),
     }};
     return colors;
 }
