@@ -26,7 +26,7 @@ namespace tarvel {
 //         ActorExecutor m_actor{QStringLiteral("DatabaseManager")}; // last member: stops first
 //     };
 //
-// Semantics (those of the system's actors):
+// What callers can rely on:
 // - Every call runs on the actor's thread, so two bodies never run at the same time. A call that reaches a
 //   `co_await` lets the next queued call in until it resumes: calls interleave only at awaits, so state read
 //   before an await may have changed after it.

@@ -7,7 +7,7 @@ namespace tarvel {
 
 class ConsoleCapture;
 
-// The system's console lines ("💾 Saved to database: ...") all pass through here on their way to
+// Our console lines ("💾 Saved to database: ...") all pass through here on their way to
 // standard output, so that tests can collect them with a ConsoleCapture. The application log is a
 // separate channel. Safe to call from any thread; each line is written whole.
 class Console final {

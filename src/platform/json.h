@@ -18,7 +18,7 @@
 
 namespace tarvel::json {
 
-// The two ways the system writes points in time.
+// The two forms in which our files hold points in time.
 // Plain: seconds since 2001-01-01 00:00:00 UTC as a number (registry, "settings.json").
 // Iso8601: text such as "2025-03-01T12:00:00Z" (capture contract, capture inbox).
 enum class DateForm { Plain, Iso8601 };
@@ -156,7 +156,7 @@ Result<T> decodeObject(const QByteArray &data, const std::function<T(const Objec
     return catchDecodeError<T>([&] { return decode(ObjectReader(*object)); });
 }
 
-// Compact text as the system's plain files are written: no spaces, "/" escaped as "\/".
+// Compact text, the form of the plain files (registry, "settings.json"): no spaces, "/" escaped as "\/".
 QByteArray encodeCompact(const QJsonValue &value);
 // Pretty-printed text with keys sorted, for files that people read (capture inbox).
 QByteArray encodePrettySorted(const QJsonValue &value);

@@ -10,7 +10,7 @@
 
 namespace tarvel {
 
-// A value that tells observers when it changes — the form a published property of the system takes here.
+// A value that tells observers when it changes: how a service exposes state that views follow.
 // set() publishes only when the new value differs (operator==); mutate() always publishes, for changes made
 // in place. Observers are bound to an owner QObject as in ObserverList: each gets the new value on its
 // owner's thread (at once on the publishing thread) and is dropped with its owner.

@@ -39,10 +39,10 @@ private:
     CancellationToken m_token;
 };
 
-// Starts `fn` on `context`'s thread after the work that thread is doing now (on the main thread, as a
-// main-actor task of the system). fn is a coroutine returning QCoro::Task<T> or a plain function returning
-// T; when it accepts a CancellationToken it gets the task's token and should check it after each await
-// (token.throwIfCancelled()) and pass it to cancellable waits.
+// Starts `fn` on `context`'s thread after the work that thread is doing now (on the main thread, once the
+// event being handled returns to the event loop). fn is a coroutine returning QCoro::Task<T> or a plain
+// function returning T; when it accepts a CancellationToken it gets the task's token and should check it
+// after each await (token.throwIfCancelled()) and pass it to cancellable waits.
 //
 // `context` is also the task's guard: if it is destroyed before the task ends, the token is cancelled and
 // the handle's outcome becomes CancellationError at once; a task that has not started yet never starts.
@@ -60,7 +60,8 @@ template <typename Fn> auto startTask(QObject *context, Fn fn) {
     }
 }
 
-// startTask on the main thread, guarded by the application object (the system's main-actor task).
+// startTask on the main thread, guarded by the application object: for work that belongs to no one object
+// and may run as long as the program does.
 //
 // A QObject's own coroutine started otherwise (called from a slot, say) may resume after the object is gone.
 // Take `QPointer self(this)` before the first await and return when it is null after each one; as the

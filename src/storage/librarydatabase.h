@@ -37,7 +37,7 @@ public:
 
     bool isOpen() const { return m_dbPool != nullptr; }
     std::optional<QUrl> currentDatabaseURL() const { return m_currentDatabaseURL; }
-    // The open pool, for tools that read the file the way the system does; null while closed.
+    // The open pool, for tools that read the file through the same connections; null while closed.
     SqlitePool *dbPool() const { return m_dbPool.get(); }
 
     // The idempotent schema step: creates what is missing and upgrades older layouts in place,

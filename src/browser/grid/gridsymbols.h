@@ -6,8 +6,8 @@
 
 namespace tarvel {
 
-// The symbols the grid draws (file-type placeholders, empty states, menu items), by the system's symbol
-// names, tinted, `size` pixels square at 1x, rendered for a device pixel ratio of `scale`. Null when the
+// The symbols the grid draws (file-type placeholders, empty states, menu items), by the names the icon
+// library knows them under (a few grid names are mapped to the icon drawn for them), tinted, `size` pixels square at 1x, rendered for a device pixel ratio of `scale`. Null when the
 // symbol is unknown.
 QPixmap gridSymbol(const QString &name, int size, const QColor &tint, double scale = 1);
 
