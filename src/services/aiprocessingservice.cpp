@@ -36,7 +36,11 @@ AIProcessingService::AIProcessingService(std::unique_ptr<ImageClassifier> classi
     : m_classifier(std::move(classifier)) {}
 
 AIProcessingService::~AIProcessingService() {
+    // Stopping the actor abandons an item awaiting its analysis, but not the analysis itself: it ends at
+    // the engine's next word once told, and must end before the classifier and recognizer go.
+    m_shutDown = true;
     m_actor.stop();
+    m_analysing.waitForFinished();
 }
 
 AIProcessingService &AIProcessingService::shared() {
@@ -148,9 +152,8 @@ QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {
 
     // Classification and recognition run on the pool so that the actor keeps taking calls meanwhile; only
     // one item is analysed at a time, so the recognizer is never used twice at once.
-    const QFuture<Analysis> analysing =
-        QtConcurrent::run([this, labelImage, textImage] { return analyse(labelImage, textImage); });
-    const Analysis analysis = co_await analysing;
+    m_analysing = QtConcurrent::run([this, labelImage, textImage] { return analyse(labelImage, textImage); });
+    const Analysis analysis = co_await m_analysing;
     // An analysis cut short is no result: the asset stays unprocessed, to be analysed in the next run.
     if (m_shutDown)
         co_return;

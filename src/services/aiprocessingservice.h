@@ -7,6 +7,7 @@
 #include "services/textrecognizer.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QImage>
 #include <QList>
 
@@ -69,6 +70,9 @@ private:
     ResultHandler m_onAssetProcessed;
     std::unique_ptr<ImageClassifier> m_classifier;
     std::unique_ptr<TextRecognizer> m_recognizer; // made on first use: loading the English data takes a while
+    // The analysis running on the pool: it reads the classifier and the recognizer, so the destructor waits
+    // for it. Set on the actor, read by the destructor once the actor has stopped.
+    QFuture<Analysis> m_analysing;
     ActorExecutor m_actor{QStringLiteral("AIProcessingService")}; // last member: stops first
 };
 

@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <omp.h>
+
 namespace tarvel {
 
 namespace {
@@ -41,6 +43,11 @@ std::optional<QString> TextRecognizer::recognizeText(const QImage &image, const 
         return std::nullopt;
     const QImage pixels = image.convertToFormat(QImage::Format_RGB888);
     m_engine->SetImage(pixels.constBits(), pixels.width(), pixels.height(), 3, int(pixels.bytesPerLine()));
+    // The engine reads each line with a team of OpenMP threads that meet thousands of times a line; on a
+    // busy machine every meeting waits for a core and a three-second page takes a minute. Left dynamic,
+    // the runtime sizes the team to the cores that are idle, down to this thread alone. Set per thread,
+    // and the recognizer may be called on any pool thread.
+    omp_set_dynamic(1);
     // A large page takes the engine many seconds; the check lets a quitting application stop it early.
     tesseract::ETEXT_DESC monitor;
     if (isCancelled) {

@@ -10,6 +10,11 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace tarvel::test {
@@ -85,9 +90,10 @@ protected:
 
     QTemporaryDir folder;
     FakeClassifier *classifier = nullptr;
-    std::unique_ptr<AIProcessingService> service;
     QList<Reported> reported;
     ConsoleCapture console;
+    // Declared last, so it goes first: its handler and lines reach the members above until it has stopped.
+    std::unique_ptr<AIProcessingService> service;
 };
 
 TEST_F(AIProcessingServiceTest, reports_labels_from_the_thumbnail_and_text_recognised_in_the_original) {
@@ -153,6 +159,61 @@ TEST_F(AIProcessingServiceTest, an_asset_pending_twice_is_analysed_once_and_remo
     waitUntilIdle();
     ASSERT_EQ(reported.size(), 1) << "the item under analysis finishes, the rest is dropped";
     EXPECT_EQ(reported[0].assetID, first);
+}
+
+// Holds its classification until the test lets it go, and tells whether it was destroyed mid-way.
+class GatedClassifier final : public ImageClassifier {
+public:
+    struct Gate {
+        std::atomic_bool entered = false, released = false, classifying = false;
+        std::atomic_bool destroyedWhileClassifying = false;
+    };
+    explicit GatedClassifier(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
+    ~GatedClassifier() override { m_gate->destroyedWhileClassifying = m_gate->classifying.load(); }
+    QList<Observation> classify(const QImage &) override {
+        const std::shared_ptr<Gate> gate = m_gate; // outlives this classifier if it is destroyed meanwhile
+        gate->classifying = true;
+        gate->entered = true;
+        gate->entered.notify_all();
+        gate->released.wait(false);
+        gate->classifying = false;
+        return {{"web_site", 0.9f}};
+    }
+
+private:
+    std::shared_ptr<Gate> m_gate;
+};
+
+// The analysis runs on the pool while the actor awaits it; a service destroyed meanwhile (a closed library,
+// a quitting application) must not leave it reading a classifier and recognizer that are gone.
+TEST(AIProcessingServiceLifetime, a_service_destroyed_during_an_analysis_waits_for_it_to_end) {
+    QTemporaryDir folder;
+    const QString thumbnail = folder.filePath(QStringLiteral("thumb.png"));
+    ASSERT_TRUE(stripes().save(thumbnail));
+    auto gate = std::make_shared<GatedClassifier::Gate>();
+    auto service = std::make_unique<AIProcessingService>(std::make_unique<GatedClassifier>(gate));
+    blockingWait(service->enqueue({Uuid::create(), QUrl::fromLocalFile(thumbnail), std::nullopt}));
+    gate->entered.wait(false);
+
+    // The classification is let go once the destructor has returned, or after a grace period when the
+    // destructor waits for it as it should; the period bounds the test, it never decides the verdict.
+    std::mutex mutex;
+    std::condition_variable destroyed;
+    bool destructorReturned = false;
+    std::thread releaser([&] {
+        std::unique_lock lock(mutex);
+        destroyed.wait_for(lock, 500ms, [&] { return destructorReturned; });
+        gate->released = true;
+        gate->released.notify_all();
+    });
+    service.reset();
+    {
+        const std::lock_guard lock(mutex);
+        destructorReturned = true;
+    }
+    destroyed.notify_all();
+    releaser.join();
+    EXPECT_FALSE(gate->destroyedWhileClassifying);
 }
 
 TEST(TextRecognizer, reads_rendered_text_and_ignores_an_empty_image) {
