@@ -3,12 +3,13 @@
 #include "shell/modalstack.h"
 #include "shell/thumbnailprogresspanel.h"
 #include "design/appearance.h"
+#include "design/tokencolors.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
 #include "screens/nameentrymodal.h"
 #include "settings/appstate.h"
+#include "shell/modalcardlook.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QTest>
 
@@ -27,10 +28,9 @@ NameEntryRequest request(NameEntryKind kind, const QString &initialName = {}) {
     return request;
 }
 
-// Draws the folder, tag and thumbnail cards over the main window, light and dark, into
-// TARVEL_SCREENSHOT_DIR when that is set, for a person to look at; otherwise only checks that they draw.
+// Draws the folder, tag and thumbnail cards over the main window, light and dark: each card shows the
+// overlay surface and every label whole. The pictures are saved for a person to look at.
 TEST(ShellActionsLook, the_name_progress_and_confirmation_cards_draw_in_light_and_dark) {
-    const QString folder = qEnvironmentVariable("TARVEL_SCREENSHOT_DIR");
     ManualClock clock;
     AppState state;
     state.isRegeneratingThumbnails.set(true);
@@ -39,26 +39,27 @@ TEST(ShellActionsLook, the_name_progress_and_confirmation_cards_draw_in_light_an
 
     const struct {
         const char *name;
+        const char *identifier;
         std::function<void(ModalStack &)> present;
     } cards[] = {
-        {"new-folder",
+        {"new-folder", "TarvelNewFolderModal",
          [](ModalStack &stack) {
              stack.present(QStringLiteral("TarvelNewFolderModal"), new NameEntryModal(request(NameEntryKind::newFolder)),
                            ModalSize::fixed(440, 240), true);
          }},
-        {"rename-tag",
+        {"rename-tag", "TarvelRenameTagModal",
          [](ModalStack &stack) {
              stack.present(QStringLiteral("TarvelRenameTagModal"),
                            new NameEntryModal(request(NameEntryKind::renameTag, QStringLiteral("Onboarding"))),
                            ModalSize::fitted(440), true);
          }},
-        {"thumbnail-progress",
+        {"thumbnail-progress", "TarvelThumbnailProgressModal",
          [&](ModalStack &stack) {
              stack.present(QStringLiteral("TarvelThumbnailProgressModal"), new ThumbnailProgressPanel(state, clock),
                            ModalSize::fixed(380, 110), true);
              clock.advance(ThumbnailProgressPanel::pollInterval);
          }},
-        {"delete-folder",
+        {"delete-folder", "TarvelDeleteFolderConfirm",
          [](ModalStack &stack) {
              ConfirmationPrompt prompt{QStringLiteral("TarvelDeleteFolderConfirm"),
                                        QStringLiteral("Delete folder"),
@@ -88,11 +89,12 @@ TEST(ShellActionsLook, the_name_progress_and_confirmation_cards_draw_in_light_an
             QTest::qWait(400); // well past the fade
 
             const QImage image = window.grab().toImage();
-            EXPECT_FALSE(image.isNull());
-            if (!folder.isEmpty())
-                image.save(QDir(folder).filePath(QStringLiteral("%1-%2.png")
-                                                     .arg(QString::fromUtf8(card.name),
-                                                          dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            EXPECT_TRUE(test::cardLooksRight(image, window,
+                                             window.modalStack().card(QString::fromLatin1(card.identifier)),
+                                             colors::surfaceOverlay().resolve()))
+                << card.name << (dark ? " in dark" : " in light");
+            test::saveScreenshot(image, QStringLiteral("%1-%2").arg(QString::fromLatin1(card.name),
+                                                                  dark ? QStringLiteral("dark") : QStringLiteral("light")));
         }
     }
     Appearance::shared().setMode(AppearanceMode::light);

@@ -1,13 +1,14 @@
 #include "shell/confirmationprompt.h"
 #include "shell/libraryactions.h"
 #include "shell/mainwindow.h"
+#include "shell/modalcardlook.h"
 #include "shell/modalstack.h"
 #include "design/appearance.h"
+#include "design/tokencolors.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
 #include "storage/folderurl.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QTest>
 
@@ -17,10 +18,9 @@ using namespace tarvel;
 
 namespace {
 
-// Draws the library questions and errors over the window, light and dark, into TARVEL_SCREENSHOT_DIR when
-// that is set, for a person to look at; otherwise only checks that they draw.
+// Draws the library questions and errors over the window, light and dark: each card shows the overlay
+// surface and every label whole. The pictures are saved for a person to look at.
 TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dark) {
-    const QString folder = qEnvironmentVariable("TARVEL_SCREENSHOT_DIR");
     Library library;
     library.id = Uuid::create();
     library.name = QStringLiteral("Moodboards");
@@ -58,9 +58,10 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
             presentConfirmation(window.modalStack(), prompt);
             QTest::qWait(250);
             const QImage image = window.grab().toImage();
-            EXPECT_FALSE(image.isNull());
-            if (!folder.isEmpty())
-                image.save(QDir(folder).filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+            EXPECT_TRUE(test::cardLooksRight(image, window, window.modalStack().card(prompt.identifier),
+                                             colors::surfaceOverlay().resolve()))
+                << name.toStdString() << (dark ? " in dark" : " in light");
+            test::saveScreenshot(image, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
             window.modalStack().dismiss(std::nullopt, false);
         }
     }

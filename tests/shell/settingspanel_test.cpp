@@ -1,6 +1,7 @@
 #include "shell/mainwindow.h"
 #include "shell/modalbackdrop.h"
 #include "shell/modalcard.h"
+#include "shell/modalcardlook.h"
 #include "shell/modaloverlay.h"
 #include "shell/modalstack.h"
 #include "shell/settingspanel.h"
@@ -197,16 +198,16 @@ TEST(SettingsPanelWithoutScreen, never_opens) {
     EXPECT_FALSE(panel.isOpen());
 }
 
-// Draws the window with the settings panel open, light and dark, into TARVEL_SCREENSHOT_DIR when that is
-// set, for a person to look at; otherwise only checks that it draws.
+// Draws the window with the settings panel open, light and dark: the panel's card shows the palette's
+// window colour and every label whole. The pictures are saved for a person to look at.
 TEST(SettingsPanelLook, draws_over_the_window_in_light_and_dark) {
-    const QString folder = qEnvironmentVariable("TARVEL_SCREENSHOT_DIR");
     for (const bool dark : {false, true}) {
         ManualClock clock;
         NotificationCenter notifications;
         MainWindow window({clock, notifications, [] { return LibraryReadiness{}; }});
         // The application's own palette, from the design tokens.
-        window.setPalette(Appearance::palette(Look{dark, AppAccentColor::defaultColor, &DesignTokenStore::shared()}));
+        const QPalette palette = Appearance::palette(Look{dark, AppAccentColor::defaultColor, &DesignTokenStore::shared()});
+        window.setPalette(palette);
         window.setSidebarView(new QLabel(QStringLiteral("sidebar")));
         window.setContentView(new QLabel(QStringLiteral("content")));
         window.resize(1200, 800);
@@ -217,9 +218,9 @@ TEST(SettingsPanelLook, draws_over_the_window_in_light_and_dark) {
         QTest::qWait(300);
 
         const QImage image = window.grab().toImage();
-        EXPECT_FALSE(image.isNull());
-        if (!folder.isEmpty())
-            image.save(QDir(folder).filePath(dark ? QStringLiteral("settings-panel-dark.png")
-                                                  : QStringLiteral("settings-panel-light.png")));
+        ASSERT_NE(panel.overlay(), nullptr);
+        EXPECT_TRUE(test::cardLooksRight(image, window, panel.overlay()->card(), palette.color(QPalette::Window)))
+            << (dark ? "in dark" : "in light");
+        test::saveScreenshot(image, dark ? QStringLiteral("settings-panel-dark") : QStringLiteral("settings-panel-light"));
     }
 }

@@ -1,10 +1,10 @@
 #include "shell/mainwindow.h"
+#include "shell/modalcardlook.h"
 #include "shell/modalstack.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -19,10 +19,9 @@ using namespace tarvel;
 
 namespace {
 
-// Draws the window with a confirmation over it, light and dark, into TARVEL_SCREENSHOT_DIR when that
-// is set, for a person to look at; otherwise only checks that the window draws.
+// Draws the window with a confirmation over it, light and dark: the card takes the window's colour from
+// the palette it is given, and every label is whole. The pictures are saved for a person to look at.
 TEST(MainWindowLook, draws_with_a_modal_in_light_and_dark) {
-    const QString folder = qEnvironmentVariable("TARVEL_SCREENSHOT_DIR");
     for (const bool dark : {false, true}) {
         QPalette palette = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
         if (dark) {
@@ -52,9 +51,10 @@ TEST(MainWindowLook, draws_with_a_modal_in_light_and_dark) {
         QTest::qWait(300);
 
         const QImage image = window.grab().toImage();
-        EXPECT_FALSE(image.isNull());
-        if (!folder.isEmpty())
-            image.save(QDir(folder).filePath(dark ? QStringLiteral("window-dark.png") : QStringLiteral("window-light.png")));
+        EXPECT_TRUE(test::cardLooksRight(image, window, window.modalStack().card(QStringLiteral("TarvelDeleteTagConfirm")),
+                                         palette.color(QPalette::Window)))
+            << (dark ? "in dark" : "in light");
+        test::saveScreenshot(image, dark ? QStringLiteral("window-dark") : QStringLiteral("window-light"));
     }
 }
 

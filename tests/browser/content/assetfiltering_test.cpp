@@ -64,7 +64,7 @@ struct FilterCase {
     QStringList expected;
 };
 
-TEST(AssetFiltering, EachFilterAloneAndCombined) {
+TEST(AssetFiltering, each_filter_alone_and_combined) {
     const std::vector<FilterCase> cases{
         {"nothing set: newest first", [](auto &, auto &, auto &) {}, {"Onboarding", "Settings", "Catalog page", "Login screen"}},
         {"one tag", [](auto &s, auto &red, auto &) { s.currentFilter.selectedTags = {red}; }, {"Onboarding", "Login screen"}},
@@ -110,7 +110,7 @@ TEST(AssetFiltering, EachFilterAloneAndCombined) {
     }
 }
 
-TEST(AssetFiltering, SemanticRankingKeepsItsOrderWithinTheCollection) {
+TEST(AssetFiltering, semantic_ranking_keeps_its_order_within_the_collection) {
     const Uuid red = Uuid::create();
     const QList<Asset> library = sampleLibrary(red, Uuid::create());
     AssetReloadSnapshot snapshot = snapshotOf({library[0], library[2], library[3]});
@@ -124,7 +124,7 @@ TEST(AssetFiltering, SemanticRankingKeepsItsOrderWithinTheCollection) {
     EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(snapshot)), (QStringList{"Onboarding", "Login screen"}));
 }
 
-TEST(AssetFiltering, SortOrdersAndTies) {
+TEST(AssetFiltering, sort_orders_and_ties) {
     Asset first = makeAsset("first", 2);
     Asset second = makeAsset("second", 2);
     Asset older = makeAsset("older", 5);
@@ -178,7 +178,7 @@ struct IndexedLibrary {
     }
 };
 
-TEST(AssetTextIndex, SearchesGiveTheSameListsAsBuildingEachText) {
+TEST(AssetTextIndex, searches_give_the_same_lists_as_building_each_text) {
     const IndexedLibrary indexed;
     assetfiltering::ReloadPassCache cache;
     // Also terms found inside a word ("in"; "t", which starts a word of the same text further on) and
@@ -198,7 +198,7 @@ TEST(AssetTextIndex, SearchesGiveTheSameListsAsBuildingEachText) {
     }
 }
 
-TEST(AssetTextIndex, AChangedLibraryListIsIndexedAgain) {
+TEST(AssetTextIndex, a_changed_library_list_is_indexed_again) {
     IndexedLibrary indexed;
     const auto first = assetfiltering::filterReloadSnapshot(indexed.snapshot("login"), {});
     ASSERT_EQ(names(first.assets), QStringList{"Login screen"});
@@ -219,7 +219,7 @@ TEST(AssetTextIndex, AChangedLibraryListIsIndexedAgain) {
               current.cache.textIndex);
 }
 
-TEST(AssetTextIndex, AnAssetOutsideTheIndexedOrderIsStillSearched) {
+TEST(AssetTextIndex, an_asset_outside_the_indexed_order_is_still_searched) {
     const IndexedLibrary indexed;
     const AssetTextIndex index(indexed.library);
     // Reversed, only the first asset is found in the library's order; the rest are left to the caller.
@@ -234,7 +234,7 @@ TEST(AssetTextIndex, AnAssetOutsideTheIndexedOrderIsStillSearched) {
               (QStringList{"Profile", "Login screen"}));
 }
 
-TEST(AssetTextIndex, TheWholeLibraryInDisplayOrderIsSharedByTheNextPassThatShowsIt) {
+TEST(AssetTextIndex, the_whole_library_in_display_order_is_shared_by_the_next_pass_that_shows_it) {
     IndexedLibrary indexed;
     indexed.collection = indexed.library; // "All" with nothing in the trash is the library's own list
     const auto all = assetfiltering::filterReloadSnapshot(indexed.snapshot(""), {});
@@ -257,7 +257,7 @@ TEST(AssetTextIndex, TheWholeLibraryInDisplayOrderIsSharedByTheNextPassThatShows
               (QStringList{"Profile", "Settings", "Catalog", "Welcome"}));
 }
 
-TEST(AssetTextIndex, AnIndexMadeFromAnEarlierOneMatchesLikeAFreshOne) {
+TEST(AssetTextIndex, an_index_made_from_an_earlier_one_matches_like_a_fresh_one) {
     const IndexedLibrary indexed;
     const AssetTextIndex earlier(indexed.library);
     QList<Asset> edited = indexed.library; // in place: one renamed

@@ -7,7 +7,7 @@ namespace {
 
 using BaseListMemoTest = GridTest;
 
-TEST_F(BaseListMemoTest, SnapshotsReuseTheCollectionsListUntilTheLibraryOrTheItemChanges) {
+TEST_F(BaseListMemoTest, snapshots_reuse_the_collections_list_until_the_library_or_the_item_changes) {
     addAsset("Login screen", QSize(200, 120));
     addAsset("Catalog", QSize(200, 120));
     const QDateTime now = clock.now();

@@ -31,7 +31,7 @@ struct PipelineFixture {
     void waitUntilIdle() { ASSERT_TRUE(QTest::qWaitFor([this] { return !pipeline.isBusy(); }, 5000)); }
 };
 
-TEST(ContentReloadPipeline, ABurstReloadsOnce120msAfterItsLastRequest) {
+TEST(ContentReloadPipeline, a_burst_reloads_once_120ms_after_its_last_request) {
     PipelineFixture fixture;
     for (int request = 0; request < 10; ++request) {
         fixture.pipeline.requestReload();
@@ -46,7 +46,7 @@ TEST(ContentReloadPipeline, ABurstReloadsOnce120msAfterItsLastRequest) {
     EXPECT_EQ(fixture.applied, QStringList{"10"});
 }
 
-TEST(ContentReloadPipeline, ARequestDuringFilteringMakesTheResultStale) {
+TEST(ContentReloadPipeline, a_request_during_filtering_makes_the_result_stale) {
     PipelineFixture fixture;
     fixture.pipeline.requestReload();
     fixture.clock.advance(120ms); // the snapshot of request 1 is being filtered

@@ -10,7 +10,9 @@
 #include "browser/popovers/tagfilterpopover.h"
 #include "design/appbutton.h"
 #include "design/appearance.h"
+#include "design/tokencolors.h"
 #include "platform/userdefaults.h"
+#include "support/pictureprobe.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -58,7 +60,7 @@ protected:
     UserDefaults defaults{root.filePath("defaults.ini")};
 };
 
-TEST_F(ContentSplitViewTest, AtFirstLaunchTheInspectorShowsAtItsDefaultWidthWithinItsShare) {
+TEST_F(ContentSplitViewTest, at_first_launch_the_inspector_shows_at_its_default_width_within_its_share) {
     struct Case {
         int splitWidth;
         std::optional<double> storedWidth;
@@ -77,7 +79,7 @@ TEST_F(ContentSplitViewTest, AtFirstLaunchTheInspectorShowsAtItsDefaultWidthWith
     }
 }
 
-TEST_F(ContentSplitViewTest, AStoredCollapsedInspectorStaysHiddenAtShow) {
+TEST_F(ContentSplitViewTest, a_stored_collapsed_inspector_stays_hidden_at_show) {
     defaults.set(Split::inspectorCollapsedKey, true);
     auto split = makeSplit();
     EXPECT_TRUE(split->isInspectorCollapsed());
@@ -85,7 +87,7 @@ TEST_F(ContentSplitViewTest, AStoredCollapsedInspectorStaysHiddenAtShow) {
     EXPECT_EQ(split->inspectorOpacity(), 0);
 }
 
-TEST_F(ContentSplitViewTest, CollapsingAtOnceStoresTheWidthAndExpandingBringsItBack) {
+TEST_F(ContentSplitViewTest, collapsing_at_once_stores_the_width_and_expanding_brings_it_back) {
     defaults.set(Split::inspectorWidthKey, 340.0);
     auto split = makeSplit();
     dragDivider(*split, -20);
@@ -106,7 +108,7 @@ TEST_F(ContentSplitViewTest, CollapsingAtOnceStoresTheWidthAndExpandingBringsItB
     EXPECT_FALSE(defaults.boolean(Split::inspectorCollapsedKey));
 }
 
-TEST_F(ContentSplitViewTest, AskingForTheStateTheInspectorIsInStoresNothing) {
+TEST_F(ContentSplitViewTest, asking_for_the_state_the_inspector_is_in_stores_nothing) {
     auto split = makeSplit();
     split->setInspectorCollapsed(false, true);
     EXPECT_FALSE(split->isAnimatingInspectorToggle());
@@ -114,7 +116,7 @@ TEST_F(ContentSplitViewTest, AskingForTheStateTheInspectorIsInStoresNothing) {
     EXPECT_FALSE(defaults.object(Split::inspectorWidthKey).isValid());
 }
 
-TEST_F(ContentSplitViewTest, TogglingSlidesTheInspectorOutAndInAndFadesItInLate) {
+TEST_F(ContentSplitViewTest, toggling_slides_the_inspector_out_and_in_and_fades_it_in_late) {
     auto split = makeSplit();
     ASSERT_EQ(split->inspectorWidth(), 320);
 
@@ -146,7 +148,7 @@ TEST_F(ContentSplitViewTest, TogglingSlidesTheInspectorOutAndInAndFadesItInLate)
     EXPECT_EQ(defaults.number(Split::inspectorWidthKey), 320);
 }
 
-TEST_F(ContentSplitViewTest, WidthsSeenWhileTheInspectorSlidesAreNotStored) {
+TEST_F(ContentSplitViewTest, widths_seen_while_the_inspector_slides_are_not_stored) {
     auto split = makeSplit();
     split->toggleInspector();
     clock.advance(100ms);
@@ -155,7 +157,7 @@ TEST_F(ContentSplitViewTest, WidthsSeenWhileTheInspectorSlidesAreNotStored) {
     EXPECT_TRUE(defaults.boolean(Split::inspectorCollapsedKey));
 }
 
-TEST_F(ContentSplitViewTest, DraggingTheDividerStoresTheWidthButNotAShutInspector) {
+TEST_F(ContentSplitViewTest, dragging_the_divider_stores_the_width_but_not_a_shut_inspector) {
     defaults.set(Split::inspectorCollapsedKey, true);
     auto split = makeSplit();
     split->setInspectorCollapsed(false, false);
@@ -172,7 +174,7 @@ TEST_F(ContentSplitViewTest, DraggingTheDividerStoresTheWidthButNotAShutInspecto
     EXPECT_EQ(defaults.number(Split::inspectorWidthKey), dragged);
 }
 
-TEST_F(ContentSplitViewTest, AWindowResizeChangesTheGridAndKeepsTheInspector) {
+TEST_F(ContentSplitViewTest, a_window_resize_changes_the_grid_and_keeps_the_inspector) {
     auto split = makeSplit(1000);
     const int grid = split->gridViewController().width();
     split->resize(1300, 600);
@@ -181,7 +183,7 @@ TEST_F(ContentSplitViewTest, AWindowResizeChangesTheGridAndKeepsTheInspector) {
     EXPECT_EQ(split->gridViewController().width(), grid + 300);
 }
 
-TEST_F(ContentSplitViewTest, NothingMovesBeforeTheSplitHasAWidth) {
+TEST_F(ContentSplitViewTest, nothing_moves_before_the_split_has_a_width) {
     Split split(*manager, clock, defaults, services());
     split.toggleInspector();
     EXPECT_FALSE(split.isAnimatingInspectorToggle());
@@ -190,7 +192,7 @@ TEST_F(ContentSplitViewTest, NothingMovesBeforeTheSplitHasAWidth) {
     EXPECT_FALSE(defaults.object(Split::inspectorCollapsedKey).isValid());
 }
 
-TEST_F(ContentSplitViewTest, AFilterNarrowsTheGridKeepsTheSearchAndClearFiltersEmptiesIt) {
+TEST_F(ContentSplitViewTest, a_filter_narrows_the_grid_keeps_the_search_and_clear_filters_empties_it) {
     const Asset login = addAsset("Login screen", QSize(200, 120));
     const Asset logout = addAsset("Logout screen", QSize(200, 120));
     addAsset("Catalog", QSize(200, 120));
@@ -220,7 +222,7 @@ TEST_F(ContentSplitViewTest, AFilterNarrowsTheGridKeepsTheSearchAndClearFiltersE
     EXPECT_TRUE(grid.filteredAssetIDs().contains(logout.id));
 }
 
-TEST_F(ContentSplitViewTest, OneFilterPopoverOpensAtATimeAndItsButtonLooksActiveWhileItIsOpen) {
+TEST_F(ContentSplitViewTest, one_filter_popover_opens_at_a_time_and_its_button_looks_active_while_it_is_open) {
     auto split = makeSplit();
     ContentToolbarView &toolbar = split->gridViewController().toolbarView();
     QWidget *colors = &toolbar.filterButton(ToolbarFilter::colors);
@@ -241,7 +243,7 @@ TEST_F(ContentSplitViewTest, OneFilterPopoverOpensAtATimeAndItsButtonLooksActive
     EXPECT_FALSE(toolbar.isFilterActive(ToolbarFilter::tags));
 }
 
-TEST_F(ContentSplitViewTest, WhatThePopoversChooseBecomesTheFilterAndTheBadges) {
+TEST_F(ContentSplitViewTest, what_the_popovers_choose_becomes_the_filter_and_the_badges) {
     auto split = makeSplit();
     ContentToolbarView &toolbar = split->gridViewController().toolbarView();
     split->toggleColorFilterPopover(&toolbar.filterButton(ToolbarFilter::colors));
@@ -266,7 +268,7 @@ TEST_F(ContentSplitViewTest, WhatThePopoversChooseBecomesTheFilterAndTheBadges) 
     EXPECT_EQ(toolbar.filterButton(ToolbarFilter::filters).badgeCount(), 0);
 }
 
-TEST_F(ContentSplitViewTest, TheToolbarsFilterButtonsOpenThePopovers) {
+TEST_F(ContentSplitViewTest, the_toolbars_filter_buttons_open_the_popovers) {
     auto split = makeSplit();
     ContentToolbarView &toolbar = split->gridViewController().toolbarView();
     ASSERT_TRUE(toolbar.onFilterButtonClicked);
@@ -274,7 +276,8 @@ TEST_F(ContentSplitViewTest, TheToolbarsFilterButtonsOpenThePopovers) {
     EXPECT_TRUE(split->filtersPopover().isShown());
 }
 
-TEST_F(ContentSplitViewTest, SplitViewInLightAndDark) {
+// The grid's empty area shows the page's colour in light and dark, and every text is whole.
+TEST_F(ContentSplitViewTest, the_split_view_draws_in_light_and_dark) {
     addAsset("Login screen", QSize(1200, 800), FileType::image, QColor(236, 72, 153));
     addAsset("Catalog", QSize(800, 1200), FileType::image, QColor(34, 197, 94));
     addAsset("Checkout", QSize(1000, 700));
@@ -283,13 +286,19 @@ TEST_F(ContentSplitViewTest, SplitViewInLightAndDark) {
     QCoreApplication::processEvents();
     for (const bool dark : {false, true}) {
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        const QString name = dark ? "tarvel-contentsplit-dark.png" : "tarvel-contentsplit-light.png";
-        EXPECT_TRUE(split->grab().save(QDir::temp().filePath(name)));
+        const QImage picture = split->grab().toImage();
+        const AssetGridView &grid = split->gridViewController().gridView();
+        EXPECT_TRUE(showsColors(picture, {{QStringLiteral("the grid below its cells"),
+                                           pointIn(*split, grid, {grid.width() / 2, grid.height() - 8}),
+                                           colors::pageBackground().resolve()}}))
+            << (dark ? "in dark" : "in light");
+        EXPECT_TRUE(labelsFit(*split));
+        saveScreenshot(picture, dark ? QStringLiteral("contentsplit-dark") : QStringLiteral("contentsplit-light"));
     }
     Appearance::shared().setMode(AppearanceMode::system);
 }
 
-TEST(FilterBadgeCountsTest, CountsWhatEachButtonFilters) {
+TEST(FilterBadgeCountsTest, counts_what_each_button_filters) {
     SearchFilter twoTags;
     twoTags.selectedTags = {Uuid::create(), Uuid::create()};
     SearchFilter grayscale;

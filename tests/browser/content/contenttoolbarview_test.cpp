@@ -9,12 +9,13 @@
 #include "design/appiconbutton.h"
 #include "design/appearance.h"
 #include "design/countbadge.h"
+#include "design/tokencolors.h"
 #include "design/tokenslider.h"
 #include "platform/manualclock.h"
 #include "platform/userdefaults.h"
+#include "support/pictureprobe.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ struct ToolbarFixture {
 
 // ---- Search ----
 
-TEST(ContentToolbarView, TypingAppliesTheSearchOnce200msAfterTheLastKey) {
+TEST(ContentToolbarView, typing_applies_the_search_once_200ms_after_the_last_key) {
     ToolbarFixture fixture;
     for (const char *key : {"l", "o", "g", "i", "n"}) {
         QTest::keyClicks(&fixture.toolbar->searchField(), key);
@@ -55,7 +56,7 @@ TEST(ContentToolbarView, TypingAppliesTheSearchOnce200msAfterTheLastKey) {
     EXPECT_EQ(fixture.applied, QStringList{"login"});
 }
 
-TEST(ContentToolbarView, ReturnAppliesAtOnceAndEscClearsWithoutTheOldText) {
+TEST(ContentToolbarView, return_applies_at_once_and_esc_clears_without_the_old_text) {
     ToolbarFixture fixture;
     QTest::keyClicks(&fixture.toolbar->searchField(), "hero");
     QTest::keyClick(&fixture.toolbar->searchField(), Qt::Key_Return);
@@ -70,7 +71,7 @@ TEST(ContentToolbarView, ReturnAppliesAtOnceAndEscClearsWithoutTheOldText) {
     EXPECT_TRUE(fixture.toolbar->glassSearchBox().text().isEmpty());
 }
 
-TEST(ContentToolbarView, EscInAnEmptyFieldOnlyGivesUpTheFocus) {
+TEST(ContentToolbarView, esc_in_an_empty_field_only_gives_up_the_focus) {
     ToolbarFixture fixture;
     QLineEdit &field = fixture.toolbar->searchField();
     field.setFocus();
@@ -80,7 +81,7 @@ TEST(ContentToolbarView, EscInAnEmptyFieldOnlyGivesUpTheFocus) {
     EXPECT_TRUE(fixture.applied.isEmpty());
 }
 
-TEST(ContentToolbarView, ClearingBeforeThePauseEndsNeverAppliesTheTypedText) {
+TEST(ContentToolbarView, clearing_before_the_pause_ends_never_applies_the_typed_text) {
     ToolbarFixture fixture;
     QTest::keyClicks(&fixture.toolbar->searchField(), "card");
     fixture.clock.advance(100ms);
@@ -89,7 +90,7 @@ TEST(ContentToolbarView, ClearingBeforeThePauseEndsNeverAppliesTheTypedText) {
     EXPECT_EQ(fixture.applied, QStringList{""});
 }
 
-TEST(ContentToolbarView, BothSearchBoxesHoldTheSameTextWhicheverIsTyped) {
+TEST(ContentToolbarView, both_search_boxes_hold_the_same_text_whichever_is_typed) {
     ToolbarFixture fixture;
     QTest::keyClicks(&fixture.toolbar->glassSearchBox().field(), "nav");
     EXPECT_EQ(fixture.toolbar->searchBox().text(), "nav");
@@ -102,7 +103,7 @@ TEST(ContentToolbarView, BothSearchBoxesHoldTheSameTextWhicheverIsTyped) {
     EXPECT_EQ(fixture.applied, QStringList{"navbar"});
 }
 
-TEST(ContentToolbarView, SearchTextIsTakenLiterally) {
+TEST(ContentToolbarView, search_text_is_taken_literally) {
     ToolbarFixture fixture;
     QTest::keyClicks(&fixture.toolbar->searchField(), "log.*[");
     QTest::keyClick(&fixture.toolbar->searchField(), Qt::Key_Return);
@@ -123,7 +124,7 @@ struct ModeCase {
 
 class ToolbarModes : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(ToolbarModes, TheToolbarAdaptsToItsWidth) {
+TEST_P(ToolbarModes, the_toolbar_adapts_to_its_width) {
     const ModeCase &expected = GetParam();
     ToolbarFixture fixture(expected.width);
     fixture.toolbar->setSidebarToggleInset(expected.sidebarInset);
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ToolbarModes,
                                            ModeCase{480, 16, ResponsiveMode::tight, true, false, true, 140},
                                            ModeCase{340, 16, ResponsiveMode::tight, true, false, false, 140}));
 
-TEST(ContentToolbarView, TheTitleFadesNearItsThreshold) {
+TEST(ContentToolbarView, the_title_fades_near_its_threshold) {
     ToolbarFixture fixture(955);
     fixture.toolbar->setTitle("Favorites");
     QTest::qWait(700); // the title's own fade after the title change
@@ -161,7 +162,7 @@ TEST(ContentToolbarView, TheTitleFadesNearItsThreshold) {
     EXPECT_DOUBLE_EQ(fixture.toolbar->titleLeadingGap(), 10);
 }
 
-TEST(ContentToolbarView, LabelsExpandAfterTheHysteresisAndTheLastRequestWins) {
+TEST(ContentToolbarView, labels_expand_after_the_hysteresis_and_the_last_request_wins) {
     ToolbarFixture fixture(900);
     EXPECT_TRUE(fixture.toolbar->filterLabelsCollapsed());
     fixture.resize(945);
@@ -177,7 +178,7 @@ TEST(ContentToolbarView, LabelsExpandAfterTheHysteresisAndTheLastRequestWins) {
     EXPECT_EQ(tags.width(), 32);
 }
 
-TEST(ContentToolbarView, TwoIdenticalPassesAnimateNothing) {
+TEST(ContentToolbarView, two_identical_passes_animate_nothing) {
     ToolbarFixture fixture(1200);
     fixture.toolbar->updateResponsiveLayout(true);
     fixture.toolbar->updateResponsiveLayout(true);
@@ -185,7 +186,7 @@ TEST(ContentToolbarView, TwoIdenticalPassesAnimateNothing) {
     EXPECT_DOUBLE_EQ(fixture.toolbar->currentSearchWidth(), 240);
 }
 
-TEST(ContentToolbarView, SwitchingTheControlSetKeepsWidthsAndLabelState) {
+TEST(ContentToolbarView, switching_the_control_set_keeps_widths_and_label_state) {
     ToolbarFixture fixture(900);
     fixture.toolbar->setUseGlassControls(false);
     EXPECT_TRUE(fixture.toolbar->searchBox().isVisible());
@@ -209,7 +210,7 @@ struct BadgeCase {
 
 class ToolbarBadges : public ::testing::TestWithParam<BadgeCase> {};
 
-TEST_P(ToolbarBadges, BothFormsOfTheButtonShowTheCount) {
+TEST_P(ToolbarBadges, both_forms_of_the_button_show_the_count) {
     const BadgeCase &expected = GetParam();
     ToolbarFixture fixture(1200);
     for (const bool glass : {true, false}) {
@@ -245,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ToolbarBadges,
                                            BadgeCase{ToolbarFilter::tags, 0, ""},
                                            BadgeCase{ToolbarFilter::colors, -1, ""}));
 
-TEST(ContentToolbarView, AZeroCountHidesABadgeThatWasShown) {
+TEST(ContentToolbarView, a_zero_count_hides_a_badge_that_was_shown) {
     ToolbarFixture fixture(1200);
     fixture.toolbar->setBadgeCount(ToolbarFilter::tags, 4);
     fixture.toolbar->setBadgeCount(ToolbarFilter::tags, 0);
@@ -254,7 +255,7 @@ TEST(ContentToolbarView, AZeroCountHidesABadgeThatWasShown) {
     EXPECT_FALSE(tags.badge()->isVisible());
 }
 
-TEST(ContentToolbarView, FilterButtonsReportTheirFilterAndAnchorAndShowTheirActiveState) {
+TEST(ContentToolbarView, filter_buttons_report_their_filter_and_anchor_and_show_their_active_state) {
     ToolbarFixture fixture(1200);
     QList<std::pair<ToolbarFilter, QWidget *>> clicks;
     fixture.toolbar->onFilterButtonClicked = [&clicks](ToolbarFilter filter, QWidget *anchor) {
@@ -280,7 +281,7 @@ TEST(ContentToolbarView, FilterButtonsReportTheirFilterAndAnchorAndShowTheirActi
     EXPECT_EQ(clicks[1].second, &fixture.toolbar->filterButton(ToolbarFilter::tags));
 }
 
-TEST(ContentToolbarView, TheBackgroundIsNoControlButTheButtonsAre) {
+TEST(ContentToolbarView, the_background_is_no_control_but_the_buttons_are) {
     ToolbarFixture fixture(1200);
     fixture.toolbar->setTitle("All");
     EXPECT_FALSE(fixture.toolbar->isPointOnControl(fixture.toolbar->titleRect().center().toPoint()));
@@ -289,7 +290,7 @@ TEST(ContentToolbarView, TheBackgroundIsNoControlButTheButtonsAre) {
     EXPECT_TRUE(fixture.toolbar->isPointOnControl(fixture.toolbar->glassSearchBox().geometry().center()));
 }
 
-TEST(ContentToolbarView, TheTogglesReportTheirClicks) {
+TEST(ContentToolbarView, the_toggles_report_their_clicks) {
     ToolbarFixture fixture(1200);
     int sidebar = 0;
     int inspector = 0;
@@ -305,7 +306,7 @@ TEST(ContentToolbarView, TheTogglesReportTheirClicks) {
 
 // ---- Slider and preview ----
 
-TEST(ContentToolbarView, TheSliderReportsWhetherItIsDragged) {
+TEST(ContentToolbarView, the_slider_reports_whether_it_is_dragged) {
     ToolbarFixture fixture(1200);
     QList<std::pair<double, bool>> changes;
     fixture.toolbar->onThumbnailSizeChanged = [&changes](double size, bool dragging) { changes.append({size, dragging}); };
@@ -328,7 +329,7 @@ TEST(ContentToolbarView, TheSliderReportsWhetherItIsDragged) {
     EXPECT_TRUE(changes[1].second);
 }
 
-TEST(ContentToolbarView, PreviewModeSwapsTheControlsAndRestoresThem) {
+TEST(ContentToolbarView, preview_mode_swaps_the_controls_and_restores_them) {
     ToolbarFixture fixture(1200);
     fixture.toolbar->setTitle("All");
     EXPECT_FALSE(fixture.toolbar->previewZoomSlider().isVisible()); // hidden until a preview begins
@@ -363,8 +364,9 @@ TEST(ContentToolbarView, PreviewModeSwapsTheControlsAndRestoresThem) {
 
 // ---- The look ----
 
-TEST(ContentToolbarView, TheLookHoldsAtEveryWidthInLightAndDark) {
-    const QDir folder(qEnvironmentVariable("TARVEL_SCREENSHOT_DIR", QDir::tempPath()));
+// At every width, glass or plain, light or dark, the toolbar lies on the page's colour and its texts are
+// whole; the pictures are saved for a person to look at.
+TEST(ContentToolbarView, the_look_holds_at_every_width_in_light_and_dark) {
     for (const bool glass : {true, false}) {
         for (const int width : {1200, 945, 720, 420}) {
             ToolbarFixture fixture(width);
@@ -378,11 +380,16 @@ TEST(ContentToolbarView, TheLookHoldsAtEveryWidthInLightAndDark) {
             QTest::qWait(700); // let the fades settle
             for (const bool dark : {false, true}) {
                 Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-                fixture.window.grab(QRect(0, 0, width, 48))
-                    .save(folder.filePath(QStringLiteral("tarvel-toolbar-%1-%2-%3.png")
-                                              .arg(glass ? "glass" : "plain")
-                                              .arg(width)
-                                              .arg(dark ? "dark" : "light")));
+                const QString name = QStringLiteral("toolbar-%1-%2-%3")
+                                         .arg(glass ? "glass" : "plain")
+                                         .arg(width)
+                                         .arg(dark ? "dark" : "light");
+                const QImage picture = fixture.window.grab(QRect(0, 0, width, 48)).toImage();
+                EXPECT_TRUE(test::showsColors(picture, {{QStringLiteral("the toolbar's corner"), QPoint(1, 1),
+                                                         colors::pageBackground().resolve()}}))
+                    << name.toStdString();
+                EXPECT_TRUE(test::labelsFit(*fixture.toolbar)) << name.toStdString();
+                test::saveScreenshot(picture, name);
             }
         }
     }
@@ -393,7 +400,7 @@ TEST(ContentToolbarView, TheLookHoldsAtEveryWidthInLightAndDark) {
 
 class ToolbarOverLibrary : public test::GridTest {};
 
-TEST_F(ToolbarOverLibrary, TypingInTheToolbarNarrowsTheGridAfterThePause) {
+TEST_F(ToolbarOverLibrary, typing_in_the_toolbar_narrows_the_grid_after_the_pause) {
     const Asset login = addAsset("Login screen", QSize(200, 120));
     addAsset("Catalog", QSize(200, 120));
     UserDefaults defaults(root.filePath("defaults.ini"));

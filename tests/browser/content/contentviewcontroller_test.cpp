@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(ContentViewControllerTest, SearchNarrowsTheGridAndAnEmptyResultOffersClearSearch) {
+TEST_F(ContentViewControllerTest, search_narrows_the_grid_and_an_empty_result_offers_clear_search) {
     const Asset login = addAsset("Login screen", QSize(200, 120));
     const Asset catalog = addAsset("Catalog", QSize(200, 120));
     auto controller = makeController();
@@ -52,7 +52,7 @@ TEST_F(ContentViewControllerTest, SearchNarrowsTheGridAndAnEmptyResultOffersClea
     controller->grab().save(QDir::temp().filePath("tarvel-contentview.png"));
 }
 
-TEST_F(ContentViewControllerTest, AFilterThatLeavesNothingOffersClearFiltersAndKeepsTheSearch) {
+TEST_F(ContentViewControllerTest, a_filter_that_leaves_nothing_offers_clear_filters_and_keeps_the_search) {
     addAsset("Login screen", QSize(200, 120));
     auto controller = makeController();
     controller->setSearchText("login");
@@ -68,7 +68,7 @@ TEST_F(ContentViewControllerTest, AFilterThatLeavesNothingOffersClearFiltersAndK
     EXPECT_EQ(controller->gridView().emptyStateActionTitle, std::optional<QString>("Clear filters"));
 }
 
-TEST_F(ContentViewControllerTest, ASemanticQueryShowsTheTextMatchUntilItsRankingArrives) {
+TEST_F(ContentViewControllerTest, a_semantic_query_shows_the_text_match_until_its_ranking_arrives) {
     const Asset checkout = addAsset("Checkout flow", QSize(200, 120));
     addAsset("Profile", QSize(200, 120));
     auto controller = makeController();
@@ -82,7 +82,7 @@ TEST_F(ContentViewControllerTest, ASemanticQueryShowsTheTextMatchUntilItsRanking
     EXPECT_TRUE(controller->semanticSearchResultIDs().isEmpty());
 }
 
-TEST_F(ContentViewControllerTest, TheThumbnailSizeIsStoredClampedAndZoomedFromTheKeyboard) {
+TEST_F(ContentViewControllerTest, the_thumbnail_size_is_stored_clamped_and_zoomed_from_the_keyboard) {
     const struct {
         double stored;
         double shown;

@@ -5,11 +5,13 @@
 #include "browser/content/librarysetupview.h"
 #include "browser/grid/gridfixture.h"
 #include "design/appearance.h"
+#include "design/tokencolors.h"
 #include "library/librarynotification.h"
 #include "platform/blockingwait.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "storage/folderurl.h"
+#include "support/pictureprobe.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +79,7 @@ protected:
     std::function<void(const Library &)> onLibraryReady;
 };
 
-TEST_F(LibrarySetupTest, TheSetupScreenWaitsForStartUpAndThenCoversTheContentWithoutALibrary) {
+TEST_F(LibrarySetupTest, the_setup_screen_waits_for_start_up_and_then_covers_the_content_without_a_library) {
     auto controller = makeController();
     closeLibrary();
     EXPECT_FALSE(controller->isShowingLibrarySetup()); // start-up has not looked for a library yet
@@ -89,7 +91,7 @@ TEST_F(LibrarySetupTest, TheSetupScreenWaitsForStartUpAndThenCoversTheContentWit
     EXPECT_EQ(controller->librarySetupOverlay()->geometry(), controller->rect());
 }
 
-TEST_F(LibrarySetupTest, OpeningALibraryFadesTheSetupScreenOutOverAFifthOfASecond) {
+TEST_F(LibrarySetupTest, opening_a_library_fades_the_setup_screen_out_over_a_fifth_of_a_second) {
     auto controller = makeController();
     finishStartUp();
     closeLibrary();
@@ -108,7 +110,7 @@ TEST_F(LibrarySetupTest, OpeningALibraryFadesTheSetupScreenOutOverAFifthOfASecon
     EXPECT_TRUE(controller->gridView().isVisible());
 }
 
-TEST_F(LibrarySetupTest, ClosingTheOpenLibraryShowsTheSetupScreenAtOnceButSwitchingNever) {
+TEST_F(LibrarySetupTest, closing_the_open_library_shows_the_setup_screen_at_once_but_switching_never) {
     auto controller = makeController();
     finishStartUp();
     EXPECT_FALSE(controller->isShowingLibrarySetup());
@@ -121,7 +123,7 @@ TEST_F(LibrarySetupTest, ClosingTheOpenLibraryShowsTheSetupScreenAtOnceButSwitch
     EXPECT_TRUE(coversTheContent(*controller));
 }
 
-TEST_F(LibrarySetupTest, TheLibraryTheScreenHandsOverIsOpened) {
+TEST_F(LibrarySetupTest, the_library_the_screen_hands_over_is_opened) {
     auto controller = makeController();
     finishStartUp();
     closeLibrary();
@@ -135,7 +137,7 @@ TEST_F(LibrarySetupTest, TheLibraryTheScreenHandsOverIsOpened) {
     EXPECT_FALSE(controller->isShowingLibrarySetup());
 }
 
-TEST_F(LibrarySetupTest, TheSetupViewOpensTheChosenFolderAndExplainsAFolderItCannotUse) {
+TEST_F(LibrarySetupTest, the_setup_view_opens_the_chosen_folder_and_explains_a_folder_it_cannot_use) {
     std::optional<QUrl> answer;
     QList<Library> ready;
     LibrarySetupView view(*store, [&answer](QWidget *) { return answer; },
@@ -162,14 +164,20 @@ TEST_F(LibrarySetupTest, TheSetupViewOpensTheChosenFolderAndExplainsAFolderItCan
     EXPECT_TRUE(QDir(root.filePath("Fresh/Library/Assets")).exists());
 }
 
-TEST_F(LibrarySetupTest, SetupScreenInLightAndDark) {
+// The setup screen covers the content on the page's colour in light and dark, with every text whole.
+TEST_F(LibrarySetupTest, the_setup_screen_draws_in_light_and_dark) {
     auto controller = makeController();
     finishStartUp();
     closeLibrary();
+    ASSERT_TRUE(controller->isShowingLibrarySetup());
     for (const bool dark : {false, true}) {
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        const QString name = dark ? "tarvel-librarysetup-dark.png" : "tarvel-librarysetup-light.png";
-        EXPECT_TRUE(controller->grab().save(QDir::temp().filePath(name)));
+        const QImage picture = controller->grab().toImage();
+        EXPECT_TRUE(showsColors(picture, {{QStringLiteral("the screen's corner"), QPoint(4, controller->height() - 4),
+                                           colors::pageBackground().resolve()}}))
+            << (dark ? "in dark" : "in light");
+        EXPECT_TRUE(labelsFit(*controller));
+        saveScreenshot(picture, dark ? QStringLiteral("librarysetup-dark") : QStringLiteral("librarysetup-light"));
     }
     Appearance::shared().setMode(AppearanceMode::system);
 }

@@ -48,7 +48,7 @@ protected:
     QToolBar toolbar;
 };
 
-TEST_F(MainToolbarTest, OffersItsFourItemsInOrderAndNothingElse) {
+TEST_F(MainToolbarTest, offers_its_four_items_in_order_and_nothing_else) {
     EXPECT_EQ(MainToolbar::defaultItemIdentifiers(),
               (QStringList{"toolbar.search", "toolbar.flexibleSpace", "toolbar.thumbnailSlider", "toolbar.actionButtons"}));
     EXPECT_EQ(MainToolbar::allowedItemIdentifiers(), MainToolbar::defaultItemIdentifiers());
@@ -58,7 +58,7 @@ TEST_F(MainToolbarTest, OffersItsFourItemsInOrderAndNothingElse) {
     EXPECT_EQ(items.searchField()->width(), MainToolbar::searchFieldWidth);
 }
 
-TEST_F(MainToolbarTest, TypingReportsOnlyTheFinalTextOnceAfterAPause) {
+TEST_F(MainToolbarTest, typing_reports_only_the_final_text_once_after_a_pause) {
     QTest::keyClicks(items.searchField(), "c");
     clock.advance(100ms);
     QTest::keyClicks(items.searchField(), "a");
@@ -72,7 +72,7 @@ TEST_F(MainToolbarTest, TypingReportsOnlyTheFinalTextOnceAfterAPause) {
     EXPECT_EQ(delegate.searches.size(), 1);
 }
 
-TEST_F(MainToolbarTest, ReturnReportsAtOnceAndCancelsThePendingReport) {
+TEST_F(MainToolbarTest, return_reports_at_once_and_cancels_the_pending_report) {
     QTest::keyClicks(items.searchField(), "dog");
     QTest::keyClick(items.searchField(), Qt::Key_Return);
     EXPECT_EQ(delegate.searches, QStringList{"dog"});
@@ -80,7 +80,7 @@ TEST_F(MainToolbarTest, ReturnReportsAtOnceAndCancelsThePendingReport) {
     EXPECT_EQ(delegate.searches, QStringList{"dog"});
 }
 
-TEST_F(MainToolbarTest, TheSliderStartsFromTheStoredSizeWithinItsRange) {
+TEST_F(MainToolbarTest, the_slider_starts_from_the_stored_size_within_its_range) {
     struct Case {
         std::optional<double> stored;
         int expected;
@@ -95,13 +95,13 @@ TEST_F(MainToolbarTest, TheSliderStartsFromTheStoredSizeWithinItsRange) {
     }
 }
 
-TEST_F(MainToolbarTest, MovingTheSliderStoresTheSizeThenReportsIt) {
+TEST_F(MainToolbarTest, moving_the_slider_stores_the_size_then_reports_it) {
     items.slider()->setValue(240);
     EXPECT_EQ(defaults.number("thumbnailSize"), 240);
     EXPECT_EQ(delegate.sizes, QList<double>{240});
 }
 
-TEST_F(MainToolbarTest, TheRoundButtonsReportFilterWithItsButtonAndImport) {
+TEST_F(MainToolbarTest, the_round_buttons_report_filter_with_its_button_and_import) {
     QTest::mousePress(items.filterButton(), Qt::LeftButton);
     QTest::mouseRelease(items.filterButton(), Qt::LeftButton);
     EXPECT_EQ(delegate.filterButtons, QList<QWidget *>{items.filterButton()});
@@ -112,7 +112,7 @@ TEST_F(MainToolbarTest, TheRoundButtonsReportFilterWithItsButtonAndImport) {
     EXPECT_EQ(delegate.imports, 1);
 }
 
-TEST_F(MainToolbarTest, WithoutADelegateNothingIsReported) {
+TEST_F(MainToolbarTest, without_a_delegate_nothing_is_reported) {
     items.setDelegate(nullptr);
     QTest::keyClicks(items.searchField(), "x");
     QTest::keyClick(items.searchField(), Qt::Key_Return);

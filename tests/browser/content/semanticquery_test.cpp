@@ -5,7 +5,7 @@
 namespace tarvel {
 namespace {
 
-TEST(SemanticQuery, WhichTextsAreSemantic) {
+TEST(SemanticQuery, which_texts_are_semantic) {
     const struct {
         const char *text;
         bool enabled;

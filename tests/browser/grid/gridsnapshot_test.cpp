@@ -1,11 +1,11 @@
-// Renders a grid of generated images in the light and the dark appearance, to look at: the pictures go
-// to $TARVEL_SNAPSHOT_DIR when it is set, else to a temporary folder.
+// Renders a grid of generated images in the light and the dark appearance and checks the colours that
+// carry meaning there; the pictures are saved for a person to look at.
 #include "browser/grid/assetthumbnailview.h"
 #include "browser/grid/overlayscrollbar.h"
 #include "design/appearance.h"
 #include "gridfixture.h"
+#include "support/pictureprobe.h"
 
-#include <QDir>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -16,6 +16,15 @@ namespace tarvel::test {
 namespace {
 
 class GridSnapshotTest : public GridTest {};
+
+// The grid as it draws over the window's page colour.
+QImage drawn(AssetGridView &grid) {
+    QImage picture(grid.size(), QImage::Format_ARGB32);
+    picture.fill(colors::pageBackground().resolve());
+    QPainter painter(&picture);
+    grid.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
 
 TEST_F(GridSnapshotTest, renders_selection_hover_badges_and_placeholders_in_both_appearances) {
     const QList<std::pair<QSize, QColor>> shapes = {
@@ -44,36 +53,37 @@ TEST_F(GridSnapshotTest, renders_selection_hover_badges_and_placeholders_in_both
     grid->queueIndicator().showProcessing(5, 120);
     QTest::qWait(AIQueueIndicator::fadeMs + 50);
 
-    const QString folder = qEnvironmentVariableIsSet("TARVEL_SNAPSHOT_DIR") ? qEnvironmentVariable("TARVEL_SNAPSHOT_DIR")
-                                                                            : root.path();
     Appearance::shared().setStylesApplication(true);
     for (const bool dark : {false, true}) {
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        QImage picture(grid->size(), QImage::Format_ARGB32);
-        picture.fill(colors::pageBackground().resolve());
-        QPainter painter(&picture);
-        grid->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.end();
-        const QString file = QDir(folder).filePath(dark ? QStringLiteral("grid-dark.png") : QStringLiteral("grid-light.png"));
-        EXPECT_TRUE(picture.save(file)) << file.toStdString();
+        const QImage picture = drawn(*grid);
+        // A selected cell is ringed with the accent, separated from its image by a line of the page's colour.
+        QList<ColorProbe> probes;
+        for (const Asset &selected : {added[1], added[2]}) {
+            const AssetThumbnailView *cell = grid->visibleViews().value(selected.id);
+            ASSERT_NE(cell, nullptr);
+            const int middle = cell->height() / 2;
+            probes.append({selected.name + QStringLiteral(" ring"), pointIn(*grid, *cell, {0, middle}),
+                           colors::actionsPrimaryDefault().resolve()});
+            probes.append({selected.name + QStringLiteral(" gap"), pointIn(*grid, *cell, {1, middle}),
+                           colors::pageBackground().resolve()});
+        }
+        EXPECT_TRUE(showsColors(picture, probes)) << (dark ? "in dark" : "in light");
+        saveScreenshot(picture, dark ? QStringLiteral("grid-dark") : QStringLiteral("grid-light"));
     }
     Appearance::shared().setMode(AppearanceMode::system);
     Appearance::shared().setStylesApplication(false);
 }
 
-// Saves the grid as it looks in the light and the dark appearance, as "<name>-light.png" and "<name>-dark.png".
-void saveBothAppearances(AssetGridView &grid, const QString &folder, const QString &name) {
+// Checks that the grid's texts are whole in the light and the dark appearance, and saves the pictures as
+// "<name>-light" and "<name>-dark".
+void checkBothAppearances(AssetGridView &grid, const QString &name) {
     Appearance::shared().setStylesApplication(true);
     for (const bool dark : {false, true}) {
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         QCoreApplication::processEvents();
-        QImage picture(grid.size(), QImage::Format_ARGB32);
-        picture.fill(colors::pageBackground().resolve());
-        QPainter painter(&picture);
-        grid.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.end();
-        const QString file = QDir(folder).filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
-        EXPECT_TRUE(picture.save(file)) << file.toStdString();
+        EXPECT_TRUE(labelsFit(grid)) << name.toStdString() << (dark ? " in dark" : " in light");
+        saveScreenshot(drawn(grid), name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
     }
     Appearance::shared().setMode(AppearanceMode::system);
     Appearance::shared().setStylesApplication(false);
@@ -83,14 +93,14 @@ TEST_F(GridSnapshotTest, renders_the_empty_states_and_the_scroller_in_both_appea
     const QString folder = qEnvironmentVariableIsSet("TARVEL_SNAPSHOT_DIR") ? qEnvironmentVariable("TARVEL_SNAPSHOT_DIR")
                                                                             : root.path();
     const std::unique_ptr<AssetGridView> grid = makeGrid(QSize(720, 520));
-    saveBothAppearances(*grid, folder, QStringLiteral("empty-library"));
+    checkBothAppearances(*grid, QStringLiteral("empty-library"));
     grid->currentSidebarItem = SidebarItem::tag(Uuid::create());
     grid->updateEmptyStateContent();
-    saveBothAppearances(*grid, folder, QStringLiteral("empty-tag"));
+    checkBothAppearances(*grid, QStringLiteral("empty-tag"));
     grid->emptyStateMode = AssetGridView::EmptyStateMode::noMatchingAssets;
     grid->emptyStateActionTitle = QStringLiteral("Clear filters");
     grid->setAssets({});
-    saveBothAppearances(*grid, folder, QStringLiteral("empty-filters"));
+    checkBothAppearances(*grid, QStringLiteral("empty-filters"));
 
     for (int i = 0; i < 40; ++i)
         addAsset(QStringLiteral("Shot %1").arg(i), {1600, 1000}, FileType::image, QColor(60 + 4 * i, 120, 180));
@@ -108,7 +118,7 @@ TEST_F(GridSnapshotTest, renders_the_empty_states_and_the_scroller_in_both_appea
     }));
     QTest::qWait(OverlayScrollBar::fadeMs + 50);
     EXPECT_EQ(grid->overlayScrollBar().opacity(), 1);
-    saveBothAppearances(*grid, folder, QStringLiteral("grid-scroller"));
+    checkBothAppearances(*grid, QStringLiteral("grid-scroller"));
 }
 
 } // namespace

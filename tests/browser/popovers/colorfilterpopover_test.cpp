@@ -198,7 +198,7 @@ TEST_F(ColorFilterPopoverTest, looks_right_in_light_and_dark) {
     popover.present(anchor);
     QTest::mouseClick(&row(QStringLiteral("Green")), Qt::LeftButton);
     hover(row(QStringLiteral("Yellow")));
-    savePicturesInLightAndDark(popover.frame(), QStringLiteral("popover-colors"));
+    checkLookInLightAndDark(popover.frame(), QStringLiteral("popover-colors"));
 }
 
 } // namespace

@@ -129,7 +129,7 @@ TEST_F(FiltersPopoverTest, looks_right_in_light_and_dark) {
     click(popover.dateRows()[1]);
     click(popover.aiStatusRows()[0]);
     hover(*popover.typeRows()[3]);
-    savePicturesInLightAndDark(popover.frame(), QStringLiteral("popover-filters"));
+    checkLookInLightAndDark(popover.frame(), QStringLiteral("popover-filters"));
 }
 
 } // namespace

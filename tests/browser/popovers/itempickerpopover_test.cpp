@@ -116,7 +116,7 @@ TEST_F(ItemPickerTest, the_folder_picker_lists_every_folder_and_shows_no_placeho
     EXPECT_EQ(created[0][0].toString(), QStringLiteral("Icons"));
 }
 
-TEST_F(ItemPickerTest, look_right_in_light_and_dark) {
+TEST_F(ItemPickerTest, looks_right_in_light_and_dark) {
     addFolder(QStringLiteral("Onboarding flows"));
     const Folder checkout = addFolder(QStringLiteral("Checkout"));
     addFolder(QStringLiteral("Settings screens"));
@@ -129,11 +129,11 @@ TEST_F(ItemPickerTest, look_right_in_light_and_dark) {
         const char *suffix = mode == AppearanceMode::dark ? "dark" : "light";
         folders.present(anchor);
         QTest::keyClicks(&folders.list().searchField(), QStringLiteral("s"));
-        savePicture(folders.frame(), QStringLiteral("popover-folderpicker-%1").arg(suffix));
+        checkLook(folders.frame(), QStringLiteral("popover-folderpicker-%1").arg(suffix));
         folders.list().setSearchText(QString());
         folders.dismiss();
         tags.present(anchor);
-        savePicture(tags.frame(), QStringLiteral("popover-tagpicker-%1").arg(suffix));
+        checkLook(tags.frame(), QStringLiteral("popover-tagpicker-%1").arg(suffix));
         tags.dismiss();
     }
 }

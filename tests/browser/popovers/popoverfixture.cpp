@@ -1,12 +1,13 @@
 #include "popoverfixture.h"
 
 #include "browser/popovers/popoverframe.h"
+#include "browser/popovers/popoverrow.h"
 #include "design/appearance.h"
+#include "design/tokencolors.h"
+#include "support/pictureprobe.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEnterEvent>
-#include <QPainter>
 
 namespace tarvel::test {
 
@@ -41,16 +42,34 @@ void PopoverTest::hover(QWidget &widget) {
     QCoreApplication::sendEvent(&widget, &enter);
 }
 
-void PopoverTest::savePicture(PopoverFrame &frame, const QString &name) {
+void PopoverTest::checkLook(PopoverFrame &frame, const QString &name) {
     QCoreApplication::processEvents();
+    const QColor surface = colors::surfaceOverlay().resolve();
+    QList<ColorProbe> probes;
+    for (const PopoverRow *row : frame.panel().findChildren<PopoverRow *>()) {
+        if (!row->isVisibleTo(&window) || row->height() < PopoverRow::rowHeight)
+            continue;
+        DynamicColor fill = colors::surfaceOverlay();
+        if (row->look() == PopoverRow::Look::accent)
+            fill = row->isHovered() ? colors::actionsPrimaryHover() : colors::actionsPrimaryDefault();
+        else if (row->isHovered() && row->isEnabled() && row->look() == PopoverRow::Look::plain)
+            fill = colors::surfaceInteractiveHover();
+        // Left of the mark and the text, where only the row's background is drawn.
+        probes.append({QStringLiteral("row \"%1\"").arg(row->text()), pointIn(window, *row, {4, row->height() / 2}),
+                       fill.resolve(), surface});
+    }
+    ASSERT_FALSE(probes.isEmpty()) << name.toStdString() << ": the popover shows no rows";
+    const QImage picture = window.grab().toImage();
+    EXPECT_TRUE(showsColors(picture, probes)) << name.toStdString();
+    EXPECT_TRUE(labelsFit(frame.panel())) << name.toStdString();
     const QRect area = frame.panel().geometry().united(QRect(frame.anchorRect().topLeft(), QSize(1, 1)));
-    window.grab(area.adjusted(-8, -8, 8, 8)).save(QDir::temp().filePath(QStringLiteral("tarvel-%1.png").arg(name)));
+    saveScreenshot(picture.copy(area.adjusted(-8, -8, 8, 8)), name);
 }
 
-void PopoverTest::savePicturesInLightAndDark(PopoverFrame &frame, const QString &name) {
+void PopoverTest::checkLookInLightAndDark(PopoverFrame &frame, const QString &name) {
     for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         Appearance::shared().setMode(mode);
-        savePicture(frame, name + (mode == AppearanceMode::dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+        checkLook(frame, name + (mode == AppearanceMode::dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
     }
 }
 

@@ -22,10 +22,12 @@ protected:
     Folder addFolder(const QString &name);
     // Tells `widget` that the pointer rests on it.
     static void hover(QWidget &widget);
-    // Saves what the window shows around the popover, for looking at it.
-    void savePicture(PopoverFrame &frame, const QString &name);
-    // Saves it in the light and then the dark appearance, as "<name>-light" and "<name>-dark".
-    void savePicturesInLightAndDark(PopoverFrame &frame, const QString &name);
+    // Checks what the window shows of the open popover: every row's background carries its token (the
+    // overlay surface, the hover fill under the pointer, the accent of an accent row) and no label is cut
+    // off. The picture around the popover is saved as "<name>" for a person to look at.
+    void checkLook(PopoverFrame &frame, const QString &name);
+    // The same in the light and then the dark appearance, as "<name>-light" and "<name>-dark".
+    void checkLookInLightAndDark(PopoverFrame &frame, const QString &name);
 
     QWidget window;
     QPushButton *anchor = nullptr;

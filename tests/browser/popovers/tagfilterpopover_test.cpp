@@ -186,7 +186,7 @@ TEST_F(TagFilterPopoverTest, looks_right_in_light_and_dark) {
     QTest::mouseClick(&row(3), Qt::LeftButton);
     type(QStringLiteral("o"));
     hover(row(0));
-    savePicturesInLightAndDark(popover().frame(), QStringLiteral("popover-tags"));
+    checkLookInLightAndDark(popover().frame(), QStringLiteral("popover-tags"));
 }
 
 } // namespace

@@ -11,8 +11,8 @@
 #include "design/appiconbutton.h"
 #include "design/tokencolors.h"
 #include "platform/blockingwait.h"
+#include "support/pictureprobe.h"
 
-#include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -147,7 +147,8 @@ TEST_F(SidebarViewControllerTest, files_dragged_onto_a_row_are_answered_as_a_cop
     }
 }
 
-// Renders the sidebar in light and dark over the window's page colour, for a designer's look.
+// Renders the sidebar in light and dark over the window's page colour: the selected row is filled with
+// the accent and every text is whole.
 TEST_F(SidebarViewControllerTest, renders_in_light_and_dark) {
     const Uuid logos = addFolder(QStringLiteral("Logos"));
     addFolder(QStringLiteral("Landing pages with a very long folder name"));
@@ -163,8 +164,11 @@ TEST_F(SidebarViewControllerTest, renders_in_light_and_dark) {
     sidebar->dataSource().reloadCounts();
     sidebar->selectItem(SidebarItem::folder(logos));
 
-    const QString out = QDir::temp().filePath(QStringLiteral("tarvel-sidebar"));
-    QDir().mkpath(out);
+    const auto rows = sidebar->findChildren<SidebarRowCell *>();
+    const auto selected = std::find_if(rows.begin(), rows.end(), [&](const SidebarRowCell *row) {
+        return row->isVisible() && row->item() == SidebarItem::folder(logos);
+    });
+    ASSERT_NE(selected, rows.end());
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         Appearance::shared().setMode(mode);
         QCoreApplication::processEvents();
@@ -175,7 +179,13 @@ TEST_F(SidebarViewControllerTest, renders_in_light_and_dark) {
         sidebar->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
         painter.end();
         const QString name = mode == AppearanceMode::dark ? QStringLiteral("dark") : QStringLiteral("light");
-        EXPECT_TRUE(image.save(QDir(out).filePath(QStringLiteral("sidebar-%1.png").arg(name))));
+        // Left of the icon, where only the row's background is drawn.
+        EXPECT_TRUE(showsColors(image, {{QStringLiteral("the selected row"),
+                                         pointIn(*sidebar, **selected, {3, (*selected)->height() / 2}),
+                                         colors::actionsPrimaryDefault().resolve()}}))
+            << name.toStdString();
+        EXPECT_TRUE(labelsFit(*sidebar));
+        saveScreenshot(image, QStringLiteral("sidebar-%1").arg(name));
     }
     Appearance::shared().setMode(AppearanceMode::system);
 }

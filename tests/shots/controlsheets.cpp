@@ -1,6 +1,6 @@
 // Renders every control in each variant, size and state, light and dark, at 1x and 2x, into PNG
-// files under design-sheets/ beside the test program, so a person can look at them. The test checks
-// only that each sheet was drawn; the looking is done by people.
+// files in the folder TARVEL_SCREENSHOT_DIR names, so a person can look at them. A tool run by
+// scripts/shots, not a test: what it checks is left to the eye.
 
 #include "design/appbutton.h"
 #include "design/appearance.h"
@@ -16,9 +16,10 @@
 #include "design/tarveltextfield.h"
 #include "design/tokencolors.h"
 #include "design/tokenlabel.h"
+#include "support/pictureprobe.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QPainter>
@@ -28,6 +29,7 @@
 #include <functional>
 
 using namespace tarvel;
+using tarvel::test::saveScreenshot;
 
 namespace {
 
@@ -61,12 +63,6 @@ private:
     QGridLayout *m_grid;
 };
 
-QString sheetFolder() {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/design-sheets");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 // Builds the sheet in each appearance and writes it at 1x and 2x.
 void renderSheet(const QString &name, const std::function<QWidget *()> &build) {
     for (const bool dark : {false, true}) {
@@ -79,11 +75,9 @@ void renderSheet(const QString &name, const std::function<QWidget *()> &build) {
             image.setDevicePixelRatio(ratio);
             image.fill(Qt::transparent);
             sheet->render(&image);
-            const QString file =
-                QStringLiteral("%1/%2-%3@%4x.png")
-                    .arg(sheetFolder(), name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                    .arg(ratio);
-            ASSERT_TRUE(image.save(file)) << file.toStdString();
+            saveScreenshot(image, QStringLiteral("%1-%2@%3x")
+                                      .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                      .arg(ratio));
         }
     }
     Appearance::shared().setMode(AppearanceMode::light);
