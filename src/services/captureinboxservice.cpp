@@ -131,9 +131,8 @@ QCoro::Task<CaptureEnqueueResult> CaptureInboxService::enqueueOnActor(WebCapture
 }
 
 bool CaptureInboxService::isDuplicate(const QString &normalizedID) const {
-    // The capture under import counts too: it is in neither list while it waits for the library, and
-    // a second copy queued meanwhile would be imported twice.
-    if (m_state.processedIDs.contains(normalizedID) || m_captureUnderImport == normalizedID)
+    // The capture under import is still pending, so a second copy sent meanwhile is refused here too.
+    if (m_state.processedIDs.contains(normalizedID))
         return true;
     return std::any_of(m_state.pending.cbegin(), m_state.pending.cend(), [&](const QueuedCapture &capture) {
         return capture.payload.normalizedCaptureID() == normalizedID;
@@ -228,8 +227,10 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
             postInboxDidChange();
             co_return;
         }
-        QueuedCapture current = m_state.pending.takeFirst();
-        m_captureUnderImport = current.payload.normalizedCaptureID();
+        // The capture stays first in line, in memory and in every save made meanwhile, until its import
+        // has an outcome: a quit or a crash during the import finds it pending at the next launch. Only
+        // captures queued meanwhile join the list, behind it.
+        QueuedCapture current = m_state.pending.first();
 
         CaptureImportTarget *importer = &m_importer;
         const TaskHandle<CaptureImportResult> import =
@@ -243,16 +244,14 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
         } catch (const CancellationError &) {
             // The application is shutting down: the capture stays first in line for the next launch.
         }
-        m_captureUnderImport.reset();
 
         if (!outcome || outcome->isLibraryUnavailable()) {
-            // Not an attempt: the capture waits, unchanged, for a library to open.
-            m_state.pending.prepend(current);
-            saveState();
+            // Not an attempt: the capture waits, unchanged and saved as it was, for a library to open.
             m_isProcessing = false;
             postInboxDidChange();
             co_return;
         }
+        m_state.pending.removeFirst();
         if (outcome->ok()) {
             m_state.processedIDs.insert(current.payload.normalizedCaptureID(), m_clock.now());
             pruneProcessedIDs();

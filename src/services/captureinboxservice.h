@@ -129,8 +129,6 @@ private:
     CaptureInboxStateEncoder m_stateEncoder;
     bool m_hasLoadedState = false;
     bool m_isProcessing = false;
-    // The normalised id of the capture being imported: in neither pending nor processedIDs meanwhile.
-    std::optional<QString> m_captureUnderImport;
     QHash<QString, StitchBuffer> m_stitchBuffers;
 
     ActorExecutor m_actor{QStringLiteral("CaptureInboxService")}; // last member: stops first

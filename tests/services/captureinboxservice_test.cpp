@@ -120,26 +120,49 @@ TEST_F(CaptureInboxTest, recognises_a_repeat_by_its_normalised_id_while_pending_
     EXPECT_EQ(state().processedIDs.keys(), QStringList{"abc-1"});
 }
 
-TEST_F(CaptureInboxTest, a_repeat_arriving_during_its_own_import_is_a_duplicate) {
-    std::optional<CaptureEnqueueResult> repeat;
+// While a capture is imported it is still pending, in memory and on disk: a quit or a crash before its
+// import ends finds it there at the next launch, and a capture queued meanwhile saves the state with it.
+TEST_F(CaptureInboxTest, a_capture_under_import_stays_pending_and_a_repeat_of_it_is_a_duplicate) {
+    struct DuringImport {
+        std::optional<CaptureEnqueueResult> repeat;
+        QStringList pending, pendingOnDisk;
+    };
+    std::optional<DuringImport> seen;
     struct ImporterThatReposts final : CaptureImportTarget {
         CaptureInboxService *inbox = nullptr;
-        std::optional<CaptureEnqueueResult> *repeat = nullptr;
+        QString statePath;
+        std::optional<DuringImport> *seen = nullptr;
         QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
-            // The extension sends the same capture again, content and all.
-            QCoro::Task<CaptureEnqueueResult> again =
-                inbox->enqueueCapture(capturePayload(payload.captureID));
-            *repeat = co_await again;
+            if (!seen->has_value()) {
+                DuringImport during;
+                // The extension sends the same capture again, content and all, and then the next one.
+                QCoro::Task<CaptureEnqueueResult> again = inbox->enqueueCapture(capturePayload(payload.captureID));
+                during.repeat = co_await again;
+                QCoro::Task<CaptureEnqueueResult> next = inbox->enqueueCapture(capturePayload(QStringLiteral("cap-2")));
+                co_await next;
+                QCoro::Task<CaptureInboxState> state = inbox->state();
+                during.pending = idsOf((co_await state).pending);
+                QFile file(statePath);
+                if (file.open(QIODevice::ReadOnly))
+                    during.pendingOnDisk = idsOf(CaptureInboxState::decode(file.readAll())->pending);
+                *seen = during;
+            }
             Asset asset;
             co_return asset;
         }
     } reposting;
-    CaptureInboxService own({clock, notifications, reposting, folder.filePath(QStringLiteral("own.json"))});
+    const QString statePath = folder.filePath(QStringLiteral("own.json"));
+    CaptureInboxService own({clock, notifications, reposting, statePath});
     reposting.inbox = &own;
-    reposting.repeat = &repeat;
+    reposting.statePath = statePath;
+    reposting.seen = &seen;
     blockingWait(own.enqueueCapture(capturePayload(QStringLiteral("cap-1"))));
-    ASSERT_TRUE(waitUntil([&] { return repeat.has_value(); }));
-    EXPECT_EQ(repeat->status, CaptureEnqueueStatus::duplicate);
+    ASSERT_TRUE(waitUntil([&] { return seen.has_value(); }));
+    EXPECT_EQ(seen->repeat->status, CaptureEnqueueStatus::duplicate);
+    EXPECT_EQ(seen->pending, (QStringList{"cap-1", "cap-2"}));
+    EXPECT_EQ(seen->pendingOnDisk, (QStringList{"cap-1", "cap-2"}));
+    ASSERT_TRUE(waitUntil([&] { return !blockingWait(own.isProcessing()); }));
+    EXPECT_TRUE(blockingWait(own.state()).pending.isEmpty()) << "both imported";
 }
 
 TEST_F(CaptureInboxTest, a_failed_capture_is_retried_behind_the_others_and_given_up_after_three_attempts) {
