@@ -80,8 +80,16 @@ QCoro::Task<HttpReply> exchange(QNetworkRequest request, std::optional<QByteArra
         result.errorText = describeTransportError(error, reply->errorString(), timedOut);
         co_return result;
     }
+    const QByteArray answer = reply->readAll();
+    // Qt may report an answer cut short by the closing connection as complete; its declared length tells.
+    // (Qt drops that header from an answer it decompresses, whose length is no longer the body's.)
+    const QVariant declaredLength = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (declaredLength.isValid() && answer.size() < declaredLength.toLongLong()) {
+        result.errorText = describeTransportError(QNetworkReply::RemoteHostClosedError, {}, false);
+        co_return result;
+    }
     result.status = status.toInt();
-    result.body = reply->readAll();
+    result.body = answer;
     co_return result;
 }
 

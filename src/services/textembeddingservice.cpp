@@ -30,7 +30,7 @@ LlamaServerTexts embeddingServerTexts() {
         QStringLiteral("ℹ️ Embedding server exited (expected): "),
         QStringLiteral("❌ Embedding server exited unexpectedly: "),
         QStringLiteral("🧪 Embedding server log tail:"),
-        TextEmbeddingError{TextEmbeddingError::Kind::timeout}.message(),
+        TextEmbeddingError{TextEmbeddingError::Kind::timeout, {}}.message(),
     };
 }
 

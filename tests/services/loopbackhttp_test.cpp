@@ -77,8 +77,9 @@ TEST_P(DroppedConnectionTest, a_connection_closed_before_the_whole_answer_is_a_l
         const HttpReply reply = blockingWait(
             LoopbackHttp::postJson(LoopbackHttp::url(server.port(), QStringLiteral("/v1/chat/completions")),
                                    requestBody, clock, 45s));
+        ASSERT_EQ(reply.errorText, QStringLiteral("The network connection was lost."))
+            << "round " << round << ", status " << reply.status.value_or(0);
         ASSERT_FALSE(reply.status) << "round " << round;
-        ASSERT_EQ(reply.errorText, QStringLiteral("The network connection was lost.")) << "round " << round;
     }
 }
 
