@@ -189,20 +189,24 @@ LibraryManager::reconcileSmartCollections(QList<SmartCollection> stored) {
             co_return Reconciled::failure(deleted.error());
     }
     // A built-in is replaced only when its look differs from the definition; a stored built-in with the
-    // definition's icon and colour keeps its name, rules and dates.
+    // definition's icon and colour keeps its name, rules and dates. The missing ones are stored together,
+    // so an open cut short never leaves one built-in with the dates of an earlier process than the other.
+    QList<SmartCollection> missing;
     for (const SmartCollection &builtIn : SmartCollection::builtInCollections()) {
         const qsizetype index = indexOfCollection(stored, builtIn.id);
         if (index < 0) {
-            if (const VoidResult inserted = co_await m_database.insertSmartCollection(builtIn); !inserted)
-                co_return Reconciled::failure(inserted.error());
-            stored.append(builtIn);
+            missing.append(builtIn);
         } else if (stored[index].icon != builtIn.icon || stored[index].color != builtIn.color) {
             stored[index] = builtIn;
             if (const VoidResult updated = co_await m_database.updateSmartCollection(builtIn); !updated)
                 co_return Reconciled::failure(updated.error());
         }
     }
-    co_return stored;
+    if (missing.isEmpty())
+        co_return stored;
+    if (const VoidResult inserted = co_await m_database.insertSmartCollections(missing); !inserted)
+        co_return Reconciled::failure(inserted.error());
+    co_return stored + missing;
 }
 
 void LibraryManager::updateLibrarySettings(const LibrarySettings &settings) {

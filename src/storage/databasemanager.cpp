@@ -67,8 +67,8 @@ QCoro::Task<VoidResult> DatabaseManager::deleteTag(Uuid id) {
     return run(&LibraryDatabase::deleteTag, id);
 }
 
-QCoro::Task<VoidResult> DatabaseManager::insertSmartCollection(SmartCollection collection) {
-    return run(&LibraryDatabase::insertSmartCollection, std::move(collection));
+QCoro::Task<VoidResult> DatabaseManager::insertSmartCollections(QList<SmartCollection> collections) {
+    return run(&LibraryDatabase::insertSmartCollections, std::move(collections));
 }
 
 QCoro::Task<VoidResult> DatabaseManager::updateSmartCollection(SmartCollection collection) {

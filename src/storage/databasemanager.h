@@ -47,7 +47,8 @@ public:
     QCoro::Task<VoidResult> insertTag(Tag tag);
     QCoro::Task<VoidResult> updateTag(Tag tag);
     QCoro::Task<VoidResult> deleteTag(Uuid id);
-    QCoro::Task<VoidResult> insertSmartCollection(SmartCollection collection);
+    // In one transaction: either every collection is stored or none is.
+    QCoro::Task<VoidResult> insertSmartCollections(QList<SmartCollection> collections);
     QCoro::Task<VoidResult> updateSmartCollection(SmartCollection collection);
     QCoro::Task<VoidResult> deleteSmartCollection(Uuid id);
 

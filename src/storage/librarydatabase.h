@@ -68,6 +68,8 @@ public:
     VoidResult updateTag(const Tag &tag);
     VoidResult deleteTag(const Uuid &id);
     VoidResult insertSmartCollection(const SmartCollection &collection);
+    // All in one transaction: either every collection is stored or none is.
+    VoidResult insertSmartCollections(const QList<SmartCollection> &collections);
     VoidResult updateSmartCollection(const SmartCollection &collection);
     VoidResult deleteSmartCollection(const Uuid &id);
 

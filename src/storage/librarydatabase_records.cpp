@@ -49,8 +49,22 @@ VoidResult LibraryDatabase::deleteTag(const Uuid &id) {
 }
 
 VoidResult LibraryDatabase::insertSmartCollection(const SmartCollection &collection) {
-    return writeRecord(RecordWrite::Insert, SmartCollectionRecord::table, SmartCollectionRecord::columns(),
-                       SmartCollectionRecord::fromCollection(collection));
+    return insertSmartCollections({collection});
+}
+
+VoidResult LibraryDatabase::insertSmartCollections(const QList<SmartCollection> &collections) {
+    return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
+        for (const SmartCollection &collection : collections) {
+            const Result<QList<SqliteValue>> values = SmartCollectionRecord::fromCollection(collection);
+            if (!values)
+                return VoidResult::failure(values.error());
+            if (const VoidResult inserted = recordsql::insert(db, SmartCollectionRecord::table,
+                                                              SmartCollectionRecord::columns(), *values);
+                !inserted)
+                return inserted;
+        }
+        return success();
+    });
 }
 
 VoidResult LibraryDatabase::updateSmartCollection(const SmartCollection &collection) {

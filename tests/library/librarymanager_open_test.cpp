@@ -402,6 +402,36 @@ TEST_F(LibraryManagerTest, a_failed_reconciliation_write_fails_the_open_and_keep
     EXPECT_TRUE(stored->fetchAllSmartCollections()->isEmpty()); // the retired row's deletion stayed
 }
 
+TEST_F(LibraryManagerTest, built_ins_are_stored_together_so_an_open_cut_short_between_them_stores_neither) {
+    const Library library = makeLibrary(QStringLiteral("Halfway"));
+    const QString untaggedID = SmartCollection::builtInCollections()[1].id.toString();
+    {
+        StoredDatabase stored(library);
+        ASSERT_TRUE(stored->dbPool()->write([&](SqliteConnection &connection) {
+            return connection.execute(QStringLiteral("CREATE TRIGGER refuseUntagged BEFORE INSERT ON "
+                                                     "smartCollections WHEN NEW.id = '%1' "
+                                                     "BEGIN SELECT RAISE(ABORT, 'cut short'); END")
+                                          .arg(untaggedID));
+        }));
+    }
+    ASSERT_FALSE(open(library));
+    {
+        StoredDatabase stored(library);
+        EXPECT_TRUE(stored->fetchAllSmartCollections()->isEmpty());
+        ASSERT_TRUE(stored->dbPool()->write([](SqliteConnection &connection) {
+            return connection.execute(QStringLiteral("DROP TRIGGER refuseUntagged"));
+        }));
+    }
+
+    ASSERT_TRUE(open(library));
+
+    const QList<SmartCollection> &builtIns = SmartCollection::builtInCollections();
+    EXPECT_EQ(manager->smartCollections.get(), builtIns);
+    close();
+    StoredDatabase stored(library);
+    EXPECT_EQ(*stored->fetchAllSmartCollections(), builtIns);
+}
+
 TEST_F(LibraryManagerTest, a_write_while_the_open_library_has_no_database_fails_aloud) {
     ASSERT_TRUE(open(makeLibrary(QStringLiteral("Closing"))));
     // Late in a close the database is closed while the library is still current; an edit made then cannot
