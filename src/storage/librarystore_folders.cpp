@@ -163,7 +163,8 @@ Result<QUrl> LibraryStore::libraryFolderURL(const QUrl &location, const QString 
     const QString parent = folderPath(location);
     if (parent.isEmpty())
         return Result<QUrl>::failure(notALocalFolder(location));
-    const Result<QString> component = safePathComponent(name);
+    // A library's folder is named after the library as typed, without the spaces around it.
+    const Result<QString> component = safePathComponent(name.trimmed());
     if (!component)
         return Result<QUrl>::failure(component.error());
     return folderURL(QDir(parent).filePath(*component));

@@ -3,7 +3,7 @@
 namespace tarvel {
 
 Result<QString> safePathComponent(const QString &text) {
-    QString component = text.trimmed();
+    QString component = text;
     for (QChar &character : component) {
         if (character == QLatin1Char('/') || character.category() == QChar::Other_Control)
             character = QLatin1Char('-');

@@ -233,6 +233,19 @@ TEST_F(LibraryManagerImportTest, a_name_held_by_an_asset_whose_file_is_missing_i
     EXPECT_EQ(second->filePath, QStringLiteral("2025/03/shot-1.png"));
 }
 
+TEST_F(LibraryManagerImportTest, a_file_name_with_spaces_around_it_keeps_them) {
+    openNewLibrary(QStringLiteral("Spaced"));
+    const QString source = writeFlatImage(QStringLiteral("  spaced .png"), {10, 10}, Qt::red);
+
+    const Result<Asset> imported = importFile(source);
+
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    EXPECT_EQ(imported->filePath, QStringLiteral("2025/03/  spaced .png"));
+    EXPECT_EQ(imported->name, QStringLiteral("  spaced "));
+    EXPECT_TRUE(QFileInfo::exists(assetFile(*imported)));
+    EXPECT_EQ(storedAssets().value(0).filePath, imported->filePath);
+}
+
 TEST_F(LibraryManagerImportTest, a_file_copied_while_the_user_switches_libraries_joins_neither) {
     const Library first = openNewLibrary(QStringLiteral("First"));
     const QString firstAssets = assetsFolder();
