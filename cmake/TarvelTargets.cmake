@@ -1,8 +1,43 @@
+# Precompiled headers: the standard and Qt headers most files include, parsed once per target instead of
+# once per file (the larger part of compiling a file here). Outside headers only: the project's own
+# headers change often and are read by the layer check from each file's own includes. A target takes the
+# set of the widest Qt module it uses, itself or through the layers it links. Off unless asked for
+# (./scripts/test asks under CI): a change of flags misses the compiler cache once for every file.
+option(TARVEL_PRECOMPILED_HEADERS "Precompile the standard and Qt headers of each target" OFF)
+set(tarvel_pch_core
+  <algorithm> <chrono> <functional> <memory> <optional> <utility> <vector>
+  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QPointer> <QSet> <QString>
+  <QStringList> <QUrl> <QVariant> <QCoro/QCoroTask>)
+set(tarvel_pch_gui ${tarvel_pch_core} <QColor> <QImage> <QPainter> <QPainterPath>)
+set(tarvel_pch_widgets ${tarvel_pch_gui} <QKeyEvent> <QLineEdit> <QMouseEvent> <QVBoxLayout> <QVariantAnimation>
+  <QWidget>)
+set(tarvel_pch_tests ${tarvel_pch_widgets} <gtest/gtest.h> <QCoreApplication> <QSignalSpy> <QTemporaryDir> <QTest>)
+
+# Gives `target` the precompiled headers of `set` (core, gui, widgets or tests) when they are asked for.
+function(tarvel_precompile target set)
+  if(TARVEL_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${tarvel_pch_${set}})
+  endif()
+endfunction()
+
 # Each layer is one static library whose sources are the files of its folder, so a new file
 # joins its layer without touching the build. A layer links only the layers below it.
 # EXCLUDE takes regular expressions of sources that belong to another target (the app's main).
 function(tarvel_layer name dir)
   cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
+  # The precompiled header set: the widest Qt module among the links and the sets of the linked layers.
+  set(pch core)
+  foreach(link ${ARG_LINKS})
+    set(link_pch "")
+    if(TARGET ${link})
+      get_target_property(link_pch ${link} TARVEL_PCH)
+    endif()
+    if(link STREQUAL "Qt6::Widgets" OR link_pch STREQUAL "widgets")
+      set(pch widgets)
+    elseif((link STREQUAL "Qt6::Gui" OR link_pch STREQUAL "gui") AND NOT pch STREQUAL "widgets")
+      set(pch gui)
+    endif()
+  endforeach()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   foreach(pattern ${ARG_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "${pattern}")
@@ -12,11 +47,14 @@ function(tarvel_layer name dir)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+    set_target_properties(${name} PROPERTIES TARVEL_PCH ${pch})
     return()
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  set_target_properties(${name} PROPERTIES TARVEL_PCH ${pch})
+  tarvel_precompile(${name} ${pch})
 endfunction()
 
 # One GoogleTest executable per area: every .cpp in tests/<area> (an area may be a nested
@@ -31,6 +69,7 @@ function(tarvel_test_area area)
   set(target tarvel_${area_name}_tests)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE tarvel_test_support ${ARG_LINKS})
+  tarvel_precompile(${target} tests)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEL_FAKE_LLAMA_SERVER=$<TARGET_FILE_DIR:${target}>")
 endfunction()
