@@ -11,12 +11,14 @@
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "library/libraryservices.h"
+#include "platform/crashreporter.h"
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"
 #include "platform/userdefaults.h"
 #include "screens/nameentrymodal.h"
 #include "services/aiprocessingservice.h"
 #include "services/appinfo.h"
+#include "services/diagnosticsreport.h"
 #include "services/filelogger.h"
 #include "services/inferenceshutdown.h"
 #include "services/llamacppservice.h"
@@ -101,6 +103,10 @@ void Application::configureProcess() {
     QApplication::setApplicationName(QStringLiteral("Tarvel"));
     QApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tarvel"));
+    if (const VoidResult installed = CrashReporter::install(DiagnosticsReport::crashReportsFolder(),
+                                                            QApplication::applicationName(), AppInfo::version());
+        !installed)
+        logWarning(installed.error(), QStringLiteral("app"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installDesignSystem(AppSettings::shared());
 }
@@ -129,7 +135,7 @@ Application::Application(SingleInstance &instance)
     , m_screenPresenters(m_window.modalStack())
     , m_libraryActions({m_library, m_libraryStore, m_window.modalStack(), LibraryActions::Choosers::fileDialogs(&m_window),
                         {{}, {}, [this](SettingsTab tab) { m_settingsPanel.show(tab); }},
-                        [this] { m_menu.updateMenuState(); }})
+                        [this] { m_menu.updateMenuState(); }, &FileLogger::shared()})
     , m_settingsPanel({m_window.modalStack(), m_notifications, [this] { m_libraryActions.createNewLibrary(); },
                        [this](const Library &library) { m_libraryActions.showEditLibraryModal(library); },
                        [this](const Library &library, int fileCount) {

@@ -31,8 +31,8 @@ public:
         QString applicationName;
     };
 
-    // The application's crash folder, "CrashReports" in the support folder; empty without one. Nothing
-    // else in the program writes it: an empty or absent folder is the normal case.
+    // The application's crash folder, "CrashReports" in the support folder; empty without one. The crash
+    // reporter writes it; an empty or absent folder is the normal case.
     static QString crashReportsFolder();
 
     // The report, its time stamp `clock`'s now in UTC.
