@@ -13,6 +13,10 @@ set(tarvel_pch_widgets ${tarvel_pch_gui} <QKeyEvent> <QLineEdit> <QMouseEvent> <
   <QWidget>)
 set(tarvel_pch_tests ${tarvel_pch_widgets} <gtest/gtest.h> <QCoreApplication> <QSignalSpy> <QTemporaryDir> <QTest>)
 
+# The test programs' own files (large test bodies, few loops) take far longer to optimise than they gain
+# from it; the code they test is optimised in its layers either way. CI turns this off.
+option(TARVEL_OPTIMISE_TESTS "Optimise the test programs' own files" ON)
+
 # Gives `target` the precompiled headers of `set` (core, gui, widgets or tests) when they are asked for.
 function(tarvel_precompile target set)
   if(TARVEL_PRECOMPILED_HEADERS)
@@ -70,6 +74,9 @@ function(tarvel_test_area area)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE tarvel_test_support ${ARG_LINKS})
   tarvel_precompile(${target} tests)
+  if(NOT TARVEL_OPTIMISE_TESTS)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEL_FAKE_LLAMA_SERVER=$<TARGET_FILE_DIR:${target}>")
 endfunction()
