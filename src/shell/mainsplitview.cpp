@@ -2,6 +2,7 @@
 
 #include "shell/contentpane.h"
 #include "shell/modalstack.h"
+#include "shell/sidebarresizehandle.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "platform/notificationcenter.h"
@@ -9,6 +10,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvel {
@@ -53,6 +55,9 @@ MainSplitView::MainSplitView(Dependencies dependencies, QWidget *parent)
     m_paneLayout->addWidget(m_sidebarHolder);
     m_paneLayout->addWidget(m_contentHolder, 1);
 
+    // Made before the modal stack, so that a modal lies above it.
+    m_resizeHandle = new SidebarResizeHandle(this);
+    connect(m_resizeHandle, &SidebarResizeHandle::dragged, this, &MainSplitView::setSidebarWidth);
     m_modalStack = new ModalStack(this);
     observeLibraryState();
     updateLibrarySetupMode(false);
@@ -88,6 +93,12 @@ void MainSplitView::setSidebarCollapsed(bool collapsed, bool animated) {
     applySidebarFrame(collapsed ? 0 : 1, collapsed ? 0 : 1);
 }
 
+void MainSplitView::setSidebarWidth(int width) {
+    m_sidebarWidth = std::clamp(width, sidebarMinimumWidth, sidebarMaximumWidth);
+    if (!m_sidebarCollapsed && !m_animatingSidebarToggle)
+        applySidebarFrame(1, m_sidebarOpacity);
+}
+
 void MainSplitView::toggleSidebar() {
     const bool showing = m_sidebarCollapsed;
     m_animatingSidebarToggle = true;
@@ -99,6 +110,7 @@ void MainSplitView::toggleSidebar() {
             m_contentPane->setSidebarToggleInset(frame.toggleInset);
         if (frame.paneSettled && m_animatingSidebarToggle) {
             m_animatingSidebarToggle = false;
+            placeResizeHandle();
             updateSidebarToggleInset();
         }
     });
@@ -109,6 +121,7 @@ void MainSplitView::applySidebarFrame(double widthFraction, double opacity) {
     const int width = int(std::lround(m_sidebarWidth * widthFraction));
     m_sidebarHolder->setFixedWidth(width);
     m_sidebarHolder->setVisible(width > 0);
+    placeResizeHandle();
     if (opacity >= 1) {
         // An opacity effect renders the pane off screen: only while it is needed.
         m_sidebarHolder->setGraphicsEffect(nullptr);
@@ -120,6 +133,18 @@ void MainSplitView::applySidebarFrame(double widthFraction, double opacity) {
         m_sidebarHolder->setGraphicsEffect(m_sidebarOpacityEffect);
     }
     m_sidebarOpacityEffect->setOpacity(opacity);
+}
+
+void MainSplitView::placeResizeHandle() {
+    const int edge = m_sidebarHolder->isVisibleTo(this) ? m_sidebarHolder->maximumWidth() : 0;
+    m_resizeHandle->placeOverEdge(edge);
+    // Only a sidebar that is fully open can be resized.
+    m_resizeHandle->setVisible(edge > 0 && !m_sidebarCollapsed && !m_animatingSidebarToggle);
+}
+
+void MainSplitView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeResizeHandle();
 }
 
 void MainSplitView::updateSidebarToggleInset() {

@@ -21,6 +21,7 @@ class LibraryManager;
 class ModalStack;
 class NotificationCenter;
 class SidebarPane;
+class SidebarResizeHandle;
 
 // What the window needs to know of the library to decide on library-setup mode.
 struct LibraryReadiness {
@@ -76,7 +77,10 @@ public:
     // ---- Sidebar ----
     bool isSidebarCollapsed() const { return m_sidebarCollapsed; }
     double sidebarOpacity() const { return m_sidebarOpacity; }
+    // The width of the open sidebar. The user drags it between the minimum and the maximum; it is kept
+    // through collapsing and showing again for the rest of the session.
     int sidebarWidth() const { return m_sidebarWidth; }
+    void setSidebarWidth(int width);
     // Shows or hides the sidebar; animated, it slides (toggleSidebar), else it changes at once.
     void setSidebarCollapsed(bool collapsed, bool animated);
     // Slides the sidebar in when hidden and out when shown, moving the toolbar's toggle button along.
@@ -99,10 +103,12 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applySidebarFrame(double widthFraction, double opacity);
     void updateSidebarToggleInset();
+    void placeResizeHandle();
     void observeLibraryState();
 
     Dependencies m_dependencies;
@@ -114,6 +120,7 @@ private:
     SidebarPane *m_sidebarPane = nullptr;
     ContentPane *m_contentPane = nullptr;
     QGraphicsOpacityEffect *m_sidebarOpacityEffect = nullptr;
+    SidebarResizeHandle *m_resizeHandle;
     ModalStack *m_modalStack;
     SidebarTransition m_sidebarTransition;
     QList<ObserverId> m_observers;

@@ -4,6 +4,8 @@
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,24 @@ struct MainSplitViewFixture : ::testing::Test {
     }
 
     void post(const QString &name) { notifications.post(name); }
+    // Drags the edge between sidebar and content to `x` with the mouse, as the user would.
+    void dragSidebarEdgeTo(int x) {
+        auto *handle = view->findChild<QWidget *>(QStringLiteral("SidebarResizeHandle"));
+        ASSERT_TRUE(handle && handle->isVisibleTo(view.get()));
+        const QPointF grab = handle->rect().center();
+        sendMouse(handle, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+        const QPointF target = handle->mapFromParent(QPointF(x, grab.y()));
+        sendMouse(handle, QEvent::MouseMove, target, Qt::NoButton, Qt::LeftButton);
+        sendMouse(handle, QEvent::MouseButtonRelease, target, Qt::LeftButton, Qt::NoButton);
+    }
+    static void sendMouse(QWidget *target, QEvent::Type type, QPointF at, Qt::MouseButton button,
+                          Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    int sidebarPaneWidth() const {
+        return view->findChild<QWidget *>(QStringLiteral("SidebarPane"))->maximumWidth();
+    }
     void finishAnimations() { clock.advance(milliseconds(1000)); }
 
     ManualClock clock;
@@ -112,6 +132,28 @@ TEST_F(MainSplitViewFixture, toggling_hides_then_shows_the_sidebar_moving_the_to
     EXPECT_DOUBLE_EQ(view->sidebarOpacity(), 1);
     EXPECT_EQ(view->sidebarWidth(), MainSplitView::sidebarInitialWidth);
     EXPECT_DOUBLE_EQ(content.insets.back(), 16);
+}
+
+TEST_F(MainSplitViewFixture, dragging_the_sidebar_edge_resizes_it_within_its_bounds_and_the_width_is_kept) {
+    struct Drag {
+        int toX;
+        int width;
+    };
+    for (const Drag drag : {Drag{270, 270}, Drag{520, MainSplitView::sidebarMaximumWidth},
+                            Drag{90, MainSplitView::sidebarMinimumWidth}, Drag{255, 255}}) {
+        dragSidebarEdgeTo(drag.toX);
+        EXPECT_EQ(view->sidebarWidth(), drag.width) << "dragged to " << drag.toX;
+        EXPECT_EQ(sidebarPaneWidth(), drag.width) << "dragged to " << drag.toX;
+    }
+
+    view->toggleSidebar();
+    finishAnimations();
+    view->toggleSidebar();
+    finishAnimations();
+
+    EXPECT_EQ(sidebarPaneWidth(), 255);
+    dragSidebarEdgeTo(280);
+    EXPECT_EQ(sidebarPaneWidth(), 280) << "the edge can still be dragged after the sidebar came back";
 }
 
 TEST_F(MainSplitViewFixture, collapsing_a_collapsed_sidebar_only_makes_it_transparent) {
