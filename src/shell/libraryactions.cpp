@@ -11,6 +11,7 @@
 #include "library/librarymanager.h"
 #include "platform/console.h"
 #include "platform/taskhandle.h"
+#include "services/filelogger.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
 
@@ -100,6 +101,8 @@ void LibraryActions::openLibrary() {
 QCoro::Task<void> LibraryActions::openLibraryFolder(QUrl folder) {
     const Result<Library> library = m_dependencies.store.openExistingLibrary(folder);
     if (!library) {
+        logError(QStringLiteral("Failed to open library at ") + folderPath(folder) + QStringLiteral(": ") +
+                 library.error());
         showError(openLibraryError, tr("Failed to open library"), library.error());
         co_return;
     }
@@ -109,12 +112,21 @@ QCoro::Task<void> LibraryActions::openLibraryFolder(QUrl folder) {
 
 QCoro::Task<void> LibraryActions::runOpenLibraryTask(Library library) {
     const QPointer<LibraryActions> self(this);
+    const QString name = library.name;
+    const QString path = folderPath(library.path);
     QCoro::Task<VoidResult> opening = m_dependencies.manager.openLibrary(std::move(library));
     const VoidResult opened = co_await std::move(opening);
     if (!self)
         co_return;
-    if (!opened)
-        showError(openLibraryError, tr("Failed to open library"), opened.error());
+    if (!opened) {
+        logError(QStringLiteral("Failed to open library ") + name + QStringLiteral(" at ") + path +
+                 QStringLiteral(": ") + opened.error());
+        showError(openLibraryError, tr("Failed to open library"),
+                  tr("The library \"%1\" could not be opened because its database cannot be read. It may be "
+                     "damaged, or made by a newer version of Tarvel. The details are in the diagnostics report "
+                     "(Help > Export Diagnostics...).")
+                      .arg(name));
+    }
     updateMenuState();
 }
 
@@ -260,6 +272,11 @@ QCoro::Task<void> LibraryActions::deleteLibrary(Library library) {
 
 void LibraryActions::showError(const QString &identifier, const QString &title, const QString &message) {
     presentConfirmation(m_dependencies.modals, ConfirmationPrompt::notice(identifier, title, message));
+}
+
+void LibraryActions::logError(const QString &message) {
+    if (m_dependencies.log)
+        m_dependencies.log->error(message, QStringLiteral("library"));
 }
 
 void LibraryActions::updateMenuState() {

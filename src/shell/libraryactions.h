@@ -18,6 +18,7 @@ class QWidget;
 
 namespace tarvel {
 
+class FileLogger;
 class LibraryManager;
 class LibraryStore;
 class MainMenu;
@@ -61,6 +62,8 @@ public:
         Choosers choosers;
         Screens screens;
         std::function<void()> updateMenuState;
+        // The application log, which keeps the technical detail of a failure the card only names.
+        FileLogger *log = nullptr;
         MoveToTrash moveToTrash = moveToSystemTrash;
     };
 
@@ -80,7 +83,9 @@ public:
     // folder that cannot be registered or a library that cannot be opened shows "TarvelOpenLibraryError"
     // and leaves the open library as it was.
     QCoro::Task<void> openLibraryFolder(QUrl folder);
-    // Opens `library`, showing "TarvelOpenLibraryError" when it fails, then refreshes the menu.
+    // Opens `library`, showing "TarvelOpenLibraryError" when it fails, then refreshes the menu. The card
+    // says in plain words that the database could not be read; the database's own error goes to the log,
+    // and so into the diagnostics report.
     QCoro::Task<void> runOpenLibraryTask(Library library);
     // A switcher or recent-list item: runOpenLibraryTask in a task of its own.
     void switchToLibrary(const Library &library);
@@ -117,6 +122,7 @@ public:
 
 private:
     void showError(const QString &identifier, const QString &title, const QString &message);
+    void logError(const QString &message);
     void updateMenuState();
 
     Dependencies m_dependencies;

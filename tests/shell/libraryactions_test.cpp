@@ -3,6 +3,8 @@
 #include "shell/mainmenu.h"
 #include "openlibraryshellfixture.h"
 #include "platform/consolecapture.h"
+#include "services/diagnosticsreport.h"
+#include "services/filelogger.h"
 
 #include <QAction>
 #include <QDir>
@@ -36,6 +38,7 @@ protected:
         };
         LibraryActions::Dependencies result{*manager, *store, *modals, choosers, screens, [this] { ++menuUpdates; }};
         result.moveToTrash = [this](const QString &path) { return moveToTestTrash(path); };
+        result.log = &applicationLog;
         return result;
     }
 
@@ -61,6 +64,7 @@ protected:
     QStringList trashed;
     QStringList refusedByTrash;
     ConsoleCapture console;
+    FileLogger applicationLog{root.filePath(QStringLiteral("logs")), clock};
 
 private:
     std::unique_ptr<LibraryActions> m_actions;
@@ -135,7 +139,15 @@ TEST_F(LibraryActionsTest, a_library_whose_database_cannot_be_read_is_shown_in_t
 
     ConfirmationModal *error = shownModal(QStringLiteral("TarvelOpenLibraryError"));
     ASSERT_NE(error, nullptr);
-    EXPECT_FALSE(error->options().message.isEmpty());
+    // The card names the library in plain words; the database's own error is kept for the developer.
+    const QString databaseError = QStringLiteral("file is not a database");
+    EXPECT_TRUE(error->options().message.startsWith(
+        QStringLiteral("The library \"Broken\" could not be opened because its database cannot be read.")))
+        << error->options().message.toStdString();
+    EXPECT_FALSE(error->options().message.contains(databaseError));
+    const QString report = DiagnosticsReport::build({{}, applicationLog.logPath(), {}, {}, QStringLiteral("Tarvel")}, clock);
+    EXPECT_TRUE(report.contains(QStringLiteral("Failed to open library Broken at ") + QDir::cleanPath(folderOf(broken))));
+    EXPECT_TRUE(report.contains(databaseError)) << report.toStdString();
     EXPECT_FALSE(manager->isLoaded.get());
     EXPECT_EQ(menuUpdates, 1);
 }
