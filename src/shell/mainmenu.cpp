@@ -1,9 +1,13 @@
 #include "shell/mainmenu.h"
 
 #include "shell/initiallibrary.h"
+#include "shell/libraryswatch.h"
+#include "design/tokencolors.h"
 #include "services/remoteconfigservice.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -96,6 +100,8 @@ void MainMenu::rebuildRecentLibrariesMenu() {
     }
     for (const Library &library : libraries.mid(0, 10)) {
         QAction *item = recentLibrariesMenu->addAction(library.name);
+        item->setIcon(QIcon(QPixmap::fromImage(
+            LibrarySwatch::draw(colors::librarySwatchColor(library.color).resolve(), qGuiApp->devicePixelRatio()))));
         item->setEnabled(libraryFolderExists(library));
         connect(item, &QAction::triggered, this, [this, library] { emit openRecentLibrary(library); });
     }

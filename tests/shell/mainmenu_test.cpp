@@ -1,8 +1,11 @@
 #include "shell/mainmenu.h"
+#include "design/tokencolors.h"
 #include "storage/folderurl.h"
 
 #include <QAction>
 #include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -79,6 +82,34 @@ TEST_F(MainMenuFixture, recent_libraries_list_at_most_ten_and_a_missing_folder_i
     menu.recentLibrariesMenu->actions()[2]->trigger();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().first().value<Library>().name, QStringLiteral("L2"));
+}
+
+TEST_F(MainMenuFixture, each_recent_library_shows_a_swatch_in_its_own_colour) {
+    const QList<LibraryColor> libraryColors{LibraryColor::red, LibraryColor::teal, LibraryColor::red};
+    for (const LibraryColor color : libraryColors) {
+        recent << library(QStringLiteral("L%1").arg(recent.size()), true);
+        recent.last().color = color;
+    }
+    menu.rebuildRecentLibrariesMenu();
+
+    QList<QImage> swatches;
+    for (int i = 0; i < libraryColors.size(); ++i) {
+        const QIcon icon = menu.recentLibrariesMenu->actions()[i]->icon();
+        ASSERT_FALSE(icon.isNull()) << i;
+        const QImage swatch = icon.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(swatch.size(), QSize(16, 16));
+        const QColor expected = colors::librarySwatchColor(libraryColors[i]).resolve();
+        const QColor book = swatch.pixelColor(5, 8); // on the first upright book
+        EXPECT_GT(book.alpha(), 200) << i;
+        EXPECT_NEAR(book.red(), expected.red(), 40) << i;
+        EXPECT_NEAR(book.green(), expected.green(), 40) << i;
+        EXPECT_NEAR(book.blue(), expected.blue(), 40) << i;
+        EXPECT_NEAR(swatch.pixelColor(8, 2).alpha(), 51, 12) << "the square is only faintly filled";
+        EXPECT_EQ(swatch.pixelColor(0, 0).alpha(), 0) << "the corners are rounded off";
+        swatches << swatch;
+    }
+    EXPECT_EQ(swatches[0], swatches[2]) << "libraries of one colour get the same swatch";
+    EXPECT_NE(swatches[0], swatches[1]);
 }
 
 TEST_F(MainMenuFixture, linux_shortcuts_replace_the_reserved_ones) {
