@@ -70,7 +70,7 @@ ContentSplitViewController::ContentSplitViewController(LibraryManager &library, 
     m_splitter->addWidget(m_gridViewController);
     m_splitter->addWidget(m_inspectorContainer);
     m_gridViewController->setMinimumWidth(gridMinimumWidth);
-    m_inspectorContainer->setMinimumWidth(inspectorMinimumWidth);
+    applyInspectorMinimumWidth();
     m_inspectorContainer->setMaximumWidth(inspectorMaximumWidth);
     m_splitter->setCollapsible(0, false);
     m_splitter->setCollapsible(1, true);
@@ -176,7 +176,7 @@ void ContentSplitViewController::collapseAtOnce() {
 void ContentSplitViewController::expandAtOnce() {
     m_defaults.set(inspectorCollapsedKey, false);
     m_inspectorCollapsed = false;
-    m_inspectorContainer->setMinimumWidth(inspectorMinimumWidth);
+    applyInspectorMinimumWidth();
     setInspectorOpacity(1);
     m_inspectorContainer->setContentWidth(storedInspectorWidth());
     if (splitWidth() > restorableSplitWidth)
@@ -223,7 +223,23 @@ void ContentSplitViewController::toggleInspector() {
 void ContentSplitViewController::finishInspectorToggle() {
     m_animatingInspectorToggle = false;
     if (!m_inspectorCollapsed)
-        m_inspectorContainer->setMinimumWidth(inspectorMinimumWidth);
+        applyInspectorMinimumWidth();
+}
+
+void ContentSplitViewController::applyInspectorMinimumWidth() {
+    const int room = width() - gridMinimumWidth - m_splitter->handleWidth();
+    m_inspectorContainer->setMinimumWidth(std::clamp(room, 0, inspectorMinimumWidth));
+}
+
+QSize ContentSplitViewController::minimumSizeHint() const {
+    return {gridMinimumWidth + m_splitter->handleWidth(), QWidget::minimumSizeHint().height()};
+}
+
+void ContentSplitViewController::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // While it slides the inspector has no minimum at all.
+    if (!m_animatingInspectorToggle)
+        applyInspectorMinimumWidth();
 }
 
 void ContentSplitViewController::inspectorDividerMoved() {

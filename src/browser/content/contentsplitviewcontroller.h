@@ -101,8 +101,13 @@ public:
     void toggleFiltersPopover(QWidget *anchor) override;
     void clearAllFilters() override;
 
+    // Room for the grid at its minimum: a window at its own minimum width with both panes open must not
+    // push the split past its right edge.
+    QSize minimumSizeHint() const override;
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // One filter popover as the toggles see it.
@@ -133,6 +138,8 @@ private:
     void collapseAtOnce();
     void expandAtOnce();
     void finishInspectorToggle();
+    // The inspector's minimum, given up as far as needed so that the grid keeps its own.
+    void applyInspectorMinimumWidth();
 
     UserDefaults &m_defaults;
     ContentViewController *m_gridViewController;

@@ -12,6 +12,7 @@
 #include "design/appearance.h"
 #include "design/tokencolors.h"
 #include "platform/userdefaults.h"
+#include "shell/mainsplitview.h"
 #include "support/pictureprobe.h"
 
 #include <QApplication>
@@ -181,6 +182,31 @@ TEST_F(ContentSplitViewTest, a_window_resize_changes_the_grid_and_keeps_the_insp
     QCoreApplication::processEvents();
     EXPECT_EQ(split->inspectorWidth(), 320);
     EXPECT_EQ(split->gridViewController().width(), grid + 300);
+}
+
+TEST_F(ContentSplitViewTest, at_the_window_minimum_width_the_grid_keeps_its_minimum_and_the_inspector_gives_way) {
+    // The window's minimum width, with the sidebar at each of its widths and the inspector open.
+    constexpr int windowMinimumWidth = 800;
+    for (const int sidebarWidth : {MainSplitView::sidebarMinimumWidth, MainSplitView::sidebarInitialWidth,
+                                   MainSplitView::sidebarMaximumWidth}) {
+        MainSplitView window({clock, notifications, [] { return LibraryReadiness{true, true, false}; }});
+        auto *split = new Split(*manager, clock, defaults, services());
+        window.setContentView(split, split);
+        window.setSidebarWidth(sidebarWidth);
+        window.resize(windowMinimumWidth, 600);
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return split->inspectorWidth() > 0; }));
+        QCoreApplication::processEvents();
+
+        const QWidget &grid = *split->splitView().widget(0);
+        const QWidget &inspector = *split->splitView().widget(1);
+        const int inspectorRight = inspector.mapTo(&window, QPoint(inspector.width(), 0)).x();
+        EXPECT_LE(inspectorRight, windowMinimumWidth) << "sidebar " << sidebarWidth;
+        EXPECT_EQ(grid.width(), Split::gridMinimumWidth) << "sidebar " << sidebarWidth;
+        EXPECT_EQ(inspector.width(), windowMinimumWidth - sidebarWidth - Split::gridMinimumWidth -
+                                         split->splitView().handleWidth())
+            << "sidebar " << sidebarWidth;
+    }
 }
 
 TEST_F(ContentSplitViewTest, nothing_moves_before_the_split_has_a_width) {
