@@ -64,15 +64,8 @@ void SidebarCardStackView::startNextDismissal() {
     if (m_pendingDismissals.isEmpty())
         return;
     m_fading = m_pendingDismissals.takeFirst();
-    auto *opacity = new QGraphicsOpacityEffect(m_fading);
-    m_fading->setGraphicsEffect(opacity);
-    auto *fade = new QVariantAnimation(this);
-    fade->setDuration(fadeMilliseconds);
-    fade->setStartValue(m_fading->isBackCard() ? 0.7 : 1.0);
-    fade->setEndValue(0.0);
-    connect(fade, &QVariantAnimation::valueChanged, opacity,
-            [opacity](const QVariant &value) { opacity->setOpacity(value.toDouble()); });
-    connect(fade, &QVariantAnimation::finished, this, [this] {
+    // A back card draws itself at its own opacity; the fade multiplies that.
+    fadeOutWidget(m_fading, fadeMilliseconds, [this] {
         SidebarNotificationCardView *gone = m_fading;
         m_fading = nullptr;
         m_cards.removeAll(gone);
@@ -86,6 +79,23 @@ void SidebarCardStackView::startNextDismissal() {
         }
         startNextDismissal();
     });
+}
+
+void SidebarCardStackView::fadeOut(std::function<void()> done) {
+    m_fadingOut = true;
+    fadeOutWidget(this, stackFadeMilliseconds, std::move(done));
+}
+
+void SidebarCardStackView::fadeOutWidget(QWidget *widget, int milliseconds, std::function<void()> finished) {
+    auto *opacity = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(opacity);
+    auto *fade = new QVariantAnimation(widget);
+    fade->setDuration(milliseconds);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QVariantAnimation::valueChanged, opacity,
+            [opacity](const QVariant &value) { opacity->setOpacity(value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, this, std::move(finished));
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

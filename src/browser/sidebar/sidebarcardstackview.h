@@ -13,12 +13,13 @@ class SidebarNotificationCardView;
 // The notification cards at the bottom of the sidebar, the first in front and the others peeking out
 // 8 pixels above it, 10 pixels narrower on each side. A dismissed card fades out over 0.25 s; a
 // dismissal asked for while another runs waits its turn instead of being lost. onStackEmpty runs once
-// the last card has gone.
+// the last card has gone; the owner then fades the empty stack out (fadeOut) before taking it away.
 class SidebarCardStackView final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int fadeMilliseconds = 250;
+    static constexpr int stackFadeMilliseconds = 200;
 
     explicit SidebarCardStackView(QWidget *parent = nullptr);
 
@@ -30,6 +31,9 @@ public:
     void addCard(SidebarNotificationCardView *card);
     void dismissCard(SidebarNotificationCardView *card);
     void dismissFrontCard();
+    // Fades the whole stack out over 0.2 s, then runs `done` (not when the stack is gone by then).
+    void fadeOut(std::function<void()> done);
+    bool isFadingOut() const { return m_fadingOut; }
     // Swaps a back card with the front card.
     void bringToFront(SidebarNotificationCardView *card);
 
@@ -44,10 +48,13 @@ protected:
 private:
     void layoutCards();
     void startNextDismissal();
+    // Fades `widget` from opaque to transparent over `milliseconds`, then runs `finished`.
+    void fadeOutWidget(QWidget *widget, int milliseconds, std::function<void()> finished);
 
     QList<QPointer<SidebarNotificationCardView>> m_cards;
     QList<QPointer<SidebarNotificationCardView>> m_pendingDismissals;
     QPointer<SidebarNotificationCardView> m_fading;
+    bool m_fadingOut = false;
 };
 
 } // namespace tarvel

@@ -144,7 +144,8 @@ SidebarNotificationCardView *SidebarNotificationCards::makeUpdateCard(const QStr
 }
 
 void SidebarNotificationCards::addCard(SidebarNotificationCardView *card) {
-    if (m_stack)
+    // A stack fading out is on its way out with everything in it.
+    if (m_stack && !m_stack->isFadingOut())
         m_stack->addCard(card);
     else
         installCardStack({card});
@@ -158,12 +159,20 @@ void SidebarNotificationCards::dismissFrontCard() {
 void SidebarNotificationCards::installCardStack(const QList<SidebarNotificationCardView *> &cards) {
     auto *stack = new SidebarCardStackView(m_host);
     QPointer<SidebarNotificationCards> self(this);
-    stack->onStackEmpty = [self] {
-        if (!self || !self->m_stack)
+    const QPointer<SidebarCardStackView> guardedStack(stack);
+    stack->onStackEmpty = [self, guardedStack] {
+        if (!self || !guardedStack)
             return;
-        self->m_stack->deleteLater();
-        self->m_stack = nullptr;
-        emit self->stackChanged();
+        guardedStack->fadeOut([self, guardedStack] {
+            if (!guardedStack)
+                return;
+            guardedStack->deleteLater();
+            // A card that came while the stack faded has a stack of its own by now.
+            if (self && self->m_stack == guardedStack) {
+                self->m_stack = nullptr;
+                emit self->stackChanged();
+            }
+        });
     };
     stack->setCards(cards);
     stack->show();

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 namespace tarvel {
 
@@ -65,6 +66,24 @@ void SidebarNotificationCardView::mousePressEvent(QMouseEvent *event) {
 
 void SidebarNotificationCardView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    if (!m_isBackCard || m_hovered) {
+        paintCard(painter);
+        return;
+    }
+    // The card is drawn whole and then laid down see-through: drawn layer by layer at that opacity, its
+    // fills would add up to a nearly opaque card.
+    const qreal scale = devicePixelRatioF();
+    QPixmap layer(size() * scale);
+    layer.setDevicePixelRatio(scale);
+    layer.fill(Qt::transparent);
+    QPainter layerPainter(&layer);
+    paintCard(layerPainter);
+    layerPainter.end();
+    painter.setOpacity(backCardOpacity);
+    painter.drawPixmap(0, 0, layer);
+}
+
+void SidebarNotificationCardView::paintCard(QPainter &painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 10, 10);

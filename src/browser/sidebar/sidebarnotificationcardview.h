@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QPainter;
+
 namespace tarvel {
 
 class AppIconButton;
@@ -17,6 +19,8 @@ class SidebarNotificationCardView final : public QWidget {
 
 public:
     static constexpr int cardHeight = 52;
+    // A card behind the front one is drawn see-through, and opaque while the pointer is on it.
+    static constexpr double backCardOpacity = 0.7;
 
     SidebarNotificationCardView(const QString &eyebrow, const QString &title, QWidget *parent = nullptr);
 
@@ -38,6 +42,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void paintCard(QPainter &painter);
+
     QString m_eyebrow;
     QString m_title;
     bool m_isBackCard = false;

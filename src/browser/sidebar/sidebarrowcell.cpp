@@ -3,11 +3,13 @@
 #include "browser/sidebar/sidebarrowcell.h"
 
 #include "browser/sidebar/sidebaritemrules.h"
+#include "design/controlpainting.h"
 #include "design/fonts.h"
 #include "design/iconlibrary.h"
 #include "design/tokencolors.h"
 
 #include <QEasingCurve>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -153,7 +155,13 @@ void SidebarRowCell::paintEvent(QPaintEvent *) {
     if (m_count) {
         painter.setFont(fonts::token(QStringLiteral("font-size.xs"), 12));
         painter.setPen(countColor);
-        painter.drawText(countRect(), Qt::AlignRight | Qt::AlignVCenter, QString::number(*m_count));
+        // Digits of one width, right-aligned: a count that changes does not shift about.
+        const QString count = QString::number(*m_count);
+        const QRectF box = countRect();
+        const QFontMetricsF metrics(painter.font());
+        const double width = painting::tabularText(painter, {}, count, true);
+        const double baseline = box.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+        painting::tabularText(painter, QPointF(box.right() - width, baseline), count);
     }
 }
 

@@ -6,6 +6,9 @@
 #include "browser/sidebar/sidebardatasource.h"
 #include "browser/sidebar/sidebaritemrules.h"
 #include "browser/sidebar/sidebarnode.h"
+#include "browser/sidebar/sidebarrowcell.h"
+
+#include <QImage>
 
 namespace tarvel::test {
 namespace {
@@ -66,6 +69,28 @@ TEST(SidebarItemRulesTest, items_are_equal_by_kind_and_id) {
     EXPECT_EQ(SidebarItem::folder(id), SidebarItem::folder(id));
     EXPECT_NE(SidebarItem::folder(id), SidebarItem::tag(id));
     EXPECT_EQ(SidebarItem::all(), SidebarItem::of(Kind::library));
+}
+
+// The leftmost column of the count's ink in a row drawn with `count`.
+int countInkStart(int count) {
+    SidebarRowCell cell;
+    cell.resize(240, 28);
+    cell.configure(SidebarItem::all(), QStringLiteral("All"), count, std::nullopt);
+    const QImage row = cell.grab().toImage();
+    const QRect box = cell.countRect();
+    for (int x = box.left(); x <= box.right(); ++x)
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            if (row.pixelColor(x, y).alpha() > 60)
+                return x;
+    return -1;
+}
+
+TEST(SidebarRowCellTest, count_digits_are_all_one_width_so_counts_of_one_length_line_up) {
+    const int ones = countInkStart(1111);
+    ASSERT_GE(ones, 0);
+    // Both begin with a 1 in the first of four equal digit cells, whatever digits follow.
+    EXPECT_EQ(countInkStart(1888), ones);
+    EXPECT_EQ(countInkStart(1000), ones);
 }
 
 TEST(SidebarNodeTest, sections_come_from_their_raw_values_only) {

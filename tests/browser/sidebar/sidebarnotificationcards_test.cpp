@@ -8,6 +8,8 @@
 #include "platform/notificationcenter.h"
 
 #include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QTest>
 
 namespace tarvel::test {
@@ -49,6 +51,48 @@ TEST_F(SidebarCardsTest, first_launch_shows_the_extension_card_then_the_update_a
     auto cards = makeCards();
     EXPECT_EQ(titles(*cards), QStringList({"Install browser extension", "v2.1.0 is available", "Download an AI model"}));
     EXPECT_EQ(cards->stack()->stackHeight(), 76);
+}
+
+TEST_F(SidebarCardsTest, back_cards_show_through_and_the_front_card_is_opaque) {
+    settings->extensionBannerDismissed.set(false);
+    auto cards = makeCards();
+    const QList<SidebarNotificationCardView *> shown = cards->stack()->cards();
+    ASSERT_EQ(shown.size(), 2);
+    // A point inside the card's rounded shape and clear of its text.
+    const auto alphaOf = [](SidebarNotificationCardView *card) {
+        card->resize(200, SidebarNotificationCardView::cardHeight);
+        // Drawn over nothing (no window background), as it lies over the sidebar.
+        QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        card->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image.pixelColor(6, SidebarNotificationCardView::cardHeight / 2).alpha();
+    };
+    EXPECT_EQ(alphaOf(shown[0]), 255);
+    EXPECT_NEAR(alphaOf(shown[1]), 255 * SidebarNotificationCardView::backCardOpacity, 3);
+}
+
+TEST_F(SidebarCardsTest, closing_the_last_card_fades_the_stack_out_before_it_goes) {
+    hasModels = true;
+    latest = QStringLiteral("2.1.0");
+    auto cards = makeCards();
+    SidebarCardStackView *stack = cards->stack();
+    ASSERT_TRUE(stack);
+    int stackChanges = 0;
+    QObject::connect(cards.get(), &SidebarNotificationCards::stackChanged, [&stackChanges] { ++stackChanges; });
+
+    stack->cards().first()->onDismiss();
+    ASSERT_TRUE(waitUntil([&] { return !cards->stack() || cards->stack()->cards().isEmpty(); }));
+
+    ASSERT_EQ(cards->stack(), stack) << "the empty stack stays while it fades";
+    EXPECT_TRUE(stack->isFadingOut());
+    EXPECT_TRUE(qobject_cast<QGraphicsOpacityEffect *>(stack->graphicsEffect()));
+    EXPECT_EQ(stackChanges, 0);
+    ASSERT_TRUE(waitUntil([&] { return !cards->stack(); }));
+    EXPECT_EQ(stackChanges, 1);
+
+    latest = QStringLiteral("2.2.0");
+    cards->refreshUpdateCard();
+    EXPECT_EQ(titles(*cards), QStringList({"v2.2.0 is available"})) << "a later card gets a new stack";
 }
 
 TEST_F(SidebarCardsTest, nothing_to_say_makes_no_stack) {
