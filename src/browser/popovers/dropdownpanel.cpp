@@ -3,6 +3,7 @@
 #include "design/shadowstackview.h"
 #include "design/tokencolors.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -32,11 +33,12 @@ protected:
 
 DropdownPanel::DropdownPanel(Elevation elevation, QWidget *parent)
     : QWidget(parent)
-    , m_shadow(new ShadowStackView(this))
+    , m_shadow(new ShadowStackView(parent))
     , m_body(new DropdownBody(this)) {
     setObjectName(QStringLiteral("DropdownPanel"));
-    // Presses on the transparent margin stay with the panel instead of reaching what lies below.
+    // A press on the body that its content leaves alone stays with the popover.
     setAttribute(Qt::WA_NoMousePropagation);
+    m_shadow->hide();
     m_shadow->setCornerRadius(cornerRadius);
     m_shadow->setMargin(shadowInset);
     m_shadow->setShadowSpecs(elevation == Elevation::small ? colors::smallElevationSpecs()
@@ -60,11 +62,52 @@ void DropdownPanel::setBodyGeometry(const QRect &geometry) {
     setGeometry(geometry.adjusted(-shadowInset, -shadowInset, shadowInset, shadowInset));
 }
 
-void DropdownPanel::resizeEvent(QResizeEvent *) { layoutChildren(); }
+DropdownPanel::~DropdownPanel() { delete m_shadow.data(); }
+
+ShadowStackView *DropdownPanel::shadow() const { return m_shadow; }
+
+bool DropdownPanel::event(QEvent *event) {
+    if (event->type() == QEvent::ParentChange && m_shadow) {
+        m_shadow->setParent(parentWidget());
+        followWithShadow();
+    } else if (event->type() == QEvent::ZOrderChange) {
+        followWithShadow();
+    }
+    return QWidget::event(event);
+}
+
+void DropdownPanel::resizeEvent(QResizeEvent *) {
+    layoutChildren();
+    followWithShadow();
+}
+
+void DropdownPanel::moveEvent(QMoveEvent *) { followWithShadow(); }
+
+void DropdownPanel::showEvent(QShowEvent *) { followWithShadow(); }
+
+void DropdownPanel::hideEvent(QHideEvent *) {
+    if (m_shadow)
+        m_shadow->hide();
+}
 
 void DropdownPanel::layoutChildren() {
-    m_shadow->setGeometry(rect());
-    m_body->setGeometry(rect().adjusted(shadowInset, shadowInset, -shadowInset, -shadowInset));
+    const QRect body = rect().adjusted(shadowInset, shadowInset, -shadowInset, -shadowInset);
+    m_body->setGeometry(body);
+    setMask(body);
+}
+
+void DropdownPanel::followWithShadow() {
+    if (!m_shadow)
+        return;
+    m_shadow->setGeometry(geometry());
+    // A parentless shadow would be a window of its own: it shows only beside a panel in a window.
+    const bool shown = isVisible() && parentWidget();
+    if (shown) {
+        m_shadow->show();
+        m_shadow->stackUnder(this);
+    } else {
+        m_shadow->hide();
+    }
 }
 
 } // namespace tarvel

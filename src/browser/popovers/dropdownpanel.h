@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 namespace tarvel {
@@ -10,11 +11,15 @@ class ShadowStackView;
 // with a soft layered shadow, inside a transparent margin that leaves the shadow room. It is a plain
 // child widget of the window it opens in (no window of its own), so it looks and behaves the same on
 // every windowing system, without a compositor and in headless tests. PopoverFrame places and shows it.
+//
+// Only the body takes the pointer: the margin shows nothing but shadow, so a press there reaches what
+// the user sees under it. The panel is masked to its body, and the shadow is drawn by a sibling just
+// below it that follows the panel's parent, geometry, visibility and stacking.
 class DropdownPanel final : public QWidget {
     Q_OBJECT
 
 public:
-    // The transparent margin around the body on every side; clicks there count as inside the panel.
+    // The transparent margin around the body on every side, where the shadow is drawn.
     static constexpr int shadowInset = 40;
     static constexpr int bodyWidth = 215;
     static constexpr int cornerRadius = 12;
@@ -23,6 +28,7 @@ public:
     enum class Elevation { small, large };
 
     explicit DropdownPanel(Elevation elevation, QWidget *parent = nullptr);
+    ~DropdownPanel() override;
 
     // The rounded body; a popover lays its content out inside it.
     QWidget &body() const { return *m_body; }
@@ -32,13 +38,22 @@ public:
     QRect bodyGeometry() const;
     void setBodyGeometry(const QRect &geometry);
 
+    // The shadow behind the panel, for tests.
+    ShadowStackView *shadow() const;
+
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void layoutChildren();
+    // Puts the shadow where the panel is, just below it, shown while the panel is.
+    void followWithShadow();
 
-    ShadowStackView *m_shadow;
+    QPointer<ShadowStackView> m_shadow; // a sibling: the window may delete it first
     QWidget *m_body;
 };
 

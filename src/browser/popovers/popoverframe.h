@@ -14,8 +14,9 @@ namespace tarvel {
 //   position is kept, so a popover does not jump when its anchor is rebuilt or moved), clamped inside
 //   the window;
 // - Esc closes it, and the key goes no further;
-// - a left or right press outside the panel closes it and still does its own work where it lands; a
-//   press on the panel's transparent margin is inside;
+// - a left or right press outside the panel's body closes it and still does its own work where it
+//   lands, also in the transparent margin that only shows the shadow (a neighbouring toolbar button
+//   opens its own popover in that one click);
 // - a press on the anchor closes it and goes no further, so an anchor that opens the popover on click
 //   does not open it again at once.
 // The popover object keeps its panel and content for its whole life; closing only hides them.

@@ -1,5 +1,7 @@
 #include "browser/popovers/popoverframe.h"
 
+#include "design/shadowstackview.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -76,11 +78,30 @@ TEST_F(PopoverFrameTest, a_left_or_right_press_outside_closes_it_and_still_lands
     }
 }
 
-TEST_F(PopoverFrameTest, a_press_inside_the_body_or_its_transparent_margin_keeps_it_open) {
+TEST_F(PopoverFrameTest, a_press_on_the_body_keeps_it_open_and_one_in_the_shadow_margin_lands_below) {
+    auto *below = new RecordingWidget(&window); // in the margin left of the body (which begins at x 100)
+    below->setGeometry(64, 70, 30, 30);
+    below->show();
     frame.present(anchor);
-    QTest::mouseClick(&frame.body(), Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::mouseClick(&frame.panel(), Qt::LeftButton, {}, QPoint(5, 5)); // in the margin
+    // Clicks go to the window, which finds the widget under the pointer as it does for the user's.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(110, 70));
     EXPECT_TRUE(frame.isShown());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(80, 85));
+    EXPECT_FALSE(frame.isShown());
+    EXPECT_EQ(below->presses, 1);
+}
+
+TEST_F(PopoverFrameTest, its_shadow_lies_just_below_the_panel_while_it_is_shown) {
+    frame.present(anchor);
+    QWidget *shadow = frame.panel().shadow();
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(shadow->geometry(), frame.panel().geometry());
+    const QObjectList siblings = window.children();
+    EXPECT_EQ(siblings.indexOf(shadow) + 1, siblings.indexOf(&frame.panel())) << "stacked right under the panel";
+    EXPECT_EQ(window.childAt(QPoint(80, 85)), nullptr) << "the margin takes no pointer";
+    frame.dismiss();
+    EXPECT_FALSE(shadow->isVisible());
 }
 
 TEST_F(PopoverFrameTest, a_click_on_its_anchor_closes_it_without_reaching_the_anchor) {
