@@ -84,8 +84,8 @@ ContentSplitViewController &installContent(MainWindow &window, LibraryManager &l
 }
 
 // The sidebar, with the cards that tell of updates and models, shown in the window's sidebar pane.
-void installSidebar(MainWindow &window, LibraryManager &library, AppSettings &settings, Clock &clock,
-                    QUndoStack &undoStack, SidebarWindowDelegate &delegate) {
+SidebarViewController &installSidebar(MainWindow &window, LibraryManager &library, AppSettings &settings, Clock &clock,
+                                      QUndoStack &undoStack, SidebarWindowDelegate &delegate) {
     SidebarCardSources cards;
     cards.latestVersion = [] { return RemoteConfigService::shared().latestVersion.get(); };
     cards.updateURL = [] { return RemoteConfigService::shared().updateUrl.get(); };
@@ -95,6 +95,7 @@ void installSidebar(MainWindow &window, LibraryManager &library, AppSettings &se
         new SidebarViewController({library, settings, clock, SoundManager::shared(), &undoStack, {}, cards});
     sidebar->setDelegate(&delegate);
     window.setSidebarView(sidebar, sidebar);
+    return *sidebar;
 }
 
 } // namespace
@@ -134,7 +135,10 @@ Application::Application(SingleInstance &instance)
                            &m_window))
     , m_screenPresenters(m_window.modalStack())
     , m_libraryActions({m_library, m_libraryStore, m_window.modalStack(), LibraryActions::Choosers::fileDialogs(&m_window),
-                        {{}, {}, [this](SettingsTab tab) { m_settingsPanel.show(tab); }},
+                        {{},
+                         {},
+                         [this](SettingsTab tab) { m_settingsPanel.show(tab); },
+                         [this] { return m_settingsPanel.hasScreen(); }},
                         [this] { m_menu.updateMenuState(); }, &FileLogger::shared()})
     , m_settingsPanel({m_window.modalStack(), m_notifications, [this] { m_libraryActions.createNewLibrary(); },
                        [this](const Library &library) { m_libraryActions.showEditLibraryModal(library); },
@@ -152,9 +156,16 @@ Application::Application(SingleInstance &instance)
     , m_instance(instance)
     , m_delegate(m_notifications, launchSteps()) {
     installLibraryServices();
-    installSidebar(m_window, m_library, m_settings, m_clock, m_undoStack, m_sidebarDelegate);
+    SidebarViewController &sidebar =
+        installSidebar(m_window, m_library, m_settings, m_clock, m_undoStack, m_sidebarDelegate);
     m_sidebarDelegate.setLibraryActions(&m_libraryActions);
     m_sidebarDelegate.setSettingsPanel(&m_settingsPanel);
+    // The sidebar's settings button and cards open the settings: live only while the panel has its screen.
+    sidebar.setSettingsAvailable(m_settingsPanel.hasScreen());
+    QObject::connect(&m_settingsPanel, &SettingsPanel::availabilityChanged, &sidebar,
+                     &SidebarViewController::setSettingsAvailable);
+    // The empty library's "Import assets" is File ▸ Import.
+    m_content.gridViewController().onImportAssets = [this] { m_libraryActions.importFiles(); };
     // The open library's tag commands: the tag filter's Manage Tags opens the tag manager.
     m_content.onManageTagsRequested = [this] { m_rootActions.showManageTags(); };
     ContentToolbarView &toolbar = m_content.gridViewController().toolbarView();
@@ -273,18 +284,6 @@ void Application::wireMenu() {
     });
     QObject::connect(m_menu.toggleSidebar, &QAction::triggered, &m_window, [this] { toggleSidebar(); });
     QObject::connect(m_menu.toggleInspector, &QAction::triggered, &m_window, [this] { toggleInspector(); });
-    // Editing commands go to the widget with the focus, when it offers them.
-    const auto sendToFocus = [](const char *slot) {
-        return [slot] {
-            if (QWidget *focus = QApplication::focusWidget())
-                QMetaObject::invokeMethod(focus, slot);
-        };
-    };
-    QObject::connect(m_menu.cut, &QAction::triggered, &m_window, sendToFocus("cut"));
-    QObject::connect(m_menu.copy, &QAction::triggered, &m_window, sendToFocus("copy"));
-    QObject::connect(m_menu.paste, &QAction::triggered, &m_window, sendToFocus("paste"));
-    QObject::connect(m_menu.selectAll, &QAction::triggered, &m_window, sendToFocus("selectAll"));
-
     QObject::connect(m_menu.checkForUpdate, &QAction::triggered, &m_window, [this] {
         // An address that came from the network is opened only when it is https.
         const std::optional<QString> address = m_remoteConfig.updateUrl.get();
@@ -297,6 +296,8 @@ void Application::wireMenu() {
     QObject::connect(m_menu.regenerateThumbnails, &QAction::triggered, &m_thumbnailRegeneration,
                      &ThumbnailRegenerationAction::regenerateThumbnails);
     m_menu.setAvailable(m_menu.settings, m_settingsPanel.hasScreen());
+    QObject::connect(&m_settingsPanel, &SettingsPanel::availabilityChanged, &m_menu,
+                     [this](bool available) { m_menu.setAvailable(m_menu.settings, available); });
     m_menu.setAvailable(m_menu.about, m_screenPresenters.hasAboutScreen());
     m_menu.setAvailable(m_menu.findDuplicates, m_screenPresenters.hasDuplicatesScreen());
     QObject::connect(m_menu.settings, &QAction::triggered, &m_settingsPanel,

@@ -167,8 +167,9 @@ void LibraryActions::importFiles() {
 
 QMenu *LibraryActions::makeLibrarySwitcherMenu(QWidget *parent) {
     const std::optional<Library> current = m_dependencies.manager.currentLibrary.get();
+    const Screens &screens = m_dependencies.screens;
     std::function<void()> manage;
-    if (m_dependencies.screens.showSettingsPanel)
+    if (screens.showSettingsPanel && (!screens.hasSettingsPanel || screens.hasSettingsPanel()))
         manage = [this] { showManageLibraries(); };
     return tarvel::makeLibrarySwitcherMenu(
         m_dependencies.store.recentLibraries(), current ? std::optional<Uuid>(current->id) : std::nullopt,

@@ -45,6 +45,9 @@ public:
         std::function<QWidget *(const Library &library, std::function<void()> dismiss)> editLibrary;
         // Opens the settings panel on that tab, or brings it to the front.
         std::function<void(SettingsTab tab)> showSettingsPanel;
+        // Whether the settings panel has its screen, asked each time the switcher opens; unset: it has
+        // whenever showSettingsPanel is set.
+        std::function<bool()> hasSettingsPanel;
     };
 
     // The desktop's choosers: none chosen is an empty answer.
@@ -97,7 +100,8 @@ public:
     void importFiles();
 
     // ---- The switcher ----
-    // The switcher menu (recent libraries by name, the open one checked, "Manage Libraries").
+    // The switcher menu (recent libraries by name, the open one checked, "Manage Libraries", disabled
+    // while the settings panel cannot open).
     QMenu *makeLibrarySwitcherMenu(QWidget *parent);
     // Pops the switcher up just below `anchor`; nothing when the anchor is in no window.
     void showLibrarySwitcherMenu(QWidget *anchor);

@@ -6,6 +6,7 @@
 #include "services/remoteconfigservice.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -42,6 +43,11 @@ MainMenu::MainMenu(QMenuBar *bar, Sources sources, QObject *parent)
     paste = add(edit, tr("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
     deleteSelection = add(edit, tr("Delete"));
     selectAll = add(edit, tr("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    // The editing commands act on whatever has the keyboard: a text field, or the grid's selection.
+    sendToFocus(cut, "cut");
+    sendToFocus(copy, "copy");
+    sendToFocus(paste, "paste");
+    sendToFocus(selectAll, "selectAll");
 
     QMenu *view = bar->addMenu(tr("&View"));
     toggleSidebar = add(view, tr("Toggle Sidebar"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
@@ -71,6 +77,15 @@ QAction *MainMenu::add(QMenu *menu, const QString &title, const QKeySequence &ke
     // Shortcuts work while a modal card has the focus, as a menu bar's do.
     action->setShortcutContext(Qt::ApplicationShortcut);
     return action;
+}
+
+void MainMenu::sendToFocus(QAction *action, const char *slot) {
+    const QByteArray signature = QByteArray(slot) + "()";
+    connect(action, &QAction::triggered, this, [slot, signature] {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && focus->metaObject()->indexOfMethod(signature.constData()) >= 0)
+            QMetaObject::invokeMethod(focus, slot);
+    });
 }
 
 void MainMenu::setAvailable(QAction *action, bool available) {

@@ -21,7 +21,8 @@ namespace tarvel {
 // with the registry, and shows "Update Available (vX)..." when the remote configuration names a newer
 // version.
 //
-// Commands are QActions whose triggered() the composition root connects to the application's actions.
+// Commands are QActions whose triggered() the composition root connects to the application's actions;
+// Cut, Copy, Paste and Select All go to the focused widget's slot of that name, when it has one.
 // A command whose screen is not built yet stays present and disabled (setAvailable).
 //
 // A main-thread object owned by its window.
@@ -78,6 +79,7 @@ signals:
 
 private:
     QAction *add(QMenu *menu, const QString &title, const QKeySequence &keys = {});
+    void sendToFocus(QAction *action, const char *slot);
 
     Sources m_sources;
     QList<QAction *> m_unavailable;

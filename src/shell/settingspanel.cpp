@@ -28,6 +28,13 @@ SettingsPanel::~SettingsPanel() {
     tearDown();
 }
 
+void SettingsPanel::setScreen(ScreenFactory factory) {
+    const bool had = hasScreen();
+    m_screenFactory = std::move(factory);
+    if (hasScreen() != had)
+        emit availabilityChanged(hasScreen());
+}
+
 bool SettingsPanel::isOpen() const { return !m_overlay.isNull(); }
 
 ModalOverlay *SettingsPanel::overlay() const { return m_overlay.data(); }

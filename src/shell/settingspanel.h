@@ -36,7 +36,8 @@ struct SettingsScreenRequest {
 // stack's key identifier while no modal is over it, which is how the screen knows Esc is meant for it.
 //
 // The settings screen belongs to a later layer and is plugged in as a factory; without one the panel
-// never opens (hasScreen()), and the menu keeps its Settings command disabled.
+// never opens (hasScreen()), and the menu's Settings command, the sidebar's settings button and cards and
+// the library switcher's "Manage Libraries" stay disabled.
 //   SettingsPanel panel({window.modalStack(), notifications, libraryRequests, librarySettings});
 //   panel.setScreen([](const SettingsScreenRequest &request) { return new SettingsScreen(request); });
 //   panel.show(SettingsTab::general);
@@ -66,7 +67,8 @@ public:
     explicit SettingsPanel(Dependencies dependencies, QObject *parent = nullptr);
     ~SettingsPanel() override;
 
-    void setScreen(ScreenFactory factory) { m_screenFactory = std::move(factory); }
+    // Plugs the screen in (or out, with none); the controls that open the panel follow availabilityChanged.
+    void setScreen(ScreenFactory factory);
     bool hasScreen() const { return bool(m_screenFactory); }
 
     // Opens the panel on `tab` (`sounds` opens General), or brings the open panel to the front.
@@ -83,6 +85,8 @@ public:
 signals:
     void opened();
     void closed();
+    // Whether the panel can open changed: its screen was plugged in or out.
+    void availabilityChanged(bool available);
 
 private:
     SettingsScreenRequest makeRequest(SettingsTab tab);

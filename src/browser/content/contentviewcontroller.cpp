@@ -61,6 +61,11 @@ ContentViewController::ContentViewController(LibraryManager &library, Clock &clo
             break;
         }
     };
+    // Esc in the grid with nothing selected clears the search, when there is one.
+    connect(m_grid, &AssetGridView::gridDidRequestClearSearch, this, [this] {
+        if (!m_toolbar->searchText().isEmpty())
+            m_toolbar->clearSearch();
+    });
     const double stored = m_defaults.number(thumbnailSizeKey);
     m_grid->setThumbnailSize(stored == 0 ? defaultThumbnailSize : clampedThumbnailSize(stored));
     m_toolbar->setThumbnailSliderValue(m_grid->thumbnailSize());
@@ -339,6 +344,12 @@ void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, con
         });
     } else if (mode == EmptyStateMode::noResults) {
         setEmptyStateAction(tr("Clear search"), [this] { m_toolbar->clearSearch(); });
+    } else if (mode == EmptyStateMode::noAssets && snapshot.hasOpenLibrary &&
+               snapshot.currentItem.kind == SidebarItem::Kind::library && onImportAssets) {
+        setEmptyStateAction(tr("Import assets"), [this] {
+            if (onImportAssets)
+                onImportAssets();
+        });
     } else {
         setEmptyStateAction({}, {});
     }

@@ -51,6 +51,10 @@ public:
     // "Clear filters" empties the view's own filter while there is none.
     void setFilterDelegate(ContentFilterDelegate *delegate) { m_filterDelegate = delegate; }
 
+    // What the empty "All" collection's "Import assets" button does: the window's import command. Without
+    // it the empty library shows no button.
+    std::function<void()> onImportAssets;
+
     // The search text as typed; a change keeps the filter and reloads.
     void setSearchText(const QString &text);
     // A new filter keeps the typed search text and reloads.

@@ -193,7 +193,7 @@ void AssetGridContentView::contextMenuEvent(QContextMenuEvent *event) {
 
 void AssetGridContentView::keyPressEvent(QKeyEvent *event) {
     if (event->matches(QKeySequence::SelectAll)) {
-        m_gridView.selectAll();
+        selectAll();
         return;
     }
     const QSet<Uuid> &selection = m_gridView.selectedAssetIDs();
@@ -232,6 +232,8 @@ void AssetGridContentView::keyPressEvent(QKeyEvent *event) {
         QWidget::keyPressEvent(event);
     }
 }
+
+void AssetGridContentView::selectAll() { m_gridView.selectAll(); }
 
 void AssetGridContentView::moveSelection(GridDirection direction) {
     const QSet<Uuid> &selection = m_gridView.selectedAssetIDs();

@@ -43,7 +43,9 @@ public:
     std::unique_ptr<QMenu> makeContextMenu(const QList<Uuid> &assetIDs, bool fromGrid,
                                            std::function<void(const Uuid &)> openPreview = {});
 
-    // ---- Edits shared by the keys and the menu ----
+    // ---- Edits shared by the keys and the menus ----
+    // Selects every shown asset: Ctrl+A, and the window's Edit ▸ Select All while the grid has the focus.
+    Q_INVOKABLE void selectAll();
     void moveSelection(GridDirection direction);
     // Trashes the assets outside the trash, with an undo entry "Move to Trash" for exactly those.
     void moveToTrashWithUndo(const QSet<Uuid> &assetIDs);

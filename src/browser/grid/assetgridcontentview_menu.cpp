@@ -82,15 +82,19 @@ std::unique_ptr<QMenu> AssetGridContentView::makeContextMenu(const QList<Uuid> &
 
     QAction *preview = menu->addAction(QStringLiteral("Open Preview"));
     preview->setShortcut(QKeySequence(Qt::Key_Space));
-    if (openPreviewAction)
+    if (openPreviewAction) {
         connect(preview, &QAction::triggered, menu.get(), [openPreviewAction, first = assetIDs.first()] {
             openPreviewAction(first);
         });
-    else
+    } else {
+        preview->setEnabled(m_gridView.answersPreviewRequests());
         connect(preview, &QAction::triggered, menu.get(), on(&AssetGridContentView::openPreview));
-    if (fromGrid)
-        connect(menu->addAction(QStringLiteral("Explore similar")), &QAction::triggered, menu.get(),
-                on(&AssetGridContentView::openGraphPreview));
+    }
+    if (fromGrid) {
+        QAction *similar = menu->addAction(QStringLiteral("Explore similar"));
+        similar->setEnabled(m_gridView.answersSimilarRequests());
+        connect(similar, &QAction::triggered, menu.get(), on(&AssetGridContentView::openGraphPreview));
+    }
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, menu.get(),
             on(&AssetGridContentView::showInFileManager));

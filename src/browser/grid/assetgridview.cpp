@@ -9,6 +9,7 @@
 #include "platform/notificationcenter.h"
 
 #include <QResizeEvent>
+#include <QMetaMethod>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -308,6 +309,14 @@ void AssetGridView::setSelection(const QSet<Uuid> &ids) {
     for (auto it = m_visibleViews.cbegin(); it != m_visibleViews.cend(); ++it)
         it.value()->setSelected(ids.contains(it.key()));
     emit gridSelectionDidChange(ids);
+}
+
+bool AssetGridView::answersPreviewRequests() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&AssetGridView::gridDidRequestPreview));
+}
+
+bool AssetGridView::answersSimilarRequests() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&AssetGridView::gridDidRequestSimilar));
 }
 
 void AssetGridView::selectAll() {

@@ -129,6 +129,11 @@ public:
     // Ends the width-resize session now, with its final animated relayout.
     void endResizeSession();
 
+    // Whether something answers gridDidRequestPreview and gridDidRequestSimilar: the context menu shows
+    // "Open Preview" and "Explore similar" disabled until the preview and the graph connect to them.
+    bool answersPreviewRequests() const;
+    bool answersSimilarRequests() const;
+
 signals:
     void gridSelectionDidChange(const QSet<Uuid> &ids);
     void gridDidRequestPreview(const Uuid &assetID);

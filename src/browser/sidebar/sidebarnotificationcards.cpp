@@ -13,7 +13,6 @@
 
 namespace tarvel {
 
-
 SidebarNotificationCards::SidebarNotificationCards(AppSettings &settings, NotificationCenter &notifications,
                                                    SidebarCardSources sources, QWidget *host)
     : QObject(host)
@@ -85,9 +84,19 @@ void SidebarNotificationCards::refreshUpdateCard() {
     addCard(makeUpdateCard(*version));
 }
 
+void SidebarNotificationCards::setSettingsAvailable(bool available) {
+    m_settingsAvailable = available;
+    for (SidebarNotificationCardView *card : {m_extensionCard.data(), m_modelCard.data()}) {
+        if (card)
+            card->setClickable(available);
+    }
+}
+
 SidebarNotificationCardView *SidebarNotificationCards::makeExtensionCard() {
     auto *card = new SidebarNotificationCardView(QStringLiteral("Save from the web"),
                                                  QStringLiteral("Install browser extension"));
+    card->setClickable(m_settingsAvailable);
+    m_extensionCard = card;
     NotificationCenter *notifications = &m_notifications;
     card->onClick = [notifications] { notifications->post(openWebCaptureSettings); };
     AppSettings *settings = &m_settings;
@@ -102,6 +111,7 @@ SidebarNotificationCardView *SidebarNotificationCards::makeExtensionCard() {
 
 SidebarNotificationCardView *SidebarNotificationCards::makeModelCard() {
     auto *card = new SidebarNotificationCardView(QStringLiteral("Get started"), QStringLiteral("Download an AI model"));
+    card->setClickable(m_settingsAvailable);
     NotificationCenter *notifications = &m_notifications;
     card->onClick = [notifications] { notifications->post(openAISettings); };
     AppSettings *settings = &m_settings;

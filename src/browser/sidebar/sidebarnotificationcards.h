@@ -51,6 +51,9 @@ public:
     void refreshModelCard();
     // After the remote configuration was fetched.
     void refreshUpdateCard();
+    // Whether the settings can open: the extension and model cards open them, so without the settings
+    // those two cards cannot be clicked (until then they only inform and can be closed).
+    void setSettingsAvailable(bool available);
 
     SidebarCardStackView *stack() const;
 
@@ -73,9 +76,11 @@ private:
     SidebarCardSources m_sources;
     QWidget *m_host;
     QPointer<SidebarCardStackView> m_stack;
+    QPointer<SidebarNotificationCardView> m_extensionCard;
     QPointer<SidebarNotificationCardView> m_modelCard;
     QPointer<SidebarNotificationCardView> m_updateCard;
     QString m_updateCardVersion;
+    bool m_settingsAvailable = false;
 };
 
 } // namespace tarvel

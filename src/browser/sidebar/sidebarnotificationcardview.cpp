@@ -32,8 +32,21 @@ SidebarNotificationCardView::SidebarNotificationCardView(const QString &eyebrow,
 void SidebarNotificationCardView::setBackCard(bool back) {
     m_isBackCard = back;
     m_closeButton->setVisible(!back);
+    updateLook();
+}
+
+void SidebarNotificationCardView::setClickable(bool clickable) {
+    m_isClickable = clickable;
+    updateLook();
+}
+
+void SidebarNotificationCardView::updateLook() {
+    // A back card always answers a click: it comes forward.
+    setCursor(m_isClickable || m_isBackCard ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
 }
+
+bool SidebarNotificationCardView::showsHover() const { return m_hovered && (m_isClickable || m_isBackCard); }
 
 void SidebarNotificationCardView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
@@ -59,7 +72,7 @@ void SidebarNotificationCardView::mousePressEvent(QMouseEvent *event) {
     if (m_isBackCard) {
         if (onBringToFront)
             onBringToFront();
-    } else if (onClick) {
+    } else if (m_isClickable && onClick) {
         onClick();
     }
 }
@@ -89,9 +102,9 @@ void SidebarNotificationCardView::paintCard(QPainter &painter) {
     shape.addRoundedRect(QRectF(rect()), 10, 10);
     // Three layers: the page colour, the secondary fill (brighter on hover) and a faint tint.
     painter.fillPath(shape, colors::surfacePage().resolve());
-    painter.fillPath(shape, (m_hovered ? colors::actionsSecondaryHover() : colors::actionsSecondaryDefault()).resolve());
+    painter.fillPath(shape, (showsHover() ? colors::actionsSecondaryHover() : colors::actionsSecondaryDefault()).resolve());
     const bool dark = Appearance::shared().isDark();
-    painter.fillPath(shape, dark ? QColor(255, 255, 255, 10) : QColor(0, 0, 0, m_isBackCard && m_hovered ? 15 : 10));
+    painter.fillPath(shape, dark ? QColor(255, 255, 255, 10) : QColor(0, 0, 0, m_isBackCard && showsHover() ? 15 : 10));
 
     const int textRight = width() - 16 - (m_isBackCard ? 0 : 20);
     painter.setFont(fonts::system(11));
@@ -99,7 +112,8 @@ void SidebarNotificationCardView::paintCard(QPainter &painter) {
     const QRect eyebrowBox(16, 10, std::max(0, textRight - 16), 14);
     painter.drawText(eyebrowBox, Qt::AlignLeft | Qt::AlignVCenter, m_eyebrow);
     painter.setFont(fonts::system(12));
-    painter.setPen(colors::contentStrong().resolve());
+    // The title of a card that opens nothing is drawn as quietly as its upper line.
+    painter.setPen((m_isClickable || m_isBackCard ? colors::contentStrong() : colors::contentSubtle()).resolve());
     const QRect titleBox(16, eyebrowBox.bottom() + 3, std::max(0, textRight - 16), 16);
     painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(m_title, Qt::ElideRight, titleBox.width()));

@@ -36,6 +36,7 @@ void SidebarViewController::viewDidLoad() {
     m_cards = new SidebarNotificationCards(m_services.settings, NotificationCenter::defaultCenter(),
                                            m_services.cards, this);
     connect(m_cards, &SidebarNotificationCards::stackChanged, this, &SidebarViewController::layoutContent);
+    m_cards->setSettingsAvailable(m_settingsAvailable);
     m_cards->setupNotificationCards();
     m_dataSource->setDelegate(this);
     m_services.settings.showSidebarCounts.observe(this, [this](const bool &) { refreshOutline(); });
@@ -88,11 +89,20 @@ void SidebarViewController::setupTopActions() {
     m_settingsButton = new AppIconButton(QString(), QStringLiteral("settings"), AppIconButtonVariant::ghost,
                                          AppIconButtonSize::medium, this);
     m_settingsButton->setToolTip(QStringLiteral("Settings"));
+    m_settingsButton->setEnabled(m_settingsAvailable);
     connect(m_settingsButton, &AppIconButton::clicked, this, [this] {
         if (m_delegate)
             m_delegate->sidebarViewControllerDidRequestSettings();
     });
     m_settingsButton->raise();
+}
+
+void SidebarViewController::setSettingsAvailable(bool available) {
+    m_settingsAvailable = available;
+    if (m_settingsButton)
+        m_settingsButton->setEnabled(available);
+    if (m_cards)
+        m_cards->setSettingsAvailable(available);
 }
 
 void SidebarViewController::layoutContent() {

@@ -46,6 +46,11 @@ public:
     void selectItem(const SidebarItem &item) override;
     std::optional<SidebarItem> selectedItem() const { return m_selectedItem; }
 
+    // Whether the settings can open: the settings button and the cards that open the settings are
+    // enabled only then (none until told).
+    void setSettingsAvailable(bool available);
+    bool isSettingsAvailable() const { return m_settingsAvailable; }
+
     // Rebuilds the rows from the library and selects the remembered item again.
     void reload();
     // Redraws the rows (titles, counts, selection) without rebuilding them.
@@ -94,6 +99,7 @@ private:
     // Whether the outline has a selection of its own yet: the first selection is always reported, so
     // the content shows "All" at launch.
     bool m_hasReportedSelection = false;
+    bool m_settingsAvailable = false;
 };
 
 } // namespace tarvel

@@ -52,13 +52,14 @@ protected:
 };
 
 TEST_F(GridContextMenuTest, one_plain_asset_in_a_library_without_folders_or_tags) {
+    // Nothing answers the preview and similarity requests here, so their items are disabled.
     const QStringList expected = {
-        "Open Preview", "Explore similar", "-", "Show in File Manager", "Open with Default App", "-",
+        "Open Preview (off)", "Explore similar (off)", "-", "Show in File Manager", "Open with Default App", "-",
         "Add to Favorites", "Copy to Clipboard", "-", "Move to Folder", "[]", "-", "Refresh AI Tags", "-",
         "Move to Trash"};
     EXPECT_EQ(menuFor({a.id}), expected);
     QStringList fromGraph = expected;
-    fromGraph.removeOne(QStringLiteral("Explore similar"));
+    fromGraph.removeOne(QStringLiteral("Explore similar (off)"));
     EXPECT_EQ(menuFor({a.id}, false), fromGraph);
     EXPECT_TRUE(menuFor({}).isEmpty());
     EXPECT_TRUE(menuFor({Uuid::create(), a.id}).isEmpty());

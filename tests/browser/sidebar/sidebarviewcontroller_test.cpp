@@ -95,6 +95,7 @@ TEST_F(SidebarViewControllerTest, counts_follow_asset_changes_and_the_count_sett
 
 TEST_F(SidebarViewControllerTest, clicks_reach_the_shell_and_the_switcher_row_is_never_selected) {
     auto sidebar = makeSidebar();
+    sidebar->setSettingsAvailable(true);
     SidebarOutlineView &outline = sidebar->outlineView();
     QTest::mouseClick(&outline, Qt::LeftButton, {}, outline.rowRect(0).center());
     QTest::mouseClick(&outline, Qt::LeftButton, {},

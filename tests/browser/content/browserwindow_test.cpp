@@ -1,0 +1,291 @@
+// The browser in the main window, driven as the user drives it: clicks and keys go to the window.
+
+#include "browserwindowfixture.h"
+
+#include "browser/content/contentsplitviewcontroller.h"
+#include "browser/content/contenttoolbarview.h"
+#include "browser/content/contentviewcontroller.h"
+#include "browser/content/glassbuttonwithbadge.h"
+#include "browser/content/toolbarsearchbox.h"
+#include "browser/grid/assetgridcontentview.h"
+#include "browser/grid/assetthumbnailview.h"
+#include "browser/popovers/colorfilterpopover.h"
+#include "browser/popovers/filterspopover.h"
+#include "browser/popovers/popoverframe.h"
+#include "browser/popovers/tagfilterpopover.h"
+#include "browser/sidebar/sidebarcardstackview.h"
+#include "browser/sidebar/sidebarnotificationcards.h"
+#include "browser/sidebar/sidebaroutlineview.h"
+#include "browser/sidebar/sidebarviewcontroller.h"
+#include "design/appbutton.h"
+#include "design/appiconbutton.h"
+#include "shell/mainwindow.h"
+#include "shell/settingspanel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+namespace tarvel::test {
+namespace {
+
+class BrowserWindowBehaviour : public BrowserWindowTest {
+protected:
+    // `count` plain images, enough to fill the grid beside the popovers.
+    QList<Asset> addAssets(int count) {
+        QList<Asset> added;
+        for (int i = 0; i < count; ++i)
+            added.append(addAsset(QStringLiteral("Shot %1").arg(i), QSize(240, 160)));
+        return added;
+    }
+
+    // The asset whose cell shows at `point` of the window, if any.
+    std::optional<Uuid> assetAt(QPoint point) const {
+        const AssetGridContentView &view = grid().contentView();
+        return grid().layout().itemAt(QPointF(view.mapFrom(window.get(), point)));
+    }
+
+    // The toolbar's controls the user sees: the glass ones or the plain ones, as the setting says.
+    QWidget &filterButton(ToolbarFilter filter) const {
+        ContentToolbarView &toolbar = content().toolbarView();
+        return toolbar.useGlassControls() ? static_cast<QWidget &>(toolbar.glassFilterButton(filter))
+                                          : static_cast<QWidget &>(toolbar.filterButton(filter));
+    }
+    QLineEdit &searchField() const {
+        ContentToolbarView &toolbar = content().toolbarView();
+        return (toolbar.useGlassControls() ? toolbar.glassSearchBox() : toolbar.searchBox()).field();
+    }
+
+    QSet<Uuid> idsOf(const QList<Asset> &assets) const {
+        QSet<Uuid> ids;
+        for (const Asset &asset : assets)
+            ids.insert(asset.id);
+        return ids;
+    }
+
+    // The popup menu the next event-loop turn shows, its items' titles and whether each is enabled.
+    static QStringList itemsOf(QMenu *menu) {
+        QStringList items;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                items << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+        }
+        return items;
+    }
+};
+
+// ---- Controls whose screens do not exist yet are disabled ----
+
+TEST_F(BrowserWindowBehaviour, the_settings_button_cards_and_manage_libraries_are_live_only_with_the_settings_screen) {
+    settings.extensionBannerDismissed.set(false);
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    SidebarNotificationCards &cards = sidebar->notificationCards();
+    ASSERT_NE(cards.stack(), nullptr);
+    QList<SettingsTab> opened;
+    const auto frontCard = [&cards] {
+        for (SidebarNotificationCardView *card : cards.stack()->cards()) {
+            if (!card->isBackCard())
+                return card;
+        }
+        return static_cast<SidebarNotificationCardView *>(nullptr);
+    };
+    // The switcher row pops the library menu up; its "Manage Libraries" item is read and the menu closed.
+    const auto manageLibrariesItem = [this] {
+        QString item;
+        QTimer::singleShot(0, [&item] {
+            if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                item = itemsOf(popup).last();
+                popup->close();
+            }
+        });
+        SidebarOutlineView &outline = sidebar->outlineView();
+        click(outline, outline.rowRect(0).center());
+        EXPECT_TRUE(waitUntil([&item] { return !item.isEmpty(); }));
+        return item;
+    };
+
+    struct Case {
+        bool screen;
+        bool controlsEnabled;
+        QString manageItem;
+    };
+    for (const Case &c : {Case{false, false, "Manage Libraries (disabled)"}, Case{true, true, "Manage Libraries"}}) {
+        SCOPED_TRACE(c.screen ? "with the settings screen" : "without it");
+        if (c.screen) {
+            settingsPanel->setScreen([&opened](const SettingsScreenRequest &request) {
+                opened << request.tab;
+                return new QLabel(QStringLiteral("Settings"));
+            });
+        }
+        AppIconButton &gear = sidebar->settingsButton();
+        EXPECT_EQ(gear.isEnabled(), c.controlsEnabled);
+        ASSERT_NE(frontCard(), nullptr);
+        EXPECT_EQ(frontCard()->isClickable(), c.controlsEnabled);
+        EXPECT_EQ(manageLibrariesItem(), c.manageItem);
+
+        click(gear);
+        EXPECT_EQ(settingsPanel->isOpen(), c.screen);
+        settingsPanel->tearDown();
+        click(*frontCard(), QPoint(20, 20)); // the extension card
+        EXPECT_EQ(settingsPanel->isOpen(), c.screen);
+        settingsPanel->tearDown();
+        EXPECT_TRUE(cards.stack() != nullptr) << "a click on the card does not close it";
+    }
+    EXPECT_EQ(opened, (QList<SettingsTab>{SettingsTab::general, SettingsTab::webCapture}));
+}
+
+TEST_F(BrowserWindowBehaviour, the_grid_menu_offers_preview_and_similar_disabled_until_something_answers_them) {
+    const QList<Asset> assets = addAssets(3);
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    AssetThumbnailView *cell = grid().visibleViews().value(assets.first().id);
+    ASSERT_NE(cell, nullptr);
+    // Right-clicks the cell and reads the context menu it pops up; the menu is then closed.
+    const auto menuItems = [&] {
+        QStringList items;
+        QTimer::singleShot(0, [&items] {
+            if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                items = itemsOf(popup).mid(0, 2);
+                popup->close();
+            }
+        });
+        click(*cell, cell->rect().center(), Qt::RightButton);
+        return items;
+    };
+    EXPECT_EQ(menuItems(), (QStringList{"Open Preview (disabled)", "Explore similar (disabled)"}));
+
+    QList<Uuid> previews, similar;
+    QObject::connect(&grid(), &AssetGridView::gridDidRequestPreview, [&previews](const Uuid &id) { previews << id; });
+    QObject::connect(&grid(), &AssetGridView::gridDidRequestSimilar, [&similar](const Uuid &id) { similar << id; });
+    EXPECT_EQ(menuItems(), (QStringList{"Open Preview", "Explore similar"}));
+}
+
+// ---- Filter popovers ----
+
+TEST_F(BrowserWindowBehaviour, another_filter_button_opens_its_popover_in_one_click) {
+    addAssets(2);
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const auto shown = [this] {
+        return QList<bool>{split->tagFilterPopover().isShown(), split->colorFilterPopover().isShown(),
+                           split->filtersPopover().isShown()};
+    };
+    click(filterButton(ToolbarFilter::tags));
+    EXPECT_EQ(shown(), (QList<bool>{true, false, false}));
+    click(filterButton(ToolbarFilter::colors));
+    EXPECT_EQ(shown(), (QList<bool>{false, true, false}));
+    click(filterButton(ToolbarFilter::filters));
+    EXPECT_EQ(shown(), (QList<bool>{false, false, true}));
+    click(filterButton(ToolbarFilter::tags));
+    EXPECT_EQ(shown(), (QList<bool>{true, false, false}));
+    click(filterButton(ToolbarFilter::tags)); // its own button closes it
+    EXPECT_EQ(shown(), (QList<bool>{false, false, false}));
+}
+
+TEST_F(BrowserWindowBehaviour, a_click_beside_an_open_popover_closes_it_and_lands_where_it_points) {
+    const QList<Asset> assets = addAssets(40);
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const auto openTags = [&] {
+        click(filterButton(ToolbarFilter::tags));
+        ASSERT_TRUE(split->tagFilterPopover().isShown());
+    };
+    // A thumbnail in the shadow margin, 20 pixels right of the panel's body.
+    ASSERT_NO_FATAL_FAILURE(openTags());
+    const QRect body = split->tagFilterPopover().frame().panel().bodyGeometry();
+    const QPoint besideBody(body.right() + 20, body.top() + 60);
+    const std::optional<Uuid> thumbnail = assetAt(besideBody);
+    ASSERT_TRUE(thumbnail.has_value()) << "a thumbnail lies beside the panel";
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, besideBody);
+    EXPECT_FALSE(split->tagFilterPopover().isShown());
+    EXPECT_EQ(grid().selectedAssetIDs(), QSet<Uuid>{*thumbnail});
+
+    // The search box, which the margin of the panel below the Tags button reaches.
+    ASSERT_NO_FATAL_FAILURE(openTags());
+    QLineEdit &search = searchField();
+    const QRect margin = split->tagFilterPopover().frame().panel().geometry();
+    const QRect searchInWindow(inWindow(search, QPoint(0, 0)), search.size());
+    ASSERT_TRUE(margin.intersects(searchInWindow)) << "the search box lies within the panel's margin";
+    click(search, search.mapFrom(window.get(), margin.intersected(searchInWindow).center()));
+    EXPECT_FALSE(split->tagFilterPopover().isShown());
+    EXPECT_TRUE(search.hasFocus());
+}
+
+// ---- Keys ----
+
+TEST_F(BrowserWindowBehaviour, select_all_from_the_menu_selects_the_grid_or_the_text_that_has_the_focus) {
+    const QList<Asset> assets = addAssets(4);
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    AssetThumbnailView *cell = grid().visibleViews().value(assets.first().id);
+    ASSERT_NE(cell, nullptr);
+    click(*cell);
+    ASSERT_EQ(grid().selectedAssetIDs(), QSet<Uuid>{assets.first().id});
+    press(QKeySequence::SelectAll);
+    EXPECT_EQ(grid().selectedAssetIDs(), idsOf(assets));
+
+    // In the search box the same shortcut selects its text and leaves the grid alone.
+    click(*cell);
+    QLineEdit &search = searchField();
+    click(search);
+    QTest::keyClicks(&search, QStringLiteral("shot"));
+    search.deselect();
+    press(QKeySequence::SelectAll);
+    EXPECT_EQ(search.selectedText(), QStringLiteral("shot"));
+    EXPECT_EQ(grid().selectedAssetIDs(), QSet<Uuid>{assets.first().id});
+}
+
+TEST_F(BrowserWindowBehaviour, escape_in_the_grid_clears_the_selection_and_then_the_search) {
+    const QList<Asset> assets = addAssets(3);
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    QLineEdit &search = searchField();
+    click(search);
+    QTest::keyClicks(&search, QStringLiteral("Shot 1"));
+    ASSERT_NO_FATAL_FAILURE(reload());
+    ASSERT_EQ(content().filteredAssetIDs(), QList<Uuid>{assets[1].id});
+
+    AssetThumbnailView *cell = grid().visibleViews().value(assets[1].id);
+    ASSERT_NE(cell, nullptr);
+    click(*cell);
+    press(QKeySequence(Qt::Key_Escape));
+    EXPECT_TRUE(grid().selectedAssetIDs().isEmpty());
+    EXPECT_EQ(search.text(), QStringLiteral("Shot 1")) << "the first Escape only clears the selection";
+
+    press(QKeySequence(Qt::Key_Escape));
+    EXPECT_EQ(search.text(), QString());
+    ASSERT_NO_FATAL_FAILURE(reload());
+    EXPECT_EQ(content().filteredAssetIDs().size(), 3);
+}
+
+// ---- Empty states ----
+
+TEST_F(BrowserWindowBehaviour, an_empty_library_offers_import_assets_which_opens_the_import_chooser) {
+    const QString picture = root.filePath(QStringLiteral("picture.png"));
+    QImage image(QSize(64, 48), QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+    filesToImport = {QUrl::fromLocalFile(picture)};
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    ASSERT_TRUE(grid().isShowingEmptyState());
+    EXPECT_EQ(grid().emptyStateTitle(), QStringLiteral("Your library is empty"));
+    AppButton *button = grid().findChild<AppButton *>();
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->title(), QStringLiteral("Import assets"));
+
+    click(*button);
+    EXPECT_EQ(importChooserOpened, 1);
+    ASSERT_TRUE(waitUntil([this] { return manager->assets.get().size() == 1; }));
+    ASSERT_TRUE(waitUntil([this] {
+        clock.advance(std::chrono::milliseconds(250));
+        return content().filteredAssetIDs().size() == 1;
+    })) << "the imported picture shows";
+
+    // An empty collection other than "All" offers no import.
+    split->showSidebarItem(SidebarItem::of(SidebarItem::Kind::favorites));
+    ASSERT_NO_FATAL_FAILURE(reload());
+    EXPECT_EQ(grid().emptyStateTitle(), QStringLiteral("No favorites yet"));
+    EXPECT_FALSE(grid().isEmptyStateActionShown());
+}
+
+} // namespace
+} // namespace tarvel::test
