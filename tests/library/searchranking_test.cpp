@@ -42,7 +42,7 @@ class KeywordPoints : public ::testing::TestWithParam<FieldCase> {};
 TEST_P(KeywordPoints, a_term_earns_the_points_of_the_field_it_starts_a_word_in) {
     Asset asset = named(QStringLiteral("Plain"));
     GetParam().fill(asset);
-    const Tag tag{Uuid::create(), QStringLiteral("Button Kit")};
+    const Tag tag{Uuid::create(), QStringLiteral("Button Kit"), TagColor::gray, {}};
     asset.tagIDs = {tag.id};
     EXPECT_EQ(scoreOf(asset, QStringLiteral("button"), {{tag.id, QStringLiteral("unrelated")}}), GetParam().points);
 }
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FieldCase> &info) { return std::to_string(info.index); });
 
 TEST(SearchRanking, a_library_tag_name_counts_forty_and_every_field_together_counts_790) {
-    const Tag tag{Uuid::create(), QStringLiteral("Buttons")};
+    const Tag tag{Uuid::create(), QStringLiteral("Buttons"), TagColor::gray, {}};
     Asset asset = named(QStringLiteral("Plain"));
     asset.tagIDs = {Uuid::create(), tag.id}; // an unknown tag id is passed over
     EXPECT_EQ(scoreOf(asset, QStringLiteral("button"), {{tag.id, QStringLiteral("buttons")}}), 40);
