@@ -28,7 +28,8 @@ template <typename Predicate> qsizetype countAssets(const LibraryManager &manage
 
 QSet<Uuid> trashedAssetIDs(const LibraryManager &manager) {
     QSet<Uuid> trashed;
-    for (const Asset &asset : manager.assets.get()) {
+    const QList<Asset> assets = manager.assets.get();
+    for (const Asset &asset : assets) {
         if (asset.isInTrash)
             trashed.insert(asset.id);
     }

@@ -22,6 +22,18 @@ void OpenLibraryTest::openNewLibrary(const QString &name, LibraryColor color, Li
     ASSERT_TRUE(opened) << opened.error().toStdString();
 }
 
+Library OpenLibraryTest::createLibrary(const QString &name) {
+    const Result<Library> created = store->createLibrary(name, folderURL(root.filePath(name)), LibraryColor::teal);
+    EXPECT_TRUE(created) << created.error().toStdString();
+    store->addToRecentLibraries(*created);
+    return *created;
+}
+
+void OpenLibraryTest::open(const Library &library) {
+    const VoidResult opened = blockingWait(manager->openLibrary(library));
+    ASSERT_TRUE(opened) << opened.error().toStdString();
+}
+
 void OpenLibraryTest::makeRegistry() {
     store = std::make_unique<LibraryStore>(
         LibraryStore::Folders{root.filePath(QStringLiteral("support")), root.filePath(QStringLiteral("legacy"))},

@@ -35,6 +35,10 @@ protected:
     // manager over it, as openNewLibrary() makes them.
     void makeRegistry();
     void makeManager(LibraryServices services = {}, NotificationCenter *center = nullptr);
+    // A new library `name` in the temporary folder, listed as the most recent one; not opened.
+    Library createLibrary(const QString &name);
+    // Opens `library`; a failure is fatal to the test.
+    void open(const Library &library);
     // Closes the open library, if the set-up got as far as a manager.
     void closeLibrary();
     // Stores `asset` in the database and appends it to the manager's list.

@@ -69,18 +69,6 @@ protected:
         closeLibrary();
     }
 
-    Library createLibrary(const QString &name) {
-        const Result<Library> created = store->createLibrary(name, folderURL(root.filePath(name)), LibraryColor::teal);
-        EXPECT_TRUE(created) << created.error().toStdString();
-        store->addToRecentLibraries(*created);
-        return *created;
-    }
-
-    void open(const Library &library) {
-        const VoidResult opened = blockingWait(manager->openLibrary(library));
-        ASSERT_TRUE(opened) << opened.error().toStdString();
-    }
-
     void addAsset(const QString &name, bool inTrash) {
         Asset asset = test::plainImageAsset(name, QStringLiteral("2026/03/") + name + QStringLiteral(".png"), clock.now());
         asset.isInTrash = inTrash;

@@ -33,19 +33,6 @@ protected:
         delete modals;
     }
 
-    // A new library in the temporary folder, listed as the most recent one.
-    Library createLibrary(const QString &name) {
-        const Result<Library> created = store->createLibrary(name, folderURL(root.filePath(name)), LibraryColor::teal);
-        EXPECT_TRUE(created) << created.error().toStdString();
-        store->addToRecentLibraries(*created);
-        return *created;
-    }
-
-    void open(const Library &library) {
-        const VoidResult opened = blockingWait(manager->openLibrary(library));
-        ASSERT_TRUE(opened) << opened.error().toStdString();
-    }
-
     static QString folderOf(const Library &library) { return library.path.toLocalFile(); }
 
     std::optional<Uuid> openID() const {
