@@ -1,4 +1,5 @@
 #include "library/assetimportworker.h"
+#include "library/heldfilepaths.h"
 
 #include "settings/appsettings.h"
 #include "media/colorextractor.h"
@@ -100,7 +101,8 @@ QCoro::Task<QList<QUrl>> AssetImportWorker::collectFiles(QList<QUrl> locations, 
 
 QCoro::Task<Result<Asset>> AssetImportWorker::importFile(QUrl source, QUrl assetsFolder,
                                                          QUrl thumbnailsFolder, LibrarySettings settings,
-                                                         ImportOptions options, QSet<QString> heldPaths) {
+                                                         ImportOptions options,
+                                                         std::shared_ptr<const HeldFilePaths> heldPaths) {
     return m_actor.call(&AssetImportWorker::importOnActor, this, std::move(source), std::move(assetsFolder),
                         std::move(thumbnailsFolder), std::move(settings), std::move(options),
                         std::move(heldPaths));
@@ -140,7 +142,7 @@ QList<QUrl> AssetImportWorker::collectOnActor(const QList<QUrl> &locations,
 }
 
 Result<QString> AssetImportWorker::copyIntoMonthFolder(const QString &source, const QString &assetsFolder,
-                                                       const QSet<QString> &heldPaths) const {
+                                                       const HeldFilePaths *heldPaths) const {
     // The name comes from outside the library; it must stay one name inside the month folder.
     const Result<QString> fileName = safePathComponent(QFileInfo(source).fileName());
     if (!fileName)
@@ -155,7 +157,7 @@ Result<QString> AssetImportWorker::copyIntoMonthFolder(const QString &source, co
     // A name is taken by a file, and by an asset whose file is missing: a second asset on that path would
     // lose its file when the first is deleted.
     const auto isTaken = [&](const QString &path) {
-        return heldPaths.contains(path) || QFileInfo::exists(assets.filePath(path));
+        return (heldPaths && heldPaths->contains(path)) || QFileInfo::exists(assets.filePath(path));
     };
     // Concatenated, never formatted: the name may hold "%1" itself.
     QString relativePath = month + QLatin1Char('/') + *fileName;
@@ -171,14 +173,15 @@ Result<QString> AssetImportWorker::copyIntoMonthFolder(const QString &source, co
 
 QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder,
                                                             QUrl thumbnailsFolder, LibrarySettings settings,
-                                                            ImportOptions options, QSet<QString> heldPaths) {
+                                                            ImportOptions options,
+                                                            std::shared_ptr<const HeldFilePaths> heldPaths) {
     const QString assets = folderPath(assetsFolder);
     const QString thumbnails = folderPath(thumbnailsFolder);
     if (!source.isLocalFile() || assets.isEmpty())
         co_return Result<Asset>::failure(
             QStringLiteral("Only local files can be imported into a local library"));
 
-    const Result<QString> relativePath = copyIntoMonthFolder(source.toLocalFile(), assets, heldPaths);
+    const Result<QString> relativePath = copyIntoMonthFolder(source.toLocalFile(), assets, heldPaths.get());
     if (!relativePath)
         co_return Error{relativePath.error()};
     const QString copy = QDir(assets).filePath(*relativePath);

@@ -13,10 +13,13 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 namespace tarvel {
 
 class AppSettings;
 class Clock;
+class HeldFilePaths;
 
 // The file work of an import: it expands the locations the user chose or dropped into the files to
 // import, and turns one file into a new asset of a library. It copies the file into the library's
@@ -49,11 +52,11 @@ public:
     // Imports one file into the library whose folders are given and returns its new asset. Fails when
     // the file cannot be copied (missing, unreadable, no room) or the copy cannot be read back; any later
     // problem is absorbed (no resize, no thumbnail, an empty palette). The source is only read.
-    // `heldPaths` are the filePath values the library's assets hold: the copy never takes one of them,
-    // also when its file is missing.
+    // `heldPaths` are the filePath values the library's assets hold, asked when the copy is placed: the
+    // copy never takes one of them, also when its file is missing.
     QCoro::Task<Result<Asset>> importFile(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder,
                                           LibrarySettings settings, ImportOptions options,
-                                          QSet<QString> heldPaths = {});
+                                          std::shared_ptr<const HeldFilePaths> heldPaths = {});
 
     // Pixel size and playing time of a media file: probed as video for the video extensions, as an
     // image otherwise. An animated GIF plays for its first frame's delay times its frame count. Reads
@@ -70,11 +73,11 @@ private:
     QList<QUrl> collectOnActor(const QList<QUrl> &locations, const QSet<QString> &extensions) const;
     QCoro::Task<Result<Asset>> importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder,
                                              LibrarySettings settings, ImportOptions options,
-                                             QSet<QString> heldPaths);
+                                             std::shared_ptr<const HeldFilePaths> heldPaths);
     // The copy's place, relative to the assets folder: the month folder and a name made from the source's
     // that neither a file nor one of `heldPaths` has. Copies the file there; the relative path on success.
     Result<QString> copyIntoMonthFolder(const QString &source, const QString &assetsFolder,
-                                        const QSet<QString> &heldPaths) const;
+                                        const HeldFilePaths *heldPaths) const;
 
     AppSettings &m_settings;
     Clock &m_clock;

@@ -52,14 +52,4 @@ QList<qsizetype> positionsOfAssets(const QList<Asset> &assets, const QList<Uuid>
     return positions;
 }
 
-QSet<QString> filePathsHeld(const QList<Asset> &assets, const std::optional<Uuid> &except) {
-    QSet<QString> paths;
-    paths.reserve(assets.size());
-    for (const Asset &asset : assets) {
-        if (asset.id != except)
-            paths.insert(asset.filePath);
-    }
-    return paths;
-}
-
 } // namespace tarvel

@@ -21,8 +21,4 @@ qsizetype indexOfAsset(const QList<Asset> &assets, const Uuid &id);
 // hashing at all, so a single edit of a large library stays cheap.
 QList<qsizetype> positionsOfAssets(const QList<Asset> &assets, const QList<Uuid> &ids);
 
-// The stored file paths of the assets, each once, except that of the asset with `except`. A path is held
-// by its asset also while its file is missing, so a new or renamed file never takes it.
-QSet<QString> filePathsHeld(const QList<Asset> &assets, const std::optional<Uuid> &except = std::nullopt);
-
 } // namespace tarvel

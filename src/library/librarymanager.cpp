@@ -1,4 +1,5 @@
 #include "library/librarymanager.h"
+#include "library/heldfilepaths.h"
 #include "library/libraryassetpath.h"
 
 #include "library/librarynotification.h"
@@ -25,7 +26,8 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
     , m_libraryStore(dependencies.libraryStore)
     , m_services(dependencies.services.withStandIns())
     , m_assetsDidChangeWorkItem(dependencies.clock, this,
-                                [this] { post(LibraryNotification::libraryAssetsDidChange); }) {
+                                [this] { post(LibraryNotification::libraryAssetsDidChange); })
+    , m_heldFilePaths(std::make_shared<HeldFilePaths>()) {
     // The registry announces a renamed or recoloured current library after its own change has finished.
     connect(&m_libraryStore, &LibraryStore::currentLibraryInfoChanged, this,
             &LibraryManager::refreshCurrentLibraryInfo);
@@ -80,6 +82,18 @@ std::optional<QString> LibraryManager::libraryAssetPath(const QString &filePath)
     if (!directory)
         return std::nullopt;
     return assetFileInFolder(folderPath(*directory), filePath);
+}
+
+std::shared_ptr<HeldFilePaths> LibraryManager::heldFilePaths() {
+    const QList<Asset> current = assets.get();
+    if (m_heldFilePaths->holderCount() != current.size())
+        m_heldFilePaths->reset(current);
+    return m_heldFilePaths;
+}
+
+void LibraryManager::replaceAssets(const QList<Asset> &list) {
+    assets.set(list);
+    m_heldFilePaths->reset(list);
 }
 
 void LibraryManager::notifyAssetsDidChange(bool immediate) {

@@ -38,11 +38,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarvel {
 
 class Clock;
+class HeldFilePaths;
 class DatabaseManager;
 class LibraryStore;
 class NotificationCenter;
@@ -397,6 +399,11 @@ private:
     // The local path of a stored filePath inside the open library's Assets folder; none without a library,
     // and for an absolute path or one that leads out of that folder.
     std::optional<QString> libraryAssetPath(const QString &filePath) const;
+    // The paths the assets hold, in step with the list. The manager's own edits keep it so; a list whose
+    // length changed by another way (a list set whole from outside) has it made again here.
+    std::shared_ptr<HeldFilePaths> heldFilePaths();
+    // Replaces the whole list (a library opened or closed), with the paths it holds.
+    void replaceAssets(const QList<Asset> &list);
     // Takes the asset out of the vision queue now and out of the label analysis's pending items soon.
     void withdrawFromAnalysis(const Uuid &assetID);
     void trashAssets(const QList<Uuid> &assetIDs);
@@ -445,6 +452,8 @@ private:
     OperationQueue m_lifecycle;
     // The pending delayed "libraryAssetsDidChange".
     DelayedWorkItem m_assetsDidChangeWorkItem;
+    // Shared with the import worker, which asks it on its own thread.
+    std::shared_ptr<HeldFilePaths> m_heldFilePaths;
 };
 
 } // namespace tarvel

@@ -1,4 +1,5 @@
 #include "library/assetlookup.h"
+#include "library/heldfilepaths.h"
 #include "library/librarymanager.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -43,8 +44,10 @@ struct RenamedFile {
 };
 
 // After the database refused a rename, the file goes back to the name the database still holds, and so
-// does the asset in memory: a library reopened later finds the file where its row says it is.
-void undoRename(const QPointer<LibraryManager> &manager, const Uuid &assetID, const RenamedFile &renamed) {
+// does the asset in memory (and the path it holds): a library reopened later finds the file where its row
+// says it is.
+void undoRename(const QPointer<LibraryManager> &manager, HeldFilePaths &held, const Uuid &assetID,
+                const RenamedFile &renamed) {
     const std::optional<Library> library = manager ? manager->currentLibrary.get() : std::nullopt;
     // With the library closed (or the manager gone) only the file needs to go back.
     qsizetype position = -1;
@@ -66,6 +69,7 @@ void undoRename(const QPointer<LibraryManager> &manager, const Uuid &assetID, co
         list[position].name = renamed.oldName;
         list[position].filePath = renamed.oldPath;
     });
+    held.move(renamed.newPath, renamed.oldPath);
     manager->notifyAssetsDidChange(false);
 }
 
@@ -75,7 +79,11 @@ void LibraryManager::updateAsset(const Asset &asset) {
     const qsizetype position = indexOfAsset(assets.get(), asset.id);
     if (position < 0)
         return;
+    const std::shared_ptr<HeldFilePaths> held = heldFilePaths();
+    const QString oldPath = assets.get().at(position).filePath;
     assets.mutate([&](QList<Asset> &list) { list[position] = asset; });
+    if (asset.filePath != oldPath)
+        held->move(oldPath, asset.filePath);
     startAssetWriteBack(asset.id, QStringLiteral("💾 Updated asset: ") + asset.name,
                         QStringLiteral("⚠️ Failed to update asset: "));
     notifyAssetsDidChange(false);
@@ -117,14 +125,14 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
     // A name is taken by a file and by another asset, also one whose file is missing: two assets on one
     // path would lose the file when either is deleted. The asset's own file does not count as taken, so a
     // name that is already the file's keeps it.
-    const QSet<QString> heldByOthers = filePathsHeld(assets.get(), stored.id);
+    const std::shared_ptr<HeldFilePaths> held = heldFilePaths();
     int counter = 0;
     QString newPath;
     std::optional<QString> newFile;
     do {
         newPath = folder + candidateFileName(name, extension, counter++);
         newFile = libraryAssetPath(newPath);
-    } while (newFile && *newFile != *oldFile && (heldByOthers.contains(newPath) || QFileInfo::exists(*newFile)));
+    } while (newFile && *newFile != *oldFile && (held->contains(newPath) || QFileInfo::exists(*newFile)));
     // One checked file name in a folder that is inside the library cannot lead out of it.
     TARVEL_ASSERT(newFile, return );
 
@@ -149,13 +157,14 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
         list[position].filePath = newPath;
         list[position].dateModified = now;
     });
+    held->move(stored.filePath, newPath);
     const RenamedFile renamed{library->id, *oldFile, *newFile, stored.name, stored.filePath, newPath};
     startAssetWriteBack(stored.id,
                         QStringLiteral("✏️ Renamed asset to: ") + name + QStringLiteral(" (") + newPath +
                             QLatin1Char(')'),
                         QStringLiteral("⚠️ Failed to update renamed asset: "),
-                        [manager = QPointer<LibraryManager>(this), assetID = stored.id, renamed] {
-                            undoRename(manager, assetID, renamed);
+                        [manager = QPointer<LibraryManager>(this), held, assetID = stored.id, renamed] {
+                            undoRename(manager, *held, assetID, renamed);
                         });
     notifyAssetsDidChange(false);
 }

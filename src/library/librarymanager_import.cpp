@@ -3,6 +3,7 @@
 #include "library/assetimportworker.h"
 #include "library/assetlookup.h"
 #include "library/captureimporterror.h"
+#include "library/heldfilepaths.h"
 #include "library/importextensions.h"
 #include "library/librarynotification.h"
 #include "media/thumbnailfiles.h"
@@ -98,8 +99,7 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
 
     const QPointer<LibraryManager> self(this);
     QCoro::Task<Result<Asset>> copying = m_importServices.importWorker().importFile(
-        file, *assetsFolder, *thumbnailsFolder, librarySettings.get(), std::move(options),
-        filePathsHeld(assets.get()));
+        file, *assetsFolder, *thumbnailsFolder, librarySettings.get(), std::move(options), heldFilePaths());
     const Result<Asset> imported = co_await std::move(copying);
     if (!imported)
         co_return imported;
@@ -137,6 +137,7 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     }
 
     assets.mutate([&imported](QList<Asset> &list) { list.append(*imported); });
+    m_heldFilePaths->add(imported->filePath);
     Console::print(QStringLiteral("📊 Total assets: ") + QString::number(assets.get().size()));
     notifyAssetsDidChange(immediate);
 

@@ -86,7 +86,7 @@ QCoro::Task<void> LibraryManager::closeOpenLibrary() {
         Console::print(QStringLiteral("⚠️ Error closing database: ") + closed.error());
     m_hasDatabase = false;
 
-    assets.set({});
+    replaceAssets({});
     folders.set({});
     tags.set({});
     smartCollections.set({});
@@ -135,7 +135,7 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData() {
         Console::print(QStringLiteral("❌ Database initialization failed: ") + error);
         folders.set({});
         tags.set({});
-        assets.set({});
+        replaceAssets({});
         return VoidResult::failure(error);
     };
 
@@ -164,7 +164,7 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData() {
         co_return fail(collections.error());
 
     smartCollections.set(*collections);
-    assets.set(*storedAssets);
+    replaceAssets(*storedAssets);
     isLoaded.set(true);
     Console::print(
         QStringLiteral("📀 Loaded %1 assets, %2 folders, %3 tags, %4 smart collections from database")

@@ -1,4 +1,5 @@
 #include "library/assetlookup.h"
+#include "library/heldfilepaths.h"
 #include "library/labelanalysiscontrol.h"
 #include "library/librarymanager.h"
 #include "library/thumbnailcachecontrol.h"
@@ -136,16 +137,18 @@ void LibraryManager::deleteAssets(const QList<Uuid> &assetIDs) {
         m_services.thumbnailCache->removeImages(asset.id);
         doomedIDs.insert(asset.id);
     }
+    const std::shared_ptr<HeldFilePaths> held = heldFilePaths();
     assets.mutate([&doomedIDs](QList<Asset> &list) {
         list.removeIf([&doomedIDs](const Asset &asset) { return doomedIDs.contains(asset.id); });
     });
-    const QSet<QString> stillHeld = filePathsHeld(assets.get());
+    for (const Asset &asset : doomed)
+        held->remove(asset.filePath);
 
     for (const Asset &asset : doomed) {
         QStringList files;
         // A file that an asset still in the library refers to stays with that asset; the thumbnails are
         // named by id, so they are always the deleted asset's own.
-        const bool fileStillHeld = stillHeld.contains(asset.filePath);
+        const bool fileStillHeld = held->contains(asset.filePath);
         if (const std::optional<QString> file = libraryAssetPath(asset.filePath); file && !fileStillHeld)
             files.append(*file);
         else if (!file && !asset.filePath.isEmpty())

@@ -246,6 +246,44 @@ TEST_F(LibraryManagerImportTest, a_file_name_with_spaces_around_it_keeps_them) {
     EXPECT_EQ(storedAssets().value(0).filePath, imported->filePath);
 }
 
+TEST_F(LibraryManagerImportTest, a_name_is_held_while_an_asset_has_it_through_renames_and_deletions) {
+    openNewLibrary(QStringLiteral("Held"));
+    const QString source = writeFlatImage(QStringLiteral("shot.png"), {10, 10}, Qt::red);
+    const QString shot = QStringLiteral("2025/03/shot.png");
+    const Result<Asset> first = importFile(source);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->filePath, shot);
+
+    // Renamed away, the name is free again.
+    manager->renameAsset(*first, QStringLiteral("renamed"));
+    Asset renamed = *first;
+    renamed.filePath = QStringLiteral("2025/03/renamed.png");
+    ASSERT_TRUE(QFileInfo::exists(assetFile(renamed)));
+    const Result<Asset> second = importFile(source);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->filePath, shot);
+
+    // Held by an asset whose file is gone, it is not given again.
+    ASSERT_TRUE(QFile::remove(assetFile(*second)));
+    const Result<Asset> third = importFile(source);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->filePath, QStringLiteral("2025/03/shot-1.png"));
+
+    // Deleted for good, it is free again once the deletion has removed the files; the renamed asset's name
+    // stays held without its file.
+    const QString thumbnail = ThumbnailFiles::smallFilePath(thumbnailsFolder(), second->id);
+    ASSERT_TRUE(QFileInfo::exists(thumbnail));
+    manager->deleteAssetPermanently(second->id);
+    ASSERT_TRUE(waitUntil([&thumbnail] { return !QFileInfo::exists(thumbnail); }));
+    const Result<Asset> fourth = importFile(source);
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(fourth->filePath, shot);
+    ASSERT_TRUE(QFile::remove(assetFile(renamed)));
+    const Result<Asset> fifth = importFile(writeFlatImage(QStringLiteral("renamed.png"), {10, 10}, Qt::blue));
+    ASSERT_TRUE(fifth);
+    EXPECT_EQ(fifth->filePath, QStringLiteral("2025/03/renamed-1.png"));
+}
+
 TEST_F(LibraryManagerImportTest, a_file_copied_while_the_user_switches_libraries_joins_neither) {
     const Library first = openNewLibrary(QStringLiteral("First"));
     const QString firstAssets = assetsFolder();
