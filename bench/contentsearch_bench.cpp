@@ -77,13 +77,17 @@ struct Fixture : bench::GridBenchFixture {
         snapshot.hasOpenLibrary = true;
         snapshot.now = QDateTime::currentDateTimeUtc();
         snapshot.libraryAssets = manager.assets.get();
-        snapshot.assets = assetfiltering::baseAssets(manager, SidebarItem::all(), snapshot.now, baseListMemo);
+        snapshot.libraryRevision = libraryRevision;
+        snapshot.assets = assetfiltering::baseAssets(manager, libraryRevision, SidebarItem::all(),
+                                                     snapshot.now, baseListMemo);
         snapshot.currentItem = SidebarItem::all();
         snapshot.currentFilter = filter;
         snapshot.currentSearchText = searchText;
         return snapshot;
     }
 
+    // The library's list does not change between keystrokes.
+    static constexpr quint64 libraryRevision = 1;
     // Kept between passes, as the content view and its reload pipeline keep them.
     assetfiltering::BaseListMemo baseListMemo;
     assetfiltering::ReloadPassCache cache;
@@ -127,7 +131,7 @@ void BM_TextIndexBuild(benchmark::State &state) {
     const QList<Asset> &assets = fixture->manager.assets.get();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const AssetTextIndex index(assets);
+        const AssetTextIndex index(assets, Fixture::libraryRevision);
         const double elapsed = millisecondsSince(start);
         benchmark::DoNotOptimize(&index);
         state.SetIterationTime(elapsed / 1000);
@@ -137,12 +141,12 @@ void BM_TextIndexBuild(benchmark::State &state) {
 
 // A search after one asset changed (renamed): the index is made again from the previous one.
 void BM_TextIndexAfterOneChange(benchmark::State &state) {
-    const AssetTextIndex previous(fixture->manager.assets.get());
+    const AssetTextIndex previous(fixture->manager.assets.get(), Fixture::libraryRevision);
     QList<Asset> changed = fixture->manager.assets.get();
     changed[assetCount / 2].name = QStringLiteral("Renamed checkout screen");
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const AssetTextIndex index(changed, &previous);
+        const AssetTextIndex index(changed, Fixture::libraryRevision + 1, &previous);
         const double elapsed = millisecondsSince(start);
         benchmark::DoNotOptimize(&index);
         state.SetIterationTime(elapsed / 1000);

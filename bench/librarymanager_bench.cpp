@@ -2,112 +2,24 @@
 // the library manager from its database. Measures the main-thread part (find the asset, change the list,
 // start the write-back), which is what the views wait for, first with no one holding a copy of the asset
 // list and then with an observer that keeps each published list as a view's model would. A third
-// benchmark times the edit until its write-back has reached the database. The library is built in /tmp
+// benchmark times the edit until its write-back has reached the database, and a fourth the copy such an
+// edit would make if assets were shared by reference count instead. The library is built in /tmp
 // when the run starts and deleted when it ends.
-#include "library/librarymanager.h"
-#include "platform/blockingwait.h"
-#include "platform/notificationcenter.h"
-#include "platform/systemclock.h"
-#include "storage/databasemanager.h"
-#include "storage/folderurl.h"
-#include "storage/librarydatabase.h"
-#include "storage/librarystore.h"
+#include "largelibraryfixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 
 using namespace tarvel;
 
 namespace {
 
-constexpr int assetCount = 100'000;
-
-// A screenshot as a designer's library holds it: two folders, three tags, a palette and analysis text.
-Asset makeAsset(int number, const QList<Uuid> &folders, const QList<Uuid> &tags) {
-    Asset asset;
-    asset.id = Uuid::create();
-    asset.name = QStringLiteral("Screenshot 2025-03-01 at 12.%1").arg(number, 6, 10, QLatin1Char('0'));
-    asset.filePath = QStringLiteral("2025/03/") + asset.name + QStringLiteral(".png");
-    asset.fileSize = 250'000 + number;
-    asset.width = 2880;
-    asset.height = 1800;
-    asset.folderIDs = {folders.at(number % folders.size()), folders.at((number + 1) % folders.size())};
-    asset.tagIDs = {tags.at(number % tags.size()), tags.at((number + 3) % tags.size()),
-                    tags.at((number + 7) % tags.size())};
-    asset.colorPalette = {QStringLiteral("#1E293B"), QStringLiteral("#F8FAFC"), QStringLiteral("#3B82F6")};
-    asset.aiLabels = QStringLiteral("screenshot, user interface, text, web page, button");
-    asset.ocrText = QStringLiteral("Checkout  Order summary  Subtotal $42.00  Pay now");
-    asset.aiCaption = QStringLiteral("A checkout screen with an order summary and a pay button");
-    asset.dateAdded = QDateTime::currentDateTimeUtc().addDays(-number % 365);
-    asset.dateModified = asset.dateAdded;
-    return asset;
-}
-
-// A library of `assetCount` assets on disk, opened by a library manager of its own.
-class Fixture {
-public:
-    bool make() {
-        if (!m_folder.isValid())
-            return false;
-        m_store = std::make_unique<LibraryStore>(
-            LibraryStore::Folders{m_folder.filePath(QStringLiteral("support")), QString()},
-            SystemClock::instance());
-        const Result<Library> library =
-            m_store->createLibrary(QStringLiteral("Bench"),
-                                   folderURL(m_folder.filePath(QStringLiteral("Bench"))), LibraryColor::blue);
-        if (!library)
-            return false;
-
-        QList<Uuid> folders;
-        QList<Uuid> tags;
-        for (int index = 0; index < 40; ++index) {
-            folders.append(Uuid::create());
-            tags.append(Uuid::create());
-        }
-        QList<Asset> assets;
-        assets.reserve(assetCount);
-        for (int number = 0; number < assetCount; ++number)
-            assets.append(makeAsset(number, folders, tags));
-        {
-            LibraryDatabase database;
-            if (!database.openDatabase(library->databaseURL()) || !database.insertAssets(assets) ||
-                !database.closeDatabase())
-                return false;
-        }
-
-        manager = std::make_unique<LibraryManager>(LibraryManager::Dependencies{
-            SystemClock::instance(), m_notifications, database, *m_store, LibraryServices{}});
-        if (!blockingWait(manager->openLibrary(*library), std::chrono::minutes(5)))
-            return false;
-        for (const Asset &asset : manager->assets.get())
-            ids.append(asset.id);
-        return ids.size() == assetCount;
-    }
-
-    // Runs the write-backs started so far to their end, so that no iteration pays for an earlier one's.
-    void drain() {
-        for (int round = 0; round < 3; ++round) {
-            QCoreApplication::processEvents();
-            blockingWait(database.currentDatabaseURL());
-        }
-    }
-
-private:
-    QTemporaryDir m_folder;
-    NotificationCenter m_notifications;
-    std::unique_ptr<LibraryStore> m_store;
-
-public:
-    DatabaseManager database;
-    std::unique_ptr<LibraryManager> manager; // after what it uses, so it goes first
-    QList<Uuid> ids;                         // in list order
-};
+constexpr int assetCount = bench::largeLibraryAssetCount;
+using Fixture = bench::LargeLibraryFixture;
 
 Fixture *fixture = nullptr;
 
@@ -150,8 +62,26 @@ void BM_ToggleFavoriteUntilWritten(benchmark::State &state) {
     }
 }
 
+// The other way to make a held list cheap to change: assets shared by reference count, so that the copy an
+// edit makes of a held list copies one counted pointer per asset instead of every asset. Times that copy
+// over the library's list, the least such an edit would cost while a view holds the list.
+void BM_CopyHeldListOfSharedAssets(benchmark::State &state) {
+    QList<std::shared_ptr<const Asset>> assets;
+    for (const Asset &asset : fixture->manager->assets.get())
+        assets.append(std::make_shared<const Asset>(asset));
+    for (auto _ : state) {
+        const QList<std::shared_ptr<const Asset>> held = assets; // as a view keeps it
+        const auto start = std::chrono::steady_clock::now();
+        assets.detach();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        benchmark::DoNotOptimize(held.constData());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_CopyHeldListOfSharedAssets)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(15);
 BENCHMARK(BM_ToggleFavoriteOnMainThread)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToggleFavoriteWhileAViewHoldsTheList)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToggleFavoriteUntilWritten)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -159,8 +89,8 @@ BENCHMARK(BM_ToggleFavoriteUntilWritten)->Arg(2)->UseManualTime()->Unit(benchmar
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    std::fprintf(stderr, "Building a library of %d assets in /tmp...\n", assetCount);
-    Fixture made;
+    NotificationCenter notifications;
+    Fixture made(notifications);
     if (!made.make()) {
         std::fprintf(stderr, "librarymanager_bench could not build its library\n");
         return 1;

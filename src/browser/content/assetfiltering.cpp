@@ -1,6 +1,7 @@
 #include "browser/content/assetfiltering.h"
 
 #include "browser/content/assettextindex.h"
+#include "browser/content/searchablefields.h"
 #include "library/librarymanager.h"
 #include "library/searchvocabulary.h"
 #include "model/filetype.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,17 +31,6 @@ QList<Asset> assetsWhere(const QList<Asset> &assets, Predicate predicate) {
     }
     return kept;
 }
-
-// The fields of an asset's searchable text, in their order: one list for the text and for the test
-// whether two assets have the same text.
-auto searchableFields(const Asset &asset) {
-    return std::tie(asset.name, asset.notes, asset.aiLabels, asset.ocrText, asset.sourceTitle,
-                    asset.aiCaption, asset.aiComponentsCore, asset.aiComponentsFree);
-}
-
-QString searchablePart(const QString &field) { return field; }
-QString searchablePart(const std::optional<QString> &field) { return field.value_or(QString()); }
-QString searchablePart(const QStringList &field) { return field.join(u' '); }
 
 bool hasCaption(const Asset &asset) { return asset.aiCaption && !asset.aiCaption->isEmpty(); }
 
@@ -114,6 +103,14 @@ QList<Asset> assetsAt(const QList<Asset> &assets, const std::vector<qsizetype> &
     return picked;
 }
 
+// The list itself, or a list of its own with the same assets when it is `libraryList`: whoever keeps the
+// result must not keep the library manager's list.
+QList<Asset> detachedFrom(const QList<Asset> &libraryList, QList<Asset> assets) {
+    if (!isSameList(assets, libraryList) || assets.isEmpty())
+        return assets;
+    return QList<Asset>(assets.cbegin(), assets.cend());
+}
+
 bool searchesText(const AssetReloadSnapshot &snapshot) {
     return !snapshot.currentSearchText.isEmpty() &&
            !(snapshot.isSemanticQuery && !snapshot.semanticSearchResults.isEmpty());
@@ -159,11 +156,12 @@ QList<Asset> filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCach
     const SortKey key =
         snapshot.currentItem.kind == SidebarItem::Kind::trash ? SortKey::dateModified : SortKey::dateAdded;
     sortPositions(base, kept, key);
-    if (!cache || qsizetype(kept.size()) != base.size())
+    const std::optional<BaseListKey> baseKey = baseListKey(snapshot);
+    if (!cache || !baseKey || qsizetype(kept.size()) != base.size())
         return assetsAt(base, kept);
-    if (!isSameList(cache->sortedFrom, base) || cache->sortedBy != key) {
-        cache->sortedBase = assetsAt(base, kept);
-        cache->sortedFrom = base;
+    if (cache->sortedFrom != baseKey || cache->sortedBy != key) {
+        cache->sortedBase = detachedFrom(snapshot.libraryAssets, assetsAt(base, kept));
+        cache->sortedFrom = baseKey;
         cache->sortedBy = key;
     }
     return cache->sortedBase;
@@ -195,23 +193,20 @@ QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, 
     return assetsWhere(all, [](const Asset &a) { return !a.isInTrash; });
 }
 
-QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, const QDateTime &now,
-                        BaseListMemo &memo) {
-    const QList<Asset> &all = library.assets.get();
-    if (item.kind == SidebarItem::Kind::recent || !(memo.item == item) || !isSameList(memo.libraryAssets, all))
-        memo = {all, item, baseAssets(library, item, now)};
-    return memo.assets;
+QList<Asset> baseAssets(const LibraryManager &library, quint64 libraryRevision, const SidebarItem &item,
+                        const QDateTime &now, BaseListMemo &memo) {
+    const bool remembered = libraryRevision != 0 && memo.libraryRevision == libraryRevision &&
+                            memo.item == item && item.kind != SidebarItem::Kind::recent;
+    if (remembered)
+        return memo.isLibraryList ? library.assets.get() : memo.assets;
+    QList<Asset> assets = baseAssets(library, item, now);
+    const bool isLibraryList = isSameList(assets, library.assets.get());
+    memo = {libraryRevision, item, isLibraryList, isLibraryList ? QList<Asset>() : assets};
+    return assets;
 }
 
 QString searchableText(const Asset &asset) {
-    QStringList parts;
-    std::apply([&parts](const auto &...field) { (parts.append(searchablePart(field)), ...); },
-               searchableFields(asset));
-    return parts.join(u' ').toLower();
-}
-
-bool haveSameSearchableFields(const Asset &a, const Asset &b) {
-    return searchableFields(a) == searchableFields(b);
+    return SearchableFields::of(asset).text();
 }
 
 bool assetMatchesSearchTerms(const Asset &asset, const QStringList &terms) {
@@ -242,14 +237,23 @@ FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadP
     // What was made of older lists only holds them in memory; an older text index still lends the texts
     // of the assets that did not change to the one made now.
     std::shared_ptr<const AssetTextIndex> earlierIndex;
-    if (cache.textIndex && !cache.textIndex->isBuiltOver(snapshot.libraryAssets))
+    if (cache.textIndex && !cache.textIndex->isBuiltOver(snapshot.libraryRevision))
         earlierIndex = std::exchange(cache.textIndex, nullptr);
-    if (!isSameList(cache.sortedFrom, snapshot.assets))
-        cache.sortedBase = cache.sortedFrom = {};
+    if (cache.sortedFrom != baseListKey(snapshot)) {
+        cache.sortedBase = {};
+        cache.sortedFrom.reset();
+    }
     if (searchesText(snapshot) && !cache.textIndex && !snapshot.libraryAssets.isEmpty())
-        cache.textIndex = std::make_shared<const AssetTextIndex>(snapshot.libraryAssets, earlierIndex.get());
-    QList<Asset> assets = filterWithCache(snapshot, &cache);
+        cache.textIndex = std::make_shared<const AssetTextIndex>(
+            snapshot.libraryAssets, snapshot.libraryRevision, earlierIndex.get());
+    QList<Asset> assets = detachedFrom(snapshot.libraryAssets, filterWithCache(snapshot, &cache));
     return {std::move(assets), std::move(cache)};
+}
+
+std::optional<BaseListKey> baseListKey(const AssetReloadSnapshot &snapshot) {
+    if (snapshot.libraryRevision == 0 || snapshot.currentItem.kind == SidebarItem::Kind::recent)
+        return std::nullopt;
+    return BaseListKey{snapshot.libraryRevision, snapshot.currentItem};
 }
 
 bool isSameList(const QList<Asset> &a, const QList<Asset> &b) {

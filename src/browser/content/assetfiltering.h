@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace tarvel {
 
@@ -27,30 +28,46 @@ enum class SortKey { dateAdded, dateModified };
 // The assets of `item`, in the manager's list order. `now` decides the "Recent" cutoff (7 days before).
 QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, const QDateTime &now);
 
-// The base list of the last snapshot and the library list and item it was drawn from.
+// The base list of the last snapshot, named by the library list's revision and the item it was drawn
+// from. It keeps a collection that is a list of its own; a collection that is the library's whole list
+// (everything outside the trash) is not kept, since a kept copy of the library manager's list would make
+// the manager's next edit copy every asset, and the manager's list is taken again instead.
 struct BaseListMemo {
-    QList<Asset> libraryAssets;
+    quint64 libraryRevision = 0; // 0: nothing remembered
     SidebarItem item;
-    QList<Asset> assets;
+    bool isLibraryList = false;
+    QList<Asset> assets; // empty when isLibraryList
 };
 
-// baseAssets, reusing the memo's list while the library's list and the item are the same: a keystroke
-// then neither copies the collection again nor loses what the reload pipeline keeps for its list.
-// "Recent" moves with the clock and is always drawn afresh.
-QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, const QDateTime &now,
-                        BaseListMemo &memo);
+// baseAssets, reusing the memo's list while the library's list is at `libraryRevision` (the content view's
+// count of the manager's changes) and the item is the same: a keystroke then neither copies the collection
+// again nor loses what the reload pipeline keeps for its list. "Recent" moves with the clock and is always
+// drawn afresh.
+QList<Asset> baseAssets(const LibraryManager &library, quint64 libraryRevision, const SidebarItem &item,
+                        const QDateTime &now, BaseListMemo &memo);
 
 // The search, filter and order stages over the snapshot's base list.
 QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot);
 
-// What a reload pass keeps for the next one over the same lists.
+// Which base list a reload pass filtered: the library list's revision and the collection. "Recent" and a
+// list of unknown revision have none, since equal keys would not mean equal lists.
+struct BaseListKey {
+    quint64 libraryRevision = 0;
+    SidebarItem item;
+    bool operator==(const BaseListKey &) const = default;
+};
+std::optional<BaseListKey> baseListKey(const AssetReloadSnapshot &snapshot);
+
+// What a reload pass keeps for the next one over the same lists. It holds no list of the library
+// manager's: only ids, texts and lists of its own, named by revision.
 struct ReloadPassCache {
     // The searchable texts of the library's list, once a pass searched it.
     std::shared_ptr<const AssetTextIndex> textIndex;
-    // The whole base list in display order, once a pass showed all of it, with the list and the order it
-    // was made from: showing it again shares it instead of copying every asset.
+    // The whole base list in display order, once a pass showed all of it in an order of its own, with the
+    // key of the base list and the order it was made from: showing it again shares it instead of copying
+    // every asset.
     QList<Asset> sortedBase;
-    QList<Asset> sortedFrom;
+    std::optional<BaseListKey> sortedFrom;
     SortKey sortedBy = SortKey::dateAdded;
 };
 
@@ -62,7 +79,8 @@ struct FilteredAssets {
 
 // The same list, reusing what `cache` holds for the snapshot's lists: the text search reads the texts
 // from its index when that was built over the snapshot's library list, else from one built now. What no
-// longer fits the snapshot's lists is dropped, so old lists are not held in memory.
+// longer fits the snapshot's lists is dropped, so old lists are not held in memory. The list handed back
+// is never the snapshot's library list itself, which its receiver would keep.
 FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadPassCache cache);
 
 // Whether `a` and `b` are the same shared list, not merely equal ones.
@@ -70,9 +88,6 @@ bool isSameList(const QList<Asset> &a, const QList<Asset> &b);
 
 // The name, notes, analysed texts and source title of the asset in one lower-cased text.
 QString searchableText(const Asset &asset);
-
-// Whether the fields that make up the searchable texts of `a` and `b` are equal.
-bool haveSameSearchableFields(const Asset &a, const Asset &b);
 
 // Whether one of `terms` starts a word of the asset's searchable text; false without terms.
 bool assetMatchesSearchTerms(const Asset &asset, const QStringList &terms);

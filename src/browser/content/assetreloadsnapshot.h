@@ -16,6 +16,7 @@ struct AssetReloadSnapshot {
     bool hasOpenLibrary = false;
     QList<Asset> assets;        // the base list of `currentItem`
     QList<Asset> libraryAssets; // the library manager's whole list, which `assets` was drawn from
+    quint64 libraryRevision = 0; // names `libraryAssets` for what a pass keeps; 0: a list of unknown revision
     SidebarItem currentItem;
     SearchFilter currentFilter;
     QString currentSearchText; // as typed, not trimmed

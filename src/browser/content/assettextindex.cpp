@@ -1,38 +1,37 @@
 #include "browser/content/assettextindex.h"
 
-#include "browser/content/assetfiltering.h"
 #include "library/searchvocabulary.h"
 
 #include <QStringMatcher>
 
 #include <algorithm>
-#include <numeric>
 
 namespace tarvel {
 
-AssetTextIndex::AssetTextIndex(QList<Asset> libraryAssets, const AssetTextIndex *previous)
-    : m_assets(std::move(libraryAssets)) {
-    m_starts.reserve(size_t(m_assets.size()) + 1);
+AssetTextIndex::AssetTextIndex(const QList<Asset> &libraryAssets, quint64 revision,
+                               const AssetTextIndex *previous)
+    : m_revision(revision) {
+    m_ids.reserve(libraryAssets.size());
+    m_fields.reserve(size_t(libraryAssets.size()));
+    m_starts.reserve(size_t(libraryAssets.size()) + 1);
     QHash<Uuid, qsizetype> previousPositionsByID;
     if (previous)
         m_texts.reserve(previous->m_texts.size());
-    for (qsizetype position = 0; position < m_assets.size(); ++position) {
-        const Asset &asset = m_assets.at(position);
+    for (qsizetype position = 0; position < libraryAssets.size(); ++position) {
+        const Asset &asset = libraryAssets.at(position);
+        m_ids.append(asset.id);
+        m_fields.push_back(assetfiltering::SearchableFields::of(asset));
         m_starts.push_back(m_texts.size());
         const std::optional<QStringView> kept =
             previous ? previous->unchangedText(asset, position, previousPositionsByID) : std::nullopt;
         if (kept)
             m_texts += *kept;
         else
-            m_texts += assetfiltering::searchableText(asset);
+            m_texts += m_fields.back().text();
         m_texts += u'\n';
     }
     m_starts.push_back(m_texts.size());
     m_texts.squeeze();
-}
-
-bool AssetTextIndex::isBuiltOver(const QList<Asset> &libraryAssets) const {
-    return assetfiltering::isSameList(m_assets, libraryAssets);
 }
 
 QStringView AssetTextIndex::textAt(qsizetype position) const {
@@ -43,24 +42,24 @@ QStringView AssetTextIndex::textAt(qsizetype position) const {
 std::optional<QStringView> AssetTextIndex::unchangedText(const Asset &asset, qsizetype positionGuess,
                                                          QHash<Uuid, qsizetype> &positionsByID) const {
     qsizetype position = positionGuess;
-    if (position >= m_assets.size() || m_assets.at(position).id != asset.id) {
+    if (position >= m_ids.size() || m_ids.at(position) != asset.id) {
         // Only a list whose assets moved gets here; the positions are then looked up by ID.
         if (positionsByID.isEmpty()) {
-            positionsByID.reserve(m_assets.size());
-            for (qsizetype index = 0; index < m_assets.size(); ++index)
-                positionsByID.insert(m_assets.at(index).id, index);
+            positionsByID.reserve(m_ids.size());
+            for (qsizetype index = 0; index < m_ids.size(); ++index)
+                positionsByID.insert(m_ids.at(index), index);
         }
         position = positionsByID.value(asset.id, -1);
         if (position < 0)
             return std::nullopt;
     }
-    if (!assetfiltering::haveSameSearchableFields(m_assets.at(position), asset))
+    if (!m_fields[size_t(position)].areThoseOf(asset))
         return std::nullopt;
     return textAt(position);
 }
 
 std::vector<bool> AssetTextIndex::matchesOf(const QStringList &terms) const {
-    std::vector<bool> matches(size_t(m_assets.size()), false);
+    std::vector<bool> matches(size_t(m_ids.size()), false);
     for (const QString &term : terms) {
         // Each hit of the scan only points at an asset worth testing; the test of that asset's own text
         // decides, so a hit across two texts or not at a word start changes nothing. The scan then goes
@@ -82,18 +81,15 @@ std::vector<bool> AssetTextIndex::matchesOf(const QStringList &terms) const {
 
 std::vector<qsizetype> AssetTextIndex::positionsOf(const QList<Asset> &assets) const {
     std::vector<qsizetype> positions(size_t(assets.size()), -1);
-    if (assetfiltering::isSameList(assets, m_assets)) {
-        std::iota(positions.begin(), positions.end(), qsizetype(0));
-        return positions;
-    }
     // One walk through both lists: a collection keeps the library's order, so each asset lies after the
-    // previous one. Once an asset is not found the walk stops and the rest are left to the caller.
+    // previous one (the library's whole list finds each at the first try). Once an asset is not found the
+    // walk stops and the rest are left to the caller.
     qsizetype position = 0;
     for (qsizetype index = 0; index < assets.size(); ++index) {
         const Uuid &id = assets.at(index).id;
-        while (position < m_assets.size() && m_assets.at(position).id != id)
+        while (position < m_ids.size() && m_ids.at(position) != id)
             ++position;
-        if (position == m_assets.size())
+        if (position == m_ids.size())
             break;
         positions[size_t(index)] = position++;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/content/searchablefields.h"
 #include "model/asset.h"
 
 #include <QHash>
@@ -16,17 +17,21 @@ namespace tarvel {
 // so that the search keystrokes that follow only scan it: building and folding the texts of 100,000
 // assets took most of each search, and one scan of one text beats 100,000 short ones. Immutable once
 // built, so reload passes on any thread share it.
+//
+// It keeps the ids and searchable fields of the list, not the list: a kept copy of the library manager's
+// list would make the manager's next edit copy every asset. The list is named by its revision instead.
 class AssetTextIndex final {
 public:
-    // Keeps `libraryAssets` itself: while the index holds the list, its storage cannot be freed and reused
-    // by another list, which keeps the identity test below sound. The texts of assets whose searchable
-    // fields are unchanged since `previous` (an index of an earlier list) are taken from it: after one
-    // asset changes, the index is made again in a fraction of the time.
-    explicit AssetTextIndex(QList<Asset> libraryAssets, const AssetTextIndex *previous = nullptr);
+    // The index of `libraryAssets`, the library's list at `revision` (0: a list of unknown revision, which
+    // no later list is taken to be). The texts of assets whose searchable fields are unchanged since
+    // `previous` (an index of an earlier list) are taken from it: after one asset changes, the index is
+    // made again in a fraction of the time.
+    AssetTextIndex(const QList<Asset> &libraryAssets, quint64 revision,
+                   const AssetTextIndex *previous = nullptr);
 
-    // Whether this was built over `libraryAssets` itself (the same shared list, not an equal copy): then
-    // its texts are those of that list's assets.
-    bool isBuiltOver(const QList<Asset> &libraryAssets) const;
+    // Whether this was built over the library's list at `revision`: then its texts are those of that
+    // list's assets.
+    bool isBuiltOver(quint64 revision) const { return m_revision != 0 && m_revision == revision; }
 
     // By position in the indexed list, whether one of `terms` starts a word of the asset's searchable
     // text: the same answer as testing each asset's own text.
@@ -43,7 +48,9 @@ private:
     std::optional<QStringView> unchangedText(const Asset &asset, qsizetype positionGuess,
                                              QHash<Uuid, qsizetype> &positionsByID) const;
 
-    QList<Asset> m_assets;
+    quint64 m_revision = 0;
+    QList<Uuid> m_ids;                                      // by position in the indexed list
+    std::vector<assetfiltering::SearchableFields> m_fields; // what each text was made from
     QString m_texts;                 // every asset's text, each followed by a line break
     std::vector<qsizetype> m_starts; // where each asset's text starts in m_texts, and the end
 };

@@ -87,6 +87,8 @@ ContentViewController::~ContentViewController() { m_semanticSearchTask.cancel();
 
 void ContentViewController::setupObservers() {
     observeLibraryNotifications();
+    // Counted, not kept: a kept copy of the manager's list would make its next edit copy every asset.
+    m_library.assets.observe(this, [this](const QList<Asset> &) { ++m_libraryRevision; });
     observe(LibraryNotification::initialLibraryResolutionDidComplete, [this] {
         m_hasResolvedInitialLibraryState = true;
         updateLibrarySetupOverlay(false);
@@ -289,7 +291,9 @@ AssetReloadSnapshot ContentViewController::makeSnapshot() const {
     snapshot.now = m_clock.now();
     if (snapshot.hasOpenLibrary) {
         snapshot.libraryAssets = m_library.assets.get();
-        snapshot.assets = assetfiltering::baseAssets(m_library, m_currentItem, snapshot.now, m_baseListMemo);
+        snapshot.libraryRevision = m_libraryRevision;
+        snapshot.assets = assetfiltering::baseAssets(m_library, m_libraryRevision, m_currentItem,
+                                                     snapshot.now, m_baseListMemo);
     }
     snapshot.currentItem = m_currentItem;
     snapshot.currentFilter = m_currentFilter;

@@ -120,6 +120,8 @@ private:
     AssetGridView *m_grid = nullptr;
     ContentReloadPipeline m_pipeline;
     mutable assetfiltering::BaseListMemo m_baseListMemo; // snapshots reuse the collection's list until it changes
+    // Counts the changes of the manager's list; names the list in what the reloads keep.
+    quint64 m_libraryRevision = 1;
     SidebarItem m_currentItem;
     QString m_currentSearchText;
     SearchFilter m_currentFilter;

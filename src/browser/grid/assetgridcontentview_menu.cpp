@@ -6,6 +6,7 @@
 #include "browser/grid/desktopservices.h"
 #include "browser/grid/gridsymbols.h"
 #include "design/tokencolors.h"
+#include "library/assetlookup.h"
 #include "library/importextensions.h"
 #include "library/librarymanager.h"
 #include "library/soundplayer.h"
@@ -45,11 +46,19 @@ QIcon tagDot(TagColor color) {
     return QIcon(dot);
 }
 
-bool allAreFavorites(const LibraryManager &library, const QList<Uuid> &ids) {
-    QHash<Uuid, bool> favorite;
-    for (const Asset &asset : library.assets.get())
-        favorite.insert(asset.id, asset.isFavorite);
-    return std::all_of(ids.cbegin(), ids.cend(), [&](const Uuid &id) { return favorite.value(id, false); });
+// Whether each asset with one of these ids is a favourite, found in one pass over the library's list:
+// a table of every asset's flag took tens of milliseconds per click in a large library.
+QHash<Uuid, bool> favoriteFlags(const LibraryManager &library, const QList<Uuid> &ids) {
+    const QList<Asset> assets = library.assets.get();
+    QHash<Uuid, bool> flags;
+    for (const qsizetype position : positionsOfAssets(assets, ids))
+        flags.insert(assets[position].id, assets[position].isFavorite);
+    return flags;
+}
+
+// An id that names no asset counts as no favourite.
+bool allAreFavorites(const QHash<Uuid, bool> &flags, const QList<Uuid> &ids) {
+    return std::all_of(ids.cbegin(), ids.cend(), [&](const Uuid &id) { return flags.value(id, false); });
 }
 
 bool isBeingAnalysed(const LibraryManager &library, const QList<Uuid> &ids) {
@@ -101,8 +110,9 @@ std::unique_ptr<QMenu> AssetGridContentView::makeContextMenu(const QList<Uuid> &
     connect(menu->addAction(QStringLiteral("Open with Default App")), &QAction::triggered, menu.get(),
             on(&AssetGridContentView::openWithDefaultApp));
     menu->addSeparator();
-    connect(menu->addAction(allAreFavorites(library, assetIDs) ? QStringLiteral("Remove from Favorites")
-                                                               : QStringLiteral("Add to Favorites")),
+    const bool favorites = allAreFavorites(favoriteFlags(library, assetIDs), assetIDs);
+    connect(menu->addAction(favorites ? QStringLiteral("Remove from Favorites")
+                                      : QStringLiteral("Add to Favorites")),
             &QAction::triggered, menu.get(), on(&AssetGridContentView::toggleFavorite));
     QAction *copy = menu->addAction(QStringLiteral("Copy to Clipboard"));
     copy->setShortcut(QKeySequence::Copy);
@@ -214,12 +224,16 @@ void AssetGridContentView::openWithDefaultApp(const QList<Uuid> &assetIDs) {
 
 void AssetGridContentView::toggleFavorite(const QList<Uuid> &assetIDs) {
     LibraryManager &library = services().library;
-    const bool makeFavorite = !allAreFavorites(library, assetIDs);
-    QHash<Uuid, bool> favorite;
-    for (const Asset &asset : library.assets.get())
-        favorite.insert(asset.id, asset.isFavorite);
+    QHash<Uuid, bool> flags = favoriteFlags(library, assetIDs);
+    const bool makeFavorite = !allAreFavorites(flags, assetIDs);
     for (const Uuid &id : assetIDs) {
-        if (favorite.contains(id) && favorite.value(id) != makeFavorite)
+        // Taken out, so that an id given twice is toggled once.
+        const auto flag = flags.constFind(id);
+        if (flag == flags.cend())
+            continue;
+        const bool isFavorite = *flag;
+        flags.erase(flag);
+        if (isFavorite != makeFavorite)
             library.toggleFavorite(id);
     }
     library.notifyAssetsDidChange(false);

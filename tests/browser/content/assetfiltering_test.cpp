@@ -153,6 +153,7 @@ TEST(AssetFiltering, sort_orders_and_ties) {
 struct IndexedLibrary {
     QList<Asset> library;
     QList<Asset> collection;
+    quint64 revision = 1; // counted up with each change of `library`
 
     IndexedLibrary() {
         Asset login = makeAsset("Login screen", 4);
@@ -172,6 +173,7 @@ struct IndexedLibrary {
         snapshot.hasOpenLibrary = true;
         snapshot.now = now;
         snapshot.libraryAssets = library;
+        snapshot.libraryRevision = revision;
         snapshot.assets = collection;
         snapshot.currentSearchText = searchText;
         return snapshot;
@@ -206,13 +208,15 @@ TEST(AssetTextIndex, a_changed_library_list_is_indexed_again) {
     // An edited list equal in length: the old texts no longer hold for it.
     indexed.library[0].name = "Welcome";
     indexed.collection[0].name = "Welcome";
+    ++indexed.revision;
     const auto renamed = assetfiltering::filterReloadSnapshot(indexed.snapshot("login"), first.cache);
     EXPECT_TRUE(renamed.assets.isEmpty());
     EXPECT_NE(renamed.cache.textIndex, first.cache.textIndex);
-    EXPECT_TRUE(renamed.cache.textIndex->isBuiltOver(indexed.library));
+    EXPECT_TRUE(renamed.cache.textIndex->isBuiltOver(indexed.revision));
 
     // A pass without a search lets an index of an older list go; one of the current list is kept.
     indexed.library.removeLast();
+    ++indexed.revision;
     EXPECT_FALSE(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), renamed.cache).cache.textIndex);
     const auto current = assetfiltering::filterReloadSnapshot(indexed.snapshot("welcome"), {});
     EXPECT_EQ(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), current.cache).cache.textIndex,
@@ -221,7 +225,7 @@ TEST(AssetTextIndex, a_changed_library_list_is_indexed_again) {
 
 TEST(AssetTextIndex, an_asset_outside_the_indexed_order_is_still_searched) {
     const IndexedLibrary indexed;
-    const AssetTextIndex index(indexed.library);
+    const AssetTextIndex index(indexed.library, indexed.revision);
     // Reversed, only the first asset is found in the library's order; the rest are left to the caller.
     const QList<Asset> reversed{indexed.library[3], indexed.library[0]};
     EXPECT_EQ(index.positionsOf(reversed), (std::vector<qsizetype>{3, -1}));
@@ -253,20 +257,21 @@ TEST(AssetTextIndex, the_whole_library_in_display_order_is_shared_by_the_next_pa
 
     indexed.library[0].name = "Welcome"; // a new list: the old order is not shown for it
     indexed.collection = indexed.library;
+    ++indexed.revision;
     EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), again.cache).assets),
               (QStringList{"Profile", "Settings", "Catalog", "Welcome"}));
 }
 
 TEST(AssetTextIndex, an_index_made_from_an_earlier_one_matches_like_a_fresh_one) {
     const IndexedLibrary indexed;
-    const AssetTextIndex earlier(indexed.library);
+    const AssetTextIndex earlier(indexed.library, indexed.revision);
     QList<Asset> edited = indexed.library; // in place: one renamed
     edited[1].name = "Welcome";
     QList<Asset> moved{indexed.library[2], indexed.library[0], makeAsset("New login", 0), indexed.library[3]};
     moved[3].aiComponentsCore = {"Log"}; // analysed since
     for (const QList<Asset> &changed : {edited, moved}) {
-        const AssetTextIndex incremental(changed, &earlier);
-        const AssetTextIndex fresh(changed);
+        const AssetTextIndex incremental(changed, indexed.revision + 1, &earlier);
+        const AssetTextIndex fresh(changed, indexed.revision + 1);
         for (const QString term : {"log", "welcome", "catalog", "screen", "toggle", "new", "sign"})
             EXPECT_EQ(incremental.matchesOf({term}), fresh.matchesOf({term})) << term.toStdString();
     }
