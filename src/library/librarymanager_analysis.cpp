@@ -139,7 +139,7 @@ void LibraryManager::queueAllForLocalAIAnalysis() {
     if (!librarySettings.get().enableAITagging || !thumbnails)
         return;
     QList<ProcessingItem> items;
-    for (const Asset &asset : assets.get()) {
+    for (const QList<Asset> all = assets.get(); const Asset &asset : all) {
         if (asset.isInTrash || asset.aiProcessedAt)
             continue;
         items.append(labelAnalysisItem(*this, folderPath(*thumbnails), asset));
@@ -170,7 +170,7 @@ void LibraryManager::queueUntaggedAssets(bool force) {
         return;
     }
     QList<Uuid> untagged;
-    for (const Asset &asset : assets.get()) {
+    for (const QList<Asset> all = assets.get(); const Asset &asset : all) {
         if (!asset.isInTrash && asset.aiCaption.value_or(QString()).isEmpty())
             untagged.append(asset.id);
     }

@@ -63,7 +63,7 @@ QCoro::Task<void> LibraryManager::generateMissingEmbeddings(EmbeddingProgress pr
     if (isEmbeddingInProgress.get())
         co_return;
     QList<Asset> candidates;
-    for (const Asset &asset : assets.get()) {
+    for (const QList<Asset> all = assets.get(); const Asset &asset : all) {
         if (!asset.isInTrash && !asset.aiCaption.value_or(QString()).isEmpty() && !asset.embedding)
             candidates.append(asset);
     }

@@ -7,7 +7,7 @@ namespace tarvel {
 
 QList<Asset> LibraryManager::assetsInFolder(const std::optional<Uuid> &folderID) const {
     QList<Asset> found;
-    for (const Asset &asset : assets.get()) {
+    for (const QList<Asset> all = assets.get(); const Asset &asset : all) {
         if (!asset.isInTrash && (!folderID || asset.folderIDs.contains(*folderID)))
             found.append(asset);
     }

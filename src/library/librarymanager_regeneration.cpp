@@ -150,7 +150,7 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
         QSet<Uuid> rebuilt;
         for (const Asset &asset : snapshot)
             rebuilt.insert(asset.id);
-        for (const Asset &asset : assets.get()) {
+        for (const QList<Asset> all = assets.get(); const Asset &asset : all) {
             if (!rebuilt.contains(asset.id)) {
                 kept.insert(QFileInfo(ThumbnailFiles::smallFilePath(thumbnails, asset.id)).fileName());
                 kept.insert(QFileInfo(ThumbnailFiles::largeFilePath(thumbnails, asset.id)).fileName());

@@ -44,7 +44,7 @@ QCoro::Task<std::optional<VoidResult>> deleteRowThenFiles(DatabaseManager &datab
 
 QList<Asset> LibraryManager::trashedAssets() const {
     QList<Asset> trashed;
-    for (const Asset &asset : assets.get()) {
+    for (const QList<Asset> all = assets.get(); const Asset &asset : all) {
         if (asset.isInTrash)
             trashed.append(asset);
     }

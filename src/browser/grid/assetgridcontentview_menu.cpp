@@ -21,7 +21,7 @@ namespace tarvel {
 namespace {
 
 std::optional<Asset> findAsset(const LibraryManager &library, const Uuid &id) {
-    for (const Asset &asset : library.assets.get()) {
+    for (const QList<Asset> all = library.assets.get(); const Asset &asset : all) {
         if (asset.id == id)
             return asset;
     }

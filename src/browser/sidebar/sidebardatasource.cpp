@@ -250,7 +250,7 @@ bool SidebarDataSource::dropAssets(const QSet<Uuid> &ids, const SidebarItem &tar
             return true;
         }
         bool anyNew = false;
-        for (const Asset &asset : library.assets.get()) {
+        for (const QList<Asset> all = library.assets.get(); const Asset &asset : all) {
             if (ids.contains(asset.id) && !asset.folderIDs.contains(target.id)) {
                 anyNew = true;
                 break;
@@ -267,7 +267,7 @@ bool SidebarDataSource::dropAssets(const QSet<Uuid> &ids, const SidebarItem &tar
         return anyChanged;
     }
     case SidebarItem::Kind::untagged: {
-        for (const Asset &asset : library.assets.get()) {
+        for (const QList<Asset> all = library.assets.get(); const Asset &asset : all) {
             if (ids.contains(asset.id) && !asset.tagIDs.isEmpty()) {
                 library.removeAllTagsFromAssets(ids);
                 return true;
@@ -372,7 +372,7 @@ void SidebarDataSource::applyTrashMove(TrashUndoCommand::Direction direction, co
 
 int SidebarDataSource::makeFavorites(const QSet<Uuid> &assetIDs) {
     QList<Uuid> toToggle;
-    for (const Asset &asset : m_services.library.assets.get()) {
+    for (const QList<Asset> all = m_services.library.assets.get(); const Asset &asset : all) {
         if (assetIDs.contains(asset.id) && !asset.isFavorite && !toToggle.contains(asset.id))
             toToggle.append(asset.id);
     }
