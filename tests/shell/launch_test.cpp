@@ -47,6 +47,9 @@ bool startProgram(QProcess &process, const QTemporaryDir &root, const QProcessEn
     environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path());
+    // The single-instance socket and its lock live in the temporary folder: one of the run's own keeps the
+    // programs that other tests start side by side from handing their launch over to each other.
+    environment.insert(QStringLiteral("TMPDIR"), root.path());
     environment.insert(extra);
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     process.setProcessEnvironment(environment);
