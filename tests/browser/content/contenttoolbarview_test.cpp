@@ -15,10 +15,13 @@
 #include "platform/userdefaults.h"
 #include "support/pictureprobe.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tarvel {
 namespace {
@@ -151,10 +154,20 @@ INSTANTIATE_TEST_SUITE_P(Table, ToolbarModes,
                                            ModeCase{480, 16, ResponsiveMode::tight, true, false, true, 140},
                                            ModeCase{340, 16, ResponsiveMode::tight, true, false, false, 140}));
 
+// Every animation of the toolbar's own has ended.
+bool animationsEnded(const ContentToolbarView &toolbar) {
+    const QList<QAbstractAnimation *> animations = toolbar.findChildren<QAbstractAnimation *>();
+    return std::none_of(animations.begin(), animations.end(), [](const QAbstractAnimation *animation) {
+        return animation->state() == QAbstractAnimation::Running;
+    });
+}
+
 TEST(ContentToolbarView, the_title_fades_near_its_threshold) {
     ToolbarFixture fixture(955);
     fixture.toolbar->setTitle("Favorites");
-    QTest::qWait(700); // the title's own fade after the title change
+    // The title's own fade after the title change; a busy machine can run it late, and a resize while it
+    // still runs would move its end instead of the value.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return animationsEnded(*fixture.toolbar); }, 5000));
     EXPECT_NEAR(fixture.toolbar->titleOpacity(), 0.5, 1e-9);
     EXPECT_NEAR(fixture.toolbar->titleLeadingGap(), 6, 1e-9);
     fixture.resize(1200);
