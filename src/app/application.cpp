@@ -15,7 +15,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"
 #include "platform/userdefaults.h"
-#include "screens/nameentrymodal.h"
+#include "screens/modals/nameentrymodal.h"
 #include "services/aiprocessingservice.h"
 #include "services/appinfo.h"
 #include "services/diagnosticsreport.h"

@@ -1,6 +1,6 @@
 // The one-name screen of the folder and tag commands.
 
-#include "screens/nameentrymodal.h"
+#include "screens/modals/nameentrymodal.h"
 
 #include "shell/modalsurface.h"
 #include "design/design.h"

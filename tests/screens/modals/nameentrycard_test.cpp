@@ -4,7 +4,7 @@
 #include "shell/folderactions.h"
 #include "shell/mainwindow.h"
 #include "shell/modalstack.h"
-#include "screens/nameentrymodal.h"
+#include "screens/modals/nameentrymodal.h"
 #include "design/tarveltextfield.h"
 #include "library/openlibraryfixture.h"
 

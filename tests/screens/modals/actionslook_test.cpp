@@ -6,7 +6,7 @@
 #include "design/tokencolors.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
-#include "screens/nameentrymodal.h"
+#include "screens/modals/nameentrymodal.h"
 #include "settings/appstate.h"
 #include "shell/modalcardlook.h"
 

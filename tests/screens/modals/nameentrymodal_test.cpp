@@ -1,7 +1,7 @@
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
 #include "design/tarveltextfield.h"
-#include "screens/nameentrymodal.h"
+#include "screens/modals/nameentrymodal.h"
 
 #include <QLineEdit>
 #include <QTest>
