@@ -1,12 +1,24 @@
 #include "browser/grid/modalstackgridprompts.h"
 
 #include "shell/confirmationprompt.h"
+#include "shell/libraryboundmodals.h"
 #include "shell/modalstack.h"
 
 namespace tarvel {
 
-ModalStackGridPrompts::ModalStackGridPrompts(StackFinder findStack)
-    : m_findStack(std::move(findStack)) {
+ModalStackGridPrompts::ModalStackGridPrompts(StackFinder findStack, LibraryManager &library)
+    : m_findStack(std::move(findStack))
+    , m_library(library) {
+}
+
+ModalStackGridPrompts::~ModalStackGridPrompts() = default;
+
+LibraryBoundModals &ModalStackGridPrompts::boundModals(ModalStack &stack) {
+    if (!m_boundModals || m_boundStack != &stack) {
+        m_boundModals = std::make_unique<LibraryBoundModals>(stack, m_library);
+        m_boundStack = &stack;
+    }
+    return *m_boundModals;
 }
 
 void ModalStackGridPrompts::confirmDestructive(const QString &identifier, const QString &title,
@@ -25,7 +37,7 @@ void ModalStackGridPrompts::confirmDestructive(const QString &identifier, const 
     prompt.confirmVariant = TarvelButtonVariant::danger;
     prompt.iconName = QStringLiteral("trash");
     prompt.confirmAction = std::move(onConfirm);
-    presentConfirmation(*stack, std::move(prompt));
+    boundModals(*stack).presentConfirmation(std::move(prompt));
 }
 
 void ModalStackGridPrompts::showVisionModelRequired() {

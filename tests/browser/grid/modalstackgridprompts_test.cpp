@@ -1,5 +1,7 @@
-// The grid's prompts as cards on a window's modal stack.
+// The grid's prompts as cards on a window's modal stack, over a real library manager.
 #include "browser/grid/modalstackgridprompts.h"
+
+#include "library/openlibraryfixture.h"
 
 #include "shell/modalcard.h"
 #include "shell/modalstack.h"
@@ -16,11 +18,32 @@
 namespace tarvel::test {
 namespace {
 
-struct ModalStackGridPromptsTest : ::testing::Test {
-    ModalStackGridPromptsTest() {
+struct ModalStackGridPromptsTest : OpenLibraryTest {
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        makeRegistry();
+        makeManager();
+        first = createLibrary(QStringLiteral("First"));
+        second = createLibrary(QStringLiteral("Second"));
+        ASSERT_NO_FATAL_FAILURE(open(first));
+        prompts = std::make_unique<ModalStackGridPrompts>([this] { return stack; }, *manager);
         layer->resize(1000, 700);
         layer->show();
         QApplication::setActiveWindow(layer.get());
+    }
+
+    void TearDown() override {
+        prompts.reset();
+        layer.reset();
+        closeLibrary();
+    }
+
+    // Asks to delete for good; `deleted` counts the yeses that reached the grid.
+    ConfirmationModal *askToDelete(int &deleted) {
+        prompts->confirmDestructive(QStringLiteral("TarvelDeleteAssetsConfirm"), QStringLiteral("Delete 2 files?"),
+                                   QStringLiteral("This action cannot be undone."), QStringLiteral("Delete"),
+                                   [&deleted] { ++deleted; });
+        return shown(QStringLiteral("TarvelDeleteAssetsConfirm"));
     }
 
     ConfirmationModal *shown(const QString &identifier) const {
@@ -30,13 +53,13 @@ struct ModalStackGridPromptsTest : ::testing::Test {
 
     std::unique_ptr<QWidget> layer = std::make_unique<QWidget>();
     ModalStack *stack = new ModalStack(layer.get());
-    ModalStackGridPrompts prompts{[this] {
-        return stack;
-    }};
+    std::unique_ptr<ModalStackGridPrompts> prompts;
+    Library first;
+    Library second;
 };
 
 TEST_F(ModalStackGridPromptsTest, an_error_is_a_notice_with_one_button_that_closes_it) {
-    prompts.showError(QStringLiteral("TarvelImportError"), QStringLiteral("A file could not be imported"),
+    prompts->showError(QStringLiteral("TarvelImportError"), QStringLiteral("A file could not be imported"),
                       QStringLiteral("broken.png: Unreadable"));
     ConfirmationModal *modal = shown(QStringLiteral("TarvelImportError"));
     ASSERT_NE(modal, nullptr);
@@ -49,25 +72,32 @@ TEST_F(ModalStackGridPromptsTest, an_error_is_a_notice_with_one_button_that_clos
 
 TEST_F(ModalStackGridPromptsTest, a_destructive_question_acts_only_on_confirm) {
     int deleted = 0;
-    const auto ask = [&] {
-        prompts.confirmDestructive(QStringLiteral("TarvelDeleteAssetsConfirm"),
-                                   QStringLiteral("Delete 2 files?"),
-                                   QStringLiteral("This action cannot be undone."), QStringLiteral("Delete"),
-                                   [&deleted] { ++deleted; });
-        return shown(QStringLiteral("TarvelDeleteAssetsConfirm"));
-    };
-    ConfirmationModal *modal = ask();
+    ConfirmationModal *modal = askToDelete(deleted);
     ASSERT_NE(modal, nullptr);
     EXPECT_EQ(modal->options().confirmVariant, TarvelButtonVariant::danger);
     modal->options().onCancel();
     QTest::qWait(400);
     EXPECT_EQ(deleted, 0);
 
-    modal = ask();
+    modal = askToDelete(deleted);
     ASSERT_NE(modal, nullptr);
     modal->options().onConfirm();
     EXPECT_TRUE(QTest::qWaitFor([&] { return deleted == 1; }, 2000));
     EXPECT_FALSE(stack->contains(QStringLiteral("TarvelDeleteAssetsConfirm")));
+}
+
+TEST_F(ModalStackGridPromptsTest, a_delete_asked_in_one_library_closes_when_another_opens_and_its_late_yes_does_nothing) {
+    int deleted = 0;
+    ConfirmationModal *modal = askToDelete(deleted);
+    ASSERT_NE(modal, nullptr);
+    const std::function<void()> lateYes = modal->options().onConfirm;
+
+    ASSERT_NO_FATAL_FAILURE(open(second));
+    EXPECT_FALSE(stack->contains(QStringLiteral("TarvelDeleteAssetsConfirm"))) << "the card left with its library";
+    lateYes();
+    ASSERT_TRUE(waitUntil([&] { return layer->findChildren<ModalCard *>().isEmpty(); }));
+    settle();
+    EXPECT_EQ(deleted, 0);
 }
 
 } // namespace
