@@ -28,9 +28,22 @@ public:
             data->setImageData(image);
         QGuiApplication::clipboard()->setMimeData(data);
     }
+
+    void openWebPage(const QUrl &address) override {
+        if (isWebAddress(address))
+            QDesktopServices::openUrl(address);
+    }
+
+    void copyText(const QString &text) override { QGuiApplication::clipboard()->setText(text); }
 };
 
 } // namespace
+
+bool DesktopServices::isWebAddress(const QUrl &address) {
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !address.host().isEmpty();
+}
 
 DesktopServices &DesktopServices::system() {
     static SystemDesktopServices services;

@@ -7,6 +7,7 @@
 #include "library/soundplayer.h"
 #include "library/thumbnailcache.h"
 #include "library/thumbnailloader.h"
+#include "support/recordingdesktop.h"
 
 #include <QColor>
 #include <QStringList>
@@ -19,23 +20,6 @@
 // database, real asset and thumbnail files), its own thumbnail cache and loader, a manual clock, and
 // recording stand-ins for the desktop, the prompts and the sounds.
 namespace tarvel::test {
-
-class RecordingDesktop final : public DesktopServices {
-public:
-    void revealFiles(const QList<QUrl> &files) override { revealed.append(files); }
-    void openFile(const QUrl &file) override { opened.append(file); }
-    void copyFiles(const QList<QUrl> &files, const QImage &image) override {
-        copiedFiles = files;
-        copiedImage = image;
-        ++copies;
-    }
-
-    QList<QList<QUrl>> revealed;
-    QList<QUrl> opened;
-    QList<QUrl> copiedFiles;
-    QImage copiedImage;
-    int copies = 0;
-};
 
 class RecordingPrompts final : public AssetGridPrompts {
 public:
