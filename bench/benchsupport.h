@@ -4,6 +4,8 @@
 // its own.
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -12,6 +14,8 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace tarvel::bench {
@@ -50,6 +54,38 @@ inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// What rounds of one piece of work took, in milliseconds.
+struct RoundTimes {
+    double median = 0;
+    double worst = 0;
+};
+
+inline RoundTimes timeRounds(int rounds, const std::function<void()> &work) {
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return {median(times), *std::max_element(times.begin(), times.end())};
+}
+
+// The machine's one-minute load average, printed beside figures that a busy machine inflates.
+inline double loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
+// One line: the figure, its reference from the same run and their ratio, with the worst rounds.
+inline void printAgainstReference(const char *figure, RoundTimes measured, const char *reference, RoundTimes base) {
+    std::printf("%-44s median %8.2f ms (worst %8.2f)   %-28s median %8.2f ms (worst %8.2f)   ratio %.2f\n", figure,
+                measured.median, measured.worst, reference, base.median, base.worst,
+                base.median > 0 ? measured.median / base.median : 0.0);
 }
 
 } // namespace tarvel::bench

@@ -1,21 +1,23 @@
 // Semantic search over the embedding cache of a library of 100,000 assets, each with a 768-float
 // embedding held as the library holds it (implicitly shared slices of large blocks).
 //
-// Measures the scan that answers one query (the cache part of semanticSearch: scores for every cached
-// vector, the threshold, the stable sort and the cut) next to a plain sequential read of the same bytes on
-// one thread, which is what the scan cannot beat by much; and loading the 100,000 stored embeddings into
-// the cache. Targets: under 40 ms per query and within 2x of the read; the load under 500 ms. The summary
-// prints the medians and their ratio.
+// The ranking that answers one query (a score for every cached vector, the threshold, the stable sort and
+// the cut) is bound by reading the vectors, so each figure stands beside a plain read of the same bytes
+// with as many threads: one thread against one thread, then every thread against every thread. Targets:
+// one thread within 1.5x of one thread's read; a ranking under 100 ms on 2 cores (run under
+// `taskset -c 0,1`); loading the 100,000 stored embeddings under 500 ms.
 #include "model/embeddingblocks.h"
 #include "services/embeddingcache.h"
+#include "benchsupport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace tarvel;
@@ -64,12 +66,12 @@ const EmbeddingCache &loadedCache() {
     return cache;
 }
 
-// Sums every float of every stored embedding in order, eight running sums side by side so that the
-// additions do not bound the read.
-float readAllSequentially() {
+// Sums the floats of the stored embeddings [begin, end) in order, eight running sums side by side so that
+// the additions do not bound the read.
+float readSequentially(qsizetype begin, qsizetype end) {
     float sums[8] = {};
-    for (const auto &[id, bytes] : library().stored) {
-        const float *values = reinterpret_cast<const float *>(bytes.constData());
+    for (qsizetype row = begin; row < end; ++row) {
+        const float *values = reinterpret_cast<const float *>(library().stored[row].second.constData());
         for (int i = 0; i < dimension; i += 8)
             for (int k = 0; k < 8; ++k)
                 sums[k] += values[i + k];
@@ -80,64 +82,62 @@ float readAllSequentially() {
     return total;
 }
 
-void BM_SemanticSearchScan(benchmark::State &state) {
-    const EmbeddingCache &cache = loadedCache();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(cache.search(library().query, 40, 0.2f));
+// The same read spread over `threads` threads, each taking one contiguous share of the rows.
+float readInParallel(int threads) {
+    std::vector<float> totals(threads);
+    std::vector<std::thread> workers;
+    const qsizetype share = (assetCount + threads - 1) / threads;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&totals, t, share] {
+            totals[t] = readSequentially(t * share, std::min<qsizetype>((t + 1) * share, assetCount));
+        });
+    for (std::thread &worker : workers)
+        worker.join();
+    float total = 0;
+    for (const float value : totals)
+        total += value;
+    return total;
 }
-BENCHMARK(BM_SemanticSearchScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_SequentialReadOfTheSameBytes(benchmark::State &state) {
-    library();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readAllSequentially());
-}
-BENCHMARK(BM_SequentialReadOfTheSameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_LoadEmbeddingCache(benchmark::State &state) {
-    library();
-    for (auto _ : state) {
-        EmbeddingCache cache;
-        cache.load(library().stored, dimension);
-        benchmark::DoNotOptimize(cache.count());
+// The ranking on this thread alone: the cache's score for every vector, the threshold, the stable sort.
+qsizetype rankOnOneThread() {
+    const Library &made = library();
+    std::vector<std::pair<qsizetype, float>> kept;
+    for (qsizetype row = 0; row < assetCount; ++row) {
+        const float score = EmbeddingCache::score(made.query.constData(), dimension,
+                                                  reinterpret_cast<const float *>(made.stored[row].second.constData()),
+                                                  dimension);
+        if (score >= 0.2f)
+            kept.emplace_back(row, score);
     }
-}
-BENCHMARK(BM_LoadEmbeddingCache)->Unit(benchmark::kMillisecond);
-
-template <typename Work> double medianMs(Work work, int rounds) {
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    return qsizetype(kept.size());
 }
 
 } // namespace
 
-int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
+int main() {
+    using namespace tarvel::bench;
     const EmbeddingCache &cache = loadedCache();
-    const double search =
-        medianMs([&] { benchmark::DoNotOptimize(cache.search(library().query, 40, 0.2f)); }, 21);
-    const double read = medianMs([] { benchmark::DoNotOptimize(readAllSequentially()); }, 21);
-    const double load = medianMs(
-        [] {
-            EmbeddingCache fresh;
-            fresh.load(library().stored, dimension);
-            benchmark::DoNotOptimize(fresh.count());
-        },
-        5);
-    std::printf("\nsemantic search over %d x %d floats: %.1f ms per query (target < 40 ms)\n", assetCount,
-                dimension, search);
-    std::printf("sequential read of the same bytes:   %.1f ms; search / read = %.2f (target <= 2)\n", read,
-                search / read);
-    std::printf("loading %d stored embeddings:      %.1f ms (target < 500 ms)\n", assetCount, load);
+    const int threads = QThread::idealThreadCount();
+    constexpr int rounds = 21;
+    const RoundTimes oneThreadRanking = timeRounds(rounds, [] { benchmark::DoNotOptimize(rankOnOneThread()); });
+    const RoundTimes oneThreadRead = timeRounds(rounds, [] { benchmark::DoNotOptimize(readSequentially(0, assetCount)); });
+    const RoundTimes ranking =
+        timeRounds(rounds, [&] { benchmark::DoNotOptimize(cache.search(library().query, 40, 0.2f)); });
+    const RoundTimes read = timeRounds(rounds, [threads] { benchmark::DoNotOptimize(readInParallel(threads)); });
+    const RoundTimes load = timeRounds(5, [] {
+        EmbeddingCache fresh;
+        fresh.load(library().stored, dimension);
+        benchmark::DoNotOptimize(fresh.count());
+    });
+
+    std::printf("\nsemantic search over %d x %d floats, %d rounds, %d threads, load average %.1f\n", assetCount,
+                dimension, rounds, threads, loadAverage());
+    printAgainstReference("ranking, one thread (target ratio <= 1.5)", oneThreadRanking, "read, one thread",
+                          oneThreadRead);
+    printAgainstReference("ranking, all threads (target < 100 ms)", ranking, "read, all threads", read);
+    std::printf("loading %d stored embeddings: median %.1f ms, worst %.1f ms (target < 500 ms)\n", assetCount,
+                load.median, load.worst);
     return 0;
 }

@@ -12,11 +12,21 @@ namespace tarvel {
 
 namespace {
 
-// Vectors scored together: independent sums let the processor overlap their additions while each sum keeps
-// its element order.
-constexpr int interleave = 8;
+// A score is summed in lanes side by side, which the processor adds in its vector registers (four floats
+// wide on every x86-64): the scan then runs at the speed the vectors can be read. Eight registers of lanes
+// keep enough additions in flight to hide their latency.
+using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
+constexpr int registers = 8;
+constexpr qsizetype lanesWidth = qsizetype(sizeof(Lanes) / sizeof(float));
+constexpr qsizetype lanesPerStep = registers * lanesWidth;
 // Rows per piece of a parallel scan: large enough that scheduling costs little, small enough to balance.
 constexpr qsizetype rowsPerPiece = 2048;
+
+Lanes lanesAt(const float *values) {
+    Lanes lanes;
+    std::memcpy(&lanes, values, sizeof(Lanes)); // the floats need not be aligned for the vector type
+    return lanes;
+}
 
 bool isUsableInPlace(const QByteArray &bytes) {
     return QSysInfo::ByteOrder == QSysInfo::LittleEndian &&
@@ -56,8 +66,16 @@ QThreadPool &searchPool() {
 float EmbeddingCache::score(const float *a, qsizetype aLength, const float *b, qsizetype bLength) {
     if (aLength != bLength || aLength == 0)
         return 0;
-    float sum = 0;
-    for (qsizetype i = 0; i < aLength; ++i)
+    Lanes sums[registers] = {};
+    qsizetype i = 0;
+    for (; i + lanesPerStep <= aLength; i += lanesPerStep) {
+        for (int r = 0; r < registers; ++r)
+            sums[r] += lanesAt(a + i + r * lanesWidth) * lanesAt(b + i + r * lanesWidth);
+    }
+    const Lanes lanes =
+        ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+    float sum = (lanes[0] + lanes[2]) + (lanes[1] + lanes[3]);
+    for (; i < aLength; ++i)
         sum += a[i] * b[i];
     return sum;
 }
@@ -146,39 +164,12 @@ QList<ScoredAsset> EmbeddingCache::search(const EmbeddingVector &query, int limi
     const float *queryValues = query.constData();
     const qsizetype queryLength = query.size();
     const auto scanPiece = [&](Piece &piece) {
-        const auto keep = [&](qsizetype rowIndex, float value) {
-            if (value >= threshold && !(exclude && m_rows[rowIndex].assetID == *exclude))
-                piece.kept.emplace_back(rowIndex, value);
-        };
-        const auto scoreOneByOne = [&](qsizetype begin, qsizetype end) {
-            for (qsizetype index = begin; index < end; ++index) {
-                const Row &row = m_rows[index];
-                keep(index, score(queryValues, queryLength, row.values, row.length));
-            }
-        };
-        qsizetype rowIndex = piece.begin;
-        // Groups of rows of the query's length are summed side by side; other groups one by one.
-        for (; rowIndex + interleave <= piece.end; rowIndex += interleave) {
-            bool sameLength = queryLength > 0;
-            for (int k = 0; k < interleave; ++k)
-                sameLength = sameLength && m_rows[rowIndex + k].length == queryLength;
-            if (!sameLength) {
-                scoreOneByOne(rowIndex, rowIndex + interleave);
-                continue;
-            }
-            const float *rows[interleave];
-            for (int k = 0; k < interleave; ++k)
-                rows[k] = m_rows[rowIndex + k].values;
-            float sums[interleave] = {};
-            for (qsizetype i = 0; i < queryLength; ++i) {
-                const float q = queryValues[i];
-                for (int k = 0; k < interleave; ++k)
-                    sums[k] += q * rows[k][i];
-            }
-            for (int k = 0; k < interleave; ++k)
-                keep(rowIndex + k, sums[k]);
+        for (qsizetype index = piece.begin; index < piece.end; ++index) {
+            const Row &row = m_rows[index];
+            const float value = score(queryValues, queryLength, row.values, row.length);
+            if (value >= threshold && !(exclude && row.assetID == *exclude))
+                piece.kept.emplace_back(index, value);
         }
-        scoreOneByOne(rowIndex, piece.end);
     };
     if (pieces.size() == 1)
         scanPiece(pieces.front());

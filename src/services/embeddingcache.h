@@ -26,9 +26,10 @@ struct ScoredAsset {
 // bytes). Iteration order, and so the order of equal scores, is the order in which assets first entered
 // the cache; replacing a vector keeps its asset's place.
 //
-// The score of two vectors is their dot product summed in 32-bit floats in element order from 0, so it is
-// exactly reproducible; vectors of different lengths, or an empty first vector, score 0. A scan spreads the
-// vectors over threads, each vector still summed in that order. Not thread-safe: one owner uses it.
+// The score of two vectors is their dot product summed in 32-bit floats in 32 lanes, each taking every 32nd
+// element, combined in a fixed order (what vector registers add fast), so it is exactly reproducible;
+// vectors of different lengths, or an empty first vector, score 0. A scan spreads the vectors over threads, each vector
+// still summed the same way. Not thread-safe: one owner uses it.
 class EmbeddingCache final {
 public:
     // Replaces the whole cache with the stored vectors (little-endian 32-bit floats) of `dimension` values;

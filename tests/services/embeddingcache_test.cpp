@@ -4,18 +4,28 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace tarvel;
 
 namespace {
 
-TEST(EmbeddingCacheTest, scores_are_in_order_float_sums_and_mismatched_lengths_score_zero) {
+TEST(EmbeddingCacheTest, scores_are_dot_products_and_mismatched_lengths_score_zero) {
+    // Lengths below, at and around the vector steps, up to the embedding model's 768.
+    for (const int length : {1, 3, 31, 32, 33, 95, 768}) {
+        std::vector<float> a(length), b(length);
+        double exact = 0;
+        for (int i = 0; i < length; ++i) {
+            a[i] = std::sin(float(i) * 0.37f);
+            b[i] = std::cos(float(i) * 0.11f) / float(length);
+            exact += double(a[i]) * double(b[i]);
+        }
+        const float scored = EmbeddingCache::score(a.data(), length, b.data(), length);
+        EXPECT_NEAR(scored, exact, 1e-5) << length << " elements";
+        EXPECT_EQ(EmbeddingCache::score(a.data(), length, b.data(), length), scored) << "the same every time";
+    }
     const float a[] = {0.1f, 0.2f, 0.3f};
     const float b[] = {0.4f, 0.5f, 0.6f};
-    float expected = 0;
-    for (int i = 0; i < 3; ++i)
-        expected += a[i] * b[i];
-    EXPECT_EQ(EmbeddingCache::score(a, 3, b, 3), expected);
     EXPECT_EQ(EmbeddingCache::score(a, 3, b, 2), 0.0f);
     EXPECT_EQ(EmbeddingCache::score(a, 0, b, 0), 0.0f);
 }
