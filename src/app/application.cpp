@@ -4,6 +4,7 @@
 #include "browser/content/contenttoolbarview.h"
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/librarysetupview.h"
+#include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridservices.h"
 #include "browser/sidebar/sidebarviewcontroller.h"
 #include "design/appearance.h"
@@ -164,6 +165,12 @@ Application::Application(SingleInstance &instance)
     sidebar.setSettingsAvailable(m_settingsPanel.hasScreen());
     QObject::connect(&m_settingsPanel, &SettingsPanel::availabilityChanged, &sidebar,
                      &SidebarViewController::setSettingsAvailable);
+    // "Explore similar" searches the stored embeddings, and opens only with a vision model downloaded.
+    m_content.gridViewController().similarityGraph().setServices(
+        {[this](Uuid assetID, int limit, float minimumScore) {
+             return m_embeddingServer.similarAssets(assetID, limit, minimumScore);
+         },
+         [this] { return m_visionServer.resolveSelectedModelId().has_value(); }});
     // The empty library's "Import assets" is File ▸ Import.
     m_content.gridViewController().onImportAssets = [this] { m_libraryActions.importFiles(); };
     // The open library's tag commands: the tag filter's Manage Tags opens the tag manager.

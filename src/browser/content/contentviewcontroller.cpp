@@ -5,6 +5,7 @@
 #include "browser/content/contenttoolbarview.h"
 #include "browser/content/librarysetupoverlay.h"
 #include "browser/content/semanticquery.h"
+#include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetgridview.h"
 #include "browser/sidebar/sidebaritemrules.h"
@@ -66,6 +67,11 @@ ContentViewController::ContentViewController(LibraryManager &library, Clock &clo
         if (!m_toolbar->searchText().isEmpty())
             m_toolbar->clearSearch();
     });
+    m_similarityGraph = new SimilarityGraphMode(
+        {*this, *m_grid, *m_toolbar, library, gridServices.thumbnailLoader, clock, gridServices.prompts}, this);
+    connect(m_grid, &AssetGridView::gridDidRequestSimilar, m_similarityGraph, &SimilarityGraphMode::openSimilarGraph);
+    m_toolbar->onPreviewBack = [this] { m_similarityGraph->exitGraphPreviewMode(true); };
+    m_toolbar->onPreviewZoomChanged = [this](double zoom) { m_similarityGraph->applyPreviewZoom(zoom); };
     const double stored = m_defaults.number(thumbnailSizeKey);
     m_grid->setThumbnailSize(stored == 0 ? defaultThumbnailSize : clampedThumbnailSize(stored));
     m_toolbar->setThumbnailSliderValue(m_grid->thumbnailSize());
@@ -107,6 +113,7 @@ void ContentViewController::handleLibraryDidOpen() {
 }
 
 void ContentViewController::handleLibraryDidClose() {
+    m_similarityGraph->exitGraphPreviewMode(false); // its assets and thumbnails are gone
     m_currentItem = SidebarItem::all();
     m_filteredAssetIDs.clear();
     m_semanticSearchResultIDs.clear();

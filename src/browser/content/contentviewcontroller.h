@@ -22,6 +22,7 @@ class ContentToolbarView;
 class Clock;
 class LibraryManager;
 class LibrarySetupOverlay;
+class SimilarityGraphMode;
 struct Library;
 class UserDefaults;
 struct AssetGridServices;
@@ -72,6 +73,9 @@ public:
 
     void requestReload();
 
+    // The similarity graph over the grid ("Explore similar").
+    SimilarityGraphMode &similarityGraph() const { return *m_similarityGraph; }
+
     // ---- Library setup ----
     // Makes the screen shown while no library is open; it calls `onLibraryReady` with the library the
     // user chose, which the content view then opens.
@@ -118,6 +122,7 @@ private:
     UserDefaults &m_defaults;
     ContentToolbarView *m_toolbar = nullptr;
     AssetGridView *m_grid = nullptr;
+    SimilarityGraphMode *m_similarityGraph = nullptr;
     ContentReloadPipeline m_pipeline;
     mutable assetfiltering::BaseListMemo m_baseListMemo; // snapshots reuse the collection's list until it changes
     // Counts the changes of the manager's list; names the list in what the reloads keep.

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "browser/preview/graphconnection.h"
+#include "services/embeddingcache.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace tarvel {
+
+// Which assets the similarity graph connects, and how alike it shows them. Embedding similarity first;
+// where that finds too little, shared tags and analysis keywords give a fallback score, and when even
+// those find too little the graph is filled up with other assets at a low fixed similarity. Assets whose
+// file hash, else file path, equals one already in the graph are left out as duplicates. Ties in score go
+// by library order, so the same library gives the same graph in every run.
+//
+// Pure functions over a list of assets and the similarity search's answer: the callers run them off the
+// main thread over the library's list as it was when they began.
+namespace graphconnections {
+
+// The score the similarity search must reach; and the similarity of filler assets.
+inline constexpr float minimumSimilarity = 0.2f;
+inline constexpr float fillerSimilarity = 0.2f;
+// How many neighbours the centre and each expansion take.
+inline constexpr int centerLimit = 4;
+inline constexpr int expansionLimit = 2;
+
+// How many results the similarity search is asked for.
+int centerSearchLimit(int limit);
+int expansionSearchLimit(int limit);
+
+// "hash:" + the trimmed file hash, else "path:" + the trimmed file path; none when both are empty.
+std::optional<QString> duplicateKey(const Asset &asset);
+// The analysis words of an asset, trimmed and lower-cased: the comma-separated labels, the screen type,
+// content subtype, platform, surface, colour scheme and navigation pattern, and the components.
+QSet<QString> keywords(const Asset &asset);
+// How many of the asset's analysis words are in `reference` (each counted once).
+int sharedKeywordCount(const Asset &asset, const QSet<QString> &reference);
+// How many distinct tags of `asset` are in `reference`.
+int sharedTagCount(const Asset &asset, const QSet<Uuid> &reference);
+
+// The centre's neighbours, best first: `similar` is the similarity search's answer for the centre.
+QList<GraphConnection> centerConnections(const QList<Asset> &assets, const Asset &center,
+                                         const QList<ScoredAsset> &similar, int limit);
+
+// What the graph already holds, for an expansion.
+struct GraphContents {
+    Uuid centerID;
+    QSet<Uuid> connectionIDs;    // every neighbour shown, not the centre
+    QSet<QString> duplicateKeys; // of the centre and of every neighbour
+};
+
+// New neighbours for the node `nodeID`: `similar` is the similarity search's answer for it. Never an
+// asset already in the graph, nor one twice, nor two files with the same duplicate key.
+QList<GraphConnection> expansionConnections(const QList<Asset> &assets, const Uuid &nodeID,
+                                            const GraphContents &contents, const QList<ScoredAsset> &similar,
+                                            int limit);
+
+} // namespace graphconnections
+
+} // namespace tarvel

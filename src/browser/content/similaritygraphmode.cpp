@@ -1,0 +1,301 @@
+#include "browser/content/similaritygraphmode.h"
+
+#include "browser/content/contenttoolbarview.h"
+#include "browser/content/graphconnectionfinder.h"
+#include "browser/grid/assetgridcontentview.h"
+#include "browser/grid/assetgridservices.h"
+#include "browser/grid/assetgridview.h"
+#include "browser/preview/graphanimator.h"
+#include "browser/preview/graphpreviewview.h"
+#include "design/tokenslider.h"
+#include "library/librarymanager.h"
+#include "platform/taskhandle.h"
+
+#include <QCoro/QCoroFuture>
+#include <QEvent>
+#include <QMenu>
+#include <QtConcurrent>
+
+namespace tarvel {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto fadeDuration = 200ms;
+
+std::optional<Asset> findAsset(const QList<Asset> &assets, const Uuid &id) {
+    for (const Asset &asset : assets) {
+        if (asset.id == id)
+            return asset;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+SimilarityGraphMode::SimilarityGraphMode(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_dependencies(dependencies) {
+    // The graph covers the grid exactly, wherever the layout puts it.
+    m_dependencies.grid.installEventFilter(this);
+}
+
+SimilarityGraphMode::~SimilarityGraphMode() = default;
+
+bool SimilarityGraphMode::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == &m_dependencies.grid && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeOverGrid();
+    return QObject::eventFilter(watched, event);
+}
+
+void SimilarityGraphMode::placeOverGrid() {
+    if (m_graphPreviewView)
+        m_graphPreviewView->setGeometry(m_dependencies.grid.geometry());
+}
+
+void SimilarityGraphMode::openSimilarGraph(const Uuid &assetID) {
+    if (!m_services.hasVisionModel || !m_services.hasVisionModel()) {
+        m_dependencies.prompts.showVisionModelRequired();
+        return;
+    }
+    showGraphPreview(assetID);
+}
+
+void SimilarityGraphMode::showGraphPreview(const Uuid &assetID) {
+    if (m_isGraphPreviewMode) {
+        if (m_graphPreviewAssetID == assetID)
+            return;
+        exitGraphPreviewMode(false);
+    }
+    const std::optional<Asset> center = findAsset(m_dependencies.library.assets.get(), assetID);
+    if (!center)
+        return;
+    AssetGridView &grid = m_dependencies.grid;
+    auto *graph = new GraphPreviewView(m_dependencies.library, m_dependencies.thumbnailLoader, m_dependencies.clock,
+                                       &m_dependencies.host);
+    m_graphPreviewView = graph;
+    m_graphPreviewAssetID = assetID;
+    m_isGraphPreviewMode = true;
+    m_graphCenterAsset = center;
+    m_graphConnections.clear();
+    m_graphConnectionIDs.clear();
+    m_graphConnectionHashes.clear();
+    if (const std::optional<QString> key = graphconnections::duplicateKey(*center))
+        m_graphConnectionHashes.insert(*key);
+
+    graph->setFadeOpacity(0);
+    installCallbacks(*graph);
+    placeOverGrid();
+    graph->show();
+    graph->raise();
+
+    // The centre flies in from its cell in the grid, when the cell is laid out.
+    std::optional<QRectF> start;
+    if (const std::optional<QRectF> cell = grid.frameForAsset(assetID))
+        start = cell->translated(QPointF(grid.pos() - graph->pos()));
+    graph->clearNodes();
+    graph->setCenterAsset(center);
+    graph->showCenterNode(*center);
+    graph->setSelectedNodeID(assetID);
+    graph->updateNodeSelection();
+    graph->updateCanvasSize(false);
+    graph->scrollToCanvasCenter();
+    graph->setConnections({}, start, true);
+    graph->setMagnification(1);
+
+    ContentToolbarView &toolbar = m_dependencies.toolbar;
+    toolbar.setPreviewMode(true, 1, 1);
+    toolbar.previewZoomSlider().setRange(1, GraphScrollView::maxMagnification);
+
+    const quint64 token = ++m_graphPreviewToken;
+    QPointer<GraphPreviewView> shown(graph);
+    fadeGraph(0, 1, [this, shown, token] {
+        // A close or re-opening during the fade keeps the grid it revealed.
+        if (!shown || token != m_graphPreviewToken)
+            return;
+        m_dependencies.grid.hide();
+        shown->setFocus(Qt::OtherFocusReason);
+    });
+    startTask(this, [this, center = *center, token] { return loadCenter(center, token); });
+}
+
+bool SimilarityGraphMode::isCurrent(quint64 token, const std::optional<Uuid> &centerID) const {
+    return token == m_graphPreviewToken && m_isGraphPreviewMode && m_graphPreviewAssetID == centerID;
+}
+
+QCoro::Task<void> SimilarityGraphMode::loadCenter(Asset center, quint64 token) {
+    QPointer<SimilarityGraphMode> self(this);
+    QList<ScoredAsset> similar;
+    if (m_services.similarAssets) {
+        QCoro::Task<QList<ScoredAsset>> search = m_services.similarAssets(
+            center.id, graphconnections::centerSearchLimit(graphconnections::centerLimit),
+            graphconnections::minimumSimilarity);
+        similar = co_await std::move(search);
+        if (!self || !isCurrent(token, center.id))
+            co_return;
+    }
+    // Scored off the main thread over the list as it is now; the copy is released when the pass ends.
+    QFuture<QList<GraphConnection>> scoring =
+        QtConcurrent::run([assets = m_dependencies.library.assets.get(), center, similar] {
+            return graphconnections::centerConnections(assets, center, similar, graphconnections::centerLimit);
+        });
+    const QList<GraphConnection> connections = co_await scoring;
+    if (!self)
+        co_return;
+    applyGraphConnections(token, center.id, connections);
+}
+
+void SimilarityGraphMode::applyGraphConnections(quint64 token, const Uuid &assetID,
+                                                const QList<GraphConnection> &connections) {
+    if (!isCurrent(token, assetID))
+        return; // a close or a re-opening came first
+    m_graphConnections = connections;
+    m_graphConnectionIDs.clear();
+    for (const GraphConnection &connection : connections) {
+        m_graphConnectionIDs.insert(connection.asset.id);
+        if (const std::optional<QString> key = graphconnections::duplicateKey(connection.asset))
+            m_graphConnectionHashes.insert(*key);
+    }
+    if (m_graphPreviewView)
+        m_graphPreviewView->setConnections(connections, std::nullopt, true);
+    m_dependencies.toolbar.setPreviewMode(true, 1, int(m_graphConnections.size()) + 1);
+    if (m_graphPreviewView)
+        m_dependencies.toolbar.previewZoomSlider().setValue(m_graphPreviewView->magnification());
+}
+
+QCoro::Task<void> SimilarityGraphMode::loadExpansion(Uuid nodeID, quint64 token) {
+    QPointer<SimilarityGraphMode> self(this);
+    if (!m_graphCenterAsset)
+        co_return;
+    const std::optional<Uuid> centerID = m_graphPreviewAssetID;
+    QList<ScoredAsset> similar;
+    if (m_services.similarAssets) {
+        QCoro::Task<QList<ScoredAsset>> search = m_services.similarAssets(
+            nodeID, graphconnections::expansionSearchLimit(graphconnections::expansionLimit),
+            graphconnections::minimumSimilarity);
+        similar = co_await std::move(search);
+        if (!self || !isCurrent(token, centerID))
+            co_return;
+    }
+    graphconnections::GraphContents contents{m_graphCenterAsset->id, m_graphConnectionIDs, m_graphConnectionHashes};
+    QFuture<QList<GraphConnection>> scoring =
+        QtConcurrent::run([assets = m_dependencies.library.assets.get(), nodeID, contents, similar] {
+            return graphconnections::expansionConnections(assets, nodeID, contents, similar,
+                                                          graphconnections::expansionLimit);
+        });
+    const QList<GraphConnection> connections = co_await scoring;
+    // A batch for a graph since closed or re-centred is dropped; of one that another batch overtook, only
+    // what is still new is added.
+    if (!self || !isCurrent(token, centerID))
+        co_return;
+    QList<GraphConnection> fresh;
+    for (const GraphConnection &connection : connections) {
+        const std::optional<QString> key = graphconnections::duplicateKey(connection.asset);
+        if (!m_graphConnectionIDs.contains(connection.asset.id) && (!key || !m_graphConnectionHashes.contains(*key)))
+            fresh.append(connection);
+    }
+    if (!fresh.isEmpty())
+        applyExpansion(fresh, nodeID);
+}
+
+void SimilarityGraphMode::applyExpansion(const QList<GraphConnection> &connections, const Uuid &nodeID) {
+    for (const GraphConnection &connection : connections) {
+        m_graphConnections.append(connection);
+        m_graphConnectionIDs.insert(connection.asset.id);
+        if (const std::optional<QString> key = graphconnections::duplicateKey(connection.asset))
+            m_graphConnectionHashes.insert(*key);
+    }
+    if (m_graphPreviewView && m_graphPreviewView->nodeFrames().contains(nodeID))
+        m_graphPreviewView->expandNode(nodeID, connections, true);
+    m_dependencies.toolbar.setPreviewMode(true, 1, int(m_graphConnections.size()) + 1);
+    if (m_graphPreviewView)
+        m_dependencies.toolbar.previewZoomSlider().setValue(m_graphPreviewView->magnification());
+}
+
+void SimilarityGraphMode::installCallbacks(GraphPreviewView &graph) {
+    // The graph is a child of the content view, which owns this mode: plain captures cannot outlive it.
+    graph.onRequestClose = [this] { exitGraphPreviewMode(true); };
+    graph.onNodeClicked = [this](const Uuid &id) { m_dependencies.grid.setSelection({id}); };
+    graph.onNodeSelected = [this](const Uuid &id) {
+        if (m_isGraphPreviewMode)
+            startTask(this, [this, id, token = m_graphPreviewToken] { return loadExpansion(id, token); });
+    };
+    graph.onNodeRightClick = [this](const Uuid &id, QPoint globalPosition) { showNodeMenu(id, globalPosition); };
+    graph.onZoomChanged = [this](double magnification) {
+        m_dependencies.toolbar.previewZoomSlider().setValue(magnification);
+    };
+}
+
+void SimilarityGraphMode::showNodeMenu(const Uuid &assetID, QPoint globalPosition) {
+    // The grid's menu for that one asset, without "Explore similar" (the graph is already open).
+    std::unique_ptr<QMenu> menu = m_dependencies.grid.contentView().makeContextMenu({assetID}, false);
+    if (menu)
+        menu->exec(globalPosition);
+}
+
+void SimilarityGraphMode::applyPreviewZoom(double value) {
+    if (m_isGraphPreviewMode && m_graphPreviewView)
+        m_graphPreviewView->setMagnification(value);
+}
+
+void SimilarityGraphMode::exitGraphPreviewMode(bool animated) {
+    if (!m_isGraphPreviewMode)
+        return;
+    m_isGraphPreviewMode = false;
+    m_graphPreviewAssetID.reset();
+    ++m_graphPreviewToken; // a pending load is dropped when it arrives
+    m_graphCenterAsset.reset();
+    m_graphConnections.clear();
+    m_graphConnectionIDs.clear();
+    m_graphConnectionHashes.clear();
+    restoreToolbar();
+    AssetGridView &grid = m_dependencies.grid;
+    grid.show();
+    QPointer<GraphPreviewView> graph = m_graphPreviewView;
+    if (!graph) {
+        grid.contentView().setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    graph->onRequestClose = {};
+    graph->onNodeSelected = {};
+    graph->onNodeClicked = {};
+    graph->onNodeRightClick = {};
+    const auto finish = [this, graph] {
+        if (!graph)
+            return;
+        graph->reset();
+        if (m_graphPreviewView == graph)
+            m_graphPreviewView = nullptr;
+        graph->deleteLater();
+        if (!m_isGraphPreviewMode)
+            m_dependencies.grid.contentView().setFocus(Qt::OtherFocusReason);
+    };
+    if (!animated) {
+        graph->setFadeOpacity(0);
+        finish();
+        return;
+    }
+    fadeGraph(graph->fadeOpacity(), 0, finish);
+}
+
+void SimilarityGraphMode::restoreToolbar() {
+    m_dependencies.toolbar.setPreviewMode(false);
+}
+
+void SimilarityGraphMode::fadeGraph(double from, double to, std::function<void()> finished) {
+    QPointer<GraphPreviewView> graph = m_graphPreviewView;
+    auto *animator = new GraphAnimator(m_dependencies.clock, this);
+    animator->animate(
+        fadeDuration, QEasingCurve::InOutCubic,
+        [graph, from, to](double t) {
+            if (graph)
+                graph->setFadeOpacity(from + (to - from) * t);
+        },
+        [animator, finished = std::move(finished)] {
+            animator->deleteLater();
+            finished();
+        });
+}
+
+} // namespace tarvel

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "browser/preview/graphpreviewview.h"
+#include "services/embeddingcache.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace tarvel {
+
+class AssetGridPrompts;
+class AssetGridView;
+class Clock;
+class ContentToolbarView;
+class LibraryManager;
+class ThumbnailLoader;
+
+// What the similarity graph asks of the inference services.
+struct SimilarityGraphServices {
+    // The similar-asset search over the stored embeddings: (asset, limit, minimum score), best first.
+    std::function<QCoro::Task<QList<ScoredAsset>>(Uuid, int, float)> similarAssets;
+    // Whether a vision model is downloaded; the graph opens only then.
+    std::function<bool()> hasVisionModel;
+};
+
+// The similarity graph mode of the content view: "Explore similar" opens a graph over the grid with the
+// asset in the middle and its most similar assets around it, and a double click on a node grows the graph
+// around it. This class decides which assets are connected (graphconnections, off the main thread) and
+// drives the graph view, the toolbar's preview controls and the grid's selection; it leaves the grid as it
+// was when the graph closes.
+//
+// Every answer of the similarity search is stamped with the opening it belongs to and its centre; an answer
+// that arrives after a close or a re-opening is dropped.
+class SimilarityGraphMode final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Dependencies {
+        QWidget &host; // the content view: the graph covers its grid
+        AssetGridView &grid;
+        ContentToolbarView &toolbar;
+        LibraryManager &library;
+        ThumbnailLoader &thumbnailLoader;
+        Clock &clock;
+        AssetGridPrompts &prompts;
+    };
+
+    explicit SimilarityGraphMode(Dependencies dependencies, QObject *parent = nullptr);
+    ~SimilarityGraphMode() override;
+
+    void setServices(SimilarityGraphServices services) { m_services = std::move(services); }
+
+    // "Explore similar": the graph on the asset, or the notice that a vision model is needed.
+    void openSimilarGraph(const Uuid &assetID);
+    // Opens the graph on the asset (nothing when it is the one shown, or not in the library).
+    void showGraphPreview(const Uuid &assetID);
+    // Back to the grid; nothing outside graph mode.
+    void exitGraphPreviewMode(bool animated);
+    // The toolbar's zoom slider while the graph shows.
+    void applyPreviewZoom(double value);
+
+    bool isGraphPreviewMode() const { return m_isGraphPreviewMode; }
+    GraphPreviewView *graphPreviewView() const { return m_graphPreviewView; }
+    const std::optional<Uuid> &graphPreviewAssetID() const { return m_graphPreviewAssetID; }
+    const QList<GraphConnection> &graphConnections() const { return m_graphConnections; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QCoro::Task<void> loadCenter(Asset center, quint64 token);
+    QCoro::Task<void> loadExpansion(Uuid nodeID, quint64 token);
+    void applyGraphConnections(quint64 token, const Uuid &assetID, const QList<GraphConnection> &connections);
+    void applyExpansion(const QList<GraphConnection> &connections, const Uuid &nodeID);
+    bool isCurrent(quint64 token, const std::optional<Uuid> &centerID) const;
+    void installCallbacks(GraphPreviewView &graph);
+    void showNodeMenu(const Uuid &assetID, QPoint globalPosition);
+    void fadeGraph(double from, double to, std::function<void()> finished);
+    void finishExit();
+    void placeOverGrid();
+    void restoreToolbar();
+
+    Dependencies m_dependencies;
+    SimilarityGraphServices m_services;
+    QPointer<GraphPreviewView> m_graphPreviewView;
+    bool m_isGraphPreviewMode = false;
+    quint64 m_graphPreviewToken = 0; // renewed at every opening and exit
+    std::optional<Uuid> m_graphPreviewAssetID;
+    std::optional<Asset> m_graphCenterAsset;
+    QList<GraphConnection> m_graphConnections;
+    QSet<Uuid> m_graphConnectionIDs;
+    QSet<QString> m_graphConnectionHashes;
+};
+
+} // namespace tarvel
