@@ -154,7 +154,8 @@ TEST_F(BrowserWindowBehaviour, the_grid_menu_offers_preview_and_similar_disabled
         click(*cell, cell->rect().center(), Qt::RightButton);
         return items;
     };
-    EXPECT_EQ(menuItems(), (QStringList{"Open Preview (disabled)", "Explore similar (disabled)"}));
+    // The content view answers "Explore similar" with its similarity graph.
+    EXPECT_EQ(menuItems(), (QStringList{"Open Preview (disabled)", "Explore similar"}));
 
     QList<Uuid> previews, similar;
     QObject::connect(&grid(), &AssetGridView::gridDidRequestPreview, [&previews](const Uuid &id) { previews << id; });
