@@ -1,4 +1,5 @@
 #include "services/inferencetestenvironment.h"
+#include "services/loopbackfileserver.h"
 #include "platform/cancellationerror.h"
 #include "platform/consolecapture.h"
 #include "support/qtprinters.h"
@@ -7,62 +8,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace tarvel;
 using namespace std::chrono_literals;
+using tarvel::test::LoopbackFileServer;
 
 namespace {
-
-// Serves model files over loopback HTTP as a model hub does; a file marked as stalling sends half its bytes
-// and then waits, so a transfer can be cancelled in the middle.
-class LoopbackFileServer final {
-public:
-    LoopbackFileServer() {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-            }
-        });
-    }
-
-    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
-    void serve(const QString &path, const QByteArray &bytes, bool stall = false) {
-        m_files.insert(path, {bytes, stall});
-    }
-    QStringList requested() const { return m_requested; }
-
-private:
-    void answer(QTcpSocket *socket) {
-        const QByteArray request = socket->readAll();
-        const QString path = QString::fromUtf8(request.split(' ').value(1));
-        m_requested.append(path);
-        const auto file = m_files.constFind(path);
-        if (file == m_files.cend()) {
-            socket->write(
-                "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nNot found");
-            socket->disconnectFromHost();
-            return;
-        }
-        const QByteArray &bytes = file->first;
-        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bytes.size()) +
-                      "\r\nConnection: close\r\n\r\n");
-        if (file->second) {
-            socket->write(bytes.left(bytes.size() / 2));
-            return; // stalls until the client gives up
-        }
-        socket->write(bytes);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QHash<QString, std::pair<QByteArray, bool>> m_files;
-    QStringList m_requested;
-};
 
 const QString small = QStringLiteral("qwen3-vl-2b-q4");
 const QString weights = QStringLiteral("Qwen3VL-2B-Instruct-Q4_K_M.gguf");
