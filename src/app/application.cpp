@@ -17,6 +17,7 @@
 #include "platform/systemclock.h"
 #include "platform/userdefaults.h"
 #include "screens/modals/nameentrymodal.h"
+#include "screens/modals/thumbnailsettingssheet.h"
 #include "services/aiprocessingservice.h"
 #include "services/appinfo.h"
 #include "services/diagnosticsreport.h"
@@ -99,6 +100,17 @@ SidebarViewController &installSidebar(MainWindow &window, LibraryManager &librar
     return *sidebar;
 }
 
+// The screens of the open library's settings and tags, as the window's commands present them.
+RootSplitViewActions::Screens libraryScreens(LibraryManager &library, std::function<void(SettingsTab)> showSettings) {
+    RootSplitViewActions::Screens screens;
+    screens.thumbnailSettings = [&library](const LibrarySettings &settings, auto save, auto dismiss) {
+        return new ThumbnailSettingsSheet({library, SoundManager::shared()}, settings, std::move(save),
+                                          std::move(dismiss));
+    };
+    screens.showSettingsPanel = std::move(showSettings);
+    return screens;
+}
+
 } // namespace
 
 void Application::configureProcess() {
@@ -147,7 +159,8 @@ Application::Application(SingleInstance &instance)
                            m_libraryActions.confirmDeleteLibrary(library, fileCount);
                        },
                        [this] { return m_library.librarySettings.get(); }})
-    , m_rootActions({m_library, m_window.modalStack(), {{}, {}, [this](SettingsTab tab) { m_settingsPanel.show(tab); }}})
+    , m_rootActions({m_library, m_window.modalStack(),
+                     libraryScreens(m_library, [this](SettingsTab tab) { m_settingsPanel.show(tab); })})
     , m_folderActions({m_library, m_window.splitView(),
                        [](NameEntryRequest request) { return new NameEntryModal(std::move(request)); }})
     , m_thumbnailRegeneration({m_library, m_window.modalStack(), AppState::shared(), m_clock})
@@ -302,6 +315,8 @@ void Application::wireMenu() {
     wireUndo();
     QObject::connect(m_menu.regenerateThumbnails, &QAction::triggered, &m_thumbnailRegeneration,
                      &ThumbnailRegenerationAction::regenerateThumbnails);
+    QObject::connect(m_menu.thumbnailQuality, &QAction::triggered, &m_rootActions,
+                     &RootSplitViewActions::showThumbnailSettings);
     m_menu.setAvailable(m_menu.settings, m_settingsPanel.hasScreen());
     QObject::connect(&m_settingsPanel, &SettingsPanel::availabilityChanged, &m_menu,
                      [this](bool available) { m_menu.setAvailable(m_menu.settings, available); });

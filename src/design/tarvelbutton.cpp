@@ -78,6 +78,14 @@ TarvelButton::TarvelButton(const QString &title, const QString &icon, const QStr
     setSizePolicy(fillWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void TarvelButton::setTitle(const QString &title) {
+    if (m_title == title)
+        return;
+    m_title = title;
+    updateGeometry();
+    update();
+}
+
 bool TarvelButton::isIconOnly() const {
     return (!m_icon.isEmpty() || !m_pdfIconName.isEmpty()) && m_title.isEmpty();
 }

@@ -34,6 +34,8 @@ public:
     TarvelButtonVariant variant() const { return m_variant; }
     TarvelButtonSize buttonSize() const { return m_size; }
     QString title() const { return m_title; }
+    // A button whose action changes with its screen's state ("Save", "Save & Regenerate").
+    void setTitle(const QString &title);
     bool fillWidth() const { return m_fillWidth; }
 
     // An icon and no (or an empty) title: no padding, at least square.

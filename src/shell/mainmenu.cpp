@@ -27,6 +27,7 @@ MainMenu::MainMenu(QMenuBar *bar, Sources sources, QObject *parent)
     importFiles = add(file, tr("Import Files..."), QKeySequence(Qt::CTRL | Qt::Key_I));
     findDuplicates = add(file, tr("Find Duplicates..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     regenerateThumbnails = add(file, tr("Regenerate Thumbnails"));
+    thumbnailQuality = add(file, tr("Thumbnail Quality..."));
     file->addSeparator();
     settings = add(file, tr("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     file->addSeparator();
@@ -99,7 +100,8 @@ void MainMenu::setAvailable(QAction *action, bool available) {
 
 void MainMenu::updateMenuState() {
     const bool loaded = m_sources.isLibraryLoaded && m_sources.isLibraryLoaded();
-    for (QAction *action : {closeLibrary, toggleSidebar, toggleInspector, regenerateThumbnails, findDuplicates})
+    for (QAction *action :
+         {closeLibrary, toggleSidebar, toggleInspector, regenerateThumbnails, thumbnailQuality, findDuplicates})
         action->setEnabled(loaded);
     for (QAction *action : std::as_const(m_unavailable))
         action->setEnabled(false);

@@ -44,6 +44,7 @@ public:
     QAction *importFiles;
     QAction *findDuplicates;
     QAction *regenerateThumbnails;
+    QAction *thumbnailQuality; // the open library's thumbnail quality sheet
     QAction *settings;
     QAction *closeWindow;
     QAction *quit;

@@ -49,7 +49,7 @@ struct MainMenuFixture : ::testing::Test {
 
 TEST_F(MainMenuFixture, the_library_commands_follow_whether_a_library_is_loaded) {
     const QList<QAction *> libraryCommands{menu.closeLibrary, menu.toggleSidebar, menu.toggleInspector,
-                                           menu.regenerateThumbnails, menu.findDuplicates};
+                                           menu.regenerateThumbnails, menu.thumbnailQuality, menu.findDuplicates};
     for (QAction *action : libraryCommands)
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
     loaded = true;
