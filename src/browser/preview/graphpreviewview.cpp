@@ -91,7 +91,13 @@ GraphNodeView *GraphPreviewView::makeNodeView(const Asset &asset) {
     return node;
 }
 
+void GraphPreviewView::syncViewSize() {
+    // The owner lays the graph out before the first resize event reaches it.
+    m_scroll.setViewSize(QSizeF(size()));
+}
+
 void GraphPreviewView::scrollToCanvasCenter() {
+    syncViewSize();
     const QRectF visible = m_scroll.visibleRect();
     if (visible.width() <= 0 || visible.height() <= 0)
         return;
@@ -294,6 +300,7 @@ void GraphPreviewView::moveVisibleOrigin(QPointF origin, bool animated, std::chr
 }
 
 void GraphPreviewView::updateCanvasSize(bool recenter) {
+    syncViewSize();
     const QSizeF visible = m_scroll.visibleRect().size();
     if (visible.width() <= 0 || visible.height() <= 0)
         return;
@@ -337,7 +344,6 @@ void GraphPreviewView::reset() {
 void GraphPreviewView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     // The view's size changes what shows, not where: the visible rectangle keeps its lowest-left corner.
-    m_scroll.setViewSize(QSizeF(size()));
     updateCanvasSize(true);
     if (!m_isAnimating) {
         applyLayout(false, std::nullopt);

@@ -130,6 +130,7 @@ protected:
 
 private:
     // Layout and animation (graphpreviewview.cpp).
+    void syncViewSize();
     void syncNodeViews(const QList<GraphConnection> &connections);
     GraphNodeView *makeNodeView(const Asset &asset);
     void applyLayout(bool animated, std::optional<QRectF> origin);

@@ -136,7 +136,10 @@ void GraphPreviewView::paintEvent(QPaintEvent *event) {
 
     // Curves below the nodes, dots above them.
     for (const GraphEdgeLayer &layer : std::as_const(m_edgeLayers)) {
-        if (layer.opacity <= 0 || !layer.geometry.curve.controlPointRect().intersects(visible))
+        // Grown by the line width: a straight edge's bounds have no height, and would meet nothing.
+        const QRectF bounds = layer.geometry.curve.controlPointRect().adjusted(-layer.lineWidth, -layer.lineWidth,
+                                                                              layer.lineWidth, layer.lineWidth);
+        if (layer.opacity <= 0 || !bounds.intersects(visible))
             continue;
         painter.setOpacity(layer.opacity);
         painter.setPen(QPen(palette[size_t(layer.colorIndex)], layer.lineWidth * scale, Qt::SolidLine, Qt::RoundCap,
