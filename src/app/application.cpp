@@ -18,6 +18,7 @@
 #include "platform/userdefaults.h"
 #include "screens/modals/nameentrymodal.h"
 #include "screens/modals/thumbnailsettingssheet.h"
+#include "screens/settings/aboutwindowview.h"
 #include "services/aiprocessingservice.h"
 #include "services/appinfo.h"
 #include "services/diagnosticsreport.h"
@@ -320,6 +321,9 @@ void Application::wireMenu() {
     m_menu.setAvailable(m_menu.settings, m_settingsPanel.hasScreen());
     QObject::connect(&m_settingsPanel, &SettingsPanel::availabilityChanged, &m_menu,
                      [this](bool available) { m_menu.setAvailable(m_menu.settings, available); });
+    m_screenPresenters.setAboutScreen([](std::function<void()> dismiss, const QString &) {
+        return new AboutWindowView(AboutServices::application(), std::move(dismiss));
+    });
     m_menu.setAvailable(m_menu.about, m_screenPresenters.hasAboutScreen());
     m_menu.setAvailable(m_menu.findDuplicates, m_screenPresenters.hasDuplicatesScreen());
     QObject::connect(m_menu.settings, &QAction::triggered, &m_settingsPanel,
