@@ -1,12 +1,11 @@
 #include "screens/settings/aboutservices.h"
 
+#include "browser/grid/desktopservices.h"
 #include "platform/clock.h"
 #include "platform/systemclock.h"
 #include "services/appinfo.h"
 #include "services/remoteconfigservice.h"
 
-#include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 
 namespace tarvel {
@@ -24,12 +23,8 @@ AboutServices AboutServices::application() {
             AppInfo::version(),
             AppInfo::build(),
             QGuiApplication::windowIcon(),
-            [](const QUrl &url) { QDesktopServices::openUrl(url); },
-            [](const QString &text) {
-                QClipboard *clipboard = QGuiApplication::clipboard();
-                clipboard->clear();
-                clipboard->setText(text);
-            }};
+            [](const QUrl &url) { DesktopServices::system().openWebPage(url); },
+            [](const QString &text) { DesktopServices::system().copyText(text); }};
 }
 
 QString AboutServices::versionLine() const {
