@@ -1,0 +1,91 @@
+#include "browser/inspector/flowlayoutview.h"
+
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace tarvel {
+
+namespace {
+
+struct RowEntry {
+    QWidget *view;
+    QSize size;
+};
+
+} // namespace
+
+FlowLayoutView::FlowLayoutView(QWidget *parent)
+    : QWidget(parent) {
+    setFixedHeight(minimumContentHeight);
+}
+
+void FlowLayoutView::addArrangedSubview(QWidget *view) {
+    view->setParent(this);
+    view->show();
+    m_arranged.append(view);
+}
+
+void FlowLayoutView::removeArrangedSubview(QWidget *view) {
+    if (m_arranged.removeAll(view) > 0)
+        delete view;
+}
+
+void FlowLayoutView::removeAllArrangedSubviews() {
+    const QList<QPointer<QWidget>> views = std::exchange(m_arranged, {});
+    for (const QPointer<QWidget> &view : views)
+        delete view.data();
+    setFixedHeight(minimumContentHeight);
+}
+
+QList<QWidget *> FlowLayoutView::arrangedSubviews() const {
+    QList<QWidget *> views;
+    for (const QPointer<QWidget> &view : m_arranged) {
+        if (view)
+            views.append(view);
+    }
+    return views;
+}
+
+void FlowLayoutView::layoutArrangedSubviews() {
+    const int available = width() > 0 ? width() : widthBeforeLayout;
+    QList<QList<RowEntry>> rows(1);
+    int x = 0;
+    for (QWidget *view : arrangedSubviews()) {
+        // The size the view asks for, within its own limits (a fixed-size view gives its fixed size).
+        const QSize size = view->sizeHint().expandedTo(view->minimumSize()).boundedTo(view->maximumSize());
+        if (x > 0 && x + size.width() > available) {
+            rows.append(QList<RowEntry>());
+            x = 0;
+        }
+        rows.last().append({view, size});
+        x += size.width() + m_spacing;
+    }
+
+    int y = 0;
+    for (const QList<RowEntry> &row : rows) {
+        if (row.isEmpty())
+            continue;
+        int rowWidth = m_spacing * (int(row.size()) - 1);
+        int rowHeight = 0;
+        for (const RowEntry &entry : row) {
+            rowWidth += entry.size.width();
+            rowHeight = std::max(rowHeight, entry.size.height());
+        }
+        int left = m_centered ? (available - rowWidth) / 2 : 0;
+        for (const RowEntry &entry : row) {
+            entry.view->setGeometry(QRect(QPoint(left, y), entry.size));
+            left += entry.size.width() + m_spacing;
+        }
+        y += rowHeight + m_spacing;
+    }
+    setFixedHeight(std::max(y - m_spacing, int(minimumContentHeight)));
+}
+
+void FlowLayoutView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        layoutArrangedSubviews();
+}
+
+} // namespace tarvel
