@@ -18,4 +18,9 @@ void setWidgetOpacity(QWidget &widget, double opacity) {
     effect->setOpacity(opacity);
 }
 
+double widgetOpacity(const QWidget &widget) {
+    const auto *effect = qobject_cast<const QGraphicsOpacityEffect *>(widget.graphicsEffect());
+    return effect ? effect->opacity() : 1;
+}
+
 } // namespace tarvel

@@ -1,6 +1,7 @@
 #include "browser/content/contentviewcontroller.h"
 
 #include "browser/content/assetfiltering.h"
+#include "browser/content/contentcrossfade.h"
 #include "browser/content/contentfilterdelegate.h"
 #include "browser/content/contenttoolbarview.h"
 #include "browser/content/librarysetupoverlay.h"
@@ -8,6 +9,7 @@
 #include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetgridview.h"
+#include "browser/preview/previewcontentview.h"
 #include "browser/sidebar/sidebaritemrules.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
@@ -44,7 +46,8 @@ ContentViewController::ContentViewController(LibraryManager &library, Clock &clo
     , m_pipeline(clock, [this] { return makeSnapshot(); },
                  [this](const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered) {
                      applyReload(snapshot, filtered);
-                 }) {
+                 })
+    , m_modeFade(new ContentCrossFade(clock, this)) {
     m_toolbar->onSearch = [this](const QString &text) { setSearchText(text); };
     m_toolbar->onThumbnailSizeChanged = [this](double size, bool isDragging) { setThumbnailSize(size, isDragging); };
     m_toolbar->onFilterButtonClicked = [this](ToolbarFilter filter, QWidget *anchor) {
@@ -80,6 +83,30 @@ ContentViewController::ContentViewController(LibraryManager &library, Clock &clo
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
     layout->addWidget(m_grid, 1);
+    // The preview and the graph take the grid's place; a hidden grid keeps it for them.
+    QSizePolicy gridPolicy = m_grid->sizePolicy();
+    gridPolicy.setRetainSizeWhenHidden(true);
+    m_grid->setSizePolicy(gridPolicy);
+    m_grid->installEventFilter(this);
+
+    connect(m_grid, &AssetGridView::gridDidRequestPreview, this,
+            [this](const Uuid &assetID) { enterPreviewMode(assetID, PreviewOrigin::grid); });
+    m_toolbar->onPreviewBack = [this] {
+        if (m_isPreviewMode)
+            exitPreviewMode();
+        else if (m_isGraphPreviewMode)
+            exitGraphPreviewMode(true);
+    };
+    // In a preview over the graph only the keys step.
+    m_toolbar->onPreviewPrevious = [this] {
+        if (!m_isGraphPreviewMode)
+            showPreviousPreviewAsset();
+    };
+    m_toolbar->onPreviewNext = [this] {
+        if (!m_isGraphPreviewMode)
+            showNextPreviewAsset();
+    };
+    m_toolbar->onPreviewZoomChanged = [this](double zoom) { applyPreviewZoom(zoom); };
 }
 
 void ContentViewController::viewDidLoad() {
@@ -89,7 +116,10 @@ void ContentViewController::viewDidLoad() {
     updateLibrarySetupOverlay(false);
 }
 
-ContentViewController::~ContentViewController() { m_semanticSearchTask.cancel(); }
+ContentViewController::~ContentViewController() {
+    m_semanticSearchTask.cancel();
+    delete m_previewContentView.data(); // before the grid, whose services it uses
+}
 
 void ContentViewController::setupObservers() {
     observeLibraryNotifications();

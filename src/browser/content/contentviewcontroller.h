@@ -1,6 +1,8 @@
 #pragma once
 
+#include "browser/content/contentmode.h"
 #include "browser/content/contentreloadpipeline.h"
+#include "browser/preview/previewcontentviewdelegate.h"
 #include "browser/libraryviewcontroller.h"
 #include "model/searchfilter.h"
 #include "model/sidebaritem.h"
@@ -17,6 +19,7 @@
 namespace tarvel {
 
 class AssetGridView;
+class ContentCrossFade;
 class ContentFilterDelegate;
 class ContentToolbarView;
 class Clock;
@@ -24,13 +27,17 @@ class LibraryManager;
 class LibrarySetupOverlay;
 class SimilarityGraphMode;
 struct Library;
+class PreviewContentView;
 class UserDefaults;
 struct AssetGridServices;
 
 // The main content area: a title over the asset grid, showing the selected collection narrowed by the
 // search text and the filter. Every change that can alter the list only requests a reload; the pipeline
 // coalesces the requests and hands the newest result to the grid.
-class ContentViewController final : public LibraryViewController {
+//
+// Below the toolbar it shows one of three views (ContentMode): the grid, the inline preview of one asset
+// or the similarity graph; the preview can lie over the graph. Changing the view fades between them.
+class ContentViewController final : public LibraryViewController, public PreviewContentViewDelegate {
     Q_OBJECT
 
 public:
@@ -97,6 +104,44 @@ public:
     const QList<Uuid> &semanticSearchResultIDs() const { return m_semanticSearchResultIDs; }
     bool isSemanticSearchRunning() const { return m_semanticSearchTask.isRunning(); }
 
+    // ---- Modes of the content area (contentviewcontroller_modes.cpp) ----
+    // The view the user sees below the toolbar.
+    ContentMode visibleMode() const;
+    // The view of `mode`: the grid, or the preview or graph view while it exists (else none).
+    QWidget *modeView(ContentMode mode) const;
+    // Whether a fade between two modes is running.
+    bool isChangingMode() const;
+
+    // ---- Inline preview (contentviewcontroller_preview.cpp) ----
+    // Opens the preview on `assetID`, paging through the grid's selection when it holds that asset and
+    // at least one other, else through the whole grid list. An id not in that list opens nothing.
+    void enterPreviewMode(const Uuid &assetID, PreviewOrigin origin);
+    void exitPreviewMode() override;
+    // Step through the paged list, wrapping around at its ends.
+    void showPreviousPreviewAsset() override;
+    void showNextPreviewAsset() override;
+    void previewZoomDidChange(double zoom) override;
+    // Shows the asset at previewIndex and selects it alone in the grid.
+    void showPreviewAsset();
+    // The toolbar's zoom slider: the preview's zoom within 1...10, or the graph's while it is open.
+    void applyPreviewZoom(double value);
+    bool isPreviewMode() const { return m_isPreviewMode; }
+    PreviewContentView *previewContentView() const;
+    const QList<Asset> &previewAssets() const { return m_previewAssets; }
+    qsizetype previewIndex() const { return m_previewIndex; }
+    PreviewOrigin previewOrigin() const { return m_previewOrigin; }
+
+    // ---- Similarity graph mode (contentviewcontroller_graph.cpp) ----
+    bool isGraphPreviewMode() const { return m_isGraphPreviewMode; }
+    // Closes the graph (with its fade when animated) and shows the grid again.
+    void exitGraphPreviewMode(bool animated);
+
+signals:
+    // The inline preview opened (over the graph when `fromGraph`) or closed; the inspector follows it.
+    void inlinePreviewModeChanged(bool isInlinePreview, bool fromGraph);
+    // The preview shows `assetID`: the inspector shows that asset alone.
+    void previewDidShowAsset(const Uuid &assetID);
+
 protected:
     void viewDidLoad() override;
     void setupObservers() override;
@@ -105,6 +150,8 @@ protected:
     void handleAssetsDidChange() override;
     // Ctrl with = or + zooms in, Ctrl with - zooms out, by one step within the slider's range.
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     AssetReloadSnapshot makeSnapshot() const;
@@ -116,6 +163,16 @@ private:
     void hideLibrarySetup(bool animated);
     void removeLibrarySetup();
     void openLibraryFromSetup(const Library &library);
+
+    // Puts `view` over the grid's place and fades from `from`'s view to `to`'s; `finished` runs at the
+    // end unless a later change of mode replaced this one.
+    void fadeBetweenModes(ContentMode from, ContentMode to, bool animated, std::function<void()> finished = {});
+    void pinModeView(QWidget &view);
+    void placeModeViews();
+    void finishPreviewExit(bool backToGraph);
+    // The graph's share of leaving a preview opened over it, once the fade has ended.
+    void graphDidReturnFromPreview();
+    void applyGraphZoom(double value);
 
     LibraryManager &m_library;
     Clock &m_clock;
@@ -138,6 +195,17 @@ private:
     QPointer<LibrarySetupOverlay> m_librarySetupOverlay;
     bool m_isShowingLibrarySetup = false;
     bool m_hasResolvedInitialLibraryState = false;
+
+    ContentCrossFade *m_modeFade;
+    // Inline preview.
+    QPointer<PreviewContentView> m_previewContentView;
+    bool m_isPreviewMode = false;
+    QList<Asset> m_previewAssets; // taken at entry, never refreshed while the preview is open
+    qsizetype m_previewIndex = 0;
+    PreviewOrigin m_previewOrigin = PreviewOrigin::grid;
+    // Similarity graph.
+    QPointer<QWidget> m_graphPreviewView;
+    bool m_isGraphPreviewMode = false;
 };
 
 } // namespace tarvel

@@ -1,0 +1,154 @@
+// The content view's inline preview mode: opening and closing the preview over the grid or the graph,
+// paging through its list with wrap-around, and its zoom on the toolbar's slider.
+
+#include "browser/content/contentcrossfade.h"
+#include "browser/content/contenttoolbarview.h"
+#include "browser/content/contentviewcontroller.h"
+#include "browser/grid/assetgridcontentview.h"
+#include "browser/grid/assetgridview.h"
+#include "browser/preview/previewcontentview.h"
+#include "design/tokenslider.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr double previewZoomMinimum = PreviewContentView::minimumZoom;
+constexpr double previewZoomMaximum = PreviewContentView::maxZoom;
+
+} // namespace
+
+PreviewContentView *ContentViewController::previewContentView() const { return m_previewContentView; }
+
+void ContentViewController::enterPreviewMode(const Uuid &assetID, PreviewOrigin origin) {
+    m_previewOrigin = origin;
+    if (m_isGraphPreviewMode && origin == PreviewOrigin::grid)
+        exitGraphPreviewMode(false);
+
+    // A selection of several assets that holds the opened one is paged alone; otherwise the whole list.
+    const QSet<Uuid> &selected = m_grid->selectedAssetIDs();
+    const QList<Asset> &filtered = m_grid->assets();
+    QList<Asset> paged;
+    if (selected.size() >= 2 && selected.contains(assetID)) {
+        for (const Asset &asset : filtered) {
+            if (selected.contains(asset.id))
+                paged.append(asset);
+        }
+    } else {
+        paged = filtered;
+    }
+    const auto found = std::find_if(paged.cbegin(), paged.cend(), [&](const Asset &asset) { return asset.id == assetID; });
+    if (found == paged.cend())
+        return;
+    const ContentMode from = m_isGraphPreviewMode && origin == PreviewOrigin::graph && m_graphPreviewView
+                                 ? ContentMode::graph
+                                 : ContentMode::grid;
+    m_previewIndex = found - paged.cbegin();
+    m_previewAssets = std::move(paged);
+
+    if (!m_previewContentView) {
+        m_previewContentView = new PreviewContentView(m_grid->services(), this);
+        m_previewContentView->delegate = this;
+        m_previewContentView->hide();
+    }
+    // Placed before the asset is shown: the first decode reads the file at the size the view draws it.
+    pinModeView(*m_previewContentView);
+    m_previewContentView->showAsset(m_previewAssets[m_previewIndex]);
+    m_isPreviewMode = true;
+    if (QWidget *focus = window()->focusWidget())
+        focus->clearFocus();
+    m_toolbar->setPreviewMode(true, int(m_previewIndex + 1), int(m_previewAssets.size()));
+    TokenSlider &slider = m_toolbar->previewZoomSlider();
+    slider.setRange(previewZoomMinimum, previewZoomMaximum);
+    m_previewContentView->installEventMonitors();
+    fadeBetweenModes(from, ContentMode::preview, true);
+    emit inlinePreviewModeChanged(true, origin == PreviewOrigin::graph);
+}
+
+void ContentViewController::exitPreviewMode() {
+    if (!m_isPreviewMode)
+        return;
+    m_isPreviewMode = false;
+    if (m_previewContentView) {
+        m_previewContentView->removeEventMonitors();
+        m_previewContentView->isSpacePressed = false;
+        m_previewContentView->updateCursor();
+    }
+    const bool backToGraph = m_previewOrigin == PreviewOrigin::graph && m_graphPreviewView;
+    if (backToGraph) {
+        // The toolbar stays in its preview form: the graph uses it too.
+        m_graphPreviewView->show();
+        m_graphPreviewView->setFocus();
+    } else {
+        m_toolbar->setPreviewMode(false);
+        updateTitle();
+        m_grid->show();
+        m_grid->contentView().setFocus();
+    }
+    QPointer<ContentViewController> self(this);
+    fadeBetweenModes(ContentMode::preview, backToGraph ? ContentMode::graph : ContentMode::grid, true,
+                     [self, backToGraph] {
+                         if (self)
+                             self->finishPreviewExit(backToGraph);
+                     });
+    emit inlinePreviewModeChanged(false, false);
+}
+
+void ContentViewController::finishPreviewExit(bool backToGraph) {
+    // Runs only when no newer change of mode replaced the closing fade: a preview opened again
+    // meanwhile keeps its view and its list.
+    if (PreviewContentView *view = m_previewContentView) {
+        view->clearContent();
+        view->hide();
+        view->deleteLater();
+    }
+    m_previewContentView = nullptr;
+    m_previewAssets.clear();
+    m_previewIndex = 0;
+    if (backToGraph)
+        graphDidReturnFromPreview();
+    else
+        m_grid->contentView().setFocus();
+    m_previewOrigin = PreviewOrigin::grid;
+}
+
+void ContentViewController::showPreviousPreviewAsset() {
+    if (!m_isPreviewMode || m_previewAssets.isEmpty())
+        return;
+    m_previewIndex = m_previewIndex == 0 ? m_previewAssets.size() - 1 : m_previewIndex - 1;
+    showPreviewAsset();
+}
+
+void ContentViewController::showNextPreviewAsset() {
+    if (!m_isPreviewMode || m_previewAssets.isEmpty())
+        return;
+    m_previewIndex = m_previewIndex == m_previewAssets.size() - 1 ? 0 : m_previewIndex + 1;
+    showPreviewAsset();
+}
+
+void ContentViewController::showPreviewAsset() {
+    if (!m_isPreviewMode || m_previewIndex < 0 || m_previewIndex >= m_previewAssets.size() || !m_previewContentView)
+        return;
+    const Asset &asset = m_previewAssets[m_previewIndex];
+    m_previewContentView->showAsset(asset);
+    // The counter, and the zoom slider back at 1 with the new asset.
+    m_toolbar->setPreviewMode(true, int(m_previewIndex + 1), int(m_previewAssets.size()));
+    emit previewDidShowAsset(asset.id);
+    m_grid->setSelection({asset.id});
+}
+
+void ContentViewController::previewZoomDidChange(double zoom) { m_toolbar->previewZoomSlider().setValue(zoom); }
+
+void ContentViewController::applyPreviewZoom(double value) {
+    if (m_isGraphPreviewMode) {
+        applyGraphZoom(value);
+        return;
+    }
+    if (!m_previewContentView)
+        return;
+    const double zoom = std::clamp(value, previewZoomMinimum, previewZoomMaximum);
+    if (zoom != m_previewContentView->currentZoom())
+        m_previewContentView->setZoom(zoom);
+}
+
+} // namespace tarvel

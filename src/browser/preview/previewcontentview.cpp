@@ -1,0 +1,389 @@
+#include "browser/preview/previewcontentview.h"
+
+#include "browser/grid/assetgridservices.h"
+#include "browser/preview/previewcontentviewdelegate.h"
+#include "browser/preview/previewimageloader.h"
+#include "browser/preview/previewimageview.h"
+#include "browser/preview/previewvideoplayer.h"
+#include "design/appiconbutton.h"
+#include "design/design.h"
+#include "library/librarymanager.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace tarvel {
+
+namespace {
+
+// The canvas of the preview. Ctrl with the wheel is left to the preview, which zooms; plain scrolling
+// scrolls.
+class PreviewScrollView final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override {
+        if (event->modifiers().testFlag(Qt::ControlModifier)) {
+            event->ignore();
+            return;
+        }
+        QScrollArea::wheelEvent(event);
+    }
+};
+
+constexpr int playButtonBottomInset = 24;
+
+bool isZoomInKey(int key) { return key == Qt::Key_Equal || key == Qt::Key_Plus; }
+
+} // namespace
+
+PreviewContentView::PreviewContentView(AssetGridServices &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_scrollView(new PreviewScrollView(this))
+    , m_containerView(new QWidget)
+    , m_imageView(new PreviewImageView(m_containerView))
+    , m_errorLabel(new QLabel(this))
+    , m_playButton(new AppIconButton(QStringLiteral("play.fill"), QString(), AppIconButtonVariant::hudGlass,
+                                     AppIconButtonSize::large, this))
+    , m_imageLoader(new PreviewImageLoader(services, this)) {
+    setObjectName(QStringLiteral("PreviewContentView"));
+    m_scrollView->setFrameShape(QFrame::NoFrame);
+    m_scrollView->setWidgetResizable(false);
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollView->viewport()->setAutoFillBackground(false);
+    m_scrollView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_containerView->setAutoFillBackground(false);
+    m_scrollView->setWidget(m_containerView);
+
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->hide();
+    m_playButton->setToolTip(tr("Play or Pause (Space)"));
+    m_playButton->hide();
+    connect(m_playButton, &PaintedButton::clicked, this, &PreviewContentView::togglePlayback);
+
+    connect(m_imageLoader, &PreviewImageLoader::pictureReady, this, &PreviewContentView::applyPicture);
+    connect(m_imageLoader, &PreviewImageLoader::failed, this, [this](const QString &message) {
+        if (m_picture.image.isNull())
+            showError(message);
+    });
+}
+
+PreviewContentView::~PreviewContentView() {
+    removeEventMonitors();
+    m_player.reset();
+}
+
+// ---- Content ----
+
+void PreviewContentView::showAsset(const Asset &asset) {
+    m_currentAsset = asset;
+    m_player.reset();
+    m_currentZoom = 1;
+    m_picture = {};
+    m_imageView->setImage({});
+    m_errorLabel->hide();
+    if (asset.fileType == FileType::video)
+        showVideo(asset);
+    else
+        showImage(asset);
+    updatePlayButton();
+    updateCursor();
+}
+
+void PreviewContentView::showImage(const Asset &asset) {
+    m_imageLoader->load(asset, fittedPixelSize());
+    updateImageLayout();
+}
+
+void PreviewContentView::showVideo(const Asset &asset) {
+    m_imageLoader->cancel();
+    // Every path to the file goes through the library, which refuses one that leads out of its folder.
+    const std::optional<QUrl> file = m_services.library.assetFileURL(asset);
+    if (!file) {
+        showError(tr("The file of this asset is not in the library."));
+        return;
+    }
+    m_player = std::make_unique<PreviewVideoPlayer>(*file);
+    connect(m_player.get(), &PreviewVideoPlayer::frameReady, this, [this](const QImage &frame) {
+        applyPicture({frame, frame.size(), PreviewPicture::Quality::full});
+    });
+    connect(m_player.get(), &PreviewVideoPlayer::playingChanged, this, &PreviewContentView::updatePlayButton);
+    connect(m_player.get(), &PreviewVideoPlayer::failed, this, &PreviewContentView::showError);
+    m_player->play();
+}
+
+void PreviewContentView::clearContent() {
+    m_player.reset();
+    m_imageLoader->cancel();
+    m_imageView->setImage({});
+    m_picture = {};
+    m_currentAsset.reset();
+    m_errorLabel->hide();
+    updatePlayButton();
+}
+
+bool PreviewContentView::isShowingVideo() const {
+    return m_currentAsset && m_currentAsset->fileType == FileType::video;
+}
+
+QString PreviewContentView::errorText() const { return m_errorLabel->isVisible() ? m_errorLabel->text() : QString(); }
+
+void PreviewContentView::applyPicture(const PreviewPicture &picture) {
+    const bool sizeChanged = picture.naturalSize != m_picture.naturalSize;
+    m_picture = picture;
+    m_imageView->setImage(picture.image);
+    m_errorLabel->hide();
+    if (sizeChanged)
+        updateImageLayout();
+}
+
+void PreviewContentView::showError(const QString &message) {
+    m_errorLabel->setText(message);
+    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(colors::contentSubtle().resolve().name(QColor::HexArgb)));
+    m_errorLabel->setGeometry(rect().adjusted(32, 0, -32, 0));
+    m_errorLabel->show();
+    m_errorLabel->raise();
+}
+
+void PreviewContentView::togglePlayback() {
+    if (m_player)
+        m_player->togglePlayback();
+}
+
+void PreviewContentView::updatePlayButton() {
+    const bool video = isShowingVideo() && m_player;
+    m_playButton->setVisible(video);
+    if (!video)
+        return;
+    m_playButton->setSymbolName(m_player->isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+    const QSize side = m_playButton->sizeHint();
+    m_playButton->setGeometry(QRect(QPoint((width() - side.width()) / 2, height() - playButtonBottomInset - side.height()), side));
+    m_playButton->raise();
+}
+
+// ---- Layout and zoom ----
+
+int PreviewContentView::fittedPixelSize() const {
+    if (!m_currentAsset || m_currentAsset->width <= 0 || m_currentAsset->height <= 0 || width() <= 0)
+        return 0;
+    const double available = std::max(1.0, m_scrollView->width() - 2 * margin);
+    const double scale = std::min(1.0, available / m_currentAsset->width);
+    const double longer = std::max(m_currentAsset->width, m_currentAsset->height) * scale * devicePixelRatioF();
+    return int(std::ceil(longer));
+}
+
+void PreviewContentView::updateImageLayout() {
+    const QSize natural = m_picture.naturalSize;
+    const double viewWidth = m_scrollView->width();
+    const double viewHeight = m_scrollView->height();
+    if (natural.isEmpty() || viewWidth <= 0 || viewHeight <= 0)
+        return; // nothing to fit, or nowhere to fit it: no division by a zero side
+    const auto layoutFor = [&](double width) {
+        const double available = width - 2 * margin;
+        const double fit = available < natural.width() ? available / natural.width() : 1;
+        return fit * m_currentZoom;
+    };
+    double scale = layoutFor(viewWidth);
+    // A picture taller than the view brings the vertical scroller, which takes its width from the view.
+    if (natural.height() * scale + 2 * margin > viewHeight)
+        scale = layoutFor(viewWidth - m_scrollView->verticalScrollBar()->sizeHint().width());
+    const double availableWidth = viewWidth - 2 * margin;
+    const double availableHeight = viewHeight - 2 * margin;
+    const double drawnWidth = natural.width() * scale;
+    const double drawnHeight = natural.height() * scale;
+    const double x = drawnWidth < availableWidth ? (availableWidth - drawnWidth) / 2 + margin : margin;
+    const double y = drawnHeight < availableHeight ? (availableHeight - drawnHeight) / 2 + margin : margin;
+    m_scrollView->setHorizontalScrollBarPolicy(m_currentZoom > 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_containerView->resize(int(std::max(drawnWidth + 2 * margin, viewWidth)),
+                            int(std::max(drawnHeight + 2 * margin, viewHeight)));
+    m_imageView->setGeometry(QRectF(x, y, drawnWidth, drawnHeight).toRect());
+    // Past the pixels of the first decode the picture would blur: the whole file is read then.
+    if (m_picture.quality == PreviewPicture::Quality::reduced &&
+        std::max(drawnWidth, drawnHeight) * devicePixelRatioF() > std::max(m_picture.image.width(), m_picture.image.height()) * 1.05)
+        m_imageLoader->loadFullResolution();
+}
+
+void PreviewContentView::scrollTo(QPointF origin) {
+    QScrollBar *horizontal = m_scrollView->horizontalScrollBar();
+    QScrollBar *vertical = m_scrollView->verticalScrollBar();
+    const QSize clip = m_scrollView->viewport()->size();
+    const double maxX = std::max(0, m_containerView->width() - clip.width());
+    const double maxY = std::max(0, m_containerView->height() - clip.height());
+    horizontal->setValue(int(std::lround(std::clamp(origin.x(), 0.0, maxX))));
+    vertical->setValue(int(std::lround(std::clamp(origin.y(), 0.0, maxY))));
+}
+
+void PreviewContentView::reportZoom() {
+    if (delegate)
+        delegate->previewZoomDidChange(m_currentZoom);
+}
+
+void PreviewContentView::setZoom(double zoom) {
+    m_currentZoom = zoom;
+    updateImageLayout();
+    const QSize clip = m_scrollView->viewport()->size();
+    scrollTo(QPointF((m_containerView->width() - clip.width()) / 2.0, (m_containerView->height() - clip.height()) / 2.0));
+    updateCursor();
+    reportZoom();
+}
+
+void PreviewContentView::zoomAtPoint(double zoom, QPointF pointInView) {
+    if (m_picture.naturalSize.isEmpty())
+        return;
+    const QPointF point = m_scrollView->viewport()->mapFrom(this, pointInView);
+    const QPointF origin(m_scrollView->horizontalScrollBar()->value(), m_scrollView->verticalScrollBar()->value());
+    const double oldZoom = m_currentZoom;
+    m_currentZoom = zoom;
+    updateImageLayout();
+    const double ratio = zoom / oldZoom;
+    scrollTo(QPointF((point.x() + origin.x()) * ratio - point.x(), (point.y() + origin.y()) * ratio - point.y()));
+    updateCursor();
+    reportZoom();
+}
+
+void PreviewContentView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    m_scrollView->setGeometry(rect());
+    m_errorLabel->setGeometry(rect().adjusted(32, 0, -32, 0));
+    updateImageLayout();
+    updatePlayButton();
+}
+
+void PreviewContentView::wheelEvent(QWheelEvent *event) {
+    if (!event->modifiers().testFlag(Qt::ControlModifier)) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    // A notch of the wheel counts as 10 points of scrolling, a touchpad's pixels as they come.
+    const double delta = event->pixelDelta().isNull() ? event->angleDelta().y() / 12.0 : event->pixelDelta().y();
+    if (delta == 0)
+        return;
+    const double zoom = std::clamp(m_currentZoom * (1 + 0.01 * delta), minimumZoom, maxZoom);
+    if (zoom != m_currentZoom)
+        zoomAtPoint(zoom, event->position());
+}
+
+// ---- Panning ----
+
+void PreviewContentView::updateCursor() {
+    if (m_isPanning)
+        setCursor(Qt::ClosedHandCursor);
+    else if (isSpacePressed && !isShowingVideo())
+        setCursor(Qt::OpenHandCursor);
+    else if (isShowingVideo() && m_currentZoom > 1)
+        setCursor(Qt::OpenHandCursor); // a zoomed video pans with a plain drag: Space plays and pauses it
+    else
+        unsetCursor();
+}
+
+void PreviewContentView::mousePressEvent(QMouseEvent *event) {
+    const bool canPan = isShowingVideo() ? m_currentZoom > 1 : isSpacePressed;
+    if (event->button() != Qt::LeftButton || !canPan || !m_currentAsset) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_isPanning = true;
+    m_lastPanPoint = event->globalPosition();
+    updateCursor();
+    event->accept();
+}
+
+void PreviewContentView::mouseMoveEvent(QMouseEvent *event) {
+    if (!m_isPanning) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPointF point = event->globalPosition();
+    const QPointF origin(m_scrollView->horizontalScrollBar()->value(), m_scrollView->verticalScrollBar()->value());
+    // The picture follows the hand.
+    scrollTo(origin + (m_lastPanPoint - point));
+    m_lastPanPoint = point;
+}
+
+void PreviewContentView::mouseReleaseEvent(QMouseEvent *event) {
+    if (!m_isPanning) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_isPanning = false;
+    updateCursor();
+}
+
+// ---- Keys ----
+
+void PreviewContentView::installEventMonitors() {
+    if (m_keyMonitor)
+        return;
+    m_keyMonitor = std::make_unique<LocalKeyMonitor>(
+        *this, [this](const QKeyEvent &event) { return wouldTakeKey(event); },
+        [this](LocalKeyMonitor::Phase phase, const QKeyEvent &event) { return handleKey(phase, event); });
+}
+
+void PreviewContentView::removeEventMonitors() { m_keyMonitor.reset(); }
+
+bool PreviewContentView::wouldTakeKey(const QKeyEvent &event) const {
+    const int key = event.key();
+    if (event.modifiers().testFlag(Qt::ControlModifier))
+        return isZoomInKey(key) || key == Qt::Key_Minus || key == Qt::Key_0;
+    return key == Qt::Key_Space || key == Qt::Key_Escape || key == Qt::Key_Left || key == Qt::Key_Up ||
+           key == Qt::Key_Right || key == Qt::Key_Down;
+}
+
+bool PreviewContentView::handleKey(LocalKeyMonitor::Phase phase, const QKeyEvent &event) {
+    const int key = event.key();
+    if (phase == LocalKeyMonitor::Phase::release) {
+        if (key == Qt::Key_Space && !event.isAutoRepeat()) {
+            isSpacePressed = false;
+            updateCursor();
+        }
+        return false; // every key-up goes on
+    }
+    if (!wouldTakeKey(event))
+        return false;
+    if (event.modifiers().testFlag(Qt::ControlModifier)) {
+        double zoom = 1;
+        if (isZoomInKey(key))
+            zoom = std::min(m_currentZoom * zoomKeyFactor, maxZoom);
+        else if (key == Qt::Key_Minus)
+            zoom = std::max(m_currentZoom / zoomKeyFactor, minimumZoom);
+        if (zoom != m_currentZoom)
+            setZoom(zoom);
+        return true;
+    }
+    switch (key) {
+    case Qt::Key_Space:
+        if (isShowingVideo()) {
+            if (!event.isAutoRepeat())
+                togglePlayback();
+        } else {
+            isSpacePressed = true;
+            updateCursor();
+        }
+        return true;
+    case Qt::Key_Escape:
+        if (delegate)
+            delegate->exitPreviewMode();
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        if (delegate)
+            delegate->showPreviousPreviewAsset();
+        return true;
+    default: // right and down
+        if (delegate)
+            delegate->showNextPreviewAsset();
+        return true;
+    }
+}
+
+} // namespace tarvel

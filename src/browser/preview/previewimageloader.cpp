@@ -1,0 +1,144 @@
+#include "browser/preview/previewimageloader.h"
+
+#include "browser/grid/assetgridservices.h"
+#include "library/librarymanager.h"
+#include "library/thumbnailcache.h"
+#include "library/thumbnailloader.h"
+#include "media/imagedecoder.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace tarvel {
+
+namespace {
+
+// The picture's own size: the asset's recorded one when it agrees in shape with what was read (a file
+// stored sideways is recorded as stored), else the image's, scaled up by how much it was reduced.
+QSize naturalSizeOf(const Asset &asset, QSize imageSize, QSize fileSize) {
+    if (fileSize.isValid() && !fileSize.isEmpty()) {
+        const bool turned = (fileSize.width() > fileSize.height()) != (imageSize.width() > imageSize.height());
+        return turned ? fileSize.transposed() : fileSize;
+    }
+    const QSize recorded(asset.width, asset.height);
+    if (recorded.isEmpty() || imageSize.isEmpty())
+        return imageSize;
+    const double recordedShape = double(recorded.width()) / recorded.height();
+    const double imageShape = double(imageSize.width()) / imageSize.height();
+    if (std::abs(recordedShape - imageShape) <= 0.02 * imageShape)
+        return recorded;
+    if (std::abs(1 / recordedShape - imageShape) <= 0.02 * imageShape)
+        return recorded.transposed();
+    return imageSize;
+}
+
+} // namespace
+
+PreviewImageLoader::PreviewImageLoader(AssetGridServices &services, QObject *parent)
+    : QObject(parent)
+    , decoder([](const QString &path, int maxPixelSize) { return ImageDecoder::decode(path, maxPixelSize); })
+    , m_services(services) {}
+
+PreviewImageLoader::~PreviewImageLoader() { cancel(); }
+
+void PreviewImageLoader::cancel() {
+    ++m_generation;
+    m_thumbnailTask.cancel();
+    m_decodeTask.cancel();
+}
+
+void PreviewImageLoader::load(const Asset &asset, int maxPixelSize) {
+    cancel();
+    m_asset = asset;
+    m_bestQuality = PreviewPicture::Quality::thumbnail;
+    m_errorText.clear();
+    // Every path to the file goes through the library, which refuses one that leads out of its folder.
+    m_path.reset();
+    if (const std::optional<QUrl> file = m_services.library.assetFileURL(asset))
+        m_path = file->toLocalFile();
+    const quint64 generation = m_generation;
+
+    const QString key = ThumbnailLoader::cacheKey(asset.id, false, 0, false);
+    if (std::optional<QImage> cached = m_services.thumbnailCache.image(key))
+        report({*cached, naturalSizeOf(asset, cached->size(), {}), PreviewPicture::Quality::thumbnail}, generation);
+    else
+        m_thumbnailTask = startTask(this, [this, asset, generation] { return loadThumbnail(asset, generation); });
+
+    if (!m_path) {
+        m_errorText = tr("The file of this asset is not in the library.");
+        emit failed(m_errorText);
+        return;
+    }
+    const QString path = *m_path;
+    m_decodeTask = startTask(this, [this, path, maxPixelSize, generation] {
+        return decode(path, maxPixelSize, generation);
+    });
+}
+
+void PreviewImageLoader::loadFullResolution() {
+    if (!m_path || m_bestQuality != PreviewPicture::Quality::reduced || m_decodeTask.isRunning())
+        return;
+    const QString path = *m_path;
+    const quint64 generation = m_generation;
+    m_decodeTask = startTask(this, [this, path, generation] { return decode(path, 0, generation); });
+}
+
+QCoro::Task<void> PreviewImageLoader::loadThumbnail(Asset asset, quint64 generation) {
+    const std::optional<QUrl> folder = m_services.library.thumbnailsDirectory();
+    if (!folder)
+        co_return;
+    QPointer<PreviewImageLoader> self(this);
+    const QString thumbnails = folder->toLocalFile();
+    const std::optional<QImage> image =
+        co_await m_services.thumbnailLoader.loadThumbnail(asset.id, thumbnails, false, 0, false);
+    if (!self || !image || generation != m_generation || m_bestQuality != PreviewPicture::Quality::thumbnail)
+        co_return; // stale, or the sharp picture came first
+    report({*image, naturalSizeOf(asset, image->size(), {}), PreviewPicture::Quality::thumbnail}, generation);
+}
+
+QCoro::Task<void> PreviewImageLoader::decode(QString path, int maxPixelSize, quint64 generation) {
+    struct Decoded {
+        QImage image;
+        QString error;
+        QSize fileSize; // known only for a reduced decode
+    };
+    Decoder decodeFile = decoder;
+    QPointer<PreviewImageLoader> self(this);
+    // Built in a statement of its own: GCC 12 destroys the captures of a lambda made inside a co_await
+    // expression twice.
+    QFuture<Decoded> decoding = QtConcurrent::run([decodeFile, path, maxPixelSize] {
+        Result<QImage> image = decodeFile(path, maxPixelSize);
+        if (!image)
+            return Decoded{{}, image.error(), {}};
+        QSize fileSize;
+        if (maxPixelSize > 0) {
+            if (const std::optional<ImageProbe> probe = ImageDecoder::probe(path))
+                fileSize = probe->size;
+        }
+        return Decoded{std::move(image).value(), {}, fileSize};
+    });
+    Decoded decoded = co_await std::move(decoding);
+    if (!self || generation != m_generation)
+        co_return; // a newer asset is shown: this picture is stale
+    if (decoded.image.isNull()) {
+        m_errorText = decoded.error.isEmpty() ? tr("This file could not be read.") : decoded.error;
+        emit failed(m_errorText);
+        co_return;
+    }
+    const QImage &image = decoded.image;
+    const bool reduced = maxPixelSize > 0 && decoded.fileSize.isValid() &&
+                         std::max(decoded.fileSize.width(), decoded.fileSize.height()) >
+                             std::max(image.width(), image.height());
+    const QSize natural = reduced ? naturalSizeOf(m_asset, image.size(), decoded.fileSize) : image.size();
+    report({image, natural, reduced ? PreviewPicture::Quality::reduced : PreviewPicture::Quality::full},
+           generation);
+}
+
+void PreviewImageLoader::report(const PreviewPicture &picture, quint64 generation) {
+    if (generation != m_generation)
+        return;
+    m_bestQuality = std::max(m_bestQuality, picture.quality);
+    emit pictureReady(picture);
+}
+
+} // namespace tarvel

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "browser/preview/previewpicture.h"
+#include "model/asset.h"
+#include "platform/result.h"
+#include "platform/taskhandle.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace tarvel {
+
+struct AssetGridServices;
+
+// Brings the picture of a still asset to the preview in steps: its thumbnail at once (from the cache, or
+// loaded), then the file decoded off the main thread at the size the view asks for, then, when the view
+// zooms past that, the whole file. Each request is stamped; a result that arrives after a newer request
+// is dropped, so a quick step to the next asset never shows the previous one's picture.
+class PreviewImageLoader final : public QObject {
+    Q_OBJECT
+
+public:
+    // Reads the image at `path`, its longer side at most `maxPixelSize` when above 0. Runs on a pool
+    // thread.
+    using Decoder = std::function<Result<QImage>(const QString &path, int maxPixelSize)>;
+
+    explicit PreviewImageLoader(AssetGridServices &services, QObject *parent = nullptr);
+    ~PreviewImageLoader() override;
+
+    // Starts on `asset`, decoding its file to `maxPixelSize` on the longer side (0: whole). The thumbnail,
+    // when the cache holds it, is reported before this returns.
+    void load(const Asset &asset, int maxPixelSize);
+    // Decodes the current asset's whole file, once, when the last picture was reduced.
+    void loadFullResolution();
+    // Drops the current request; nothing more is reported for it.
+    void cancel();
+
+    quint64 generation() const { return m_generation; }
+    bool isDecoding() const { return m_decodeTask.isRunning(); }
+    // The file failed to read: the reason, empty otherwise.
+    const QString &errorText() const { return m_errorText; }
+
+    Decoder decoder;
+
+signals:
+    void pictureReady(const PreviewPicture &picture);
+    void failed(const QString &reason);
+
+private:
+    QCoro::Task<void> loadThumbnail(Asset asset, quint64 generation);
+    QCoro::Task<void> decode(QString path, int maxPixelSize, quint64 generation);
+    void report(const PreviewPicture &picture, quint64 generation);
+
+    AssetGridServices &m_services;
+    quint64 m_generation = 0;
+    Asset m_asset;
+    std::optional<QString> m_path;
+    PreviewPicture::Quality m_bestQuality = PreviewPicture::Quality::thumbnail;
+    QString m_errorText;
+    TaskHandle<void> m_thumbnailTask;
+    TaskHandle<void> m_decodeTask;
+};
+
+} // namespace tarvel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QUrl>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QVideoSink;
+
+namespace tarvel {
+
+// Plays one video file for the preview, in a loop without end, and hands each frame over as an image
+// so that the preview can zoom and pan it like a still picture. A file that cannot be played is
+// reported once, with the player's reason.
+class PreviewVideoPlayer final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PreviewVideoPlayer(const QUrl &file, QObject *parent = nullptr);
+    ~PreviewVideoPlayer() override;
+
+    void play();
+    void pause();
+    void togglePlayback();
+    bool isPlaying() const;
+    QMediaPlayer &player() const { return *m_player; }
+    const QString &errorText() const { return m_errorText; }
+
+signals:
+    void frameReady(const QImage &frame);
+    void playingChanged(bool playing);
+    void failed(const QString &message);
+
+private:
+    QMediaPlayer *m_player;
+    QVideoSink *m_sink;
+    QAudioOutput *m_audio;
+    QString m_errorText;
+};
+
+} // namespace tarvel
