@@ -154,12 +154,7 @@ TEST_F(BrowserWindowBehaviour, the_grid_menu_offers_preview_and_similar_disabled
         click(*cell, cell->rect().center(), Qt::RightButton);
         return items;
     };
-    // The content view answers "Explore similar" with its similarity graph.
-    EXPECT_EQ(menuItems(), (QStringList{"Open Preview (disabled)", "Explore similar"}));
-
-    QList<Uuid> previews, similar;
-    QObject::connect(&grid(), &AssetGridView::gridDidRequestPreview, [&previews](const Uuid &id) { previews << id; });
-    QObject::connect(&grid(), &AssetGridView::gridDidRequestSimilar, [&similar](const Uuid &id) { similar << id; });
+    // The content view answers both: "Open Preview" with its inline preview, "Explore similar" with its graph.
     EXPECT_EQ(menuItems(), (QStringList{"Open Preview", "Explore similar"}));
 }
 
