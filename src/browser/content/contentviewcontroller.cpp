@@ -73,8 +73,6 @@ ContentViewController::ContentViewController(LibraryManager &library, Clock &clo
     m_similarityGraph = new SimilarityGraphMode(
         {*this, *m_grid, *m_toolbar, library, gridServices.thumbnailLoader, clock, gridServices.prompts}, this);
     connect(m_grid, &AssetGridView::gridDidRequestSimilar, m_similarityGraph, &SimilarityGraphMode::openSimilarGraph);
-    m_toolbar->onPreviewBack = [this] { m_similarityGraph->exitGraphPreviewMode(true); };
-    m_toolbar->onPreviewZoomChanged = [this](double zoom) { m_similarityGraph->applyPreviewZoom(zoom); };
     const double stored = m_defaults.number(thumbnailSizeKey);
     m_grid->setThumbnailSize(stored == 0 ? defaultThumbnailSize : clampedThumbnailSize(stored));
     m_toolbar->setThumbnailSliderValue(m_grid->thumbnailSize());
@@ -89,21 +87,24 @@ ContentViewController::ContentViewController(LibraryManager &library, Clock &clo
     m_grid->setSizePolicy(gridPolicy);
     m_grid->installEventFilter(this);
 
-    connect(m_grid, &AssetGridView::gridDidRequestPreview, this,
-            [this](const Uuid &assetID) { enterPreviewMode(assetID, PreviewOrigin::grid); });
+    // While the graph covers the grid, the grid's menu is the graph's node menu: its "Open Preview"
+    // opens the preview over the graph.
+    connect(m_grid, &AssetGridView::gridDidRequestPreview, this, [this](const Uuid &assetID) {
+        enterPreviewMode(assetID, isGraphPreviewMode() ? PreviewOrigin::graph : PreviewOrigin::grid);
+    });
     m_toolbar->onPreviewBack = [this] {
         if (m_isPreviewMode)
             exitPreviewMode();
-        else if (m_isGraphPreviewMode)
-            exitGraphPreviewMode(true);
+        else
+            m_similarityGraph->exitGraphPreviewMode(true);
     };
     // In a preview over the graph only the keys step.
     m_toolbar->onPreviewPrevious = [this] {
-        if (!m_isGraphPreviewMode)
+        if (!isGraphPreviewMode())
             showPreviousPreviewAsset();
     };
     m_toolbar->onPreviewNext = [this] {
-        if (!m_isGraphPreviewMode)
+        if (!isGraphPreviewMode())
             showNextPreviewAsset();
     };
     m_toolbar->onPreviewZoomChanged = [this](double zoom) { applyPreviewZoom(zoom); };

@@ -131,10 +131,8 @@ public:
     qsizetype previewIndex() const { return m_previewIndex; }
     PreviewOrigin previewOrigin() const { return m_previewOrigin; }
 
-    // ---- Similarity graph mode (contentviewcontroller_graph.cpp) ----
-    bool isGraphPreviewMode() const { return m_isGraphPreviewMode; }
-    // Closes the graph (with its fade when animated) and shows the grid again.
-    void exitGraphPreviewMode(bool animated);
+    // Whether the similarity graph is open, shown or under the preview.
+    bool isGraphPreviewMode() const;
 
 signals:
     // The inline preview opened (over the graph when `fromGraph`) or closed; the inspector follows it.
@@ -172,7 +170,6 @@ private:
     void finishPreviewExit(bool backToGraph);
     // The graph's share of leaving a preview opened over it, once the fade has ended.
     void graphDidReturnFromPreview();
-    void applyGraphZoom(double value);
 
     LibraryManager &m_library;
     Clock &m_clock;
@@ -203,9 +200,6 @@ private:
     QList<Asset> m_previewAssets; // taken at entry, never refreshed while the preview is open
     qsizetype m_previewIndex = 0;
     PreviewOrigin m_previewOrigin = PreviewOrigin::grid;
-    // Similarity graph.
-    QPointer<QWidget> m_graphPreviewView;
-    bool m_isGraphPreviewMode = false;
 };
 
 } // namespace tarvel

@@ -2,6 +2,7 @@
 
 #include "browser/content/contentcrossfade.h"
 #include "browser/content/contentviewcontroller.h"
+#include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridview.h"
 #include "browser/preview/previewcontentview.h"
 
@@ -9,10 +10,12 @@
 
 namespace tarvel {
 
+bool ContentViewController::isGraphPreviewMode() const { return m_similarityGraph->isGraphPreviewMode(); }
+
 ContentMode ContentViewController::visibleMode() const {
     if (m_isPreviewMode)
         return ContentMode::preview;
-    if (m_isGraphPreviewMode)
+    if (isGraphPreviewMode())
         return ContentMode::graph;
     return ContentMode::grid;
 }
@@ -24,7 +27,7 @@ QWidget *ContentViewController::modeView(ContentMode mode) const {
     case ContentMode::preview:
         return m_previewContentView;
     case ContentMode::graph:
-        return m_graphPreviewView;
+        return m_similarityGraph->graphPreviewView();
     }
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "browser/content/contentcrossfade.h"
 #include "browser/content/contenttoolbarview.h"
 #include "browser/content/contentviewcontroller.h"
+#include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/assetgridview.h"
 #include "browser/preview/previewcontentview.h"
@@ -22,8 +23,8 @@ PreviewContentView *ContentViewController::previewContentView() const { return m
 
 void ContentViewController::enterPreviewMode(const Uuid &assetID, PreviewOrigin origin) {
     m_previewOrigin = origin;
-    if (m_isGraphPreviewMode && origin == PreviewOrigin::grid)
-        exitGraphPreviewMode(false);
+    if (isGraphPreviewMode() && origin == PreviewOrigin::grid)
+        m_similarityGraph->exitGraphPreviewMode(false);
 
     // A selection of several assets that holds the opened one is paged alone; otherwise the whole list.
     const QSet<Uuid> &selected = m_grid->selectedAssetIDs();
@@ -40,7 +41,7 @@ void ContentViewController::enterPreviewMode(const Uuid &assetID, PreviewOrigin 
     const auto found = std::find_if(paged.cbegin(), paged.cend(), [&](const Asset &asset) { return asset.id == assetID; });
     if (found == paged.cend())
         return;
-    const ContentMode from = m_isGraphPreviewMode && origin == PreviewOrigin::graph && m_graphPreviewView
+    const ContentMode from = isGraphPreviewMode() && origin == PreviewOrigin::graph && modeView(ContentMode::graph)
                                  ? ContentMode::graph
                                  : ContentMode::grid;
     m_previewIndex = found - paged.cbegin();
@@ -74,11 +75,12 @@ void ContentViewController::exitPreviewMode() {
         m_previewContentView->isSpacePressed = false;
         m_previewContentView->updateCursor();
     }
-    const bool backToGraph = m_previewOrigin == PreviewOrigin::graph && m_graphPreviewView;
+    QWidget *graph = modeView(ContentMode::graph);
+    const bool backToGraph = m_previewOrigin == PreviewOrigin::graph && graph;
     if (backToGraph) {
         // The toolbar stays in its preview form: the graph uses it too.
-        m_graphPreviewView->show();
-        m_graphPreviewView->setFocus();
+        graph->show();
+        graph->setFocus();
     } else {
         m_toolbar->setPreviewMode(false);
         updateTitle();
@@ -139,9 +141,19 @@ void ContentViewController::showPreviewAsset() {
 
 void ContentViewController::previewZoomDidChange(double zoom) { m_toolbar->previewZoomSlider().setValue(zoom); }
 
+void ContentViewController::graphDidReturnFromPreview() {
+    m_toolbar->setPreviewMode(true, 1, int(m_similarityGraph->graphConnections().size()) + 1);
+    m_toolbar->previewZoomSlider().setRange(ContentToolbarView::previewZoomMinimum, GraphScrollView::maxMagnification);
+    if (GraphPreviewView *graph = m_similarityGraph->graphPreviewView()) {
+        m_toolbar->previewZoomSlider().setValue(graph->magnification());
+        if (graph->window())
+            graph->setFocus();
+    }
+}
+
 void ContentViewController::applyPreviewZoom(double value) {
-    if (m_isGraphPreviewMode) {
-        applyGraphZoom(value);
+    if (isGraphPreviewMode()) {
+        m_similarityGraph->applyPreviewZoom(value);
         return;
     }
     if (!m_previewContentView)

@@ -18,7 +18,12 @@ LocalKeyMonitor::LocalKeyMonitor(QWidget &window, Probe wouldTake, Handler handl
     qApp->installEventFilter(this);
 }
 
-LocalKeyMonitor::~LocalKeyMonitor() { qApp->removeEventFilter(this); }
+LocalKeyMonitor::~LocalKeyMonitor() { stop(); }
+
+void LocalKeyMonitor::stop() {
+    qApp->removeEventFilter(this);
+    m_widget = nullptr;
+}
 
 bool LocalKeyMonitor::isEditingText(const QWidget &window) {
     const QWidget *focus = window.window()->focusWidget();
@@ -60,9 +65,7 @@ bool LocalKeyMonitor::eventFilter(QObject *watched, QEvent *event) {
         event->accept(); // the press comes to us, not to a menu shortcut
         return true;
     }
-    const QPointer<LocalKeyMonitor> self(this);
-    const bool taken = m_handler(type == QEvent::KeyPress ? Phase::press : Phase::release, key);
-    return self && taken;
+    return m_handler(type == QEvent::KeyPress ? Phase::press : Phase::release, key);
 }
 
 } // namespace tarvel

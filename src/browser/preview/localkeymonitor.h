@@ -23,10 +23,14 @@ public:
     using Probe = std::function<bool(const QKeyEvent &event)>;
     using Handler = std::function<bool(Phase phase, const QKeyEvent &event)>;
 
-    // `window` is the widget whose window is watched; the monitor is installed at once and removed with
-    // the object.
+    // `window` is the widget whose window is watched; the monitor is installed at once and removed by
+    // stop() or with the object.
     LocalKeyMonitor(QWidget &window, Probe wouldTake, Handler handler, QObject *parent = nullptr);
     ~LocalKeyMonitor() override;
+
+    // Sees no more keys. Safe from inside the handler, which may remove the monitor that called it: the
+    // key it is handling is still taken or handed on as the handler answers.
+    void stop();
 
     // Whether a text field, text view or editable box of that window has the focus.
     static bool isEditingText(const QWidget &window);

@@ -324,12 +324,19 @@ void PreviewContentView::mouseReleaseEvent(QMouseEvent *event) {
 void PreviewContentView::installEventMonitors() {
     if (m_keyMonitor)
         return;
-    m_keyMonitor = std::make_unique<LocalKeyMonitor>(
+    m_keyMonitor = new LocalKeyMonitor(
         *this, [this](const QKeyEvent &event) { return wouldTakeKey(event); },
-        [this](LocalKeyMonitor::Phase phase, const QKeyEvent &event) { return handleKey(phase, event); });
+        [this](LocalKeyMonitor::Phase phase, const QKeyEvent &event) { return handleKey(phase, event); }, this);
 }
 
-void PreviewContentView::removeEventMonitors() { m_keyMonitor.reset(); }
+void PreviewContentView::removeEventMonitors() {
+    // Often called from the monitor's own handler (Esc closes the preview): it goes once the key is done.
+    if (m_keyMonitor) {
+        m_keyMonitor->stop();
+        m_keyMonitor->deleteLater();
+    }
+    m_keyMonitor = nullptr;
+}
 
 bool PreviewContentView::wouldTakeKey(const QKeyEvent &event) const {
     const int key = event.key();

@@ -57,7 +57,7 @@ public:
     // Takes the window's keys until removeEventMonitors; a second call adds nothing.
     void installEventMonitors();
     void removeEventMonitors();
-    bool hasEventMonitors() const { return m_keyMonitor != nullptr; }
+    bool hasEventMonitors() const { return !m_keyMonitor.isNull(); }
 
     double currentZoom() const { return m_currentZoom; }
     // Applies `zoom` (the caller clamps it), centres the scroll position and reports the zoom.
@@ -112,7 +112,7 @@ private:
     AppIconButton *m_playButton;
     PreviewImageLoader *m_imageLoader;
     std::unique_ptr<PreviewVideoPlayer> m_player;
-    std::unique_ptr<LocalKeyMonitor> m_keyMonitor;
+    QPointer<LocalKeyMonitor> m_keyMonitor;
     std::optional<Asset> m_currentAsset;
     PreviewPicture m_picture;
     double m_currentZoom = 1;

@@ -1,6 +1,7 @@
 #include "browser/preview/inlinepreviewfixture.h"
 
 #include "browser/content/contenttoolbarview.h"
+#include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/preview/previewcontentview.h"
 #include "design/tokenslider.h"
@@ -252,6 +253,49 @@ TEST_F(InlinePreviewTest, keys_are_left_alone_while_another_window_is_active_or_
     finishFade();
     press(Qt::Key_Right); // the grid's own key now
     EXPECT_FALSE(controller->isPreviewMode());
+}
+
+TEST_F(InlinePreviewTest, a_preview_opened_from_the_graph_returns_to_the_graph_and_one_from_the_grid_closes_it) {
+    addAsset("First", QSize(320, 200));
+    addAsset("Second", QSize(320, 200));
+    showController();
+    const QList<Uuid> order = gridOrder();
+    SimilarityGraphMode &graphMode = controller->similarityGraph();
+    graphMode.showGraphPreview(order[0]);
+    clock.advance(1s);
+    QWidget *graph = graphMode.graphPreviewView();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(controller->visibleMode(), ContentMode::graph);
+
+    controller->enterPreviewMode(order[1], PreviewOrigin::graph);
+    finishFade();
+    EXPECT_EQ(controller->visibleMode(), ContentMode::preview);
+    EXPECT_TRUE(controller->isGraphPreviewMode()); // open underneath, hidden
+    EXPECT_FALSE(graph->isVisible());
+    EXPECT_FALSE(controller->gridView().isVisible());
+    // Over the graph, the slider drives the graph and the toolbar's buttons do not step.
+    controller->toolbarView().onPreviewNext();
+    EXPECT_EQ(shownID(), order[1]);
+
+    press(Qt::Key_Escape);
+    finishFade();
+    EXPECT_EQ(controller->visibleMode(), ContentMode::graph);
+    EXPECT_TRUE(graph->isVisible());
+    EXPECT_FALSE(controller->gridView().isVisible());
+    EXPECT_TRUE(controller->toolbarView().isPreviewMode());
+    EXPECT_EQ(controller->toolbarView().previewCounterText(),
+              QStringLiteral("1 / %1").arg(graphMode.graphConnections().size() + 1));
+    EXPECT_DOUBLE_EQ(controller->toolbarView().previewZoomSlider().maximum(), 18);
+
+    // Opening from the grid closes the graph first.
+    controller->enterPreviewMode(order[0], PreviewOrigin::grid);
+    finishFade();
+    EXPECT_FALSE(controller->isGraphPreviewMode());
+    press(Qt::Key_Escape);
+    finishFade();
+    EXPECT_EQ(controller->visibleMode(), ContentMode::grid);
+    EXPECT_TRUE(controller->gridView().isVisible());
+    EXPECT_FALSE(controller->toolbarView().isPreviewMode());
 }
 
 } // namespace
