@@ -246,6 +246,10 @@ FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadP
     if (searchesText(snapshot) && !cache.textIndex && !snapshot.libraryAssets.isEmpty())
         cache.textIndex = std::make_shared<const AssetTextIndex>(
             snapshot.libraryAssets, snapshot.libraryRevision, earlierIndex.get());
+    // The fields are taken while this pass holds the list anyway: whoever indexes them later need not.
+    if (!cache.textIndex && snapshot.libraryRevision != 0 && !snapshot.libraryAssets.isEmpty())
+        cache.unindexedFields =
+            std::make_shared<ListFields>(ListFields::of(snapshot.libraryAssets, snapshot.libraryRevision));
     QList<Asset> assets = detachedFrom(snapshot.libraryAssets, filterWithCache(snapshot, &cache));
     return {std::move(assets), std::move(cache)};
 }

@@ -23,6 +23,8 @@ class LibraryManager;
 // the filter criteria, in display order. Plain computation over values; safe on any thread.
 namespace assetfiltering {
 
+struct ListFields;
+
 enum class SortKey { dateAdded, dateModified };
 
 // The assets of `item`, in the manager's list order. `now` decides the "Recent" cutoff (7 days before).
@@ -61,8 +63,11 @@ std::optional<BaseListKey> baseListKey(const AssetReloadSnapshot &snapshot);
 // What a reload pass keeps for the next one over the same lists. It holds no list of the library
 // manager's: only ids, texts and lists of its own, named by revision.
 struct ReloadPassCache {
-    // The searchable texts of the library's list, once a pass searched it.
+    // The searchable texts of the library's list, once a pass searched it or they were indexed since.
     std::shared_ptr<const AssetTextIndex> textIndex;
+    // The ids and searchable fields of the library's list, taken by a pass that found no index of that
+    // list, for the index to be made in the background from them.
+    std::shared_ptr<ListFields> unindexedFields;
     // The whole base list in display order, once a pass showed all of it in an order of its own, with the
     // key of the base list and the order it was made from: showing it again shares it instead of copying
     // every asset.

@@ -10,24 +10,26 @@ namespace tarvel {
 
 AssetTextIndex::AssetTextIndex(const QList<Asset> &libraryAssets, quint64 revision,
                                const AssetTextIndex *previous)
-    : m_revision(revision) {
-    m_ids.reserve(libraryAssets.size());
-    m_fields.reserve(size_t(libraryAssets.size()));
-    m_starts.reserve(size_t(libraryAssets.size()) + 1);
+    : AssetTextIndex(assetfiltering::ListFields::of(libraryAssets, revision), previous) {}
+
+AssetTextIndex::AssetTextIndex(assetfiltering::ListFields list, const AssetTextIndex *previous)
+    : m_revision(list.revision)
+    , m_ids(std::move(list.ids))
+    , m_fields(std::move(list.fields)) {
+    m_starts.reserve(m_fields.size() + 1);
     QHash<Uuid, qsizetype> previousPositionsByID;
     if (previous)
         m_texts.reserve(previous->m_texts.size());
-    for (qsizetype position = 0; position < libraryAssets.size(); ++position) {
-        const Asset &asset = libraryAssets.at(position);
-        m_ids.append(asset.id);
-        m_fields.push_back(assetfiltering::SearchableFields::of(asset));
+    for (qsizetype position = 0; position < m_ids.size(); ++position) {
+        const assetfiltering::SearchableFields &fields = m_fields[size_t(position)];
         m_starts.push_back(m_texts.size());
         const std::optional<QStringView> kept =
-            previous ? previous->unchangedText(asset, position, previousPositionsByID) : std::nullopt;
+            previous ? previous->unchangedText(m_ids.at(position), fields, position, previousPositionsByID)
+                     : std::nullopt;
         if (kept)
             m_texts += *kept;
         else
-            m_texts += m_fields.back().text();
+            m_texts += fields.text();
         m_texts += u'\n';
     }
     m_starts.push_back(m_texts.size());
@@ -39,21 +41,23 @@ QStringView AssetTextIndex::textAt(qsizetype position) const {
     return QStringView(m_texts).mid(start, m_starts[size_t(position) + 1] - start - 1);
 }
 
-std::optional<QStringView> AssetTextIndex::unchangedText(const Asset &asset, qsizetype positionGuess,
+std::optional<QStringView> AssetTextIndex::unchangedText(const Uuid &id,
+                                                         const assetfiltering::SearchableFields &fields,
+                                                         qsizetype positionGuess,
                                                          QHash<Uuid, qsizetype> &positionsByID) const {
     qsizetype position = positionGuess;
-    if (position >= m_ids.size() || m_ids.at(position) != asset.id) {
+    if (position >= m_ids.size() || m_ids.at(position) != id) {
         // Only a list whose assets moved gets here; the positions are then looked up by ID.
         if (positionsByID.isEmpty()) {
             positionsByID.reserve(m_ids.size());
             for (qsizetype index = 0; index < m_ids.size(); ++index)
                 positionsByID.insert(m_ids.at(index), index);
         }
-        position = positionsByID.value(asset.id, -1);
+        position = positionsByID.value(id, -1);
         if (position < 0)
             return std::nullopt;
     }
-    if (!m_fields[size_t(position)].areThoseOf(asset))
+    if (m_fields[size_t(position)] != fields)
         return std::nullopt;
     return textAt(position);
 }

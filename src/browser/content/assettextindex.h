@@ -28,10 +28,14 @@ public:
     // made again in a fraction of the time.
     AssetTextIndex(const QList<Asset> &libraryAssets, quint64 revision,
                    const AssetTextIndex *previous = nullptr);
+    // The same index, of a list's fields.
+    explicit AssetTextIndex(assetfiltering::ListFields list, const AssetTextIndex *previous = nullptr);
 
     // Whether this was built over the library's list at `revision`: then its texts are those of that
     // list's assets.
     bool isBuiltOver(quint64 revision) const { return m_revision != 0 && m_revision == revision; }
+    // The revision of the list it was built over (0: unknown).
+    quint64 revision() const { return m_revision; }
 
     // By position in the indexed list, whether one of `terms` starts a word of the asset's searchable
     // text: the same answer as testing each asset's own text.
@@ -43,10 +47,10 @@ public:
 
 private:
     QStringView textAt(qsizetype position) const;
-    // The text of `asset` from this index when it holds the same asset with the same searchable fields.
-    // `positionsByID` is the caller's, filled here on first need.
-    std::optional<QStringView> unchangedText(const Asset &asset, qsizetype positionGuess,
-                                             QHash<Uuid, qsizetype> &positionsByID) const;
+    // The text of the asset `id` from this index when it holds that asset with the same searchable
+    // `fields`. `positionsByID` is the caller's, filled here on first need.
+    std::optional<QStringView> unchangedText(const Uuid &id, const assetfiltering::SearchableFields &fields,
+                                             qsizetype positionGuess, QHash<Uuid, qsizetype> &positionsByID) const;
 
     quint64 m_revision = 0;
     QList<Uuid> m_ids;                                      // by position in the indexed list

@@ -20,6 +20,16 @@ void ContentReloadPipeline::requestReload() {
     m_pendingCall = m_clock.callAfter(quietPeriod, this, [this] { startReload(); });
 }
 
+void ContentReloadPipeline::releaseCache() {
+    m_cache = {};
+    ++m_cacheEpoch;
+    m_indexingRevision = 0;
+}
+
+quint64 ContentReloadPipeline::indexedRevision() const {
+    return m_cache.textIndex ? m_cache.textIndex->revision() : 0;
+}
+
 void ContentReloadPipeline::startReload() {
     const quint64 generation = m_generation;
     auto snapshot = std::make_shared<const AssetReloadSnapshot>(m_makeSnapshot());
@@ -30,14 +40,46 @@ void ContentReloadPipeline::startReload() {
         watcher->deleteLater();
         --m_passesRunning;
         assetfiltering::FilteredAssets result = watcher->result();
+        std::shared_ptr<assetfiltering::ListFields> unindexed = std::exchange(result.cache.unindexedFields, nullptr);
+        // An index finished in the background while the pass ran may be newer than the pass's.
+        std::shared_ptr<const AssetTextIndex> indexedMeanwhile = std::move(m_cache.textIndex);
         m_cache = std::move(result.cache);
+        adoptTextIndex(std::move(indexedMeanwhile));
         // A newer request has its own reload coming; this result would only flash stale content.
-        if (generation == m_generation)
+        if (generation == m_generation) {
             m_apply(*snapshot, result.assets);
+            if (unindexed)
+                indexTextsInBackground(std::move(unindexed));
+        }
     });
     watcher->setFuture(QtConcurrent::run([snapshot, cache = m_cache] {
         return assetfiltering::filterReloadSnapshot(*snapshot, cache);
     }));
+}
+
+void ContentReloadPipeline::indexTextsInBackground(std::shared_ptr<assetfiltering::ListFields> fields) {
+    const quint64 revision = fields->revision;
+    if (m_indexingRevision == revision || indexedRevision() == revision)
+        return;
+    m_indexingRevision = revision;
+    using Watcher = QFutureWatcher<std::shared_ptr<const AssetTextIndex>>;
+    auto *watcher = new Watcher(this);
+    connect(watcher, &Watcher::finished, this, [this, watcher, revision, epoch = m_cacheEpoch] {
+        watcher->deleteLater();
+        if (epoch != m_cacheEpoch)
+            return;
+        if (m_indexingRevision == revision)
+            m_indexingRevision = 0;
+        adoptTextIndex(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([fields = std::move(fields), earlier = m_cache.textIndex] {
+        return std::make_shared<const AssetTextIndex>(std::move(*fields), earlier.get());
+    }));
+}
+
+void ContentReloadPipeline::adoptTextIndex(std::shared_ptr<const AssetTextIndex> index) {
+    if (index && (!m_cache.textIndex || index->revision() > m_cache.textIndex->revision()))
+        m_cache.textIndex = std::move(index);
 }
 
 } // namespace tarvel

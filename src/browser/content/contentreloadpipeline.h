@@ -18,7 +18,8 @@ class Clock;
 // period; when it passes, a snapshot is taken on the main thread, filtered and sorted on a worker thread,
 // and handed back only when no newer request came meanwhile (a newer one brings its own reload). It keeps
 // what the last pass cached (the texts searched, the collection in display order) for the passes that
-// follow over the same lists.
+// follow over the same lists. Once a list is shown, its searchable texts are indexed in the background,
+// so that the first keystroke after an open or a change costs what the next ones cost.
 class ContentReloadPipeline final : public QObject {
     Q_OBJECT
 
@@ -32,15 +33,22 @@ public:
 
     void requestReload();
     // Lets go of what the last pass cached, so that a closed library's assets are not held in memory.
-    void releaseCache() { m_cache = {}; }
+    void releaseCache();
 
     // The number of the newest request.
     quint64 generation() const { return m_generation; }
     // A quiet period or a filtering pass is under way.
     bool isBusy() const { return m_pendingCall.isPending() || m_passesRunning > 0; }
+    // The revision of the library list whose texts are indexed and ready for a search; 0 for none.
+    quint64 indexedRevision() const;
 
 private:
     void startReload();
+    // Indexes the searchable texts of a library list from its fields on a worker thread, unless that
+    // list's index is ready or on its way.
+    void indexTextsInBackground(std::shared_ptr<assetfiltering::ListFields> fields);
+    // Keeps `index` when it is of a newer list than the cached one.
+    void adoptTextIndex(std::shared_ptr<const AssetTextIndex> index);
 
     Clock &m_clock;
     MakeSnapshot m_makeSnapshot;
@@ -49,6 +57,8 @@ private:
     quint64 m_generation = 0;
     int m_passesRunning = 0;
     assetfiltering::ReloadPassCache m_cache;
+    quint64 m_indexingRevision = 0; // the list being indexed in the background, if any
+    quint64 m_cacheEpoch = 0;       // counts releases: an index begun before one is of a closed library
 };
 
 } // namespace tarvel

@@ -33,14 +33,22 @@ SearchableFields SearchableFields::of(const Asset &asset) {
     return std::make_from_tuple<SearchableFields>(fieldsOf(asset));
 }
 
+ListFields ListFields::of(const QList<Asset> &assets, quint64 revision) {
+    ListFields list;
+    list.revision = revision;
+    list.ids.reserve(assets.size());
+    list.fields.reserve(size_t(assets.size()));
+    for (const Asset &asset : assets) {
+        list.ids.append(asset.id);
+        list.fields.push_back(SearchableFields::of(asset));
+    }
+    return list;
+}
+
 QString SearchableFields::text() const {
     QStringList parts;
     std::apply([&parts](const auto &...field) { (parts.append(textOf(field)), ...); }, fieldsOf(*this));
     return parts.join(u' ').toLower();
-}
-
-bool SearchableFields::areThoseOf(const Asset &asset) const {
-    return fieldsOf(*this) == fieldsOf(asset);
 }
 
 } // namespace tarvel::assetfiltering

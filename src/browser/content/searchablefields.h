@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace tarvel::assetfiltering {
 
@@ -24,10 +25,19 @@ struct SearchableFields {
     static SearchableFields of(const Asset &asset);
     // Every field in one lower-cased text, separated by spaces.
     QString text() const;
-    // Whether these are the searchable fields of `asset` as it is now.
-    bool areThoseOf(const Asset &asset) const;
 
     bool operator==(const SearchableFields &) const = default;
+};
+
+// The ids and searchable fields of a library list, in its order, and the list's revision: all its text
+// index is made of. Taking them copies no text (the strings are shared), so the long part of making the
+// index can run after the list has been let go of.
+struct ListFields {
+    QList<Uuid> ids;
+    std::vector<SearchableFields> fields;
+    quint64 revision = 0;
+
+    static ListFields of(const QList<Asset> &assets, quint64 revision);
 };
 
 } // namespace tarvel::assetfiltering
