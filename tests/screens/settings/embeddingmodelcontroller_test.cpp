@@ -20,10 +20,11 @@ protected:
         auto controller = std::make_unique<EmbeddingModelController>(
             EmbeddingModelController::Dependencies{*embedding, sounds});
         bool loaded = false;
-        QObject::connect(controller.get(), &EmbeddingModelController::serviceStateLoaded,
-                         [&loaded] { loaded = true; });
+        const QMetaObject::Connection watch =
+            QObject::connect(controller.get(), &EmbeddingModelController::serviceStateLoaded, [&loaded] { loaded = true; });
         controller->load();
         EXPECT_TRUE(settleUntil([&] { return loaded; }));
+        QObject::disconnect(watch); // `loaded` goes with this call; later loads must not reach it
         return controller;
     }
     std::optional<QString> storedChoice() { return world.defaults().string(choiceKey); }

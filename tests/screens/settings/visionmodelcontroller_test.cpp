@@ -29,9 +29,11 @@ protected:
         auto controller = std::make_unique<VisionModelController>(
             VisionModelController::Dependencies{*vision, *manager, notifications, sounds});
         bool loaded = false;
-        QObject::connect(controller.get(), &VisionModelController::serviceStateLoaded, [&loaded] { loaded = true; });
+        const QMetaObject::Connection watch =
+            QObject::connect(controller.get(), &VisionModelController::serviceStateLoaded, [&loaded] { loaded = true; });
         controller->load();
         EXPECT_TRUE(settleUntil([&] { return loaded; }));
+        QObject::disconnect(watch); // `loaded` goes with this call; later loads must not reach it
         return controller;
     }
     void place(const QString &id) {
@@ -161,11 +163,17 @@ TEST_F(VisionModelControllerTest, a_download_outlives_its_tab_and_the_next_tab_f
 
 TEST_F(VisionModelControllerTest, server_start_failure_shows_the_status_and_the_error_line) {
     const auto controller = makeController();
+    std::optional<VisionModelState> first; // the service may answer before the call returns
+    QObject::connect(controller.get(), &VisionModelController::changed, controller.get(), [&] {
+        if (!first)
+            first = controller->state();
+    });
     controller->startServer(); // no model downloaded
-    EXPECT_EQ(controller->state().serverTransition, ServerTransition::starting);
-    EXPECT_EQ(controller->state().serverStatusText(), QStringLiteral("Starting server..."));
-    EXPECT_EQ(controller->state().serverButtonTitle(), QStringLiteral("Starting..."));
-    EXPECT_EQ(controller->state().serverStatusTone(), ServerStatusTone::busy);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->serverTransition, ServerTransition::starting);
+    EXPECT_EQ(first->serverStatusText(), QStringLiteral("Starting server..."));
+    EXPECT_EQ(first->serverButtonTitle(), QStringLiteral("Starting..."));
+    EXPECT_EQ(first->serverStatusTone(), ServerStatusTone::busy);
     ASSERT_TRUE(settleUntil([&] { return idle(*controller); }));
     const VisionModelState &state = controller->state();
     EXPECT_EQ(state.serverStatusError, QStringLiteral("No vision model is downloaded"));
