@@ -16,6 +16,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"
 #include "platform/userdefaults.h"
+#include "screens/modals/managetagssheet.h"
 #include "screens/modals/nameentrymodal.h"
 #include "screens/modals/thumbnailsettingssheet.h"
 #include "screens/settings/aboutwindowview.h"
@@ -107,6 +108,9 @@ RootSplitViewActions::Screens libraryScreens(LibraryManager &library, std::funct
     screens.thumbnailSettings = [&library](const LibrarySettings &settings, auto save, auto dismiss) {
         return new ThumbnailSettingsSheet({library, SoundManager::shared()}, settings, std::move(save),
                                           std::move(dismiss));
+    };
+    screens.manageTags = [&library](auto dismiss, const QString &modalIdentifier, auto requestDelete) {
+        return new ManageTagsSheet(library, {std::move(dismiss), modalIdentifier, std::move(requestDelete)});
     };
     screens.showSettingsPanel = std::move(showSettings);
     return screens;

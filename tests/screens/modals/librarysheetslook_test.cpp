@@ -1,3 +1,4 @@
+#include "screens/modals/managetagssheet.h"
 #include "screens/modals/thumbnailsettingssheet.h"
 #include "shell/mainwindow.h"
 #include "shell/modalcardlook.h"
@@ -41,6 +42,23 @@ TEST_F(LibrarySheetsLook, the_quality_and_tag_sheets_draw_in_light_and_dark) {
              settings.thumbnailQuality = ThumbnailQuality::high;
              auto *sheet = new ThumbnailSettingsSheet({library, SoundPlayer::silent()}, settings, {}, {});
              sheet->select(ThumbnailQuality::medium);
+             return sheet;
+         }},
+        {"manage-tags-empty", "TarvelManageTagsModal", {480, 420},
+         [](LibraryManager &library) {
+             for (const Tag &tag : library.tags.get())
+                 library.deleteTag(tag.id);
+             return new ManageTagsSheet(library, {});
+         }},
+        {"manage-tags", "TarvelManageTagsModal", {480, 420},
+         [](LibraryManager &library) {
+             if (library.tags.get().isEmpty()) {
+                 library.createTag(QStringLiteral("Onboarding <b>flows</b>"), TagColor::violet);
+                 library.createTag(QStringLiteral("Pricing pages"), TagColor::amber);
+                 library.createTag(QStringLiteral("Dark mode"), TagColor::gray);
+             }
+             auto *sheet = new ManageTagsSheet(library, {});
+             sheet->startEditing(library.tags.get()[1]);
              return sheet;
          }},
     };

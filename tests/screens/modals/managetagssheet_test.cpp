@@ -1,0 +1,310 @@
+#include "screens/modals/colorswatchview.h"
+#include "screens/modals/managetagrowview.h"
+#include "screens/modals/managetagssheet.h"
+#include "screens/modals/tagcolorpickerview.h"
+#include "shell/openlibraryshellfixture.h"
+#include "shell/rootsplitviewactions.h"
+#include "design/appiconbutton.h"
+#include "design/styledtextfield.h"
+#include "design/tarveliconbutton.h"
+#include "design/tokenlabel.h"
+#include "support/sampleasset.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tarvel;
+
+namespace {
+
+const QString sheetIdentifier = QStringLiteral("TarvelManageTagsModal");
+const QString deleteIdentifier = QStringLiteral("TarvelManageTagsDelete");
+
+// The tag manager as the tag filter's Manage Tags opens it: through the window's command, over a real
+// library, with the command's own delete question.
+class ManageTagsSheetTest : public test::OpenLibraryShellTest {
+protected:
+    void SetUp() override {
+        OpenLibraryShellTest::SetUp();
+        RootSplitViewActions::Screens screens;
+        screens.manageTags = [this](auto dismiss, const QString &identifier, auto requestDelete) {
+            return new ManageTagsSheet(*manager, {std::move(dismiss), identifier, std::move(requestDelete)});
+        };
+        actions = std::make_unique<RootSplitViewActions>(RootSplitViewActions::Dependencies{*manager, *modals, screens});
+        library = createLibrary(QStringLiteral("Tags"));
+        open(library);
+    }
+
+    Tag makeTag(const QString &name, TagColor color = TagColor::blue) { return manager->createTag(name, color); }
+
+    ManageTagsSheet *show() {
+        actions->showManageTags();
+        ModalCard *card = modals->card(sheetIdentifier);
+        return card ? qobject_cast<ManageTagsSheet *>(card->content()) : nullptr;
+    }
+
+    static void press(int key) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key(key));
+    }
+
+    static void type(ManageTagRowView *row, const QString &text) {
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->nameField(), nullptr);
+        row->nameField()->setText(text);
+    }
+
+    QStringList tagNames() const {
+        QStringList names;
+        for (const Tag &tag : manager->tags.get())
+            names.append(tag.name);
+        return names;
+    }
+
+    int assetsTagged(const Uuid &tagID) const {
+        int count = 0;
+        for (const Asset &asset : manager->assets.get())
+            count += asset.tagIDs.contains(tagID) ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<RootSplitViewActions> actions;
+};
+
+TEST_F(ManageTagsSheetTest, an_empty_library_shows_the_empty_state_and_add_tag_names_a_new_first_tag) {
+    ManageTagsSheet *sheet = show();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(modals->card(sheetIdentifier)->panelRect().size(), QSize(480, 420));
+    EXPECT_TRUE(sheet->showsEmptyState());
+
+    makeTag(QStringLiteral("Older"));
+    EXPECT_FALSE(sheet->showsEmptyState()) << "the list follows the library's tags";
+    QTest::mouseClick(sheet->addTagButton(), Qt::LeftButton);
+    ASSERT_EQ(tagNames(), (QStringList{QStringLiteral("Tag name"), QStringLiteral("Older")}));
+    ManageTagRowView *first = sheet->rows().first();
+    EXPECT_EQ(first->tag().id, manager->tags.get().first().id);
+    EXPECT_TRUE(first->isEditing());
+    EXPECT_EQ(first->nameField()->text(), QStringLiteral("Tag name"));
+    EXPECT_EQ(sheet->pendingNewTagID(), first->tag().id);
+}
+
+TEST_F(ManageTagsSheetTest, committing_a_name_trims_it_and_never_leaves_a_tag_without_one) {
+    const struct {
+        const char *label;
+        bool madeByAddTag;
+        const char *typed;
+        const char *expected;
+    } cases[] = {
+        {"existing, spaced", false, "  Bold \n", "Bold"},
+        {"existing, blank", false, "  \t ", "Original"},
+        {"existing, another tag's name", false, "Other", "Other"},
+        {"new, blank", true, "   ", "Tag name"},
+        {"new, named", true, " Hero ", "Hero"},
+    };
+    makeTag(QStringLiteral("Other"));
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.label);
+        ManageTagsSheet *sheet = show();
+        ASSERT_NE(sheet, nullptr);
+        Tag tag;
+        if (entry.madeByAddTag) {
+            sheet->addTag();
+            tag = manager->tags.get().first();
+        } else {
+            tag = makeTag(QStringLiteral("Original"));
+            QTest::mouseClick(sheet->row(tag.id)->renameButton(), Qt::LeftButton);
+        }
+        type(sheet->row(tag.id), QString::fromUtf8(entry.typed));
+        press(Qt::Key_Return);
+        EXPECT_FALSE(sheet->editingTagID());
+        EXPECT_FALSE(sheet->pendingNewTagID());
+        const auto it = std::find_if(manager->tags.get().cbegin(), manager->tags.get().cend(),
+                                     [&](const Tag &t) { return t.id == tag.id; });
+        ASSERT_NE(it, manager->tags.get().cend());
+        EXPECT_EQ(it->name, QString::fromUtf8(entry.expected));
+        manager->deleteTag(tag.id);
+        sheet->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return modals->isEmpty(); }));
+    }
+}
+
+TEST_F(ManageTagsSheetTest, while_one_tag_is_edited_other_actions_only_shake_it) {
+    const Tag edited = makeTag(QStringLiteral("Edited"));
+    const Tag other = makeTag(QStringLiteral("Other"));
+    ManageTagsSheet *sheet = show();
+    ASSERT_NE(sheet, nullptr);
+    sheet->startEditing(edited);
+    const QStringList before = tagNames();
+    const struct {
+        const char *label;
+        std::function<void()> act;
+    } attempts[] = {
+        {"add tag", [&] { QTest::mouseClick(sheet->addTagButton(), Qt::LeftButton); }},
+        {"rename other", [&] { QTest::mouseClick(sheet->row(other.id)->renameButton(), Qt::LeftButton); }},
+        {"delete other", [&] { QTest::mouseClick(sheet->row(other.id)->deleteButton(), Qt::LeftButton); }},
+    };
+    for (const auto &attempt : attempts) {
+        SCOPED_TRACE(attempt.label);
+        ManageTagRowView *row = sheet->row(edited.id);
+        attempt.act();
+        EXPECT_EQ(tagNames(), before);
+        EXPECT_EQ(sheet->editingTagID(), edited.id);
+        EXPECT_EQ(modals->topIdentifier(), sheetIdentifier) << "no delete question";
+        EXPECT_TRUE(waitUntil([&] { return row->currentShakeOffset() != 0; })) << "the edited row swings";
+        EXPECT_EQ(sheet->row(other.id)->currentShakeOffset(), 0);
+    }
+}
+
+TEST_F(ManageTagsSheetTest, escape_ends_an_edit_then_closes_the_picker_then_the_sheet) {
+    const Tag tag = makeTag(QStringLiteral("Keep"));
+    ManageTagsSheet *sheet = show();
+    ASSERT_NE(sheet, nullptr);
+
+    // A tag that Add Tag made and that was never named goes again; the sheet stays.
+    sheet->addTag();
+    ASSERT_EQ(manager->tags.get().size(), 2);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(tagNames(), QStringList{QStringLiteral("Keep")});
+    EXPECT_TRUE(modals->contains(sheetIdentifier));
+
+    QTest::mouseClick(sheet->row(tag.id)->renameButton(), Qt::LeftButton);
+    type(sheet->row(tag.id), QStringLiteral("Changed"));
+    sheet->setColorPickerTag(tag.id);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(sheet->editingTagID());
+    EXPECT_EQ(tagNames(), QStringList{QStringLiteral("Keep")}) << "the old name stays";
+    EXPECT_EQ(sheet->colorPickerTagID(), tag.id);
+    sheet->setFocus(); // the popover would hold the keys; the sheet's own order is what is tested
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(sheet->colorPickerTagID());
+    EXPECT_TRUE(modals->contains(sheetIdentifier));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return modals->isEmpty(); }));
+}
+
+TEST_F(ManageTagsSheetTest, the_cancel_button_keeps_a_new_tag_under_the_typed_name_or_the_fallback) {
+    for (const QString &typed : {QStringLiteral(" Draft "), QStringLiteral("  ")}) {
+        ManageTagsSheet *sheet = show();
+        ASSERT_NE(sheet, nullptr);
+        sheet->addTag();
+        const Tag made = manager->tags.get().first();
+        type(sheet->row(made.id), typed);
+        // A blank name shows the cancel button; a typed one reaches the same step from the sheet.
+        if (typed.trimmed().isEmpty())
+            QTest::mouseClick(sheet->row(made.id)->cancelButton(), Qt::LeftButton);
+        else
+            sheet->cancelEdit();
+        EXPECT_FALSE(sheet->editingTagID());
+        EXPECT_EQ(manager->tags.get().first().name, typed.trimmed().isEmpty() ? QStringLiteral("Tag name") : typed.trimmed());
+        sheet->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return modals->isEmpty(); }));
+    }
+    EXPECT_EQ(manager->tags.get().size(), 2);
+}
+
+TEST_F(ManageTagsSheetTest, a_swatch_recolours_the_tag_and_closes_the_picker) {
+    const Tag tag = makeTag(QStringLiteral("Colour"), TagColor::gray);
+    ManageTagsSheet *sheet = show();
+    ASSERT_NE(sheet, nullptr);
+    ManageTagRowView *row = sheet->row(tag.id);
+    QTest::mouseClick(row->colorDot(), Qt::LeftButton);
+    ASSERT_EQ(sheet->colorPickerTagID(), tag.id);
+    TagColorPickerView *picker = row->colorPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->size(), QSize(170, 92));
+    EXPECT_TRUE(picker->swatch(TagColor::gray)->isSelected());
+    // Pink is the fifth swatch of the third row.
+    EXPECT_EQ(picker->swatch(TagColor::pink)->geometry().topLeft(),
+              QPoint(TagColorPickerView::padding + 4 * (ColorSwatchView::side + TagColorPickerView::spacing),
+                     TagColorPickerView::padding + 2 * (ColorSwatchView::side + TagColorPickerView::spacing)));
+    QTest::mouseClick(picker->swatch(TagColor::pink), Qt::LeftButton);
+    EXPECT_EQ(manager->tags.get().first().color, TagColor::pink);
+    EXPECT_FALSE(sheet->colorPickerTagID());
+    EXPECT_EQ(row->colorPicker(), nullptr);
+    EXPECT_EQ(row->colorDot()->color(), TagColor::pink);
+}
+
+TEST_F(ManageTagsSheetTest, delete_asks_above_the_sheet_and_removes_the_tag_from_every_asset) {
+    const Tag tag = makeTag(QStringLiteral("Doomed"));
+    const Tag kept = makeTag(QStringLiteral("Kept"));
+    for (int i = 0; i < 2; ++i) {
+        Asset asset = test::sampleAsset();
+        asset.id = Uuid::create();
+        asset.tagIDs = {tag.id, kept.id};
+        addToLibrary(asset);
+    }
+    ManageTagsSheet *sheet = show();
+    ASSERT_NE(sheet, nullptr);
+
+    // Two screens stacked: Esc goes to the question on top, and the sheet stays.
+    QTest::mouseClick(sheet->row(tag.id)->deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(modals->identifiers(), (QStringList{sheetIdentifier, deleteIdentifier}));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return modals->identifiers() == QStringList{sheetIdentifier}; }));
+    EXPECT_EQ(manager->tags.get().size(), 2);
+
+    QTest::mouseClick(sheet->row(tag.id)->deleteButton(), Qt::LeftButton);
+    click(shownModal(deleteIdentifier), "confirm");
+    ASSERT_TRUE(waitUntil([&] { return manager->tags.get().size() == 1; }));
+    EXPECT_EQ(modals->identifiers(), QStringList{sheetIdentifier});
+    EXPECT_EQ(sheet->rows().size(), 1);
+    EXPECT_EQ(assetsTagged(tag.id), 0);
+    EXPECT_EQ(assetsTagged(kept.id), 2);
+}
+
+TEST_F(ManageTagsSheetTest, without_a_presenter_question_the_sheet_asks_in_its_own_overlay) {
+    const Tag tag = makeTag(QStringLiteral("Doomed"));
+    int dismissals = 0;
+    ManageTagsSheet sheet(*manager, {[&] { ++dismissals; }, {}, {}});
+    sheet.show();
+    QTest::mouseClick(sheet.row(tag.id)->deleteButton(), Qt::LeftButton);
+    ASSERT_NE(sheet.deleteConfirmation(), nullptr);
+    EXPECT_EQ(manager->tags.get().size(), 1);
+    auto *confirm = sheet.deleteConfirmation()->findChild<TarvelButton *>(QStringLiteral("confirm"));
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    EXPECT_TRUE(manager->tags.get().isEmpty());
+    EXPECT_EQ(sheet.deleteConfirmation(), nullptr);
+    EXPECT_TRUE(sheet.showsEmptyState());
+    EXPECT_EQ(dismissals, 0);
+}
+
+TEST(ManageTagRowView, the_edit_button_commits_only_a_changed_name) {
+    const struct {
+        const char *typed;
+        bool commits;
+    } cases[] = {
+        {"Flat", false}, {"Flat1", true}, {" Flat\t", false}, {"flat", true}, {"   ", false}, {"Flat\n", true},
+    };
+    Tag tag;
+    tag.id = Uuid::create();
+    tag.name = QStringLiteral("Flat");
+    ManageTagRowView row(tag, {});
+    row.setEditing(true, tag.name);
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.typed);
+        row.nameField()->setText(QString::fromUtf8(entry.typed));
+        EXPECT_EQ(row.canCommit(), entry.commits);
+        EXPECT_EQ(!row.commitButton()->isHidden(), entry.commits);
+        EXPECT_EQ(!row.cancelButton()->isHidden(), !entry.commits);
+        EXPECT_TRUE(row.renameButton()->isHidden() && row.deleteButton()->isHidden());
+    }
+    row.setEditing(false);
+    EXPECT_FALSE(row.renameButton()->isHidden() || row.deleteButton()->isHidden());
+    EXPECT_EQ(row.nameLabel()->textFormat(), Qt::PlainText);
+}
+
+TEST(ManageTagRowView, a_shake_rests_on_whole_values_and_alternates_its_first_swing) {
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_NEAR(ManageTagRowView::shakeOffset(n), 0, 1e-9);
+        EXPECT_EQ(ManageTagRowView::shakeOffset(n + 0.1) > 0, n % 2 == 0);
+    }
+    EXPECT_NEAR(ManageTagRowView::shakeOffset(1.0 / 6), 8, 1e-9);
+}
+
+} // namespace
