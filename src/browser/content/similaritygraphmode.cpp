@@ -37,8 +37,12 @@ std::optional<Asset> findAsset(const QList<Asset> &assets, const Uuid &id) {
 SimilarityGraphMode::SimilarityGraphMode(Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_dependencies(dependencies) {
-    // The graph covers the grid exactly, wherever the layout puts it.
+    // The graph covers the grid exactly, wherever the layout puts it; the grid keeps its place in the
+    // layout while the graph hides it, so the toolbar stays on top.
     m_dependencies.grid.installEventFilter(this);
+    QSizePolicy policy = m_dependencies.grid.sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_dependencies.grid.setSizePolicy(policy);
 }
 
 SimilarityGraphMode::~SimilarityGraphMode() = default;
