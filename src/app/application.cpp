@@ -20,6 +20,8 @@
 #include "screens/modals/nameentrymodal.h"
 #include "screens/modals/thumbnailsettingssheet.h"
 #include "screens/settings/aboutwindowview.h"
+#include "screens/settings/applicationsettingspages.h"
+#include "screens/settings/settingsmodal.h"
 #include "services/aiprocessingservice.h"
 #include "services/appinfo.h"
 #include "services/diagnosticsreport.h"
@@ -175,6 +177,7 @@ Application::Application(SingleInstance &instance)
     , m_instance(instance)
     , m_delegate(m_notifications, launchSteps()) {
     installLibraryServices();
+    installSettingsScreen();
     SidebarViewController &sidebar =
         installSidebar(m_window, m_library, m_settings, m_clock, m_undoStack, m_sidebarDelegate);
     m_sidebarDelegate.setLibraryActions(&m_libraryActions);
@@ -260,6 +263,14 @@ void Application::installLibraryServices() {
     services.embeddingSearch = &m_embeddingSearch;
     m_library.setServices(services);
     m_library.setImportServices({nullptr, nullptr, &SoundManager::shared()});
+}
+
+// The settings panel's screen, with the pages of its tabs over the application's services.
+void Application::installSettingsScreen() {
+    m_settingsPanel.setScreen([this](const SettingsScreenRequest &request) {
+        SettingsPageServices services;
+        return new SettingsModal(request, {m_settings, m_library, m_notifications, m_clock, applicationSettingsPages(services)});
+    });
 }
 
 // What the capture bridge's health answer reports, read on the main thread: whether captures can be

@@ -60,6 +60,7 @@ private:
     void toggleSidebar();
     void toggleInspector();
     void installLibraryServices();
+    void installSettingsScreen();
     HealthSnapshot captureHealth() const;
     void wireMenu();
     void wireUndo();

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "screens/settings/settingspages.h"
+
+namespace tarvel {
+
+// What the General, Library and Extension pages use of the application.
+struct SettingsPageServices {
+};
+
+// The pages of the General, Library and Extension tabs over `services`, whose references must outlive
+// the pages.
+SettingsPages applicationSettingsPages(const SettingsPageServices &services);
+
+} // namespace tarvel

@@ -1,0 +1,177 @@
+// The settings screen: tab bar, header and the selected tab's page.
+
+#include "screens/settings/settingsmodal.h"
+
+#include "browser/grid/overlayscrollbar.h"
+#include "design/design.h"
+#include "design/tarveliconbutton.h"
+#include "design/tokenlabel.h"
+#include "library/librarymanager.h"
+#include "screens/settings/settingstabbutton.h"
+#include "screens/settings/workinglibrarysettings.h"
+#include "shell/modalsurface.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tarvel {
+
+namespace {
+constexpr int tabBarTopPadding = 10;
+constexpr int tabBarBottomPadding = 12;
+constexpr int tabBarSidePadding = 10;
+constexpr int tabButtonSpacing = 1;
+constexpr int headerHorizontalPadding = 24;
+constexpr int headerVerticalPadding = 16;
+constexpr int pagePadding = 24;
+constexpr int pageSpacing = 8;
+constexpr int panelCornerRadius = 16;
+} // namespace
+
+SettingsModal::SettingsModal(SettingsScreenRequest request, Dependencies dependencies, QWidget *parent)
+    : QWidget(parent)
+    , m_request(std::move(request))
+    , m_dependencies(std::move(dependencies)) {
+    setFixedSize(SettingsPanel::size);
+    m_librarySettings = new WorkingLibrarySettings(m_dependencies.libraryManager, m_dependencies.notifications,
+                                                   m_request.librarySettings, this);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildTabBar());
+    layout->addSpacing(1); // the separator strip, painted
+    layout->addWidget(buildContentColumn(), 1);
+    connect(m_closeButton, &TarvelIconButton::clicked, this, &SettingsModal::close);
+    selectTab(m_request.tab);
+}
+
+SettingsModal::~SettingsModal() {
+    // Pages go first: their guards and observers must not see a half-destroyed screen.
+    delete m_page;
+}
+
+QList<SettingsTab> SettingsModal::visibleTabs() {
+    return {SettingsTab::general, SettingsTab::library, SettingsTab::ai, SettingsTab::webCapture, SettingsTab::about};
+}
+
+QWidget *SettingsModal::buildTabBar() {
+    auto *bar = new QWidget(this);
+    bar->setFixedWidth(tabBarWidth);
+    auto *layout = new QVBoxLayout(bar);
+    layout->setContentsMargins(tabBarSidePadding, tabBarTopPadding, tabBarSidePadding, tabBarBottomPadding);
+    layout->setSpacing(tabButtonSpacing);
+    for (SettingsTab tab : visibleTabs()) {
+        auto *button = new SettingsTabButton(tab, bar);
+        connect(button, &SettingsTabButton::clicked, this, [this, tab] { selectTab(tab); });
+        layout->addWidget(button);
+        m_tabButtons.append(button);
+    }
+    layout->addStretch();
+    return bar;
+}
+
+QWidget *SettingsModal::buildContentColumn() {
+    auto *column = new QWidget(this);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(headerHorizontalPadding, headerVerticalPadding, headerHorizontalPadding,
+                               headerVerticalPadding);
+    m_title = new TokenLabel(QString(), fonts::system(15, QFont::Medium), colors::contentStrong(), column);
+    m_closeButton = new TarvelIconButton(QString(), QStringLiteral("close"), TarvelIconButtonVariant::filled,
+                                         TarvelIconButtonSize::small, column);
+    m_closeButton->setAccessibleName(tr("Close"));
+    header->addWidget(m_title, 1);
+    header->addWidget(m_closeButton);
+    layout->addLayout(header);
+
+    m_headerDivider = new QWidget(column);
+    m_headerDivider->setFixedHeight(1);
+    layout->addWidget(m_headerDivider);
+
+    m_scrollArea = new QScrollArea(column);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A knob over the page's padding that shows while the page scrolls, as the grid's does.
+    m_scrollArea->setVerticalScrollBar(new OverlayScrollBar(m_dependencies.clock, m_scrollArea));
+    // The page draws on the panel's fill.
+    m_scrollArea->viewport()->setAutoFillBackground(false);
+    auto *pageHost = new QWidget;
+    m_pageLayout = new QVBoxLayout(pageHost);
+    m_pageLayout->setContentsMargins(pagePadding, pagePadding, pagePadding, pagePadding);
+    m_pageLayout->setSpacing(pageSpacing);
+    m_pageLayout->addStretch();
+    m_scrollArea->setWidget(pageHost);
+    pageHost->setAutoFillBackground(false); // setWidget() turned it on
+    layout->addWidget(m_scrollArea, 1);
+    return column;
+}
+
+SettingsTabButton *SettingsModal::tabButton(SettingsTab tab) const {
+    for (SettingsTabButton *button : m_tabButtons)
+        if (button->tab() == tab)
+            return button;
+    return nullptr;
+}
+
+QString SettingsModal::headerTitle() const { return m_title->text(); }
+
+void SettingsModal::selectTab(SettingsTab tab) {
+    if (tab == SettingsTab::sounds)
+        tab = SettingsTab::general;
+    m_selectedTab = tab;
+    for (SettingsTabButton *button : std::as_const(m_tabButtons))
+        button->setSelected(button->tab() == tab);
+    // The panel opens with the focus on the tab shown; Esc reaches the screen from there.
+    setFocusProxy(tabButton(tab));
+    m_title->setText(settingsTabTitles.text(tab));
+
+    delete m_page;
+    const auto factory = m_dependencies.pages.find(tab);
+    if (factory != m_dependencies.pages.end() && factory->second) {
+        SettingsPageContext context{m_dependencies.appSettings, *m_librarySettings, m_request};
+        m_page = factory->second(context);
+    }
+    if (!m_page)
+        m_page = new QWidget; // a tab whose page is not plugged in shows nothing
+    m_pageLayout->insertWidget(0, m_page);
+    m_scrollArea->verticalScrollBar()->setValue(0);
+}
+
+void SettingsModal::close() {
+    if (m_request.close)
+        m_request.close();
+}
+
+void SettingsModal::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintModalSurface(painter, rect());
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(rect()), panelCornerRadius, panelCornerRadius);
+    painter.setClipPath(panel);
+    painter.fillRect(QRect(0, 0, tabBarWidth, height()), colors::surfaceCanvas().resolve());
+    painter.fillRect(QRect(tabBarWidth, 0, 1, height()), colors::borderInteractiveDefault().resolve());
+    painter.setClipping(false);
+    painter.fillRect(m_headerDivider->geometry().translated(m_headerDivider->parentWidget()->pos()),
+                     colors::borderSubtle().resolve());
+}
+
+void SettingsModal::keyPressEvent(QKeyEvent *event) {
+    // Keys reach the screen only while its panel is on top and holds the focus.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace tarvel

@@ -1,0 +1,85 @@
+// The settings screen in a main window over a real library manager.
+
+#include "settingsscreenfixture.h"
+
+#include "design/appearance.h"
+#include "shell/modalcard.h"
+#include "shell/modaloverlay.h"
+
+#include <QApplication>
+#include <QDir>
+
+namespace tarvel::test {
+
+SettingsScreenTest::SettingsScreenTest() {
+    makeRegistry();
+    makeManager();
+    defaults = std::make_unique<UserDefaults>(root.filePath(QStringLiteral("defaults.ini")));
+    appSettings = std::make_unique<AppSettings>(*defaults, notifications);
+    window = std::make_unique<MainWindow>(
+        MainSplitView::Dependencies{clock, notifications, [] { return LibraryReadiness{}; }});
+    window->resize(MainWindow::initialSize);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    panel = std::make_unique<SettingsPanel>(SettingsPanel::Dependencies{
+        window->modalStack(), notifications, [this] { libraryRequests.append(QStringLiteral("create")); },
+        [this](const Library &library) { libraryRequests.append(QStringLiteral("edit ") + library.name); },
+        [this](const Library &library, int count) {
+            libraryRequests.append(QStringLiteral("delete %1 %2").arg(library.name).arg(count));
+        },
+        [this] { return manager->librarySettings.get(); }});
+    panel->setScreen([this](const SettingsScreenRequest &request) {
+        return new SettingsModal(request,
+                                 {*appSettings, *manager, notifications, clock, applicationSettingsPages(pageServices)});
+    });
+}
+
+SettingsScreenTest::~SettingsScreenTest() {
+    panel->tearDown();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeLibrary();
+}
+
+void SettingsScreenTest::openLibrary(const QString &name, LibraryColor color) {
+    library = createLibrary(name);
+    store->updateLibrary(library.id, std::nullopt, color);
+    library.color = color;
+    open(library);
+}
+
+SettingsModal &SettingsScreenTest::openSettings(SettingsTab tab) {
+    panel->show(tab);
+    SettingsModal *modal = screen();
+    if (!modal) {
+        ADD_FAILURE() << "the settings panel did not open";
+        throw std::runtime_error("no settings screen");
+    }
+    return *modal;
+}
+
+SettingsModal *SettingsScreenTest::screen() const { return qobject_cast<SettingsModal *>(panel->screen()); }
+
+std::unique_ptr<AppSettings> SettingsScreenTest::settingsOfNextRun() {
+    defaults->synchronize();
+    nextRunDefaults = std::make_unique<UserDefaults>(root.filePath(QStringLiteral("defaults.ini")));
+    return std::make_unique<AppSettings>(*nextRunDefaults, notifications);
+}
+
+LibrarySettings SettingsScreenTest::storedLibrarySettings() const {
+    return LibraryStore::loadSettings(*manager->currentLibrary.get());
+}
+
+void SettingsScreenTest::lookAt(const QString &name) {
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shots"));
+    QDir().mkpath(folder);
+    const AppearanceMode mode = Appearance::shared().mode();
+    Appearance::shared().setStylesApplication(true);
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        screen()->grab().save(QDir(folder).filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+    }
+    Appearance::shared().setMode(mode);
+    Appearance::shared().setStylesApplication(false);
+}
+
+} // namespace tarvel::test
