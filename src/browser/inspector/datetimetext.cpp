@@ -16,12 +16,20 @@ QString mediumDateFormat(const QLocale &locale) {
     return format.trimmed();
 }
 
+// The locale's short time, without seconds where its short form has them (the C locale's does).
+QString shortTimeFormat(const QLocale &locale) {
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]s{1,2}"));
+    format.remove(seconds);
+    return format;
+}
+
 } // namespace
 
 QString mediumDateShortTimeText(const QDateTime &moment, const QLocale &locale) {
     const QDateTime local = moment.toLocalTime();
     return locale.toString(local.date(), mediumDateFormat(locale)) + QStringLiteral(", ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
+           locale.toString(local.time(), shortTimeFormat(locale));
 }
 
 } // namespace tarvel

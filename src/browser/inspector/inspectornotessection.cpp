@@ -47,6 +47,7 @@ InspectorNotesSection::InspectorNotesSection(Clock &clock, QWidget *parent)
     m_textView->installEventFilter(this);
 
     m_placeholder = new TokenLabel(tr("Start writing ..."), noteFont(), colors::contentMuted(), m_textView->viewport());
+    m_placeholder->setForegroundRole(QPalette::WindowText); // its own colour, not the field's text colour
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents); // a click on it lands in the text
     m_placeholder->move(0, 0);
     m_placeholder->adjustSize();

@@ -16,10 +16,14 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_pressed = true;
             return true; // taken, so that the release comes here too
+        }
+        // A release whose press a child took (a button inside the area) reaches here too when the child
+        // lets it pass; only a click that began on the area itself counts.
         if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && std::exchange(m_pressed, false)) {
             auto *area = static_cast<QWidget *>(watched);
             if (area->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
                 m_onClick();
@@ -30,6 +34,7 @@ protected:
 
 private:
     std::function<void()> m_onClick;
+    bool m_pressed = false;
 };
 
 } // namespace
