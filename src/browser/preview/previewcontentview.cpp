@@ -21,22 +21,6 @@ namespace tarvel {
 
 namespace {
 
-// The canvas of the preview. Ctrl with the wheel is left to the preview, which zooms; plain scrolling
-// scrolls.
-class PreviewScrollView final : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void wheelEvent(QWheelEvent *event) override {
-        if (event->modifiers().testFlag(Qt::ControlModifier)) {
-            event->ignore();
-            return;
-        }
-        QScrollArea::wheelEvent(event);
-    }
-};
-
 constexpr int playButtonBottomInset = 24;
 
 bool isZoomInKey(int key) { return key == Qt::Key_Equal || key == Qt::Key_Plus; }
@@ -46,7 +30,7 @@ bool isZoomInKey(int key) { return key == Qt::Key_Equal || key == Qt::Key_Plus; 
 PreviewContentView::PreviewContentView(AssetGridServices &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
-    , m_scrollView(new PreviewScrollView(this))
+    , m_scrollView(new QScrollArea(this))
     , m_containerView(new QWidget)
     , m_imageView(new PreviewImageView(m_containerView))
     , m_errorLabel(new QLabel(this))
@@ -59,9 +43,18 @@ PreviewContentView::PreviewContentView(AssetGridServices &services, QWidget *par
     m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scrollView->viewport()->setAutoFillBackground(false);
-    m_scrollView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // Thin scrollers in a grey that reads on light and dark pages alike, not the desktop style's arrows.
+    m_scrollView->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; }"
+        "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
+        "QScrollBar:horizontal { height: 8px; background: transparent; margin: 2px; }"
+        "QScrollBar::handle { background: rgba(128, 128, 128, 140); border-radius: 2px; min-height: 24px; min-width: 24px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
     m_containerView->setAutoFillBackground(false);
     m_scrollView->setWidget(m_containerView);
+    // Ctrl with the wheel zooms; the canvas sees only plain scrolling.
+    m_scrollView->viewport()->installEventFilter(this);
 
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
@@ -258,19 +251,25 @@ void PreviewContentView::resizeEvent(QResizeEvent *event) {
     updatePlayButton();
 }
 
-void PreviewContentView::wheelEvent(QWheelEvent *event) {
-    if (!event->modifiers().testFlag(Qt::ControlModifier)) {
-        QWidget::wheelEvent(event);
-        return;
+bool PreviewContentView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_scrollView->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers().testFlag(Qt::ControlModifier)) {
+            zoomWithWheel(*wheel);
+            return true;
+        }
     }
-    event->accept();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PreviewContentView::zoomWithWheel(const QWheelEvent &event) {
     // A notch of the wheel counts as 10 points of scrolling, a touchpad's pixels as they come.
-    const double delta = event->pixelDelta().isNull() ? event->angleDelta().y() / 12.0 : event->pixelDelta().y();
+    const double delta = event.pixelDelta().isNull() ? event.angleDelta().y() / 12.0 : event.pixelDelta().y();
     if (delta == 0)
         return;
     const double zoom = std::clamp(m_currentZoom * (1 + 0.01 * delta), minimumZoom, maxZoom);
     if (zoom != m_currentZoom)
-        zoomAtPoint(zoom, event->position());
+        zoomAtPoint(zoom, m_scrollView->viewport()->mapTo(this, event.position()));
 }
 
 // ---- Panning ----

@@ -85,12 +85,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void zoomWithWheel(const QWheelEvent &event);
     void showImage(const Asset &asset);
     void showVideo(const Asset &asset);
     void applyPicture(const PreviewPicture &picture);

@@ -1,0 +1,277 @@
+#include "browser/preview/inlinepreviewfixture.h"
+
+#include "browser/content/contenttoolbarview.h"
+#include "browser/preview/previewimageloader.h"
+#include "browser/preview/previewimageview.h"
+#include "browser/preview/previewvideoplayer.h"
+#include "design/appearance.h"
+#include "design/appiconbutton.h"
+#include "design/tokenslider.h"
+#include "settings/appearancemode.h"
+#include "support/ffmpegtool.h"
+#include "support/imagefixtures.h"
+#include "media/imagedecoder.h"
+
+#include <QMediaPlayer>
+#include <QSpontaneKeyEvent>
+#include <QScrollBar>
+#include <QSemaphore>
+
+namespace tarvel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PreviewViewTest : public InlinePreviewTest {
+protected:
+    // Opens the preview on `asset` and waits for its sharp picture.
+    PreviewContentView &open(const Asset &asset) {
+        controller->enterPreviewMode(asset.id, PreviewOrigin::grid);
+        finishFade();
+        PreviewContentView &view = *controller->previewContentView();
+        EXPECT_TRUE(waitUntil([&view] {
+            return view.currentPicture().quality != PreviewPicture::Quality::thumbnail && !view.imageLoader().isDecoding();
+        }));
+        return view;
+    }
+
+    // A wheel turn over the middle of the picture, as the desktop delivers one: to the widget under the
+    // pointer, going up to its parents while unhandled.
+    void wheel(PreviewContentView &view, int deltaY, Qt::KeyboardModifiers modifiers) {
+        QWidget *target = view.scrollView().viewport();
+        const QPointF position = QPointF(target->rect().center());
+        QWheelEvent event(position, target->mapToGlobal(position), QPoint(0, deltaY), QPoint(0, deltaY * 12),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::sendEvent(target, &event);
+    }
+};
+
+// Where a picture of each shape is drawn in a 600 by 400 preview: fitted to the width within a margin of
+// 16, never enlarged, centred where it is smaller than the view.
+struct LayoutCase {
+    const char *name;
+    QSize pixels;
+    QRect frame;
+    bool scrollsVertically;
+};
+
+class PreviewLayoutTest : public PreviewViewTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(PreviewLayoutTest, fits_the_width_and_never_enlarges) {
+    const LayoutCase &layout = GetParam();
+    const Asset asset = addAsset("Picture", layout.pixels);
+    showController(QSize(600, 400 + 48));
+    PreviewContentView &view = open(asset);
+    ASSERT_EQ(view.size(), QSize(600, 400));
+    EXPECT_EQ(view.currentPicture().naturalSize, layout.pixels);
+    EXPECT_EQ(view.imageView().geometry(), layout.frame);
+    EXPECT_EQ(view.scrollView().verticalScrollBar()->maximum() > 0, layout.scrollsVertically);
+    EXPECT_EQ(view.scrollView().horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PreviewLayoutTest,
+                         ::testing::Values(LayoutCase{"small", QSize(200, 100), QRect(200, 150, 200, 100), false},
+                                           LayoutCase{"wide", QSize(1136, 568), QRect(16, 58, 568, 284), false},
+                                           LayoutCase{"tall", QSize(300, 1100), QRect(150, 16, 300, 1100), true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PreviewViewTest, zoom_keys_step_by_a_quarter_within_one_and_ten_and_are_taken_at_the_limits) {
+    const Asset asset = addAsset("Picture", QSize(1200, 800));
+    showController();
+    PreviewContentView &view = open(asset);
+    const double thumbnailSize = controller->thumbnailSize();
+    for (double expected : {1.25, 1.5625, 1.953125, 2.44140625, 3.0517578125}) {
+        press(Qt::Key_Equal, Qt::ControlModifier);
+        EXPECT_DOUBLE_EQ(view.currentZoom(), expected);
+    }
+    EXPECT_DOUBLE_EQ(controller->toolbarView().previewZoomSlider().value(), 3.0517578125);
+    EXPECT_GT(view.scrollView().horizontalScrollBar()->maximum(), 0);
+    press(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view.currentZoom(), 1);
+
+    // At the limits the keys are still taken: the grid's own Ctrl+= and Ctrl+- never see them.
+    press(Qt::Key_Minus, Qt::ControlModifier);
+    press(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view.currentZoom(), 1);
+    view.setZoom(10);
+    press(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view.currentZoom(), 10);
+    EXPECT_DOUBLE_EQ(controller->thumbnailSize(), thumbnailSize);
+}
+
+TEST_F(PreviewViewTest, ctrl_scroll_zooms_by_its_delta_and_plain_scrolling_scrolls) {
+    const Asset asset = addAsset("Picture", QSize(1200, 800));
+    showController();
+    PreviewContentView &view = open(asset);
+    view.setZoom(2);
+    wheel(view, 10, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view.currentZoom(), 2.2);
+    wheel(view, -200, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view.currentZoom(), 1);
+    wheel(view, 100000, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view.currentZoom(), 10);
+
+    QScrollBar &vertical = *view.scrollView().verticalScrollBar();
+    vertical.setValue(vertical.maximum() / 2);
+    const int before = vertical.value();
+    wheel(view, -120, Qt::NoModifier);
+    EXPECT_GT(vertical.value(), before);
+    EXPECT_DOUBLE_EQ(view.currentZoom(), 10);
+}
+
+TEST_F(PreviewViewTest, space_drag_pans_the_picture_within_its_edges) {
+    const Asset asset = addAsset("Picture", QSize(1200, 800));
+    showController();
+    PreviewContentView &view = open(asset);
+    view.setZoom(3);
+    QScrollBar &horizontal = *view.scrollView().horizontalScrollBar();
+    QScrollBar &vertical = *view.scrollView().verticalScrollBar();
+    const QPoint start(horizontal.value(), vertical.value());
+
+    QTest::keyPress(controller->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(view.isSpacePressed);
+    EXPECT_EQ(view.cursor().shape(), Qt::OpenHandCursor);
+    QWidget &surface = *view.scrollView().viewport();
+    const QPoint from = surface.rect().center();
+    QTest::mousePress(&surface, Qt::LeftButton, {}, from);
+    EXPECT_TRUE(view.isPanning());
+    EXPECT_EQ(view.cursor().shape(), Qt::ClosedHandCursor);
+    QTest::mouseMove(&surface, from + QPoint(-40, -30));
+    EXPECT_EQ(QPoint(horizontal.value(), vertical.value()), start + QPoint(40, 30)); // the picture follows the hand
+    QTest::mouseMove(&surface, from + QPoint(100000, 100000));
+    EXPECT_EQ(QPoint(horizontal.value(), vertical.value()), QPoint(0, 0));
+    QTest::keyRelease(controller->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(view.isPanning()); // until the mouse is released
+    QTest::mouseRelease(&surface, Qt::LeftButton, {}, from);
+    EXPECT_FALSE(view.isPanning());
+    EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(PreviewViewTest, a_stale_decode_never_replaces_the_picture_of_a_newer_asset) {
+    const Asset first = addAsset("First", QSize(640, 480), FileType::image, QColor(200, 40, 40));
+    const Asset second = addAsset("Second", QSize(300, 500), FileType::image, QColor(40, 200, 40));
+    showController();
+    controller->enterPreviewMode(first.id, PreviewOrigin::grid);
+    PreviewContentView &view = *controller->previewContentView();
+    // The first asset's decode waits until the second one has been shown and decoded.
+    auto release = std::make_shared<QSemaphore>();
+    const QString firstName = QFileInfo(first.filePath).fileName();
+    view.imageLoader().decoder = [release, firstName](const QString &path, int maxPixelSize) {
+        if (path.endsWith(firstName))
+            release->acquire();
+        return ImageDecoder::decode(path, maxPixelSize);
+    };
+    view.showAsset(first);
+    view.showAsset(second);
+    ASSERT_TRUE(test::waitUntil([&view] { return view.currentPicture().quality != PreviewPicture::Quality::thumbnail; }));
+    release->release(2);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.currentAsset()->id, second.id);
+    EXPECT_EQ(view.currentPicture().naturalSize, QSize(300, 500));
+    EXPECT_EQ(view.imageView().image().pixelColor(5, 5), QColor(40, 200, 40));
+}
+
+TEST_F(PreviewViewTest, a_file_outside_the_library_or_unreadable_shows_a_message_and_no_picture) {
+    Asset escaping = addAsset("Escaping", QSize(200, 100));
+    showController();
+    // A stored path that leads out of the Assets folder, to a real picture there.
+    const QString outside = root.filePath("outside.png");
+    ASSERT_TRUE(flatImage(QSize(50, 50), Qt::red).save(outside));
+    escaping.filePath = QStringLiteral("../../../outside.png");
+    cache.removeAll();
+    controller->enterPreviewMode(escaping.id, PreviewOrigin::grid);
+    PreviewContentView &view = *controller->previewContentView();
+    view.showAsset(escaping);
+    EXPECT_FALSE(view.errorText().isEmpty());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_NE(view.currentPicture().image.size(), QSize(50, 50));
+
+    // A file that is not a picture: the thumbnail stays, and nothing divides by an empty size.
+    const Asset broken = addAsset("Broken", QSize(200, 100));
+    ASSERT_TRUE(writeBytes(manager->assetFileURL(broken)->toLocalFile(), "not an image"));
+    cache.removeAll();
+    QDir(manager->thumbnailsDirectory()->toLocalFile()).remove(broken.id.toString() + ".jpg");
+    view.showAsset(broken);
+    ASSERT_TRUE(test::waitUntil([&view] { return !view.errorText().isEmpty(); }));
+    EXPECT_TRUE(view.currentPicture().naturalSize.isEmpty());
+    view.setZoom(2); // lays out nothing, and does not fail
+    EXPECT_DOUBLE_EQ(view.currentZoom(), 2);
+}
+
+class PreviewVideoTest : public PreviewViewTest {
+protected:
+    void SetUp() override {
+        PreviewViewTest::SetUp();
+        if (ffmpegProgram().isEmpty())
+            GTEST_SKIP() << "the ffmpeg tool is needed to make a video";
+    }
+
+    Asset addVideo(const QString &name) {
+        Asset video = addAsset(name, QSize(320, 180), FileType::video);
+        const QString file = manager->assetFileURL(video)->toLocalFile();
+        EXPECT_TRUE(writeTestVideo(file, QStringLiteral("testsrc=size=320x180:rate=25:duration=1")));
+        return video;
+    }
+};
+
+TEST_F(PreviewVideoTest, a_video_plays_in_a_loop_zooms_and_space_pauses_it) {
+    const Asset video = addVideo("Clip");
+    showController();
+    controller->enterPreviewMode(video.id, PreviewOrigin::grid);
+    finishFade();
+    PreviewContentView &view = *controller->previewContentView();
+    ASSERT_NE(view.player(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&view] { return !view.currentPicture().image.isNull(); }, 10s)) << view.errorText().toStdString();
+    EXPECT_TRUE(view.playButton().isVisible());
+    // It starts again at its end: after well over its one second it is still playing.
+    ASSERT_TRUE(test::waitUntil([&view] { return view.player()->player().position() > 500; }, 10s));
+    ASSERT_TRUE(test::waitUntil([&view] { return view.player()->player().position() < 300; }, 10s));
+    EXPECT_TRUE(view.player()->isPlaying());
+
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view.currentZoom(), 1.25);
+    press(Qt::Key_Space);
+    EXPECT_FALSE(view.player()->isPlaying());
+    EXPECT_FALSE(view.isSpacePressed); // Space plays and pauses a video: no pan mode
+    press(Qt::Key_Space);
+    EXPECT_TRUE(view.player()->isPlaying());
+}
+
+TEST_F(PreviewVideoTest, a_video_the_player_refuses_shows_its_reason_in_the_view) {
+    Asset broken = addAsset("Broken", QSize(320, 180), FileType::video);
+    ASSERT_TRUE(writeBytes(manager->assetFileURL(broken)->toLocalFile(), QByteArray(4096, 'x')));
+    showController();
+    controller->enterPreviewMode(broken.id, PreviewOrigin::grid);
+    finishFade();
+    PreviewContentView &view = *controller->previewContentView();
+    ASSERT_TRUE(test::waitUntil([&view] { return !view.errorText().isEmpty(); }, 10s));
+}
+
+// Pictures for a person to look at: an image and a video in light and dark.
+TEST_F(PreviewVideoTest, looks_right_in_light_and_dark) {
+    const Asset picture = addAsset("Picture", QSize(1200, 800), FileType::image, QColor(220, 120, 60));
+    const Asset video = addVideo("Clip");
+    showController(QSize(900, 600));
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        for (const Asset &asset : {picture, video}) {
+            controller->enterPreviewMode(asset.id, PreviewOrigin::grid);
+            finishFade();
+            PreviewContentView &view = *controller->previewContentView();
+            ASSERT_TRUE(test::waitUntil([&view] { return !view.currentPicture().image.isNull(); }, 10s));
+            controller->grab().save(QDir::temp().filePath(QStringLiteral("tarvel-preview-%1-%2.png")
+                                                              .arg(asset.fileType == FileType::video ? "video" : "image",
+                                                                   dark ? "dark" : "light")));
+            controller->exitPreviewMode();
+            finishFade();
+        }
+    }
+    Appearance::shared().setMode(AppearanceMode::system);
+}
+
+} // namespace
+} // namespace tarvel::test
