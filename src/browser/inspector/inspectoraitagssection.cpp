@@ -8,6 +8,7 @@
 #include "design/fonts.h"
 #include "design/tokencolors.h"
 #include "design/tokenlabel.h"
+#include "library/librarymanager.h"
 #include "model/asset.h"
 #include "platform/console.h"
 
@@ -45,8 +46,9 @@ std::optional<QString> shownValue(const std::optional<QString> &field, const QSt
 
 } // namespace
 
-InspectorAITagsSection::InspectorAITagsSection(QWidget *parent)
-    : QWidget(parent) {
+InspectorAITagsSection::InspectorAITagsSection(LibraryManager &library, QWidget *parent)
+    : QWidget(parent)
+    , m_library(library) {
     // Title row: the title and the spinner (a click there collapses), the queue button, the chevron.
     m_titleGroup = new QWidget;
     auto *titleLayout = new QHBoxLayout(m_titleGroup);
@@ -121,7 +123,11 @@ InspectorAITagsSection::ChipGroup InspectorAITagsSection::makeChipGroup(const QS
     return chips;
 }
 
-void InspectorAITagsSection::configure(const Asset &asset, const AssetProcessingState &state) {
+void InspectorAITagsSection::configure(const Asset &asset) {
+    show(asset, m_library.processingStates.get().value(asset.id, AssetProcessingState::idle()));
+}
+
+void InspectorAITagsSection::show(const Asset &asset, const AssetProcessingState &state) {
     m_asset = asset;
     m_processingState = state;
     updateProcessingUI();
@@ -143,7 +149,7 @@ void InspectorAITagsSection::setProcessingState(const Uuid &assetID, const Asset
     updateProcessingUI();
     // Withdrawn or failed, the asset shows what it had again instead of a stale "Processing...".
     if (wasInQueue && !isInQueue())
-        configure(*m_asset, state);
+        show(*m_asset, state);
 }
 
 bool InspectorAITagsSection::isInQueue() const {

@@ -16,6 +16,7 @@ namespace tarvel {
 class ActivitySpinner;
 class AppIconButton;
 class FlowLayoutView;
+class LibraryManager;
 class TokenLabel;
 
 // The inspector's "AI Analysis" section: the vision analysis of the shown asset as its caption and
@@ -28,11 +29,11 @@ class InspectorAITagsSection final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit InspectorAITagsSection(QWidget *parent = nullptr);
+    explicit InspectorAITagsSection(LibraryManager &library, QWidget *parent = nullptr);
 
-    // Shows the asset in its analysis state (the library's, idle when it has none): its analysis, unless
-    // the asset is queued or under analysis (the chips then stay hidden as they were).
-    void configure(const Asset &asset, const AssetProcessingState &state);
+    // Shows the asset in the analysis state the library has for it (idle when none): its analysis,
+    // unless the asset is queued or under analysis (the chips then stay hidden as they were).
+    void configure(const Asset &asset);
     // The shown asset's analysis state; a state for another asset than the one shown is a late report
     // and changes nothing. An asset that leaves the queue shows its analysis again as it was configured.
     void setProcessingState(const Uuid &assetID, const AssetProcessingState &state);
@@ -74,6 +75,7 @@ private:
     };
 
     ChipGroup makeChipGroup(const QString &title, QVBoxLayout &into);
+    void show(const Asset &asset, const AssetProcessingState &state);
     bool isInQueue() const;
     void updateProcessingUI();
     void showNotProcessed();
@@ -81,6 +83,7 @@ private:
     void setResultsVisible(bool visible);
     void actionButtonClicked();
 
+    LibraryManager &m_library;
     QWidget *m_titleGroup;
     ActivitySpinner *m_spinner;
     AppIconButton *m_actionButton;

@@ -41,8 +41,8 @@ class AnalysisChipCases : public InspectorSectionTest, public ::testing::WithPar
 TEST_P(AnalysisChipCases, an_analysis_gives_its_caption_and_chips_in_three_groups) {
     const AnalysisCase &c = GetParam();
     const Asset asset = addAsset(QStringLiteral("Screen"), c.analysis);
-    InspectorAITagsSection &section = host(std::make_unique<InspectorAITagsSection>());
-    section.configure(asset, AssetProcessingState::idle());
+    InspectorAITagsSection &section = host(std::make_unique<InspectorAITagsSection>(*manager));
+    section.configure(asset);
     EXPECT_EQ(section.statusLabel().isVisibleTo(&section) ? section.statusLabel().text() : QString(), c.status);
     EXPECT_EQ(section.captionLabel().isVisibleTo(&section) ? section.captionLabel().text() : QString(), c.caption);
     EXPECT_FALSE(section.modelBadgeLabel().isVisibleTo(&section));
@@ -101,8 +101,8 @@ protected:
 };
 
 TEST_F(AISectionTest, chips_name_their_kind_in_the_tooltip_and_the_caption_keeps_to_three_lines) {
-    InspectorAITagsSection &section = host(std::make_unique<InspectorAITagsSection>());
-    section.configure(analysed(), AssetProcessingState::idle());
+    InspectorAITagsSection &section = host(std::make_unique<InspectorAITagsSection>(*manager));
+    section.configure(analysed());
     settleLayout();
     const auto *first = static_cast<SimpleTagChipView *>(section.componentsFlow().arrangedSubviews().first());
     EXPECT_EQ(first->toolTip(), Qt::convertFromPlainText(QStringLiteral("Core: Chart")));
@@ -123,9 +123,11 @@ class AIStateCases : public AISectionTest, public ::testing::WithParamInterface<
 
 TEST_P(AIStateCases, each_queue_state_shows_its_status_and_button) {
     const StateCase &c = GetParam();
-    InspectorAITagsSection &section = host(std::make_unique<InspectorAITagsSection>());
+    InspectorAITagsSection &section = host(std::make_unique<InspectorAITagsSection>(*manager));
     const Asset asset = analysed();
-    section.configure(asset, c.state);
+    if (c.state != AssetProcessingState::idle())
+        manager->setProcessingState(c.state, asset.id);
+    section.configure(asset);
     EXPECT_EQ(section.statusLabel().isVisibleTo(&section) ? section.statusLabel().text() : QString(), c.status);
     EXPECT_EQ(section.spinner().isVisibleTo(&section), c.spinning);
     EXPECT_EQ(section.spinner().isAnimating(), c.spinning);
@@ -153,9 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StateCase> &info) { return std::string(info.param.name); });
 
 TEST_F(AISectionTest, a_state_for_another_asset_is_dropped_and_leaving_the_queue_shows_the_analysis_again) {
-    InspectorAITagsSection &section = host(std::make_unique<InspectorAITagsSection>());
+    InspectorAITagsSection &section = host(std::make_unique<InspectorAITagsSection>(*manager));
     const Asset shown = analysed();
-    section.configure(shown, AssetProcessingState::idle());
+    section.configure(shown);
     section.setProcessingState(Uuid::create(), AssetProcessingState::processing());
     EXPECT_FALSE(section.spinner().isVisibleTo(&section)) << "a late report for an asset no longer shown";
     section.setProcessingState(shown.id, AssetProcessingState::queued());
@@ -168,8 +170,10 @@ TEST_F(AISectionTest, a_state_for_another_asset_is_dropped_and_leaving_the_queue
 }
 
 TEST_F(AISectionTest, the_menu_asks_for_a_refresh_or_a_clear_in_any_state) {
-    InspectorAITagsSection &section = host(std::make_unique<InspectorAITagsSection>());
-    section.configure(analysed(), AssetProcessingState::processing());
+    InspectorAITagsSection &section = host(std::make_unique<InspectorAITagsSection>(*manager));
+    const Asset asset = analysed();
+    manager->setProcessingState(AssetProcessingState::processing(), asset.id);
+    section.configure(asset);
     QSignalSpy regenerate(&section, &InspectorAITagsSection::regenerateRequested);
     QSignalSpy clear(&section, &InspectorAITagsSection::clearDataRequested);
     std::unique_ptr<QMenu> menu(section.makeContextMenu(nullptr));
@@ -184,8 +188,8 @@ TEST_F(AISectionTest, the_menu_asks_for_a_refresh_or_a_clear_in_any_state) {
 }
 
 TEST_F(AISectionTest, the_chevron_and_the_title_collapse_the_section) {
-    InspectorAITagsSection &section = host(std::make_unique<InspectorAITagsSection>());
-    section.configure(analysed(), AssetProcessingState::idle());
+    InspectorAITagsSection &section = host(std::make_unique<InspectorAITagsSection>(*manager));
+    section.configure(analysed());
     QTest::mouseClick(&section.chevronButton(), Qt::LeftButton);
     EXPECT_FALSE(section.isExpanded());
     EXPECT_FALSE(section.contentStack().isVisibleTo(&section));
@@ -198,11 +202,12 @@ TEST_F(AISectionTest, the_chevron_and_the_title_collapse_the_section) {
 }
 
 TEST_F(AISectionTest, the_analysis_looks_right_in_light_and_dark) {
-    InspectorAITagsSection &results = host(std::make_unique<InspectorAITagsSection>());
-    InspectorAITagsSection &queued = host(std::make_unique<InspectorAITagsSection>());
+    InspectorAITagsSection &results = host(std::make_unique<InspectorAITagsSection>(*manager));
+    InspectorAITagsSection &queued = host(std::make_unique<InspectorAITagsSection>(*manager));
     const Asset asset = analysed();
-    results.configure(asset, AssetProcessingState::idle());
-    queued.configure(asset, AssetProcessingState::processing());
+    results.configure(asset);
+    manager->setProcessingState(AssetProcessingState::processing(), asset.id);
+    queued.configure(asset);
     lookInLightAndDark(QStringLiteral("inspector-ai"));
 }
 
