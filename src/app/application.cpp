@@ -3,7 +3,6 @@
 #include "browser/content/contentsplitviewcontroller.h"
 #include "browser/content/contenttoolbarview.h"
 #include "browser/content/contentviewcontroller.h"
-#include "browser/content/librarysetupview.h"
 #include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridservices.h"
 #include "browser/sidebar/sidebarviewcontroller.h"
@@ -19,6 +18,7 @@
 #include "screens/modals/managetagssheet.h"
 #include "screens/modals/nameentrymodal.h"
 #include "screens/modals/thumbnailsettingssheet.h"
+#include "screens/onboarding/onboardinglibrarysetupview.h"
 #include "screens/settings/aboutwindowview.h"
 #include "screens/settings/applicationsettingspages.h"
 #include "screens/settings/settingsmodal.h"
@@ -70,7 +70,7 @@ void reconcileCaptureBridge(CaptureBridgeService &bridge, const AppSettings &set
 }
 
 // The content pane: the toolbar over the grid of the selected collection, beside the inspector; while no
-// library is open, a screen that asks for a library folder covers it.
+// library is open, the first-run screen that creates or opens one covers it.
 ContentSplitViewController &installContent(MainWindow &window, LibraryManager &library, Clock &clock,
                                            AssetGridPrompts &prompts, QUndoStack &undoStack, LibraryStore &store,
                                            AppSettings &settings) {
@@ -79,7 +79,8 @@ ContentSplitViewController &installContent(MainWindow &window, LibraryManager &l
         AssetGridServices::application(library, prompts, &undoStack, SoundManager::shared()));
     content->gridViewController().setLibrarySetupScreenFactory(
         [&store](std::function<void(const Library &)> onLibraryReady) {
-            return new LibrarySetupView(store, LibrarySetupView::chooseFolderWithDialog, std::move(onLibraryReady));
+            return new OnboardingLibrarySetupView(store, OnboardingLibrarySetupView::desktopChoosers(),
+                                                  std::move(onLibraryReady));
         });
     window.setContentView(content, content);
     // The toolbar shows its glass or its plain controls, as the setting says.

@@ -119,6 +119,9 @@ public:
     // The folder for a new library called `name` inside `location` (a local directory URL). The name is
     // reduced to one safe folder name, so that a typed name can never point elsewhere.
     static Result<QUrl> libraryFolderURL(const QUrl &location, const QString &name);
+    // Whether `folder` already holds a library, or a part of one that a new library would overwrite: a
+    // "Library" item, a database file or a "settings.json".
+    static bool holdsLibrary(const QUrl &folder);
 
 signals:
     // The current library was renamed or recoloured; emitted on the main thread after updateLibrary has

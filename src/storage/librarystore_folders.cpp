@@ -170,4 +170,13 @@ Result<QUrl> LibraryStore::libraryFolderURL(const QUrl &location, const QString 
     return folderURL(QDir(parent).filePath(*component));
 }
 
+bool LibraryStore::holdsLibrary(const QUrl &folder) {
+    const QString path = folderPath(folder);
+    if (path.isEmpty())
+        return false;
+    const QDir directory(path);
+    return QFileInfo::exists(directory.filePath(libraryItemName)) || hasDatabaseFile(directory) ||
+           QFileInfo::exists(directory.filePath(settingsFileName));
+}
+
 } // namespace tarvel

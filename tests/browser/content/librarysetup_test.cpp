@@ -2,7 +2,6 @@
 
 #include "browser/content/contenttoolbarview.h"
 #include "browser/content/librarysetupoverlay.h"
-#include "browser/content/librarysetupview.h"
 #include "browser/grid/gridfixture.h"
 #include "design/appearance.h"
 #include "design/tokencolors.h"
@@ -39,7 +38,8 @@ protected:
         auto controller = std::make_unique<ContentViewController>(*manager, clock, defaults, services());
         controller->setLibrarySetupScreenFactory([this](std::function<void(const Library &)> onLibraryReady) {
             this->onLibraryReady = std::move(onLibraryReady);
-            return new LibrarySetupView(*store, [](QWidget *) { return std::optional<QUrl>(); }, {});
+            // The first-run screen belongs to a later layer; a stand-in shows where it goes.
+            return new QWidget;
         });
         controller->resize(900, 600);
         controller->show();
@@ -135,33 +135,6 @@ TEST_F(LibrarySetupTest, the_library_the_screen_hands_over_is_opened) {
     EXPECT_EQ(manager->currentLibrary.get()->id, chosen.id);
     settle();
     EXPECT_FALSE(controller->isShowingLibrarySetup());
-}
-
-TEST_F(LibrarySetupTest, the_setup_view_opens_the_chosen_folder_and_explains_a_folder_it_cannot_use) {
-    std::optional<QUrl> answer;
-    QList<Library> ready;
-    LibrarySetupView view(*store, [&answer](QWidget *) { return answer; },
-                          [&ready](const Library &chosen) { ready.append(chosen); });
-
-    view.chooseLibraryFolder(); // cancelled
-    EXPECT_TRUE(ready.isEmpty());
-    EXPECT_TRUE(view.errorText().isEmpty());
-
-    QFile blocker(root.filePath("not-a-folder"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    answer = folderURL(root.filePath("not-a-folder/Inside"));
-    view.chooseLibraryFolder();
-    EXPECT_TRUE(ready.isEmpty());
-    EXPECT_TRUE(view.errorText().startsWith("This folder cannot hold a library: ")) << view.errorText().toStdString();
-
-    answer = folderURL(root.filePath("Fresh"));
-    QDir().mkpath(root.filePath("Fresh"));
-    view.chooseLibraryFolder();
-    ASSERT_EQ(ready.size(), 1);
-    EXPECT_EQ(ready.first().name, "Fresh");
-    EXPECT_TRUE(view.errorText().isEmpty());
-    EXPECT_TRUE(QDir(root.filePath("Fresh/Library/Assets")).exists());
 }
 
 // The setup screen covers the content on the page's colour in light and dark, with every text whole.
