@@ -1,8 +1,11 @@
 #include "browser/content/graphconnectionfinder.h"
 
 #include <QHash>
+#include <QtConcurrent>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <vector>
 
 namespace tarvel::graphconnections {
 
@@ -37,6 +40,13 @@ template <typename Visit> void forEachKeyword(const Asset &asset, Visit visit) {
         offer(component);
 }
 
+// The word lower-cased one character at a time into `out`, which keeps its storage between calls.
+void lowerInto(QStringView word, QString &out) {
+    out.resize(word.size());
+    for (qsizetype i = 0; i < word.size(); ++i)
+        out[i] = word[i].toLower();
+}
+
 bool isCandidate(const Asset &asset, const Uuid &centerID) { return !asset.isInTrash && asset.id != centerID; }
 
 // Takes `asset` unless its duplicate key is already seen; records the key.
@@ -51,6 +61,45 @@ bool admit(const Asset &asset, QSet<QString> &seenKeys) {
 }
 
 float clampedSimilarity(double score) { return float(std::clamp(score, 0.0, 1.0)); }
+
+// Counts an asset's analysis words that a reference set holds, each once, without allocating per word:
+// the reference is indexed, and only words of a length it has are lower-cased, into one reused buffer.
+// The centre's pass runs it over every asset of the library.
+class KeywordMatcher {
+public:
+    explicit KeywordMatcher(const QSet<QString> &reference) {
+        for (const QString &word : reference) {
+            m_index.insert(word, int(m_index.size()));
+            m_lengths |= lengthBit(word.size());
+        }
+    }
+    bool isEmpty() const { return m_index.isEmpty(); }
+
+    // `buffer` is the caller's scratch space, one per thread.
+    int sharedCount(const Asset &asset, QString &buffer) const {
+        if (m_index.isEmpty())
+            return 0;
+        QVarLengthArray<bool, 64> seen(m_index.size(), false);
+        int count = 0;
+        forEachKeyword(asset, [&](QStringView word) {
+            if (!(m_lengths & lengthBit(word.size())))
+                return;
+            lowerInto(word, buffer);
+            if (const auto found = m_index.constFind(buffer); found != m_index.cend() && !seen[*found]) {
+                seen[*found] = true;
+                ++count;
+            }
+        });
+        return count;
+    }
+
+private:
+    // One bit per word length, lengths of 63 and more sharing the last: a test without hashing.
+    static quint64 lengthBit(qsizetype length) { return quint64(1) << std::min<qsizetype>(length, 63); }
+
+    QHash<QString, int> m_index;
+    quint64 m_lengths = 0;
+};
 
 } // namespace
 
@@ -68,37 +117,30 @@ std::optional<QString> duplicateKey(const Asset &asset) {
 
 QSet<QString> keywords(const Asset &asset) {
     QSet<QString> words;
-    forEachKeyword(asset, [&words](QStringView word) { words.insert(word.toString().toLower()); });
+    forEachKeyword(asset, [&words](QStringView word) {
+        QString lowered;
+        lowerInto(word, lowered);
+        words.insert(lowered);
+    });
     return words;
 }
 
 int sharedKeywordCount(const Asset &asset, const QSet<QString> &reference) {
-    if (reference.isEmpty())
-        return 0;
-    // Lower-casing allocates: only words of a length the reference has are compared at all.
-    QSet<qsizetype> lengths;
-    for (const QString &word : reference)
-        lengths.insert(word.size());
-    QSet<QString> shared;
-    forEachKeyword(asset, [&](QStringView word) {
-        if (!lengths.contains(word.size()))
-            return;
-        QString lowered = word.toString().toLower();
-        if (reference.contains(lowered))
-            shared.insert(std::move(lowered));
-    });
-    return int(shared.size());
+    QString buffer;
+    return KeywordMatcher(reference).sharedCount(asset, buffer);
 }
 
 int sharedTagCount(const Asset &asset, const QSet<Uuid> &reference) {
     if (reference.isEmpty())
         return 0;
-    QSet<Uuid> shared;
-    for (const Uuid &tag : asset.tagIDs) {
-        if (reference.contains(tag))
-            shared.insert(tag);
+    // Tag lists are short: a repeat is found by looking back, without a set per asset.
+    const QList<Uuid> &tags = asset.tagIDs;
+    int count = 0;
+    for (auto tag = tags.cbegin(); tag != tags.cend(); ++tag) {
+        if (reference.contains(*tag) && std::find(tags.cbegin(), tag, *tag) == tag)
+            ++count;
     }
-    return int(shared.size());
+    return count;
 }
 
 QList<GraphConnection> centerConnections(const QList<Asset> &assets, const Asset &center,
@@ -112,53 +154,81 @@ QList<GraphConnection> centerConnections(const QList<Asset> &assets, const Asset
         score = std::max(score, double(match.score));
     }
     const QSet<Uuid> centerTags(center.tagIDs.cbegin(), center.tagIDs.cend());
-    const QSet<QString> centerWords = keywords(center);
+    const KeywordMatcher centerWords(keywords(center));
     const bool hasFallback = !centerTags.isEmpty() || !centerWords.isEmpty();
 
-    // One pass in library order: fallback scores, and the scored candidates in that order, so that a
-    // stable sort by score breaks ties by library order. Trashed assets are never shown, even when the
-    // search still knows their vectors.
+    // The fallback scores of every candidate, in slices of the library scored side by side, each slice's
+    // candidates kept in library order with their places, which break ties. Trashed assets are never
+    // shown, even when the search still knows their vectors.
     struct Scored {
         qsizetype index = 0;
         double score = 0;
     };
+    struct Slice {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        QList<Scored> scored;
+        bool hasCandidates = false;
+    };
+    constexpr qsizetype sliceSize = 8192;
+    QList<Slice> slices;
+    for (qsizetype begin = 0; begin < assets.size(); begin += sliceSize)
+        slices.append({begin, std::min(assets.size(), begin + sliceSize), {}, false});
+    QtConcurrent::blockingMap(slices, [&](Slice &slice) {
+        QString buffer;
+        for (qsizetype index = slice.begin; index < slice.end; ++index) {
+            const Asset &asset = assets[index];
+            if (!isCandidate(asset, center.id))
+                continue;
+            slice.hasCandidates = true;
+            double score = scores.value(asset.id, 0);
+            if (hasFallback) {
+                const double fallback = centerTagWeight * sharedTagCount(asset, centerTags) +
+                                        centerKeywordWeight * centerWords.sharedCount(asset, buffer);
+                score = std::max(score, fallback);
+            }
+            if (score > 0)
+                slice.scored.append({index, score});
+        }
+    });
     QList<Scored> scored;
     bool hasCandidates = false;
-    for (qsizetype index = 0; index < assets.size(); ++index) {
-        const Asset &asset = assets[index];
-        if (!isCandidate(asset, center.id))
-            continue;
-        hasCandidates = true;
-        double score = scores.value(asset.id, 0);
-        if (hasFallback) {
-            const double fallback = centerTagWeight * sharedTagCount(asset, centerTags) +
-                                    centerKeywordWeight * sharedKeywordCount(asset, centerWords);
-            score = std::max(score, fallback);
-        }
-        if (score > 0)
-            scored.append({index, score});
+    for (const Slice &slice : std::as_const(slices)) {
+        scored.append(slice.scored);
+        hasCandidates = hasCandidates || slice.hasCandidates;
     }
     if (!hasCandidates)
         return taken;
     double normaliser = 1;
     for (const Scored &entry : scored)
         normaliser = std::max(normaliser, entry.score);
-    std::stable_sort(scored.begin(), scored.end(),
-                     [](const Scored &left, const Scored &right) { return left.score > right.score; });
+    std::vector<bool> hasScore(size_t(assets.size()), false);
+    for (const Scored &entry : scored)
+        hasScore[size_t(entry.index)] = true;
 
+    // Best first, equal scores in library order. Only as much of the list is sorted as the taking reaches:
+    // a few duplicates aside, that is the first handful of 100,000.
+    const auto better = [](const Scored &left, const Scored &right) {
+        return left.score > right.score || (left.score == right.score && left.index < right.index);
+    };
     QSet<QString> seenKeys;
     if (const std::optional<QString> key = duplicateKey(center))
         seenKeys.insert(*key);
-    QSet<Uuid> scoredIDs;
-    for (const Scored &entry : scored) {
+    qsizetype sortedEnd = 0;
+    for (qsizetype position = 0; position < scored.size() && taken.size() < limit; ++position) {
+        if (position == sortedEnd) {
+            const qsizetype nextEnd = std::min(scored.size(), std::max<qsizetype>(64, 4 * sortedEnd));
+            std::partial_sort(scored.begin() + sortedEnd, scored.begin() + nextEnd, scored.end(), better);
+            sortedEnd = nextEnd;
+        }
+        const Scored &entry = scored[position];
         const Asset &asset = assets[entry.index];
-        scoredIDs.insert(asset.id);
-        if (taken.size() < limit && admit(asset, seenKeys))
+        if (admit(asset, seenKeys))
             taken.append({asset, clampedSimilarity(entry.score / normaliser)});
     }
     for (qsizetype index = 0; index < assets.size() && taken.size() < limit; ++index) {
         const Asset &asset = assets[index];
-        if (isCandidate(asset, center.id) && !scoredIDs.contains(asset.id) && admit(asset, seenKeys))
+        if (isCandidate(asset, center.id) && !hasScore[size_t(index)] && admit(asset, seenKeys))
             taken.append({asset, fillerSimilarity});
     }
     return taken;
@@ -201,14 +271,15 @@ QList<GraphConnection> expansionConnections(const QList<Asset> &assets, const Uu
     if (taken.size() >= limit)
         return taken;
     const QSet<Uuid> nodeTags(node->tagIDs.cbegin(), node->tagIDs.cend());
-    const QSet<QString> nodeWords = keywords(*node);
+    const KeywordMatcher nodeWords(keywords(*node));
+    QString buffer;
     for (const Asset &asset : assets) {
         if (taken.size() >= limit)
             break;
         if (!isNew(asset) || !admit(asset, seenKeys))
             continue;
         const double score = fillerSimilarity + expansionTagWeight * sharedTagCount(asset, nodeTags) +
-                             expansionKeywordWeight * sharedKeywordCount(asset, nodeWords);
+                             expansionKeywordWeight * nodeWords.sharedCount(asset, buffer);
         take(asset, std::clamp(score, expansionMinimumScore, expansionMaximumScore));
     }
     return taken;

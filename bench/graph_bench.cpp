@@ -1,0 +1,258 @@
+// The similarity graph over a library of 100,000 assets, each with a 768-float embedding in the embedding
+// service's cache: opening the graph on one asset (the similar-asset search, the scores over the whole
+// list off the main thread, the layout and the first frame painted with the neighbours placed), one
+// expansion of a node (search, scores, placement, frame), and painting a graph of 300 nodes with their
+// edges while panning with Space held. Targets: opening under 60 ms, an expansion under 30 ms, a pan frame
+// of 300 nodes under 8 ms. Run by hand; the figures are printed with the machine's load.
+#include "browser/content/contentviewcontroller.h"
+#include "browser/content/graphconnectionfinder.h"
+#include "browser/content/similaritygraphmode.h"
+#include "browser/grid/assetgridservices.h"
+#include "browser/grid/desktopservices.h"
+#include "browser/preview/graphnodeview.h"
+#include "browser/preview/graphpreviewview.h"
+#include "library/soundplayer.h"
+#include "library/thumbnailcache.h"
+#include "library/thumbnailloader.h"
+#include "model/embeddingblocks.h"
+#include "platform/userdefaults.h"
+#include "services/textembeddingservice.h"
+#include "benchsupport.h"
+#include "largelibraryfixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+using namespace tarvel;
+
+namespace {
+
+constexpr int dimension = 768;
+constexpr int paintedNodes = 300;
+
+std::map<std::string, std::vector<double>> roundsMs;
+
+void waitFor(const std::function<bool()> &condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+struct Fixture {
+    Fixture()
+        : library(notifications)
+        , loader(cache) {
+        if (!library.make())
+            std::abort();
+        InferenceEnvironment environment;
+        environment.clock = &SystemClock::instance();
+        environment.defaults = &defaults;
+        environment.applicationSupport = folder.filePath(QStringLiteral("support"));
+        embeddings = std::make_unique<TextEmbeddingService>(environment);
+        std::mt19937 random(7);
+        std::normal_distribution<float> value(0.0f, 1.0f);
+        EmbeddingBlocks blocks;
+        QList<std::pair<Uuid, QByteArray>> stored;
+        std::vector<float> vector(dimension);
+        for (const Uuid &id : std::as_const(library.ids)) {
+            for (float &element : vector)
+                element = value(random);
+            const EmbeddingVector normalized = EmbeddingCache::l2Normalize(EmbeddingVector(vector.begin(), vector.end()));
+            stored.append({id, blocks.add(QByteArrayView(reinterpret_cast<const char *>(normalized.constData()),
+                                                         dimension * qsizetype(sizeof(float))))});
+        }
+        QCoro::waitFor(embeddings->loadEmbeddingCache(stored));
+        controller = std::make_unique<ContentViewController>(
+            *library.manager, SystemClock::instance(), defaults,
+            AssetGridServices{*library.manager, notifications, cache, loader, SystemClock::instance(),
+                              SoundPlayer::silent(), DesktopServices::system(), AssetGridPrompts::messageBoxes(),
+                              nullptr, {}});
+        controller->similarityGraph().setServices(
+            {[this](Uuid id, int limit, float minimum) { return embeddings->similarAssets(id, limit, minimum); },
+             [] { return true; }});
+        controller->resize(1440, 900);
+        controller->show();
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir folder;
+    NotificationCenter notifications;
+    bench::LargeLibraryFixture library;
+    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
+    ThumbnailCache cache;
+    ThumbnailLoader loader;
+    std::unique_ptr<TextEmbeddingService> embeddings;
+    std::unique_ptr<ContentViewController> controller;
+};
+
+Fixture *fixture = nullptr;
+
+// Paints the view as the window would, into an image of its size (an offscreen window may not repaint).
+void paintFrame(QWidget &view) {
+    static QImage frame;
+    if (frame.size() != view.size())
+        frame = QImage(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.render(&frame);
+}
+
+// The reference: the similar-asset search alone, which every opening waits for.
+void BM_SimilarSearchAlone(benchmark::State &state) {
+    int round = 0;
+    for (auto _ : state) {
+        const Uuid center = fixture->library.ids[(++round * 7919) % fixture->library.ids.size()];
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::waitFor(fixture->embeddings->similarAssets(center, 200, 0.2f));
+        roundsMs["similar search alone"].push_back(timer.nsecsElapsed() / 1e6);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+}
+
+SimilarityGraphMode &mode() { return fixture->controller->similarityGraph(); }
+
+void record(benchmark::State &state, const char *name, double ms) {
+    roundsMs[name].push_back(ms);
+    state.SetIterationTime(ms / 1000);
+}
+
+// The centre's scores over the whole list alone, with the search's answer in hand.
+void BM_CenterScoresAlone(benchmark::State &state) {
+    const QList<Asset> assets = fixture->library.manager->assets.get();
+    int round = 0;
+    for (auto _ : state) {
+        const Asset &center = assets[(++round * 7919) % assets.size()];
+        const QList<ScoredAsset> similar = QCoro::waitFor(fixture->embeddings->similarAssets(center.id, 200, 0.2f));
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(graphconnections::centerConnections(assets, center, similar, 4));
+        record(state, "centre scores alone", timer.nsecsElapsed() / 1e6);
+    }
+}
+
+void BM_OpenGraph(benchmark::State &state) {
+    int round = 0;
+    for (auto _ : state) {
+        const Uuid center = fixture->library.ids[(++round * 9973) % fixture->library.ids.size()];
+        QElapsedTimer timer;
+        timer.start();
+        mode().showGraphPreview(center);
+        waitFor([] { return !mode().graphConnections().isEmpty(); });
+        paintFrame(*mode().graphPreviewView()); // the first frame with the neighbours placed
+        record(state, "open to first frame", timer.nsecsElapsed() / 1e6);
+        mode().exitGraphPreviewMode(false);
+        QCoreApplication::processEvents();
+    }
+}
+
+void BM_ExpandNode(benchmark::State &state) {
+    mode().showGraphPreview(fixture->library.ids[12345]);
+    waitFor([] { return !mode().graphConnections().isEmpty(); });
+    int round = 0;
+    for (auto _ : state) {
+        const QList<GraphConnection> connections = mode().graphConnections();
+        const Uuid node = connections[round++ % connections.size()].asset.id;
+        const qsizetype before = connections.size();
+        GraphPreviewView *graph = mode().graphPreviewView();
+        QElapsedTimer timer;
+        timer.start();
+        graph->onNodeSelected(node);
+        waitFor([before] { return mode().graphConnections().size() > before; });
+        paintFrame(*graph);
+        record(state, "one expansion", timer.nsecsElapsed() / 1e6);
+    }
+    mode().exitGraphPreviewMode(false);
+    QCoreApplication::processEvents();
+}
+
+void BM_PanFrame300Nodes(benchmark::State &state) {
+    GraphPreviewView graph(*fixture->library.manager, fixture->loader, SystemClock::instance());
+    graph.resize(1440, 900);
+    graph.show();
+    const QList<Asset> assets = fixture->library.manager->assets.get();
+    graph.setCenterAsset(assets[0]);
+    graph.showCenterNode(assets[0]);
+    graph.updateCanvasSize(false);
+    graph.scrollToCanvasCenter();
+    QList<GraphConnection> ring;
+    for (int index = 1; index <= 4; ++index)
+        ring.append({assets[index], 0.9f});
+    graph.setConnections(ring, std::nullopt, false);
+    // Grown by expansions of two until 300 nodes stand, every node with a thumbnail-sized image.
+    int next = 5;
+    for (int expanded = 0; graph.layout().connections().size() + 1 < paintedNodes; ++expanded) {
+        const Uuid node = graph.layout().connections()[expanded].asset.id;
+        graph.expandNode(node, {{assets[next], 0.5f}, {assets[next + 1], 0.3f}}, false);
+        next += 2;
+    }
+    QImage thumbnail(320, 200, QImage::Format_RGB32);
+    thumbnail.fill(QColor(90, 140, 200));
+    graph.centerNode()->setImage(thumbnail);
+    for (const GraphConnection &connection : graph.layout().connections())
+        graph.nodeView(connection.asset.id)->setImage(thumbnail);
+    graph.setMagnification(0.3); // everything in view
+    graph.scrollToCanvasCenter();
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(&graph, &space);
+    QPointF pointer(700, 450);
+    QMouseEvent press(QEvent::MouseButtonPress, pointer, graph.mapToGlobal(pointer), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&graph, &press);
+    int step = 0;
+    for (auto _ : state) {
+        pointer += QPointF((step++ / 20) % 2 ? -3 : 3, 2 * ((step / 10) % 2 ? -1 : 1));
+        QElapsedTimer timer;
+        timer.start();
+        QMouseEvent move(QEvent::MouseMove, pointer, graph.mapToGlobal(pointer), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&graph, &move);
+        paintFrame(graph);
+        record(state, "pan frame, 300 nodes", timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("  (%lld nodes and %lld edges painted)\n", graph.layout().connections().size() + 1LL,
+                static_cast<long long>(graph.edgeLayers().size()));
+}
+
+double loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
+} // namespace
+
+BENCHMARK(BM_SimilarSearchAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_CenterScoresAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_OpenGraph)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ExpandNode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_PanFrame300Nodes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Fixture shared;
+    fixture = &shared;
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\nMedians (worst) over the rounds, %d assets with %d-float embeddings, load average %.2f:\n",
+                bench::largeLibraryAssetCount, dimension, loadAverage());
+    for (const auto &[figure, rounds] : roundsMs)
+        std::printf("  %-24s %8.2f ms  (worst %.2f ms, %zu rounds)\n", figure.c_str(), bench::median(rounds),
+                    *std::max_element(rounds.begin(), rounds.end()), rounds.size());
+    std::printf("Targets: open under 60 ms, one expansion under 30 ms, a pan frame of %d nodes under 8 ms.\n",
+                paintedNodes);
+    benchmark::Shutdown();
+    return 0;
+}
