@@ -20,6 +20,7 @@
 #include "screens/modals/thumbnailsettingssheet.h"
 #include "screens/onboarding/onboardinglibrarysetupview.h"
 #include "screens/settings/aboutwindowview.h"
+#include "screens/settings/aiandaboutpages.h"
 #include "screens/settings/applicationsettingspages.h"
 #include "screens/settings/settingsmodal.h"
 #include "services/aiprocessingservice.h"
@@ -33,6 +34,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstate.h"
 #include "shell/backgroundwork.h"
+#include "shell/confirmationprompt.h"
 #include "shell/contentpane.h"
 #include "shell/diagnosticsexporter.h"
 #include "shell/initiallibrary.h"
@@ -270,7 +272,20 @@ void Application::installLibraryServices() {
 void Application::installSettingsScreen() {
     m_settingsPanel.setScreen([this](const SettingsScreenRequest &request) {
         SettingsPageServices services;
-        return new SettingsModal(request, {m_settings, m_library, m_notifications, m_clock, applicationSettingsPages(services)});
+        SettingsPages pages = applicationSettingsPages(services);
+        const AISettingsServices ai{m_visionServer,
+                                    m_embeddingServer,
+                                    m_library,
+                                    m_notifications,
+                                    SoundManager::shared(),
+                                    m_settings,
+                                    [this](ConfirmationPrompt prompt) {
+                                        presentConfirmation(m_window.modalStack(), std::move(prompt));
+                                    },
+                                    [this] { m_rootActions.showVisionModelRequired(); }};
+        addAISettingsPage(pages, ai);
+        addAboutPage(pages, AboutServices::application());
+        return new SettingsModal(request, {m_settings, m_library, m_notifications, m_clock, std::move(pages)});
     });
 }
 

@@ -31,6 +31,7 @@ public:
     void setVariant(AppIconButtonVariant variant);
     void setSize(AppIconButtonSize size);
     void setSymbolName(const QString &symbolName);
+    const QString &symbolName() const { return m_symbolName; }
     void setPdfIconName(const QString &baseName);
     void setActive(bool active);
     bool isActive() const { return m_active; }

@@ -6,6 +6,7 @@
 #include "design/tokenlabel.h"
 #include "screens/settings/aboutheader.h"
 #include "screens/settings/aboutsettingsrow.h"
+#include "screens/settings/settingsrule.h"
 #include "services/remoteconfigservice.h"
 
 #include <QHBoxLayout>
@@ -36,23 +37,6 @@ protected:
         painter.setBrush(colors::actionsSecondaryDefault().withAlphaScaled(0.5).resolve());
         painter.drawRoundedRect(QRectF(rect()), cardRadius, cardRadius);
     }
-};
-
-// A 1-pixel line across its width in `color`.
-class Rule final : public QWidget {
-public:
-    Rule(DynamicColor color, QWidget *parent)
-        : QWidget(parent)
-        , m_color(std::move(color)) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_color.resolve()); }
-
-private:
-    DynamicColor m_color;
 };
 
 template <typename Layout> Layout *cardLayout(QWidget *card, int spacing) {
@@ -95,7 +79,7 @@ QWidget *AboutSettingsTab::buildHeaderCard() {
     identity->addStretch();
     layout->addLayout(identity);
 
-    layout->addWidget(new Rule(colors::borderSubtle(), card));
+    layout->addWidget(new SettingsRule(card));
 
     auto *offer = new QVBoxLayout;
     offer->setSpacing(4);
@@ -135,9 +119,9 @@ QWidget *AboutSettingsTab::buildLinksCard() {
     m_gitHubRow = new AboutSettingsRow(QStringLiteral("GitHub"), MakerContact::gitHubUser, false, card);
     m_emailRow = new AboutSettingsRow(tr("Email"), MakerContact::email, true, card);
     layout->addWidget(m_xRow);
-    layout->addWidget(new Rule(colors::borderSubtle(), card));
+    layout->addWidget(new SettingsRule(card));
     layout->addWidget(m_gitHubRow);
-    layout->addWidget(new Rule(colors::borderSubtle(), card));
+    layout->addWidget(new SettingsRule(card));
     layout->addWidget(m_emailRow);
     connect(m_xRow, &AboutSettingsRow::clicked, this, [this] { m_services.openURL(MakerContact::xProfile); });
     connect(m_gitHubRow, &AboutSettingsRow::clicked, this,

@@ -1,6 +1,8 @@
 #include "screens/settings/aisettingsfixture.h"
 
+#include "screens/settings/aiandaboutpages.h"
 #include "services/embeddingmodel.h"
+#include "shell/confirmationprompt.h"
 #include "services/visionmodel.h"
 
 #include <QCoreApplication>
@@ -17,21 +19,19 @@ QString hubPath(const QString &repository, const QString &file) {
 
 } // namespace
 
-AISettingsTest::AISettingsTest() {
-    makeRegistry();
-    makeManager();
+InferenceWorld::InferenceWorld() {
     InferenceEnvironment environment = world.environment();
     environment.modelHub = hub.base();
     vision = std::make_unique<LlamaCppService>(environment);
     embedding = std::make_unique<TextEmbeddingService>(environment);
 }
 
-AISettingsTest::~AISettingsTest() {
+InferenceWorld::~InferenceWorld() {
     world.drive(vision->stopServer());
     world.drive(embedding->stopServer());
 }
 
-bool AISettingsTest::settleUntil(const std::function<bool()> &condition) {
+bool InferenceWorld::settleUntil(const std::function<bool()> &condition) {
     QElapsedTimer elapsed;
     elapsed.start();
     while (!condition()) {
@@ -44,7 +44,7 @@ bool AISettingsTest::settleUntil(const std::function<bool()> &condition) {
     return true;
 }
 
-void AISettingsTest::serveVisionModel(const QString &id, bool stall) {
+void InferenceWorld::serveVisionModel(const QString &id, bool stall) {
     const VisionModel model = *VisionModel::find(id);
     const QStringList files = model.files();
     for (const QString &file : files)
@@ -52,10 +52,45 @@ void AISettingsTest::serveVisionModel(const QString &id, bool stall) {
                   stall && file == files.last());
 }
 
-void AISettingsTest::serveEmbeddingModel(bool stall) {
+void InferenceWorld::serveEmbeddingModel(bool stall) {
     const EmbeddingModel model = EmbeddingModel::availableModels().first();
     // A stalled transfer sends half of a body large enough to be reported before the rest.
     hub.serve(hubPath(model.huggingFaceRepo, model.modelFile), QByteArray(stall ? 200000 : 4096, 'e'), stall);
+}
+
+AISettingsTest::AISettingsTest() {
+    makeRegistry();
+    makeManager();
+}
+
+AISettingsScreenTest::AISettingsScreenTest() {
+    panel->setScreen([this](const SettingsScreenRequest &request) {
+        SettingsPages pages = applicationSettingsPages(pageServices);
+        addAISettingsPage(pages, aiServices());
+        return new SettingsModal(request, {*appSettings, *manager, notifications, clock, std::move(pages)});
+    });
+}
+
+AISettingsServices AISettingsScreenTest::aiServices() {
+    std::function<void()> notice;
+    if (hasMainWindow)
+        notice = [this] { ++visionModelRequiredShown; };
+    return {*vision,
+            *embedding,
+            *manager,
+            notifications,
+            sounds,
+            *appSettings,
+            [this](ConfirmationPrompt prompt) { presentConfirmation(window->modalStack(), std::move(prompt)); },
+            notice};
+}
+
+AISettingsTab &AISettingsScreenTest::openAITab() {
+    openSettings(SettingsTab::ai);
+    auto *tab = page<AISettingsTab>();
+    if (!tab)
+        throw std::runtime_error("the AI & Search page did not open");
+    return *tab;
 }
 
 } // namespace tarvel::test

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "library/openlibraryfixture.h"
+#include "screens/settings/aisettingstab.h"
+#include "screens/settings/settingsscreenfixture.h"
 #include "library/soundplayer.h"
 #include "services/inferencetestenvironment.h"
 #include "services/llamacppservice.h"
@@ -21,13 +23,13 @@ public:
     QList<SoundEvent> played;
 };
 
-// The world of the AI & Search tab's tests: a real library manager (no library open until a test opens
-// one), both inference services over the fake llama-server, a loopback model hub that serves the model
-// files, and a notification center and sound player that note what the tab posts and plays.
-class AISettingsTest : public OpenLibraryTest {
+// The world of the AI & Search tab's tests: both inference services over the fake llama-server, a loopback
+// model hub that serves the model files, and a sound player that notes what the tab plays. A base of the
+// fixtures below, listed first so that the services outlive the screens over them.
+class InferenceWorld {
 protected:
-    AISettingsTest();
-    ~AISettingsTest() override;
+    InferenceWorld();
+    ~InferenceWorld();
 
     // Runs the event loop, moving the inference clock on, until `condition` holds; false after 20 s.
     bool settleUntil(const std::function<bool()> &condition);
@@ -41,6 +43,26 @@ protected:
     RecordingSounds sounds;
     std::unique_ptr<LlamaCppService> vision;
     std::unique_ptr<TextEmbeddingService> embedding;
+};
+
+// The controllers' tests: the world above and a real library manager, no library open until a test opens
+// one.
+class AISettingsTest : public InferenceWorld, public OpenLibraryTest {
+protected:
+    AISettingsTest();
+};
+
+// The tab as the user reaches it: the settings panel over the main window, with the AI & Search and About
+// pages over the world above; delete confirmations go to the window's modal stack.
+class AISettingsScreenTest : public InferenceWorld, public SettingsScreenTest {
+protected:
+    AISettingsScreenTest();
+
+    AISettingsTab &openAITab();
+    AISettingsServices aiServices();
+
+    int visionModelRequiredShown = 0;
+    bool hasMainWindow = true; // false: the tab shows its own error line instead of the notice
 };
 
 } // namespace tarvel::test

@@ -1,0 +1,338 @@
+#include "screens/settings/aisettingsfixture.h"
+
+#include "design/appiconbutton.h"
+#include "design/confirmationmodal.h"
+#include "design/tarvelbutton.h"
+#include "screens/settings/embeddingmodelcontroller.h"
+#include "screens/settings/embeddingsrow.h"
+#include "screens/settings/settingscard.h"
+#include "screens/settings/settingserrorline.h"
+#include "screens/settings/settingsswitch.h"
+#include "screens/settings/settingstogglerow.h"
+#include "screens/settings/taggingrow.h"
+#include "screens/settings/visionmodelcontroller.h"
+#include "screens/settings/visionserverstatusrow.h"
+#include "services/visionmodel.h"
+#include "shell/modalcard.h"
+#include "shell/modalstack.h"
+#include "support/qtprinters.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace tarvel;
+
+namespace {
+
+const QString small = QStringLiteral("qwen3-vl-2b-q4");
+
+class AISettingsTabTest : public test::AISettingsScreenTest {
+protected:
+    // Opens the tab and waits until it has heard from both services.
+    AISettingsTab &appear() {
+        AISettingsTab &tab = openAITab();
+        EXPECT_TRUE(settleUntil([&] { return loaded(tab); }));
+        return tab;
+    }
+    bool loaded(AISettingsTab &tab) {
+        // The appear hook's reads end with the progress handlers installed; a second read shows them.
+        return world.drive(vision->downloadingModelId()) == tab.visionModels().state().downloadingModelId &&
+               tab.visionModels().state().isServerBinaryAvailable;
+    }
+    void setAITagging(bool on) {
+        manager->updateLibrarySettings([&] {
+            LibrarySettings settings = manager->librarySettings.get();
+            settings.enableAITagging = on;
+            return settings;
+        }());
+    }
+    void addAssets(int count, int tagged, int embedded, int trashed = 0) {
+        manager->assets.mutate([&](QList<Asset> &assets) {
+            for (int index = 0; index < count + trashed; ++index) {
+                Asset asset;
+                asset.id = Uuid::create();
+                asset.name = QStringLiteral("Shot %1").arg(index);
+                asset.isInTrash = index >= count;
+                if (index < tagged)
+                    asset.aiCaption = QStringLiteral("A checkout screen");
+                else if (index % 2)
+                    asset.aiCaption = QString(); // an empty caption counts as none
+                if (index < embedded)
+                    asset.embedding = QByteArray(8, '\0');
+                assets.append(asset);
+            }
+        });
+    }
+    ModalCard *deleteConfirmation() const { return window->modalStack().card(ModelCard::deleteConfirmIdentifier); }
+};
+
+struct SwitchCase {
+    const char *name;
+    bool LibrarySettings::*field;
+    std::function<SettingsToggleRow *(AISettingsTab &)> row;
+};
+
+class AISettingsSwitchTest : public AISettingsTabTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(AISettingsSwitchTest, a_switch_writes_the_library_settings_and_the_next_opening_reads_them) {
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Shots")));
+    setAITagging(true);
+    const SwitchCase &row = GetParam();
+    AISettingsTab &tab = appear();
+    SettingsToggleRow *toggle = row.row(tab);
+    const bool before = manager->librarySettings.get().*row.field;
+    EXPECT_EQ(toggle->isOn(), before);
+    QTest::mouseClick(toggle->switchControl(), Qt::LeftButton);
+    EXPECT_EQ(manager->librarySettings.get().*row.field, !before);
+    EXPECT_EQ(storedLibrarySettings().*row.field, !before);
+    QTest::mouseClick(toggle->switchControl(), Qt::LeftButton);
+    EXPECT_EQ(storedLibrarySettings().*row.field, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, AISettingsSwitchTest,
+    ::testing::Values(SwitchCase{"enable_ai_tagging", &LibrarySettings::enableAITagging,
+                                 [](AISettingsTab &tab) { return tab.aiTaggingSwitch(); }},
+                      SwitchCase{"auto_analyze_on_import", &LibrarySettings::autoProcessOnImport,
+                                 [](AISettingsTab &tab) { return tab.autoAnalyzeSwitch(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AISettingsTabTest, ai_tagging_off_shows_only_its_switch_and_on_shows_both_model_cards) {
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Shots")));
+    setAITagging(false);
+    AISettingsTab &tab = appear();
+    EXPECT_TRUE(tab.modelCard()->isHidden());
+    EXPECT_TRUE(tab.searchCard()->isHidden());
+    EXPECT_FALSE(tab.autoAnalyzeSwitch()->isVisible());
+    QTest::mouseClick(tab.aiTaggingSwitch()->switchControl(), Qt::LeftButton);
+    EXPECT_FALSE(tab.modelCard()->isHidden());
+    EXPECT_FALSE(tab.searchCard()->isHidden());
+    EXPECT_TRUE(tab.autoAnalyzeSwitch()->isVisible());
+    // No model downloaded and no server: the card has no status row, and each model offers its download.
+    EXPECT_TRUE(tab.serverStatusRow()->isHidden());
+    ASSERT_EQ(tab.visionCards().size(), 3);
+    ASSERT_EQ(tab.embeddingCards().size(), 1);
+    EXPECT_EQ(tab.visionCards()[0]->trailingButton()->symbolName(), QStringLiteral("arrow.down.circle"));
+}
+
+TEST_F(AISettingsTabTest, download_progress_survives_closing_the_panel_then_cancel_and_delete) {
+    serveVisionModel(small, /*stall*/ true);
+    AISettingsTab *tab = &appear(); // no library open: the defaults have AI tagging on
+    ModelCard *card = tab->visionCards()[0];
+    QTest::mouseClick(card->trailingButton(), Qt::LeftButton);
+    EXPECT_TRUE(card->inputs().isDownloading);
+    ASSERT_TRUE(settleUntil([&] { return card->inputs().downloadProgress > 0; }));
+    EXPECT_EQ(card->trailingButton()->symbolName(), QStringLiteral("xmark.circle.fill"));
+
+    panel->close(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(world.drive(vision->downloadingModelId()), small) << "the service keeps the download";
+    tab = &appear();
+    card = tab->visionCards()[0];
+    EXPECT_TRUE(card->inputs().isDownloading);
+
+    QTest::mouseClick(card->trailingButton(), Qt::LeftButton); // cancel
+    ASSERT_TRUE(settleUntil([&] { return !card->inputs().isDownloading; }));
+    EXPECT_TRUE(tab->modelErrorLine()->isHidden());
+    EXPECT_EQ(world.drive(vision->downloadingModelId()), std::nullopt);
+
+    serveVisionModel(small);
+    QTest::mouseClick(card->trailingButton(), Qt::LeftButton);
+    ASSERT_TRUE(settleUntil([&] { return card->inputs().isDownloaded && card->inputs().isSelected; }));
+    ASSERT_TRUE(settleUntil([&] { return tab->serverStatusRow()->statusText() == QStringLiteral("Server running"); }));
+
+    QTest::mouseClick(card->trailingButton(), Qt::LeftButton); // delete: asks first
+    ASSERT_NE(deleteConfirmation(), nullptr);
+    EXPECT_TRUE(card->inputs().isDownloaded);
+    QTest::keyClick(deleteConfirmation()->content(), Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return !card->inputs().isDownloaded; }));
+    EXPECT_FALSE(vision->isModelDownloaded(small));
+    EXPECT_FALSE(visionServerRuns());
+}
+
+TEST_F(AISettingsTabTest, a_failed_download_and_a_failed_start_show_their_error_lines) {
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Very long library name for the settings screen")));
+    setAITagging(true);
+    world.placeSmallVisionModel();
+    world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), small);
+    AISettingsTab &tab = appear();
+    VisionServerStatusRow &status = *tab.serverStatusRow();
+    EXPECT_EQ(status.statusText(), QStringLiteral("Server stopped"));
+    EXPECT_EQ(status.button()->title(), QStringLiteral("Start Server"));
+    EXPECT_TRUE(status.button()->isEnabled());
+
+    // The model's files go behind the tab's back: its start fails.
+    QDir(vision->modelsDirectory() + "/" + small).removeRecursively();
+    QTest::mouseClick(status.button(), Qt::LeftButton);
+    ASSERT_TRUE(settleUntil([&] { return !tab.modelErrorLine()->isHidden(); }));
+    EXPECT_EQ(tab.modelErrorLine()->message(), QStringLiteral("Failed to start server: No vision model is downloaded"));
+    EXPECT_EQ(status.statusText(), QStringLiteral("Server error: No vision model is downloaded"));
+    EXPECT_EQ(status.tone(), ServerStatusTone::error);
+
+    // A download the hub does not have fails on the embedding card too; each line closes alone.
+    QTest::mouseClick(tab.embeddingCards()[0]->trailingButton(), Qt::LeftButton);
+    ASSERT_TRUE(settleUntil([&] { return !tab.searchErrorLine()->isHidden(); }));
+    EXPECT_EQ(tab.searchErrorLine()->message(), QStringLiteral("Download failed: HTTP 404"));
+    lookAt(QStringLiteral("ai-search-errors"));
+    QTest::mouseClick(tab.modelErrorLine()->dismissButton(), Qt::LeftButton);
+    EXPECT_TRUE(tab.modelErrorLine()->isHidden());
+    EXPECT_FALSE(tab.searchErrorLine()->isHidden());
+}
+
+TEST_F(AISettingsTabTest, the_server_starts_and_stops_from_its_row) {
+    world.placeSmallVisionModel();
+    world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), small);
+    AISettingsTab &tab = appear();
+    VisionServerStatusRow &status = *tab.serverStatusRow();
+    QTest::mouseClick(status.button(), Qt::LeftButton);
+    EXPECT_EQ(status.button()->title(), QStringLiteral("Starting..."));
+    EXPECT_FALSE(status.button()->isEnabled());
+    EXPECT_TRUE(status.isSpinning());
+    ASSERT_TRUE(settleUntil([&] { return status.statusText() == QStringLiteral("Server running"); }));
+    EXPECT_EQ(status.tone(), ServerStatusTone::running);
+    EXPECT_TRUE(visionServerRuns());
+    QTest::mouseClick(status.button(), Qt::LeftButton);
+    ASSERT_TRUE(settleUntil([&] { return status.statusText() == QStringLiteral("Server stopped"); }));
+    EXPECT_FALSE(visionServerRuns());
+    EXPECT_TRUE(tab.modelErrorLine()->isHidden());
+}
+
+struct TaggingCase {
+    const char *name;
+    int active, tagged, trashed;
+    qint64 queueTotal, queueDone;
+    bool paused;
+    const char *count;
+    const char *trailing; // "Tag All", "Tag Remaining", "check", or the queue text
+};
+
+class TaggingRowTest : public AISettingsTabTest, public ::testing::WithParamInterface<TaggingCase> {};
+
+TEST_P(TaggingRowTest, the_row_counts_active_assets_and_offers_what_applies) {
+    const TaggingCase &row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Shots")));
+    setAITagging(true);
+    world.placeSmallVisionModel();
+    addAssets(row.active, row.tagged, 0, row.trashed);
+    manager->queueTotalAtStart.set(row.queueTotal);
+    manager->queueProcessedCount.set(row.queueDone);
+    manager->isProcessingPaused.set(row.paused);
+    AISettingsTab &tab = appear();
+    TaggingRow &tagging = *tab.taggingRow();
+    ASSERT_FALSE(tagging.isHidden());
+    EXPECT_EQ(tagging.countText(), QString::fromUtf8(row.count));
+    const QString trailing = QString::fromUtf8(row.trailing);
+    if (trailing == QStringLiteral("check")) {
+        EXPECT_TRUE(tagging.showsCheckmark());
+    } else if (row.queueTotal >= 1) {
+        EXPECT_EQ(tagging.queueText(), trailing);
+        EXPECT_EQ(tagging.pauseButton()->symbolName(), row.paused ? "play.fill" : "pause.fill");
+        EXPECT_EQ(tagging.pauseButton()->toolTip(), row.paused ? "Resume queue" : "Pause queue");
+        EXPECT_TRUE(tagging.tagButton()->isHidden());
+    } else {
+        EXPECT_EQ(tagging.tagButton()->title(), trailing);
+        EXPECT_FALSE(tagging.showsCheckmark());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TaggingRowTest,
+                         ::testing::Values(TaggingCase{"none_tagged", 1, 0, 0, 0, 0, false, "0 / 1 assets tagged", "Tag All"},
+                                           TaggingCase{"some_tagged", 40, 12, 3, 0, 0, false, "12 / 40 assets tagged", "Tag Remaining"},
+                                           TaggingCase{"all_tagged", 40, 40, 2, 0, 0, false, "40 / 40 assets tagged", "check"},
+                                           TaggingCase{"running", 40, 0, 0, 40, 3, false, "0 / 40 assets tagged", "3/40"},
+                                           TaggingCase{"paused", 40, 3, 0, 12, 3, true, "3 / 40 assets tagged", "3/12"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AISettingsTabTest, the_queue_pauses_resumes_and_stops_from_the_row) {
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Shots")));
+    setAITagging(true);
+    world.placeSmallVisionModel();
+    addAssets(40, 0, 0);
+    manager->queueTotalAtStart.set(40);
+    AISettingsTab &tab = appear();
+    TaggingRow &tagging = *tab.taggingRow();
+    EXPECT_EQ(tagging.queueText(), QStringLiteral("0/40"));
+    QTest::mouseClick(tagging.pauseButton(), Qt::LeftButton);
+    EXPECT_TRUE(manager->isProcessingPaused.get());
+    EXPECT_EQ(tagging.pauseButton()->toolTip(), QStringLiteral("Resume queue"));
+    QTest::mouseClick(tagging.pauseButton(), Qt::LeftButton);
+    EXPECT_FALSE(manager->isProcessingPaused.get());
+    QTest::mouseClick(tagging.stopButton(), Qt::LeftButton);
+    EXPECT_EQ(manager->queueTotalAtStart.get(), 0);
+    EXPECT_FALSE(storedLibrarySettings().autoProcessUntaggedOnLibraryOpen);
+    EXPECT_EQ(tagging.tagButton()->title(), QStringLiteral("Tag All"));
+}
+
+TEST_F(AISettingsTabTest, tagging_without_a_model_asks_for_one_and_with_one_queues_the_untagged) {
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Shots")));
+    setAITagging(true);
+    world.placeSmallVisionModel();
+    addAssets(4, 1, 0);
+    AISettingsTab &tab = appear();
+    // The model vanishes from disk after the tab looked: "Tag All" finds none.
+    QDir(vision->modelsDirectory() + "/" + small).removeRecursively();
+    tab.tagUntaggedAssets();
+    EXPECT_EQ(visionModelRequiredShown, 1);
+    hasMainWindow = false;
+    panel->close(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AISettingsTab &alone = appear();
+    alone.tagUntaggedAssets();
+    EXPECT_EQ(alone.modelErrorLine()->message(),
+              QStringLiteral("No vision model downloaded. Download one in Settings → AI."));
+
+    world.placeSmallVisionModel();
+    QTest::mouseClick(alone.taggingRow()->tagButton(), Qt::LeftButton);
+    EXPECT_EQ(manager->processingQueue.get().size() + (manager->currentlyProcessingAssetID.get() ? 1 : 0), 3);
+}
+
+struct EmbeddingsCase {
+    const char *name;
+    int tagged, embedded;
+    bool running;
+    const char *count;
+    const char *trailing;
+};
+
+class EmbeddingsRowTest : public AISettingsTabTest, public ::testing::WithParamInterface<EmbeddingsCase> {};
+
+TEST_P(EmbeddingsRowTest, the_row_counts_embeddings_of_tagged_assets) {
+    const EmbeddingsCase &row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Shots")));
+    setAITagging(true);
+    world.placeEmbeddingModel();
+    addAssets(8, row.tagged, row.embedded);
+    manager->isEmbeddingInProgress.set(row.running);
+    manager->embeddingTotal.set(row.running ? 3 : 0);
+    manager->embeddingCompleted.set(row.running ? 1 : 0);
+    AISettingsTab &tab = appear();
+    EmbeddingsRow &embeddings = *tab.embeddingsRow();
+    ASSERT_FALSE(embeddings.isHidden());
+    EXPECT_EQ(embeddings.countText(), QString::fromUtf8(row.count));
+    const QString trailing = QString::fromUtf8(row.trailing);
+    if (trailing == QStringLiteral("check"))
+        EXPECT_TRUE(embeddings.showsCheckmark());
+    else if (row.running)
+        EXPECT_EQ(embeddings.progressText(), trailing);
+    else
+        EXPECT_EQ(embeddings.generateButton()->title(), trailing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EmbeddingsRowTest,
+                         ::testing::Values(EmbeddingsCase{"none", 5, 0, false, "0 / 5 embeddings generated", "Generate All"},
+                                           EmbeddingsCase{"some", 5, 2, false, "2 / 5 embeddings generated",
+                                                          "Generate Remaining (3)"},
+                                           EmbeddingsCase{"all", 5, 5, false, "5 / 5 embeddings generated", "check"},
+                                           EmbeddingsCase{"running", 5, 2, true, "2 / 5 embeddings generated", "1/3"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AISettingsTabTest, no_library_open_shows_the_models_without_rows) {
+    world.placeSmallVisionModel();
+    AISettingsTab &tab = appear();
+    EXPECT_FALSE(tab.modelCard()->isHidden());
+    EXPECT_TRUE(tab.taggingRow()->isHidden());
+    EXPECT_TRUE(tab.embeddingsRow()->isHidden());
+    lookAt(QStringLiteral("ai-search-no-library"));
+}
+
+} // namespace
