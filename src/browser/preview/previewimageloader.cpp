@@ -69,18 +69,13 @@ void PreviewImageLoader::load(const Asset &asset, int maxPixelSize) {
         emit failed(m_errorText);
         return;
     }
-    const QString path = *m_path;
-    m_decodeTask = startTask(this, [this, path, maxPixelSize, generation] {
-        return decode(path, maxPixelSize, generation);
-    });
+    startDecode(*m_path, maxPixelSize);
 }
 
 void PreviewImageLoader::loadFullResolution() {
     if (!m_path || m_bestQuality != PreviewPicture::Quality::reduced || m_decodeTask.isRunning())
         return;
-    const QString path = *m_path;
-    const quint64 generation = m_generation;
-    m_decodeTask = startTask(this, [this, path, generation] { return decode(path, 0, generation); });
+    startDecode(*m_path, 0);
 }
 
 QCoro::Task<void> PreviewImageLoader::loadThumbnail(Asset asset, quint64 generation) {
@@ -96,17 +91,9 @@ QCoro::Task<void> PreviewImageLoader::loadThumbnail(Asset asset, quint64 generat
     report({*image, naturalSizeOf(asset, image->size(), {}), PreviewPicture::Quality::thumbnail}, generation);
 }
 
-QCoro::Task<void> PreviewImageLoader::decode(QString path, int maxPixelSize, quint64 generation) {
-    struct Decoded {
-        QImage image;
-        QString error;
-        QSize fileSize; // known only for a reduced decode
-    };
-    Decoder decodeFile = decoder;
-    QPointer<PreviewImageLoader> self(this);
-    // Built in a statement of its own: GCC 12 destroys the captures of a lambda made inside a co_await
-    // expression twice.
-    QFuture<Decoded> decoding = QtConcurrent::run([decodeFile, path, maxPixelSize] {
+void PreviewImageLoader::startDecode(const QString &path, int maxPixelSize) {
+    // The decode starts now, on the pool; only the wait for it goes through the event loop.
+    QFuture<Decoded> decoding = QtConcurrent::run([decodeFile = decoder, path, maxPixelSize] {
         Result<QImage> image = decodeFile(path, maxPixelSize);
         if (!image)
             return Decoded{{}, image.error(), {}};
@@ -117,6 +104,14 @@ QCoro::Task<void> PreviewImageLoader::decode(QString path, int maxPixelSize, qui
         }
         return Decoded{std::move(image).value(), {}, fileSize};
     });
+    const quint64 generation = m_generation;
+    m_decodeTask = startTask(this, [this, decoding, maxPixelSize, generation] {
+        return finishDecode(decoding, maxPixelSize, generation);
+    });
+}
+
+QCoro::Task<void> PreviewImageLoader::finishDecode(QFuture<Decoded> decoding, int maxPixelSize, quint64 generation) {
+    QPointer<PreviewImageLoader> self(this);
     Decoded decoded = co_await std::move(decoding);
     if (!self || generation != m_generation)
         co_return; // a newer asset is shown: this picture is stale

@@ -5,6 +5,7 @@
 #include "platform/result.h"
 #include "platform/taskhandle.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -50,7 +51,14 @@ signals:
 
 private:
     QCoro::Task<void> loadThumbnail(Asset asset, quint64 generation);
-    QCoro::Task<void> decode(QString path, int maxPixelSize, quint64 generation);
+    // A decode's outcome, made on a pool thread.
+    struct Decoded {
+        QImage image;
+        QString error;
+        QSize fileSize; // known only for a reduced decode
+    };
+    void startDecode(const QString &path, int maxPixelSize);
+    QCoro::Task<void> finishDecode(QFuture<Decoded> decoding, int maxPixelSize, quint64 generation);
     void report(const PreviewPicture &picture, quint64 generation);
 
     AssetGridServices &m_services;
