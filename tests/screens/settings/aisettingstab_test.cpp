@@ -123,6 +123,8 @@ TEST_F(AISettingsTabTest, download_progress_survives_closing_the_panel_then_canc
     EXPECT_TRUE(card->inputs().isDownloading);
     ASSERT_TRUE(settleUntil([&] { return card->inputs().downloadProgress > 0; }));
     EXPECT_EQ(card->trailingButton()->symbolName(), QStringLiteral("xmark.circle.fill"));
+    EXPECT_TRUE(card->capsuleText().endsWith(QStringLiteral(" / 1.9 GB")));
+    lookAt(QStringLiteral("ai-search-downloading"));
 
     panel->close(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
