@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cstdio>
 #include <map>
@@ -42,11 +43,15 @@ constexpr int paintedNodes = 300;
 
 std::map<std::string, std::vector<double>> roundsMs;
 
+// Runs the event loop until `condition` holds, sleeping between events: a spinning wait would take a core
+// from the work it waits for.
 void waitFor(const std::function<bool()> &condition) {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake; // wakes the wait now and then in case the answer came without an event
+    wake.start(5);
     while (!condition() && timer.elapsed() < 10'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 struct Fixture {
