@@ -34,7 +34,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -46,17 +45,6 @@ using namespace tarvel;
 namespace {
 
 std::map<std::string, std::vector<double>> roundsMs;
-
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-QString loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
 
 // Empty files stand for a model's files: the services count a model as downloaded when they exist.
 void placeModel(const QString &modelsFolder, const QString &id, const QStringList &files) {
@@ -98,7 +86,8 @@ void BM_SwitchToAISettings(benchmark::State &state) {
     QApplication::processEvents();
 
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        QElapsedTimer sinceSwitch;
+        sinceSwitch.start();
         modal.selectTab(SettingsTab::ai);
         auto *tab = qobject_cast<AISettingsTab *>(modal.page());
         int answered = 0;
@@ -106,13 +95,13 @@ void BM_SwitchToAISettings(benchmark::State &state) {
         QObject::connect(&tab->embeddingModels(), &EmbeddingModelController::serviceStateLoaded, [&] { ++answered; });
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         modal.repaint();
-        const double paintedMs = millisecondsSince(start);
+        const double paintedMs = double(sinceSwitch.nsecsElapsed()) / 1e6;
         QElapsedTimer waited;
         waited.start();
         while (answered < 2 && waited.elapsed() < 10000)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         modal.repaint();
-        const double filledMs = millisecondsSince(start);
+        const double filledMs = double(sinceSwitch.nsecsElapsed()) / 1e6;
         if (answered < 2) {
             state.SkipWithError("the services did not answer");
             break;
@@ -134,13 +123,13 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const QString loadBefore = loadAverage();
+    const double loadBefore = bench::loadAverage();
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\nSwitching the settings screen to AI & Search, %d assets:\n", bench::largeLibraryAssetCount);
     for (const auto &[figure, rounds] : roundsMs)
         std::printf("  %-8s median %8.3f ms, worst %8.3f ms  (%zu rounds)\n", figure.c_str(), bench::median(rounds),
                     *std::max_element(rounds.cbegin(), rounds.cend()), rounds.size());
-    std::printf("Load average before: %s, after: %s\n", qPrintable(loadBefore), qPrintable(loadAverage()));
+    std::printf("Load average before: %.2f, after: %.2f\n", loadBefore, bench::loadAverage());
     std::printf("Target: the tab painted within 50 ms of the switch, its state filled in when the services answer.\n");
     return 0;
 }
