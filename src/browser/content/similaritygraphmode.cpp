@@ -12,7 +12,6 @@
 #include "platform/taskhandle.h"
 
 #include <QCoro/QCoroFuture>
-#include <QEvent>
 #include <QMenu>
 #include <QtConcurrent>
 
@@ -36,27 +35,9 @@ std::optional<Asset> findAsset(const QList<Asset> &assets, const Uuid &id) {
 
 SimilarityGraphMode::SimilarityGraphMode(Dependencies dependencies, QObject *parent)
     : QObject(parent)
-    , m_dependencies(dependencies) {
-    // The graph covers the grid exactly, wherever the layout puts it; the grid keeps its place in the
-    // layout while the graph hides it, so the toolbar stays on top.
-    m_dependencies.grid.installEventFilter(this);
-    QSizePolicy policy = m_dependencies.grid.sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    m_dependencies.grid.setSizePolicy(policy);
-}
+    , m_dependencies(dependencies) {}
 
 SimilarityGraphMode::~SimilarityGraphMode() = default;
-
-bool SimilarityGraphMode::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == &m_dependencies.grid && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        placeOverGrid();
-    return QObject::eventFilter(watched, event);
-}
-
-void SimilarityGraphMode::placeOverGrid() {
-    if (m_graphPreviewView)
-        m_graphPreviewView->setGeometry(m_dependencies.grid.geometry());
-}
 
 void SimilarityGraphMode::openSimilarGraph(const Uuid &assetID) {
     if (!m_services.hasVisionModel || !m_services.hasVisionModel()) {
@@ -90,7 +71,8 @@ void SimilarityGraphMode::showGraphPreview(const Uuid &assetID) {
 
     graph->setFadeOpacity(0);
     installCallbacks(*graph);
-    placeOverGrid();
+    // Where the grid lies; the content view keeps it there as the grid moves.
+    graph->setGeometry(grid.geometry());
     graph->show();
     graph->raise();
 

@@ -72,9 +72,6 @@ public:
     const std::optional<Uuid> &graphPreviewAssetID() const { return m_graphPreviewAssetID; }
     const QList<GraphConnection> &graphConnections() const { return m_graphConnections; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QCoro::Task<void> loadCenter(Asset center, quint64 token);
     QCoro::Task<void> loadExpansion(Uuid nodeID, quint64 token);
@@ -85,7 +82,6 @@ private:
     void showNodeMenu(const Uuid &assetID, QPoint globalPosition);
     void fadeGraph(double from, double to, std::function<void()> finished);
     void finishExit();
-    void placeOverGrid();
     void restoreToolbar();
 
     Dependencies m_dependencies;
