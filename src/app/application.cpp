@@ -8,6 +8,7 @@
 #include "browser/sidebar/sidebarviewcontroller.h"
 #include "design/appearance.h"
 #include "design/designsystem.h"
+#include "design/filereveal.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "library/libraryservices.h"
@@ -48,6 +49,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QStyleFactory>
 #include <QTextStream>
@@ -271,7 +273,16 @@ void Application::installLibraryServices() {
 // The settings panel's screen, with the pages of its tabs over the application's services.
 void Application::installSettingsScreen() {
     m_settingsPanel.setScreen([this](const SettingsScreenRequest &request) {
-        SettingsPageServices services;
+        const SettingsPageServices services{
+            {m_library, m_libraryStore, SoundManager::shared(),
+             [this](Library library) { return m_libraryActions.runOpenLibraryTask(std::move(library)); },
+             [](const QUrl &folder) { revealInFileManager({folder}); },
+             [this]() -> std::optional<QUrl> {
+                 const QString folder = QFileDialog::getExistingDirectory(&m_window, QObject::tr("Open Library"));
+                 return folder.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl::fromLocalFile(folder));
+             }},
+            {m_remoteConfig.chromeExtensionUrl, [this] { return m_captureBridge.isRunning(); }, m_notifications,
+             [](const QUrl &address) { QDesktopServices::openUrl(address); }}};
         SettingsPages pages = applicationSettingsPages(services);
         const AISettingsServices ai{m_visionServer,
                                     m_embeddingServer,

@@ -78,7 +78,7 @@ void CaptureBridgeService::stopBridge() {
 
 void CaptureBridgeService::postStatusChange() {
     m_notifications.post(
-        QStringLiteral("captureBridgeStatusDidChange"), nullptr,
+        statusDidChangeNotification, nullptr,
         {{QStringLiteral("isRunning"), m_isRunning.load()}, {QStringLiteral("port"), m_port.load()}});
 }
 

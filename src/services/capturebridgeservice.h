@@ -43,6 +43,9 @@ public:
         CaptureBridgeServer::Options options;
     };
 
+    // Posted with "isRunning" (bool) and "port" (int) whenever the bridge's state may have changed.
+    static inline const QString statusDidChangeNotification = QStringLiteral("captureBridgeStatusDidChange");
+
     // The application's bridge is made by the composition root over its inbox, with this runtime file.
     static QString defaultRuntimeFilePath();
 

@@ -6,10 +6,16 @@
 
 namespace tarvel {
 
-SettingsPages applicationSettingsPages(const SettingsPageServices &) {
+SettingsPages applicationSettingsPages(const SettingsPageServices &services) {
     SettingsPages pages;
     pages[SettingsTab::general] = [](SettingsPageContext &context) {
         return new GeneralSettingsTab(context.appSettings);
+    };
+    pages[SettingsTab::library] = [library = services.library](SettingsPageContext &context) {
+        return new LibrarySettingsTab(library, context);
+    };
+    pages[SettingsTab::webCapture] = [extension = services.extension](SettingsPageContext &) {
+        return new WebCaptureSettingsTab(extension);
     };
     return pages;
 }

@@ -40,6 +40,8 @@ SettingsModal::SettingsModal(SettingsScreenRequest request, Dependencies depende
     setFixedSize(SettingsPanel::size);
     m_librarySettings = new WorkingLibrarySettings(m_dependencies.libraryManager, m_dependencies.notifications,
                                                    m_request.librarySettings, this);
+    m_pageContext = std::make_unique<SettingsPageContext>(
+        SettingsPageContext{m_dependencies.appSettings, *m_librarySettings, m_request});
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -137,8 +139,7 @@ void SettingsModal::selectTab(SettingsTab tab) {
     delete m_page;
     const auto factory = m_dependencies.pages.find(tab);
     if (factory != m_dependencies.pages.end() && factory->second) {
-        SettingsPageContext context{m_dependencies.appSettings, *m_librarySettings, m_request};
-        m_page = factory->second(context);
+        m_page = factory->second(*m_pageContext);
     }
     if (!m_page)
         m_page = new QWidget; // a tab whose page is not plugged in shows nothing

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QScrollArea;
 class QVBoxLayout;
 
@@ -79,6 +81,7 @@ private:
     SettingsScreenRequest m_request;
     Dependencies m_dependencies;
     WorkingLibrarySettings *m_librarySettings = nullptr;
+    std::unique_ptr<SettingsPageContext> m_pageContext; // handed to every page; lives as long as the screen
     SettingsTab m_selectedTab = SettingsTab::general;
     QList<SettingsTabButton *> m_tabButtons;
     TokenLabel *m_title = nullptr;

@@ -13,7 +13,8 @@ namespace tarvel {
 class AppSettings;
 class WorkingLibrarySettings;
 
-// What the settings screen hands each tab page as the page is built.
+// What the settings screen hands each tab page as the page is built; it lives as long as the screen, so a
+// page may keep it.
 struct SettingsPageContext {
     AppSettings &appSettings;
     // The screen's one working copy of the open library's settings: pages read it, edit it field by field

@@ -65,7 +65,7 @@ AISettingsTest::AISettingsTest() {
 
 AISettingsScreenTest::AISettingsScreenTest() {
     panel->setScreen([this](const SettingsScreenRequest &request) {
-        SettingsPages pages = applicationSettingsPages(pageServices);
+        SettingsPages pages = applicationSettingsPages(pageServices());
         addAISettingsPage(pages, aiServices());
         return new SettingsModal(request, {*appSettings, *manager, notifications, clock, std::move(pages)});
     });
@@ -79,7 +79,7 @@ AISettingsServices AISettingsScreenTest::aiServices() {
             *embedding,
             *manager,
             notifications,
-            sounds,
+            InferenceWorld::sounds,
             *appSettings,
             [this](ConfirmationPrompt prompt) { presentConfirmation(window->modalStack(), std::move(prompt)); },
             notice};

@@ -5,6 +5,7 @@
 #include "design/appearance.h"
 #include "shell/modalcard.h"
 #include "shell/modaloverlay.h"
+#include "platform/result.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@ namespace tarvel::test {
 SettingsScreenTest::SettingsScreenTest() {
     makeRegistry();
     makeManager();
+    QDir().mkpath(root.filePath(QStringLiteral("trash")));
     defaults = std::make_unique<UserDefaults>(root.filePath(QStringLiteral("defaults.ini")));
     appSettings = std::make_unique<AppSettings>(*defaults, notifications);
     window = std::make_unique<MainWindow>(
@@ -21,17 +23,36 @@ SettingsScreenTest::SettingsScreenTest() {
     window->resize(MainWindow::initialSize);
     window->show();
     QApplication::setActiveWindow(window.get());
+
+    LibraryActions::Dependencies actions{*manager, *store, window->modalStack(), {}, {}, {}};
+    actions.moveToTrash = [this](const QString &path) -> VoidResult {
+        trashed << QDir(root.path()).relativeFilePath(path);
+        const QString target = root.filePath(QStringLiteral("trash/") + QString::number(trashed.size()));
+        return QFile::rename(path, target) ? success() : VoidResult::failure(QStringLiteral("rename failed"));
+    };
+    libraryActions = std::make_unique<LibraryActions>(std::move(actions));
+
     panel = std::make_unique<SettingsPanel>(SettingsPanel::Dependencies{
         window->modalStack(), notifications, [this] { libraryRequests.append(QStringLiteral("create")); },
         [this](const Library &library) { libraryRequests.append(QStringLiteral("edit ") + library.name); },
-        [this](const Library &library, int count) {
-            libraryRequests.append(QStringLiteral("delete %1 %2").arg(library.name).arg(count));
-        },
+        [this](const Library &library, int count) { libraryActions->confirmDeleteLibrary(library, count); },
         [this] { return manager->librarySettings.get(); }});
     panel->setScreen([this](const SettingsScreenRequest &request) {
         return new SettingsModal(request,
-                                 {*appSettings, *manager, notifications, clock, applicationSettingsPages(pageServices)});
+                                 {*appSettings, *manager, notifications, clock, applicationSettingsPages(pageServices())});
     });
+}
+
+SettingsPageServices SettingsScreenTest::pageServices() {
+    return {{*manager, *store, librarySounds,
+             [this](Library library) { return libraryActions->runOpenLibraryTask(std::move(library)); },
+             [this](const QUrl &folder) { shownFolders.append(folder); },
+             [this] {
+                 ++folderChooserRuns;
+                 return chosenFolder;
+             }},
+            {extensionLink, [this] { return bridgeRunning; }, notifications,
+             [this](const QUrl &address) { openedAddresses.append(address); }}};
 }
 
 SettingsScreenTest::~SettingsScreenTest() {

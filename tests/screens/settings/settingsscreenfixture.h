@@ -1,20 +1,27 @@
 #pragma once
 
 #include "library/openlibraryfixture.h"
+#include "library/soundplayer.h"
+#include "platform/observable.h"
 #include "screens/settings/applicationsettingspages.h"
 #include "screens/settings/settingsmodal.h"
 #include "settings/appsettings.h"
+#include "shell/libraryactions.h"
 #include "shell/mainwindow.h"
 #include "shell/settingspanel.h"
 
-#include <QImage>
 #include <QList>
+#include <QStringList>
+#include <QUrl>
 
 #include <memory>
+#include <optional>
 
 // The settings screen as the application shows it: a main window whose settings panel builds the real
 // screen and pages over a real library manager and registry in a temporary folder, application settings
-// over user defaults there, and library requests that are recorded.
+// over user defaults there, and the window's real library actions (switch, delete) with a trash folder of
+// the test's own. What reaches the desktop (the file manager, the browser, the folder chooser, sounds) is
+// recorded.
 namespace tarvel::test {
 
 class SettingsScreenTest : public OpenLibraryTest {
@@ -36,16 +43,33 @@ protected:
     // The open library's settings as its next opening reads them from its folder.
     LibrarySettings storedLibrarySettings() const;
 
-    // Grabs the open screen to shots/<name>-<light|dark>.png under the build folder, in both appearances.
+    // Grabs the open screen to shots/<name>-<light|dark>.png beside the test program, in both appearances.
     void lookAt(const QString &name);
 
+    struct RecordingSounds final : SoundPlayer {
+        void play(SoundEvent event) override { played.append(event); }
+        QList<SoundEvent> played;
+    };
+
     std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<AppSettings> appSettings;
-    SettingsPageServices pageServices;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<SettingsPanel> panel;
     std::unique_ptr<UserDefaults> nextRunDefaults;
-    QList<QString> libraryRequests; // "create", "edit <name>", "delete <name> <count>"
+    std::unique_ptr<AppSettings> appSettings;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<LibraryActions> libraryActions;
+    std::unique_ptr<SettingsPanel> panel;
+
+    RecordingSounds librarySounds; // what the Library tab plays
+    QStringList libraryRequests; // "create", "edit <name>"; deletions go to the library actions
+    QStringList trashed;         // what the delete moved to the trash, relative to the temporary folder
+    QList<QUrl> shownFolders;
+    std::optional<QUrl> chosenFolder;
+    int folderChooserRuns = 0;
+    Observable<QString> extensionLink{QStringLiteral("https://chromewebstore.google.com/detail/tarvel")};
+    bool bridgeRunning = false;
+    QList<QUrl> openedAddresses;
+
+    // The services of the General, Library and Extension pages over the members above.
+    SettingsPageServices pageServices();
 };
 
 } // namespace tarvel::test

@@ -1,0 +1,148 @@
+// A library of the Library tab's list.
+
+#include "screens/settings/libraryrow.h"
+
+#include "browser/inspector/activityspinner.h"
+#include "design/appiconbutton.h"
+#include "design/design.h"
+#include "design/paintedbutton.h"
+#include "design/tokenlabel.h"
+#include "screens/settings/libraryiconsolid.h"
+#include "screens/settings/menuiconlabel.h"
+#include "screens/settings/tarvelbadge.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace tarvel {
+
+namespace {
+
+constexpr int rowSpacing = 10;
+constexpr int verticalPadding = 10;
+constexpr int minimumIconSide = 24;
+constexpr int menuButtonSize = 24;
+constexpr int menuIconSize = 14;
+
+// The row's menu button: the round menu face, lit under the pointer; a click opens the menu under it.
+class RowMenuButton final : public PaintedButton {
+public:
+    explicit RowMenuButton(QWidget *parent)
+        : PaintedButton(ClickOn::press, HoverRule::followsPointer, parent)
+        , m_face(new MenuIconLabel(menuButtonSize, menuIconSize, this)) {
+        setFixedSize(menuButtonSize, menuButtonSize);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void hoverChanged() override { m_face->setHovered(isHovered()); }
+
+private:
+    MenuIconLabel *m_face;
+};
+
+} // namespace
+
+LibraryRow::LibraryRow(const Library &library, bool isCurrentLibrary, std::optional<qsizetype> assetCount,
+                       bool isSwitching, Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_library(library)
+    , m_countText(assetCountText(assetCount))
+    , m_actions(std::move(actions)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, verticalPadding, 0, verticalPadding);
+    layout->setSpacing(rowSpacing);
+    QWidget *titleStack = buildTitleStack();
+    // The icon is as tall as the name and count together, and never under 24.
+    m_icon = new LibraryIconSolid(library.color, std::max(minimumIconSide, titleStack->sizeHint().height()), this);
+    layout->addWidget(m_icon);
+    layout->addWidget(titleStack, 1);
+
+    if (isSwitching) {
+        m_spinner = new ActivitySpinner(this);
+        m_spinner->start();
+        layout->addWidget(m_spinner);
+        return;
+    }
+    if (isCurrentLibrary) {
+        m_activeBadge = new TarvelBadge(tr("Active"), TarvelBadgeVariant::success, QString(), this);
+        layout->addWidget(m_activeBadge);
+    }
+    m_folderButton = new AppIconButton(QString(), QStringLiteral("openfolder"), AppIconButtonVariant::ghost,
+                                       AppIconButtonSize::small, this);
+    m_folderButton->setToolTip(tr("Show in File Manager"));
+    m_folderButton->setAccessibleName(tr("Show in File Manager"));
+    connect(m_folderButton, &AppIconButton::clicked, this, [this] {
+        if (m_actions.showFolder)
+            m_actions.showFolder();
+    });
+    layout->addWidget(m_folderButton);
+    m_menuButton = new RowMenuButton(this);
+    m_menuButton->setAccessibleName(tr("Library Actions"));
+    layout->addWidget(m_menuButton);
+    buildMenu(isCurrentLibrary);
+}
+
+QString LibraryRow::assetCountText(std::optional<qsizetype> count) {
+    if (!count)
+        return tr("— assets");
+    if (*count == 0)
+        return tr("No assets");
+    if (*count == 1)
+        return tr("1 asset");
+    return tr("%1 assets").arg(*count);
+}
+
+QString LibraryRow::nameText() const { return m_library.name; }
+
+QString LibraryRow::countText() const { return m_countText; }
+
+QWidget *LibraryRow::buildTitleStack() {
+    auto *stack = new QWidget(this);
+    stack->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto *layout = new QVBoxLayout(stack);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_name = new TokenLabel(m_library.name, fonts::system(12, QFont::Medium), colors::contentStrong(), stack);
+    m_count = new TokenLabel(m_countText, fonts::system(11), colors::contentSubtle(), stack);
+    for (QLabel *label : {m_name, m_count}) {
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        label->setTextFormat(Qt::PlainText);
+        layout->addWidget(label);
+    }
+    return stack;
+}
+
+void LibraryRow::buildMenu(bool isCurrentLibrary) {
+    m_menu = new QMenu(this);
+    const auto call = [this](std::function<void()> Actions::*action) {
+        return [this, action] {
+            if (m_actions.*action)
+                (m_actions.*action)();
+        };
+    };
+    if (!isCurrentLibrary) {
+        connect(m_menu->addAction(tr("Switch to Library")), &QAction::triggered, this, call(&Actions::switchTo));
+        m_menu->addSeparator();
+    }
+    connect(m_menu->addAction(tr("Edit Library")), &QAction::triggered, this, call(&Actions::edit));
+    m_menu->addSeparator();
+    connect(m_menu->addAction(tr("Delete Library")), &QAction::triggered, this, call(&Actions::remove));
+    connect(m_menuButton, &PaintedButton::clicked, this,
+            [this] { m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height() + 2))); });
+}
+
+void LibraryRow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    elideTexts();
+}
+
+void LibraryRow::elideTexts() {
+    const int width = m_name->width();
+    m_name->setText(m_name->fontMetrics().elidedText(m_library.name, Qt::ElideRight, width));
+    m_count->setText(m_count->fontMetrics().elidedText(m_countText, Qt::ElideMiddle, width));
+}
+
+} // namespace tarvel

@@ -1,0 +1,64 @@
+// A choice of thumbnail quality in the Library tab.
+
+#include "screens/settings/thumbnailqualitysettingsrow.h"
+
+#include "design/design.h"
+#include "design/iconlibrary.h"
+#include "screens/modals/thumbnailqualityrow.h"
+
+#include <QPainter>
+
+namespace tarvel {
+
+namespace {
+constexpr int markSize = 14;
+constexpr int markToLabel = 8;
+constexpr int verticalPadding = 2;
+
+QFont labelFont() { return fonts::system(12); }
+} // namespace
+
+ThumbnailQualitySettingsRow::ThumbnailQualitySettingsRow(ThumbnailQuality quality, QWidget *parent)
+    : PaintedButton(ClickOn::release, HoverRule::enabledOnly, parent)
+    , m_quality(quality) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(label(quality));
+}
+
+QString ThumbnailQualitySettingsRow::label(ThumbnailQuality quality) { return ThumbnailQualityRow::title(quality); }
+
+void ThumbnailQualitySettingsRow::setSelected(bool selected) {
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+QSize ThumbnailQualitySettingsRow::sizeHint() const {
+    const QFontMetrics metrics(labelFont());
+    return {markSize + markToLabel + metrics.horizontalAdvance(label(m_quality)),
+            2 * verticalPadding + std::max(markSize, metrics.height())};
+}
+
+void ThumbnailQualitySettingsRow::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.5);
+    const QString markName = m_selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");
+    QColor markColor = colors::actionsPrimaryDefault().resolve();
+    if (!m_selected) {
+        markColor = colors::contentSubtle().resolve();
+        markColor.setAlphaF(markColor.alphaF() * 0.5);
+    }
+    if (const std::optional<Icon> mark = IconLibrary::shared().templateIcon(markName))
+        IconLibrary::shared().paint(painter, QRectF(0, (height() - markSize) / 2.0, markSize, markSize), *mark,
+                                    markColor);
+    painter.setFont(labelFont());
+    painter.setPen(colors::contentStrong().resolve());
+    const int x = markSize + markToLabel;
+    painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, label(m_quality));
+}
+
+} // namespace tarvel

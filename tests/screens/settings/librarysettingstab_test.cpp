@@ -1,0 +1,297 @@
+#include "settingsscreenfixture.h"
+
+#include "browser/inspector/activityspinner.h"
+#include "design/appiconbutton.h"
+#include "design/confirmationmodal.h"
+#include "design/tarvelbutton.h"
+#include "platform/blockingwait.h"
+#include "screens/settings/librarysettingstab.h"
+#include "screens/settings/libraryrow.h"
+#include "screens/settings/tarvelbadge.h"
+#include "screens/settings/thumbnailqualitysettingsrow.h"
+#include "shell/modalcard.h"
+#include "shell/modalstack.h"
+#include "storage/folderurl.h"
+#include "support/qtprinters.h"
+#include "support/sampleasset.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+struct LibrarySettingsTabTest : SettingsScreenTest {
+    LibrarySettingsTab &tab() {
+        openSettings(SettingsTab::library);
+        return *page<LibrarySettingsTab>();
+    }
+    LibrarySettingsTab &reopenTab() {
+        panel->tearDown();
+        return tab();
+    }
+
+    QStringList rowNames() {
+        QStringList names;
+        for (const LibraryRow *row : page<LibrarySettingsTab>()->rows())
+            names.append(row->nameText());
+        return names;
+    }
+    LibraryRow *row(const QString &name) {
+        for (LibraryRow *row : page<LibrarySettingsTab>()->rows())
+            if (row->nameText() == name)
+                return row;
+        return nullptr;
+    }
+    static QStringList menuEntries(const LibraryRow &row) {
+        QStringList entries;
+        for (const QAction *action : row.menu()->actions())
+            entries.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+        return entries;
+    }
+    // Chooses `entry` in the row's menu, as the user would after opening it.
+    void chooseInMenu(const QString &name, const QString &entry) {
+        LibraryRow *target = row(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        QTest::mouseClick(target->menuButton(), Qt::LeftButton);
+        for (QAction *action : target->menu()->actions())
+            if (action->text() == entry) {
+                action->trigger();
+                target->menu()->hide();
+                return;
+            }
+        FAIL() << "no entry " << entry.toStdString();
+    }
+    bool isOpen(const Library &library) const {
+        return manager->currentLibrary.get() && manager->currentLibrary.get()->id == library.id &&
+               manager->isLoaded.get();
+    }
+    // Writes `count` files under the library's assets folder, one hidden and one nested among them.
+    static void putFiles(const Library &library, int count) {
+        const QDir assets(QDir(library.path.toLocalFile()).filePath(QStringLiteral("Library/Assets")));
+        assets.mkpath(QStringLiteral("nested"));
+        for (int index = 0; index < count; ++index) {
+            const QString name = index == 0   ? QStringLiteral(".hidden")
+                                 : index == 1 ? QStringLiteral("nested/inner.jpg")
+                                              : QStringLiteral("file%1.jpg").arg(index);
+            QFile file(assets.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+    }
+    void addAssets(int count) {
+        for (int index = 0; index < count; ++index) {
+            Asset asset = sampleAsset();
+            asset.id = Uuid::create();
+            asset.name = QStringLiteral("a%1.jpg").arg(index);
+            asset.filePath = asset.name;
+            addToLibrary(asset);
+        }
+    }
+};
+
+} // namespace
+
+TEST(LibraryRow, the_count_says_what_is_known) {
+    const struct {
+        std::optional<qsizetype> count;
+        const char *text;
+    } cases[] = {{std::nullopt, "— assets"}, {0, "No assets"}, {1, "1 asset"}, {2, "2 assets"}, {1000, "1000 assets"}};
+    for (const auto &entry : cases)
+        EXPECT_EQ(LibraryRow::assetCountText(entry.count), QString::fromUtf8(entry.text));
+}
+
+TEST_F(LibrarySettingsTabTest, an_empty_registry_shows_no_libraries_and_new_and_import_still_work) {
+    LibrarySettingsTab &libraries = tab();
+    ASSERT_NE(libraries.emptyListText(), nullptr);
+    EXPECT_EQ(libraries.emptyListText()->text(), QStringLiteral("No libraries"));
+    EXPECT_TRUE(libraries.rows().isEmpty());
+
+    QTest::mouseClick(libraries.newButton(), Qt::LeftButton);
+    EXPECT_EQ(libraryRequests, QStringList{QStringLiteral("create")});
+
+    const QString folder = root.filePath(QStringLiteral("Found"));
+    QDir().mkpath(folder);
+    chosenFolder = folderURL(folder);
+    QTest::mouseClick(libraries.importButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return folderChooserRuns == 1 && !page<LibrarySettingsTab>()->rows().isEmpty(); }));
+    EXPECT_EQ(rowNames(), QStringList{QStringLiteral("Found")});
+    EXPECT_FALSE(manager->currentLibrary.get()) << "an added library is not opened";
+    QTest::mouseClick(page<LibrarySettingsTab>()->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return folderChooserRuns == 2; }));
+    EXPECT_EQ(store->recentLibraries().size(), 1) << "a folder the registry holds is not added again";
+}
+
+TEST_F(LibrarySettingsTabTest, the_rows_keep_their_order_while_shown_and_follow_the_registry_next_time) {
+    const Library c = createLibrary(QStringLiteral("C"));
+    const Library a = createLibrary(QStringLiteral("A"));
+    const Library b = createLibrary(QStringLiteral("B"));
+    open(b);
+    tab();
+    EXPECT_EQ(rowNames(), (QStringList{"B", "A", "C"}));
+
+    chooseInMenu(QStringLiteral("C"), QStringLiteral("Switch to Library"));
+    ASSERT_TRUE(waitUntil([&] { return isOpen(c) && !page<LibrarySettingsTab>()->isSwitching(); }));
+    EXPECT_EQ(rowNames(), (QStringList{"B", "A", "C"}));
+    EXPECT_TRUE(row(QStringLiteral("C"))->activeBadge());
+    EXPECT_FALSE(row(QStringLiteral("B"))->activeBadge());
+
+    createLibrary(QStringLiteral("D"));
+    EXPECT_EQ(rowNames(), (QStringList{"B", "A", "C", "D"})) << "a new library comes last";
+    store->removeFromRecentLibraries(a);
+    EXPECT_EQ(rowNames(), (QStringList{"B", "C", "D"}));
+
+    reopenTab();
+    EXPECT_EQ(rowNames(), (QStringList{"D", "C", "B"})) << "the registry's order: D was added last";
+}
+
+TEST_F(LibrarySettingsTabTest, the_open_library_offers_no_switch_and_others_do) {
+    const Library other = createLibrary(QStringLiteral("Other"));
+    const Library current = createLibrary(QStringLiteral("Current"));
+    open(current);
+    tab();
+    EXPECT_EQ(menuEntries(*row(QStringLiteral("Current"))), (QStringList{"Edit Library", "—", "Delete Library"}));
+    EXPECT_EQ(menuEntries(*row(QStringLiteral("Other"))),
+              (QStringList{"Switch to Library", "—", "Edit Library", "—", "Delete Library"}));
+    EXPECT_EQ(row(QStringLiteral("Current"))->activeBadge()->text(), QStringLiteral("Active"));
+    EXPECT_EQ(row(QStringLiteral("Current"))->activeBadge()->variant(), TarvelBadgeVariant::success);
+
+    chooseInMenu(QStringLiteral("Other"), QStringLiteral("Edit Library"));
+    EXPECT_EQ(libraryRequests, QStringList{QStringLiteral("edit Other")});
+    QTest::mouseClick(row(QStringLiteral("Other"))->folderButton(), Qt::LeftButton);
+    EXPECT_EQ(shownFolders, QList<QUrl>{other.path});
+}
+
+TEST_F(LibrarySettingsTabTest, counts_are_the_open_librarys_assets_and_the_others_files) {
+    const Library missing = createLibrary(QStringLiteral("Missing"));
+    ASSERT_TRUE(QDir(QDir(missing.path.toLocalFile()).filePath(QStringLiteral("Library/Assets"))).removeRecursively());
+    const Library filled = createLibrary(QStringLiteral("Filled"));
+    putFiles(filled, 5);
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Open")));
+    addAssets(3);
+    tab();
+    ASSERT_TRUE(waitUntil([&] { return row(QStringLiteral("Filled"))->countText() != QStringLiteral("— assets"); }));
+    EXPECT_EQ(row(QStringLiteral("Filled"))->countText(), QStringLiteral("5 assets"));
+    EXPECT_EQ(row(QStringLiteral("Missing"))->countText(), QStringLiteral("No assets"));
+    EXPECT_EQ(row(QStringLiteral("Open"))->countText(), QStringLiteral("3 assets"));
+}
+
+TEST_F(LibrarySettingsTabTest, a_switch_is_shown_on_its_row_and_a_second_request_meanwhile_is_dropped) {
+    const Library third = createLibrary(QStringLiteral("Third"));
+    const Library second = createLibrary(QStringLiteral("Second"));
+    putFiles(second, 4);
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("First")));
+    addAssets(2);
+    LibrarySettingsTab &libraries = tab();
+    ASSERT_TRUE(waitUntil([&] { return libraries.knownAssetCount(second.id) == 4; }));
+
+    libraries.switchToLibrary(second);
+    EXPECT_TRUE(row(QStringLiteral("Second"))->spinner());
+    EXPECT_FALSE(row(QStringLiteral("Second"))->menuButton());
+    libraries.switchToLibrary(third);
+    ASSERT_TRUE(waitUntil([&] { return isOpen(second) && !libraries.isSwitching(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(isOpen(second)) << "the request made during the switch was dropped";
+    EXPECT_EQ(libraries.knownAssetCount(library.id), 2) << "the library left keeps its count in memory";
+    EXPECT_EQ(libraries.knownAssetCount(second.id), 4) << "a known count stays";
+}
+
+TEST_F(LibrarySettingsTabTest, deleting_from_the_tab_confirms_then_trashes_only_what_the_library_made) {
+    const Library other = createLibrary(QStringLiteral("Other"));
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Doomed")));
+    addAssets(2);
+    QFile own(QDir(library.path.toLocalFile()).filePath(QStringLiteral("brief.txt")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("the user's own");
+    own.close();
+    tab();
+
+    chooseInMenu(QStringLiteral("Doomed"), QStringLiteral("Delete Library"));
+    ModalCard *card = window->modalStack().card(QStringLiteral("TarvelDeleteLibraryConfirm"));
+    ASSERT_NE(card, nullptr);
+    auto *confirm = qobject_cast<ConfirmationModal *>(card->content());
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(confirm->options().message.contains(QStringLiteral("permanently delete 2 files"))) << "the assets in memory";
+    QTest::mouseClick(confirm->findChild<TarvelButton *>(QStringLiteral("confirm")), Qt::LeftButton);
+
+    ASSERT_TRUE(waitUntil([&] { return isOpen(other); }));
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList{QStringLiteral("Other")}; }));
+    EXPECT_TRUE(QFile::exists(own.fileName())) << "the user's own file stays";
+    EXPECT_TRUE(trashed.contains(QStringLiteral("Doomed/Library")));
+    EXPECT_FALSE(trashed.contains(QStringLiteral("Doomed")));
+}
+
+TEST_F(LibrarySettingsTabTest, a_delete_request_counts_the_open_library_in_memory_and_another_by_the_tab) {
+    const Library uncounted = createLibrary(QStringLiteral("Uncounted"));
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Open")));
+    addAssets(3);
+    // The counts the tab hands over, read from the confirmation the shell shows.
+    LibrarySettingsTab &libraries = tab();
+    libraries.requestDeleteLibrary(library);
+    ModalCard *card = window->modalStack().card(QStringLiteral("TarvelDeleteLibraryConfirm"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(qobject_cast<ConfirmationModal *>(card->content())->options().message.contains(QStringLiteral("3 files")));
+    window->modalStack().dismiss(QStringLiteral("TarvelDeleteLibraryConfirm"), false);
+    ASSERT_TRUE(waitUntil([&] { return libraries.knownAssetCount(uncounted.id).has_value(); }));
+    libraries.requestDeleteLibrary(uncounted);
+    card = window->modalStack().card(QStringLiteral("TarvelDeleteLibraryConfirm"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(qobject_cast<ConfirmationModal *>(card->content())->options().message.contains(QStringLiteral("permanently")))
+        << "an empty library deletes no file";
+}
+
+TEST_F(LibrarySettingsTabTest, choosing_a_quality_saves_it_for_the_next_opening_and_starts_no_regeneration) {
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Refs")));
+    for (const ThumbnailQuality quality :
+         {ThumbnailQuality::ultra, ThumbnailQuality::low, ThumbnailQuality::medium, ThumbnailQuality::high}) {
+        SCOPED_TRACE(thumbnailQualityRawValues.text(quality).toStdString());
+        LibrarySettingsTab &libraries = reopenTab();
+        ThumbnailQualitySettingsRow *choice = libraries.qualityRows()[int(quality)];
+        QTest::mouseClick(choice, Qt::LeftButton);
+        EXPECT_TRUE(choice->isSelected());
+        EXPECT_EQ(manager->librarySettings.get().thumbnailQuality, quality);
+        EXPECT_EQ(storedLibrarySettings().thumbnailQuality, quality);
+        EXPECT_FALSE(libraries.isRegenerating());
+        EXPECT_TRUE(librarySounds.played.isEmpty());
+        for (const ThumbnailQualitySettingsRow *other : libraries.qualityRows())
+            EXPECT_EQ(other->isSelected(), other == choice);
+    }
+}
+
+TEST_F(LibrarySettingsTabTest, regenerating_disables_the_qualities_counts_and_ends_with_the_sound) {
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Refs")));
+    LibrarySettingsTab &libraries = tab();
+    QTest::mouseClick(libraries.regenerateButton(), Qt::LeftButton);
+    EXPECT_TRUE(libraries.isRegenerating());
+    EXPECT_EQ(libraries.regenerationStatus()->text(), QStringLiteral("Regenerating thumbnails"));
+    EXPECT_EQ(libraries.regenerationCounter()->text(), QStringLiteral("0/0"));
+    for (ThumbnailQualitySettingsRow *choice : libraries.qualityRows())
+        EXPECT_FALSE(choice->isEnabled());
+    QTest::mouseClick(libraries.qualityRows()[0], Qt::LeftButton);
+    EXPECT_EQ(manager->librarySettings.get().thumbnailQuality, ThumbnailQuality::high) << "a disabled row does not react";
+
+    ASSERT_TRUE(waitUntil([&] { return !libraries.isRegenerating(); }));
+    EXPECT_EQ(librarySounds.played, QList<SoundEvent>{SoundEvent::processComplete});
+    EXPECT_EQ(libraries.regenerationStatus()->text(), QStringLiteral("Thumbnails looking blurry?"));
+    EXPECT_FALSE(libraries.regenerateButton()->isHidden());
+}
+
+TEST_F(LibrarySettingsTabTest, regenerating_without_a_library_ends_at_once_with_the_sound) {
+    LibrarySettingsTab &libraries = tab();
+    libraries.regenerateThumbnails();
+    ASSERT_TRUE(waitUntil([&] { return !libraries.isRegenerating(); }));
+    EXPECT_EQ(librarySounds.played, QList<SoundEvent>{SoundEvent::processComplete});
+}
+
+TEST_F(LibrarySettingsTabTest, a_regeneration_that_ends_after_the_tab_closed_touches_nothing) {
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Refs")));
+    tab().regenerateThumbnails();
+    panel->tearDown();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(waitUntil([&] { return !librarySounds.played.isEmpty(); }));
+    EXPECT_FALSE(reopenTab().isRegenerating());
+}
