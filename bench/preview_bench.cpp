@@ -16,8 +16,10 @@
 #include "library/thumbnailloader.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QImageReader>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 
@@ -62,8 +64,13 @@ int main(int argc, char **argv) {
         view.clearContent();
         cache.removeAll();
         view.showAsset(asset);
-        while (view.currentPicture().quality == PreviewPicture::Quality::thumbnail)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Waits in an event loop, as the application does: a polling loop would take a core from the decode.
+        QEventLoop waiting;
+        QObject::connect(&view.imageLoader(), &PreviewImageLoader::pictureReady, &waiting, [&] {
+            if (view.currentPicture().quality != PreviewPicture::Quality::thumbnail)
+                waiting.quit();
+        });
+        waiting.exec();
         view.imageView().repaint(); // the first sharp frame, painted
         drawnPixels = view.currentPicture().image.size();
     });
@@ -75,11 +82,16 @@ int main(int argc, char **argv) {
 
     const int fitted = std::max(drawnPixels.width(), drawnPixels.height());
     const bench::RoundTimes reduced = bench::timeRounds(rounds, [&] { (void)ImageDecoder::decode(path, fitted); });
+    // The same decode on a pool thread, waited for: what the hand-off to a worker costs on this machine now.
+    const bench::RoundTimes pooled = bench::timeRounds(rounds, [&] {
+        QtConcurrent::run([&path, fitted] { return ImageDecoder::decode(path, fitted).ok(); }).waitForFinished();
+    });
 
     std::printf("12-megapixel JPEG (%dx%d), preview of %dx%d, %d rounds, load average %.2f\n", reference.width(),
                 reference.height(), view.width(), view.height(), rounds, bench::loadAverage());
     bench::printAgainstReference("preview: show to first sharp frame", preview, "QImageReader whole decode", whole);
     bench::printAgainstReference("preview: show to first sharp frame", preview, "decode at the view's size", reduced);
+    bench::printAgainstReference("preview: show to first sharp frame", preview, "same decode on a pool thread", pooled);
     std::printf("first sharp picture decoded at %dx%d; target %.0f ms: %s\n", drawnPixels.width(), drawnPixels.height(),
                 targetMs, preview.median <= targetMs ? "met" : "MISSED");
     QThreadPool::globalInstance()->waitForDone();
