@@ -5,6 +5,7 @@
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridservices.h"
+#include "browser/grid/assetgridview.h"
 #include "browser/sidebar/sidebarviewcontroller.h"
 #include "design/appearance.h"
 #include "design/designsystem.h"
@@ -20,6 +21,7 @@
 #include "screens/modals/nameentrymodal.h"
 #include "screens/modals/thumbnailsettingssheet.h"
 #include "screens/onboarding/onboardinglibrarysetupview.h"
+#include "screens/playground/promptplaygroundview.h"
 #include "screens/settings/aboutwindowview.h"
 #include "screens/settings/aiandaboutpages.h"
 #include "screens/settings/applicationsettingspages.h"
@@ -366,7 +368,13 @@ void Application::wireMenu() {
     m_screenPresenters.setAboutScreen([](std::function<void()> dismiss, const QString &) {
         return new AboutWindowView(AboutServices::application(), std::move(dismiss));
     });
+    m_screenPresenters.setPromptPlaygroundScreen([this](std::function<void()> dismiss, const QString &) {
+        return new PromptPlaygroundView(promptPlaygroundServices(), std::move(dismiss));
+    });
     m_menu.setAvailable(m_menu.about, m_screenPresenters.hasAboutScreen());
+    m_menu.setAvailable(m_menu.promptPlayground, m_screenPresenters.hasPromptPlaygroundScreen());
+    QObject::connect(m_menu.promptPlayground, &QAction::triggered, &m_screenPresenters,
+                     &ScreenPresenters::showPromptPlayground);
     m_menu.setAvailable(m_menu.findDuplicates, m_screenPresenters.hasDuplicatesScreen());
     QObject::connect(m_menu.settings, &QAction::triggered, &m_settingsPanel,
                      [this] { m_settingsPanel.show(SettingsTab::general); });
@@ -380,6 +388,30 @@ void Application::wireMenu() {
     m_notifications.observe(RemoteConfigService::didUpdateNotification, &m_menu, [this](const Notification &) {
         m_menu.updateCheckForUpdateItem(m_remoteConfig.latestVersion.get(), AppInfo::version());
     });
+}
+
+// The prompt playground runs on the grid's first selected asset, through the vision server.
+PromptPlaygroundView::Services Application::promptPlaygroundServices() {
+    PromptPlaygroundView::Services services;
+    services.subject = [this]() -> std::optional<PromptPlaygroundView::Subject> {
+        const QList<Uuid> selection = m_content.gridViewController().gridView().selectionInDisplayOrder();
+        if (selection.isEmpty())
+            return std::nullopt;
+        for (const Asset &asset : m_library.assets.get()) {
+            if (asset.id != selection.first())
+                continue;
+            const std::optional<QUrl> file = m_library.assetFileURL(asset);
+            if (!file)
+                return std::nullopt;
+            return PromptPlaygroundView::Subject{asset.name, file->toLocalFile()};
+        }
+        return std::nullopt;
+    };
+    services.runPrompt = [this](QString prompt, QString filePath) {
+        return m_visionServer.runPrompt(std::move(prompt), std::move(filePath));
+    };
+    services.initialPrompt = LlamaCppService::analysisPrompt();
+    return services;
 }
 
 // Undo and Redo follow the window's undo stack, titled with the action they would undo or redo.

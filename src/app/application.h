@@ -3,6 +3,7 @@
 #include "browser/grid/modalstackgridprompts.h"
 #include "browser/sidebar/sidebarwindowdelegate.h"
 #include "platform/terminationsignals.h"
+#include "screens/playground/promptplaygroundview.h"
 #include "services/capturebridgeservice.h"
 #include "services/captureinboxservice.h"
 #include "services/librarycaptureimporter.h"
@@ -66,6 +67,7 @@ private:
     void wireUndo();
     void wireLaunchReports();
     AppDelegate::Steps launchSteps();
+    PromptPlaygroundView::Services promptPlaygroundServices();
 
     // ---- Services ----
     NotificationCenter &m_notifications;

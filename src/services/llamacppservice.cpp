@@ -145,6 +145,11 @@ QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeImage(QString 
     return m_actor.call(&LlamaCppService::analyzeNow, this, std::move(filePath), std::move(token));
 }
 
+QCoro::Task<Result<QString>> LlamaCppService::runPrompt(QString prompt, QString filePath, CancellationToken token) {
+    return m_actor.call(&LlamaCppService::runPromptNow, this, std::move(prompt), std::move(filePath),
+                        std::move(token));
+}
+
 QString LlamaCppService::stateSummary() const {
     const std::optional<qint64> uptime = m_server.uptimeSeconds();
     return QStringLiteral("running=%1,starting=%2,pid=%3,model=%4,profile=%5,uptime=%6,lastExit=%7")

@@ -96,6 +96,11 @@ public:
     // the model's answer; up to three attempts with health checks and restarts in between.
     QCoro::Task<Result<VisionAnalysisResult>> analyzeImage(QString filePath, CancellationToken token = {});
 
+    // Runs `prompt` over the image at `filePath` once, prepared and sent as the analysis sends its own (same
+    // server, system prompt and image reduction), and returns the model's answer text unparsed: what the
+    // prompt playground shows. Fails with the server's, the file's or the reply's error.
+    QCoro::Task<Result<QString>> runPrompt(QString prompt, QString filePath, CancellationToken token = {});
+
     static const QString &analysisSystemPrompt();
     static const QString &analysisPrompt();
     static QJsonObject makeAnalysisRequestBody(const QString &prompt, const QString &base64Image,
@@ -107,6 +112,8 @@ public:
         bool isLlamaCppError = true;
     };
     static ParsedResponse parseAnalysisResponse(const QByteArray &body);
+    // The answer text of a chat reply: the first choice's message content, else a top-level "content".
+    static std::optional<QString> answerText(const QJsonObject &reply);
     // The text from the first "{" to the last "}", or the whole text when there is no such span.
     static QString extractJSONObject(const QString &text);
 
@@ -138,6 +145,7 @@ private:
     void printDiagnostics(const QString &label) const;
 
     QCoro::Task<Result<VisionAnalysisResult>> analyzeNow(QString filePath, CancellationToken token);
+    QCoro::Task<Result<QString>> runPromptNow(QString prompt, QString filePath, CancellationToken token);
 
     QCoro::Task<VoidResult> downloadNow(QString modelId);
     QCoro::Task<VoidResult> deleteNow(QString modelId);

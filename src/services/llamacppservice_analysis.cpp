@@ -108,6 +108,19 @@ QString LlamaCppService::extractJSONObject(const QString &text) {
     return text.mid(first, last - first + 1);
 }
 
+std::optional<QString> LlamaCppService::answerText(const QJsonObject &reply) {
+    const QJsonArray choices = reply.value(QStringLiteral("choices")).toArray();
+    if (!choices.isEmpty()) {
+        const QJsonValue message = choices.first().toObject().value(QStringLiteral("message"));
+        const QJsonValue text = message.toObject().value(QStringLiteral("content"));
+        if (message.isObject() && text.isString())
+            return text.toString();
+    }
+    if (reply.value(QStringLiteral("content")).isString())
+        return reply.value(QStringLiteral("content")).toString();
+    return std::nullopt;
+}
+
 LlamaCppService::ParsedResponse LlamaCppService::parseAnalysisResponse(const QByteArray &body) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
@@ -118,16 +131,7 @@ LlamaCppService::ParsedResponse LlamaCppService::parseAnalysisResponse(const QBy
             LlamaCppError::Kind::invalidResponse, QStringLiteral("Failed to parse response JSON"))};
     const QJsonObject root = document.object();
 
-    std::optional<QString> content;
-    const QJsonArray choices = root.value(QStringLiteral("choices")).toArray();
-    if (!choices.isEmpty()) {
-        const QJsonValue message = choices.first().toObject().value(QStringLiteral("message"));
-        const QJsonValue text = message.toObject().value(QStringLiteral("content"));
-        if (message.isObject() && text.isString())
-            content = text.toString();
-    }
-    if (!content && root.value(QStringLiteral("content")).isString())
-        content = root.value(QStringLiteral("content")).toString();
+    const std::optional<QString> content = answerText(root);
     if (!content)
         return ParsedResponse{LlamaCppError::fail<VisionAnalysisResult>(
             LlamaCppError::Kind::invalidResponse, QStringLiteral("No content in response"))};
@@ -259,6 +263,38 @@ QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString fi
     }
     printDiagnostics(QStringLiteral("Analysis failed after retries"));
     co_return Result<VisionAnalysisResult>::failure(lastError);
+}
+
+QCoro::Task<Result<QString>> LlamaCppService::runPromptNow(QString prompt, QString filePath,
+                                                           CancellationToken token) {
+    const VoidResult healthy = co_await ensureHealthyNow(QStringLiteral("prompt-start"), startHealthTimeout, token);
+    if (!healthy)
+        co_return Result<QString>::failure(healthy.error());
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return LlamaCppError::fail<QString>(LlamaCppError::Kind::analysisFailed,
+                                               QStringLiteral("Failed to load image"));
+    const PreparedVisionImage prepared = prepareVisionImage(file.readAll());
+    const QByteArray body = QJsonDocument(makeAnalysisRequestBody(prompt, QString::fromLatin1(prepared.bytes.toBase64()),
+                                                                   QStringLiteral("image/jpeg")))
+                                .toJson(QJsonDocument::Compact);
+    const QUrl endpoint = LoopbackHttp::url(serverPort(), QStringLiteral("/v1/chat/completions"));
+    const HttpReply reply =
+        co_await LoopbackHttp::postJson(endpoint, body, *m_environment.clock, requestTimeout, token);
+    if (reply.cancelled)
+        throw CancellationError();
+    if (!reply.status)
+        co_return Result<QString>::failure(reply.errorText);
+    const QString text = decodedUtf8(reply.body).value_or(QString());
+    if (!reply.isSuccess())
+        co_return LlamaCppError::fail<QString>(LlamaCppError::Kind::analysisFailed,
+                                               QStringLiteral("HTTP %1: %2").arg(*reply.status).arg(text));
+    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+    const std::optional<QString> answer = document.isObject() ? answerText(document.object()) : std::nullopt;
+    if (!answer)
+        co_return LlamaCppError::fail<QString>(LlamaCppError::Kind::invalidResponse,
+                                               QStringLiteral("No content in response"));
+    co_return *answer;
 }
 
 } // namespace tarvel

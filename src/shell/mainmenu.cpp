@@ -59,6 +59,8 @@ MainMenu::MainMenu(QMenuBar *bar, Sources sources, QObject *parent)
     QMenu *window = bar->addMenu(tr("&Window"));
     minimize = add(window, tr("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M));
     zoom = add(window, tr("Zoom"));
+    window->addSeparator();
+    promptPlayground = add(window, tr("Prompt Playground..."));
 
     QMenu *helpMenu = bar->addMenu(tr("&Help"));
     help = add(helpMenu, tr("Tarvel Help"), QKeySequence(Qt::Key_F1));

@@ -60,6 +60,7 @@ public:
     QAction *fullScreen;
     QAction *minimize;
     QAction *zoom;
+    QAction *promptPlayground; // the tool screen that tries vision prompts on an asset
     QAction *help;
     QAction *exportDiagnostics;
     QAction *checkForUpdate;

@@ -1,0 +1,175 @@
+#include "screens/playground/promptplaygroundview.h"
+#include "shell/modalcard.h"
+#include "shell/modalstack.h"
+#include "shell/screenpresenters.h"
+#include "design/appearance.h"
+#include "design/tarvelbutton.h"
+#include "design/tokencolors.h"
+#include "services/inferencetestenvironment.h"
+#include "services/llamacppservice.h"
+#include "support/imagefixtures.h"
+#include "support/pictureprobe.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tarvel;
+
+namespace {
+
+const QString identifier = QStringLiteral("TarvelPromptPlaygroundModal");
+
+// The playground as Window ▸ Prompt Playground... opens it, running prompts through a real vision service
+// against the stand-in llama-server.
+class PromptPlaygroundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.placeSmallVisionModel();
+        world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), QStringLiteral("qwen3-vl-2b-q4"));
+        ASSERT_TRUE(test::writeBytes(image, test::encoded(test::busyImage(QSize(640, 400)), "PNG")));
+        window.resize(1200, 800);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        modals = new ModalStack(&window);
+        presenters = std::make_unique<ScreenPresenters>(*modals);
+        presenters->setPromptPlaygroundScreen([this](std::function<void()> dismiss, const QString &) {
+            PromptPlaygroundView::Services services;
+            services.subject = [this] { return subject; };
+            services.runPrompt = [this](QString prompt, QString filePath) {
+                return service->runPrompt(std::move(prompt), std::move(filePath));
+            };
+            services.initialPrompt = LlamaCppService::analysisPrompt();
+            return new PromptPlaygroundView(std::move(services), std::move(dismiss));
+        });
+    }
+    void TearDown() override {
+        world.drive(service->stopServer());
+        presenters.reset();
+        delete modals;
+    }
+
+    PromptPlaygroundView *show() {
+        presenters->showPromptPlayground();
+        ModalCard *card = modals->card(identifier);
+        return card ? qobject_cast<PromptPlaygroundView *>(card->content()) : nullptr;
+    }
+
+    // Runs the prompt and moves the manual clock on until the answer or the error is shown.
+    void runToEnd(PromptPlaygroundView &view) {
+        bool finished = false;
+        QObject::connect(&view, &PromptPlaygroundView::runFinished, &view, [&finished] { finished = true; });
+        QTest::mouseClick(view.runButton(), Qt::LeftButton);
+        QElapsedTimer realTime;
+        realTime.start();
+        while (!finished && realTime.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+            world.clock().advance(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(finished) << "the run ended";
+    }
+
+    QJsonObject lastChatRequest() const {
+        QByteArray sent;
+        for (const auto &[path, body] : world.requests())
+            if (path == QLatin1String("POST /v1/chat/completions"))
+                sent = body;
+        return QJsonDocument::fromJson(sent).object();
+    }
+
+    test::InferenceTestEnvironment world;
+    QString image = world.path(QStringLiteral("screen.png"));
+    std::unique_ptr<LlamaCppService> service = std::make_unique<LlamaCppService>(world.environment());
+    std::optional<PromptPlaygroundView::Subject> subject = PromptPlaygroundView::Subject{QStringLiteral("Checkout"), image};
+    QWidget window;
+    ModalStack *modals = nullptr;
+    std::unique_ptr<ScreenPresenters> presenters;
+};
+
+TEST_F(PromptPlaygroundTest, run_sends_the_prompt_and_the_asset_to_the_local_server_and_shows_the_raw_answer) {
+    PromptPlaygroundView *view = show();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(modals->card(identifier)->panelRect().size(), QSize(1040, 680));
+    EXPECT_EQ(view->subjectText(), QStringLiteral("Checkout"));
+    EXPECT_EQ(view->promptEdit()->toPlainText(), LlamaCppService::analysisPrompt()) << "starts from the analysis prompt";
+    view->promptEdit()->setPlainText(QStringLiteral("Name the main colour."));
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*view));
+
+    EXPECT_TRUE(view->errorText().isEmpty()) << view->errorText().toStdString();
+    EXPECT_TRUE(view->answer().startsWith(QStringLiteral("```json\n{"))) << "shown as it came, fences and all";
+    const QJsonArray content =
+        lastChatRequest().value("messages").toArray().last().toObject().value("content").toArray();
+    EXPECT_EQ(content.last().toObject().value("text").toString(), QStringLiteral("Name the main colour."));
+    EXPECT_TRUE(content.first().toObject().value("image_url").toObject().value("url").toString().startsWith(
+        QStringLiteral("data:image/jpeg;base64,")));
+    ASSERT_FALSE(world.launches().isEmpty());
+    const QStringList launch = world.launches().last();
+    EXPECT_EQ(launch.value(launch.indexOf(QStringLiteral("--host")) + 1), QStringLiteral("127.0.0.1"));
+}
+
+TEST_F(PromptPlaygroundTest, a_failed_run_shows_its_error_and_no_answer) {
+    const struct {
+        const char *label;
+        const char *behaviour;
+        const char *error;
+    } cases[] = {
+        {"server refuses", "chat-status=400", "server replied"},
+        {"reply without an answer", "chat-not-json", "No content in response"},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.label);
+        world.setBehaviour(QString::fromLatin1(entry.behaviour));
+        PromptPlaygroundView *view = show();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(runToEnd(*view));
+        EXPECT_TRUE(view->answer().isEmpty());
+        EXPECT_FALSE(view->errorText().isEmpty());
+        EXPECT_TRUE(view->errorText().contains(QString::fromLatin1(entry.error))) << view->errorText().toStdString();
+        EXPECT_TRUE(view->runButton()->isEnabled()) << "it can be run again";
+        view->dismiss();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return modals->isEmpty(); }, 5000));
+        world.drive(service->stopServer());
+    }
+}
+
+TEST_F(PromptPlaygroundTest, without_a_selected_asset_run_waits_and_esc_closes) {
+    subject.reset();
+    PromptPlaygroundView *view = show();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->runButton()->isEnabled());
+    EXPECT_TRUE(view->subjectText().startsWith(QStringLiteral("Select an image")));
+    view->run();
+    EXPECT_FALSE(view->isRunning());
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return modals->isEmpty(); }, 5000));
+}
+
+TEST_F(PromptPlaygroundTest, the_screen_draws_in_light_and_dark) {
+    Appearance::shared().setStylesApplication(true);
+    PromptPlaygroundView *view = show();
+    ASSERT_NE(view, nullptr);
+    QTest::qWait(400);
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const QImage picture = window.grab().toImage();
+        EXPECT_TRUE(test::labelsFit(*view));
+        test::saveScreenshot(picture, dark ? QStringLiteral("playground-dark") : QStringLiteral("playground-light"));
+    }
+    Appearance::shared().setMode(AppearanceMode::light);
+    Appearance::shared().setStylesApplication(false);
+}
+
+} // namespace
