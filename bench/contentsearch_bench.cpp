@@ -12,15 +12,25 @@
 //
 // Each figure is the median of its rounds. No library is open: the manager's list is set directly and the
 // grid's cells ask for thumbnails that never come, so the figures are the content view's own work.
+//
+// Then the wait a user meets, over a real library of 100,000 assets with the content view and sidebar
+// open: from a keystroke in the search field to the grid's first paint of the new list, through the
+// toolbar's pause, the reload's quiet period, the pass and the paint. Three figures: the first keystroke
+// after the library opened (typed a second after the grid appeared, and at once), the first after an edit,
+// and a later keystroke. The work beyond the two fixed pauses is printed beside each.
 #include "benchsupport.h"
 
 #include "browser/content/assetfiltering.h"
 #include "browser/content/assettextindex.h"
+#include "contentworkspace.h"
 #include "gridbenchfixture.h"
+
+#include "browser/content/contenttoolbarview.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -193,6 +203,113 @@ void BM_ColorFilterPass(benchmark::State &state) {
     state.counters["matched"] = double(matched);
 }
 
+// The time of the grid's first paint that shows a list other than `before`.
+class GridPaintProbe final : public QObject {
+public:
+    GridPaintProbe(bench::ContentWorkspace &workspace, QList<Uuid> before)
+        : m_workspace(workspace)
+        , m_before(std::move(before)) {
+        workspace.grid().installEventFilter(this);
+    }
+    ~GridPaintProbe() override { m_workspace.grid().removeEventFilter(this); }
+
+    std::optional<std::chrono::steady_clock::time_point> paintedAt;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint && !paintedAt &&
+            m_workspace.content->filteredAssetIDs().constData() != m_before.constData())
+            paintedAt = std::chrono::steady_clock::now();
+        return false;
+    }
+
+private:
+    bench::ContentWorkspace &m_workspace;
+    QList<Uuid> m_before; // held, so that its storage is not reused by the next list
+};
+
+// The fixed pauses between a keystroke and the reload pass: the toolbar's and the pipeline's.
+constexpr double pausesMs = double(ContentToolbarView::searchDebounceInterval.count() +
+                                   ContentReloadPipeline::quietPeriod.count());
+
+// Types `text` as the toolbar hands it on (after its pause) and waits for the grid to paint the result.
+double keystrokeToScreen(bench::ContentWorkspace &workspace, const QString &text) {
+    GridPaintProbe probe(workspace, workspace.content->filteredAssetIDs());
+    const auto start = std::chrono::steady_clock::now();
+    QTimer::singleShot(ContentToolbarView::searchDebounceInterval, workspace.content,
+                       [&workspace, text] { workspace.content->setSearchText(text); });
+    QElapsedTimer waited;
+    waited.start();
+    while (!probe.paintedAt && waited.elapsed() < 60'000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return probe.paintedAt ? std::chrono::duration<double, std::milli>(*probe.paintedAt - start).count() : -1;
+}
+
+// Lets the window sit for `ms`, as a user does between looking and typing.
+void idle(int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The terms alternate between two sets of 100 assets (names numbered ...0001xx and ...0002xx).
+QString termOfRound(int round) {
+    return round % 2 ? QStringLiteral("0002") : QStringLiteral("0001");
+}
+
+void printKeystrokeFigure(const char *figure, const std::vector<double> &rounds) {
+    const double middle = bench::median(rounds);
+    std::printf("  %-44s median %8.1f ms, worst %8.1f ms; beyond the %.0f ms of pauses: %7.1f ms  (%zu rounds)\n",
+                figure, middle, *std::max_element(rounds.cbegin(), rounds.cend()), pausesMs, middle - pausesMs,
+                rounds.size());
+}
+
+void timeKeystrokesToScreen() {
+    constexpr int rounds = 5;
+    std::fprintf(stderr, "Opening the content view over a library of %d assets...\n", bench::largeLibraryAssetCount);
+    bench::ContentWorkspace workspace;
+    if (!workspace.make(bench::largeLibraryAssetCount)) {
+        std::fprintf(stderr, "contentsearch_bench could not open its library\n");
+        return;
+    }
+    LibraryManager &manager = *workspace.library.manager;
+    std::vector<double> afterOpenAtOnce, afterOpen, afterEdit, later;
+    for (int round = 0; round < rounds; ++round) {
+        const auto reopen = [&] {
+            workspace.content->setSearchText(QString());
+            workspace.settle();
+            blockingWait(manager.closeLibrary());
+            const bool opened = bool(blockingWait(manager.openLibrary(workspace.library.library), std::chrono::minutes(5)));
+            workspace.settle();
+            return opened;
+        };
+        if (!reopen())
+            return;
+        afterOpenAtOnce.push_back(keystrokeToScreen(workspace, termOfRound(round)));
+        if (!reopen())
+            return;
+        idle(1000);
+        afterOpen.push_back(keystrokeToScreen(workspace, termOfRound(round)));
+        workspace.settle();
+        later.push_back(keystrokeToScreen(workspace, termOfRound(round + 1)));
+        workspace.settle();
+        workspace.grid().toggleFavorite({workspace.library.ids.at(round)});
+        workspace.settle();
+        idle(1000);
+        afterEdit.push_back(keystrokeToScreen(workspace, termOfRound(round)));
+        workspace.settle();
+    }
+    std::printf("\nKeystroke to the grid's paint, %d assets, content view and sidebar open, load average %.1f:\n",
+                bench::largeLibraryAssetCount, bench::loadAverage());
+    printKeystrokeFigure("first keystroke, at once after the open", afterOpenAtOnce);
+    printKeystrokeFigure("first keystroke, a second after the open", afterOpen);
+    printKeystrokeFigure("first keystroke, a second after an edit", afterEdit);
+    printKeystrokeFigure("a later keystroke", later);
+    std::printf("Target: every keystroke under 100 ms beyond the pauses.\n");
+    blockingWait(manager.closeLibrary());
+}
+
 } // namespace
 
 BENCHMARK(BM_TextIndexBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -216,6 +333,8 @@ int main(int argc, char **argv) {
     std::printf("Targets: a search keystroke to the grid updated under 100 ms; a colour filter over %d palettes "
                 "under 50 ms.\n",
                 assetCount);
+    fixture = nullptr;
+    timeKeystrokesToScreen();
     benchmark::Shutdown();
     return 0;
 }

@@ -13,26 +13,15 @@
 // thread. Each figure is the median of its rounds, with the worst round and the load average printed
 // beside it. Libraries are built in /tmp and deleted at the end.
 #include "benchsupport.h"
-#include "largelibraryfixture.h"
+#include "contentworkspace.h"
 
-#include "browser/content/contentviewcontroller.h"
 #include "browser/grid/assetgridcontentview.h"
-#include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetgridview.h"
-#include "browser/grid/desktopservices.h"
-#include "browser/sidebar/sidebarservices.h"
-#include "browser/sidebar/sidebarviewcontroller.h"
-#include "library/soundplayer.h"
-#include "library/thumbnailcache.h"
-#include "library/thumbnailloader.h"
-#include "platform/userdefaults.h"
-#include "settings/appsettings.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHBoxLayout>
 #include <QImage>
 
 #include <algorithm>
@@ -54,75 +43,11 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-QString loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
-// A library with the main window's content view and sidebar open over it, 1440 × 900 on the offscreen
-// screen. The views observe the default notification centre, as in the application.
-class Workspace {
-public:
-    bool make(int assetCount) {
-        if (!library.make(assetCount))
-            return false;
-        LibraryManager &manager = *library.manager;
-        AssetGridServices gridServices{manager,
-                                       NotificationCenter::defaultCenter(),
-                                       cache,
-                                       loader,
-                                       SystemClock::instance(),
-                                       SoundPlayer::silent(),
-                                       DesktopServices::system(),
-                                       AssetGridPrompts::messageBoxes(),
-                                       nullptr,
-                                       {}};
-        content =
-            new ContentViewController(manager, SystemClock::instance(), defaults, gridServices, &window);
-        sidebar = new SidebarViewController(
-            SidebarServices{
-                manager, settings, SystemClock::instance(), SoundPlayer::silent(), nullptr, {}, {}},
-            &window);
-        auto *layout = new QHBoxLayout(&window);
-        layout->addWidget(sidebar);
-        layout->addWidget(content, 1);
-        window.resize(1440, 900);
-        window.show();
-        settle();
-        return content->gridView().assets().size() == assetCount;
-    }
-
-    // Lets the pending change notification, the reload it requests and the database writes run out.
-    void settle() {
-        QElapsedTimer waited;
-        waited.start();
-        do {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        } while ((library.manager->isAssetsDidChangePending() || content->reloadPipeline().isBusy()) &&
-                 waited.elapsed() < 60'000);
-        library.drain();
-    }
-
-    AssetGridContentView &grid() { return content->gridView().contentView(); }
-
-    QTemporaryDir folder;
-    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
-    AppSettings settings{defaults};
-    bench::LargeLibraryFixture library{NotificationCenter::defaultCenter()};
-    ThumbnailCache cache;
-    ThumbnailLoader loader{cache};
-    QWidget window;
-    ContentViewController *content = nullptr;
-    SidebarViewController *sidebar = nullptr;
-};
-
-Workspace *workspace = nullptr; // the one the running benchmark drives
+bench::ContentWorkspace *workspace = nullptr; // the one the running benchmark drives
 
 // A workspace over a library of `assetCount` assets; the process ends when it cannot be made.
-std::unique_ptr<Workspace> makeWorkspace(int assetCount) {
-    auto made = std::make_unique<Workspace>();
+std::unique_ptr<bench::ContentWorkspace> makeWorkspace(int assetCount) {
+    auto made = std::make_unique<bench::ContentWorkspace>();
     if (!made->make(assetCount)) {
         std::fprintf(stderr, "libraryedits_bench could not open its library of %d assets\n", assetCount);
         std::exit(1);
@@ -132,7 +57,7 @@ std::unique_ptr<Workspace> makeWorkspace(int assetCount) {
 
 // The large library is made when the first benchmark that needs it runs, after the empty one is gone:
 // the views of one would otherwise follow the other's notifications too.
-std::unique_ptr<Workspace> largeWorkspace;
+std::unique_ptr<bench::ContentWorkspace> largeWorkspace;
 
 void useLargeWorkspace() {
     if (!largeWorkspace)
@@ -233,7 +158,7 @@ void timeImports(benchmark::State &state, const std::string &figure) {
 }
 
 void BM_ImportIntoEmptyLibrary(benchmark::State &state) {
-    const std::unique_ptr<Workspace> empty = makeWorkspace(0);
+    const std::unique_ptr<bench::ContentWorkspace> empty = makeWorkspace(0);
     workspace = empty.get();
     timeImports(state, "import, empty library");
     blockingWait(empty->library.manager->closeLibrary());
@@ -259,14 +184,14 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const QString loadBefore = loadAverage();
+    const double loadBefore = bench::loadAverage();
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\nMain-thread figures with the content view, grid and sidebar open, %d assets:\n",
                 bench::largeLibraryAssetCount);
     for (const auto &[figure, rounds] : roundsMs)
         std::printf("  %-24s median %8.2f ms, worst %8.2f ms  (%zu rounds)\n", figure.c_str(),
                     bench::median(rounds), *std::max_element(rounds.cbegin(), rounds.cend()), rounds.size());
-    std::printf("Load average before: %s, after: %s\n", qPrintable(loadBefore), qPrintable(loadAverage()));
+    std::printf("Load average before: %.1f, after: %.1f\n", loadBefore, bench::loadAverage());
     std::printf(
         "Targets: a favourite toggle, a rename and a tag add each under 2 ms; an import into the large "
         "library under 50 ms more than into the empty one.\n");

@@ -5,7 +5,7 @@
 #include "model/webcapturebase64.h"
 #include "platform/console.h"
 #include "platform/fileio.h"
-#include "platform/serialthreadpool.h"
+#include "platform/threadpools.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>

@@ -6,7 +6,7 @@
 #include "platform/console.h"
 #include "platform/fileio.h"
 #include "platform/notificationcenter.h"
-#include "platform/serialthreadpool.h"
+#include "platform/threadpools.h"
 #include "platform/taskhandle.h"
 #include "services/captureimporttarget.h"
 

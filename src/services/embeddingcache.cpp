@@ -1,5 +1,7 @@
 #include "services/embeddingcache.h"
 
+#include "platform/threadpools.h"
+
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtEndian>
@@ -53,11 +55,7 @@ QByteArray bytesOf(const EmbeddingVector &vector) {
 
 QThreadPool &searchPool() {
     // Its own pool, so a scan never waits behind thumbnail decodes on the global one.
-    static QThreadPool *pool = [] {
-        auto *created = new QThreadPool;
-        created->setMaxThreadCount(QThread::idealThreadCount());
-        return created;
-    }();
+    static QThreadPool *pool = newThreadPool(QStringLiteral("Embedding search"), QThread::idealThreadCount());
     return *pool;
 }
 

@@ -2,11 +2,24 @@
 
 #include "browser/content/assettextindex.h"
 #include "platform/clock.h"
+#include "platform/threadpools.h"
 
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace tarvel {
+
+namespace {
+
+// The reload passes' own threads: a pass is what the user waits for after a keystroke, so it must not
+// queue behind the search ranking's blocks or the thumbnail work on the global pool.
+QThreadPool &reloadPool() {
+    static QThreadPool *pool = newThreadPool(QStringLiteral("Content reload"), QThread::idealThreadCount());
+    return *pool;
+}
+
+} // namespace
 
 ContentReloadPipeline::ContentReloadPipeline(Clock &clock, MakeSnapshot makeSnapshot, Apply apply, QObject *parent)
     : QObject(parent)
@@ -52,7 +65,7 @@ void ContentReloadPipeline::startReload() {
                 indexTextsInBackground(std::move(unindexed));
         }
     });
-    watcher->setFuture(QtConcurrent::run([snapshot, cache = m_cache] {
+    watcher->setFuture(QtConcurrent::run(&reloadPool(), [snapshot, cache = m_cache] {
         return assetfiltering::filterReloadSnapshot(*snapshot, cache);
     }));
 }

@@ -341,10 +341,10 @@ AssetReloadSnapshot ContentViewController::makeSnapshot() const {
     if (snapshot.hasOpenLibrary && !m_semanticSearchResultIDs.isEmpty()) {
         QHash<Uuid, qsizetype> positions;
         for (qsizetype index = 0; index < snapshot.assets.size(); ++index)
-            positions.insert(snapshot.assets[index].id, index);
+            positions.insert(snapshot.assets.at(index).id, index);
         for (const Uuid &id : m_semanticSearchResultIDs) {
             if (const auto found = positions.constFind(id); found != positions.cend())
-                snapshot.semanticSearchResults.append(snapshot.assets[*found]);
+                snapshot.semanticSearchResults.append(snapshot.assets.at(*found));
         }
     }
     return snapshot;
