@@ -1,7 +1,8 @@
 // The inline preview opened on a 12-megapixel camera JPEG: from showing the asset to the first sharp
 // frame painted (the thumbnail shows at once; the file is decoded off the main thread at the size the
 // view draws it), beside the reference of decoding the same JPEG whole with QImageReader alone. Each
-// round starts with empty caches.
+// round starts with empty caches; the rounds follow the references, once the newly opened library has
+// settled (measured first, they paid for its start-up work in the background).
 #include "benchsupport.h"
 #include "largelibraryfixture.h"
 
@@ -60,7 +61,7 @@ int main(int argc, char **argv) {
     QCoreApplication::processEvents();
 
     QSize drawnPixels;
-    const bench::RoundTimes preview = bench::timeRounds(rounds, [&] {
+    const auto openPreview = [&] {
         view.clearContent();
         cache.removeAll();
         view.showAsset(asset);
@@ -73,19 +74,21 @@ int main(int argc, char **argv) {
         waiting.exec();
         view.imageView().repaint(); // the first sharp frame, painted
         drawnPixels = view.currentPicture().image.size();
-    });
+    };
+    openPreview(); // a first opening outside the rounds: it tells the size the view decodes at
+
     QImage reference;
     const bench::RoundTimes whole = bench::timeRounds(rounds, [&] {
         QImageReader reader(path);
         reference = reader.read();
     });
-
     const int fitted = std::max(drawnPixels.width(), drawnPixels.height());
     const bench::RoundTimes reduced = bench::timeRounds(rounds, [&] { (void)ImageDecoder::decode(path, fitted); });
     // The same decode on a pool thread, waited for: what the hand-off to a worker costs on this machine now.
     const bench::RoundTimes pooled = bench::timeRounds(rounds, [&] {
         QtConcurrent::run([&path, fitted] { return ImageDecoder::decode(path, fitted).ok(); }).waitForFinished();
     });
+    const bench::RoundTimes preview = bench::timeRounds(rounds, openPreview);
 
     std::printf("12-megapixel JPEG (%dx%d), preview of %dx%d, %d rounds, load average %.2f\n", reference.width(),
                 reference.height(), view.width(), view.height(), rounds, bench::loadAverage());
