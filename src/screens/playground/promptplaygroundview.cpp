@@ -2,10 +2,12 @@
 
 #include "screens/playground/promptplaygroundview.h"
 
+#include "browser/grid/overlayscrollbar.h"
 #include "design/design.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
 #include "design/tokenlabel.h"
+#include "platform/systemclock.h"
 #include "shell/modalsurface.h"
 
 #include <QFontDatabase>
@@ -52,6 +54,8 @@ QWidget *textArea(bool readOnly, QPlainTextEdit *&edit, QWidget *parent) {
     edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     edit->setFrameShape(QFrame::NoFrame);
     edit->setTabChangesFocus(true);
+    // The grid's floating scroller: token colours in light and dark, where Fusion's bar stays light.
+    edit->setVerticalScrollBar(new OverlayScrollBar(SystemClock::instance(), edit));
     // The text takes the token colours, again at each change of appearance; the frame's fill shows through.
     const auto applyColors = [edit] {
         QPalette palette = edit->palette();
