@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -140,7 +141,9 @@ void BM_CenterScoresAlone(benchmark::State &state) {
         const QList<ScoredAsset> similar = QCoro::waitFor(fixture->embeddings->similarAssets(center.id, 200, 0.2f));
         QElapsedTimer timer;
         timer.start();
+        const std::clock_t cpuStart = std::clock();
         benchmark::DoNotOptimize(graphconnections::centerConnections(assets, center, similar, 4));
+        roundsMs["centre scores, CPU of all threads"].push_back(double(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC);
         record(state, "centre scores alone", timer.nsecsElapsed() / 1e6);
     }
 }
@@ -215,7 +218,9 @@ void BM_PanFrame300Nodes(benchmark::State &state) {
     QApplication::sendEvent(&graph, &press);
     int step = 0;
     for (auto _ : state) {
-        pointer += QPointF((step++ / 20) % 2 ? -3 : 3, 2 * ((step / 10) % 2 ? -1 : 1));
+        // A slow zigzag: 20 frames one way, then back.
+        pointer += QPointF((step / 20) % 2 ? -3 : 3, (step / 10) % 2 ? -2 : 2);
+        ++step;
         QElapsedTimer timer;
         timer.start();
         QMouseEvent move(QEvent::MouseMove, pointer, graph.mapToGlobal(pointer), Qt::NoButton, Qt::LeftButton,

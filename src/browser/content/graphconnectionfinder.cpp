@@ -40,11 +40,27 @@ template <typename Visit> void forEachKeyword(const Asset &asset, Visit visit) {
         offer(component);
 }
 
+// One character lower-cased; ASCII without the Unicode tables, since analysis words mostly are.
+QChar lowered(QChar character) {
+    const char16_t code = character.unicode();
+    if (code < 128)
+        return QChar(code >= u'A' && code <= u'Z' ? char16_t(code + 32) : code);
+    return character.toLower();
+}
+
 // The word lower-cased one character at a time into `out`, which keeps its storage between calls.
 void lowerInto(QStringView word, QString &out) {
     out.resize(word.size());
     for (qsizetype i = 0; i < word.size(); ++i)
-        out[i] = word[i].toLower();
+        out[i] = lowered(word[i]);
+}
+
+// A hash of the word as lower-cased, computed without writing it out (FNV-1a over the UTF-16 units).
+quint64 loweredHash(QStringView word) {
+    quint64 hash = 14695981039346656037ull;
+    for (const QChar character : word)
+        hash = (hash ^ lowered(character).unicode()) * 1099511628211ull;
+    return hash;
 }
 
 bool isCandidate(const Asset &asset, const Uuid &centerID) { return !asset.isInTrash && asset.id != centerID; }
@@ -62,42 +78,59 @@ bool admit(const Asset &asset, QSet<QString> &seenKeys) {
 
 float clampedSimilarity(double score) { return float(std::clamp(score, 0.0, 1.0)); }
 
-// Counts an asset's analysis words that a reference set holds, each once, without allocating per word:
-// the reference is indexed, and only words of a length it has are lower-cased, into one reused buffer.
-// The centre's pass runs it over every asset of the library.
+// Counts an asset's analysis words that a reference set holds, each once, without allocating or writing
+// per word: a word is compared only when its length and its lower-cased hash match a reference word. The
+// centre's pass runs it over every asset of the library.
 class KeywordMatcher {
 public:
     explicit KeywordMatcher(const QSet<QString> &reference) {
         for (const QString &word : reference) {
-            m_index.insert(word, int(m_index.size()));
+            m_words.append({word, loweredHash(word)});
             m_lengths |= lengthBit(word.size());
         }
     }
-    bool isEmpty() const { return m_index.isEmpty(); }
+    bool isEmpty() const { return m_words.isEmpty(); }
 
-    // `buffer` is the caller's scratch space, one per thread.
-    int sharedCount(const Asset &asset, QString &buffer) const {
-        if (m_index.isEmpty())
+    int sharedCount(const Asset &asset) const {
+        if (m_words.isEmpty())
             return 0;
-        QVarLengthArray<bool, 64> seen(m_index.size(), false);
+        QVarLengthArray<bool, 64> seen(m_words.size(), false);
         int count = 0;
         forEachKeyword(asset, [&](QStringView word) {
             if (!(m_lengths & lengthBit(word.size())))
                 return;
-            lowerInto(word, buffer);
-            if (const auto found = m_index.constFind(buffer); found != m_index.cend() && !seen[*found]) {
-                seen[*found] = true;
-                ++count;
+            const quint64 hash = loweredHash(word);
+            for (qsizetype index = 0; index < m_words.size(); ++index) {
+                const Word &candidate = m_words[index];
+                if (candidate.hash == hash && !seen[index] && matches(word, candidate.text)) {
+                    seen[index] = true;
+                    ++count;
+                    return;
+                }
             }
         });
         return count;
     }
 
 private:
+    struct Word {
+        QString text; // lower-cased
+        quint64 hash = 0;
+    };
+
     // One bit per word length, lengths of 63 and more sharing the last: a test without hashing.
     static quint64 lengthBit(qsizetype length) { return quint64(1) << std::min<qsizetype>(length, 63); }
+    static bool matches(QStringView word, const QString &lower) {
+        if (word.size() != lower.size())
+            return false;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (lowered(word[i]) != lower[i])
+                return false;
+        }
+        return true;
+    }
 
-    QHash<QString, int> m_index;
+    QList<Word> m_words;
     quint64 m_lengths = 0;
 };
 
@@ -126,8 +159,7 @@ QSet<QString> keywords(const Asset &asset) {
 }
 
 int sharedKeywordCount(const Asset &asset, const QSet<QString> &reference) {
-    QString buffer;
-    return KeywordMatcher(reference).sharedCount(asset, buffer);
+    return KeywordMatcher(reference).sharedCount(asset);
 }
 
 int sharedTagCount(const Asset &asset, const QSet<Uuid> &reference) {
@@ -175,7 +207,6 @@ QList<GraphConnection> centerConnections(const QList<Asset> &assets, const Asset
     for (qsizetype begin = 0; begin < assets.size(); begin += sliceSize)
         slices.append({begin, std::min(assets.size(), begin + sliceSize), {}, false});
     QtConcurrent::blockingMap(slices, [&](Slice &slice) {
-        QString buffer;
         for (qsizetype index = slice.begin; index < slice.end; ++index) {
             const Asset &asset = assets[index];
             if (!isCandidate(asset, center.id))
@@ -184,7 +215,7 @@ QList<GraphConnection> centerConnections(const QList<Asset> &assets, const Asset
             double score = scores.value(asset.id, 0);
             if (hasFallback) {
                 const double fallback = centerTagWeight * sharedTagCount(asset, centerTags) +
-                                        centerKeywordWeight * centerWords.sharedCount(asset, buffer);
+                                        centerKeywordWeight * centerWords.sharedCount(asset);
                 score = std::max(score, fallback);
             }
             if (score > 0)
@@ -272,14 +303,13 @@ QList<GraphConnection> expansionConnections(const QList<Asset> &assets, const Uu
         return taken;
     const QSet<Uuid> nodeTags(node->tagIDs.cbegin(), node->tagIDs.cend());
     const KeywordMatcher nodeWords(keywords(*node));
-    QString buffer;
     for (const Asset &asset : assets) {
         if (taken.size() >= limit)
             break;
         if (!isNew(asset) || !admit(asset, seenKeys))
             continue;
         const double score = fillerSimilarity + expansionTagWeight * sharedTagCount(asset, nodeTags) +
-                             expansionKeywordWeight * nodeWords.sharedCount(asset, buffer);
+                             expansionKeywordWeight * nodeWords.sharedCount(asset);
         take(asset, std::clamp(score, expansionMinimumScore, expansionMaximumScore));
     }
     return taken;
