@@ -67,8 +67,16 @@ AISettingsScreenTest::AISettingsScreenTest() {
     panel->setScreen([this](const SettingsScreenRequest &request) {
         SettingsPages pages = applicationSettingsPages(pageServices());
         addAISettingsPage(pages, aiServices());
+        addAboutPage(pages, {remoteConfig, clock, QStringLiteral("1.0"), QStringLiteral("1"), {}, [](const QUrl &) {},
+                             [this](const QString &text) { copiedTexts.append(text); }});
         return new SettingsModal(request, {*appSettings, *manager, notifications, clock, std::move(pages)});
     });
+}
+
+AISettingsScreenTest::~AISettingsScreenTest() {
+    // The pages go before the remote configuration and the logger they follow.
+    panel->tearDown();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 AISettingsServices AISettingsScreenTest::aiServices() {

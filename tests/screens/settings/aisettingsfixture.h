@@ -5,7 +5,9 @@
 #include "screens/settings/settingsscreenfixture.h"
 #include "library/soundplayer.h"
 #include "services/inferencetestenvironment.h"
+#include "services/filelogger.h"
 #include "services/llamacppservice.h"
+#include "services/remoteconfigservice.h"
 #include "services/loopbackfileserver.h"
 #include "services/textembeddingservice.h"
 
@@ -52,15 +54,20 @@ protected:
     AISettingsTest();
 };
 
-// The tab as the user reaches it: the settings panel over the main window, with the AI & Search and About
-// pages over the world above; delete confirmations go to the window's modal stack.
+// The tabs as the user reaches them: the settings panel over the main window, with the AI & Search page over
+// the world above (delete confirmations go to the window's modal stack) and the About page over a remote
+// configuration of its own and a clipboard that notes what it is given.
 class AISettingsScreenTest : public InferenceWorld, public SettingsScreenTest {
 protected:
     AISettingsScreenTest();
+    ~AISettingsScreenTest() override;
 
     AISettingsTab &openAITab();
     AISettingsServices aiServices();
 
+    FileLogger logger{root.filePath(QStringLiteral("Logs")), clock};
+    RemoteConfigService remoteConfig{{*defaults, notifications, logger, QUrl(QStringLiteral("http://127.0.0.1:1/"))}};
+    QStringList copiedTexts; // what the About page put on the clipboard
     int visionModelRequiredShown = 0;
     bool hasMainWindow = true; // false: the tab shows its own error line instead of the notice
 };

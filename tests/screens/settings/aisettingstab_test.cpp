@@ -1,5 +1,8 @@
 #include "screens/settings/aisettingsfixture.h"
 
+#include "screens/settings/aboutsettingsrow.h"
+#include "screens/settings/aboutsettingstab.h"
+
 #include "design/appiconbutton.h"
 #include "design/confirmationmodal.h"
 #include "design/tarvelbutton.h"
@@ -335,6 +338,31 @@ TEST_F(AISettingsTabTest, no_library_open_shows_the_models_without_rows) {
     EXPECT_TRUE(tab.taggingRow()->isHidden());
     EXPECT_TRUE(tab.embeddingsRow()->isHidden());
     lookAt(QStringLiteral("ai-search-no-library"));
+}
+
+} // namespace
+
+namespace {
+
+using AboutPageTest = test::AISettingsScreenTest;
+
+TEST_F(AboutPageTest, the_about_page_is_built_afresh_each_time_its_tab_is_selected) {
+    SettingsModal &modal = openSettings(SettingsTab::about);
+    auto *about = page<AboutSettingsTab>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->updateCard()->isHidden());
+    remoteConfig.latestVersion.set(QStringLiteral("1.1"));
+    EXPECT_FALSE(about->updateCard()->isHidden());
+    QTest::mouseClick(about->emailRow(), Qt::LeftButton);
+    EXPECT_EQ(copiedTexts, QStringList{MakerContact::email});
+    EXPECT_TRUE(about->emailRow()->isCopied());
+
+    modal.selectTab(SettingsTab::general);
+    modal.selectTab(SettingsTab::about);
+    about = page<AboutSettingsTab>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(about->emailRow()->isCopied());
+    lookAt(QStringLiteral("about-tab"));
 }
 
 } // namespace
