@@ -8,6 +8,7 @@
 #include "platform/blockingwait.h"
 #include "storage/folderurl.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -54,6 +55,13 @@ protected:
     }
 
     static bool waitUntil(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 5000); }
+
+    // A key pressed as the user presses it: to the widget that has the keyboard focus.
+    static void press(int key) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key(key));
+    }
 
     QWidget window;
     ModalStack *modals = nullptr;

@@ -46,12 +46,6 @@ protected:
         return card ? qobject_cast<ManageTagsSheet *>(card->content()) : nullptr;
     }
 
-    static void press(int key) {
-        QWidget *focused = QApplication::focusWidget();
-        ASSERT_NE(focused, nullptr);
-        QTest::keyClick(focused, Qt::Key(key));
-    }
-
     static void type(ManageTagRowView *row, const QString &text) {
         ASSERT_NE(row, nullptr);
         ASSERT_NE(row->nameField(), nullptr);

@@ -63,12 +63,6 @@ protected:
         return card ? qobject_cast<ThumbnailSettingsSheet *>(card->content()) : nullptr;
     }
 
-    static void press(int key) {
-        QWidget *focused = QApplication::focusWidget();
-        ASSERT_NE(focused, nullptr);
-        QTest::keyClick(focused, Qt::Key(key));
-    }
-
     bool closed() { return waitUntil([&] { return modals->isEmpty(); }); }
 
     RecordingSounds sounds;
