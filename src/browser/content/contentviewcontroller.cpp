@@ -144,7 +144,10 @@ void ContentViewController::handleLibraryDidOpen() {
 }
 
 void ContentViewController::handleLibraryDidClose() {
-    m_similarityGraph->exitGraphPreviewMode(false); // its assets and thumbnails are gone
+    // Their assets and files are gone; a preview left open would also keep taking the arrows and Space
+    // from the library-setup screen.
+    exitPreviewMode();
+    m_similarityGraph->exitGraphPreviewMode(false);
     m_currentItem = SidebarItem::all();
     m_filteredAssetIDs.clear();
     m_semanticSearchResultIDs.clear();

@@ -5,6 +5,8 @@
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/preview/previewcontentview.h"
 #include "design/tokenslider.h"
+#include "library/librarynotification.h"
+#include "platform/notificationcenter.h"
 
 #include <QScrollBar>
 
@@ -153,6 +155,23 @@ TEST_F(InlinePreviewTest, esc_closes_and_the_grid_comes_back_with_its_scroll_pos
     finishFade();
     EXPECT_EQ(grid.selectedAssetIDs(), QSet<Uuid>{order[12]});
     EXPECT_EQ(grid.verticalScrollBar()->value(), scroll);
+}
+
+TEST_F(InlinePreviewTest, closing_the_library_closes_the_preview_and_its_key_monitor) {
+    const Asset shown = addAsset("Shown", QSize(320, 200));
+    showController();
+    controller->enterPreviewMode(shown.id, PreviewOrigin::grid);
+    finishFade();
+    QPointer<PreviewContentView> view = controller->previewContentView();
+    closeLibrary();
+    // The application's manager posts on the default center; this fixture's posts on its own.
+    NotificationCenter::defaultCenter().post(LibraryNotification::libraryDidClose);
+    EXPECT_FALSE(controller->isPreviewMode());
+    EXPECT_FALSE(controller->toolbarView().isPreviewMode());
+    finishFade();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->previewContentView(), nullptr);
+    EXPECT_TRUE(!view || !view->hasEventMonitors());
 }
 
 TEST_F(InlinePreviewTest, a_window_resize_while_previewing_resizes_the_preview_and_the_hidden_grid) {
