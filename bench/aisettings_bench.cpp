@@ -10,6 +10,7 @@
 // with the worst round and the load average beside them.
 #include "benchsupport.h"
 #include "largelibraryfixture.h"
+#include "settingsbenchpages.h"
 
 #include "library/soundplayer.h"
 #include "platform/systemclock.h"
@@ -75,7 +76,8 @@ void BM_SwitchToAISettings(benchmark::State &state) {
     LlamaCppService visionService(environment);
     TextEmbeddingService embeddingService(environment);
 
-    SettingsPages pages = applicationSettingsPages(SettingsPageServices{});
+    Observable<QString> extensionLink;
+    SettingsPages pages = bench::settingsBenchPages(*library.manager, library.store(), notifications, extensionLink);
     addAISettingsPage(pages, {visionService, embeddingService, *library.manager, notifications, SoundPlayer::silent(),
                               appSettings, {}, {}});
     SettingsModal modal(SettingsScreenRequest{}, {appSettings, *library.manager, notifications,
