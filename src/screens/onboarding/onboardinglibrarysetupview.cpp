@@ -208,7 +208,10 @@ QWidget *OnboardingLibrarySetupView::buildCard() {
     locationRow->setSpacing(8);
     auto *locationTexts = new QVBoxLayout;
     locationTexts->setSpacing(2);
-    locationTexts->addWidget(new TokenLabel(tr("Location"), fonts::system(12, QFont::Medium), colors::contentStrong(), card));
+    // Titled like the name field above it.
+    const int labelSize = tarvelTextFieldMetrics(TarvelTextFieldSize::medium).labelFontSize;
+    locationTexts->addWidget(
+        new TokenLabel(tr("Location"), fonts::system(labelSize, QFont::Medium), colors::contentStrong(), card));
     auto *pathLine = new PathLine(card);
     pathLine->setPath(m_location);
     m_locationLine = pathLine;
