@@ -34,7 +34,7 @@ PreviewContentView::PreviewContentView(AssetGridServices &services, QWidget *par
     , m_containerView(new QWidget)
     , m_imageView(new PreviewImageView(m_containerView))
     , m_errorLabel(new QLabel(this))
-    , m_playButton(new AppIconButton(QStringLiteral("play.fill"), QString(), AppIconButtonVariant::hudGlass,
+    , m_playButton(new AppIconButton(QStringLiteral("play.fill"), QString(), AppIconButtonVariant::secondary,
                                      AppIconButtonSize::large, this))
     , m_imageLoader(new PreviewImageLoader(services, this)) {
     setObjectName(QStringLiteral("PreviewContentView"));
