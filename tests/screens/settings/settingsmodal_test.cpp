@@ -5,9 +5,12 @@
 #include "screens/settings/settingstabbutton.h"
 #include "screens/settings/workinglibrarysettings.h"
 #include "library/librarynotification.h"
+#include "shell/modalcard.h"
 #include "shell/modaloverlay.h"
+#include "shell/modalstack.h"
 #include "support/qtprinters.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -130,4 +133,19 @@ TEST_F(SettingsModalTest, the_tab_icons_are_asked_by_appearance_and_state) {
               (QStringList{"dark_config_active", "dark_config_hover", "dark_config_default"}));
     EXPECT_EQ(SettingsTabButton::iconCandidates(SettingsTab::webCapture, false, false),
               (QStringList{"light_extension_default", "light_extension_hover", "light_extension_default"}));
+}
+
+TEST_F(SettingsModalTest, esc_in_a_confirmation_over_the_panel_closes_only_the_confirmation) {
+    openLibrary(QStringLiteral("Kept"));
+    openSettings(SettingsTab::library);
+    libraryActions->confirmDeleteLibrary(library, 0);
+    ModalCard *confirmation = window->modalStack().card(QStringLiteral("TarvelDeleteLibraryConfirm"));
+    ASSERT_NE(confirmation, nullptr);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(confirmation->isAncestorOf(focused)) << "the confirmation holds the focus";
+    QTest::keyClick(focused, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !window->modalStack().card(QStringLiteral("TarvelDeleteLibraryConfirm")); }));
+    EXPECT_TRUE(panel->isOpen() && !panel->overlay()->isClosing());
+    EXPECT_EQ(store->recentLibraries().size(), 1);
 }
