@@ -6,6 +6,7 @@
 #include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetgridview.h"
+#include "browser/inspector/inspectorviewcontroller.h"
 #include "browser/sidebar/sidebarviewcontroller.h"
 #include "design/appearance.h"
 #include "design/designsystem.h"
@@ -80,9 +81,14 @@ void reconcileCaptureBridge(CaptureBridgeService &bridge, const AppSettings &set
 ContentSplitViewController &installContent(MainWindow &window, LibraryManager &library, Clock &clock,
                                            AssetGridPrompts &prompts, QUndoStack &undoStack, LibraryStore &store,
                                            AppSettings &settings) {
-    auto *content = new ContentSplitViewController(
-        library, clock, UserDefaults::standard(),
-        AssetGridServices::application(library, prompts, &undoStack, SoundManager::shared()));
+    const AssetGridServices services =
+        AssetGridServices::application(library, prompts, &undoStack, SoundManager::shared());
+    auto *content = new ContentSplitViewController(library, clock, UserDefaults::standard(), services);
+    // The inspector shows the grid's selection; nothing answers "explore similar" or "view in full" yet,
+    // so their buttons stay disabled.
+    auto *inspector = new InspectorViewController(services);
+    inspector->followGridSelection(content->gridViewController().gridView());
+    content->setInspectorView(inspector);
     content->gridViewController().setLibrarySetupScreenFactory(
         [&store](std::function<void(const Library &)> onLibraryReady) {
             return new OnboardingLibrarySetupView(store, OnboardingLibrarySetupView::desktopChoosers(),

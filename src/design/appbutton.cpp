@@ -79,6 +79,11 @@ AppButton::~AppButton() {
     delete m_badge;
 }
 
+void AppButton::setVariant(AppButtonVariant variant) {
+    m_variant = variant;
+    update();
+}
+
 void AppButton::setTitle(const QString &title) {
     m_title = title;
     contentChanged();

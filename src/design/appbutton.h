@@ -43,6 +43,7 @@ public:
     ~AppButton() override;
 
     AppButtonVariant variant() const { return m_variant; }
+    void setVariant(AppButtonVariant variant);
     AppButtonSize buttonSize() const { return m_size; }
     QString title() const { return m_title; }
     void setTitle(const QString &title);

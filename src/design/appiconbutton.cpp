@@ -107,6 +107,11 @@ void AppIconButton::setDisableHoverIconChange(bool disable) {
     m_disableHoverIconChange = disable;
 }
 
+void AppIconButton::setIconTransform(const AppIconButtonIconTransform &transform) {
+    m_iconTransform = transform;
+    update();
+}
+
 QString AppIconButton::pdfIconResourceName() const {
     if (m_pdfIconName.isEmpty())
         return {};
@@ -149,8 +154,9 @@ void AppIconButton::paintEvent(QPaintEvent *) {
     // The state colours are made for quiet fills; on the primary fill the icon takes the tint.
     if (m_variant == AppIconButtonVariant::primary)
         icon->color.reset();
-    const double side = metrics.iconSize;
-    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
+    const double side = metrics.iconSize * m_iconTransform.scale;
+    const QRectF box((width() - side) / 2, (height() - side) / 2 + m_iconTransform.offsetY, side, side);
+    painter.setOpacity(m_iconTransform.opacity);
     icons.paint(painter, box, *icon, tint(m_variant, hovered, isEnabled()).resolve());
 }
 

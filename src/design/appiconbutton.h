@@ -16,6 +16,15 @@ struct AppIconButtonMetrics {
 
 AppIconButtonMetrics appIconButtonMetrics(AppIconButtonSize size);
 
+// How the icon is drawn while its owner animates it (a pulse, a swap of icons): scaled about the
+// icon's centre, faded, and moved down by `offsetY` pixels. The fill is not affected.
+struct AppIconButtonIconTransform {
+    double scale = 1;
+    double opacity = 1;
+    double offsetY = 0;
+    bool operator==(const AppIconButtonIconTransform &) const = default;
+};
+
 // The round icon-only button of the toolbar, the sidebar and the inspector. One icon, tried in this
 // order: a state-aware base name (`pdfIconName`: "close" → "dark_close_hover"), a template icon by
 // symbol name, nothing. The click fires on mouse-down. A disabled button keeps full opacity, shows its
@@ -37,6 +46,8 @@ public:
     bool isActive() const { return m_active; }
     // Keeps the state-aware icon at "default" whatever hover and active say; applies at the next repaint.
     void setDisableHoverIconChange(bool disable);
+    void setIconTransform(const AppIconButtonIconTransform &transform);
+    const AppIconButtonIconTransform &iconTransform() const { return m_iconTransform; }
 
     // The state-aware icon name asked for now, empty without a base name.
     QString pdfIconResourceName() const;
@@ -55,6 +66,7 @@ private:
     QString m_pdfIconName;
     bool m_active = false;
     bool m_disableHoverIconChange = false;
+    AppIconButtonIconTransform m_iconTransform;
 };
 
 } // namespace tarvel

@@ -20,6 +20,13 @@ qsizetype indexOfAsset(const QList<Asset> &assets, const Uuid &id) {
     return found == assets.cend() ? -1 : found - assets.cbegin();
 }
 
+std::optional<Asset> assetWithID(const QList<Asset> &assets, const Uuid &id) {
+    const qsizetype position = indexOfAsset(assets, id);
+    if (position < 0)
+        return std::nullopt;
+    return assets[position];
+}
+
 QList<qsizetype> positionsOfAssets(const QList<Asset> &assets, const QList<Uuid> &ids) {
     QList<qsizetype> positions;
     positions.reserve(ids.size());

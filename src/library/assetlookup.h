@@ -16,6 +16,9 @@ namespace tarvel {
 // The position of the first asset with the id, or -1.
 qsizetype indexOfAsset(const QList<Asset> &assets, const Uuid &id);
 
+// A copy of the first asset with the id, or none.
+std::optional<Asset> assetWithID(const QList<Asset> &assets, const Uuid &id);
+
 // The positions of the assets with these ids, in the order of `ids`; ids that match no asset (and repeats
 // of an id) are left out. Costs one pass over the list whatever the number of ids, and for a few ids no
 // hashing at all, so a single edit of a large library stays cheap.

@@ -5,10 +5,6 @@
 
 namespace tarvel {
 
-namespace {
-
-constexpr RgbColor standardGray{0.5, 0.5, 0.5};
-
 int hexDigitValue(QChar character) {
     const char16_t code = character.unicode();
     if (code >= u'0' && code <= u'9')
@@ -19,6 +15,10 @@ int hexDigitValue(QChar character) {
         return code - u'A' + 10;
     return -1;
 }
+
+namespace {
+
+constexpr RgbColor standardGray{0.5, 0.5, 0.5};
 
 // Base-16 digits as an unsigned number. One leading sign is allowed, as unsigned number parsing
 // usually allows it: "+" freely, "-" only when the number is zero.

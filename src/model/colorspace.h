@@ -22,6 +22,9 @@ struct LabColor {
     bool operator==(const LabColor &) const = default;
 };
 
+// The value of one hexadecimal digit (either case); -1 for any other character.
+int hexDigitValue(QChar character);
+
 // Reads a six-digit hexadecimal colour text such as "#1A2B3C" or "1a2b3c". Blanks and line breaks
 // around it and one leading "#" are ignored; anything else that is not six hexadecimal digits is no
 // colour. A sign in front of five digits is read the way the palette texts have always been read:

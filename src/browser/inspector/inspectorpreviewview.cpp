@@ -1,0 +1,260 @@
+#include "browser/inspector/inspectorpreviewview.h"
+
+#include "browser/inspector/navigationbadgeview.h"
+#include "browser/inspector/previewplaybutton.h"
+#include "design/tokencolors.h"
+#include "library/librarymanager.h"
+#include "library/thumbnailcache.h"
+#include "library/thumbnailloader.h"
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+namespace tarvel {
+
+namespace {
+
+constexpr int badgeInset = 8;
+constexpr double errorInset = 10;
+
+// width / height for the height rule: images more than 2.5 times as tall as wide count as at most 3000
+// pixels tall, and nothing is narrower than 1:100.
+double aspectRatio(const Asset &asset) {
+    if (asset.width < 1 || asset.height < 1)
+        return 1;
+    const double width = double(asset.width);
+    double ratio = width / double(asset.height);
+    if (ratio > 0 && ratio < 0.4)
+        ratio = width / std::min(double(asset.height), InspectorPreviewView::tallImageHeightCap);
+    return std::max(ratio, 0.01);
+}
+
+} // namespace
+
+InspectorPreviewView::InspectorPreviewView(AssetGridServices services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_playButton(new PreviewPlayButton(this)) {
+    setFixedHeight(int(maxHeight));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_playButton->hide();
+    connect(m_playButton, &PreviewPlayButton::clicked, this, [this] { togglePlayback(); });
+}
+
+InspectorPreviewView::~InspectorPreviewView() {
+    m_thumbnailTask.cancel();
+    if (m_player)
+        m_player->pause();
+}
+
+void InspectorPreviewView::configure(const Asset &asset) { configure(asset, 0, 1); }
+
+void InspectorPreviewView::configure(const Asset &asset, int index, int total) {
+    const bool sameAsset = m_asset && m_asset->id == asset.id;
+    m_asset = asset;
+    if (!sameAsset) {
+        m_thumbnailTask.cancel();
+        tearDownPlayer();
+        m_thumbnail = QImage();
+        m_playerError.clear();
+        m_playButton->setShowsPause(false);
+    }
+    m_assetAspectRatio = aspectRatio(asset);
+    setHeightConstant(ruleHeight());
+    if (m_thumbnail.isNull() && !(sameAsset && m_thumbnailTask.isRunning()))
+        startThumbnailLoad();
+    m_playButton->setVisible(asset.fileType == FileType::video);
+    showBadge(index, total);
+    update();
+}
+
+// ---- Height ----
+
+double InspectorPreviewView::ruleHeight() const {
+    if (width() <= 0)
+        return maxHeight;
+    const double ratio = m_assetAspectRatio > 0 ? m_assetAspectRatio : 1;
+    return std::min(width() / ratio, maxHeight);
+}
+
+void InspectorPreviewView::setHeightConstant(double height) {
+    m_heightConstant = height;
+    setFixedHeight(int(std::lround(height)));
+}
+
+void InspectorPreviewView::updateHeightConstraint() {
+    if (isLayoutFrozen) {
+        if (frozenHeight)
+            setHeightConstant(*frozenHeight);
+        return;
+    }
+    if (width() <= 0)
+        return;
+    // Half a pixel of slack lets repeated layout passes settle.
+    const double height = ruleHeight();
+    if (std::abs(m_heightConstant - height) > 0.5)
+        setHeightConstant(height);
+}
+
+void InspectorPreviewView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    updateHeightConstraint();
+    m_playButton->move((width() - m_playButton->width()) / 2, (height() - m_playButton->height()) / 2);
+    if (m_navigationBadge)
+        m_navigationBadge->move(width() - badgeInset - m_navigationBadge->width(), badgeInset);
+}
+
+// ---- Badge ----
+
+void InspectorPreviewView::showBadge(int index, int total) {
+    m_shouldShowBadge = total > 1;
+    if (!m_shouldShowBadge) {
+        if (m_navigationBadge)
+            m_navigationBadge->hide();
+        return;
+    }
+    if (!m_navigationBadge)
+        m_navigationBadge = new NavigationBadgeView(this);
+    m_navigationBadge->update(index, total);
+    m_navigationBadge->move(width() - badgeInset - m_navigationBadge->width(), badgeInset);
+    m_navigationBadge->raise();
+    m_navigationBadge->setVisible(!isInPreviewMode);
+}
+
+// ---- Thumbnail ----
+
+void InspectorPreviewView::startThumbnailLoad() {
+    const Uuid id = m_asset->id;
+    // A thumbnail in the cache shows at once, so a selection change paints it in the same frame.
+    if (std::optional<QImage> cached = m_services.thumbnailCache.image(ThumbnailLoader::cacheKey(id, false, 0, true))) {
+        m_thumbnail = *cached;
+        return;
+    }
+    m_thumbnailTask =
+        startTask(this, [this, id](CancellationToken token) { return loadThumbnail(id, std::move(token)); });
+}
+
+QCoro::Task<void> InspectorPreviewView::loadThumbnail(Uuid assetID, CancellationToken token) {
+    const std::optional<QUrl> folder = m_services.library.thumbnailsDirectory();
+    if (!folder || token.isCancelled())
+        co_return;
+    const std::optional<QImage> image =
+        co_await m_services.thumbnailLoader.loadThumbnail(assetID, folder->toLocalFile(), false, 0, true);
+    // A late result for an asset no longer shown (or a cancelled request) is dropped.
+    if (token.isCancelled() || !image || !m_asset || m_asset->id != assetID)
+        co_return;
+    m_thumbnail = *image;
+    update();
+}
+
+// ---- Playback ----
+
+void InspectorPreviewView::togglePlayback() {
+    if (!m_asset || m_asset->fileType != FileType::video)
+        return;
+    if (m_isPlaying) {
+        m_player->pause();
+        setPlaying(false);
+        return;
+    }
+    if (!m_player)
+        makePlayer();
+    if (!m_player)
+        return;
+    m_playerError.clear();
+    m_player->play();
+    setPlaying(true);
+}
+
+void InspectorPreviewView::setPlaying(bool playing) {
+    m_isPlaying = playing;
+    m_playButton->setShowsPause(playing);
+}
+
+void InspectorPreviewView::makePlayer() {
+    const std::optional<QUrl> file = m_services.library.assetFileURL(*m_asset);
+    if (!file)
+        return;
+    m_player = new QMediaPlayer(this);
+    m_videoSink = new QVideoSink(this);
+    m_player->setAudioOutput(new QAudioOutput(m_player));
+    m_player->setVideoSink(m_videoSink);
+    // Everything the player reports is tied to this player: tearDownPlayer disconnects it, so nothing of
+    // an asset no longer shown arrives late.
+    connect(m_videoSink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        m_videoFrame = frame.toImage();
+        update();
+    });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &message) {
+        m_playerError = QStringLiteral("This video cannot be played: ") +
+                        (message.isEmpty() ? QStringLiteral("the player gave no reason.") : message);
+        setPlaying(false);
+        update();
+    });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::EndOfMedia)
+            playerDidFinishPlaying();
+    });
+    m_player->setSource(*file);
+}
+
+void InspectorPreviewView::playerDidFinishPlaying() {
+    // No loop: back at the start, paused, until the user plays again.
+    m_player->setPosition(0);
+    m_player->pause();
+    setPlaying(false);
+}
+
+void InspectorPreviewView::tearDownPlayer() {
+    if (m_player) {
+        m_player->disconnect(this);
+        m_videoSink->disconnect(this);
+        m_player->stop();
+        m_player->deleteLater();
+        m_videoSink->deleteLater();
+        m_player = nullptr;
+        m_videoSink = nullptr;
+    }
+    m_videoFrame = QImage();
+    m_isPlaying = false;
+}
+
+// ---- Painting and clicks ----
+
+void InspectorPreviewView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.setClipPath(box);
+    painter.fillPath(box, colors::actionsSecondaryDefault().resolve());
+
+    const QImage &picture = m_videoFrame.isNull() ? m_thumbnail : m_videoFrame;
+    if (!picture.isNull()) {
+        // Fitted inside the box, never cropped.
+        const QSizeF fitted = QSizeF(picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        painter.drawImage(target, picture);
+    }
+    if (!m_playerError.isEmpty()) {
+        const QRectF band(0, height() / 2.0 + PreviewPlayButton::side / 2.0 + 4, width(),
+                          height() / 2.0 - PreviewPlayButton::side / 2.0 - 4);
+        painter.fillRect(band, QColor(0, 0, 0, 150));
+        painter.setPen(Qt::white);
+        painter.drawText(band.adjusted(errorInset, 4, -errorInset, -4), Qt::AlignCenter | Qt::TextWordWrap,
+                         m_playerError);
+    }
+}
+
+void InspectorPreviewView::mouseDoubleClickEvent(QMouseEvent *event) {
+    emit didDoubleClick();
+    event->accept();
+}
+
+} // namespace tarvel
