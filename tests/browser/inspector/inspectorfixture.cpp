@@ -1,5 +1,6 @@
 #include "inspectorfixture.h"
 
+#include "platform/blockingwait.h"
 #include "platform/notificationcenter.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,20 @@ void InspectorTest::announceAssetChanges() {
     settle();
     clock.advance(LibraryManager::assetsDidChangeDebounceInterval);
     settle();
+}
+
+Asset InspectorTest::storedAsset(const Uuid &id) {
+    settle();
+    const Result<QList<Asset>> stored = blockingWait(database.fetchAllAssets());
+    EXPECT_TRUE(stored);
+    if (stored) {
+        for (const Asset &asset : *stored) {
+            if (asset.id == id)
+                return asset;
+        }
+    }
+    ADD_FAILURE() << "the database holds no asset " << id.toString().toStdString();
+    return {};
 }
 
 } // namespace tarvel::test

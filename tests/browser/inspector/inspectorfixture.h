@@ -24,6 +24,8 @@ protected:
     std::unique_ptr<InspectorViewController> makeInspector(QSize size = QSize(320, 800));
     // Lets the 0.2 s debounce of "libraryAssetsDidChange" pass on the manual clock, then the posts run.
     void announceAssetChanges();
+    // The asset as the database holds it, once the writes in flight are done.
+    Asset storedAsset(const Uuid &id);
 };
 
 } // namespace tarvel::test
