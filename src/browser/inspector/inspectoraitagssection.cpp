@@ -16,6 +16,8 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace tarvel {
@@ -42,6 +44,29 @@ std::optional<QString> shownValue(const std::optional<QString> &field, const QSt
     if (!field || placeholders.contains(*field))
         return std::nullopt;
     return field;
+}
+
+// `text` as it fits into `lines` lines of `width` pixels, the last line ending in "…" when it is cut.
+QString elidedToLines(const QString &text, const QFont &font, int width, int lines) {
+    if (width <= 0)
+        return text;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QString shown;
+    for (int line = 0; line < lines; ++line) {
+        QTextLine textLine = layout.createLine();
+        if (!textLine.isValid())
+            break;
+        textLine.setLineWidth(width);
+        const QString part = text.mid(textLine.textStart(), textLine.textLength());
+        if (line == lines - 1 && textLine.textStart() + textLine.textLength() < text.size()) {
+            shown += QFontMetrics(font).elidedText(text.mid(textLine.textStart()).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        shown += part;
+    }
+    layout.endLayout();
+    return shown;
 }
 
 } // namespace
@@ -188,7 +213,8 @@ void InspectorAITagsSection::showNotProcessed() {
 void InspectorAITagsSection::showResults(const Asset &asset) {
     m_statusLabel->hide();
     const bool hasCaption = asset.aiCaption && !asset.aiCaption->isEmpty();
-    m_captionLabel->setText(hasCaption ? *asset.aiCaption : QString());
+    m_caption = hasCaption ? *asset.aiCaption : QString();
+    showCaption();
     m_captionLabel->setVisible(hasCaption);
     m_modelBadgeLabel->hide();
 
@@ -209,6 +235,17 @@ void InspectorAITagsSection::showResults(const Asset &asset) {
     for (const QString &component : asset.aiComponentsFree)
         add(*m_components.flow, component, tr("Pattern"));
     setResultsVisible(true);
+}
+
+void InspectorAITagsSection::showCaption() {
+    const QString shown = elidedToLines(m_caption, m_captionLabel->font(), m_captionLabel->width(), captionMaxLines);
+    m_captionLabel->setText(shown);
+    m_captionLabel->setToolTip(shown == m_caption ? QString() : Qt::convertFromPlainText(m_caption));
+}
+
+void InspectorAITagsSection::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    showCaption(); // the lines break anew at the new width
 }
 
 void InspectorAITagsSection::setResultsVisible(bool visible) {

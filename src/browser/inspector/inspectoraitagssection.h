@@ -67,6 +67,7 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct ChipGroup {
@@ -81,6 +82,8 @@ private:
     void showNotProcessed();
     void showResults(const Asset &asset);
     void setResultsVisible(bool visible);
+    // The caption cut to three lines of the label's width (the whole caption then in its tooltip).
+    void showCaption();
     void actionButtonClicked();
 
     LibraryManager &m_library;
@@ -96,6 +99,7 @@ private:
     ChipGroup m_visual;
     ChipGroup m_components;
     std::optional<Asset> m_asset;
+    QString m_caption;
     AssetProcessingState m_processingState;
     bool m_expanded = true;
 };

@@ -107,6 +107,8 @@ TEST_F(AISectionTest, chips_name_their_kind_in_the_tooltip_and_the_caption_keeps
     const auto *first = static_cast<SimpleTagChipView *>(section.componentsFlow().arrangedSubviews().first());
     EXPECT_EQ(first->toolTip(), Qt::convertFromPlainText(QStringLiteral("Core: Chart")));
     EXPECT_LE(section.captionLabel().height(), 3 * QFontMetrics(section.captionLabel().font()).lineSpacing());
+    EXPECT_TRUE(section.captionLabel().text().endsWith(QChar(0x2026))) << section.captionLabel().text().toStdString();
+    EXPECT_FALSE(section.captionLabel().toolTip().isEmpty()) << "the whole caption";
 }
 
 struct StateCase {
