@@ -13,6 +13,14 @@ struct RowEntry {
     QSize size;
 };
 
+// Gone from the row at once, deleted once the event that led here is over: a chip is often taken away by
+// a click on its own remove button, whose handler must not find its widget deleted under it.
+void discard(QWidget *view) {
+    view->hide();
+    view->setParent(nullptr);
+    view->deleteLater();
+}
+
 } // namespace
 
 FlowLayoutView::FlowLayoutView(QWidget *parent)
@@ -28,13 +36,15 @@ void FlowLayoutView::addArrangedSubview(QWidget *view) {
 
 void FlowLayoutView::removeArrangedSubview(QWidget *view) {
     if (m_arranged.removeAll(view) > 0)
-        delete view;
+        discard(view);
 }
 
 void FlowLayoutView::removeAllArrangedSubviews() {
     const QList<QPointer<QWidget>> views = std::exchange(m_arranged, {});
-    for (const QPointer<QWidget> &view : views)
-        delete view.data();
+    for (const QPointer<QWidget> &view : views) {
+        if (view)
+            discard(view);
+    }
     setFixedHeight(minimumContentHeight);
 }
 

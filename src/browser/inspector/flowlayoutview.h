@@ -28,9 +28,10 @@ public:
 
     // Takes `view` as a child and appends it; call layoutArrangedSubviews() once all are added.
     void addArrangedSubview(QWidget *view);
-    // Takes one view out of the list and deletes it; the others keep their places until the next layout.
+    // Takes one view out of the list and deletes it (once the current event is handled); the others keep
+    // their places until the next layout.
     void removeArrangedSubview(QWidget *view);
-    // Deletes every arranged view and sets the height back to the minimum.
+    // Deletes every arranged view (likewise) and sets the height back to the minimum.
     void removeAllArrangedSubviews();
     // Places the views and sets the view's height from the rows.
     void layoutArrangedSubviews();

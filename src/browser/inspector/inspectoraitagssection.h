@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/inspector/inspectorsection.h"
 #include "library/assetprocessingstate.h"
 #include "model/asset.h"
 #include "platform/uuid.h"
@@ -25,7 +26,7 @@ class TokenLabel;
 // processed yet". The header's button queues the asset (or takes it out of the queue), its context menu
 // offers "Refresh AI Analysis" and "Clear AI Data", and the title or the chevron collapses the section.
 // It changes nothing itself: each request goes to its owner, which acts on the asset it shows.
-class InspectorAITagsSection final : public QWidget {
+class InspectorAITagsSection final : public QWidget, public InspectorSection {
     Q_OBJECT
 
 public:
@@ -33,7 +34,7 @@ public:
 
     // Shows the asset in the analysis state the library has for it (idle when none): its analysis,
     // unless the asset is queued or under analysis (the chips then stay hidden as they were).
-    void configure(const Asset &asset);
+    void configure(const Asset &asset) override;
     // The shown asset's analysis state; a state for another asset than the one shown is a late report
     // and changes nothing. An asset that leaves the queue shows its analysis again as it was configured.
     void setProcessingState(const Uuid &assetID, const AssetProcessingState &state);

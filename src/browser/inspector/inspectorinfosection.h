@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/inspector/inspectorsection.h"
+
 #include <QWidget>
 
 namespace tarvel {
@@ -7,18 +9,17 @@ namespace tarvel {
 class AppIconButton;
 class DesktopServices;
 class InfoRowView;
-struct Asset;
 
 // The inspector's collapsible "Metadata" section: the shown asset's dimensions, duration (videos and
 // GIFs), dates added and modified, and the address it came from, shortened to its site, as a link (web
 // addresses only; any other address is shown as plain text). Read-only; it changes no library data.
-class InspectorInfoSection final : public QWidget {
+class InspectorInfoSection final : public QWidget, public InspectorSection {
     Q_OBJECT
 
 public:
     explicit InspectorInfoSection(DesktopServices &desktop, QWidget *parent = nullptr);
 
-    void configure(const Asset &asset);
+    void configure(const Asset &asset) override;
 
     bool isExpanded() const { return m_expanded; }
     void toggleExpanded();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/inspector/inspectorsection.h"
 #include "platform/delayedworkitem.h"
 #include "platform/uuid.h"
 
@@ -15,7 +16,6 @@ namespace tarvel {
 
 class Clock;
 class TokenLabel;
-struct Asset;
 
 // The inspector's free-text notes of the shown asset: a "Notes" header over a borderless plain-text area
 // of fixed height with the placeholder "Start writing ..." while it is empty. The area takes the keyboard
@@ -23,7 +23,7 @@ struct Asset;
 // the last keystroke and at once when editing ends (focus leaves, Esc), always for the asset the text was
 // typed for: showing another asset first hands on what is still pending for the previous one. Text equal
 // to what the library holds is not handed on.
-class InspectorNotesSection final : public QWidget {
+class InspectorNotesSection final : public QWidget, public InspectorSection {
     Q_OBJECT
 
 public:
@@ -34,7 +34,7 @@ public:
 
     // Shows the asset's notes. For the asset already shown, text still being edited or waiting to be
     // saved stays as typed; for another asset, that text is saved for its own asset first.
-    void configure(const Asset &asset);
+    void configure(const Asset &asset) override;
     // Hands on pending text now (before the library closes, say).
     void flush();
 

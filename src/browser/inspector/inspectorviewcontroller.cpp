@@ -2,6 +2,7 @@
 
 #include "browser/grid/assetgridview.h"
 #include "browser/inspector/inspectoractionsbar.h"
+#include "browser/inspector/inspectoraitagssection.h"
 #include "browser/inspector/inspectoreditactions.h"
 #include "browser/inspector/inspectorheaderview.h"
 #include "browser/inspector/inspectorpreviewview.h"
@@ -102,6 +103,7 @@ InspectorViewController::~InspectorViewController() = default;
 void InspectorViewController::setupSections() {
     addSection(*m_headerView, *m_headerView, SectionGap::wide);
     addSection(*m_actionsBar, *m_actionsBar, SectionGap::divider);
+    setupContentSections();
 }
 
 void InspectorViewController::addSection(QWidget &view, InspectorSection &section, SectionGap gapAfter) {
@@ -271,9 +273,11 @@ void InspectorViewController::handleTagsDidChange() { refreshCurrentAsset(); }
 void InspectorViewController::processingStateChanged(const Uuid &assetID) {
     if (!m_currentAsset || m_currentAsset->id != assetID)
         return;
-    // A finished analysis changed the asset: every section shows the result.
     const QHash<Uuid, AssetProcessingState> &states = m_services.library.processingStates.get();
-    if (states.value(assetID, AssetProcessingState::idle()).kind() == AssetProcessingState::Kind::completed)
+    const AssetProcessingState state = states.value(assetID, AssetProcessingState::idle());
+    m_aiTagsSection->setProcessingState(assetID, state);
+    // A finished analysis changed the asset: every section shows the result.
+    if (state.kind() == AssetProcessingState::Kind::completed)
         refreshCurrentAsset();
 }
 

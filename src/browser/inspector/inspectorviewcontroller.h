@@ -17,7 +17,13 @@ namespace tarvel {
 class AssetGridView;
 class InspectorActionsBar;
 class InspectorEditActions;
+class InspectorAITagsSection;
+class InspectorFoldersSection;
 class InspectorHeaderView;
+class InspectorInfoSection;
+class InspectorNotesSection;
+class InspectorPickers;
+class InspectorTagsSection;
 class InspectorPreviewView;
 class InspectorSection;
 
@@ -82,6 +88,12 @@ public:
     InspectorPreviewView &previewView() const { return *m_previewView; }
     InspectorHeaderView &headerView() const { return *m_headerView; }
     InspectorActionsBar &actionsBar() const { return *m_actionsBar; }
+    InspectorFoldersSection &foldersSection() const { return *m_foldersSection; }
+    InspectorTagsSection &tagsSection() const { return *m_tagsSection; }
+    InspectorNotesSection &notesSection() const { return *m_notesSection; }
+    InspectorAITagsSection &aiTagsSection() const { return *m_aiTagsSection; }
+    InspectorInfoSection &infoSection() const { return *m_infoSection; }
+    InspectorPickers &pickers() const { return *m_pickers; }
     QScrollArea &scrollView() const { return *m_scrollView; }
     QWidget &emptyStateView() const { return *m_emptyStateView; }
 
@@ -98,6 +110,9 @@ protected:
 private:
     void setupSections();
     void connectSectionRequests();
+    // The folders, tags, notes, analysis and metadata sections and what they ask for
+    // (inspectorviewcontroller_sections.cpp).
+    void setupContentSections();
     QWidget *makeEmptyState();
     void configure(const std::optional<Asset> &asset, int index, int total);
     void showEmptyState();
@@ -124,6 +139,12 @@ private:
     InspectorPreviewView *m_previewView;
     InspectorHeaderView *m_headerView;
     InspectorActionsBar *m_actionsBar;
+    InspectorFoldersSection *m_foldersSection = nullptr;
+    InspectorTagsSection *m_tagsSection = nullptr;
+    InspectorNotesSection *m_notesSection = nullptr;
+    InspectorAITagsSection *m_aiTagsSection = nullptr;
+    InspectorInfoSection *m_infoSection = nullptr;
+    InspectorPickers *m_pickers = nullptr;
     QWidget *m_emptyStateView;
     QList<InspectorSection *> m_sections; // in column order, the preview not among them
 
