@@ -52,6 +52,19 @@ void InferenceTestEnvironment::setEmbedding(const QString &values) {
     qputenv("FAKE_LLAMA_EMBEDDING", values.toUtf8());
 }
 
+bool InferenceTestEnvironment::runUntil(const std::function<bool()> &condition) {
+    QElapsedTimer realTime;
+    realTime.start();
+    while (!condition()) {
+        if (realTime.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+        m_clock.advance(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 QList<QStringList> InferenceTestEnvironment::launches() const {
     QList<QStringList> result;
     QFile file(path(QStringLiteral("fake-record.txt")));

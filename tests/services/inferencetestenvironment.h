@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -51,6 +52,9 @@ public:
     // moments of real time; the fake server answers in real time meanwhile.
     template <typename T>
     T drive(QCoro::Task<T> task, std::chrono::milliseconds step = std::chrono::milliseconds(50));
+    // Runs the event loop and the clock (20 ms a turn) until `condition` holds; false after 60 s of real
+    // time.
+    bool runUntil(const std::function<bool()> &condition);
 
 private:
     QTemporaryDir m_dir;

@@ -52,19 +52,6 @@ protected:
         world.drive(embeddings.stopServer());
     }
 
-    // Runs the event loop and the clock until `condition` holds; false after 60 s of real time.
-    bool runUntil(const std::function<bool()> &condition) {
-        QElapsedTimer realTime;
-        realTime.start();
-        while (!condition()) {
-            if (realTime.elapsed() > 60000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(2);
-            world.clock().advance(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
 
     InferenceTestEnvironment world;
     LlamaCppService vision{world.environment()};
@@ -88,7 +75,7 @@ TEST_F(VisionAnalysisEndToEndTest, an_imported_screenshot_gets_its_description_t
 
     world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
     ASSERT_EQ(manager->assets.get().size(), 1);
-    ASSERT_TRUE(runUntil([this] {
+    ASSERT_TRUE(world.runUntil([this] {
         const Asset asset = manager->assets.get().first();
         return asset.embedding.has_value() && manager->queueTotalAtStart.get() == 0;
     })) << "the analysis did not finish";

@@ -1,0 +1,148 @@
+// The AI analysis section in the inspector while the library's analysis queue runs against the fake
+// llama-server: the button queues the shown asset, the section follows "Queued" and "Processing..." to the
+// results, a cancel withdraws it, and a late state for an asset no longer shown changes nothing.
+#include "browser/grid/gridfixture.h"
+#include "browser/inspector/activityspinner.h"
+#include "browser/inspector/flowlayoutview.h"
+#include "browser/inspector/inspectoraitagssection.h"
+#include "browser/inspector/inspectorviewcontroller.h"
+#include "browser/inspector/simpletagchipview.h"
+#include "design/appiconbutton.h"
+#include "design/tokenlabel.h"
+#include "library/librarymanager.h"
+#include "library/thumbnailcache.h"
+#include "library/thumbnailloader.h"
+#include "platform/notificationcenter.h"
+#include "services/inferencetestenvironment.h"
+#include "services/llamacppservice.h"
+#include "services/llamacppvisioninference.h"
+#include "storage/databasemanager.h"
+#include "storage/folderurl.h"
+#include "storage/librarystore.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTest>
+#include <QThread>
+
+namespace tarvel::test {
+namespace {
+
+class AIAnalysisQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.placeSmallVisionModel();
+        world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), QStringLiteral("qwen3-vl-2b-q4"));
+        store = std::make_unique<LibraryStore>(
+            LibraryStore::Folders{world.path(QStringLiteral("support")), world.path(QStringLiteral("legacy"))},
+            world.clock());
+        const Result<Library> library = store->createLibrary(
+            QStringLiteral("Shots"), folderURL(world.path(QStringLiteral("Shots"))), LibraryColor::blue);
+        ASSERT_TRUE(library) << library.error().toStdString();
+        LibraryServices services;
+        services.visionServer = &vision;
+        services.visionInference = &visionInference;
+        manager = std::make_unique<LibraryManager>(
+            LibraryManager::Dependencies{world.clock(), notifications(), database, *store, services});
+        const VoidResult opened = world.drive(manager->openLibrary(*library));
+        ASSERT_TRUE(opened) << opened.error().toStdString();
+        inspector = std::make_unique<InspectorViewController>(AssetGridServices{
+            *manager, notifications(), cache, loader, world.clock(), sounds, desktop, prompts, nullptr, {}});
+        inspector->resize(320, 900);
+        inspector->show();
+    }
+
+    void TearDown() override {
+        inspector.reset();
+        if (manager)
+            world.drive(manager->closeLibrary());
+        world.drive(vision.stopServer());
+    }
+
+    // A screenshot stored in the library with its file, never analysed.
+    Asset addScreenshot(const QString &name) {
+        Asset asset;
+        asset.id = Uuid::create();
+        asset.name = name + QStringLiteral(".png");
+        asset.filePath = asset.name;
+        asset.width = 320;
+        asset.height = 200;
+        asset.dateAdded = world.clock().now();
+        asset.dateModified = asset.dateAdded;
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        EXPECT_TRUE(image.save(manager->assetFileURL(asset)->toLocalFile()));
+        EXPECT_TRUE(world.drive(database.insertAsset(asset)));
+        manager->assets.mutate([&](QList<Asset> &assets) { assets.append(asset); });
+        return asset;
+    }
+
+
+    // The views follow the library through the application's notification centre.
+    static NotificationCenter &notifications() { return NotificationCenter::defaultCenter(); }
+    InspectorAITagsSection &section() const { return inspector->aiTagsSection(); }
+    QString status() const {
+        return section().statusLabel().isVisibleTo(&section()) ? section().statusLabel().text() : QString();
+    }
+
+    InferenceTestEnvironment world;
+    LlamaCppService vision{world.environment()};
+    LlamaCppVisionInference visionInference{vision};
+    DatabaseManager database;
+    std::unique_ptr<LibraryStore> store;
+    std::unique_ptr<LibraryManager> manager;
+    ThumbnailCache cache{16 * 1024 * 1024};
+    ThumbnailLoader loader{cache};
+    RecordingSounds sounds;
+    RecordingDesktop desktop;
+    RecordingPrompts prompts;
+    std::unique_ptr<InspectorViewController> inspector;
+};
+
+TEST_F(AIAnalysisQueueTest, the_button_queues_the_shown_asset_and_the_section_follows_it_to_the_results) {
+    world.setBehaviour(QStringLiteral("slow-start=400"));
+    const Asset shot = addScreenshot(QStringLiteral("Dashboard"));
+    inspector->updateSelection({shot.id});
+    EXPECT_EQ(status(), QStringLiteral("Not processed yet"));
+    QStringList seen;
+    const auto record = [&] {
+        if (seen.isEmpty() || seen.last() != status())
+            seen.append(status());
+    };
+    QTest::mouseClick(&section().actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(world.runUntil([&] {
+        record();
+        return !section().classificationFlow().arrangedSubviews().isEmpty();
+    })) << "the analysis never showed; states seen: " << seen.join(", ").toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Processing..."))) << seen.join(", ").toStdString();
+    EXPECT_FALSE(section().spinner().isVisibleTo(&section()));
+    EXPECT_EQ(section().actionButton().toolTip(), QStringLiteral("Add to processing queue"));
+    const auto *first = static_cast<SimpleTagChipView *>(section().classificationFlow().arrangedSubviews().first());
+    EXPECT_EQ(first->label(), QStringLiteral("Dashboard"));
+    EXPECT_TRUE(prompts.modelRequired == 0);
+}
+
+TEST_F(AIAnalysisQueueTest, cancelling_a_hanging_analysis_shows_the_asset_as_it_was_and_late_states_are_dropped) {
+    world.setBehaviour(QStringLiteral("hang"));
+    const Asset shot = addScreenshot(QStringLiteral("Hanging"));
+    const Asset other = addScreenshot(QStringLiteral("Other"));
+    inspector->updateSelection({shot.id});
+    QTest::mouseClick(&section().actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(world.runUntil([&] { return status() == QStringLiteral("Processing..."); })) << status().toStdString();
+    EXPECT_EQ(section().actionButton().toolTip(), QStringLiteral("Cancel processing"));
+
+    inspector->updateSelection({other.id}); // the shown asset changes while the first is analysed
+    EXPECT_EQ(status(), QStringLiteral("Not processed yet"));
+    manager->setProcessingState(AssetProcessingState::processing(), shot.id); // late news of the first
+    EXPECT_EQ(status(), QStringLiteral("Not processed yet"));
+
+    inspector->updateSelection({shot.id});
+    EXPECT_EQ(status(), QStringLiteral("Processing..."));
+    QTest::mouseClick(&section().actionButton(), Qt::LeftButton); // cancel
+    ASSERT_TRUE(world.runUntil([&] { return status() == QStringLiteral("Not processed yet"); })) << status().toStdString();
+    EXPECT_FALSE(manager->processingStates.get().contains(shot.id));
+    EXPECT_EQ(section().actionButton().toolTip(), QStringLiteral("Add to processing queue"));
+}
+
+} // namespace
+} // namespace tarvel::test
