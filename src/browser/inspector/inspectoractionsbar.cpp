@@ -151,6 +151,8 @@ void InspectorActionsBar::handlePrimaryAction() {
 
 void InspectorActionsBar::updateFavoriteState(bool isFavorite) {
     m_favoriteButton->setActive(isFavorite);
+    // A favourite shows the filled heart.
+    m_favoriteButton->setPdfIconName(isFavorite ? QStringLiteral("favorite") : QStringLiteral("heart"));
     m_favoriteButton->setToolTip(isFavorite ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"));
 }
 

@@ -36,6 +36,7 @@ TEST_F(InspectorEdits, the_favourite_button_saves_the_flag_and_nothing_else) {
     EXPECT_EQ(stored, withEditedFields(shown, stored));
     EXPECT_TRUE(inspector->actionsBar().favoriteButton().isActive());
     EXPECT_EQ(inspector->actionsBar().favoriteButton().toolTip(), QStringLiteral("Unfavorite"));
+    EXPECT_EQ(inspector->actionsBar().favoriteButton().pdfIconResourceName(), QStringLiteral("light_favorite_active"));
 }
 
 TEST_F(InspectorEdits, an_edit_saves_the_librarys_current_copy_and_keeps_a_change_made_meanwhile) {
