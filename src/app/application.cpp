@@ -84,10 +84,24 @@ ContentSplitViewController &installContent(MainWindow &window, LibraryManager &l
     const AssetGridServices services =
         AssetGridServices::application(library, prompts, &undoStack, SoundManager::shared());
     auto *content = new ContentSplitViewController(library, clock, UserDefaults::standard(), services);
-    // The inspector shows the grid's selection; nothing answers "explore similar" or "view in full" yet,
-    // so their buttons stay disabled.
+    // The inspector shows the grid's selection, or the asset the preview pages to; its primary action opens
+    // the graph or the preview of the content area and follows which of them shows.
+    ContentViewController &contentView = content->gridViewController();
     auto *inspector = new InspectorViewController(services);
-    inspector->followGridSelection(content->gridViewController().gridView());
+    inspector->followGridSelection(contentView.gridView());
+    inspector->setActionHandlers(
+        {[&contentView](const Asset &asset) { contentView.similarityGraph().openSimilarGraph(asset.id); },
+         [&contentView](const Asset &asset) { contentView.enterPreviewMode(asset.id, PreviewOrigin::grid); }});
+    const auto followModes = [inspector, &contentView] {
+        inspector->setPreviewModes({contentView.isPreviewMode(),
+                                    contentView.isPreviewMode() && contentView.previewOrigin() == PreviewOrigin::graph,
+                                    contentView.isGraphPreviewMode()});
+    };
+    QObject::connect(&contentView, &ContentViewController::inlinePreviewModeChanged, inspector, followModes);
+    QObject::connect(&contentView.similarityGraph(), &SimilarityGraphMode::graphPreviewModeChanged, inspector,
+                     followModes);
+    QObject::connect(&contentView, &ContentViewController::previewDidShowAsset, inspector,
+                     [inspector](const Uuid &assetID) { inspector->updateSelection({assetID}); });
     content->setInspectorView(inspector);
     content->gridViewController().setLibrarySetupScreenFactory(
         [&store](std::function<void(const Library &)> onLibraryReady) {

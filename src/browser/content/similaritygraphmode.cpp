@@ -62,6 +62,7 @@ void SimilarityGraphMode::showGraphPreview(const Uuid &assetID) {
     m_graphPreviewView = graph;
     m_graphPreviewAssetID = assetID;
     m_isGraphPreviewMode = true;
+    emit graphPreviewModeChanged(true);
     m_graphCenterAsset = center;
     m_graphConnections.clear();
     m_graphConnectionIDs.clear();
@@ -232,6 +233,7 @@ void SimilarityGraphMode::exitGraphPreviewMode(bool animated) {
     m_graphPreviewAssetID.reset();
     ++m_graphPreviewToken; // a pending load is dropped when it arrives
     m_graphCenterAsset.reset();
+    emit graphPreviewModeChanged(false);
     m_graphConnections.clear();
     m_graphConnectionIDs.clear();
     m_graphConnectionHashes.clear();

@@ -72,6 +72,10 @@ public:
     const std::optional<Uuid> &graphPreviewAssetID() const { return m_graphPreviewAssetID; }
     const QList<GraphConnection> &graphConnections() const { return m_graphConnections; }
 
+signals:
+    // The graph opened or closed; the inspector's primary action follows it.
+    void graphPreviewModeChanged(bool isGraphPreviewMode);
+
 private:
     QCoro::Task<void> loadCenter(Asset center, quint64 token);
     QCoro::Task<void> loadExpansion(Uuid nodeID, quint64 token);
