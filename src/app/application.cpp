@@ -14,10 +14,14 @@
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "library/libraryservices.h"
+#include "library/thumbnailloader.h"
 #include "platform/crashreporter.h"
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"
 #include "platform/userdefaults.h"
+#include "screens/modals/createlibrarysheetwrapper.h"
+#include "screens/modals/duplicatesmodalview.h"
+#include "screens/modals/editlibrarysheetwrapper.h"
 #include "screens/modals/managetagssheet.h"
 #include "screens/modals/nameentrymodal.h"
 #include "screens/modals/thumbnailsettingssheet.h"
@@ -182,8 +186,13 @@ Application::Application(SingleInstance &instance)
                            &m_window))
     , m_screenPresenters(m_window.modalStack())
     , m_libraryActions({m_library, m_libraryStore, m_window.modalStack(), LibraryActions::Choosers::fileDialogs(&m_window),
-                        {{},
-                         {},
+                        {[this](std::function<void()> dismiss) {
+                             return new CreateLibrarySheetWrapper({m_libraryStore, SoundManager::shared()}, {},
+                                                                  std::move(dismiss));
+                         },
+                         [this](const Library &library, std::function<void()> dismiss) {
+                             return new EditLibrarySheetWrapper(m_libraryStore, library, std::move(dismiss));
+                         },
                          [this](SettingsTab tab) { m_settingsPanel.show(tab); },
                          [this] { return m_settingsPanel.hasScreen(); }},
                         [this] { m_menu.updateMenuState(); }, &FileLogger::shared()})
@@ -205,6 +214,9 @@ Application::Application(SingleInstance &instance)
     , m_delegate(m_notifications, launchSteps()) {
     installLibraryServices();
     installSettingsScreen();
+    m_screenPresenters.setDuplicatesScreen([this](std::function<void()> dismiss, const QString &identifier) {
+        return new DuplicatesModalView(m_library, ThumbnailLoader::shared(), std::move(dismiss), identifier);
+    });
     SidebarViewController &sidebar =
         installSidebar(m_window, m_library, m_settings, m_clock, m_undoStack, m_sidebarDelegate);
     m_sidebarDelegate.setLibraryActions(&m_libraryActions);
@@ -348,8 +360,7 @@ void Application::toggleInspector() {
 // The menu's commands, connected to what they do.
 void Application::wireMenu() {
     // Screens that later work builds: present and disabled until they exist.
-    for (QAction *action : {m_menu.findDuplicates, m_menu.settings, m_menu.help, m_menu.about,
-                            m_menu.deleteSelection})
+    for (QAction *action : {m_menu.settings, m_menu.help, m_menu.about, m_menu.deleteSelection})
         m_menu.setAvailable(action, false);
     QObject::connect(m_menu.exportDiagnostics, &QAction::triggered, &m_window, [this] {
         DiagnosticsExporter({FileLogger::shared(), m_clock, DiagnosticsExporter::applicationSources,

@@ -67,4 +67,11 @@ LibraryFileHashes hashDuplicateCandidates(const Uuid &libraryId, const QString &
 // digest first appears in the list).
 QList<DuplicateGroup> groupAssetsByHash(const QList<Asset> &assets);
 
+// A stored digest alone is no proof that two files are the same: the file may have changed since it
+// was hashed, or two contents may share a digest. Keeps of each group its first asset (the one to keep)
+// and only those others whose file under `assetsFolder` has the size and the bytes of the first's; a
+// group left with one asset, or whose first file cannot be read, is dropped. The groups come largest
+// potential saving first again.
+QList<DuplicateGroup> keepByteIdenticalFiles(const QString &assetsFolder, QList<DuplicateGroup> groups);
+
 } // namespace tarvel

@@ -14,7 +14,7 @@
 #include <stop_token>
 
 // The duplicate search: digests are computed on a pool thread, stored by the manager on the main thread,
-// and the grouping runs on a pool thread again.
+// and the grouping, with the byte comparison that confirms each group, runs on a pool thread again.
 
 namespace tarvel {
 
@@ -85,7 +85,10 @@ QCoro::Task<QList<DuplicateGroup>> LibraryManager::findDuplicates(DuplicateSearc
     report(QString::fromUtf8(findingDuplicatesStatus), 1.0);
 
     const QList<Asset> searched = assets.get();
-    QFuture<QList<DuplicateGroup>> grouping = QtConcurrent::run(groupAssetsByHash, searched);
+    QFuture<QList<DuplicateGroup>> grouping =
+        QtConcurrent::run([searched, files = folderPath(*assetsFolder)] {
+            return keepByteIdenticalFiles(files, groupAssetsByHash(searched));
+        });
     const QList<DuplicateGroup> groups = co_await grouping;
     co_return groups;
 }

@@ -49,6 +49,11 @@ void ModalOverlay::layout() {
     emit cardMoved();
 }
 
+void ModalOverlay::setSize(QSize size) {
+    m_size = size;
+    layout();
+}
+
 void ModalOverlay::fadeIn() {
     m_backdrop->raise();
     m_card->raise();

@@ -46,6 +46,9 @@ public:
 
     // Places the backdrop over the host and the card centred on it, moved by the user's drags.
     void layout();
+    QSize size() const { return m_size; }
+    // A new size for the card, laid out at once.
+    void setSize(QSize size);
     // Raises both above everything shown so far, fades in and gives the card the focus.
     void fadeIn();
     // Fades out; then hides both and calls `finished`. The overlay itself stays for its owner to delete.

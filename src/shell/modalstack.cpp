@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QLayout>
 #include <QPalette>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tarvel {
 
@@ -50,6 +53,10 @@ void ModalStack::dismiss(const std::optional<QString> &identifier, bool animated
         return;
     }
     ModalOverlay *top = m_entries.takeLast();
+    // The card below takes the keys at once, not only once the fade has ended: an Esc pressed during
+    // the fade closes that card instead of going to the one that is leaving.
+    if (ModalCard *key = keyCard())
+        key->content()->setFocus(Qt::OtherFocusReason);
     emit stackChanged();
     if (!animated) {
         delete top;
@@ -69,6 +76,23 @@ void ModalStack::remove(const QString &identifier) {
         if (m_entries[i]->identifier() == identifier) {
             delete m_entries.takeAt(i);
             emit stackChanged();
+            return;
+        }
+    }
+}
+
+void ModalStack::refitHeight(const QWidget *widget) {
+    for (ModalOverlay *entry : std::as_const(m_entries)) {
+        if (entry->card()->isAncestorOf(widget)) {
+            // Measured at the card's width without laying the shown screen out at a trial size.
+            QWidget *content = entry->card()->content();
+            if (QLayout *layout = content->layout())
+                layout->activate();
+            const int width = entry->size().width();
+            int height = content->hasHeightForWidth() ? content->heightForWidth(width) : -1;
+            if (height <= 0)
+                height = content->sizeHint().height();
+            entry->setSize(QSize(width, std::max(height, 1)));
             return;
         }
     }

@@ -185,31 +185,47 @@ void LibraryStore::clearRecentLibraries() {
     saveRecentLibraries();
 }
 
-void LibraryStore::updateLibrary(const Uuid &id, const std::optional<QString> &name,
-                                 const std::optional<LibraryColor> &color) {
-    const QList<Library> libraries = recentLibraries();
-    const auto entry = std::find_if(libraries.cbegin(), libraries.cend(),
+VoidResult LibraryStore::updateLibrary(const Uuid &id, const std::optional<QString> &name,
+                                       const std::optional<LibraryColor> &color) {
+    const QList<Library> before = recentLibraries();
+    const auto entry = std::find_if(before.cbegin(), before.cend(),
                                     [&](const Library &library) { return library.id == id; });
-    if (entry == libraries.cend())
-        return;
+    if (entry == before.cend())
+        return success();
     const auto apply = [&](Library &library) {
         if (name)
             library.name = *name;
         if (color)
             library.color = *color;
     };
-    const qsizetype index = entry - libraries.cbegin();
-    // Changed in place, so published even when neither value differs: the sheets save unchanged values too.
-    m_recentLibraries.mutate([&](QList<Library> &recent) { apply(recent[index]); });
-    saveRecentLibraries();
+    QList<Library> recent = before;
+    apply(recent[entry - before.cbegin()]);
+    std::optional<Library> current = currentLibrary();
+    const bool isCurrent = current && current->id == id;
+    if (isCurrent)
+        apply(*current);
 
-    const std::optional<Library> current = currentLibrary();
-    if (!current || current->id != id)
-        return;
-    m_currentLibrary.mutate([&](std::optional<Library> &library) { apply(*library); });
-    saveCurrentLibrary();
+    // Both files are written before memory changes, so a failed edit leaves files and memory as they were.
+    if (const VoidResult saved = writeRegistryFile(recentLibrariesFileName, encodeLibraries(recent)); !saved)
+        return saved;
+    if (isCurrent) {
+        const VoidResult saved =
+            writeRegistryFile(currentLibraryFileName, json::encodeCompact(current->toJson()));
+        if (!saved) {
+            if (const VoidResult restored = writeRegistryFile(recentLibrariesFileName, encodeLibraries(before));
+                !restored)
+                Console::print(QStringLiteral("⚠️ Failed to save recent libraries: ") + restored.error());
+            return saved;
+        }
+    }
+    // Changed in place, so published even when neither value differs: the sheets save unchanged values too.
+    m_recentLibraries.mutate([&](QList<Library> &libraries) { libraries = recent; });
+    if (!isCurrent)
+        return success();
+    m_currentLibrary.mutate([&](std::optional<Library> &library) { library = current; });
     // Queued, so the library manager takes the record over only after this edit has finished.
     QMetaObject::invokeMethod(this, &LibraryStore::currentLibraryInfoChanged, Qt::QueuedConnection);
+    return success();
 }
 
 void LibraryStore::saveCurrentLibrary() {

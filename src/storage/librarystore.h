@@ -85,8 +85,9 @@ public:
     void clearRecentLibraries();
     // Renames or recolours the registered library `id`. When it is also the current library, that record
     // changes and is saved too, and currentLibraryInfoChanged follows once this call has returned. An id
-    // that is not in the recent list changes nothing.
-    void updateLibrary(const Uuid &id, const std::optional<QString> &name,
+    // that is not in the recent list changes nothing. The files are written before memory changes: a
+    // failed write is returned and leaves the files and the lists as they were.
+    VoidResult updateLibrary(const Uuid &id, const std::optional<QString> &name,
                        const std::optional<LibraryColor> &color);
 
     // Writes "current_library.json"; without a current library nothing is written or removed.
@@ -102,6 +103,12 @@ public:
     // (replacing one that is there). Nothing is checked beforehand and nothing is registered; the first
     // failure is returned and what was made before it stays.
     Result<Library> createLibrary(const QString &name, const QUrl &folder, LibraryColor color);
+    // The create sheet's checked form: a new library called `name` (trimmed) in the folder
+    // libraryFolderURL(location, name). A folder that already holds a library (a "Library" item or a
+    // database file) or a "settings.json" is refused and left untouched. The location is made with its
+    // missing parents; when a step fails, what this call made is removed again (folders only while
+    // empty), so a failed create leaves nothing behind. Not registered: see addToRecentLibraries.
+    Result<Library> createLibraryInLocation(const QString &name, const QUrl &location, LibraryColor color);
     // Registers a folder the user chose. A folder with neither a "Library" item nor a database file first
     // gets the "Library" folders (no settings file and no database). Returns the recent entry of that
     // folder unchanged, or else a new blue library named after the folder, added to the recent list.

@@ -58,6 +58,30 @@ bool hasDatabaseFile(const QDir &folder) {
            QFileInfo::exists(folder.filePath(formerDatabaseFileName));
 }
 
+// The folders that making `path` with its parents would create: those from `path` up that do not
+// exist yet.
+QStringList missingFolders(const QString &path) {
+    QStringList missing;
+    for (QString current = QDir::cleanPath(path); !QFileInfo::exists(current);) {
+        missing.append(current);
+        const QString parent = QFileInfo(current).path();
+        if (parent == current)
+            break;
+        current = parent;
+    }
+    return missing;
+}
+
+// Removes what a failed create made: the settings file it wrote and its folders, deepest first, each
+// only while empty, so nothing that was there before, or was put there meanwhile, is lost.
+void removeMadeItems(const QString &settingsPath, QStringList folders) {
+    QFile::remove(settingsPath);
+    std::sort(folders.begin(), folders.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &folder : folders)
+        QDir().rmdir(folder);
+}
+
 Result<QString> settingsFile(const Library &library) {
     const QString folder = folderPath(library.path);
     if (folder.isEmpty())
@@ -98,6 +122,37 @@ Result<Library> LibraryStore::createLibrary(const QString &name, const QUrl &fol
     if (const VoidResult saved = saveSettings(library, LibrarySettings{}); !saved)
         return Result<Library>::failure(saved.error());
     Console::print(QStringLiteral("📚 Created new library: ") + name + QStringLiteral(" at ") + path);
+    return library;
+}
+
+Result<Library> LibraryStore::createLibraryInLocation(const QString &name, const QUrl &location,
+                                                      LibraryColor color) {
+    const Result<QUrl> folder = libraryFolderURL(location, name);
+    if (!folder)
+        return Result<Library>::failure(folder.error());
+    const QDir directory(folderPath(*folder));
+    if (QFileInfo::exists(directory.filePath(libraryItemName)) || hasDatabaseFile(directory))
+        return Result<Library>::failure(
+            QStringLiteral("\"%1\" already holds a library").arg(QDir::toNativeSeparators(directory.path())));
+    const QString settingsPath = directory.filePath(settingsFileName);
+    if (QFileInfo::exists(settingsPath))
+        return Result<Library>::failure(QStringLiteral("\"%1\" already holds a settings file")
+                                            .arg(QDir::toNativeSeparators(directory.path())));
+
+    QStringList made;
+    for (const QString &subfolder : libraryFolders.mid(1)) {
+        for (const QString &missing : missingFolders(directory.filePath(subfolder))) {
+            if (!made.contains(missing))
+                made.append(missing);
+        }
+    }
+    Result<Library> library = [&] {
+        if (const VoidResult madeLocation = makeFolder(folderPath(location)); !madeLocation)
+            return Result<Library>::failure(madeLocation.error());
+        return createLibrary(name.trimmed(), *folder, color);
+    }();
+    if (!library)
+        removeMadeItems(settingsPath, made);
     return library;
 }
 

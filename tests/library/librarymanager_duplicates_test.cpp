@@ -149,6 +149,39 @@ TEST_F(LibraryManagerDuplicatesTest, digests_of_a_library_switched_during_the_se
     EXPECT_TRUE(current(asset.id).fileHash.isEmpty());
 }
 
+// Stored digests that agree while the files do not (a file changed after it was hashed) make no
+// duplicates: only copies with the bytes of the kept, oldest file stay in a group.
+TEST_F(LibraryManagerDuplicatesTest, equal_stored_digests_with_different_bytes_are_no_duplicates) {
+    openNewLibrary(QStringLiteral("Stale"));
+    const QByteArray shared = encoded(busyImage({30, 30}, 6), "png");
+    const Asset kept = importBytes(QStringLiteral("kept.png"), shared, morning);
+    const Asset copy = importBytes(QStringLiteral("copy.png"), shared, morning.addSecs(60));
+    const Asset changed = importBytes(QStringLiteral("changed.png"), shared, morning.addSecs(120));
+    const Asset lonely = importBytes(QStringLiteral("lonely.png"), encoded(busyImage({30, 30}, 7), "png"), morning);
+    ASSERT_EQ(findDuplicates().size(), 1);
+    // Same size, other bytes: only a comparison of the content tells them apart.
+    QByteArray edited = shared;
+    edited[edited.size() / 2] = char(edited[edited.size() / 2] ^ 0x5a);
+    QFile file(assetFile(changed));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(edited);
+    file.close();
+    const Asset other = importBytes(QStringLiteral("other.png"), encoded(busyImage({30, 30}, 8), "png"), morning);
+    const QString lonelyDigest = current(lonely.id).fileHash;
+    manager->assets.mutate([&](QList<Asset> &assets) {
+        for (Asset &asset : assets) {
+            if (asset.id == other.id)
+                asset.fileHash = lonelyDigest;
+        }
+    });
+
+    const QList<DuplicateGroup> groups = findDuplicates();
+    ASSERT_EQ(groups.size(), 1);
+    ASSERT_EQ(groups[0].assets.size(), 2);
+    EXPECT_EQ(groups[0].assets[0].id, kept.id);
+    EXPECT_EQ(groups[0].assets[1].id, copy.id);
+}
+
 TEST_F(LibraryManagerDuplicatesTest, without_an_open_library_there_are_no_groups_and_no_progress) {
     EXPECT_TRUE(findDuplicates().isEmpty());
     EXPECT_TRUE(reports.isEmpty());

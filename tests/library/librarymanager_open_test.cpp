@@ -487,7 +487,7 @@ TEST_F(LibraryManagerTest, takes_over_the_registry_record_after_a_rename) {
     const Library library = makeLibrary(QStringLiteral("Before"));
     ASSERT_TRUE(open(library));
 
-    store->updateLibrary(library.id, QStringLiteral("After"), LibraryColor::red);
+    EXPECT_TRUE(store->updateLibrary(library.id, QStringLiteral("After"), LibraryColor::red));
     ASSERT_TRUE(waitUntil([this] { return postsOf(LibraryNotification::libraryInfoDidChange) == 1; }));
 
     EXPECT_EQ(manager->currentLibrary.get()->name, QStringLiteral("After"));

@@ -143,7 +143,7 @@ TEST_F(OpenExistingLibrary, returns_the_registered_entry_unchanged_and_unmoved) 
     const Library registered = libraryOnDisk(QStringLiteral("Folder name"), LibraryColor::fuchsia);
     const Library newer = libraryOnDisk(QStringLiteral("Newer"));
     store->addToRecentLibraries(registered);
-    store->updateLibrary(registered.id, QStringLiteral("Given name"), std::nullopt);
+    EXPECT_TRUE(store->updateLibrary(registered.id, QStringLiteral("Given name"), std::nullopt));
     store->addToRecentLibraries(newer);
     const QList<Library> before = store->recentLibraries();
     const QByteArray fileBefore = contentOf(supportFile(QStringLiteral("libraries.json")));
@@ -221,7 +221,7 @@ TEST_F(LegacyLibrary, once_registered_is_found_as_its_entry) {
     const std::optional<Library> found = store->findLegacyLibraryToMigrate();
     ASSERT_TRUE(found);
     store->recordCurrentLibrary(*found);
-    store->updateLibrary(found->id, QStringLiteral("Studio"), LibraryColor::lime);
+    EXPECT_TRUE(store->updateLibrary(found->id, QStringLiteral("Studio"), LibraryColor::lime));
 
     const auto restarted = makeStore();
     const std::optional<Library> again = restarted->findLegacyLibraryToMigrate();

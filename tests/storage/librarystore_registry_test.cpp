@@ -215,10 +215,10 @@ TEST_F(RecentLibraries, update_renames_and_recolours_the_entry_and_saves_it) {
     store->addToRecentLibraries(library);
     QSignalSpy refreshes(store.get(), &LibraryStore::currentLibraryInfoChanged);
 
-    store->updateLibrary(library.id, QStringLiteral("New name"), std::nullopt);
+    EXPECT_TRUE(store->updateLibrary(library.id, QStringLiteral("New name"), std::nullopt));
     EXPECT_EQ(store->recentLibraries().constFirst().name, QStringLiteral("New name"));
     EXPECT_EQ(store->recentLibraries().constFirst().color, LibraryColor::blue);
-    store->updateLibrary(library.id, std::nullopt, LibraryColor::violet);
+    EXPECT_TRUE(store->updateLibrary(library.id, std::nullopt, LibraryColor::violet));
     EXPECT_EQ(store->recentLibraries().constFirst().name, QStringLiteral("New name"));
     EXPECT_EQ(store->recentLibraries().constFirst().color, LibraryColor::violet);
     EXPECT_EQ(librariesInFile(), store->recentLibraries());
@@ -237,7 +237,7 @@ TEST_F(RecentLibraries, update_of_the_current_library_saves_it_and_signals_after
     QObject::connect(store.get(), &LibraryStore::currentLibraryInfoChanged,
                      [&] { seenByRefresh = store->currentLibrary(); });
 
-    store->updateLibrary(library.id, QStringLiteral("New name"), LibraryColor::teal);
+    EXPECT_TRUE(store->updateLibrary(library.id, QStringLiteral("New name"), LibraryColor::teal));
     EXPECT_EQ(refreshes.count(), 0);
     EXPECT_EQ(store->currentLibrary()->name, QStringLiteral("New name"));
     EXPECT_EQ(store->currentLibrary()->color, LibraryColor::teal);
@@ -262,7 +262,7 @@ TEST_F(RecentLibraries, update_without_changes_still_saves_publishes_and_signals
     store->observeCurrentLibrary(&owner, [&](const auto &) { ++currentPublications; });
     QSignalSpy refreshes(store.get(), &LibraryStore::currentLibraryInfoChanged);
 
-    store->updateLibrary(library.id, std::nullopt, std::nullopt);
+    EXPECT_TRUE(store->updateLibrary(library.id, std::nullopt, std::nullopt));
     QCoreApplication::processEvents();
     EXPECT_TRUE(QFileInfo::exists(supportFile(QStringLiteral("libraries.json"))));
     EXPECT_TRUE(QFileInfo::exists(supportFile(QStringLiteral("current_library.json"))));
@@ -277,12 +277,39 @@ TEST_F(RecentLibraries, update_of_an_unregistered_id_changes_nothing_even_for_th
     store->setCurrentLibrary(library);
     QSignalSpy refreshes(store.get(), &LibraryStore::currentLibraryInfoChanged);
 
-    store->updateLibrary(library.id, QStringLiteral("Renamed"), LibraryColor::red);
+    EXPECT_TRUE(store->updateLibrary(library.id, QStringLiteral("Renamed"), LibraryColor::red));
     QCoreApplication::processEvents();
     EXPECT_EQ(store->currentLibrary(), library);
     EXPECT_FALSE(QFileInfo::exists(supportFile(QStringLiteral("libraries.json"))));
     EXPECT_FALSE(QFileInfo::exists(supportFile(QStringLiteral("current_library.json"))));
     EXPECT_EQ(refreshes.count(), 0);
+}
+
+// A registry file that cannot be replaced (here a folder stands in its place) fails the edit: the other
+// file and both lists stay as they were, so memory never claims what the disk does not hold.
+TEST_F(RecentLibraries, update_whose_write_fails_changes_neither_the_files_nor_memory) {
+    for (const char *blocked : {"libraries.json", "current_library.json"}) {
+        SCOPED_TRACE(blocked);
+        const auto store = makeStore();
+        const Library library = libraryOnDisk(QStringLiteral("Refs"));
+        store->recordCurrentLibrary(library);
+        const QString blockedFile = supportFile(QString::fromLatin1(blocked));
+        const QString otherFile = supportFile(QString::fromLatin1(
+            QByteArray(blocked) == "libraries.json" ? "current_library.json" : "libraries.json"));
+        const QByteArray otherBefore = contentOf(otherFile);
+        ASSERT_TRUE(QFile::remove(blockedFile));
+        ASSERT_TRUE(QDir().mkpath(blockedFile + QStringLiteral("/occupied")));
+        QSignalSpy refreshes(store.get(), &LibraryStore::currentLibraryInfoChanged);
+
+        EXPECT_FALSE(store->updateLibrary(library.id, QStringLiteral("Renamed"), LibraryColor::red));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(store->currentLibrary()->name, QStringLiteral("Refs"));
+        EXPECT_EQ(store->recentLibraries().first().name, QStringLiteral("Refs"));
+        EXPECT_EQ(refreshes.count(), 0);
+        EXPECT_EQ(contentOf(otherFile), otherBefore);
+        ASSERT_TRUE(QDir(blockedFile).removeRecursively());
+        ASSERT_TRUE(QFile::remove(otherFile));
+    }
 }
 
 TEST_F(CurrentLibrary, is_recorded_in_its_file_put_first_in_the_recent_list_and_loaded_at_the_next_start) {

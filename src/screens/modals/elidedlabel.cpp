@@ -1,0 +1,41 @@
+// A one-line label shortened with an ellipsis.
+
+#include "screens/modals/elidedlabel.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace tarvel {
+
+ElidedLabel::ElidedLabel(const QFont &font, const DynamicColor &color, Qt::TextElideMode mode, QWidget *parent)
+    : QWidget(parent)
+    , m_color(color)
+    , m_mode(mode) {
+    setFont(font);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setText(const QString &text) {
+    m_text = text;
+    setToolTip(text);
+    updateGeometry();
+    update();
+}
+
+QString ElidedLabel::shownText() const {
+    return fontMetrics().elidedText(m_text, m_mode, width());
+}
+
+QSize ElidedLabel::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+
+void ElidedLabel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setPen(m_color.resolve());
+    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
+}
+
+} // namespace tarvel

@@ -1,0 +1,65 @@
+// A round library colour swatch.
+
+#include "screens/modals/librarycolorswatch.h"
+
+#include "design/iconlibrary.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tarvel {
+
+namespace {
+
+constexpr double checkmarkSize = 8;
+
+} // namespace
+
+QColor libraryDisplayColor(LibraryColor color) {
+    const RgbColor rgb = tarvel::color(color);
+    return QColor::fromRgbF(float(rgb.r), float(rgb.g), float(rgb.b));
+}
+
+LibraryColorSwatch::LibraryColorSwatch(LibraryColor color, double diameter, QWidget *parent)
+    : QWidget(parent)
+    , m_color(color) {
+    // Whole pixels that never exceed the circle, so fifteen swatches fit the sheet's 432-pixel row.
+    const int side = int(std::floor(diameter));
+    setFixedSize(side, side);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(libraryColorRawValues.text(color));
+}
+
+void LibraryColorSwatch::setChosen(bool chosen) {
+    if (m_chosen == chosen)
+        return;
+    m_chosen = chosen;
+    update();
+}
+
+void LibraryColorSwatch::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(libraryDisplayColor(m_color));
+    const QRectF circle(rect());
+    painter.drawEllipse(circle);
+    if (!m_chosen)
+        return;
+    if (const std::optional<Icon> check = IconLibrary::shared().templateIcon(QStringLiteral("checkmark"))) {
+        const QRectF box(circle.center() - QPointF(checkmarkSize / 2 + 1, checkmarkSize / 2 + 1),
+                         QSizeF(checkmarkSize + 2, checkmarkSize + 2));
+        IconLibrary::shared().paint(painter, box, *check, Qt::white);
+    }
+}
+
+void LibraryColorSwatch::mouseReleaseEvent(QMouseEvent *event) {
+    const QPointF offset = event->position() - QRectF(rect()).center();
+    if (event->button() == Qt::LeftButton && std::hypot(offset.x(), offset.y()) <= width() / 2.0)
+        emit clicked(m_color);
+    QWidget::mouseReleaseEvent(event);
+}
+
+} // namespace tarvel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "design/dynamiccolor.h"
+
+#include <QAbstractButton>
+
+namespace tarvel {
+
+// A button drawn as its title only, without border or background ("Select All"); dimmed while
+// disabled.
+class PlainTextButton final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    PlainTextButton(const QString &title, const QFont &font, const DynamicColor &color, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DynamicColor m_color;
+};
+
+} // namespace tarvel

@@ -1,0 +1,225 @@
+// The duplicate finder as the user meets it: "Find Duplicates..." in the menu over a real library whose
+// files lie in a temporary folder.
+
+#include "modalscreensfixture.h"
+#include "screens/modals/duplicateassetrow.h"
+#include "screens/modals/duplicategrouprow.h"
+#include "screens/modals/duplicatesmodalview.h"
+#include "screens/modals/duplicateselection.h"
+#include "screens/modals/plaintextbutton.h"
+#include "screens/modals/bytecounttext.h"
+#include "design/tarvelbutton.h"
+#include "library/librarynotification.h"
+#include "library/thumbnailloader.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString duplicatesModal = QStringLiteral("TarvelDuplicatesModal");
+
+class DuplicatesModalTest : public test::ModalScreensTest {
+protected:
+    void SetUp() override {
+        ModalScreensTest::SetUp();
+        presenters->setDuplicatesScreen([this](std::function<void()> dismiss, const QString &identifier) {
+            return new DuplicatesModalView(*manager, ThumbnailLoader::shared(), std::move(dismiss), identifier);
+        });
+        QObject::connect(menu->findDuplicates, &QAction::triggered, presenters.get(), [this] {
+            if (manager->isLoaded.get())
+                presenters->showDuplicatesModal();
+        });
+        menu->setAvailable(menu->findDuplicates, presenters->hasDuplicatesScreen());
+        menu->updateMenuState();
+    }
+
+    static QByteArray content(char fill, int size) { return QByteArray(size, fill); }
+
+    // Opens the screen from the menu and waits for the end of its scan.
+    DuplicatesModalView *scanFromMenu() {
+        EXPECT_TRUE(menu->findDuplicates->isEnabled());
+        menu->findDuplicates->trigger();
+        auto *view = shown<DuplicatesModalView>(duplicatesModal);
+        EXPECT_NE(view, nullptr);
+        if (view) {
+            EXPECT_TRUE(waitUntil([view] { return view->state() != DuplicatesModalView::State::scanning; }));
+        }
+        return view;
+    }
+
+    bool inTrash(const Asset &added) const { return asset(added.id).isInTrash; }
+};
+
+TEST_F(DuplicatesModalTest, a_library_without_copies_shows_the_progress_then_no_duplicates_and_no_footer) {
+    addAssetFile(QStringLiteral("a.png"), content('a', 1000), 0);
+    addAssetFile(QStringLiteral("b.png"), content('b', 1000), 1);
+    menu->findDuplicates->trigger();
+    auto *view = shown<DuplicatesModalView>(duplicatesModal);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->state(), DuplicatesModalView::State::scanning);
+    ASSERT_TRUE(waitUntil([view] { return view->state() == DuplicatesModalView::State::nothingFound; }));
+    EXPECT_EQ(view->progressValue(), 1.0);
+    EXPECT_EQ(view->progressStatus(), QStringLiteral("Finding duplicates..."));
+    EXPECT_FALSE(view->moveToTrashButton()->isVisible());
+}
+
+TEST_F(DuplicatesModalTest, copies_are_grouped_largest_saving_first_the_first_expanded_the_oldest_never_offered) {
+    const Asset small1 = addAssetFile(QStringLiteral("small-new.png"), content('s', 1'000'000), 30);
+    const Asset small0 = addAssetFile(QStringLiteral("small-old.png"), content('s', 1'000'000), 0, true);
+    const Asset big0 = addAssetFile(QStringLiteral("big-old.png"), content('b', 1'000'000), 1);
+    const Asset big1 = addAssetFile(QStringLiteral("big-1.png"), content('b', 1'000'000), 2);
+    const Asset big2 = addAssetFile(QStringLiteral("big-2.png"), content('b', 1'000'000), 3);
+    const Asset trashed = addAssetFile(QStringLiteral("trashed.png"), content('b', 1'000'000), 4);
+    manager->moveAssetToTrash(trashed.id);
+
+    DuplicatesModalView *view = scanFromMenu();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->state(), DuplicatesModalView::State::results);
+    ASSERT_EQ(view->duplicateGroups().size(), 2);
+    EXPECT_EQ(view->summaryText(), QStringLiteral("2 duplicate groups found"));
+    EXPECT_EQ(view->savingsText(), QStringLiteral("Potential savings: ") + byteCountText(3'000'000));
+    EXPECT_EQ(view->selectionText(), QStringLiteral("0 selected"));
+    EXPECT_FALSE(view->moveToTrashButton()->isEnabled());
+    EXPECT_FALSE(view->deselectAllButton()->isEnabled());
+    EXPECT_TRUE(view->selectAllButton()->isEnabled());
+
+    ASSERT_EQ(view->groupRows().size(), 2);
+    DuplicateGroupRow *bigGroup = view->groupRows()[0];
+    DuplicateGroupRow *smallGroup = view->groupRows()[1];
+    EXPECT_EQ(bigGroup->group().assets.first().id, big0.id);
+    EXPECT_TRUE(bigGroup->isExpanded());
+    EXPECT_FALSE(smallGroup->isExpanded());
+    EXPECT_EQ(DuplicateGroupRow::duplicateCountText(2), QStringLiteral("2 duplicates"));
+    EXPECT_EQ(DuplicateGroupRow::duplicateCountText(1), QStringLiteral("1 duplicate"));
+    QStringList offered;
+    for (DuplicateAssetRow *row : bigGroup->assetRows())
+        offered << asset(row->assetID()).name;
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("big-1.png"), QStringLiteral("big-2.png")}));
+    EXPECT_EQ(DuplicateAssetRow::detailTexts(big1)[1], QStringLiteral("1920 \u00D7 1080"));
+
+    // A click on the blank end of a copy's row picks it; the header toggles its group, the pick stays.
+    DuplicateAssetRow *first = bigGroup->assetRows()[0];
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() - 5, first->height() / 2));
+    EXPECT_TRUE(first->isSelected());
+    EXPECT_EQ(view->selectionText(), QStringLiteral("1 selected"));
+    QTest::mouseClick(bigGroup->header(), Qt::LeftButton, {}, QPoint(bigGroup->header()->width() - 200, 5));
+    EXPECT_FALSE(bigGroup->isExpanded());
+    QTest::mouseClick(bigGroup->header(), Qt::LeftButton);
+    EXPECT_TRUE(bigGroup->isExpanded());
+    EXPECT_TRUE(view->selection().contains(big1.id));
+
+    QTest::mouseClick(view->selectAllButton(), Qt::LeftButton);
+    EXPECT_EQ(view->selection().ids(), (QSet<Uuid>{big1.id, big2.id, small1.id}));
+    EXPECT_EQ(view->savingsText(), QStringLiteral("Potential savings: ") + byteCountText(3'000'000));
+    QTest::mouseClick(view->deselectAllButton(), Qt::LeftButton);
+    EXPECT_EQ(view->selection().size(), 0);
+
+    QTest::mouseClick(view->selectAllButton(), Qt::LeftButton);
+    settle();
+    int posts = 0;
+    QObject owner;
+    notifications.observe(LibraryNotification::libraryAssetsDidChange, &owner, [&posts](const Notification &) { ++posts; });
+    QTest::mouseClick(view->moveToTrashButton(), Qt::LeftButton);
+    EXPECT_TRUE(cardGone(duplicatesModal));
+    EXPECT_TRUE(inTrash(big1));
+    EXPECT_TRUE(inTrash(big2));
+    EXPECT_TRUE(inTrash(small1));
+    EXPECT_FALSE(inTrash(big0));
+    EXPECT_FALSE(inTrash(small0));
+    EXPECT_EQ(posts, 0) << "the change is told 0.2 s later";
+    clock.advance(200ms);
+    EXPECT_EQ(posts, 1);
+}
+
+// Stored digests say the files are the same; their bytes say otherwise. Only a copy whose bytes match the
+// kept file is offered.
+TEST_F(DuplicatesModalTest, equal_stored_hashes_with_different_bytes_are_not_offered_for_the_trash) {
+    const struct {
+        const char *label;
+        QList<QByteArray> files; // the first is the oldest
+        QStringList offered;
+    } cases[] = {
+        {"same size, other bytes", {content('x', 4096), content('x', 4095) + "y"}, {}},
+        {"other size", {content('x', 4096), content('x', 4000)}, {}},
+        {"one true copy among them",
+         {content('x', 4096), content('x', 4095) + "y", content('x', 4096)},
+         {QStringLiteral("file2")}},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.label);
+        const QString sharedDigest = QString::fromLatin1(QCryptographicHash::hash(entry.files.first(),
+                                                                                  QCryptographicHash::Md5)
+                                                             .toHex());
+        QList<Asset> added;
+        for (qsizetype i = 0; i < entry.files.size(); ++i) {
+            Asset file = addAssetFile(QStringLiteral("file%1").arg(i), entry.files[i], int(i));
+            file.fileHash = sharedDigest;
+            manager->assets.mutate([&file](QList<Asset> &assets) {
+                for (Asset &asset : assets) {
+                    if (asset.id == file.id)
+                        asset.fileHash = file.fileHash;
+                }
+            });
+            added << file;
+        }
+        DuplicatesModalView *view = scanFromMenu();
+        ASSERT_NE(view, nullptr);
+        QStringList offered;
+        for (const DuplicateGroup &group : view->duplicateGroups()) {
+            for (const Asset &copy : DuplicateGroupRow::duplicateAssets(group))
+                offered << copy.name;
+        }
+        EXPECT_EQ(offered, entry.offered);
+        view->selectAllDuplicates();
+        view->moveSelectedToTrash();
+        EXPECT_TRUE(cardGone(duplicatesModal));
+        for (const Asset &file : added)
+            EXPECT_EQ(inTrash(file), entry.offered.contains(file.name)) << file.name.toStdString();
+        // The next case starts from an empty library.
+        manager->assets.mutate([](QList<Asset> &assets) {
+            for (Asset &asset : assets)
+                asset.isInTrash = true;
+        });
+    }
+}
+
+TEST_F(DuplicatesModalTest, esc_closes_the_screen_during_the_scan_only_while_its_card_is_on_top) {
+    addAssetFile(QStringLiteral("a.png"), content('a', 100), 0);
+    addAssetFile(QStringLiteral("b.png"), content('a', 100), 1);
+    menu->findDuplicates->trigger();
+    ASSERT_NE(shown<DuplicatesModalView>(duplicatesModal), nullptr);
+    menu->findDuplicates->trigger();
+    EXPECT_EQ(modals().identifiers(), QStringList{duplicatesModal}) << "a second request opens no second screen";
+
+    // Another screen on top takes Esc; the duplicates screen stays.
+    menu->newLibrary->trigger();
+    ASSERT_TRUE(modals().contains(QStringLiteral("TarvelCreateLibraryModal")));
+    pressInFocus(Qt::Key_Escape);
+    EXPECT_TRUE(cardGone(QStringLiteral("TarvelCreateLibraryModal")));
+    EXPECT_TRUE(modals().contains(duplicatesModal));
+
+    pressInFocus(Qt::Key_Escape);
+    EXPECT_TRUE(cardGone(duplicatesModal));
+}
+
+TEST_F(DuplicatesModalTest, the_screen_closes_when_another_library_opens) {
+    addAssetFile(QStringLiteral("a.png"), content('a', 100), 0);
+    addAssetFile(QStringLiteral("b.png"), content('a', 100), 1);
+    DuplicatesModalView *view = scanFromMenu();
+    ASSERT_NE(view, nullptr);
+    view->selectAllDuplicates();
+    const Library other = createLibrary(QStringLiteral("Other"));
+    open(other);
+    EXPECT_TRUE(cardGone(duplicatesModal));
+}
+
+} // namespace
