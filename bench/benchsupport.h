@@ -87,10 +87,10 @@ inline void printAgainstReference(const char *figure, RoundTimes measured, const
     std::printf("%-44s median %8.2f ms (worst %8.2f)   %-28s median %8.2f ms (worst %8.2f)   ratio %.2f\n", figure,
                 measured.median, measured.worst, reference, base.median, base.worst,
                 base.median > 0 ? measured.median / base.median : 0.0);
+}
 
 inline double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 }
 
 } // namespace tarvel::bench
