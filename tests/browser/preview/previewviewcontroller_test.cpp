@@ -7,6 +7,7 @@
 #include "design/appiconbutton.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -118,12 +119,19 @@ TEST_F(StandalonePreviewTest, the_previous_and_next_buttons_appear_near_their_ed
                             addAsset("Three", QSize(200, 100))};
     present(list, 1);
     QWidget *surface = preview->findChild<QScrollArea *>()->viewport();
-    QTest::mouseMove(surface, QPoint(40, 300));
+    // The pointer's moves are handed to the surface itself: a moved system cursor reaches a window only
+    // while no other test program's window lies under it.
+    const auto movePointer = [surface](QPoint position) {
+        QMouseEvent move(QEvent::MouseMove, position, surface->mapToGlobal(position), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(surface, &move);
+    };
+    movePointer(QPoint(40, 300));
     EXPECT_DOUBLE_EQ(preview->previousButtonOpacity(), 1);
     EXPECT_DOUBLE_EQ(preview->nextButtonOpacity(), 0);
-    QTest::mouseMove(surface, QPoint(400, 300));
+    movePointer(QPoint(400, 300));
     EXPECT_DOUBLE_EQ(preview->previousButtonOpacity(), 0);
-    QTest::mouseMove(surface, QPoint(760, 300));
+    movePointer(QPoint(760, 300));
     EXPECT_DOUBLE_EQ(preview->nextButtonOpacity(), 1);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(surface, &leave);
