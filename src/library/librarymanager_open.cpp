@@ -6,6 +6,7 @@
 #include "library/textembeddingcontrol.h"
 #include "library/thumbnailcachecontrol.h"
 #include "library/visionservercontrol.h"
+#include "platform/afterpostedevents.h"
 #include "platform/console.h"
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
@@ -67,6 +68,9 @@ QCoro::Task<void> LibraryManager::closeOpenLibrary() {
     const std::optional<Library> library = currentLibrary.get();
     if (!library)
         co_return;
+    // Edits made in the same turn as this close start their database writes in the next turn: they go
+    // first, so that they reach the database before it closes.
+    co_await AfterPostedEvents{this};
     captureImportsReady.set(false);
     Console::print(QStringLiteral("📁 Closing library: ") + library->name);
 

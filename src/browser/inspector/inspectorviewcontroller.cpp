@@ -4,6 +4,7 @@
 #include "browser/inspector/inspectoractionsbar.h"
 #include "browser/inspector/inspectoraitagssection.h"
 #include "browser/inspector/inspectoreditactions.h"
+#include "browser/inspector/inspectornotessection.h"
 #include "browser/inspector/inspectorheaderview.h"
 #include "browser/inspector/inspectorpreviewview.h"
 #include "browser/inspector/navigationbadgeview.h"
@@ -237,6 +238,12 @@ void InspectorViewController::setActionHandlers(ActionHandlers handlers) {
 void InspectorViewController::setupObservers() {
     LibraryViewController::setupObservers();
     observeLibraryNotifications();
+    // Another library opening closes this one first: notes typed within the last half second are saved to
+    // the library they belong to while it is still open.
+    m_services.library.isOpeningLibrary.observe(this, [this](bool opening) {
+        if (opening)
+            m_notesSection->flush();
+    });
     observeNotification(LibraryNotification::assetProcessingStateChanged, [this](const Notification &notification) {
         const QVariant id = notification.userInfo.value(QStringLiteral("assetID"));
         if (id.canConvert<Uuid>())

@@ -198,6 +198,17 @@ TEST_F(InspectorSectionEdits, notes_pending_when_the_selection_changes_are_saved
     EXPECT_TRUE(storedAsset(other.id) == otherBefore) << "nothing reaches the next asset";
 }
 
+TEST_F(InspectorSectionEdits, notes_pending_when_another_library_opens_are_saved_to_their_own_library) {
+    const Library first = library;
+    const Library second = createLibrary(QStringLiteral("Second"));
+    QPlainTextEdit &field = inspector->notesSection().textView();
+    QTest::keyClick(&field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&field, QStringLiteral(" before the switch"));
+    ASSERT_NO_FATAL_FAILURE(open(second)); // within the half second
+    ASSERT_NO_FATAL_FAILURE(open(first));
+    EXPECT_EQ(storedAsset(shown.id).notes, QStringLiteral("First notes before the switch"));
+}
+
 TEST_F(InspectorSectionEdits, a_favourite_toggled_while_notes_wait_keeps_both_edits) {
     const Asset before = storedAsset(shown.id);
     QPlainTextEdit &field = inspector->notesSection().textView();
