@@ -81,17 +81,10 @@ protected:
         EXPECT_EQ(stored.aiCaption, expected.aiCaption);
         EXPECT_TRUE(stored == expected) << "a field besides the edited ones changed";
     }
+    // The stored asset once the pending change notification has gone out.
     Asset storedAsset(const Uuid &id) {
         announceAssetChanges();
-        const Result<QList<Asset>> all = blockingWait(database.fetchAllAssets());
-        if (all) {
-            for (const Asset &candidate : *all) {
-                if (candidate.id == id)
-                    return candidate;
-            }
-        }
-        ADD_FAILURE() << "no stored asset";
-        return {};
+        return InspectorTest::storedAsset(id);
     }
     static PopoverRow &rowNamed(ItemPickerPopover &picker, const QString &text) {
         for (PopoverRow *row : picker.list().rows()) {
