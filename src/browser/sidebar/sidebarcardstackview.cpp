@@ -5,7 +5,10 @@
 #include "browser/sidebar/sidebarnotificationcardview.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QRegion>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace tarvel {
 
@@ -31,17 +34,22 @@ void SidebarCardStackView::setCards(const QList<SidebarNotificationCardView *> &
         delete card;
     m_cards.clear();
     m_pendingDismissals.clear();
-    for (SidebarNotificationCardView *card : cards) {
-        card->setParent(this);
-        m_cards.append(card);
-    }
+    for (SidebarNotificationCardView *card : cards)
+        adopt(card);
     layoutCards();
 }
 
 void SidebarCardStackView::addCard(SidebarNotificationCardView *card) {
+    adopt(card);
+    layoutCards();
+}
+
+void SidebarCardStackView::adopt(SidebarNotificationCardView *card) {
     card->setParent(this);
     m_cards.append(card);
-    layoutCards();
+    // Placed again, lifted, while its hover raises it.
+    connect(card, &SidebarNotificationCardView::hoverRaiseChanged, this,
+            [this, card] { placeCard(card, card->isBackCard()); });
 }
 
 void SidebarCardStackView::dismissFrontCard() {
@@ -103,22 +111,21 @@ void SidebarCardStackView::bringToFront(SidebarNotificationCardView *card) {
     const qsizetype index = m_cards.indexOf(card);
     if (isAnimating() || index <= 0)
         return;
+    for (SidebarNotificationCardView *each : cards())
+        each->resetHover();
     m_cards.swapItemsAt(0, index);
     layoutCards();
 }
 
 void SidebarCardStackView::layoutCards() {
     const QList<SidebarNotificationCardView *> live = cards();
-    setFixedHeight(stackHeight());
+    setFixedHeight(frameHeight());
     // Back to front, so the front card is drawn on top.
     for (qsizetype index = live.size() - 1; index >= 0; --index) {
         SidebarNotificationCardView *card = live[index];
         const bool back = index > 0;
-        const int inset = back ? 26 : 16;
-        const int bottom = back ? 24 : 16;
-        card->setGeometry(inset, height() - bottom - SidebarNotificationCardView::cardHeight,
-                          std::max(0, width() - 2 * inset), SidebarNotificationCardView::cardHeight);
         card->setBackCard(back);
+        placeCard(card, back);
         QPointer<SidebarCardStackView> self(this);
         card->onBringToFront = back ? std::function<void()>([self, card] {
             if (self)
@@ -128,6 +135,22 @@ void SidebarCardStackView::layoutCards() {
         card->show();
         card->raise();
     }
+    updateMask();
+}
+
+void SidebarCardStackView::placeCard(SidebarNotificationCardView *card, bool back) {
+    const int inset = back ? 26 : 16;
+    const int bottom = back ? 24 : 16;
+    const int top = height() - bottom - SidebarNotificationCardView::cardHeight - int(std::lround(card->hoverRaise()));
+    card->setGeometry(inset, top, std::max(0, width() - 2 * inset), SidebarNotificationCardView::cardHeight);
+    updateMask();
+}
+
+void SidebarCardStackView::updateMask() {
+    QRegion visible(0, hoverHeadroom, width(), std::max(0, height() - hoverHeadroom));
+    for (SidebarNotificationCardView *card : cards())
+        visible += card->geometry();
+    setMask(visible);
 }
 
 void SidebarCardStackView::resizeEvent(QResizeEvent *event) {

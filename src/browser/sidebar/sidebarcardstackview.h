@@ -14,12 +14,16 @@ class SidebarNotificationCardView;
 // 8 pixels above it, 10 pixels narrower on each side. A dismissed card fades out over 0.25 s; a
 // dismissal asked for while another runs waits its turn instead of being lost. onStackEmpty runs once
 // the last card has gone; the owner then fades the empty stack out (fadeOut) before taking it away.
+//
+// A hovered back card rises above the stack's top, so the view reaches hoverHeadroom pixels higher than
+// the stack; that band takes no clicks and shows nothing but a risen card.
 class SidebarCardStackView final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int fadeMilliseconds = 250;
     static constexpr int stackFadeMilliseconds = 200;
+    static constexpr int hoverHeadroom = 4;
 
     explicit SidebarCardStackView(QWidget *parent = nullptr);
 
@@ -41,12 +45,18 @@ public:
     bool isAnimating() const { return m_fading != nullptr; }
     // 0 without cards, 68 with one, 76 with more.
     int stackHeight() const;
+    // The view's height: the stack and the headroom above it.
+    int frameHeight() const { return stackHeight() + hoverHeadroom; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void adopt(SidebarNotificationCardView *card);
     void layoutCards();
+    void placeCard(SidebarNotificationCardView *card, bool back);
+    // Clicks and paint reach the stack itself and the cards risen into the headroom, nothing else there.
+    void updateMask();
     void startNextDismissal();
     // Fades `widget` from opaque to transparent over `milliseconds`, then runs `finished`.
     void fadeOutWidget(QWidget *widget, int milliseconds, std::function<void()> finished);

@@ -14,6 +14,17 @@
 
 namespace tarvel {
 
+namespace {
+
+// The card stack's one motion: it overshoots a little and settles.
+QEasingCurve overshootCurve() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.34, 1.56), QPointF(0.64, 1.0), QPointF(1, 1));
+    return curve;
+}
+
+} // namespace
+
 SidebarNotificationCardView::SidebarNotificationCardView(const QString &eyebrow, const QString &title, QWidget *parent)
     : QWidget(parent)
     , m_eyebrow(eyebrow)
@@ -27,12 +38,53 @@ SidebarNotificationCardView::SidebarNotificationCardView(const QString &eyebrow,
         if (onDismiss)
             onDismiss();
     });
+    m_raiseAnimation.setDuration(hoverAnimationMilliseconds);
+    m_raiseAnimation.setEasingCurve(overshootCurve());
+    connect(&m_raiseAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_hoverRaise = value.toDouble();
+        emit hoverRaiseChanged();
+    });
+    m_opacityAnimation.setDuration(hoverAnimationMilliseconds);
+    m_opacityAnimation.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_opacityAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_opacity = value.toDouble();
+        update();
+    });
 }
 
 void SidebarNotificationCardView::setBackCard(bool back) {
+    const bool changed = back != m_isBackCard;
     m_isBackCard = back;
     m_closeButton->setVisible(!back);
+    // A card that comes forward leaves its hover behind; every placement sets the opacity of its place.
+    if (changed && !back)
+        resetHover();
+    m_opacityAnimation.stop();
+    m_opacity = back ? backCardOpacity : 1.0;
     updateLook();
+}
+
+void SidebarNotificationCardView::resetHover() {
+    m_hovered = false;
+    m_raiseAnimation.stop();
+    m_opacityAnimation.stop();
+    m_opacity = m_isBackCard ? backCardOpacity : 1.0;
+    if (m_hoverRaise != 0) {
+        m_hoverRaise = 0;
+        emit hoverRaiseChanged();
+    }
+    update();
+}
+
+void SidebarNotificationCardView::animateHover(bool hovered) {
+    const auto animate = [](QVariantAnimation &animation, double from, double to) {
+        animation.stop();
+        animation.setStartValue(from);
+        animation.setEndValue(to);
+        animation.start();
+    };
+    animate(m_raiseAnimation, m_hoverRaise, hovered ? hoverRaiseDistance : 0.0);
+    animate(m_opacityAnimation, m_opacity, hovered ? 1.0 : backCardOpacity);
 }
 
 void SidebarNotificationCardView::setClickable(bool clickable) {
@@ -57,12 +109,16 @@ void SidebarNotificationCardView::resizeEvent(QResizeEvent *event) {
 void SidebarNotificationCardView::enterEvent(QEnterEvent *event) {
     QWidget::enterEvent(event);
     m_hovered = true;
+    if (m_isBackCard)
+        animateHover(true);
     update();
 }
 
 void SidebarNotificationCardView::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
     m_hovered = false;
+    if (m_isBackCard)
+        animateHover(false);
     update();
 }
 
@@ -79,7 +135,7 @@ void SidebarNotificationCardView::mousePressEvent(QMouseEvent *event) {
 
 void SidebarNotificationCardView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    if (!m_isBackCard || m_hovered) {
+    if (m_opacity >= 1.0) {
         paintCard(painter);
         return;
     }
@@ -92,7 +148,7 @@ void SidebarNotificationCardView::paintEvent(QPaintEvent *) {
     QPainter layerPainter(&layer);
     paintCard(layerPainter);
     layerPainter.end();
-    painter.setOpacity(backCardOpacity);
+    painter.setOpacity(m_opacity);
     painter.drawPixmap(0, 0, layer);
 }
 

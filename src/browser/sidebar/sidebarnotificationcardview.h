@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -20,8 +21,11 @@ class SidebarNotificationCardView final : public QWidget {
 
 public:
     static constexpr int cardHeight = 52;
-    // A card behind the front one is drawn see-through, and opaque while the pointer is on it.
+    // A card behind the front one is drawn see-through; while the pointer is on the strip of it that
+    // peeks out, it rises this far with an overshoot and turns opaque.
     static constexpr double backCardOpacity = 0.7;
+    static constexpr double hoverRaiseDistance = 4;
+    static constexpr int hoverAnimationMilliseconds = 250;
 
     SidebarNotificationCardView(const QString &eyebrow, const QString &title, QWidget *parent = nullptr);
 
@@ -36,6 +40,14 @@ public:
     bool isClickable() const { return m_isClickable; }
     void setBackCard(bool back);
     AppIconButton &closeButton() const { return *m_closeButton; }
+    // How far the card is lifted above its place now, in pixels; the stack places it accordingly.
+    double hoverRaise() const { return m_hoverRaise; }
+    double opacity() const { return m_opacity; }
+    // Ends a hover at once: lowered, and at the opacity of its place.
+    void resetHover();
+
+signals:
+    void hoverRaiseChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -48,12 +60,18 @@ private:
     void paintCard(QPainter &painter);
     void updateLook();
     bool showsHover() const;
+    // Lifts (or lowers) the back card and fades it to opaque (or back), from where it is now.
+    void animateHover(bool hovered);
 
     QString m_eyebrow;
     QString m_title;
     bool m_isBackCard = false;
     bool m_isClickable = true;
     bool m_hovered = false;
+    double m_hoverRaise = 0;
+    double m_opacity = 1;
+    QVariantAnimation m_raiseAnimation;
+    QVariantAnimation m_opacityAnimation;
     AppIconButton *m_closeButton;
 };
 

@@ -112,7 +112,7 @@ void SidebarViewController::layoutContent() {
     SidebarCardStackView *stack = m_cards ? m_cards->stack() : nullptr;
     const int stackHeight = stack ? stack->stackHeight() : 0;
     if (stack)
-        stack->setGeometry(0, height() - stackHeight, std::max(0, width() - 1), stackHeight);
+        stack->setGeometry(0, height() - stack->frameHeight(), std::max(0, width() - 1), stack->frameHeight());
     m_scrollArea->setGeometry(0, 0, std::max(0, width() - 1), height() - stackHeight);
     m_settingsButton->resize(m_settingsButton->sizeHint());
     m_settingsButton->move(width() - 18 - m_settingsButton->width(), 9);

@@ -3,6 +3,9 @@
 #include "sidebarfixture.h"
 
 #include "browser/sidebar/libraryswitchercell.h"
+#include "browser/sidebar/sidebarcardstackview.h"
+#include "browser/sidebar/sidebarnotificationcards.h"
+#include "browser/sidebar/sidebarnotificationcardview.h"
 #include "browser/sidebar/sidebardatasource.h"
 #include "browser/sidebar/sidebaroutlineview.h"
 #include "browser/sidebar/sidebarrowcell.h"
@@ -146,6 +149,48 @@ TEST_F(SidebarViewControllerTest, files_dragged_onto_a_row_are_answered_as_a_cop
         }
         settle();
     }
+}
+
+// The pointer on the strip of the back card that peeks out above the front card lifts that card 4 pixels
+// into the band above the stack and makes it opaque; leaving lowers it to its place at 0.7 again, and the
+// band then passes clicks on to the outline beneath.
+TEST_F(SidebarViewControllerTest, a_hovered_back_card_rises_4_pixels_opaque_and_settles_back_when_left) {
+    settings->extensionBannerDismissed.set(false); // the extension card in front, the model card behind
+    cardSources.hasDownloadedModels = [] { return false; };
+    auto sidebar = makeSidebar();
+    const auto stack = [&] { return sidebar->notificationCards().stack(); };
+    ASSERT_TRUE(waitUntil([&] { return stack() && stack()->cards().size() == 2; }));
+    SidebarNotificationCardView *back = stack()->cards().at(1);
+    const int restingTop = back->y();
+    const QPoint strip = pointIn(*sidebar, *back, {back->width() / 2, 3});
+    // Just above the resting card, inside the band a risen card fills.
+    const QPoint band = pointIn(*sidebar, *back, {back->width() / 2, -2});
+    const auto pictureAt = [&](QPoint point) { return sidebar->grab().toImage().pixelColor(point * sidebar->devicePixelRatioF()); };
+    const QColor bandAtRest = pictureAt(band);
+    EXPECT_NE(sidebar->childAt(band), stack()) << "the empty band takes no clicks";
+    EXPECT_EQ(sidebar->childAt(strip), back);
+
+    QTest::mouseMove(sidebar.get(), strip);
+    ASSERT_TRUE(waitUntil([&] { return back->y() == restingTop - 4 && back->opacity() == 1.0; }))
+        << "top " << back->y() << " opacity " << back->opacity();
+    EXPECT_EQ(sidebar->childAt(band), back);
+    EXPECT_NE(pictureAt(band), bandAtRest) << "the risen card is drawn above the stack";
+    saveScreenshot(sidebar->grab().toImage(), QStringLiteral("sidebar-back-card-hovered"));
+
+    QTest::mouseMove(sidebar.get(), QPoint(sidebar->width() / 2, 40));
+    ASSERT_TRUE(waitUntil([&] {
+        return back->y() == restingTop && back->opacity() == SidebarNotificationCardView::backCardOpacity;
+    })) << "top " << back->y() << " opacity " << back->opacity();
+    EXPECT_EQ(pictureAt(band), bandAtRest);
+    EXPECT_NE(sidebar->childAt(band), stack());
+
+    // Brought to the front, the card leaves its hover behind.
+    QTest::mouseMove(sidebar.get(), strip);
+    ASSERT_TRUE(waitUntil([&] { return back->opacity() == 1.0; }));
+    QTest::mouseClick(sidebar->childAt(strip), Qt::LeftButton, {}, sidebar->childAt(strip)->mapFrom(sidebar.get(), strip));
+    ASSERT_EQ(stack()->cards().first(), back);
+    EXPECT_EQ(back->hoverRaise(), 0);
+    EXPECT_EQ(back->opacity(), 1.0);
 }
 
 // Renders the sidebar in light and dark over the window's page colour: the selected row is filled with
