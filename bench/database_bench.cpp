@@ -1,36 +1,47 @@
 // Speed and memory of opening a large library: 100,000 assets, each in two folders with three tags
 // and a 768-dimension embedding.
 //
-// The open is timed as the app meets it: open + fetchAllAssets in a fresh process (this program run
-// again as a child), so the heap starts empty and every page is touched for the first time. Each round
-// runs that child and the sqlite3 command-line tool on the same SELECTs as a process of its own, one
-// right after the other, the order alternating between rounds; the summary prints the medians of both
-// and their ratio. The child also measures the memory the loaded list keeps (resident size, and the heap
-// including its memory-mapped blocks) against the raw bytes of its values, and fills the embedding
-// cache's entries from the list to show that they add no copy of the vectors.
+// The open is measured as the user meets it: a fresh process (this program run again as a child) opens
+// the library folder the way the app does, through a library manager's openLibrary, which loads the
+// asset list, the folders, tags and smart collections. Its reference is the sqlite3 command-line tool
+// reading the same rows in a process of its own. Both are measured from outside, whole process against
+// whole process: wall time from start to exit, processor time (user + system, from wait4), peak
+// resident memory (the child's VmHWM, ru_maxrss) and minor page faults. Our peak memory is set against
+// the raw bytes of the values loaded. Each round runs both, one right after the other, the order
+// alternating between rounds, first on every core the bench may use and then pinned to two of them
+// (the last two of its affinity set). Medians, worst rounds and the load average are printed.
 //
-// The library is built in /tmp when the run starts and deleted when it ends. `--library FILE` measures
-// an existing library instead (for profiling), `--make-library FILE` only builds one, and
-// `--rounds N` sets the number of rounds (7).
+// The library is built in /tmp when the run starts and deleted when it ends. `--library FOLDER` measures
+// an existing library folder instead (for profiling), `--make-library FOLDER` only builds one,
+// `--open-library FOLDER` is one child's open, and `--rounds N` sets the number of rounds (7).
 #include "benchsupport.h"
 
+#include "library/librarymanager.h"
 #include "model/embeddingcacheentries.h"
+#include "platform/blockingwait.h"
+#include "platform/notificationcenter.h"
+#include "platform/systemclock.h"
+#include "storage/databasemanager.h"
+#include "storage/folderurl.h"
 #include "storage/librarydatabase.h"
-
-#include <benchmark/benchmark.h>
+#include "storage/librarystore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <malloc.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -134,10 +145,16 @@ qint64 rawBytes(const Asset &asset) {
            optionalText(asset.sourceTitle) + 2 * 8;
 }
 
-// Builds the library file at `url`.
-bool makeLibrary(const QUrl &url) {
+// Builds a library folder at `folder` (registered in a support folder of its own, thrown away).
+bool makeLibrary(const QString &folder) {
+    QTemporaryDir support;
+    LibraryStore store(LibraryStore::Folders{support.path(), QString()}, SystemClock::instance());
+    const Result<Library> library =
+        store.createLibrary(QStringLiteral("Bench"), folderURL(folder), LibraryColor::blue);
+    if (!library)
+        return false;
     LibraryDatabase database;
-    if (!database.openDatabase(url))
+    if (!database.openDatabase(library->databaseURL()))
         return false;
     std::mt19937 random(20250301);
     QList<Uuid> folders;
@@ -161,64 +178,110 @@ bool makeLibrary(const QUrl &url) {
     return bool(database.closeDatabase());
 }
 
-// What the process holds: resident memory, and the heap's bytes in use including the blocks it maps
-// on its own (large allocations, which mallinfo's in-use figure alone leaves out).
-struct MemoryUse {
-    qint64 resident = 0;
-    qint64 heap = 0;
+QString databasePath(const QString &libraryFolder) {
+    Library library;
+    library.path = folderURL(libraryFolder);
+    return library.databaseURL().toLocalFile();
+}
 
-    static MemoryUse now() {
-        MemoryUse use;
-        QFile status(QStringLiteral("/proc/self/statm"));
-        if (status.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> fields = status.readAll().split(' ');
-            if (fields.size() > 1)
-                use.resident = fields.at(1).toLongLong() * 4096;
-        }
-        const struct mallinfo2 heap = mallinfo2();
-        use.heap = qint64(heap.uordblks + heap.hblkhd);
-        return use;
-    }
-};
-
-// The child: one open + fetchAllAssets in this fresh process, then what the loaded list keeps. Prints
-// one line "RESULT <open + fetch ms> <open ms> <resident bytes> <heap bytes> <raw bytes> <cache entry
-// bytes> <shared>".
-int openAndFetchOnce(const QUrl &url) {
-    const MemoryUse before = MemoryUse::now();
+// The child: the app's open of the library in this fresh process. Prints one line "RESULT <open ms>
+// <raw bytes> <embedding cache entry bytes> <vectors shared>"; its time, memory and faults are measured
+// from outside.
+int openLibraryOnce(const QString &folder) {
+    QTemporaryDir support;
+    LibraryStore store(LibraryStore::Folders{support.path(), QString()}, SystemClock::instance());
+    const Result<Library> library = store.openExistingLibrary(folderURL(folder));
+    if (!library)
+        return 1;
+    NotificationCenter notifications;
+    DatabaseManager database;
+    LibraryManager manager(LibraryManager::Dependencies{SystemClock::instance(), notifications, database, store,
+                                                        LibraryServices{}});
     QElapsedTimer clock;
     clock.start();
-    Result<QList<Asset>> assets = QList<Asset>();
-    double openOnlyMs = 0;
-    {
-        LibraryDatabase database;
-        if (!database.openDatabase(url))
-            return 1;
-        openOnlyMs = double(clock.nsecsElapsed()) / 1e6;
-        assets = database.fetchAllAssets();
-    } // closed, as closing is no part of opening: only the list is left
-    const double openMs = double(clock.nsecsElapsed()) / 1e6;
-    if (!assets || assets->size() != assetCount)
+    if (!blockingWait(manager.openLibrary(*library), std::chrono::minutes(5)))
         return 1;
-    const MemoryUse loaded = MemoryUse::now();
+    const double openMs = double(clock.nsecsElapsed()) / 1e6;
+    const QList<Asset> assets = manager.assets.get();
+    if (assets.size() != assetCount)
+        return 1;
     qint64 raw = 0;
-    for (const Asset &asset : *assets)
+    for (const Asset &asset : assets)
         raw += rawBytes(asset);
-
-    const QList<std::pair<Uuid, QByteArray>> entries = embeddingCacheEntries(*assets);
-    const MemoryUse withCache = MemoryUse::now();
-    const bool shared = !entries.isEmpty() && entries.first().second.constData() ==
-                                                  assets->first().embedding->constData();
-    std::printf("RESULT %.1f %.1f %lld %lld %lld %lld %d\n", openMs, openOnlyMs, static_cast<long long>(loaded.resident - before.resident),
-                static_cast<long long>(loaded.heap - before.heap), static_cast<long long>(raw),
-                static_cast<long long>(withCache.heap - loaded.heap), int(shared));
+    // The embedding cache is filled from the loaded list: its entries must share the vectors.
+    const QList<std::pair<Uuid, QByteArray>> entries = embeddingCacheEntries(assets);
+    qint64 entryBytes = 0;
+    for (const auto &entry : entries)
+        entryBytes += qint64(sizeof entry);
+    const bool shared =
+        !entries.isEmpty() && entries.first().second.constData() == assets.first().embedding->constData();
+    std::printf("\nRESULT %.1f %lld %lld %d\n", openMs, static_cast<long long>(raw),
+                static_cast<long long>(entryBytes), int(shared));
     std::fflush(stdout);
-    // Freeing 100,000 assets is no part of the measurement either.
+    // Closing the library and freeing 100,000 assets is no part of the open.
     std::_Exit(0);
 }
 
-// The SELECTs that fetchAllAssets runs.
-QString fetchAllAssetsQueries() {
+// One child process as seen from outside.
+struct ChildRun {
+    double wallMs = 0;
+    double cpuMs = 0;       // user + system
+    double peakBytes = 0;   // ru_maxrss: the child's VmHWM
+    double minorFaults = 0;
+    QByteArray output;
+};
+
+// Runs `program` with `arguments` as a child on `cores` (all the bench's own when empty), waits for it
+// and returns what wait4 reports about it alone; none when it fails. Its output is kept when
+// `keepOutput`, else dropped (the tool prints every row). Its peak memory counts the few MiB it shares
+// with this process between the fork and the exec.
+std::optional<ChildRun> runChild(const QString &program, const QStringList &arguments,
+                                 const std::optional<cpu_set_t> &cores, bool keepOutput) {
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString &argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int output = memfd_create("child-output", 0);
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (output < 0 || devNull < 0)
+        return std::nullopt;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (cores)
+            sched_setaffinity(0, sizeof *cores, &*cores);
+        dup2(keepOutput ? output : devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    const bool waited = pid > 0 && wait4(pid, &status, 0, &usage) == pid;
+    ChildRun run;
+    run.wallMs = bench::millisecondsSince(start);
+    close(devNull);
+    QFile captured;
+    if (waited && captured.open(output, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        captured.seek(0);
+        run.output = captured.readAll();
+    } else {
+        close(output);
+    }
+    if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    const auto ms = [](const timeval &time) { return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3; };
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    run.peakBytes = double(usage.ru_maxrss) * 1024;
+    run.minorFaults = double(usage.ru_minflt);
+    return run;
+}
+
+// The SELECTs of the app's open: the asset rows and their links, folders, tags and smart collections.
+QString openQueries() {
     return QStringLiteral(
         "SELECT id, name, fileType, filePath, fileHash, fileSize, width, height, duration, "
         "folderID, isFavorite, isInTrash, notes, rating, colorPalette, aiLabels, ocrText, "
@@ -227,164 +290,89 @@ QString fetchAllAssetsQueries() {
         "aiModelId, aiProcessedAt, aiSummary, uiElementTagsJSON, highLevelTagsJSON, sourceURL, "
         "sourceTitle, dateAdded, dateModified FROM assets;\n"
         "SELECT assetID, tagID FROM assetTags ORDER BY assetID, tagID;\n"
-        "SELECT assetID, folderID FROM assetFolders ORDER BY assetID, folderID;\n");
+        "SELECT assetID, folderID FROM assetFolders ORDER BY assetID, folderID;\n"
+        "SELECT * FROM folders; SELECT * FROM tags; SELECT * FROM smartCollections;\n");
 }
 
-// One measured round of each side.
-struct OursRun {
-    double openMs = 0;    // open + fetchAllAssets, inside the fresh process
-    double openOnlyMs = 0; // of which openDatabase (the schema step)
-    double processMs = 0;  // the whole child process, start to exit
-    double processCpuMs = 0;
-    qint64 resident = 0;
-    qint64 heap = 0;
-    qint64 raw = 0;
-    qint64 cacheEntries = 0;
-    bool shared = false;
+// The rounds of one core setting.
+struct Rounds {
+    std::vector<ChildRun> ours;
+    std::vector<ChildRun> tool;
+    std::vector<double> openMs; // inside our child
+    double rawBytes = 0;
+    bool shared = true;
 };
-std::vector<OursRun> oursRuns;
-std::vector<double> toolMs;
-std::vector<double> toolCpuMs;
 
-// The processor time (user and system) of the finished child processes so far. The difference around
-// one child is its own: unlike wall time, it hardly moves with what else the machine runs.
-double childrenCpuMs() {
-    struct rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto ms = [](const timeval &time) { return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-std::optional<OursRun> runOurs(const QString &path) {
-    QProcess child;
-    const double cpuBefore = childrenCpuMs();
-    QElapsedTimer clock;
-    clock.start();
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-and-fetch"), path});
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        return std::nullopt;
-    OursRun run;
-    run.processMs = double(clock.nsecsElapsed()) / 1e6;
-    run.processCpuMs = childrenCpuMs() - cpuBefore;
-    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
-        if (!line.startsWith("RESULT "))
-            continue;
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() != 8)
+std::optional<Rounds> measure(const QString &folder, int roundCount, const std::optional<cpu_set_t> &cores) {
+    Rounds rounds;
+    const QString self = QCoreApplication::applicationFilePath();
+    for (int round = 0; round < roundCount; ++round) {
+        // Alternating the order spreads whatever the machine is doing over both sides.
+        const bool oursFirst = round % 2 == 0;
+        std::optional<ChildRun> ours;
+        std::optional<ChildRun> tool;
+        const auto runTool = [&] {
+            tool = runChild(QStringLiteral("sqlite3"), {databasePath(folder), openQueries()}, cores, false);
+        };
+        if (!oursFirst)
+            runTool();
+        ours = runChild(self, {QStringLiteral("--open-library"), folder}, cores, true);
+        if (oursFirst)
+            runTool();
+        if (!ours || !tool) {
+            std::fprintf(stderr, "%s failed\n", ours ? "the sqlite3 tool" : "the open in a fresh process");
             return std::nullopt;
-        run.openMs = fields[1].toDouble();
-        run.openOnlyMs = fields[2].toDouble();
-        run.resident = fields[3].toLongLong();
-        run.heap = fields[4].toLongLong();
-        run.raw = fields[5].toLongLong();
-        run.cacheEntries = fields[6].toLongLong();
-        run.shared = fields[7] == "1";
-        return run;
+        }
+        const qsizetype result = ours->output.lastIndexOf("RESULT ");
+        const QList<QByteArray> fields = ours->output.mid(result).trimmed().split(' ');
+        if (result < 0 || fields.size() != 5)
+            return std::nullopt;
+        rounds.openMs.push_back(fields[1].toDouble());
+        rounds.rawBytes = fields[2].toDouble();
+        rounds.shared = rounds.shared && fields[4] == "1";
+        rounds.ours.push_back(*ours);
+        rounds.tool.push_back(*tool);
+        std::fprintf(stderr, "  round %d: ours %.0f ms wall, %.0f ms CPU; sqlite3 %.0f ms wall, %.0f ms CPU\n",
+                     round + 1, ours->wallMs, ours->cpuMs, tool->wallMs, tool->cpuMs);
     }
-    return std::nullopt;
+    return rounds;
 }
 
-// The tool's wall time; its processor time goes to `toolCpuMs`.
-std::optional<double> runTool(const QString &path) {
-    QProcess tool;
-    tool.setStandardOutputFile(QProcess::nullDevice());
-    const double cpuBefore = childrenCpuMs();
-    QElapsedTimer clock;
-    clock.start();
-    tool.start(QStringLiteral("sqlite3"), {path, fetchAllAssetsQueries()});
-    if (!tool.waitForFinished(-1) || tool.exitCode() != 0)
-        return std::nullopt;
-    const double wallMs = double(clock.nsecsElapsed()) / 1e6;
-    toolCpuMs.push_back(childrenCpuMs() - cpuBefore);
-    return wallMs;
-}
-
-void registerRounds(const QString &path, int rounds) {
-    benchmark::RegisterBenchmark(
-        "Library/open_and_fetchAllAssets_fresh_process_then_sqlite3_tool",
-        [path](benchmark::State &state) {
-            int round = 0;
-            for (auto _ : state) {
-                // Alternating the order spreads whatever the machine is doing over both sides.
-                const bool oursFirst = round++ % 2 == 0;
-                std::optional<double> tool;
-                if (!oursFirst)
-                    tool = runTool(path);
-                const std::optional<OursRun> ours = runOurs(path);
-                if (oursFirst)
-                    tool = runTool(path);
-                if (!ours || !tool) {
-                    state.SkipWithError(ours ? "sqlite3 failed" : "the open in a fresh process failed");
-                    return;
-                }
-                oursRuns.push_back(*ours);
-                toolMs.push_back(*tool);
-                state.SetIterationTime(ours->openMs / 1000);
-            }
-        })
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(rounds);
-}
-
-template <typename Field> double medianOf(Field field) {
+bench::RoundTimes summarise(const std::vector<ChildRun> &runs, double ChildRun::*field) {
     std::vector<double> values;
-    for (const OursRun &run : oursRuns)
-        values.push_back(double(field(run)));
-    return bench::median(values);
+    for (const ChildRun &run : runs)
+        values.push_back(run.*field);
+    return {bench::median(values), *std::max_element(values.begin(), values.end())};
 }
 
-void printSummary() {
-    if (oursRuns.empty())
-        return;
-    const auto list = [](const std::vector<double> &values) {
-        QString text;
-        for (const double value : values)
-            text += QString::number(value, 'f', 0) + QLatin1Char(' ');
-        return text.trimmed();
-    };
-    std::vector<double> oursOpen;
-    std::vector<double> oursProcess;
-    for (const OursRun &run : oursRuns) {
-        oursOpen.push_back(run.openMs);
-        oursProcess.push_back(run.processMs);
-    }
-    const double open = bench::median(oursOpen);
-    const double process = bench::median(oursProcess);
-    const double tool = bench::median(toolMs);
+void printRounds(const char *title, const Rounds &rounds, double wallTarget) {
     constexpr double mib = 1 << 20;
-    const double raw = medianOf([](const OursRun &run) { return run.raw; });
-    const double resident = medianOf([](const OursRun &run) { return run.resident; });
-    const double heap = medianOf([](const OursRun &run) { return run.heap; });
-    const double cache = medianOf([](const OursRun &run) { return run.cacheEntries; });
-    const bool shared = std::all_of(oursRuns.begin(), oursRuns.end(), [](const OursRun &run) { return run.shared; });
-
-    QFile load(QStringLiteral("/proc/loadavg"));
-    const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readLine().trimmed() : QByteArray("?");
-    std::printf("\nload average while measuring: %s (on %d processors)\n", loadAverage.constData(),
-                QThread::idealThreadCount());
-    std::printf("%zu rounds, each a fresh process for the open and the sqlite3 tool as its own process, order alternating\n",
-                oursRuns.size());
-    std::printf("open + fetchAllAssets of %d assets, fresh process (ms): %s\n", assetCount,
-                qPrintable(list(oursOpen)));
-    std::printf("  the same child process, start to exit (ms):          %s\n", qPrintable(list(oursProcess)));
-    std::printf("sqlite3 tool, same SELECTs, whole process (ms):        %s\n", qPrintable(list(toolMs)));
-    std::printf("median open + fetchAllAssets %.0f ms (target < 1500 ms: %s); sqlite3 tool %.0f ms; ratio %.2fx "
-                "(target <= 2x: %s)\n",
-                open, open < 1500 ? "met" : "MISSED", tool, open / tool, open / tool <= 2 ? "met" : "MISSED");
-    std::printf("  of which openDatabase (the schema step) %.0f ms; whole child process against the tool: %.0f ms, %.2fx\n",
-                medianOf([](const OursRun &run) { return run.openOnlyMs; }), process, process / tool);
-    const double oursCpu = medianOf([](const OursRun &run) { return run.processCpuMs; });
-    const double toolCpu = bench::median(std::vector<double>(toolCpuMs.begin() + 1, toolCpuMs.end()));
-    std::printf("  processor time (user + system) of the whole process: ours %.0f ms, the tool %.0f ms, %.2fx\n",
-                oursCpu, toolCpu, oursCpu / toolCpu);
-    std::printf("memory of the loaded list: resident %.0f MiB (%.2fx), heap incl. mapped blocks %.0f MiB (%.2fx), "
-                "raw values %.0f MiB (target resident <= 1.3x: %s)\n",
-                resident / mib, resident / raw, heap / mib, heap / raw, raw / mib,
-                resident / raw <= 1.3 ? "met" : "MISSED");
-    std::printf("embedding cache entries from the loaded list: %.1f MiB, vectors shared with the assets: %s, "
-                "no second read of the database\n",
-                cache / mib, shared ? "yes" : "NO");
+    std::printf("\n%s: %zu rounds, load average %.2f\n", title, rounds.ours.size(), bench::loadAverage());
+    const auto line = [&](const char *figure, double ChildRun::*field, double scale, const char *unit,
+                          double target) {
+        const bench::RoundTimes ours = summarise(rounds.ours, field);
+        const bench::RoundTimes tool = summarise(rounds.tool, field);
+        const double ratio = ours.median / tool.median;
+        std::printf("  %-24s ours median %9.1f %s (worst %9.1f)   sqlite3 median %8.1f %s (worst %8.1f)   ratio %5.2fx",
+                    figure, ours.median / scale, unit, ours.worst / scale, tool.median / scale, unit,
+                    tool.worst / scale, ratio);
+        if (target > 0)
+            std::printf("  (target <= %.0fx: %s)", target, ratio <= target ? "met" : "MISSED");
+        std::printf("\n");
+    };
+    line("whole process, wall", &ChildRun::wallMs, 1, "ms ", wallTarget);
+    line("processor time", &ChildRun::cpuMs, 1, "ms ", 3);
+    line("peak memory (VmHWM)", &ChildRun::peakBytes, mib, "MiB", 0);
+    line("minor page faults", &ChildRun::minorFaults, 1, "   ", 0);
+    const bench::RoundTimes peak = summarise(rounds.ours, &ChildRun::peakBytes);
+    std::printf("  peak memory against the raw bytes of the values loaded (%.0f MiB): median %.2fx, worst %.2fx "
+                "(target <= 1.3x: %s)\n",
+                rounds.rawBytes / mib, peak.median / rounds.rawBytes, peak.worst / rounds.rawBytes,
+                peak.median / rounds.rawBytes <= 1.3 ? "met" : "MISSED");
+    std::printf("  openLibrary inside our process: median %.0f ms (worst %.0f); embedding cache entries share "
+                "the loaded vectors: %s\n",
+                bench::median(rounds.openMs), *std::max_element(rounds.openMs.begin(), rounds.openMs.end()),
+                rounds.shared ? "yes" : "NO");
 }
 
 // The value following `flag` among the arguments, if any.
@@ -395,40 +383,86 @@ std::optional<QString> argumentAfter(const QStringList &arguments, const QString
     return arguments.at(index + 1);
 }
 
+cpu_set_t allowedCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    return allowed;
+}
+
+// The last two processors this process may run on: the two-core figures run there.
+std::optional<cpu_set_t> lastTwoCores() {
+    const cpu_set_t allowed = allowedCores();
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    int taken = 0;
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && taken < 2; --cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    return taken == 2 ? std::optional(two) : std::nullopt;
+}
+
+QString coreList(const cpu_set_t &cores) {
+    QStringList list;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &cores))
+            list.append(QString::number(cpu));
+    }
+    return list.join(QLatin1Char(','));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (const std::optional<QString> path = argumentAfter(arguments, QStringLiteral("--open-and-fetch")))
-        return openAndFetchOnce(QUrl::fromLocalFile(*path));
-    if (const std::optional<QString> path = argumentAfter(arguments, QStringLiteral("--make-library")))
-        return makeLibrary(QUrl::fromLocalFile(*path)) ? 0 : 1;
+    if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--open-library")))
+        return openLibraryOnce(*folder);
+    if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--make-library")))
+        return makeLibrary(*folder) ? 0 : 1;
 
-    benchmark::Initialize(&argc, argv);
     if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty()) {
         std::fprintf(stderr, "database_bench needs the sqlite3 tool (scripts/deps.sh installs it)\n");
         return 1;
     }
-    const int rounds = argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("7")).toInt();
+    const int roundCount =
+        std::max(1, argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("7")).toInt());
     QTemporaryDir dir(QStringLiteral("/tmp/tarvel-database-bench-XXXXXX"));
-    QString path = argumentAfter(arguments, QStringLiteral("--library")).value_or(QString());
-    if (path.isEmpty()) {
-        path = dir.filePath(QStringLiteral("tarvel.sqlite"));
+    QString folder = argumentAfter(arguments, QStringLiteral("--library")).value_or(QString());
+    if (folder.isEmpty()) {
+        folder = dir.filePath(QStringLiteral("Bench"));
         std::fprintf(stderr, "Building a library of %d assets in /tmp...\n", assetCount);
-        if (!dir.isValid() || !makeLibrary(QUrl::fromLocalFile(path))) {
+        if (!dir.isValid() || !makeLibrary(folder)) {
             std::fprintf(stderr, "database_bench could not build its library\n");
             return 1;
         }
     }
     // Both sides read the file from the page cache, none from the disk.
-    if (!runTool(path)) {
-        std::fprintf(stderr, "sqlite3 cannot read %s\n", qPrintable(path));
+    if (!runChild(QStringLiteral("sqlite3"), {databasePath(folder), openQueries()}, std::nullopt, false)) {
+        std::fprintf(stderr, "sqlite3 cannot read %s\n", qPrintable(databasePath(folder)));
         return 1;
     }
-    registerRounds(path, std::max(1, rounds));
-    benchmark::RunSpecifiedBenchmarks();
-    printSummary();
-    benchmark::Shutdown();
+    const std::optional<cpu_set_t> twoCores = lastTwoCores();
+    std::fprintf(stderr, "On every core of the bench:\n");
+    const std::optional<Rounds> everyCore = measure(folder, roundCount, std::nullopt);
+    if (!everyCore)
+        return 1;
+    std::optional<Rounds> pinned;
+    if (twoCores) {
+        std::fprintf(stderr, "Pinned to cores %s:\n", qPrintable(coreList(*twoCores)));
+        pinned = measure(folder, roundCount, twoCores);
+        if (!pinned)
+            return 1;
+    }
+    std::printf("Opening a library of %d assets: a fresh process of ours (openLibrary) against the sqlite3 tool "
+                "reading the same rows, each a whole process\n",
+                assetCount);
+    printRounds(qPrintable(QStringLiteral("every core of the bench (%1)").arg(coreList(allowedCores()))), *everyCore,
+                0);
+    if (pinned)
+        printRounds(qPrintable(QStringLiteral("pinned to two cores (%1)").arg(coreList(*twoCores))), *pinned, 2);
     return 0;
 }
