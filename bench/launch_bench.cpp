@@ -1,34 +1,53 @@
-// How long a user waits for the main window: from starting the `tarvel` program to the window's first
-// paint, with no library and with a library of 100,000 assets that start-up reopens.
+// How long a user waits at launch, from starting a program to seeing what they came for, each program a
+// fresh process as a user starts it:
+//   - the reference: a bare Qt window (launch_reference_window, built beside this program), to its
+//     first paint;
+//   - the app with no library: its window with the library set-up screen, to its first paint;
+//   - the app reopening a library of 100,000 assets: to its first paint, to the grid painted with the
+//     assets laid out, and to the grid's first thumbnails painted (the wait that matters).
+// A round starts the three one after the other, so a busy machine weighs on all of them alike; the
+// summary prints per window system the median and the worst round of each figure, the empty window's
+// ratio to the bare window (target at most 1.3), and the load average before and after.
 //
-// Each round starts the real program as a fresh process, as a user does, with support and
-// configuration folders of its own (and its own temporary folder, so a Tarvel the user runs is not
-// asked to take over). The program reports on stdout, when TARVEL_REPORT_FIRST_PAINT is set, its first
-// paint and its first paint after start-up reopened the library, then quits; the times are taken here
-// from the moment the process is started. The summary prints the medians of the rounds against the
-// targets: 400 ms to the first paint with no library, 2 s to the window showing the large library.
+// Each kind of launch keeps its support and configuration folders (settings, library registry, logs)
+// from round to round, as a user's are kept; a first, unrecorded round makes them. Its own temporary
+// folder keeps a Tarvel the user runs from being asked to take over. The app reports its paints on stdout
+// when TARVEL_REPORT_FIRST_PAINT is set, then closes its window; the times are taken here from the moment
+// the process is started.
+//
+// Window systems: offscreen, and X11 on the display DISPLAY names or, without one, on an Xvfb server this
+// program starts (1440 × 900).
 //
 // Options: `--tarvel PATH` (default: the program built beside this one), `--library FILE` a database
 // made by `database_bench --make-library FILE` (default: made in /tmp by that program, which takes a
-// minute), `--rounds N` (7), `--verbose` (the program's output, timed, on stderr). The window system is the one QT_QPA_PLATFORM names, else offscreen.
+// minute), `--rounds N` (9), `--platforms offscreen,xcb` (both), `--verbose` (each program's output,
+// timed, on stderr).
 #include "benchsupport.h"
 
+#include "browser/content/assetfiltering.h"
+#include "media/thumbnailfiles.h"
 #include "platform/apppaths.h"
 #include "platform/systemclock.h"
 #include "storage/folderurl.h"
+#include "storage/librarydatabase.h"
 #include "storage/librarystore.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,15 +56,9 @@ using namespace tarvel;
 namespace {
 
 constexpr int launchTimeoutMs = 60'000;
-// `--verbose`: every line the program writes, with its time, goes to stderr.
+// Thumbnails written for the newest assets: more than the first screen of the grid shows.
+constexpr int thumbnailedAssets = 400;
 bool verbose = false;
-
-struct LaunchTimes {
-    double firstPaintMs = 0;
-    double libraryShownMs = 0;
-};
-
-std::map<std::string, std::vector<LaunchTimes>> runsByScenario;
 
 std::optional<QString> argumentAfter(const QStringList &arguments, const QString &flag) {
     const qsizetype index = arguments.indexOf(flag);
@@ -54,84 +67,193 @@ std::optional<QString> argumentAfter(const QStringList &arguments, const QString
     return arguments.at(index + 1);
 }
 
-// A support folder whose registry names `libraryFolder` as the current library, as after a run of the
-// app that had it open; none for a first start.
-bool prepareSupportFolder(const QString &root, const std::optional<QString> &libraryFolder) {
-    if (!libraryFolder)
-        return true;
+// The lines a launch waits for, and when each came (ms from the process start).
+using Milestones = std::map<QByteArray, double>;
+
+// One kind of launch: a program, the lines to wait for (the last one ends the launch) and its folders,
+// kept from round to round.
+struct LaunchKind {
+    QString name;
+    QString program;
+    QList<QByteArray> awaited;
+    std::optional<QString> libraryFolder; // registered as the current library before the first round
+    std::unique_ptr<QTemporaryDir> root = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/tarvel-launch-bench-XXXXXX"));
+};
+
+// The support folder's registry names `libraryFolder` as the current library, as after a run of the app
+// that had it open.
+bool registerCurrentLibrary(const QString &root, const QString &libraryFolder) {
     const AppPaths::ScopedOverride paths(root);
     LibraryStore store(LibraryStore::Folders::application(), SystemClock::instance());
-    const Result<Library> library = store.openExistingLibrary(folderURL(*libraryFolder));
+    const Result<Library> library = store.openExistingLibrary(folderURL(libraryFolder));
     if (!library)
         return false;
     store.recordCurrentLibrary(*library);
     return true;
 }
 
-// Starts the program once in a fresh process and waits for its reports.
-std::optional<LaunchTimes> launchOnce(const QString &program, const std::optional<QString> &libraryFolder) {
-    QTemporaryDir root(QStringLiteral("/tmp/tarvel-launch-bench-XXXXXX"));
-    if (!root.isValid() || !prepareSupportFolder(root.path(), libraryFolder))
-        return std::nullopt;
-    QDir(root.path()).mkpath(QStringLiteral("tmp"));
+QProcessEnvironment environmentFor(const LaunchKind &kind, const QString &platform, const QString &display) {
+    const QDir root(kind.root->path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
     environment.insert(QStringLiteral("TARVEL_REPORT_FIRST_PAINT"), QStringLiteral("1"));
-    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    return environment;
+}
 
+// Starts the program once in a fresh process and waits for its last awaited line.
+std::optional<Milestones> launchOnce(const LaunchKind &kind, const QProcessEnvironment &environment) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    process.start(program, {});
-    std::optional<double> firstPaint;
-    std::optional<double> libraryShown;
-    while (!libraryShown && clock.elapsed() < launchTimeoutMs) {
+    process.start(kind.program, {});
+    Milestones seen;
+    while (!seen.count(kind.awaited.last()) && clock.elapsed() < launchTimeoutMs) {
         if (!process.canReadLine() && !process.waitForReadyRead(launchTimeoutMs))
             break;
         while (process.canReadLine()) {
             const QByteArray line = process.readLine().trimmed();
             const double now = double(clock.nsecsElapsed()) / 1e6;
             if (verbose)
-                std::fprintf(stderr, "%8.1f ms  %s\n", now, line.constData());
-            if (line == "first paint")
-                firstPaint = now;
-            else if (line == "library shown")
-                libraryShown = now;
+                std::fprintf(stderr, "%-28s %8.1f ms  %s\n", qPrintable(kind.name), now, line.constData());
+            if (kind.awaited.contains(line) && !seen.count(line))
+                seen[line] = now;
         }
     }
     if (!process.waitForFinished(10'000)) {
         process.kill();
         process.waitForFinished();
     }
-    if (!firstPaint || !libraryShown)
-        return std::nullopt;
-    return LaunchTimes{*firstPaint, *libraryShown};
+    for (const QByteArray &line : kind.awaited)
+        if (!seen.count(line))
+            return std::nullopt;
+    return seen;
 }
 
-void registerScenario(const std::string &name, const QString &program, std::optional<QString> libraryFolder,
-                      int rounds) {
-    benchmark::RegisterBenchmark(
-        name.c_str(),
-        [name, program, libraryFolder](benchmark::State &state) {
-            for (auto _ : state) {
-                const std::optional<LaunchTimes> times = launchOnce(program, libraryFolder);
-                if (!times) {
-                    state.SkipWithError("the program did not report its paints");
+// The X server the X11 rounds draw on: DISPLAY's, else an Xvfb started here and stopped with this object.
+class XDisplay {
+public:
+    XDisplay() {
+        m_name = qEnvironmentVariable("DISPLAY");
+        if (!m_name.isEmpty())
+            return;
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        // Xvfb picks a free display number and writes it to the descriptor -displayfd names.
+        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1440x900x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
+        if (m_server.waitForReadyRead(20'000))
+            m_name = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
+    }
+    ~XDisplay() {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(5'000))
+                m_server.kill();
+        }
+    }
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// Each figure's rounds, by window system and figure.
+std::map<QString, std::map<QString, std::vector<double>>> roundsByPlatform;
+std::map<QString, std::pair<double, double>> loadByPlatform; // before and after the rounds
+
+// The figures a round records, by launch kind and line.
+struct Figure {
+    const char *label;
+    int kind;
+    const char *line;
+};
+const Figure figures[] = {
+    {"bare Qt window, first paint", 0, "first paint"},
+    {"empty window (no library), first paint", 1, "first paint"},
+    {"100,000 assets, first paint", 2, "first paint"},
+    {"100,000 assets, grid laid out", 2, "grid shown"},
+    {"100,000 assets, first thumbnails painted", 2, "thumbnails shown"},
+};
+
+void registerPlatform(const QString &platform, std::vector<LaunchKind> &kinds, const QString &display, int rounds) {
+    const std::string name = "Launch/" + platform.toStdString();
+    benchmark::RegisterBenchmark(name.c_str(), [platform, &kinds, display](benchmark::State &state) {
+        loadByPlatform[platform].first = bench::loadAverage();
+        // The first launch makes the support folders; it is not a user's usual launch.
+        for (const LaunchKind &kind : kinds) {
+            if (!launchOnce(kind, environmentFor(kind, platform, display))) {
+                state.SkipWithError(qPrintable(kind.name + QStringLiteral(" did not report its paints")));
+                return;
+            }
+        }
+        for (auto _ : state) {
+            std::vector<Milestones> round;
+            for (const LaunchKind &kind : kinds) {
+                std::optional<Milestones> seen = launchOnce(kind, environmentFor(kind, platform, display));
+                if (!seen) {
+                    state.SkipWithError(qPrintable(kind.name + QStringLiteral(" did not report its paints")));
                     return;
                 }
-                runsByScenario[name].push_back(*times);
-                state.SetIterationTime((libraryFolder ? times->libraryShownMs : times->firstPaintMs) / 1000);
+                round.push_back(std::move(*seen));
             }
-        })
+            for (const Figure &figure : figures)
+                roundsByPlatform[platform][QString::fromLatin1(figure.label)].push_back(round[size_t(figure.kind)].at(figure.line));
+            state.SetIterationTime(round[1].at("first paint") / 1000);
+        }
+        loadByPlatform[platform].second = bench::loadAverage();
+    })
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(rounds);
+}
+
+// Thumbnail files, as the app writes them (JPEGs up to 1200 pixels), for the assets the grid shows
+// first: the newest added.
+bool writeFirstThumbnails(const QString &libraryFolder) {
+    LibraryDatabase database;
+    if (!database.openDatabase(QUrl::fromLocalFile(QDir(libraryFolder).filePath(QStringLiteral("tarvel.sqlite")))))
+        return false;
+    Result<QList<Asset>> assets = database.fetchAllAssets();
+    if (!assets)
+        return false;
+    assetfiltering::sortAssets(*assets, assetfiltering::SortKey::dateAdded);
+    std::map<std::pair<qint64, qint64>, QByteArray> encodedBySize;
+    const QString folder = QDir(libraryFolder).filePath(QStringLiteral("Library/Thumbnails"));
+    for (const Asset &asset : assets->mid(0, thumbnailedAssets)) {
+        const QString path = ThumbnailFiles::smallFilePath(folder, asset.id);
+        if (QFile::exists(path))
+            continue;
+        QByteArray &bytes = encodedBySize[{asset.width, asset.height}];
+        if (bytes.isEmpty()) {
+            const QSize size = QSize(int(asset.width), int(asset.height))
+                                   .scaled(ThumbnailFiles::smallMaxPixelSize, ThumbnailFiles::smallMaxPixelSize,
+                                           Qt::KeepAspectRatio);
+            QImage image(size.isValid() ? size : QSize(1200, 800), QImage::Format_RGB32);
+            QPainter painter(&image);
+            QLinearGradient gradient(0, 0, image.width(), image.height());
+            gradient.setColorAt(0, QColor(30, 90, 160));
+            gradient.setColorAt(1, QColor(220, 170, 60));
+            painter.fillRect(image.rect(), gradient);
+            painter.end();
+            QBuffer buffer(&bytes);
+            image.save(&buffer, "JPEG", 90);
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+    }
+    return true;
 }
 
 // A library folder around a database made by database_bench, which the rounds share.
@@ -143,60 +265,63 @@ std::optional<QString> makeLibraryFolder(const QString &folder, const std::optio
     if (database) {
         if (!QFile::link(QFileInfo(*database).absoluteFilePath(), target))
             return std::nullopt;
-        return folder;
+    } else {
+        const QString maker = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("database_bench"));
+        std::fprintf(stderr, "Building a library of 100,000 assets with %s...\n", qPrintable(maker));
+        if (QProcess::execute(maker, {QStringLiteral("--make-library"), target}) != 0)
+            return std::nullopt;
     }
-    const QString maker = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("database_bench"));
-    std::fprintf(stderr, "Building a library of 100,000 assets with %s...\n", qPrintable(maker));
-    if (QProcess::execute(maker, {QStringLiteral("--make-library"), target}) != 0)
+    if (!writeFirstThumbnails(folder))
         return std::nullopt;
     return folder;
 }
 
 void printSummary() {
-    const auto medianOf = [](const std::vector<LaunchTimes> &runs, double LaunchTimes::*field) {
-        std::vector<double> values;
-        for (const LaunchTimes &run : runs)
-            values.push_back(run.*field);
-        return bench::median(values);
-    };
-    std::printf("\nLaunch, medians of the rounds (from process start):\n");
-    const struct {
-        const char *scenario;
-        const char *label;
-        double LaunchTimes::*field;
-        double targetMs;
-    } lines[] = {
-        {"Launch/no_library", "no library, first paint", &LaunchTimes::firstPaintMs, 400},
-        {"Launch/library_100k", "100,000 assets, first paint", &LaunchTimes::firstPaintMs, 0},
-        {"Launch/library_100k", "100,000 assets, library shown", &LaunchTimes::libraryShownMs, 2000},
-    };
-    for (const auto &line : lines) {
-        const auto runs = runsByScenario.find(line.scenario);
-        if (runs == runsByScenario.end() || runs->second.empty())
-            continue;
-        const double median = medianOf(runs->second, line.field);
-        if (line.targetMs > 0)
-            std::printf("  %-32s %7.0f ms  (target under %.0f ms: %s)\n", line.label, median, line.targetMs,
-                        median < line.targetMs ? "met" : "MISSED");
-        else
-            std::printf("  %-32s %7.0f ms\n", line.label, median);
+    for (const auto &[platform, byFigure] : roundsByPlatform) {
+        const auto [loadBefore, loadAfter] = loadByPlatform[platform];
+        std::printf("\nLaunch on %s, from process start (%zu rounds; load average %.2f before, %.2f after):\n",
+                    qPrintable(platform), byFigure.begin()->second.size(), loadBefore, loadAfter);
+        const auto times = [&](const char *label) {
+            const std::vector<double> &rounds = byFigure.at(QString::fromLatin1(label));
+            return bench::RoundTimes{bench::median(rounds), *std::max_element(rounds.begin(), rounds.end())};
+        };
+        const bench::RoundTimes reference = times(figures[0].label);
+        for (const Figure &figure : figures) {
+            const bench::RoundTimes measured = times(figure.label);
+            std::printf("  %-42s median %7.1f ms  worst %7.1f ms  ratio to the bare window %.2f\n", figure.label,
+                        measured.median, measured.worst, measured.median / reference.median);
+        }
+        const double emptyRatio = times(figures[1].label).median / reference.median;
+        const double thumbnails = times(figures[4].label).median;
+        std::printf("  empty window against the bare window: %.2f (target at most 1.30: %s)\n", emptyRatio,
+                    emptyRatio <= 1.3 ? "met" : "MISSED");
+        std::printf("  first thumbnails of 100,000 assets: %.0f ms (target under 2000 ms: %s)\n", thumbnails,
+                    thumbnails < 2000 ? "met" : "MISSED");
     }
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication application(argc, argv);
+    // A GUI application: the thumbnails are painted with QPainter.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     benchmark::Initialize(&argc, argv);
-    const QString program = argumentAfter(arguments, QStringLiteral("--tarvel"))
-                                .value_or(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/tarvel")));
-    if (!QFileInfo(program).isExecutable()) {
-        std::fprintf(stderr, "launch_bench needs the program: build the target tarvel or pass --tarvel PATH\n");
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString program =
+        argumentAfter(arguments, QStringLiteral("--tarvel")).value_or(here.filePath(QStringLiteral("../src/tarvel")));
+    const QString reference = here.filePath(QStringLiteral("launch_reference_window"));
+    if (!QFileInfo(program).isExecutable() || !QFileInfo(reference).isExecutable()) {
+        std::fprintf(stderr, "launch_bench needs the program and the reference: build the targets tarvel and "
+                             "launch_reference_window, or pass --tarvel PATH\n");
         return 1;
     }
     verbose = arguments.contains(QStringLiteral("--verbose"));
-    const int rounds = std::max(1, argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("7")).toInt());
+    const int rounds = std::max(1, argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("9")).toInt());
+    const QStringList platforms = argumentAfter(arguments, QStringLiteral("--platforms"))
+                                      .value_or(QStringLiteral("offscreen,xcb"))
+                                      .split(QLatin1Char(','), Qt::SkipEmptyParts);
     QTemporaryDir libraryRoot(QStringLiteral("/tmp/tarvel-launch-library-XXXXXX"));
     const std::optional<QString> libraryFolder =
         makeLibraryFolder(libraryRoot.filePath(QStringLiteral("Large Library")), argumentAfter(arguments, QStringLiteral("--library")));
@@ -204,8 +329,28 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "launch_bench could not prepare the large library\n");
         return 1;
     }
-    registerScenario("Launch/no_library", program, std::nullopt, rounds);
-    registerScenario("Launch/library_100k", program, libraryFolder, rounds);
+
+    const XDisplay display;
+    std::map<QString, std::vector<LaunchKind>> kindsByPlatform;
+    for (const QString &platform : platforms) {
+        if (platform == QStringLiteral("xcb") && display.name().isEmpty()) {
+            std::fprintf(stderr, "launch_bench: no X display and no Xvfb; the X11 rounds are left out\n");
+            continue;
+        }
+        std::vector<LaunchKind> &kinds = kindsByPlatform[platform];
+        kinds.push_back({QStringLiteral("bare window"), reference, {"first paint"}, std::nullopt});
+        kinds.push_back({QStringLiteral("empty window"), program, {"first paint"}, std::nullopt});
+        kinds.push_back({QStringLiteral("100,000 assets"), program, {"first paint", "grid shown", "thumbnails shown"},
+                         libraryFolder});
+        for (const LaunchKind &kind : kinds) {
+            QDir(kind.root->path()).mkpath(QStringLiteral("tmp"));
+            if (kind.libraryFolder && !registerCurrentLibrary(kind.root->path(), *kind.libraryFolder)) {
+                std::fprintf(stderr, "launch_bench could not register the large library\n");
+                return 1;
+            }
+        }
+        registerPlatform(platform, kinds, platform == QStringLiteral("xcb") ? display.name() : QString(), rounds);
+    }
     benchmark::RunSpecifiedBenchmarks();
     printSummary();
     benchmark::Shutdown();

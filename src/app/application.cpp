@@ -4,8 +4,10 @@
 #include "browser/content/contenttoolbarview.h"
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/similaritygraphmode.h"
+#include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetgridview.h"
+#include "browser/grid/assetthumbnailview.h"
 #include "browser/inspector/inspectorviewcontroller.h"
 #include "browser/sidebar/sidebarviewcontroller.h"
 #include "design/appearance.h"
@@ -476,10 +478,22 @@ void Application::wireLaunchReports() {
         });
     }
     if (qEnvironmentVariableIsSet("TARVEL_REPORT_FIRST_PAINT")) {
-        // The launch benchmark's measure: the first paint, and the first paint with the library reopened.
-        auto *probe = new LaunchProbe(&m_window, &m_window);
+        // The launch benchmark's measure: the first paint, then the reopened library's grid with its assets
+        // laid out and its first thumbnail drawn.
+        const AssetGridView &grid = m_content.gridViewController().gridView();
+        const auto inGrid = [&grid](const QWidget &widget) {
+            return &widget == &grid.contentView() || widget.parentWidget() == &grid.contentView();
+        };
+        auto *probe = new LaunchProbe(
+            &m_window,
+            {[&grid, inGrid](const QWidget &widget) { return inGrid(widget) && !grid.visibleViews().isEmpty(); },
+             [inGrid](const QWidget &widget) {
+                 const auto *cell = qobject_cast<const AssetThumbnailView *>(&widget);
+                 return cell && inGrid(widget) && !cell->image().isNull();
+             }},
+            &m_window);
         QObject::connect(&m_delegate, &AppDelegate::initialLibraryResolved, probe,
-                         &LaunchProbe::initialLibraryResolved);
+                         [this, probe] { probe->initialLibraryResolved(m_library.currentLibrary.get().has_value()); });
     }
 }
 

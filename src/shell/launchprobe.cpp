@@ -9,54 +9,64 @@
 
 namespace tarvel {
 
-LaunchProbe::LaunchProbe(QWidget *window, QObject *parent)
+LaunchProbe::LaunchProbe(QWidget *window, PaintedContent content, QObject *parent)
     : QObject(parent)
-    , m_window(window) {
-    // Every widget of the window paints on its own; the first of them to paint is the first paint.
+    , m_window(window)
+    , m_content(std::move(content)) {
+    // Every widget of the window paints on its own: the probe sees them all.
     QCoreApplication::instance()->installEventFilter(this);
 }
 
 LaunchProbe::~LaunchProbe() { QCoreApplication::instance()->removeEventFilter(this); }
 
-void LaunchProbe::initialLibraryResolved() {
-    m_resolved = true;
-    // What the library changed is painted on the next pass; ask for one in case nothing changed.
-    if (m_window)
-        m_window->update();
+void LaunchProbe::initialLibraryResolved(bool opened) {
+    m_libraryOpened = opened;
+    if (!opened && m_firstPaintReported)
+        finish();
 }
 
 bool LaunchProbe::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::Paint || m_reportPending || !m_window)
+    if (event->type() != QEvent::Paint || !m_window)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || widget->window() != m_window)
         return false;
-    // Reported once the painting pass (and the flush to the screen that ends it) is done.
     if (!m_painted) {
-        m_reportPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_reportPending = false;
-            m_painted = true;
-            report("first paint");
-            if (m_resolved && m_window)
-                m_window->update();
-        });
-    } else if (m_resolved) {
-        m_reportPending = true;
-        QTimer::singleShot(0, this, [this] {
-            report("library shown");
-            QCoreApplication::instance()->removeEventFilter(this);
-            if (m_window)
-                m_window->close();
-        });
+        m_painted = true;
+        reportAfterPass(Milestone::firstPaint);
+    }
+    // The grid lays assets out only once a library is open.
+    if (!m_gridShown && m_content.isLaidOutGrid && m_content.isLaidOutGrid(*widget)) {
+        m_gridShown = true;
+        reportAfterPass(Milestone::gridShown);
+    }
+    if (!m_thumbnailShown && m_content.isThumbnail && m_content.isThumbnail(*widget)) {
+        m_thumbnailShown = true;
+        reportAfterPass(Milestone::thumbnailsShown);
     }
     return false;
 }
 
-void LaunchProbe::report(const char *line) {
-    std::fputs(line, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+void LaunchProbe::reportAfterPass(Milestone milestone) {
+    QTimer::singleShot(0, this, [this, milestone] {
+        const char *line = milestone == Milestone::firstPaint ? "first paint"
+                           : milestone == Milestone::gridShown ? "grid shown"
+                                                               : "thumbnails shown";
+        std::fputs(line, stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        if (milestone == Milestone::firstPaint)
+            m_firstPaintReported = true;
+        // With no library the first paint is all there is to see.
+        if ((milestone == Milestone::firstPaint && m_libraryOpened == false) || milestone == Milestone::thumbnailsShown)
+            finish();
+    });
+}
+
+void LaunchProbe::finish() {
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (m_window)
+        m_window->close();
 }
 
 } // namespace tarvel

@@ -3,34 +3,54 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <optional>
+
 class QWidget;
 
 namespace tarvel {
 
-// Tells a launch benchmark when the user first sees something: it writes "first paint" to stdout once
-// the main window has painted for the first time, then "library shown" once the window has painted after
-// start-up resolved the initial library, and closes the window, which quits the program the way a user
-// does. The program installs it only when the environment asks for it (TARVEL_REPORT_FIRST_PAINT).
+// Tells a launch benchmark when the user sees what they wait for, one line on stdout each, reported once
+// the painting pass that showed it (and the flush to the screen that ends that pass) is done:
+//   "first paint"      the window has painted for the first time;
+//   "grid shown"       the library's grid has painted with assets laid out;
+//   "thumbnails shown" a cell of that grid has painted its thumbnail.
+// Then it closes the window, which quits the program the way a user does: after "thumbnails shown" when
+// start-up opened a library, after the first paint when it found none. The program installs it only when
+// the environment asks for it (TARVEL_REPORT_FIRST_PAINT).
 class LaunchProbe final : public QObject {
     Q_OBJECT
 
 public:
-    explicit LaunchProbe(QWidget *window, QObject *parent = nullptr);
+    // What a painted widget of the window shows; the composition root knows the grid and its cells.
+    struct PaintedContent {
+        std::function<bool(const QWidget &)> isLaidOutGrid;
+        std::function<bool(const QWidget &)> isThumbnail;
+    };
+
+    LaunchProbe(QWidget *window, PaintedContent content, QObject *parent = nullptr);
     ~LaunchProbe() override;
 
-    // Start-up has opened the initial library, or found none.
-    void initialLibraryResolved();
+    // Start-up has opened the initial library (`opened`), or found none.
+    void initialLibraryResolved(bool opened);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void report(const char *line);
+    enum class Milestone { firstPaint, gridShown, thumbnailsShown };
+
+    // Reports the milestone after the current painting pass.
+    void reportAfterPass(Milestone milestone);
+    void finish();
 
     QPointer<QWidget> m_window;
+    const PaintedContent m_content;
     bool m_painted = false;
-    bool m_resolved = false;
-    bool m_reportPending = false;
+    bool m_firstPaintReported = false;
+    bool m_gridShown = false;
+    bool m_thumbnailShown = false;
+    std::optional<bool> m_libraryOpened; // set once start-up resolved the library
 };
 
 } // namespace tarvel

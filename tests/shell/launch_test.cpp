@@ -92,6 +92,24 @@ TEST(TarvelProgram, starts_under_xvfb_shows_its_window_and_menus_and_quits_clean
     EXPECT_TRUE(left.isEmpty()) << "a child process outlived the program: " << left.join(QLatin1Char(' ')).toStdString();
 }
 
+// With TARVEL_REPORT_FIRST_PAINT set and no library to reopen, the program reports its first paint once
+// and quits: what the launch benchmark times. No grid is reported, as there is no library to lay out.
+TEST(TarvelProgram, reports_its_first_paint_for_the_launch_benchmark_and_quits) {
+    QTemporaryDir root;
+    QProcessEnvironment report;
+    report.insert(QStringLiteral("TARVEL_REPORT_FIRST_PAINT"), QStringLiteral("1"));
+    QProcess process;
+    if (!startProgram(process, root, report))
+        GTEST_SKIP() << "needs the tarvel program and xvfb-run";
+    ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not quit";
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QStringList reports;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n'))
+        if (line == "first paint" || line == "grid shown" || line == "thumbnails shown")
+            reports << QString::fromLatin1(line);
+    EXPECT_EQ(reports, QStringList({QStringLiteral("first paint")}));
+}
+
 class TarvelProgramSignal : public testing::TestWithParam<int> {};
 
 // A request to end from outside (SIGTERM from a desktop logout, SIGINT, SIGHUP) runs the same orderly
