@@ -4,10 +4,10 @@
 // its own.
 
 #include <QBuffer>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QByteArray>
 #include <QColor>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -63,6 +63,11 @@ struct RoundTimes {
     double worst = 0;
 };
 
+// The median and the worst of rounds already timed; zeros for none.
+inline RoundTimes summaryOf(const std::vector<double> &rounds) {
+    return {median(rounds), rounds.empty() ? 0 : *std::max_element(rounds.begin(), rounds.end())};
+}
+
 inline RoundTimes timeRounds(int rounds, const std::function<void()> &work) {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
@@ -82,10 +87,23 @@ inline double loadAverage() {
     return file.readAll().split(' ').value(0).toDouble();
 }
 
+// The process's resident memory in KiB (-1 when it cannot be read).
+inline qint64 residentKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 // One line: the figure, its reference from the same run and their ratio, with the worst rounds.
-inline void printAgainstReference(const char *figure, RoundTimes measured, const char *reference, RoundTimes base) {
-    std::printf("%-44s median %8.2f ms (worst %8.2f)   %-28s median %8.2f ms (worst %8.2f)   ratio %.2f\n", figure,
-                measured.median, measured.worst, reference, base.median, base.worst,
+inline void printAgainstReference(const char *figure, RoundTimes measured, const char *reference,
+                                  RoundTimes base) {
+    std::printf("%-44s median %8.2f ms (worst %8.2f)   %-28s median %8.2f ms (worst %8.2f)   ratio %.2f\n",
+                figure, measured.median, measured.worst, reference, base.median, base.worst,
                 base.median > 0 ? measured.median / base.median : 0.0);
 }
 

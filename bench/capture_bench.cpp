@@ -1,61 +1,78 @@
-// The capture road under load: a 10 MB PNG posted as Base64 to the bridge, answered and then imported
-// into an open library; and 200 small captures in a row, each answer's latency and the memory around them.
-// Targets: the large capture answered in under 150 ms and imported in under 400 ms; no small capture
-// answered later than 50 ms; memory flat across the 200.
+// A capture as the user meets it: the browser extension posts a screenshot to the app's bridge and the
+// user waits until it shows in the grid. The app is this process, with a library open, the main window's
+// content view and sidebar over it, and the capture bridge, inbox and importer wired as the application
+// wires them; the extension is `curl`, a process of its own, posting over the loopback socket.
 //
-// Measured as the extension meets it: requests come from a client thread over a loopback socket while the
-// main thread waits in its event loop and runs the imports, and the inbox holds as many imported ids as it
-// keeps, as one in use for a while does.
+// Figures, in a library of 100,000 assets against the same in an empty library (the reference), each with
+// its median, worst round and the load average:
+// - answered: curl's time from connecting to the last byte of the bridge's reply;
+// - in the grid: from curl's start to the grid's first paint that holds the new asset;
+// - after the answer: the second less the first (the import, the change's debounce, the reload's quiet
+//   period, the pass and the paint).
+// Target: a capture in the grid of the large library at most 50 ms later than in the empty one.
+//
+// Then, in the large library: a 10 MB PNG posted as Base64 (answered in under 150 ms, in the grid in under
+// 400 ms after the answer), and 200 small captures in a row (none answered later than 50 ms, memory flat).
+// The inbox remembers as many imported ids as it keeps, as one in use for a while does.
 
-#include "library/librarymanager.h"
+#include "benchsupport.h"
+#include "contentworkspace.h"
+
 #include "platform/apppaths.h"
-#include "platform/blockingwait.h"
 #include "platform/fileio.h"
-#include "platform/notificationcenter.h"
-#include "platform/systemclock.h"
 #include "services/capturebridgeservice.h"
 #include "services/captureinboxservice.h"
 #include "services/captureinboxstate.h"
 #include "services/librarycaptureimporter.h"
-#include "storage/databasemanager.h"
-#include "storage/folderurl.h"
-#include "storage/librarystore.h"
 
-#include <benchmark/benchmark.h>
-
+#include <QApplication>
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
+#include <QFont>
 #include <QImage>
 #include <QImageWriter>
 #include <QJsonDocument>
-#include <QList>
+#include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
-#include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <vector>
 
 using namespace tarvel;
 
 namespace {
 
+constexpr int rounds = 9;
+const QString bridgeToken = QStringLiteral("bench-token");
+
+// A screenshot of a web page: bars, cards and text, the round's number among them so that no two match.
+QByteArray screenshotPng(int number) {
+    QImage image(1440, 900, QImage::Format_RGB32);
+    image.fill(QColor(248, 250, 252));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 1440, 64, QColor(30, 41, 59));
+    for (int card = 0; card < 6; ++card)
+        painter.fillRect(80 + (card % 3) * 440, 120 + (card / 3) * 360, 400, 320,
+                         QColor(59, 130, 246, 40 + card * 30));
+    painter.setPen(QColor(15, 23, 42));
+    painter.setFont(QFont(QStringLiteral("Sans"), 28));
+    painter.drawText(100, 200, QStringLiteral("Checkout, capture %1").arg(number));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
+}
+
 // A PNG of noise does not compress: about 10 MB of file.
-QByteArray tenMegabytePng() {
+QByteArray tenMegabytePng(int number) {
     QImage image(1830, 1830, QImage::Format_RGB32);
-    QRandomGenerator random(20250301);
+    QRandomGenerator random(20250301 + number);
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
@@ -70,240 +87,224 @@ QByteArray tenMegabytePng() {
     return bytes;
 }
 
-QByteArray captureRequest(const QString &id, const QByteArray &content) {
-    WebCapturePayload payload;
-    payload.captureID = id;
-    payload.captureType = WebCaptureType::image;
-    payload.blobBase64 = QString::fromLatin1(content.toBase64());
-    payload.mimeType = QStringLiteral("image/png");
-    payload.pageURL = QStringLiteral("https://example.com/");
-    payload.capturedAt = QDateTime::currentDateTimeUtc();
-    const QByteArray body = QJsonDocument(payload.toJson()).toJson(QJsonDocument::Compact);
-    return "POST /capture HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
-           "bench-token\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+QByteArray smallPng() {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
 }
 
-// The extension is a process of its own: the request is sent from a client thread over a loopback socket
-// with plain blocking calls, and timed from the connect to the last byte of the reply (the bridge closes
-// after it). Meanwhile the main thread waits in its event loop, as the application's does, and runs what
-// the capture starts there.
-struct Reply {
-    int status = 0;
-    double milliseconds = 0;
-};
-
-Reply sendOverLoopback(quint16 port, const QByteArray &request) {
-    QElapsedTimer timer;
-    timer.start();
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QByteArray received;
-    if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
-        for (qsizetype sent = 0; sent < request.size();) {
-            const ssize_t written =
-                ::send(socket, request.constData() + sent, size_t(request.size() - sent), 0);
-            if (written <= 0)
-                break;
-            sent += written;
-        }
-        char buffer[4096];
-        for (ssize_t read; (read = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
-            received.append(buffer, read);
-    }
-    ::close(socket);
-    return Reply{received.mid(9, 3).toInt(), double(timer.nsecsElapsed()) / 1e6};
-}
-
-Reply post(quint16 port, const QByteArray &request) {
-    Reply reply;
-    QEventLoop loop;
-    std::thread client([&] {
-        reply = sendOverLoopback(port, request);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    client.join();
-    return reply;
-}
-
-// Runs the event loop until `done` holds, checking every millisecond; false when `limit` passed first.
-bool runEventsUntil(const std::function<bool()> &done, std::chrono::milliseconds limit) {
-    QElapsedTimer timer;
-    timer.start();
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || timer.elapsed() > limit.count())
-            loop.quit();
-    });
-    check.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-qint64 residentKilobytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-struct Fixture {
-    QTemporaryDir folder;
-    std::unique_ptr<AppPaths::ScopedOverride> paths;
-    NotificationCenter notifications;
-    std::unique_ptr<LibraryStore> store;
-    DatabaseManager database;
-    std::unique_ptr<LibraryManager> manager;
+// The application's capture road over a content workspace's library: importer, inbox and bridge.
+struct CaptureApp {
+    QTemporaryDir home;
+    AppPaths::ScopedOverride paths{home.path()};
+    bench::ContentWorkspace workspace;
     std::unique_ptr<LibraryCaptureImporter> importer;
     std::unique_ptr<CaptureInboxService> inbox;
     std::unique_ptr<CaptureBridgeService> bridge;
+    int sequence = 0;
 
-    bool make() {
-        paths = std::make_unique<AppPaths::ScopedOverride>(folder.path());
-        store = std::make_unique<LibraryStore>(
-            LibraryStore::Folders{folder.filePath(QStringLiteral("support")), QString()},
-            SystemClock::instance());
-        const Result<Library> library = store->createLibrary(
-            QStringLiteral("Bench"), folderURL(folder.filePath(QStringLiteral("Bench"))), LibraryColor::blue);
-        if (!library)
+    bool make(int assetCount) {
+        if (!workspace.make(assetCount))
             return false;
-        manager = std::make_unique<LibraryManager>(LibraryManager::Dependencies{
-            SystemClock::instance(), notifications, database, *store, LibraryServices{}});
-        if (!blockingWait(manager->openLibrary(*library), std::chrono::minutes(1)))
-            return false;
-        importer = std::make_unique<LibraryCaptureImporter>(*manager);
-        // An inbox in use for a while: it remembers as many imported ids as it keeps.
+        LibraryManager &manager = *workspace.library.manager;
+        importer = std::make_unique<LibraryCaptureImporter>(manager);
         CaptureInboxState used;
         for (qsizetype i = 0; i < CaptureInboxService::maxProcessedIDs; ++i)
             used.processedIDs.insert(Uuid::create().toString().toLower(), QDateTime::currentDateTimeUtc());
-        const QString inboxFile = folder.filePath(QStringLiteral("inbox.json"));
+        const QString inboxFile = home.filePath(QStringLiteral("inbox.json"));
         if (!fileio::writeFileAtomically(inboxFile, used.encode()))
             return false;
-        inbox = std::make_unique<CaptureInboxService>(
-            CaptureInboxService::Dependencies{SystemClock::instance(), notifications, *importer, inboxFile});
-        // Opening a library starts the inbox, which reads its file then.
-        blockingWait(inbox->startProcessingIfNeeded());
+        inbox = std::make_unique<CaptureInboxService>(CaptureInboxService::Dependencies{
+            SystemClock::instance(), NotificationCenter::defaultCenter(), *importer, inboxFile});
+        blockingWait(inbox->startProcessingIfNeeded()); // opening a library starts the inbox
         bridge = std::make_unique<CaptureBridgeService>(
             CaptureBridgeService::Dependencies{SystemClock::instance(),
-                                               notifications,
+                                               NotificationCenter::defaultCenter(),
                                                *inbox,
                                                [] { return HealthSnapshot{}; },
                                                [] { return false; },
                                                QString(),
                                                {}});
-        bridge->startBridge(0, QStringLiteral("bench-token"));
+        bridge->startBridge(0, bridgeToken);
         return bridge->isRunning();
     }
 
-    qsizetype assetCount() const { return manager->assets.get().size(); }
+    ~CaptureApp() {
+        if (bridge)
+            bridge->stopBridge();
+        workspace.settle();
+    }
+
+    qsizetype assetsInGrid() const { return workspace.content->gridView().assets().size(); }
+
+    // The capture's JSON body in a file of its own, for curl to send.
+    QString writeCaptureBody(const QByteArray &png) {
+        WebCapturePayload payload;
+        payload.captureID = Uuid::create().toString().toLower();
+        payload.captureType = WebCaptureType::image;
+        payload.blobBase64 = QString::fromLatin1(png.toBase64());
+        payload.mimeType = QStringLiteral("image/png");
+        payload.pageURL = QStringLiteral("https://example.com/checkout");
+        payload.pageTitle = QStringLiteral("Checkout");
+        payload.capturedAt = QDateTime::currentDateTimeUtc();
+        const QString path = home.filePath(QStringLiteral("capture-%1.json").arg(++sequence));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(QJsonDocument(payload.toJson()).toJson(QJsonDocument::Compact)) < 0)
+            return QString();
+        return path;
+    }
 };
 
-Fixture *fixture = nullptr;
-int sequence = 0;
-
-double median(QList<double> values) {
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-void BM_LargeCaptureAnsweredAndImported(benchmark::State &state) {
-    const QByteArray png = tenMegabytePng();
-    double worstAnswer = 0;
-    double worstImport = 0;
-    QList<double> answers;
-    QList<double> imports;
-    for (auto _ : state) {
-        const QByteArray request = captureRequest(QStringLiteral("large-%1").arg(++sequence), png);
-        const qsizetype before = fixture->assetCount();
-        QElapsedTimer timer;
-        timer.start();
-        const Reply reply = post(fixture->bridge->listeningPort(), request);
-        const double answered = reply.milliseconds;
-        const double sinceStart = double(timer.nsecsElapsed()) / 1e6;
-        const bool arrived =
-            runEventsUntil([before] { return fixture->assetCount() != before; }, std::chrono::seconds(20));
-        const double imported = double(timer.nsecsElapsed()) / 1e6 - sinceStart;
-        if (reply.status != 202 || !arrived)
-            state.SkipWithError("the capture was not answered 202 and imported");
-        worstAnswer = std::max(worstAnswer, answered);
-        worstImport = std::max(worstImport, imported);
-        answers.append(answered);
-        imports.append(imported);
-        state.SetIterationTime((answered + imported) / 1000.0);
+// The extension's post, made by a curl process: the body as the extension sends it (JSON, no
+// "Expect: 100-continue"), and curl's own measure of the exchange from connect to the reply's end.
+class CurlPost {
+public:
+    CurlPost(quint16 port, const QString &bodyFile) {
+        m_process.start(QStringLiteral("curl"),
+                        {QStringLiteral("--silent"), QStringLiteral("--output"), QStringLiteral("/dev/null"),
+                         QStringLiteral("--write-out"), QStringLiteral("%{http_code} %{time_total}"),
+                         QStringLiteral("--header"), QStringLiteral("Authorization: Bearer ") + bridgeToken,
+                         QStringLiteral("--header"), QStringLiteral("Content-Type: application/json"),
+                         QStringLiteral("--header"), QStringLiteral("Expect:"),
+                         QStringLiteral("--data-binary"), QLatin1Char('@') + bodyFile,
+                         QStringLiteral("http://127.0.0.1:%1/capture").arg(port)});
     }
-    state.counters["png_MB"] = double(png.size()) / 1e6;
-    state.counters["worst_answer_ms"] = worstAnswer;
-    state.counters["worst_import_ms"] = worstImport;
-    state.counters["median_answer_ms"] = median(answers);
-    state.counters["median_import_ms"] = median(imports);
+
+    // Runs the event loop until curl has ended (or a minute); whether it was answered 202.
+    bool waitForAnswer() {
+        QElapsedTimer waited;
+        waited.start();
+        while (m_process.state() != QProcess::NotRunning && waited.elapsed() < 60'000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QList<QByteArray> written = m_process.readAllStandardOutput().split(' ');
+        m_answeredMs = written.value(1).toDouble() * 1000;
+        return written.value(0) == "202";
+    }
+
+    double answeredMs() const { return m_answeredMs; }
+
+private:
+    QProcess m_process;
+    double m_answeredMs = 0;
+};
+
+struct CaptureTimes {
+    std::vector<double> answered;
+    std::vector<double> inGrid;
+    std::vector<double> afterAnswer;
+};
+
+// One capture posted by curl, timed to the grid's first paint that holds it; false when it never came.
+bool captureToGrid(CaptureApp &app, const QByteArray &png, CaptureTimes &times) {
+    const QString body = app.writeCaptureBody(png);
+    const qsizetype before = app.assetsInGrid();
+    bench::GridPaintProbe probe(app.workspace, [&app, before] { return app.assetsInGrid() > before; });
+    const auto start = std::chrono::steady_clock::now();
+    CurlPost post(app.bridge->listeningPort(), body);
+    const double inGrid = probe.waitFrom(start);
+    const bool answered = post.waitForAnswer();
+    QFile::remove(body);
+    app.workspace.settle();
+    if (!answered || inGrid < 0)
+        return false;
+    times.answered.push_back(post.answeredMs());
+    times.inGrid.push_back(inGrid);
+    times.afterAnswer.push_back(inGrid - post.answeredMs());
+    return true;
 }
 
-void BM_SmallCapturesInARow(benchmark::State &state) {
-    const QByteArray png = [] {
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "png");
-        return bytes;
-    }();
-    double worstAnswer = 0;
-    QList<double> answers;
-    qint64 memoryBefore = 0;
-    qint64 memoryAfter = 0;
-    for (auto _ : state) {
-        memoryBefore = residentKilobytes();
-        QElapsedTimer total;
-        total.start();
-        for (int i = 0; i < 200; ++i) {
-            const QByteArray request = captureRequest(QStringLiteral("small-%1").arg(++sequence), png);
-            const Reply reply = post(fixture->bridge->listeningPort(), request);
-            if (reply.status != 202)
-                state.SkipWithError("a small capture was not answered 202");
-            worstAnswer = std::max(worstAnswer, reply.milliseconds);
-            answers.append(reply.milliseconds);
+// Screenshots captured one after another into a library of `assetCount` assets.
+std::optional<CaptureTimes> screenshotCaptures(int assetCount) {
+    CaptureApp app;
+    if (!app.make(assetCount))
+        return std::nullopt;
+    CaptureTimes times;
+    for (int round = 0; round < rounds; ++round) {
+        if (!captureToGrid(app, screenshotPng(round), times))
+            return std::nullopt;
+    }
+    return times;
+}
+
+void largeAndSmallCaptures() {
+    CaptureApp app;
+    if (!app.make(bench::largeLibraryAssetCount)) {
+        std::fprintf(stderr, "capture_bench could not open the large library\n");
+        return;
+    }
+    CaptureTimes large;
+    for (int round = 0; round < 5; ++round) {
+        if (!captureToGrid(app, tenMegabytePng(round), large)) {
+            std::fprintf(stderr, "a 10 MB capture did not reach the grid\n");
+            return;
         }
-        runEventsUntil([] { return !blockingWait(fixture->inbox->isProcessing()); }, std::chrono::minutes(1));
-        memoryAfter = residentKilobytes();
-        state.SetIterationTime(double(total.nsecsElapsed()) / 1e9);
     }
-    state.counters["worst_answer_ms"] = worstAnswer;
-    state.counters["median_answer_ms"] = median(answers);
-    state.counters["rss_before_MB"] = double(memoryBefore) / 1024;
-    state.counters["rss_after_MB"] = double(memoryAfter) / 1024;
+    const double megabytes = double(tenMegabytePng(0).size()) / 1e6;
+    std::printf("\n%.1f MB PNG captured into %d assets, %zu rounds, load average %.1f:\n", megabytes,
+                bench::largeLibraryAssetCount, large.answered.size(), bench::loadAverage());
+    const auto print = [](const char *figure, const std::vector<double> &values) {
+        const bench::RoundTimes times = bench::summaryOf(values);
+        std::printf("  %-30s median %8.1f ms (worst %8.1f)\n", figure, times.median, times.worst);
+    };
+    print("answered", large.answered);
+    print("in the grid after the answer", large.afterAnswer);
+
+    const QByteArray small = smallPng();
+    std::vector<double> answers;
+    const qint64 memoryBefore = bench::residentKilobytes();
+    for (int i = 0; i < 200; ++i) {
+        const QString body = app.writeCaptureBody(small);
+        CurlPost post(app.bridge->listeningPort(), body);
+        if (!post.waitForAnswer())
+            std::fprintf(stderr, "a small capture was not answered 202\n");
+        answers.push_back(post.answeredMs());
+        QFile::remove(body);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (blockingWait(app.inbox->isProcessing()) && waited.elapsed() < 120'000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    app.workspace.settle();
+    const qint64 memoryAfter = bench::residentKilobytes();
+    print("200 small captures: answered", answers);
+    std::printf("  memory: %.1f MB before the 200, %.1f MB after\n", double(memoryBefore) / 1024,
+                double(memoryAfter) / 1024);
+    std::printf(
+        "Targets: the 10 MB capture answered under 150 ms and in the grid under 400 ms after; no small "
+        "capture answered later than 50 ms; memory flat.\n");
 }
 
 } // namespace
 
-BENCHMARK(BM_LargeCaptureAnsweredAndImported)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmallCapturesInARow)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Fixture made;
-    if (!made.make()) {
-        std::fprintf(stderr, "capture_bench could not open its library or start the bridge\n");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const double loadBefore = bench::loadAverage();
+    const std::optional<CaptureTimes> empty = screenshotCaptures(0);
+    const std::optional<CaptureTimes> large = screenshotCaptures(bench::largeLibraryAssetCount);
+    if (!empty || !large) {
+        std::fprintf(stderr, "capture_bench: a capture did not reach the grid\n");
         return 1;
     }
-    fixture = &made;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    made.bridge->stopBridge();
-    blockingWait(made.manager->closeLibrary());
+    std::printf(
+        "\nA screenshot captured with curl into the bridge, to the grid's paint, %d rounds; load average "
+        "%.1f before, %.1f after:\n",
+        rounds, loadBefore, bench::loadAverage());
+    bench::printAgainstReference("answered, 100,000 assets", bench::summaryOf(large->answered),
+                                 "empty library", bench::summaryOf(empty->answered));
+    bench::printAgainstReference("in the grid, 100,000 assets", bench::summaryOf(large->inGrid),
+                                 "empty library", bench::summaryOf(empty->inGrid));
+    bench::printAgainstReference("after the answer, 100,000 assets", bench::summaryOf(large->afterAnswer),
+                                 "empty library", bench::summaryOf(empty->afterAnswer));
+    const double extra = bench::median(large->inGrid) - bench::median(empty->inGrid);
+    std::printf("In the grid %.1f ms later than in the empty library (target: at most 50 ms): %s\n", extra,
+                extra <= 50 ? "met" : "MISSED");
+    largeAndSmallCaptures();
     return 0;
 }

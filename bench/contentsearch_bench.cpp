@@ -203,46 +203,20 @@ void BM_ColorFilterPass(benchmark::State &state) {
     state.counters["matched"] = double(matched);
 }
 
-// The time of the grid's first paint that shows a list other than `before`.
-class GridPaintProbe final : public QObject {
-public:
-    GridPaintProbe(bench::ContentWorkspace &workspace, QList<Uuid> before)
-        : m_workspace(workspace)
-        , m_before(std::move(before)) {
-        workspace.grid().installEventFilter(this);
-    }
-    ~GridPaintProbe() override { m_workspace.grid().removeEventFilter(this); }
-
-    std::optional<std::chrono::steady_clock::time_point> paintedAt;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint && !paintedAt &&
-            m_workspace.content->filteredAssetIDs().constData() != m_before.constData())
-            paintedAt = std::chrono::steady_clock::now();
-        return false;
-    }
-
-private:
-    bench::ContentWorkspace &m_workspace;
-    QList<Uuid> m_before; // held, so that its storage is not reused by the next list
-};
-
 // The fixed pauses between a keystroke and the reload pass: the toolbar's and the pipeline's.
 constexpr double pausesMs = double(ContentToolbarView::searchDebounceInterval.count() +
                                    ContentReloadPipeline::quietPeriod.count());
 
 // Types `text` as the toolbar hands it on (after its pause) and waits for the grid to paint the result.
 double keystrokeToScreen(bench::ContentWorkspace &workspace, const QString &text) {
-    GridPaintProbe probe(workspace, workspace.content->filteredAssetIDs());
+    // The list before is held, so that its storage is not reused by the next list.
+    bench::GridPaintProbe probe(workspace, [&workspace, before = workspace.content->filteredAssetIDs()] {
+        return workspace.content->filteredAssetIDs().constData() != before.constData();
+    });
     const auto start = std::chrono::steady_clock::now();
     QTimer::singleShot(ContentToolbarView::searchDebounceInterval, workspace.content,
                        [&workspace, text] { workspace.content->setSearchText(text); });
-    QElapsedTimer waited;
-    waited.start();
-    while (!probe.paintedAt && waited.elapsed() < 60'000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return probe.paintedAt ? std::chrono::duration<double, std::milli>(*probe.paintedAt - start).count() : -1;
+    return probe.waitFrom(start);
 }
 
 // Lets the window sit for `ms`, as a user does between looking and typing.

@@ -25,6 +25,10 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <chrono>
+#include <functional>
+#include <optional>
+
 namespace tarvel::bench {
 
 // A library with the main window's content view and sidebar open over it, 1440 × 900 on the offscreen
@@ -82,6 +86,39 @@ public:
     QWidget window;
     ContentViewController *content = nullptr;
     SidebarViewController *sidebar = nullptr;
+};
+
+// The moment of the grid's first paint once `shows()` holds: when the user sees what they waited for.
+class GridPaintProbe final : public QObject {
+public:
+    GridPaintProbe(ContentWorkspace &workspace, std::function<bool()> shows)
+        : m_workspace(workspace)
+        , m_shows(std::move(shows)) {
+        workspace.grid().installEventFilter(this);
+    }
+    ~GridPaintProbe() override { m_workspace.grid().removeEventFilter(this); }
+
+    // Runs the event loop until that paint (or a minute); the milliseconds from `start` to it, -1 for none.
+    double waitFrom(std::chrono::steady_clock::time_point start) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!paintedAt && waited.elapsed() < 60'000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return paintedAt ? std::chrono::duration<double, std::milli>(*paintedAt - start).count() : -1;
+    }
+
+    std::optional<std::chrono::steady_clock::time_point> paintedAt;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint && !paintedAt && m_shows())
+            paintedAt = std::chrono::steady_clock::now();
+        return false;
+    }
+
+private:
+    ContentWorkspace &m_workspace;
+    std::function<bool()> m_shows;
 };
 
 } // namespace tarvel::bench

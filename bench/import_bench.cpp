@@ -1,57 +1,96 @@
-// Speed of importing one camera-sized photo into a library (copy, probe, thumbnails, palette and the
-// database insert, through the library manager as the import command runs it), and whether a long run
-// of imports keeps memory flat. Fixtures are generated under /tmp when the run starts and deleted when
-// it ends; the copies of the long run are deleted as it goes so that it needs little disk.
+// An import as the user meets it: a camera-sized photo imported through the library manager's import of
+// the files the user chose (copy, probe, thumbnails, palette, the database row), with the main window's
+// content view and sidebar open over the library, timed until the grid's first paint that holds the new
+// asset. In a library of 100,000 assets against the same in an empty library (the reference), with the
+// median, the worst round and the load average. Two figures each: imported (the asset in the manager's
+// list) and in the grid (after the change's debounce, the reload's quiet period, the pass and the paint).
+// Targets: the import under 100 ms in the empty library; in the grid of the large library at most 50 ms
+// later than in the empty one.
+//
+// Then whether a long run of imports keeps memory flat, with no views open; its copies are deleted as it
+// goes so that it needs little disk. Fixtures are generated under /tmp and deleted when the run ends.
 #include "benchsupport.h"
+#include "contentworkspace.h"
 
-#include "settings/appsettings.h"
-#include "settings/appstate.h"
 #include "library/assetimportworker.h"
-#include "library/librarymanager.h"
-#include "library/thumbnailcache.h"
 #include "media/thumbnailfiles.h"
-#include "platform/blockingwait.h"
-#include "platform/notificationcenter.h"
-#include "platform/systemclock.h"
-#include "platform/userdefaults.h"
-#include "storage/databasemanager.h"
-#include "storage/folderurl.h"
-#include "storage/librarystore.h"
+#include "platform/taskhandle.h"
+#include "settings/appstate.h"
 
-#include <benchmark/benchmark.h>
-
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
 using namespace tarvel;
 using namespace std::chrono_literals;
 
+constexpr int rounds = 9;
 constexpr int longRunImports = 1000;
 
-qint64 residentKilobytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
+// The 12-megapixel photo, written into `folder`; its path.
+QString writePhoto(const QString &folder) {
+    const QString photo = QDir(folder).filePath(QStringLiteral("photo.jpg"));
+    QFile file(photo);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bench::cameraJpeg()) < 0)
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(photo));
+    return photo;
 }
 
-// One library with its manager and services, as the application wires them, in a temporary folder.
+struct ImportTimes {
+    std::vector<double> imported;
+    std::vector<double> inGrid;
+};
+
+// Photos imported one after another into a library of `assetCount` assets with the content view open.
+std::optional<ImportTimes> importsToGrid(int assetCount) {
+    bench::ContentWorkspace workspace;
+    if (!workspace.make(assetCount))
+        return std::nullopt;
+    LibraryManager &manager = *workspace.library.manager;
+    AppState appState;
+    AssetImportWorker worker{workspace.settings, SystemClock::instance()};
+    manager.setImportServices({&worker, &appState, nullptr});
+    const QUrl photo = QUrl::fromLocalFile(writePhoto(workspace.folder.path()));
+
+    ImportTimes times;
+    for (int round = 0; round < rounds; ++round) {
+        const qsizetype before = workspace.content->gridView().assets().size();
+        std::optional<std::chrono::steady_clock::time_point> importedAt;
+        QObject listening;
+        manager.assets.observe(&listening, [&importedAt, before](const QList<Asset> &assets) {
+            if (!importedAt && assets.size() > before)
+                importedAt = std::chrono::steady_clock::now();
+        });
+        bench::GridPaintProbe probe(workspace, [&workspace, before] {
+            return workspace.content->gridView().assets().size() > before;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        startTask(&listening, [&manager, photo] { return manager.importFiles({photo}, {}); });
+        const double inGrid = probe.waitFrom(start);
+        workspace.settle();
+        if (inGrid < 0 || !importedAt)
+            return std::nullopt;
+        times.imported.push_back(std::chrono::duration<double, std::milli>(*importedAt - start).count());
+        times.inGrid.push_back(inGrid);
+    }
+    manager.setImportServices({});
+    return times;
+}
+
+// One library with its manager and import services and no views, for the long run.
 struct ImportSetup {
     QTemporaryDir dir{QStringLiteral("/tmp/tarvel-import-bench-XXXXXX")};
-    QString photo = dir.filePath(QStringLiteral("photo.jpg"));
+    QString photo = writePhoto(dir.path());
     UserDefaults defaults{dir.filePath(QStringLiteral("config/Tarvel.conf"))};
     AppSettings settings{defaults};
     AppState state;
@@ -63,10 +102,6 @@ struct ImportSetup {
     LibraryManager manager{{SystemClock::instance(), notifications, database, store, LibraryServices{}}};
 
     ImportSetup() {
-        QFile file(photo);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bench::cameraJpeg()) < 0)
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(photo));
-        file.close();
         manager.setImportServices({&worker, &state, nullptr});
         Library library;
         library.id = Uuid::create();
@@ -95,84 +130,53 @@ struct ImportSetup {
     }
 };
 
-// Made in main(), before the timings, and destroyed at the end with its folder.
-std::unique_ptr<ImportSetup> importSetup;
-
-ImportSetup &setup() {
-    return *importSetup;
-}
-
-void BM_ImportTwelveMegapixelJpeg(benchmark::State &state) {
-    ImportSetup &bench = setup();
-    for (auto _ : state) {
-        const Asset asset = bench.importPhoto();
-        state.PauseTiming();
-        bench.removeFiles(asset);
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_ImportTwelveMegapixelJpeg)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(25)
-    ->ComputeStatistics("min",
-                        [](const std::vector<double> &times) {
-                            return *std::min_element(times.begin(), times.end());
-                        })
-    ->ComputeStatistics("max",
-                        [](const std::vector<double> &times) {
-                            return *std::max_element(times.begin(), times.end());
-                        })
-    ->ReportAggregatesOnly(true);
-
-// Keeps the median of each benchmark, in milliseconds.
-class MedianReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.aggregate_name == "median")
-                medianMilliseconds = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double medianMilliseconds = -1;
-};
-
 void longRun() {
-    ImportSetup &bench = setup();
+    ImportSetup bench;
     ThumbnailCache &cache = ThumbnailCache::shared();
-    const qint64 before = residentKilobytes();
+    const qint64 before = bench::residentKilobytes();
     qint64 halfway = 0;
     for (int i = 1; i <= longRunImports; ++i) {
         bench.removeFiles(bench.importPhoto());
         if (i == longRunImports / 2)
-            halfway = residentKilobytes();
+            halfway = bench::residentKilobytes();
     }
-    const qint64 after = residentKilobytes();
+    const qint64 after = bench::residentKilobytes();
     std::printf(
-        "%d imports in a row: RSS %lld KiB before, %lld KiB after %d, %lld KiB after %d (%+lld KiB in "
+        "\n%d imports in a row: RSS %lld KiB before, %lld KiB after %d, %lld KiB after %d (%+lld KiB in "
         "the second half)\n",
         longRunImports, before, halfway, longRunImports / 2, after, longRunImports, after - halfway);
     std::printf("thumbnail cache: %lld of %lld bytes\n", cache.totalCost(), cache.totalCostLimit());
     std::printf("assets in memory: %lld\n", qlonglong(bench.manager.assets.get().size()));
+    blockingWait(bench.manager.closeLibrary(), 30s);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    importSetup = std::make_unique<ImportSetup>(); // the photo and the library, outside the timings
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.medianMilliseconds >= 0)
-        std::printf("import of a 12-MP JPEG: median %.1f ms (target <= 100 ms): %s\n",
-                    reporter.medianMilliseconds, reporter.medianMilliseconds <= 100 ? "met" : "MISSED");
-    longRun();
-    blockingWait(importSetup->manager.closeLibrary(), 30s);
-    importSetup.reset();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const double loadBefore = bench::loadAverage();
+    const std::optional<ImportTimes> empty = importsToGrid(0);
+    const std::optional<ImportTimes> large = importsToGrid(bench::largeLibraryAssetCount);
+    if (!empty || !large) {
+        std::fprintf(stderr, "import_bench: an import did not reach the grid\n");
+        return 1;
+    }
+    std::printf(
+        "\nA 12-MP JPEG imported, to the grid's paint, %d rounds; load average %.1f before, %.1f after:\n",
+        rounds, loadBefore, bench::loadAverage());
+    bench::printAgainstReference("imported, 100,000 assets", bench::summaryOf(large->imported),
+                                 "empty library", bench::summaryOf(empty->imported));
+    bench::printAgainstReference("in the grid, 100,000 assets", bench::summaryOf(large->inGrid),
+                                 "empty library", bench::summaryOf(empty->inGrid));
+    const double importMs = bench::median(empty->imported);
+    std::printf("Import in the empty library: median %.1f ms (target <= 100 ms): %s\n", importMs,
+                importMs <= 100 ? "met" : "MISSED");
+    const double extra = bench::median(large->inGrid) - bench::median(empty->inGrid);
+    std::printf("In the grid %.1f ms later than in the empty library (target: at most 50 ms): %s\n", extra,
+                extra <= 50 ? "met" : "MISSED");
+    if (!qEnvironmentVariableIsSet("IMPORT_BENCH_SKIP_LONG_RUN"))
+        longRun();
     return 0;
 }
