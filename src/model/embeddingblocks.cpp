@@ -10,6 +10,7 @@ namespace tarvel {
 namespace {
 
 constexpr qsizetype sliceAlignment = 16;
+constexpr qsizetype hugePageSize = 2 << 20;
 
 } // namespace
 
@@ -27,10 +28,15 @@ QByteArray EmbeddingBlocks::add(QByteArrayView bytes) {
             return offset + qsizetype((sliceAlignment - address % sliceAlignment) % sliceAlignment);
         };
         qsizetype start = m_block.isNull() ? 0 : startOf(m_used);
-        if (m_block.isNull() || start + bytes.size() + 1 > m_block.size()) {
-            m_block = QByteArray(blockSize, Qt::Uninitialized);
-            adviseHugePages(m_block.data_ptr().data(), m_block.size());
-            start = startOf(0);
+        if (m_block.isNull() || start + bytes.size() + 1 > m_end) {
+            // A huge page more than the block, so that the block can start on a huge page boundary:
+            // the pages before it are never touched and cost no memory.
+            m_block = QByteArray(blockSize + hugePageSize, Qt::Uninitialized);
+            const auto address = reinterpret_cast<std::uintptr_t>(m_block.data_ptr().data());
+            const auto first = qsizetype((hugePageSize - address % hugePageSize) % hugePageSize);
+            adviseHugePages(m_block.data_ptr().data() + first, blockSize);
+            m_end = first + blockSize;
+            start = startOf(first);
         }
         m_used = start + bytes.size() + 1;
         view = m_block.data_ptr();

@@ -34,6 +34,7 @@ private:
     std::mutex m_mutex;
     QByteArray m_block; // the block being filled
     qsizetype m_used = 0;
+    qsizetype m_end = 0; // where the block's room ends
 };
 
 } // namespace tarvel

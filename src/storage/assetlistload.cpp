@@ -2,6 +2,7 @@
 
 #include "platform/hugepages.h"
 #include "platform/parallelwork.h"
+#include "storage/arrayblocks.h"
 #include "storage/assetlinktable.h"
 #include "storage/assetrecord.h"
 #include "storage/recordsql.h"
@@ -9,6 +10,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace tarvel::assetlistload {
@@ -76,6 +78,16 @@ struct LinkRows {
     };
     std::vector<Group> groups;
     std::vector<Uuid> linked;
+
+    // Room for the links of `assetCount` assets with up to `linksPerAsset` each on average, in huge
+    // pages: growing the lists one doubling at a time touched fresh memory twice over. Room that
+    // stays unused is never touched and costs no memory.
+    void reserve(qsizetype assetCount, qsizetype linksPerAsset) {
+        groups.reserve(size_t(assetCount));
+        linked.reserve(size_t(assetCount * linksPerAsset));
+        adviseHugePages(groups.data(), qsizetype(groups.capacity() * sizeof(Group)));
+        adviseHugePages(linked.data(), qsizetype(linked.capacity() * sizeof(Uuid)));
+    }
 };
 
 // Where each loaded asset sits in the list, by id, and the stored text of the ids that are not
@@ -137,9 +149,8 @@ std::vector<Piece> cutIntoPieces(const std::vector<qint64> &rowids, qsizetype co
     return pieces;
 }
 
-VoidResult readPiece(SqliteConnection &db, const Piece &piece, EmbeddingBlocks &embeddings, ListSlots &list,
+VoidResult readPiece(SqliteConnection &db, const Piece &piece, AssetRecord::Sharing &sharing, ListSlots &list,
                      Asset *assetSlots) {
-    AssetRecord::Sharing sharing(embeddings);
     qsizetype rowsRead = 0;
     const VoidResult read = recordsql::forEachRecord(
         db, AssetRecord::table,
@@ -169,7 +180,10 @@ VoidResult readPiece(SqliteConnection &db, const Piece &piece, EmbeddingBlocks &
 
 // Reads a link table in the order of its key, as the per-asset lookup by key would return them, so
 // the lists come out the same.
-VoidResult readLinks(SqliteConnection &db, const AssetLinkTable &links, LinkRows &rows) {
+VoidResult readLinks(SqliteConnection &db, const AssetLinkTable &links, qsizetype assetCount, LinkRows &rows) {
+    // Few assets have more than a handful of folders or tags; beyond that the lists grow as usual.
+    constexpr qsizetype expectedLinksPerAsset = 8;
+    rows.reserve(assetCount, expectedLinksPerAsset);
     Result<SqliteStatement> query =
         db.prepare(QStringLiteral("SELECT assetID, %1 FROM %2 ORDER BY assetID, %1")
                        .arg(links.linkedColumn, links.table));
@@ -216,6 +230,7 @@ VoidResult readLinks(SqliteConnection &db, const AssetLinkTable &links, LinkRows
 // Attaches the groups in [firstGroup, endGroup): each writes the list of an asset of its own.
 void attachLinks(const LinkRows &rows, qsizetype firstGroup, qsizetype endGroup,
                  const AssetPositions &positions, Asset *assets, QList<Uuid> Asset::*list) {
+    ArrayBlocks<Uuid> lists;
     for (qsizetype index = firstGroup; index < endGroup; ++index) {
         const LinkRows::Group &group = rows.groups[size_t(index)];
         if (group.first == group.end)
@@ -223,7 +238,7 @@ void attachLinks(const LinkRows &rows, qsizetype firstGroup, qsizetype endGroup,
         // Links of assets that are gone belong to no one and are passed over.
         if (const qsizetype position = positions.find(group); position >= 0)
             assets[position].*list =
-                QList<Uuid>(rows.linked.begin() + group.first, rows.linked.begin() + group.end);
+                lists.list(rows.linked.data() + group.first, rows.linked.data() + group.end);
     }
 }
 
@@ -231,6 +246,8 @@ void attachLinks(const LinkRows &rows, qsizetype firstGroup, qsizetype endGroup,
 
 Result<QList<Asset>> load(SqlitePool::SnapshotReaders &readers) {
     using Outcome = Result<QList<Asset>>;
+    // The texts of a list loaded before, once nothing holds them any more, make room for this one's.
+    ArrayBlockStore::releaseUnreferenced();
     const Result<std::vector<qint64>> rowids = readRowids(readers.connection(0));
     if (!rowids)
         return Outcome::failure(rowids.error());
@@ -245,17 +262,27 @@ Result<QList<Asset>> load(SqlitePool::SnapshotReaders &readers) {
     ListSlots list(rowCount);
     // All pieces fill one set of blocks, so that only one is left part-filled.
     EmbeddingBlocks embeddings;
+    // What rows share is kept per reader, across the pieces it reads: one thread uses each.
+    std::vector<std::unique_ptr<AssetRecord::Sharing>> sharings;
+    for (int reader = 0; reader < readers.size(); ++reader)
+        sharings.push_back(std::make_unique<AssetRecord::Sharing>(embeddings));
+    const auto sharingOf = [&](SqliteConnection &db) -> AssetRecord::Sharing & {
+        int reader = 0;
+        while (reader + 1 < readers.size() && &readers.connection(reader) != &db)
+            ++reader;
+        return *sharings[size_t(reader)];
+    };
     // Taken once: the threads write through it, never through the list's own (detach-checking) access.
     Asset *const assetSlots = list.assets.data();
     const VoidResult read =
         readers.runTasks(FirstPiece + int(pieces.size()), [&](SqliteConnection &db, int task) -> VoidResult {
             switch (task) {
             case TagLinks:
-                return readLinks(db, AssetLinkTable::tags, tagRows);
+                return readLinks(db, AssetLinkTable::tags, rowCount, tagRows);
             case FolderLinks:
-                return readLinks(db, AssetLinkTable::folders, folderRows);
+                return readLinks(db, AssetLinkTable::folders, rowCount, folderRows);
             default:
-                return readPiece(db, pieces[size_t(task - FirstPiece)], embeddings, list, assetSlots);
+                return readPiece(db, pieces[size_t(task - FirstPiece)], sharingOf(db), list, assetSlots);
             }
         });
     if (!read)

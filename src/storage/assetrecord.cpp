@@ -195,6 +195,12 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, Sharin
     };
     // NULL reads as empty text, 0 and an empty list, so the columns older layouts lacked need no
     // special case.
+    const auto text = [&](Column column) {
+        return textInBlocks(sharing.textArrays, row.utf8(column));
+    };
+    const auto optionalText = [&](Column column) {
+        return row.isNull(column) ? std::nullopt : std::optional<QString>(text(column));
+    };
     const auto sharedText = [&](Column column) {
         return row.isNull(column) ? std::nullopt : std::optional<QString>(texts.intern(row.utf8(column)));
     };
@@ -213,22 +219,22 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, Sharin
         result.nonCanonicalIdText = idText.toByteArray();
     Asset &asset = result.asset;
     asset.id = *id;
-    asset.name = row.text(Name);
+    asset.name = text(Name);
     asset.fileType =
         fileTypeRawValues.parse(texts.intern(row.utf8(FileTypeColumn))).value_or(FileType::image);
-    asset.filePath = row.text(FilePath);
-    asset.fileHash = row.text(FileHash);
+    asset.filePath = text(FilePath);
+    asset.fileHash = text(FileHash);
     asset.fileSize = row.integer(FileSize);
     asset.width = row.integer(Width);
     asset.height = row.integer(Height);
     asset.duration = row.optionalReal(Duration);
     asset.isFavorite = row.integer(IsFavorite) != 0;
     asset.isInTrash = row.integer(IsInTrash) != 0;
-    asset.notes = row.text(Notes);
+    asset.notes = text(Notes);
     asset.rating = row.integer(Rating);
     asset.colorPalette = strings(ColorPalette);
-    asset.aiLabels = row.text(AiLabels);
-    asset.ocrText = row.text(OcrText);
+    asset.aiLabels = text(AiLabels);
+    asset.ocrText = text(OcrText);
     if (!row.isNull(Embedding)) {
         // A zero-length blob reads as an empty array, as a copy of it would.
         const QByteArrayView embedding = row.bytes(Embedding);
@@ -242,13 +248,13 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, Sharin
     asset.aiNavPattern = sharedText(AiNavPattern);
     asset.aiComponentsCore = strings(AiComponentsCoreJSON);
     asset.aiComponentsFree = strings(AiComponentsFreeJSON);
-    asset.aiCaption = row.optionalText(AiCaption);
+    asset.aiCaption = optionalText(AiCaption);
     asset.aiConfidence = sharedText(AiConfidence);
     asset.aiModelId = sharedText(AiModelId);
     // An analysis date that cannot be read counts as no analysis date rather than costing the row.
     if (!row.isNull(AiProcessedAt))
         asset.aiProcessedAt = databasedate::fromText(row.utf8(AiProcessedAt));
-    asset.aiSummary = row.text(AiSummary);
+    asset.aiSummary = text(AiSummary);
     asset.uiElementTags = scoredTags(UiElementTagsJSON);
     asset.highLevelTags = scoredTags(HighLevelTagsJSON);
     if (const std::optional<QString> source = row.optionalText(SourceURL)) {
@@ -256,7 +262,7 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, Sharin
         if (url.isValid() && !url.isEmpty())
             asset.sourceURL = url;
     }
-    asset.sourceTitle = row.optionalText(SourceTitle);
+    asset.sourceTitle = optionalText(SourceTitle);
     asset.dateAdded = *dateAdded;
     asset.dateModified = *dateModified;
 

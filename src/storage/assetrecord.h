@@ -4,6 +4,7 @@
 #include "model/embeddingblocks.h"
 #include "platform/result.h"
 #include "platform/uuid.h"
+#include "storage/arrayblocks.h"
 #include "storage/sqlitestatement.h"
 #include "storage/sqlitevalue.h"
 #include "storage/textinterner.h"
@@ -38,14 +39,15 @@ public:
     };
 
     // What the rows of one load share: texts and list columns that repeat across assets (one value
-    // per distinct text, implicitly shared), and the blocks the embeddings are copied into (see
-    // EmbeddingBlocks). The list tables stop growing at `sharedListLimit` distinct texts each, so a
+    // per distinct text, implicitly shared), the blocks the other texts are written into (see
+    // ArrayBlocks) and the blocks the embeddings are copied into (see EmbeddingBlocks). The list tables stop growing at `sharedListLimit` distinct texts each, so a
     // library whose lists are all different (palettes) pays a bounded amount for them.
     struct Sharing {
         static constexpr qsizetype sharedListLimit = 4096;
         explicit Sharing(EmbeddingBlocks &embeddings)
             : embeddings(embeddings) {}
         TextInterner texts;
+        ArrayBlocks<char16_t> textArrays;
         QHash<QByteArray, QStringList> stringLists;
         QHash<QByteArray, QList<ScoredTag>> scoredTagLists;
         EmbeddingBlocks &embeddings; // may be shared with the readers of other rows, on other threads

@@ -1,0 +1,145 @@
+#include "storage/arrayblocks.h"
+
+#include "platform/hugepages.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include <sys/mman.h>
+
+namespace tarvel {
+
+namespace {
+
+constexpr qsizetype headerAlignment = 16;
+constexpr std::uintptr_t hugePageSize = 2 << 20;
+
+constexpr qsizetype alignUp(qsizetype value, qsizetype alignment) {
+    return (value + alignment - 1) & ~(alignment - 1);
+}
+
+// Anonymous memory of `size` bytes starting on a huge page boundary, advised to use huge pages; null
+// when the system has none to give.
+char *mapHugePageAligned(qsizetype size) {
+    const auto mapped = size_t(size) + hugePageSize;
+    void *region = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED)
+        return nullptr;
+    const auto begin = reinterpret_cast<std::uintptr_t>(region);
+    const std::uintptr_t start = (begin + hugePageSize - 1) & ~(hugePageSize - 1);
+    if (start > begin)
+        munmap(region, start - begin);
+    if (const std::uintptr_t end = begin + mapped; end > start + size_t(size))
+        munmap(reinterpret_cast<void *>(start + size_t(size)), end - (start + size_t(size)));
+    adviseHugePages(reinterpret_cast<void *>(start), size);
+    return reinterpret_cast<char *>(start);
+}
+
+} // namespace
+
+struct ArrayBlockStore::Block {
+    char *start = nullptr;
+    qsizetype elementSize = 0;
+    qsizetype dataOffset = 0;
+    qsizetype used = 0;
+    std::atomic<bool> filling = true; // its store may still add arrays: `used` is not final
+
+    qsizetype arrayBytes(qsizetype count) const {
+        return alignUp(dataOffset + (count + 1) * elementSize, headerAlignment);
+    }
+
+    bool referencedElsewhere() const {
+        for (qsizetype offset = 0; offset < used;) {
+            const auto *header = reinterpret_cast<const QArrayData *>(start + offset);
+            if (header->ref_.loadAcquire() != 1)
+                return true;
+            offset += arrayBytes(header->alloc);
+        }
+        return false;
+    }
+};
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<ArrayBlockStore::Block *> blocks;
+};
+
+Registry &registry() {
+    static Registry instance;
+    return instance;
+}
+
+} // namespace
+
+ArrayBlockStore::ArrayBlockStore(qsizetype elementSize, qsizetype dataOffset)
+    : m_elementSize(elementSize)
+    , m_dataOffset(dataOffset) {}
+
+ArrayBlockStore::~ArrayBlockStore() {
+    finishBlock();
+}
+
+void ArrayBlockStore::finishBlock() {
+    if (m_block)
+        m_block->filling.store(false, std::memory_order_release);
+    m_block = nullptr;
+}
+
+QArrayData *ArrayBlockStore::take(qsizetype count) {
+    const qsizetype bytes = alignUp(m_dataOffset + (count + 1) * m_elementSize, headerAlignment);
+    if (bytes > blockSize / 16)
+        return nullptr;
+    if (!m_block || m_block->used + bytes > blockSize) {
+        finishBlock();
+        char *start = mapHugePageAligned(blockSize);
+        if (!start)
+            return nullptr;
+        m_block = new Block{start, m_elementSize, m_dataOffset};
+        const std::lock_guard lock(registry().mutex);
+        registry().blocks.push_back(m_block);
+    }
+    // The mapping is zeroed already: the elements and the zero after them need no writing.
+    auto *header = new (m_block->start + m_block->used) QArrayData;
+    header->ref_.storeRelaxed(2);
+    header->flags = {};
+    header->alloc = count;
+    m_block->used += bytes;
+    return header;
+}
+
+qsizetype ArrayBlockStore::releaseUnreferenced() {
+    Registry &blocks = registry();
+    const std::lock_guard lock(blocks.mutex);
+    std::erase_if(blocks.blocks, [](Block *block) {
+        if (block->filling.load(std::memory_order_acquire) || block->referencedElsewhere())
+            return false;
+        munmap(block->start, size_t(blockSize));
+        delete block;
+        return true;
+    });
+    return qsizetype(blocks.blocks.size());
+}
+
+QString textInBlocks(ArrayBlocks<char16_t> &blocks, QByteArrayView utf8) {
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii) {
+        const QString decoded = QString::fromUtf8(utf8.data(), utf8.size());
+        QArrayDataPointer<char16_t> array = blocks.take(decoded.size());
+        if (!array.data())
+            return decoded;
+        std::copy(decoded.utf16(), decoded.utf16() + decoded.size(), array.data());
+        return QString(std::move(array));
+    }
+    QArrayDataPointer<char16_t> array = blocks.take(utf8.size());
+    if (!array.data())
+        return QString::fromUtf8(utf8.data(), utf8.size());
+    std::transform(utf8.begin(), utf8.end(), array.data(), [](char c) { return char16_t(uchar(c)); });
+    return QString(std::move(array));
+}
+
+} // namespace tarvel
