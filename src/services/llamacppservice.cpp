@@ -28,7 +28,6 @@ LlamaServerTexts visionServerTexts() {
         QStringLiteral("ℹ️ llama-server exited (expected): "),
         QStringLiteral("❌ llama-server exited unexpectedly: "),
         QStringLiteral("🧪 llama-server log tail:"),
-        LlamaCppError{LlamaCppError::Kind::timeout, {}}.message(),
     };
 }
 
@@ -51,8 +50,8 @@ LlamaCppService::LlamaCppService(InferenceEnvironment environment)
     : m_environment(std::move(environment))
     , m_models(m_environment.visionModelsDirectory(), *m_environment.defaults,
                QStringLiteral("llamaCpp.selectedModelId"), visionCatalogue())
-    , m_server(*m_environment.clock, m_environment.applicationSupport, m_environment.visionServerPort,
-               visionServerTexts(), recentServerLogLimit, crashTailLineCount,
+    , m_server(InferenceService::vision, *m_environment.clock, m_environment.applicationSupport,
+               m_environment.visionServerPort, visionServerTexts(), recentServerLogLimit, crashTailLineCount,
                [this](const LlamaServerExitNote &note) { handleServerExit(note); }) {
     QDir().mkpath(m_models.modelsDirectory());
 }
@@ -67,10 +66,7 @@ std::optional<VisionModel> LlamaCppService::storedSelectedModel() const {
 }
 
 std::optional<QString> LlamaCppService::modelFilePath(const QString &modelId) const {
-    const std::optional<VisionModel> model = VisionModel::find(modelId);
-    if (!model || !m_models.isModelDownloaded(modelId))
-        return std::nullopt;
-    return m_models.filePath(modelId, model->modelFile);
+    return m_models.weightsFilePath(modelId);
 }
 
 std::optional<QString> LlamaCppService::projectorFilePath(const QString &modelId) const {

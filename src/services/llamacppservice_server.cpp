@@ -29,38 +29,22 @@ QCoro::Task<VoidResult> LlamaCppService::startNow(CancellationToken token) {
         co_await stopNow();
     }
 
-    const std::optional<QString> binary = serverBinaryPath();
-    if (!binary)
-        co_return LlamaCppError::fail(LlamaCppError::Kind::serverNotFound);
-    const std::optional<QString> modelId = m_models.resolveSelectedModelId();
-    const std::optional<QString> modelFile = modelId ? modelFilePath(*modelId) : std::nullopt;
-    if (!modelId || !modelFile)
-        co_return LlamaCppError::fail(LlamaCppError::Kind::modelNotDownloaded);
-
     const QString profileLine = QStringLiteral("🧪 Vision launch profile: ") + rawValue(m_launchProfile) +
                                 QStringLiteral(" (") + description(m_launchProfile) + QLatin1Char(')');
-    LlamaServerLaunch launch{*modelId, *binary, launchArguments(*modelId, *modelFile), {profileLine}};
-    QCoro::Task<VoidResult> starting = m_server.start(std::move(launch), m_actor.context(), token);
+    const auto arguments = [this](const QString &modelId, const QString &modelFile) {
+        return launchArguments(modelId, modelFile);
+    };
+    QCoro::Task<VoidResult> starting = m_server.startSelectedModel(
+        serverBinaryPath(), m_models, arguments, {profileLine}, m_actor.context(), std::move(token));
     const VoidResult outcome = co_await std::move(starting);
-    if (!outcome)
-        co_return LlamaCppError::fail(LlamaCppError::Kind::serverStartFailed, outcome.error());
-    co_return success();
+    co_return outcome;
 }
 
 QCoro::Task<VoidResult> LlamaCppService::waitForStartInProgress(bool announce, CancellationToken token) {
     if (announce)
         Console::print(QStringLiteral("⏳ Server is already starting, waiting for readiness..."));
-    const LlamaServerSupervisor::StartWait waited = co_await m_server.waitForStartInProgress(token);
-    switch (waited) {
-    case LlamaServerSupervisor::StartWait::running:
-        co_return success();
-    case LlamaServerSupervisor::StartWait::notCompleted:
-        co_return LlamaCppError::fail(LlamaCppError::Kind::serverStartFailed,
-                                      QStringLiteral("Server startup did not complete"));
-    case LlamaServerSupervisor::StartWait::timedOut:
-        break;
-    }
-    co_return LlamaCppError::fail(LlamaCppError::Kind::timeout);
+    const VoidResult waited = co_await m_server.waitForStartInProgress(std::move(token));
+    co_return waited;
 }
 
 QStringList LlamaCppService::launchArguments(const QString &modelId, const QString &modelFile) const {

@@ -24,10 +24,11 @@ constexpr std::chrono::milliseconds afterStaleServerPause = 500ms;
 
 } // namespace
 
-LlamaServerSupervisor::LlamaServerSupervisor(Clock &clock, QString supportFolder, int port,
-                                             LlamaServerTexts texts, int recentLogLimit,
+LlamaServerSupervisor::LlamaServerSupervisor(InferenceService service, Clock &clock, QString supportFolder,
+                                             int port, LlamaServerTexts texts, int recentLogLimit,
                                              int crashTailLineCount, ExitObserver onExit)
-    : m_clock(clock)
+    : m_service(service)
+    , m_clock(clock)
     , m_supportFolder(std::move(supportFolder))
     , m_port(port)
     , m_texts(std::move(texts))
@@ -60,6 +61,26 @@ std::optional<qint64> LlamaServerSupervisor::uptimeSeconds() const {
 
 QStringList LlamaServerSupervisor::newestLogLines(int count) const {
     return newestLines(m_recentLogLines, count);
+}
+
+QCoro::Task<VoidResult> LlamaServerSupervisor::startSelectedModel(std::optional<QString> binary,
+                                                                  const ModelStore &models,
+                                                                  LaunchArguments arguments,
+                                                                  QStringList announcements,
+                                                                  QObject *processParent,
+                                                                  CancellationToken token) {
+    if (!binary)
+        co_return inferenceFailure(m_service, InferenceErrorKind::serverNotFound);
+    const std::optional<QString> modelId = models.resolveSelectedModelId();
+    const std::optional<QString> modelFile = modelId ? models.weightsFilePath(*modelId) : std::nullopt;
+    if (!modelId || !modelFile)
+        co_return inferenceFailure(m_service, InferenceErrorKind::modelNotDownloaded);
+    LlamaServerLaunch launch{*modelId, *binary, arguments(*modelId, *modelFile), std::move(announcements)};
+    QCoro::Task<VoidResult> starting = start(std::move(launch), processParent, std::move(token));
+    const VoidResult outcome = co_await std::move(starting);
+    if (!outcome)
+        co_return inferenceFailure(m_service, InferenceErrorKind::serverStartFailed, outcome.error());
+    co_return success();
 }
 
 QCoro::Task<VoidResult> LlamaServerSupervisor::start(LlamaServerLaunch launch, QObject *processParent,
@@ -121,7 +142,7 @@ QCoro::Task<VoidResult> LlamaServerSupervisor::launchAndWait(LlamaServerLaunch l
                                                               std::move(isProcessRunning), token);
     const Readiness readiness = co_await std::move(answering);
     if (readiness == Readiness::timedOut)
-        co_return VoidResult::failure(m_texts.readinessTimedOut);
+        co_return VoidResult::failure(inferenceErrorMessage(m_service, InferenceErrorKind::timeout));
     checkStartStillCurrent(startToken, token);
     Console::print(m_texts.started.arg(m_port));
     co_return success();
@@ -135,14 +156,16 @@ QCoro::Task<void> LlamaServerSupervisor::clearStaleServer() {
     co_await m_clock.sleep(afterStaleServerPause);
 }
 
-QCoro::Task<LlamaServerSupervisor::StartWait> LlamaServerSupervisor::waitForStartInProgress(
-    CancellationToken token) {
+QCoro::Task<VoidResult> LlamaServerSupervisor::waitForStartInProgress(CancellationToken token) {
     const QDateTime since = m_clock.now();
     for (;;) {
+        if (!m_isStarting && hasRunningProcess())
+            co_return success();
         if (!m_isStarting)
-            co_return hasRunningProcess() ? StartWait::running : StartWait::notCompleted;
+            co_return inferenceFailure(m_service, InferenceErrorKind::serverStartFailed,
+                                       QStringLiteral("Server startup did not complete"));
         if (since.msecsTo(m_clock.now()) > concurrentStartLimit.count())
-            co_return StartWait::timedOut;
+            co_return inferenceFailure(m_service, InferenceErrorKind::timeout);
         token.throwIfCancelled();
         co_await m_clock.sleep(concurrentStartPoll, token);
     }

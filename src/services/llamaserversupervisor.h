@@ -2,7 +2,9 @@
 
 #include "platform/cancellationtoken.h"
 #include "platform/result.h"
+#include "services/inferenceerror.h"
 #include "services/llamaserverprocess.h"
+#include "services/modelstore.h"
 #include "services/staleserverrecord.h"
 
 #include <QCoro/QCoroTask>
@@ -22,7 +24,7 @@ namespace tarvel {
 class ActorExecutor;
 class Clock;
 
-// The words one inference service uses for its server in console lines and start errors.
+// The words one inference service uses for its server in console lines.
 struct LlamaServerTexts {
     QString starting;           // followed by the model id
     QString started;            // %1: the port
@@ -33,10 +35,9 @@ struct LlamaServerTexts {
     QString exitedAsExpected;   // followed by the exit's details
     QString exitedUnexpectedly; // followed by the exit's details
     QString logTail;            // heads the newest output lines after an unexpected exit
-    QString readinessTimedOut;  // the start error of a server that never answered "/health"
 };
 
-// What a service asks a start to launch.
+// What a start launches.
 struct LlamaServerLaunch {
     QString modelId;
     QString binary;
@@ -62,10 +63,12 @@ class LlamaServerSupervisor final {
 public:
     using ExitObserver = std::function<void(const LlamaServerExitNote &note)>;
 
-    // An ended process is reported to `onExit` (when given) after the exit line and before the log tail,
-    // which follows an unexpected exit with the newest `crashTailLineCount` output lines.
-    LlamaServerSupervisor(Clock &clock, QString supportFolder, int port, LlamaServerTexts texts,
-                          int recentLogLimit, int crashTailLineCount, ExitObserver onExit = {});
+    // Failures are `service`'s errors. An ended process is reported to `onExit` (when given) after the
+    // exit line and before the log tail, which follows an unexpected exit with the newest
+    // `crashTailLineCount` output lines.
+    LlamaServerSupervisor(InferenceService service, Clock &clock, QString supportFolder, int port,
+                          LlamaServerTexts texts, int recentLogLimit, int crashTailLineCount,
+                          ExitObserver onExit = {});
     Q_DISABLE_COPY_MOVE(LlamaServerSupervisor)
 
     // Deletes the processes still owned by `actor`'s thread, from that thread, and waits for it: the
@@ -80,20 +83,29 @@ public:
     // The newest `count` lines of the server's output ("[stderr] [pid:42] text"), oldest first.
     QStringList newestLogLines(int count) const;
 
-    // Stops a server left behind on the port, launches `launch` as a child of `processParent` (an object
-    // living on the actor's thread) and waits until it answers "/health". A failed or cancelled start
-    // stops what it launched; the error is why it failed (the process's reason, or readinessTimedOut).
-    QCoro::Task<VoidResult> start(LlamaServerLaunch launch, QObject *processParent, CancellationToken token);
+    // The command line of a server for the model `modelId` whose weights are at `modelFile`.
+    using LaunchArguments = std::function<QStringList(const QString &modelId, const QString &modelFile)>;
 
-    // How a wait for another call's start ended.
-    enum class StartWait { running, notCompleted, timedOut };
-    // Waits, up to 45 s, until the start under way has ended.
-    QCoro::Task<StartWait> waitForStartInProgress(CancellationToken token);
+    // The start both services run once their own checks have passed: fails with serverNotFound without
+    // a `binary` and with modelNotDownloaded when `models` has no downloaded selection; otherwise stops a
+    // server left behind on the port, launches `binary` with `arguments` for the selected model as a
+    // child of `processParent` (an object living on the actor's thread), prints `announcements` after
+    // the "starting" line and waits until the server answers "/health". A failed or cancelled start stops
+    // what it launched; a failed one ends with serverStartFailed and why (the process's reason, or the
+    // service's timeout text when the server never answered).
+    QCoro::Task<VoidResult> startSelectedModel(std::optional<QString> binary, const ModelStore &models,
+                                               LaunchArguments arguments, QStringList announcements,
+                                               QObject *processParent, CancellationToken token);
+
+    // Waits, up to 45 s, until the start under way has ended: success when its server runs,
+    // serverStartFailed when it ended without one, timeout when it took longer.
+    QCoro::Task<VoidResult> waitForStartInProgress(CancellationToken token);
 
     // Stops the process (terminate, up to 5 s, then kill) and makes any start under way stale. Never fails.
     QCoro::Task<void> stop();
 
 private:
+    QCoro::Task<VoidResult> start(LlamaServerLaunch launch, QObject *processParent, CancellationToken token);
     QCoro::Task<VoidResult> launchAndWait(LlamaServerLaunch launch, QObject *processParent, QUuid startToken,
                                           CancellationToken token);
     QCoro::Task<void> clearStaleServer();
@@ -103,6 +115,7 @@ private:
     void handleTermination(const ServerExit &exit);
     StaleServerRecord record() const { return StaleServerRecord(m_supportFolder, m_port); }
 
+    const InferenceService m_service;
     Clock &m_clock;
     const QString m_supportFolder;
     const int m_port;

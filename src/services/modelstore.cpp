@@ -51,6 +51,13 @@ bool ModelStore::isModelDownloaded(const QString &id) const {
     return true;
 }
 
+std::optional<QString> ModelStore::weightsFilePath(const QString &id) const {
+    const Entry *model = entry(id);
+    if (!model || model->files.isEmpty() || !isModelDownloaded(id))
+        return std::nullopt;
+    return filePath(id, model->files.first());
+}
+
 QStringList ModelStore::downloadedModels() const {
     QStringList ids;
     for (const Entry &model : m_catalogue) {

@@ -34,6 +34,8 @@ public:
 
     // False for an id outside the catalogue, even when such a folder exists.
     bool isModelDownloaded(const QString &id) const;
+    // The path of the model's weights (its first file) once the model is downloaded.
+    std::optional<QString> weightsFilePath(const QString &id) const;
     // The downloaded catalogue ids, in catalogue order, read afresh from the disk.
     QStringList downloadedModels() const;
 

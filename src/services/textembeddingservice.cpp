@@ -30,7 +30,6 @@ LlamaServerTexts embeddingServerTexts() {
         QStringLiteral("ℹ️ Embedding server exited (expected): "),
         QStringLiteral("❌ Embedding server exited unexpectedly: "),
         QStringLiteral("🧪 Embedding server log tail:"),
-        TextEmbeddingError{TextEmbeddingError::Kind::timeout, {}}.message(),
     };
 }
 
@@ -53,8 +52,9 @@ TextEmbeddingService::TextEmbeddingService(InferenceEnvironment environment)
     : m_environment(std::move(environment))
     , m_models(m_environment.embeddingModelsDirectory(), *m_environment.defaults,
                QStringLiteral("textEmbedding.selectedModelId"), embeddingCatalogue())
-    , m_server(*m_environment.clock, m_environment.applicationSupport, m_environment.embeddingServerPort,
-               embeddingServerTexts(), recentServerLogLimit, crashTailLineCount) {
+    , m_server(InferenceService::embedding, *m_environment.clock, m_environment.applicationSupport,
+               m_environment.embeddingServerPort, embeddingServerTexts(), recentServerLogLimit,
+               crashTailLineCount) {
     QDir().mkpath(m_models.modelsDirectory());
 }
 
@@ -63,10 +63,7 @@ TextEmbeddingService::~TextEmbeddingService() {
 }
 
 std::optional<QString> TextEmbeddingService::modelFilePath(const QString &modelId) const {
-    const std::optional<EmbeddingModel> model = EmbeddingModel::find(modelId);
-    if (!model || !m_models.isModelDownloaded(modelId))
-        return std::nullopt;
-    return m_models.filePath(modelId, model->modelFile);
+    return m_models.weightsFilePath(modelId);
 }
 
 QCoro::Task<Result<EmbeddingVector>> TextEmbeddingService::embedText(QString text, CancellationToken token) {
@@ -98,29 +95,22 @@ QCoro::Task<VoidResult> TextEmbeddingService::startNow(CancellationToken token) 
         Console::print(QStringLiteral("⚠️ Embedding server is already starting"));
         co_return success();
     }
-    const std::optional<QString> binary = m_environment.locateServer();
-    if (!binary)
-        co_return TextEmbeddingError::fail(TextEmbeddingError::Kind::serverNotFound);
-    const std::optional<QString> modelId = m_models.resolveSelectedModelId();
-    const std::optional<QString> modelFile = modelId ? modelFilePath(*modelId) : std::nullopt;
-    if (!modelId || !modelFile)
-        co_return TextEmbeddingError::fail(TextEmbeddingError::Kind::modelNotDownloaded);
-    if (const std::optional<EmbeddingModel> model = EmbeddingModel::find(*modelId))
-        m_embeddingDimension = model->embeddingDimension;
-
-    const QStringList arguments{QStringLiteral("--model"),        *modelFile,
-                                QStringLiteral("--host"),         QStringLiteral("127.0.0.1"),
-                                QStringLiteral("--port"),         QString::number(serverPort()),
-                                QStringLiteral("--ctx-size"),     QStringLiteral("2048"),
-                                QStringLiteral("--n-gpu-layers"), QStringLiteral("999"),
-                                QStringLiteral("--threads"),      QStringLiteral("2"),
-                                QStringLiteral("--embedding")};
-    QCoro::Task<VoidResult> starting =
-        m_server.start(LlamaServerLaunch{*modelId, *binary, arguments, {}}, m_actor.context(), token);
+    // The cache reads vectors of the selected model's length, noted as its server is launched.
+    const auto arguments = [this](const QString &modelId, const QString &modelFile) {
+        if (const std::optional<EmbeddingModel> model = EmbeddingModel::find(modelId))
+            m_embeddingDimension = model->embeddingDimension;
+        return QStringList{QStringLiteral("--model"),        modelFile,
+                           QStringLiteral("--host"),         QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--port"),         QString::number(serverPort()),
+                           QStringLiteral("--ctx-size"),     QStringLiteral("2048"),
+                           QStringLiteral("--n-gpu-layers"), QStringLiteral("999"),
+                           QStringLiteral("--threads"),      QStringLiteral("2"),
+                           QStringLiteral("--embedding")};
+    };
+    QCoro::Task<VoidResult> starting = m_server.startSelectedModel(
+        m_environment.locateServer(), m_models, arguments, {}, m_actor.context(), std::move(token));
     const VoidResult outcome = co_await std::move(starting);
-    if (!outcome)
-        co_return TextEmbeddingError::fail(TextEmbeddingError::Kind::serverStartFailed, outcome.error());
-    co_return success();
+    co_return outcome;
 }
 
 QCoro::Task<void> TextEmbeddingService::stopNow() {
@@ -130,13 +120,9 @@ QCoro::Task<void> TextEmbeddingService::stopNow() {
 QCoro::Task<Result<EmbeddingVector>> TextEmbeddingService::embedNow(QString text, CancellationToken token) {
     // Requests that arrive while a start is under way share it rather than meet a server not yet listening.
     if (m_server.isStarting()) {
-        const LlamaServerSupervisor::StartWait waited = co_await m_server.waitForStartInProgress(token);
-        if (waited == LlamaServerSupervisor::StartWait::timedOut)
-            co_return TextEmbeddingError::fail<EmbeddingVector>(TextEmbeddingError::Kind::timeout);
-        if (waited == LlamaServerSupervisor::StartWait::notCompleted)
-            co_return TextEmbeddingError::fail<EmbeddingVector>(
-                TextEmbeddingError::Kind::serverStartFailed,
-                QStringLiteral("Server startup did not complete"));
+        const VoidResult waited = co_await m_server.waitForStartInProgress(token);
+        if (!waited)
+            co_return Result<EmbeddingVector>::failure(waited.error());
     }
     if (!m_server.hasRunningProcess()) {
         const VoidResult started = co_await startNow(token);
