@@ -31,6 +31,22 @@ LlamaServerTexts visionServerTexts() {
     };
 }
 
+ModelDownloadTexts visionDownloadTexts() {
+    return ModelDownloadTexts{
+        QStringLiteral("vision"),
+        QStringLiteral("Another model download is already in progress"),
+        QStringLiteral("ℹ️ Model already downloaded: "),
+        QStringLiteral("📥 Downloading: "),
+        QStringLiteral("✅ Downloaded: "),
+        {},
+        QStringLiteral("HTTP error"),
+        QStringLiteral("🛑 Vision model download operation cancelled: "),
+        QStringLiteral("✅ Model downloaded: "),
+        QStringLiteral("🛑 Deleted model is active; stopping server before removal: "),
+        QStringLiteral("🗑️ Deleted model: "),
+    };
+}
+
 constexpr int diagnosticsLineCount = 8;
 constexpr int crashTailLineCount = 10;
 constexpr qint64 killEscalationWindowMs = 120'000;
@@ -52,7 +68,9 @@ LlamaCppService::LlamaCppService(InferenceEnvironment environment)
                QStringLiteral("llamaCpp.selectedModelId"), visionCatalogue())
     , m_server(InferenceService::vision, *m_environment.clock, m_environment.applicationSupport,
                m_environment.visionServerPort, visionServerTexts(), recentServerLogLimit, crashTailLineCount,
-               [this](const LlamaServerExitNote &note) { handleServerExit(note); }) {
+               [this](const LlamaServerExitNote &note) { handleServerExit(note); })
+    , m_downloads(InferenceService::vision, m_models, m_server, m_environment.modelHub, visionDownloadTexts(),
+                  ModelDownloadRules{.deletionSelectsFirstLeft = true}) {
     QDir().mkpath(m_models.modelsDirectory());
 }
 

@@ -9,7 +9,7 @@
 #include "services/inferenceenvironment.h"
 #include "services/llamacpperror.h"
 #include "services/llamaserversupervisor.h"
-#include "services/modeldownloadtracker.h"
+#include "services/modeldownloadflow.h"
 #include "services/modelstore.h"
 #include "services/visionmodel.h"
 #include "services/visionserverlaunchprofile.h"
@@ -148,7 +148,6 @@ private:
     QCoro::Task<Result<QString>> runPromptNow(QString prompt, QString filePath, CancellationToken token);
 
     QCoro::Task<VoidResult> downloadNow(QString modelId);
-    QCoro::Task<VoidResult> deleteNow(QString modelId);
 
     const InferenceEnvironment m_environment;
     const ModelStore m_models;
@@ -160,7 +159,7 @@ private:
     VisionServerLaunchProfile m_launchProfile = VisionServerLaunchProfile::defaultFast;
     QList<QDateTime> m_unexpectedKillTimestamps;
 
-    ModelDownloadTracker m_downloads{QStringLiteral("vision")};
+    ModelDownloadFlow m_downloads;
 
     ActorExecutor m_actor{QStringLiteral("LlamaCppService")}; // last member: stops before the state goes
 };

@@ -33,6 +33,22 @@ LlamaServerTexts embeddingServerTexts() {
     };
 }
 
+ModelDownloadTexts embeddingDownloadTexts() {
+    return ModelDownloadTexts{
+        QStringLiteral("embedding"),
+        QStringLiteral("Another embedding model download is already in progress"),
+        QStringLiteral("ℹ️ Embedding model already downloaded: "),
+        QStringLiteral("📥 Downloading embedding model: "),
+        QStringLiteral("✅ Downloaded embedding model: "),
+        QStringLiteral("⚠️ Embedding model download HTTP error: %1"),
+        QStringLiteral("HTTP %1"),
+        QStringLiteral("🛑 Embedding model download operation cancelled: "),
+        QStringLiteral("✅ Embedding model downloaded: "),
+        QStringLiteral("🛑 Deleted embedding model is active; stopping embedding server before removal: "),
+        QStringLiteral("🗑️ Deleted embedding model: "),
+    };
+}
+
 QList<ModelStore::Entry> embeddingCatalogue() {
     QList<ModelStore::Entry> entries;
     for (const EmbeddingModel &model : EmbeddingModel::availableModels())
@@ -54,7 +70,10 @@ TextEmbeddingService::TextEmbeddingService(InferenceEnvironment environment)
                QStringLiteral("textEmbedding.selectedModelId"), embeddingCatalogue())
     , m_server(InferenceService::embedding, *m_environment.clock, m_environment.applicationSupport,
                m_environment.embeddingServerPort, embeddingServerTexts(), recentServerLogLimit,
-               crashTailLineCount) {
+               crashTailLineCount)
+    , m_downloads(InferenceService::embedding, m_models, m_server, m_environment.modelHub,
+                  embeddingDownloadTexts(),
+                  ModelDownloadRules{.downloadSelectsWhenNoneSelected = true, .deletionCancelsItsDownload = true}) {
     QDir().mkpath(m_models.modelsDirectory());
 }
 

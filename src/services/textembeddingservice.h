@@ -9,7 +9,7 @@
 #include "services/embeddingmodel.h"
 #include "services/inferenceenvironment.h"
 #include "services/llamaserversupervisor.h"
-#include "services/modeldownloadtracker.h"
+#include "services/modeldownloadflow.h"
 #include "services/modelstore.h"
 #include "services/textembeddingerror.h"
 
@@ -102,7 +102,6 @@ private:
     QCoro::Task<Result<QList<ScoredAsset>>> semanticSearchNow(QString query, int limit, float threshold);
 
     QCoro::Task<VoidResult> downloadNow(QString modelId);
-    QCoro::Task<VoidResult> deleteNow(QString modelId);
 
     const InferenceEnvironment m_environment;
     const ModelStore m_models;
@@ -112,7 +111,7 @@ private:
     int m_embeddingDimension = 768;
     EmbeddingCache m_cache;
 
-    ModelDownloadTracker m_downloads{QStringLiteral("embedding")};
+    ModelDownloadFlow m_downloads;
 
     ActorExecutor m_actor{QStringLiteral("TextEmbeddingService")}; // last member: stops before the state goes
 };
