@@ -31,20 +31,39 @@ struct Piece {
 // The list being filled, a slot per row, and what each row leaves beside its asset. Each piece writes
 // only its own slots, so the pieces fill it from several threads at once.
 struct ListSlots {
-    QList<Asset> assets;
+    QArrayDataPointer<Asset> room; // the list's elements while the pieces construct them
+    QList<Asset> assets;           // the list, once closed
     std::vector<QByteArray> nonCanonicalIdTexts;
     std::vector<std::optional<Uuid>> legacyFolderIDs;
     std::vector<char> filled; // a row that could not be read leaves its slot empty
 
     explicit ListSlots(qsizetype count) {
-        // Sized up front, so that 100,000 assets are never moved to a larger list; some 80 MB before
-        // their values: one block, touched once.
-        assets.reserve(count);
-        adviseHugePages(assets.data(), assets.capacity() * qsizetype(sizeof(Asset)));
-        assets.resize(count);
+        // Room for every asset up front, so that 100,000 assets are never moved to a larger list; some
+        // 80 MB before their values: one block, touched once. Each slot is constructed by the piece
+        // that reads its row, from the row's asset, rather than made empty first and overwritten.
+        room = QArrayDataPointer<Asset>(QTypedArrayData<Asset>::allocate(count));
+        adviseHugePages(room.data(), count * qsizetype(sizeof(Asset)));
         nonCanonicalIdTexts.resize(size_t(count));
         legacyFolderIDs.resize(size_t(count));
         filled.resize(size_t(count));
+    }
+
+    // The slot's asset, constructed in the list's room.
+    void fill(qsizetype slot, Asset &&asset) {
+        new (room.data() + slot) Asset(std::move(asset));
+        filled[size_t(slot)] = 1;
+    }
+
+    // Makes the list hold every slot, once the pieces are done: the slots of rows that could not be
+    // read get an empty asset, so that every slot holds one.
+    void close() {
+        const auto count = qsizetype(filled.size());
+        for (qsizetype slot = 0; slot < count; ++slot) {
+            if (!filled[size_t(slot)])
+                new (room.data() + slot) Asset();
+        }
+        room.size = count;
+        assets = QList<Asset>(std::move(room));
     }
 
     // Drops the slots of rows that could not be read.
@@ -149,8 +168,7 @@ std::vector<Piece> cutIntoPieces(const std::vector<qint64> &rowids, qsizetype co
     return pieces;
 }
 
-VoidResult readPiece(SqliteConnection &db, const Piece &piece, AssetRecord::Sharing &sharing, ListSlots &list,
-                     Asset *assetSlots) {
+VoidResult readPiece(SqliteConnection &db, const Piece &piece, AssetRecord::Sharing &sharing, ListSlots &list) {
     qsizetype rowsRead = 0;
     const VoidResult read = recordsql::forEachRecord(
         db, AssetRecord::table,
@@ -166,10 +184,9 @@ VoidResult readPiece(SqliteConnection &db, const Piece &piece, AssetRecord::Shar
             if (rowsRead > piece.rowCount)
                 return;
             const auto slot = size_t(piece.firstSlot + rowsRead - 1);
-            assetSlots[slot] = std::move(row.asset);
+            list.fill(qsizetype(slot), std::move(row.asset));
             list.nonCanonicalIdTexts[slot] = std::move(row.nonCanonicalIdText);
             list.legacyFolderIDs[slot] = row.legacyFolderID;
-            list.filled[slot] = 1;
         });
     if (read && rowsRead != piece.rowCount)
         return VoidResult::failure(QStringLiteral("The assets table read %1 rows where its index counts %2")
@@ -272,8 +289,6 @@ Result<QList<Asset>> load(SqlitePool::SnapshotReaders &readers) {
             ++reader;
         return *sharings[size_t(reader)];
     };
-    // Taken once: the threads write through it, never through the list's own (detach-checking) access.
-    Asset *const assetSlots = list.assets.data();
     const VoidResult read =
         readers.runTasks(FirstPiece + int(pieces.size()), [&](SqliteConnection &db, int task) -> VoidResult {
             switch (task) {
@@ -282,9 +297,10 @@ Result<QList<Asset>> load(SqlitePool::SnapshotReaders &readers) {
             case FolderLinks:
                 return readLinks(db, AssetLinkTable::folders, rowCount, folderRows);
             default:
-                return readPiece(db, pieces[size_t(task - FirstPiece)], sharingOf(db), list, assetSlots);
+                return readPiece(db, pieces[size_t(task - FirstPiece)], sharingOf(db), list);
             }
         });
+    list.close(); // also after a failure, so that the list destroys the assets the pieces made
     if (!read)
         return Outcome::failure(read.error());
     // The scan filled each reader's page cache with rows no one reads again soon.
