@@ -1,11 +1,13 @@
 // The similarity graph over a library of 100,000 assets, each with a 768-float embedding in the embedding
-// service's cache: opening the graph on one asset (the similar-asset search, the scores over the whole
-// list off the main thread, the layout and the first frame painted with the neighbours placed), one
-// expansion of a node (search, scores, placement, frame), and painting a graph of 300 nodes with their
-// edges while panning with Space held. Targets: opening under 60 ms, an expansion under 30 ms, a pan frame
+// service's cache: opening the graph on one asset (the similar-asset search, the scores through the
+// list's keyword index off the main thread, the layout and the first frame painted with the neighbours
+// placed), one expansion of a node (search, scores, placement, frame), and painting a graph of 300
+// nodes with their edges while panning with Space held. Targets: opening under 60 ms, an expansion under 30 ms, a pan frame
 // of 300 nodes under 8 ms. Run by hand; the figures are printed with the machine's load.
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/graphconnectionfinder.h"
+#include "browser/content/graphkeywordindex.h"
+#include "browser/content/graphkeywordindexcache.h"
 #include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridservices.h"
 #include "browser/grid/desktopservices.h"
@@ -30,7 +32,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -132,23 +133,36 @@ void record(benchmark::State &state, const char *name, double ms) {
     state.SetIterationTime(ms / 1000);
 }
 
-// The centre's scores over the whole list alone, with the search's answer in hand.
+// The keyword index of the whole list, which the background builds after a load or a change (and an
+// opening that comes first builds itself).
+void BM_KeywordIndexBuild(benchmark::State &state) {
+    const QList<Asset> assets = fixture->library.manager->assets.get();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(GraphKeywordIndex(assets, 1));
+        record(state, "keyword index build", timer.nsecsElapsed() / 1e6);
+    }
+}
+
+// The centre's scores alone, through the index, with the search's answer in hand.
 void BM_CenterScoresAlone(benchmark::State &state) {
     const QList<Asset> assets = fixture->library.manager->assets.get();
+    const GraphKeywordIndex index(assets, 1);
     int round = 0;
     for (auto _ : state) {
         const Asset &center = assets[(++round * 7919) % assets.size()];
         const QList<ScoredAsset> similar = QCoro::waitFor(fixture->embeddings->similarAssets(center.id, 200, 0.2f));
         QElapsedTimer timer;
         timer.start();
-        const std::clock_t cpuStart = std::clock();
-        benchmark::DoNotOptimize(graphconnections::centerConnections(assets, center, similar, 4));
-        roundsMs["centre scores, CPU of all threads"].push_back(double(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC);
+        benchmark::DoNotOptimize(graphconnections::centerConnections(assets, index, center, similar, 4));
         record(state, "centre scores alone", timer.nsecsElapsed() / 1e6);
     }
 }
 
 void BM_OpenGraph(benchmark::State &state) {
+    // The index of the library's list, as the background has built it a second after the load.
+    waitFor([] { return mode().keywordIndex().hasCurrentIndex(); });
     int round = 0;
     for (auto _ : state) {
         const Uuid center = fixture->library.ids[(++round * 9973) % fixture->library.ids.size()];
@@ -243,6 +257,7 @@ double loadAverage() {
 } // namespace
 
 BENCHMARK(BM_SimilarSearchAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_KeywordIndexBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CenterScoresAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_OpenGraph)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_ExpandNode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);

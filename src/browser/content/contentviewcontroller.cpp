@@ -73,6 +73,8 @@ ContentViewController::ContentViewController(LibraryManager &library, Clock &clo
     m_similarityGraph = new SimilarityGraphMode(
         {*this, *m_grid, *m_toolbar, library, gridServices.thumbnailLoader, clock, gridServices.prompts}, this);
     connect(m_grid, &AssetGridView::gridDidRequestSimilar, m_similarityGraph, &SimilarityGraphMode::openSimilarGraph);
+    m_similarityGraph->setPreviewHandoff({[this] { return leavePreviewForGraph(); },
+                                          [this] { return returnToPreviewFromGraph(); }});
     const double stored = m_defaults.number(thumbnailSizeKey);
     m_grid->setThumbnailSize(stored == 0 ? defaultThumbnailSize : clampedThumbnailSize(stored));
     m_toolbar->setThumbnailSliderValue(m_grid->thumbnailSize());
@@ -145,9 +147,9 @@ void ContentViewController::handleLibraryDidOpen() {
 
 void ContentViewController::handleLibraryDidClose() {
     // Their assets and files are gone; a preview left open would also keep taking the arrows and Space
-    // from the library-setup screen.
-    exitPreviewMode();
+    // from the library-setup screen. The graph goes first: one opened from a preview goes back to it.
     m_similarityGraph->exitGraphPreviewMode(false);
+    exitPreviewMode();
     m_currentItem = SidebarItem::all();
     m_filteredAssetIDs.clear();
     m_semanticSearchResultIDs.clear();

@@ -168,6 +168,13 @@ private:
     void pinModeView(QWidget &view);
     void placeModeViews();
     void finishPreviewExit(bool backToGraph);
+    // The toolbar in its preview form for the paged list: counter, and the zoom slider's range 1...10.
+    void showPreviewToolbar();
+    // Leaves the preview's keys alone and puts the pointer back.
+    void releasePreviewKeys();
+    // The graph's side of a preview: the graph opens over a shown preview and goes back to it.
+    QWidget *leavePreviewForGraph();
+    QWidget *returnToPreviewFromGraph();
     // The graph's share of leaving a preview opened over it, once the fade has ended.
     void graphDidReturnFromPreview();
 

@@ -58,9 +58,7 @@ void ContentViewController::enterPreviewMode(const Uuid &assetID, PreviewOrigin 
     m_isPreviewMode = true;
     if (QWidget *focus = window()->focusWidget())
         focus->clearFocus();
-    m_toolbar->setPreviewMode(true, int(m_previewIndex + 1), int(m_previewAssets.size()));
-    TokenSlider &slider = m_toolbar->previewZoomSlider();
-    slider.setRange(previewZoomMinimum, previewZoomMaximum);
+    showPreviewToolbar();
     m_previewContentView->installEventMonitors();
     fadeBetweenModes(from, ContentMode::preview, true);
     emit inlinePreviewModeChanged(true, origin == PreviewOrigin::graph);
@@ -70,11 +68,7 @@ void ContentViewController::exitPreviewMode() {
     if (!m_isPreviewMode)
         return;
     m_isPreviewMode = false;
-    if (m_previewContentView) {
-        m_previewContentView->removeEventMonitors();
-        m_previewContentView->isSpacePressed = false;
-        m_previewContentView->updateCursor();
-    }
+    releasePreviewKeys();
     QWidget *graph = modeView(ContentMode::graph);
     const bool backToGraph = m_previewOrigin == PreviewOrigin::graph && graph;
     if (backToGraph) {
@@ -94,6 +88,40 @@ void ContentViewController::exitPreviewMode() {
                              self->finishPreviewExit(backToGraph);
                      });
     emit inlinePreviewModeChanged(false, false);
+}
+
+void ContentViewController::showPreviewToolbar() {
+    m_toolbar->setPreviewMode(true, int(m_previewIndex + 1), int(m_previewAssets.size()));
+    m_toolbar->previewZoomSlider().setRange(previewZoomMinimum, previewZoomMaximum);
+}
+
+void ContentViewController::releasePreviewKeys() {
+    if (!m_previewContentView)
+        return;
+    m_previewContentView->removeEventMonitors();
+    m_previewContentView->isSpacePressed = false;
+    m_previewContentView->updateCursor();
+}
+
+QWidget *ContentViewController::leavePreviewForGraph() {
+    if (!m_isPreviewMode || !m_previewContentView)
+        return nullptr;
+    m_isPreviewMode = false;
+    releasePreviewKeys();
+    // A graph under this preview gives way to the new one: from the preview, Esc then leads to the grid.
+    m_previewOrigin = PreviewOrigin::grid;
+    return m_previewContentView;
+}
+
+QWidget *ContentViewController::returnToPreviewFromGraph() {
+    if (!m_previewContentView)
+        return nullptr;
+    m_isPreviewMode = true;
+    showPreviewToolbar();
+    m_toolbar->previewZoomSlider().setValue(m_previewContentView->currentZoom());
+    m_previewContentView->show();
+    m_previewContentView->installEventMonitors();
+    return m_previewContentView;
 }
 
 void ContentViewController::finishPreviewExit(bool backToGraph) {

@@ -1,7 +1,9 @@
 #include "browser/content/graphconnectionfinder.h"
 
+#include "browser/content/graphkeywordindex.h"
+#include "browser/content/graphkeywords.h"
+
 #include <QHash>
-#include <QtConcurrent>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -20,41 +22,6 @@ constexpr double expansionKeywordWeight = 0.04;
 constexpr double expansionMinimumScore = 0.15;
 constexpr double expansionMaximumScore = 0.9;
 
-// Calls `visit` with every analysis word of the asset, trimmed, non-empty, not yet lower-cased.
-template <typename Visit> void forEachKeyword(const Asset &asset, Visit visit) {
-    const auto offer = [&visit](QStringView text) {
-        const QStringView trimmed = text.trimmed();
-        if (!trimmed.isEmpty())
-            visit(trimmed);
-    };
-    for (const QStringView piece : QStringView(asset.aiLabels).tokenize(u','))
-        offer(piece);
-    for (const std::optional<QString> *field : {&asset.aiScreenType, &asset.aiContentSubtype, &asset.aiPlatform,
-                                                &asset.aiSurface, &asset.aiColorScheme, &asset.aiNavPattern}) {
-        if (*field)
-            offer(**field);
-    }
-    for (const QString &component : asset.aiComponentsCore)
-        offer(component);
-    for (const QString &component : asset.aiComponentsFree)
-        offer(component);
-}
-
-// One character lower-cased; ASCII without the Unicode tables, since analysis words mostly are.
-QChar lowered(QChar character) {
-    const char16_t code = character.unicode();
-    if (code < 128)
-        return QChar(code >= u'A' && code <= u'Z' ? char16_t(code + 32) : code);
-    return character.toLower();
-}
-
-// The word lower-cased one character at a time into `out`, which keeps its storage between calls.
-void lowerInto(QStringView word, QString &out) {
-    out.resize(word.size());
-    for (qsizetype i = 0; i < word.size(); ++i)
-        out[i] = lowered(word[i]);
-}
-
 // A hash of the word as lower-cased, computed without writing it out (FNV-1a over the UTF-16 units).
 quint64 loweredHash(QStringView word) {
     quint64 hash = 14695981039346656037ull;
@@ -62,8 +29,6 @@ quint64 loweredHash(QStringView word) {
         hash = (hash ^ lowered(character).unicode()) * 1099511628211ull;
     return hash;
 }
-
-bool isCandidate(const Asset &asset, const Uuid &centerID) { return !asset.isInTrash && asset.id != centerID; }
 
 // Takes `asset` unless its duplicate key is already seen; records the key.
 bool admit(const Asset &asset, QSet<QString> &seenKeys) {
@@ -79,8 +44,8 @@ bool admit(const Asset &asset, QSet<QString> &seenKeys) {
 float clampedSimilarity(double score) { return float(std::clamp(score, 0.0, 1.0)); }
 
 // Counts an asset's analysis words that a reference set holds, each once, without allocating or writing
-// per word: a word is compared only when its length and its lower-cased hash match a reference word. The
-// centre's pass runs it over every asset of the library.
+// per word: a word is compared only when its length and its lower-cased hash match a reference word. An
+// expansion's filler runs it over the candidates in library order.
 class KeywordMatcher {
 public:
     explicit KeywordMatcher(const QSet<QString> &reference) {
@@ -177,65 +142,80 @@ int sharedTagCount(const Asset &asset, const QSet<Uuid> &reference) {
 
 QList<GraphConnection> centerConnections(const QList<Asset> &assets, const Asset &center,
                                          const QList<ScoredAsset> &similar, int limit) {
+    return centerConnections(assets, GraphKeywordIndex(assets, 0), center, similar, limit);
+}
+
+QList<GraphConnection> centerConnections(const QList<Asset> &assets, const GraphKeywordIndex &index,
+                                         const Asset &center, const QList<ScoredAsset> &similar, int limit) {
+    Q_ASSERT(index.size() == assets.size());
     QList<GraphConnection> taken;
-    QHash<Uuid, double> scores;
+    // What each asset that shares something with the centre scores, by position; the positions touched
+    // are listed, so that the pass is proportional to the matches rather than to the library.
+    struct Tally {
+        int sharedTags = 0;
+        int sharedWords = 0;
+        double embeddingScore = 0;
+        bool isListed = false;
+        bool hasScore = false;
+    };
+    std::vector<Tally> tallies(size_t(assets.size()));
+    std::vector<qint32> listed;
+    const auto tally = [&](qint32 position) -> Tally & {
+        Tally &entry = tallies[size_t(position)];
+        if (!entry.isListed) {
+            entry.isListed = true;
+            listed.push_back(position);
+        }
+        return entry;
+    };
     for (const ScoredAsset &match : similar) {
         if (match.assetID == center.id)
             continue;
-        double &score = scores[match.assetID];
-        score = std::max(score, double(match.score));
+        if (const std::optional<qsizetype> position = index.positionOf(match.assetID)) {
+            Tally &entry = tally(qint32(*position));
+            entry.embeddingScore = std::max(entry.embeddingScore, double(match.score));
+        }
     }
+    // Shared tags count the distinct tags of an asset that the centre has, shared words the distinct
+    // analysis words: the index lists each asset once per tag and per word.
     const QSet<Uuid> centerTags(center.tagIDs.cbegin(), center.tagIDs.cend());
-    const KeywordMatcher centerWords(keywords(center));
+    const QSet<QString> centerWords = keywords(center);
     const bool hasFallback = !centerTags.isEmpty() || !centerWords.isEmpty();
+    for (const Uuid &tag : centerTags) {
+        for (const qint32 position : index.positionsWithTag(tag))
+            ++tally(position).sharedTags;
+    }
+    for (const QString &word : centerWords) {
+        for (const qint32 position : index.positionsWithWord(word))
+            ++tally(position).sharedWords;
+    }
 
-    // The fallback scores of every candidate, in slices of the library scored side by side, each slice's
-    // candidates kept in library order with their places, which break ties. Trashed assets are never
-    // shown, even when the search still knows their vectors.
+    // Trashed assets are never shown, even when the search still knows their vectors; the centre is
+    // the first asset with its id.
+    const std::optional<qsizetype> centerPosition = index.positionOf(center.id);
+    const auto isCandidateAt = [&](qsizetype position) {
+        return !index.isInTrash(position) && position != centerPosition;
+    };
     struct Scored {
         qsizetype index = 0;
         double score = 0;
     };
-    struct Slice {
-        qsizetype begin = 0;
-        qsizetype end = 0;
-        QList<Scored> scored;
-        bool hasCandidates = false;
-    };
-    constexpr qsizetype sliceSize = 8192;
-    QList<Slice> slices;
-    for (qsizetype begin = 0; begin < assets.size(); begin += sliceSize)
-        slices.append({begin, std::min(assets.size(), begin + sliceSize), {}, false});
-    QtConcurrent::blockingMap(slices, [&](Slice &slice) {
-        for (qsizetype index = slice.begin; index < slice.end; ++index) {
-            const Asset &asset = assets[index];
-            if (!isCandidate(asset, center.id))
-                continue;
-            slice.hasCandidates = true;
-            double score = scores.value(asset.id, 0);
-            if (hasFallback) {
-                const double fallback = centerTagWeight * sharedTagCount(asset, centerTags) +
-                                        centerKeywordWeight * centerWords.sharedCount(asset);
-                score = std::max(score, fallback);
-            }
-            if (score > 0)
-                slice.scored.append({index, score});
-        }
-    });
     QList<Scored> scored;
-    bool hasCandidates = false;
-    for (const Slice &slice : std::as_const(slices)) {
-        scored.append(slice.scored);
-        hasCandidates = hasCandidates || slice.hasCandidates;
-    }
-    if (!hasCandidates)
-        return taken;
+    scored.reserve(qsizetype(listed.size()));
     double normaliser = 1;
-    for (const Scored &entry : scored)
-        normaliser = std::max(normaliser, entry.score);
-    std::vector<bool> hasScore(size_t(assets.size()), false);
-    for (const Scored &entry : scored)
-        hasScore[size_t(entry.index)] = true;
+    for (const qint32 position : listed) {
+        if (!isCandidateAt(position))
+            continue;
+        Tally &entry = tallies[size_t(position)];
+        double score = entry.embeddingScore;
+        if (hasFallback)
+            score = std::max(score, centerTagWeight * entry.sharedTags + centerKeywordWeight * entry.sharedWords);
+        if (score > 0) {
+            scored.append({position, score});
+            entry.hasScore = true;
+            normaliser = std::max(normaliser, score);
+        }
+    }
 
     // Best first, equal scores in library order. Only as much of the list is sorted as the taking reaches:
     // a few duplicates aside, that is the first handful of 100,000.
@@ -257,10 +237,9 @@ QList<GraphConnection> centerConnections(const QList<Asset> &assets, const Asset
         if (admit(asset, seenKeys))
             taken.append({asset, clampedSimilarity(entry.score / normaliser)});
     }
-    for (qsizetype index = 0; index < assets.size() && taken.size() < limit; ++index) {
-        const Asset &asset = assets[index];
-        if (isCandidate(asset, center.id) && !hasScore[size_t(index)] && admit(asset, seenKeys))
-            taken.append({asset, fillerSimilarity});
+    for (qsizetype position = 0; position < assets.size() && taken.size() < limit; ++position) {
+        if (isCandidateAt(position) && !tallies[size_t(position)].hasScore && admit(assets[position], seenKeys))
+            taken.append({assets[position], fillerSimilarity});
     }
     return taken;
 }
@@ -268,17 +247,19 @@ QList<GraphConnection> centerConnections(const QList<Asset> &assets, const Asset
 QList<GraphConnection> expansionConnections(const QList<Asset> &assets, const Uuid &nodeID,
                                             const GraphContents &contents, const QList<ScoredAsset> &similar,
                                             int limit) {
+    return expansionConnections(assets, GraphKeywordIndex(assets, 0), nodeID, contents, similar, limit);
+}
+
+QList<GraphConnection> expansionConnections(const QList<Asset> &assets, const GraphKeywordIndex &index,
+                                            const Uuid &nodeID, const GraphContents &contents,
+                                            const QList<ScoredAsset> &similar, int limit) {
+    Q_ASSERT(index.size() == assets.size());
     QList<GraphConnection> taken;
-    const Asset *node = nullptr;
-    QHash<Uuid, const Asset *> found;
-    for (const ScoredAsset &match : similar)
-        found.insert(match.assetID, nullptr);
-    for (const Asset &asset : assets) {
-        if (asset.id == nodeID)
-            node = &asset;
-        if (auto entry = found.find(asset.id); entry != found.end() && !*entry)
-            *entry = &asset;
-    }
+    const auto assetWithID = [&](const Uuid &id) -> const Asset * {
+        const std::optional<qsizetype> position = index.positionOf(id);
+        return position ? &assets[*position] : nullptr;
+    };
+    const Asset *node = assetWithID(nodeID);
     if (!node)
         return taken;
 
@@ -295,7 +276,7 @@ QList<GraphConnection> expansionConnections(const QList<Asset> &assets, const Uu
     for (const ScoredAsset &match : similar) {
         if (taken.size() >= limit)
             break;
-        const Asset *asset = found.value(match.assetID);
+        const Asset *asset = assetWithID(match.assetID);
         if (asset && isNew(*asset) && admit(*asset, seenKeys))
             take(*asset, match.score);
     }

@@ -2,6 +2,8 @@
 
 #include "browser/content/contenttoolbarview.h"
 #include "browser/content/graphconnectionfinder.h"
+#include "browser/content/graphkeywordindex.h"
+#include "browser/content/graphkeywordindexcache.h"
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetgridview.h"
@@ -35,7 +37,8 @@ std::optional<Asset> findAsset(const QList<Asset> &assets, const Uuid &id) {
 
 SimilarityGraphMode::SimilarityGraphMode(Dependencies dependencies, QObject *parent)
     : QObject(parent)
-    , m_dependencies(dependencies) {}
+    , m_dependencies(dependencies)
+    , m_keywordIndex(new GraphKeywordIndexCache(dependencies.library, dependencies.clock, this)) {}
 
 SimilarityGraphMode::~SimilarityGraphMode() = default;
 
@@ -48,14 +51,20 @@ void SimilarityGraphMode::openSimilarGraph(const Uuid &assetID) {
 }
 
 void SimilarityGraphMode::showGraphPreview(const Uuid &assetID) {
-    if (m_isGraphPreviewMode) {
-        if (m_graphPreviewAssetID == assetID)
-            return;
-        exitGraphPreviewMode(false);
-    }
     const std::optional<Asset> center = findAsset(m_dependencies.library.assets.get(), assetID);
     if (!center)
         return;
+    // A shown preview gives way to the graph, which goes back to it when it closes; a graph open under
+    // that preview then no longer does.
+    QPointer<QWidget> preview = m_previewHandoff.leave ? m_previewHandoff.leave() : nullptr;
+    if (preview)
+        m_graphOrigin = GraphOrigin::grid;
+    if (m_isGraphPreviewMode) {
+        if (m_graphPreviewAssetID == assetID && !preview)
+            return;
+        exitGraphPreviewMode(false);
+    }
+    m_graphOrigin = preview ? GraphOrigin::preview : GraphOrigin::grid;
     AssetGridView &grid = m_dependencies.grid;
     auto *graph = new GraphPreviewView(m_dependencies.library, m_dependencies.thumbnailLoader, m_dependencies.clock,
                                        &m_dependencies.host);
@@ -77,9 +86,10 @@ void SimilarityGraphMode::showGraphPreview(const Uuid &assetID) {
     graph->show();
     graph->raise();
 
-    // The centre flies in from its cell in the grid, when the cell is laid out.
+    // The centre flies in from its cell in the grid, when the grid shows and the cell is laid out.
     std::optional<QRectF> start;
-    if (const std::optional<QRectF> cell = grid.frameForAsset(assetID))
+    const std::optional<QRectF> cell = preview ? std::nullopt : grid.frameForAsset(assetID);
+    if (cell)
         start = cell->translated(QPointF(grid.pos() - graph->pos()));
     graph->clearNodes();
     graph->setCenterAsset(center);
@@ -97,11 +107,16 @@ void SimilarityGraphMode::showGraphPreview(const Uuid &assetID) {
 
     const quint64 token = ++m_graphPreviewToken;
     QPointer<GraphPreviewView> shown(graph);
-    fadeGraph(0, 1, [this, shown, token] {
-        // A close or re-opening during the fade keeps the grid it revealed.
+    fadeGraph(0, 1, [this, shown, token, preview] {
+        // A close or re-opening during the fade keeps the view it revealed.
         if (!shown || token != m_graphPreviewToken)
             return;
-        m_dependencies.grid.hide();
+        if (m_graphOrigin == GraphOrigin::preview) {
+            if (preview)
+                preview->hide();
+        } else {
+            m_dependencies.grid.hide();
+        }
         shown->setFocus(Qt::OtherFocusReason);
     });
     startTask(this, [this, center = *center, token] { return loadCenter(center, token); });
@@ -122,15 +137,38 @@ QCoro::Task<void> SimilarityGraphMode::loadCenter(Asset center, quint64 token) {
         if (!self || !isCurrent(token, center.id))
             co_return;
     }
-    // Scored off the main thread over the list as it is now; the copy is released when the pass ends.
-    QFuture<QList<GraphConnection>> scoring =
-        QtConcurrent::run([assets = m_dependencies.library.assets.get(), center, similar] {
-            return graphconnections::centerConnections(assets, center, similar, graphconnections::centerLimit);
-        });
-    const QList<GraphConnection> connections = co_await scoring;
+    // Named, not a temporary of the awaiting expression: such temporaries do not reliably outlive the
+    // suspension with every compiler.
+    ConnectionFinder centerFinder = [center, similar](const QList<Asset> &assets, const GraphKeywordIndex &index) {
+        return graphconnections::centerConnections(assets, index, center, similar, graphconnections::centerLimit);
+    };
+    const QList<GraphConnection> connections = co_await findConnections(std::move(centerFinder));
     if (!self)
         co_return;
     applyGraphConnections(token, center.id, connections);
+}
+
+QCoro::Task<QList<GraphConnection>> SimilarityGraphMode::findConnections(ConnectionFinder find) {
+    GraphKeywordIndexCache::Snapshot list = m_keywordIndex->snapshot();
+    // Through a built index the scores take a millisecond or two, even when every asset of 100,000
+    // shares a word with the centre: no hop to another thread, which under load may wait far longer.
+    if (list.index)
+        co_return find(list.assets, *list.index);
+    // Else off the main thread over the list as it is now, where its index is built first and then kept;
+    // the copy of the list is released when the pass ends.
+    struct Found {
+        QList<GraphConnection> connections;
+        std::shared_ptr<const GraphKeywordIndex> index;
+    };
+    QPointer<SimilarityGraphMode> self(this);
+    QFuture<Found> finding = QtConcurrent::run([list = std::move(list), find = std::move(find)] {
+        auto index = std::make_shared<const GraphKeywordIndex>(list.assets, list.revision);
+        return Found{find(list.assets, *index), index};
+    });
+    const Found found = co_await finding;
+    if (self)
+        m_keywordIndex->adopt(found.index);
+    co_return found.connections;
 }
 
 void SimilarityGraphMode::applyGraphConnections(quint64 token, const Uuid &assetID,
@@ -166,12 +204,12 @@ QCoro::Task<void> SimilarityGraphMode::loadExpansion(Uuid nodeID, quint64 token)
             co_return;
     }
     graphconnections::GraphContents contents{m_graphCenterAsset->id, m_graphConnectionIDs, m_graphConnectionHashes};
-    QFuture<QList<GraphConnection>> scoring =
-        QtConcurrent::run([assets = m_dependencies.library.assets.get(), nodeID, contents, similar] {
-            return graphconnections::expansionConnections(assets, nodeID, contents, similar,
-                                                          graphconnections::expansionLimit);
-        });
-    const QList<GraphConnection> connections = co_await scoring;
+    ConnectionFinder expansionFinder = [nodeID, contents, similar](const QList<Asset> &assets,
+                                                                   const GraphKeywordIndex &index) {
+        return graphconnections::expansionConnections(assets, index, nodeID, contents, similar,
+                                                      graphconnections::expansionLimit);
+    };
+    const QList<GraphConnection> connections = co_await findConnections(std::move(expansionFinder));
     // A batch for a graph since closed or re-centred is dropped; of one that another batch overtook, only
     // what is still new is added.
     if (!self || !isCurrent(token, centerID))
@@ -233,30 +271,39 @@ void SimilarityGraphMode::exitGraphPreviewMode(bool animated) {
     m_graphPreviewAssetID.reset();
     ++m_graphPreviewToken; // a pending load is dropped when it arrives
     m_graphCenterAsset.reset();
-    emit graphPreviewModeChanged(false);
     m_graphConnections.clear();
     m_graphConnectionIDs.clear();
     m_graphConnectionHashes.clear();
-    restoreToolbar();
+    // Back to the preview the graph was opened from, while it is there; else to the grid.
+    QWidget *preview = m_graphOrigin == GraphOrigin::preview && m_previewHandoff.resume ? m_previewHandoff.resume()
+                                                                                          : nullptr;
+    m_graphOrigin = GraphOrigin::grid;
+    emit graphPreviewModeChanged(false);
     AssetGridView &grid = m_dependencies.grid;
-    grid.show();
+    if (!preview) {
+        restoreToolbar();
+        grid.show();
+    }
     QPointer<GraphPreviewView> graph = m_graphPreviewView;
     if (!graph) {
-        grid.contentView().setFocus(Qt::OtherFocusReason);
+        if (!preview)
+            grid.contentView().setFocus(Qt::OtherFocusReason);
         return;
     }
     graph->onRequestClose = {};
     graph->onNodeSelected = {};
     graph->onNodeClicked = {};
     graph->onNodeRightClick = {};
-    const auto finish = [this, graph] {
+    const bool backToPreview = preview != nullptr;
+    const auto finish = [this, graph, backToPreview] {
         if (!graph)
             return;
         graph->reset();
         if (m_graphPreviewView == graph)
             m_graphPreviewView = nullptr;
         graph->deleteLater();
-        if (!m_isGraphPreviewMode)
+        // The preview takes its keys through its monitor, without the focus.
+        if (!m_isGraphPreviewMode && !backToPreview)
             m_dependencies.grid.contentView().setFocus(Qt::OtherFocusReason);
     };
     if (!animated) {

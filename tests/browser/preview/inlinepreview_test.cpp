@@ -2,6 +2,7 @@
 
 #include "browser/content/contenttoolbarview.h"
 #include "browser/content/similaritygraphmode.h"
+#include "browser/preview/graphpreviewview.h"
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/preview/previewcontentview.h"
 #include "design/tokenslider.h"
@@ -310,6 +311,57 @@ TEST_F(InlinePreviewTest, a_preview_opened_from_the_graph_returns_to_the_graph_a
     controller->enterPreviewMode(order[0], PreviewOrigin::grid);
     finishFade();
     EXPECT_FALSE(controller->isGraphPreviewMode());
+    press(Qt::Key_Escape);
+    finishFade();
+    EXPECT_EQ(controller->visibleMode(), ContentMode::grid);
+    EXPECT_TRUE(controller->gridView().isVisible());
+    EXPECT_FALSE(controller->toolbarView().isPreviewMode());
+}
+
+// "Explore similar" asked while a preview shows (the inspector's primary action then): the graph takes
+// the preview's place on the asset shown, and Esc goes back to the preview, then to the grid.
+TEST_F(InlinePreviewTest, the_graph_opened_from_a_preview_shows_its_asset_and_esc_goes_back_to_the_preview) {
+    for (const char *name : {"First", "Second", "Third"})
+        addAsset(name, QSize(320, 200));
+    showController();
+    const QList<Uuid> order = gridOrder();
+    SimilarityGraphMode &graphMode = controller->similarityGraph();
+    graphMode.setServices({{}, [] { return true; }});
+    controller->enterPreviewMode(order[0], PreviewOrigin::grid);
+    finishFade();
+    press(Qt::Key_Right);
+    ASSERT_EQ(shownID(), order[1]);
+    PreviewContentView *preview = controller->previewContentView();
+
+    graphMode.openSimilarGraph(shownID());
+    EXPECT_EQ(controller->visibleMode(), ContentMode::graph);
+    EXPECT_FALSE(controller->isPreviewMode());
+    EXPECT_EQ(graphMode.graphPreviewAssetID(), order[1]);
+    ASSERT_TRUE(waitUntil([&] { return graphMode.graphConnections().size() == 2; }));
+    clock.advance(1s); // the fade
+    GraphPreviewView *graph = graphMode.graphPreviewView();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_TRUE(graph->isVisible());
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_FALSE(controller->gridView().isVisible());
+    EXPECT_EQ(controller->toolbarView().previewCounterText(), QStringLiteral("1 / 3"));
+    EXPECT_DOUBLE_EQ(controller->toolbarView().previewZoomSlider().maximum(), 18);
+    press(Qt::Key_Right); // the preview's keys are left alone under the graph
+    EXPECT_EQ(shownID(), order[1]);
+
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(controller->isGraphPreviewMode());
+    EXPECT_EQ(controller->visibleMode(), ContentMode::preview);
+    clock.advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return graphMode.graphPreviewView() == nullptr; }));
+    EXPECT_EQ(controller->previewContentView(), preview);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(shownID(), order[1]);
+    EXPECT_EQ(controller->toolbarView().previewCounterText(), QStringLiteral("2 / 3"));
+    EXPECT_DOUBLE_EQ(controller->toolbarView().previewZoomSlider().maximum(), 10);
+    press(Qt::Key_Right); // the preview has its keys again
+    EXPECT_EQ(shownID(), order[2]);
+
     press(Qt::Key_Escape);
     finishFade();
     EXPECT_EQ(controller->visibleMode(), ContentMode::grid);

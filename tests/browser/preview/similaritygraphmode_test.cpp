@@ -1,5 +1,6 @@
 #include "browser/content/contenttoolbarview.h"
 #include "browser/content/contentviewcontroller.h"
+#include "browser/content/graphkeywordindexcache.h"
 #include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/preview/graphnodeview.h"
@@ -181,6 +182,32 @@ TEST_F(SimilarityGraphModeTest, answers_that_arrive_after_a_close_or_a_reopening
     EXPECT_EQ(connectionIDs(), (QList<Uuid>{other.id, first.id}));
     EXPECT_EQ(mode().graphPreviewAssetID(), second.id);
     EXPECT_EQ(mode().graphPreviewView()->centerAsset()->id, second.id);
+}
+
+// The centre's scores go through a keyword index of the library's list: built a moment after the list
+// changes, dropped by the next change, and built by an opening that comes first. A stale index is never
+// used: the graph always follows the words the assets have now.
+TEST_F(SimilarityGraphModeTest, the_keyword_index_follows_the_library_and_an_opening_before_it_is_built_builds_it) {
+    Asset centre = addAsset("Centre", QSize(300, 300));
+    for (const char *name : {"A", "B", "C", "D"})
+        addAsset(name, QSize(300, 300));
+    Asset last = addAsset("Last", QSize(300, 300));
+    ASSERT_NO_FATAL_FAILURE(makeController({{}, [] { return true; }}));
+    const GraphKeywordIndexCache &index = mode().keywordIndex();
+    clock.advance(GraphKeywordIndexCache::quietPeriod);
+    ASSERT_TRUE(waitUntil([&index] { return index.hasCurrentIndex(); }));
+
+    // Only the last asset shares a word with the centre after this edit: it comes first.
+    centre.aiLabels = QStringLiteral("Checkout, form");
+    manager->updateAsset(centre);
+    last.aiLabels = QStringLiteral("checkout");
+    manager->updateAsset(last);
+    EXPECT_FALSE(index.hasCurrentIndex());
+    exploreSimilar(centre);
+    ASSERT_TRUE(waitUntil([this] { return !mode().graphConnections().isEmpty(); }));
+    EXPECT_EQ(connectionIDs().first(), last.id);
+    EXPECT_FLOAT_EQ(mode().graphConnections().first().similarity, 0.6f);
+    EXPECT_TRUE(index.hasCurrentIndex()) << "the opening's index is kept for the next one";
 }
 
 } // namespace

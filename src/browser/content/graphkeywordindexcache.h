@@ -1,0 +1,58 @@
+#pragma once
+
+#include "model/asset.h"
+#include "platform/scheduledcall.h"
+
+#include <QList>
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+namespace tarvel {
+
+class Clock;
+class GraphKeywordIndex;
+class LibraryManager;
+
+// The similarity graph's keyword index of the library's current list. It is built in the background once
+// the list has been left alone for a moment after a load or a change, so that an opening finds it ready;
+// an opening that comes first builds it itself off the main thread and hands it back here. Only an index
+// of the current list is kept: a change of the list drops the old one at once.
+class GraphKeywordIndexCache final : public QObject {
+    Q_OBJECT
+
+public:
+    // How long the list must stay unchanged before the index is built: an import or a batch of edits
+    // changes it many times in a row.
+    static constexpr std::chrono::milliseconds quietPeriod{1000};
+
+    GraphKeywordIndexCache(LibraryManager &library, Clock &clock, QObject *parent = nullptr);
+    ~GraphKeywordIndexCache() override;
+
+    // The library's list as it is now, its revision, and its index when one is built.
+    struct Snapshot {
+        QList<Asset> assets;
+        quint64 revision = 0;
+        std::shared_ptr<const GraphKeywordIndex> index;
+    };
+    Snapshot snapshot() const;
+    // Keeps an index an opening built, when it is of the current list and none is kept yet.
+    void adopt(std::shared_ptr<const GraphKeywordIndex> index);
+
+    // The index kept, when one of the current list is (for tests).
+    bool hasCurrentIndex() const;
+
+private:
+    void listDidChange();
+    void buildInBackground();
+
+    LibraryManager &m_library;
+    Clock &m_clock;
+    quint64 m_revision = 1; // counts the changes of the manager's list
+    quint64 m_buildingRevision = 0;
+    ScheduledCall m_pendingBuild;
+    std::shared_ptr<const GraphKeywordIndex> m_index;
+};
+
+} // namespace tarvel
