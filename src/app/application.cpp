@@ -47,6 +47,7 @@
 #include "shell/confirmationprompt.h"
 #include "shell/contentpane.h"
 #include "shell/diagnosticsexporter.h"
+#include "shell/firstpaintwatch.h"
 #include "shell/initiallibrary.h"
 #include "shell/launchprobe.h"
 #include "shell/mainmenu.h"
@@ -275,6 +276,9 @@ AppDelegate::Steps Application::launchSteps() {
     steps.fetchRemoteConfig = [this] { return m_remoteConfig.fetch(); };
     steps.buildMenu = [this] { wireMenu(); };
     steps.showMainWindow = [this] { m_window.showFillingScreen(); };
+    steps.afterFirstPaint = [this](std::function<void()> work) {
+        FirstPaintWatch::afterFirstPaint(m_window, std::move(work));
+    };
     steps.bringMainWindowToFront = [this] { m_window.bringToFront(); };
     steps.chooseInitialLibrary = [this] { return chooseInitialLibrary(m_libraryStore); };
     // A library that fails to open at start-up is shown in an error card too.

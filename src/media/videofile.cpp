@@ -1,5 +1,7 @@
 #include "media/videofile.h"
 
+#include "media/ffmpegfunctions.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRectF>
@@ -10,35 +12,33 @@
 #include <mutex>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/display.h>
-#include <libavutil/mem.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 namespace tarvel {
 
 namespace {
 
+// FFmpeg, once a file was opened: every other call follows a successful open.
+const FfmpegFunctions &ffmpeg() { return *FfmpegFunctions::loaded(); }
+
 struct FormatCloser {
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext *context) const { ffmpeg().avformat_close_input(&context); }
 };
 struct DecoderFreer {
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
+    void operator()(AVCodecContext *context) const { ffmpeg().avcodec_free_context(&context); }
 };
 struct PacketFreer {
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket *packet) const { ffmpeg().av_packet_free(&packet); }
 };
 struct FrameFreer {
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame *frame) const { ffmpeg().av_frame_free(&frame); }
 };
 struct ScalerFreer {
-    void operator()(SwsContext *context) const { sws_freeContext(context); }
+    void operator()(SwsContext *context) const { ffmpeg().sws_freeContext(context); }
 };
 struct DictionaryFreer {
-    void operator()(AVDictionary *dictionary) const { av_dict_free(&dictionary); }
+    void operator()(AVDictionary *dictionary) const { ffmpeg().av_dict_free(&dictionary); }
 };
 
 using FormatContext = std::unique_ptr<AVFormatContext, FormatCloser>;
@@ -57,7 +57,7 @@ constexpr double frameToleranceSeconds = 0.25;
 
 QString ffmpegErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    ffmpeg().av_strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
@@ -65,14 +65,14 @@ void silenceFfmpegLogOnce() {
     // Damaged files make decoders log a line per broken block to stderr; a failed read already
     // shows up as a missing frame or probe value.
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+    std::call_once(once, [] { ffmpeg().av_log_set_level(AV_LOG_FATAL); });
 }
 
 // The track's display matrix as a transform of the stored frame (translation dropped: only the
 // shape matters). Identity when the track has none or it is degenerate.
 QTransform displayTransform(const AVStream *stream) {
     const auto *matrix = reinterpret_cast<const int32_t *>(
-        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+        ffmpeg().av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
     if (matrix == nullptr)
         return {};
     constexpr double fixedOne = 65536.0; // the matrix entries are 16.16 fixed point
@@ -95,7 +95,7 @@ int sourceColorspace(const AVFrame *frame) {
 }
 
 void freeFrameBuffer(void *buffer) {
-    av_free(buffer);
+    ffmpeg().av_free(buffer);
 }
 
 } // namespace
@@ -123,17 +123,20 @@ VideoFile &VideoFile::operator=(VideoFile &&) noexcept = default;
 VideoFile::~VideoFile() = default;
 
 Result<VideoFile> VideoFile::open(const QString &path) {
+    if (!FfmpegFunctions::loaded())
+        return Result<VideoFile>::failure(
+            QStringLiteral("Cannot open video %1: FFmpeg is not available (%2)").arg(path, FfmpegFunctions::loadError()));
     silenceFfmpegLogOnce();
-    AVFormatContext *rawFormat = avformat_alloc_context();
+    AVFormatContext *rawFormat = ffmpeg().avformat_alloc_context();
     if (rawFormat == nullptr)
         return Result<VideoFile>::failure(QStringLiteral("Out of memory opening %1").arg(path));
 
     AVDictionary *rawOptions = nullptr;
-    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    av_dict_set(&rawOptions, "format_whitelist", acceptedContainers, 0);
+    ffmpeg().av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
+    ffmpeg().av_dict_set(&rawOptions, "format_whitelist", acceptedContainers, 0);
     // The "file:" prefix keeps a name such as "concat:x" or "http:x" a plain file name.
     const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    const int opened = avformat_open_input(&rawFormat, url.constData(), nullptr, &rawOptions);
+    const int opened = ffmpeg().avformat_open_input(&rawFormat, url.constData(), nullptr, &rawOptions);
     std::unique_ptr<AVDictionary, DictionaryFreer> unusedOptions(rawOptions);
     if (opened < 0) // avformat_open_input frees the context on failure
         return Result<VideoFile>::failure(
@@ -141,7 +144,7 @@ Result<VideoFile> VideoFile::open(const QString &path) {
 
     auto streams = std::make_unique<Streams>();
     streams->format.reset(rawFormat);
-    const int found = avformat_find_stream_info(rawFormat, nullptr);
+    const int found = ffmpeg().avformat_find_stream_info(rawFormat, nullptr);
     if (found < 0)
         return Result<VideoFile>::failure(
             QStringLiteral("Cannot read the streams of %1: %2").arg(path, ffmpegErrorText(found)));
@@ -191,22 +194,22 @@ std::optional<QImage> VideoFile::frameAt(double seconds, QSize maxSize) {
 bool VideoFile::Streams::openDecoder() {
     if (decoder)
         return true;
-    const AVCodec *codec = avcodec_find_decoder(video->codecpar->codec_id);
+    const AVCodec *codec = ffmpeg().avcodec_find_decoder(video->codecpar->codec_id);
     if (codec == nullptr)
         return false;
-    DecoderContext context(avcodec_alloc_context3(codec));
-    if (!context || avcodec_parameters_to_context(context.get(), video->codecpar) < 0)
+    DecoderContext context(ffmpeg().avcodec_alloc_context3(codec));
+    if (!context || ffmpeg().avcodec_parameters_to_context(context.get(), video->codecpar) < 0)
         return false;
     // One thread: a frame request is mostly a seek and a few frames, where frame threading only adds
     // latency (it fills a frame per thread before the first comes out; measured twice as slow for the
     // first frame of a 1080p H.264 video at twice the CPU), and callers already run videos in parallel.
     context->thread_count = 1;
     context->pkt_timebase = video->time_base;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0)
+    if (ffmpeg().avcodec_open2(context.get(), codec, nullptr) < 0)
         return false;
-    packet.reset(av_packet_alloc());
-    frame.reset(av_frame_alloc());
-    earlierFrame.reset(av_frame_alloc());
+    packet.reset(ffmpeg().av_packet_alloc());
+    frame.reset(ffmpeg().av_frame_alloc());
+    earlierFrame.reset(ffmpeg().av_frame_alloc());
     if (!packet || !frame || !earlierFrame)
         return false;
     decoder = std::move(context);
@@ -220,24 +223,24 @@ bool VideoFile::Streams::decodeNear(double seconds) {
     const int64_t origin = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
     const int64_t target = origin + std::llround(seconds / timeBase);
     const int64_t earliest = target - std::llround(frameToleranceSeconds / timeBase);
-    if (av_seek_frame(format.get(), video->index, target, AVSEEK_FLAG_BACKWARD) < 0)
+    if (ffmpeg().av_seek_frame(format.get(), video->index, target, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
-    avcodec_flush_buffers(decoder.get());
-    av_frame_unref(earlierFrame.get());
+    ffmpeg().avcodec_flush_buffers(decoder.get());
+    ffmpeg().av_frame_unref(earlierFrame.get());
 
     // Takes every frame the decoder has ready; true once one is close enough.
     const auto receiveUntilNear = [this, earliest] {
-        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+        while (ffmpeg().avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
             const int64_t shownAt = frame->best_effort_timestamp;
             if (shownAt == AV_NOPTS_VALUE || shownAt >= earliest)
                 return true;
-            av_frame_unref(earlierFrame.get());
-            av_frame_move_ref(earlierFrame.get(), frame.get());
+            ffmpeg().av_frame_unref(earlierFrame.get());
+            ffmpeg().av_frame_move_ref(earlierFrame.get(), frame.get());
         }
         return false;
     };
 
-    while (av_read_frame(format.get(), packet.get()) >= 0) {
+    while (ffmpeg().av_read_frame(format.get(), packet.get()) >= 0) {
         bool sent = false;
         if (packet->stream_index == video->index) {
             // Frames shown before the wanted one that no other frame refers to need no decoding
@@ -245,19 +248,19 @@ bool VideoFile::Streams::decodeNear(double seconds) {
             decoder->skip_frame = packet->pts != AV_NOPTS_VALUE && packet->pts < earliest ? AVDISCARD_NONREF
                                                                                           : AVDISCARD_DEFAULT;
             // A damaged packet is skipped; the decoder resynchronises on the next ones.
-            sent = avcodec_send_packet(decoder.get(), packet.get()) == 0;
+            sent = ffmpeg().avcodec_send_packet(decoder.get(), packet.get()) == 0;
         }
-        av_packet_unref(packet.get());
+        ffmpeg().av_packet_unref(packet.get());
         if (sent && receiveUntilNear())
             return true;
     }
-    avcodec_send_packet(decoder.get(), nullptr); // drain the frames still held for reordering
+    ffmpeg().avcodec_send_packet(decoder.get(), nullptr); // drain the frames still held for reordering
     if (receiveUntilNear())
         return true;
     if (earlierFrame->data[0] == nullptr)
         return false;
-    av_frame_unref(frame.get());
-    av_frame_move_ref(frame.get(), earlierFrame.get());
+    ffmpeg().av_frame_unref(frame.get());
+    ffmpeg().av_frame_move_ref(frame.get(), earlierFrame.get());
     return true;
 }
 
@@ -273,29 +276,29 @@ std::optional<QImage> VideoFile::Streams::convert(const AVFrame *decoded, QSize 
     const int height = std::max(1, static_cast<int>(std::lround(stored.height() * factor)));
 
     const auto sourceFormat = static_cast<AVPixelFormat>(decoded->format);
-    const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(sourceFormat);
+    const AVPixFmtDescriptor *descriptor = ffmpeg().av_pix_fmt_desc_get(sourceFormat);
     if (descriptor == nullptr)
         return std::nullopt;
     // AV_PIX_FMT_RGB32 is native-endian ARGB, the layout of QImage's 32-bit formats.
     const QImage::Format imageFormat =
         (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    scaler.reset(sws_getCachedContext(scaler.release(), stored.width(), stored.height(), sourceFormat, width,
+    scaler.reset(ffmpeg().sws_getCachedContext(scaler.release(), stored.width(), stored.height(), sourceFormat, width,
                                       height, AV_PIX_FMT_RGB32, SWS_AREA, nullptr, nullptr, nullptr));
     if (!scaler)
         return std::nullopt;
     const bool fullRange = decoded->color_range == AVCOL_RANGE_JPEG;
-    sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(sourceColorspace(decoded)), fullRange ? 1 : 0,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    ffmpeg().sws_setColorspaceDetails(scaler.get(), ffmpeg().sws_getCoefficients(sourceColorspace(decoded)), fullRange ? 1 : 0,
+                             ffmpeg().sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
 
     // Rows aligned for swscale's vector code; the image frees the buffer when its last copy goes.
     const int bytesPerLine = (width * 4 + 63) & ~63;
-    auto *pixels = static_cast<uchar *>(av_malloc(static_cast<size_t>(bytesPerLine) * height));
+    auto *pixels = static_cast<uchar *>(ffmpeg().av_malloc(static_cast<size_t>(bytesPerLine) * height));
     if (pixels == nullptr)
         return std::nullopt;
     QImage image(pixels, width, height, bytesPerLine, imageFormat, freeFrameBuffer, pixels);
     uint8_t *const destination[4] = {pixels, nullptr, nullptr, nullptr};
     const int destinationStrides[4] = {bytesPerLine, 0, 0, 0};
-    if (sws_scale(scaler.get(), decoded->data, decoded->linesize, 0, stored.height(), destination,
+    if (ffmpeg().sws_scale(scaler.get(), decoded->data, decoded->linesize, 0, stored.height(), destination,
                   destinationStrides) <= 0)
         return std::nullopt;
     if (!display.isIdentity())

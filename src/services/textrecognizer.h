@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace tesseract {
@@ -14,6 +13,7 @@ class TessBaseAPI;
 namespace tarvel {
 
 // Recognises the text in an image with Tesseract and its English data, line by line, in reading order.
+// Tesseract is loaded with the first recognizer made.
 // Not thread-safe: one recognizer serves one thread at a time.
 class TextRecognizer final {
 public:
@@ -33,7 +33,7 @@ public:
     std::optional<QString> recognizeText(const QImage &image, const CancellationCheck &isCancelled = {});
 
 private:
-    std::unique_ptr<tesseract::TessBaseAPI> m_engine;
+    tesseract::TessBaseAPI *m_engine = nullptr; // none when Tesseract could not be loaded
     bool m_ready = false;
 };
 

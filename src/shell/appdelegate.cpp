@@ -27,11 +27,22 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::launch() {
     // The log first: its opening line comes before every other line of the run.
     runIfSet(m_steps.startLogging);
-    runIfSet(m_steps.reconcileCaptureBridge);
-    if (m_steps.fetchRemoteConfig)
-        startTask(this, m_steps.fetchRemoteConfig);
     runIfSet(m_steps.buildMenu);
     runIfSet(m_steps.showMainWindow);
+    // The bridge's socket and the fetch's network stack (its TLS libraries above all) would delay the
+    // first frame, which shows neither.
+    QPointer<AppDelegate> self(this);
+    const auto startServices = [self] {
+        if (!self)
+            return;
+        runIfSet(self->m_steps.reconcileCaptureBridge);
+        if (self->m_steps.fetchRemoteConfig)
+            startTask(self, self->m_steps.fetchRemoteConfig);
+    };
+    if (m_steps.afterFirstPaint)
+        m_steps.afterFirstPaint(startServices);
+    else
+        startServices();
     m_resolving = true;
     startTask(this, [this]() -> QCoro::Task<void> {
         QPointer<AppDelegate> self(this);

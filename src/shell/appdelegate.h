@@ -18,10 +18,11 @@ class NotificationCenter;
 // step does belongs to other classes; this class fixes their order and what is decided on the way. The
 // composition root (main.cpp) supplies the steps; tests supply recording ones.
 //
-// Start-up, in order: the log opens (and records the launch), the capture bridge follows its settings, the
-// remote configuration fetch starts (not awaited), the menu is built, the main window is shown, and the
-// initial library is resolved in a task of its own, after which "initialLibraryResolutionDidComplete" is
-// posted exactly once, whether or not a library opened. The window is on screen before any library opens.
+// Start-up, in order: the log opens (and records the launch), the menu is built, the main window is shown,
+// and the initial library is resolved in a task of its own, after which "initialLibraryResolutionDidComplete"
+// is posted exactly once, whether or not a library opened. The window is on screen before any library
+// opens. The capture bridge follows its settings and the remote configuration fetch starts (not awaited)
+// once the window has painted its first frame, which shows neither.
 //
 // A main-thread object.
 class AppDelegate final : public QObject {
@@ -34,6 +35,8 @@ public:
         std::function<QCoro::Task<void>()> fetchRemoteConfig;
         std::function<void()> buildMenu;
         std::function<void()> showMainWindow;
+        // Runs the work once the main window has painted its first frame; unset: at once.
+        std::function<void(std::function<void()>)> afterFirstPaint;
         std::function<void()> bringMainWindowToFront;
         std::function<std::optional<Library>()> chooseInitialLibrary;
         std::function<QCoro::Task<void>(Library)> openLibrary;

@@ -5,6 +5,7 @@
 #include "platform/notificationcenter.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
+#include "support/waituntil.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -75,11 +76,31 @@ TEST_F(AppDelegateFixture, launch_shows_the_window_before_the_library_opens_and_
     delegate.launch();
     ASSERT_TRUE(resolved.wait(2000) || resolved.size() == 1);
 
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("log"), QStringLiteral("bridge"), QStringLiteral("menu"),
-                                  QStringLiteral("window"), QStringLiteral("fetch"), QStringLiteral("choose"),
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("log"), QStringLiteral("menu"), QStringLiteral("window"),
+                                  QStringLiteral("bridge"), QStringLiteral("fetch"), QStringLiteral("choose"),
                                   QStringLiteral("open Moodboard"), QStringLiteral("menu state"),
                                   QStringLiteral("resolved")}));
     EXPECT_EQ(resolutions, 1);
+}
+
+// The first frame shows neither the capture bridge nor the remote configuration: both start once the
+// window has painted it, while the library resolution does not wait for that.
+TEST_F(AppDelegateFixture, the_capture_bridge_and_the_remote_configuration_start_after_the_first_paint) {
+    AppDelegate::Steps steps = recordingSteps();
+    std::function<void()> afterPaint;
+    steps.afterFirstPaint = [&afterPaint](std::function<void()> work) { afterPaint = std::move(work); };
+    AppDelegate delegate(notifications, std::move(steps));
+    QSignalSpy resolved(&delegate, &AppDelegate::initialLibraryResolved);
+    delegate.launch();
+    ASSERT_TRUE(resolved.wait(2000) || resolved.size() == 1);
+    EXPECT_FALSE(calls.contains(QStringLiteral("bridge")));
+    EXPECT_FALSE(calls.contains(QStringLiteral("fetch")));
+    ASSERT_TRUE(afterPaint);
+
+    afterPaint();
+    ASSERT_TRUE(test::waitUntil([this] { return calls.contains(QStringLiteral("fetch")); }));
+    EXPECT_EQ(calls.mid(calls.indexOf(QStringLiteral("bridge"))),
+              (QStringList{QStringLiteral("bridge"), QStringLiteral("fetch")}));
 }
 
 TEST_F(AppDelegateFixture, a_first_run_without_a_library_still_updates_the_menu_and_announces_the_resolution) {

@@ -1,0 +1,49 @@
+// Work held back until a window's first frame is on screen.
+
+#include "shell/firstpaintwatch.h"
+
+#include "support/waituntil.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace tarvel::test {
+namespace {
+
+// Shown, the window paints, and the work runs after that paint; before it was shown, nothing ran.
+TEST(FirstPaintWatch, runs_the_work_once_after_the_window_first_paints) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("Content")));
+    int runs = 0;
+    bool paintedBefore = false;
+    FirstPaintWatch::afterFirstPaint(window, [&] {
+        ++runs;
+        paintedBefore = window.isVisible();
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0) << "nothing painted yet";
+
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return runs > 0; }, std::chrono::milliseconds(FirstPaintWatch::latestMilliseconds / 2)));
+    EXPECT_TRUE(paintedBefore);
+    window.update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1) << "later paints run nothing";
+}
+
+// A window that never paints (never shown) still gets its work done, later.
+TEST(FirstPaintWatch, a_window_that_never_paints_still_runs_the_work) {
+    QWidget window;
+    bool ran = false;
+    FirstPaintWatch::afterFirstPaint(window, [&ran] { ran = true; });
+    EXPECT_TRUE(waitUntil([&ran] { return ran; }, std::chrono::milliseconds(FirstPaintWatch::latestMilliseconds * 2)));
+}
+
+} // namespace
+} // namespace tarvel::test
