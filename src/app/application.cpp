@@ -292,6 +292,13 @@ AppDelegate::Steps Application::launchSteps() {
         stopInferenceServers(m_visionServer, m_embeddingServer, std::chrono::seconds(1));
         co_return;
     };
+    // Notes typed in the half second before the end are saved, and reach the database as the library
+    // closes: the Quit command and a request from outside both end here.
+    steps.saveEditsAndCloseLibrary = [this]() -> QCoro::Task<void> {
+        if (auto *inspector = qobject_cast<InspectorViewController *>(&m_content.inspectorView()))
+            inspector->savePendingEdits();
+        co_await m_library.closeLibrary();
+    };
     steps.waitForBackgroundWork = [] { return waitForBackgroundWork(backgroundWorkLimit); };
     return steps;
 }

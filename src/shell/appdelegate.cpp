@@ -87,6 +87,11 @@ QCoro::Task<bool> AppDelegate::terminate() {
         QCoro::Task<void> stopping = m_steps.stopInferenceServers();
         co_await std::move(stopping);
     }
+    // After the servers and the background work were told to stop, so that closing waits on neither.
+    if (m_steps.saveEditsAndCloseLibrary) {
+        QCoro::Task<void> closing = m_steps.saveEditsAndCloseLibrary();
+        co_await std::move(closing);
+    }
     co_return !m_steps.waitForBackgroundWork || m_steps.waitForBackgroundWork();
 }
 

@@ -48,6 +48,9 @@ public:
         std::function<void()> cancelBackgroundWork;
         // Stops the inference servers, each with a bounded wait.
         std::function<QCoro::Task<void>()> stopInferenceServers;
+        // Saves the edits still waiting to be saved (notes typed in the last half second) and closes the
+        // open library, so that they reach its database before the process ends.
+        std::function<QCoro::Task<void>()> saveEditsAndCloseLibrary;
         // Waits a bounded time for the background work to end; false when some is still running.
         std::function<bool()> waitForBackgroundWork;
     };
@@ -66,9 +69,9 @@ public:
     bool openURLs(const QList<QUrl> &urls);
 
     // The shut-down sequence: the log records it, the capture bridge stops, the background work is asked to
-    // stop, the inference servers stop within a bounded wait, and the background work is waited for, also
-    // with a bound. The open library is left as it is. False when background work is still running: the
-    // process should then end without waiting for it.
+    // stop, the inference servers stop within a bounded wait, the edits still waiting are saved and the
+    // open library closes, and the background work is waited for, also with a bound. False when
+    // background work is still running: the process should then end without waiting for it.
     QCoro::Task<bool> terminate();
 
     // Both launch tasks have finished (for tests and the launch benchmark).

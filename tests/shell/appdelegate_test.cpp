@@ -132,6 +132,19 @@ TEST_F(AppDelegateFixture, termination_cancels_the_background_work_before_the_se
     }
 }
 
+TEST_F(AppDelegateFixture, termination_saves_the_waiting_edits_and_closes_the_library_once_the_servers_stopped) {
+    AppDelegate::Steps steps = recordingSteps();
+    steps.saveEditsAndCloseLibrary = [this]() -> QCoro::Task<void> {
+        calls << QStringLiteral("save and close");
+        co_return;
+    };
+    AppDelegate delegate(notifications, std::move(steps));
+    EXPECT_TRUE(QCoro::waitFor(delegate.terminate()));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("log end"), QStringLiteral("stop bridge"),
+                                  QStringLiteral("cancel work"), QStringLiteral("stop servers"),
+                                  QStringLiteral("save and close"), QStringLiteral("wait for work")}));
+}
+
 // ---- Which library start-up opens ----
 
 struct InitialLibraryFixture : ::testing::Test {

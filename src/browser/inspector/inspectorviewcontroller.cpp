@@ -233,6 +233,8 @@ void InspectorViewController::setActionHandlers(ActionHandlers handlers) {
     updatePrimaryActionMode();
 }
 
+void InspectorViewController::savePendingEdits() { m_notesSection->flush(); }
+
 // ---- Library notifications ----
 
 void InspectorViewController::setupObservers() {
@@ -242,7 +244,7 @@ void InspectorViewController::setupObservers() {
     // the library they belong to while it is still open.
     m_services.library.isOpeningLibrary.observe(this, [this](bool opening) {
         if (opening)
-            m_notesSection->flush();
+            savePendingEdits();
     });
     observeNotification(LibraryNotification::assetProcessingStateChanged, [this](const Notification &notification) {
         const QVariant id = notification.userInfo.value(QStringLiteral("assetID"));

@@ -79,6 +79,8 @@ public:
     void setPreviewModes(const PreviewModes &modes);
     const PreviewModes &previewModes() const { return m_previewModes; }
     void setActionHandlers(ActionHandlers handlers);
+    // Hands on at once the edits that wait for a pause in typing (the notes), before the program ends.
+    void savePendingEdits();
 
     // ---- Sections ----
     // Appends a section to the column; `section` is fed the shown asset from now on.

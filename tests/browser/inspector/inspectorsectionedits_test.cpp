@@ -202,6 +202,18 @@ TEST_F(InspectorSectionEdits, notes_pending_when_another_library_opens_are_saved
     EXPECT_EQ(storedAsset(shown.id).notes, QStringLiteral("First notes before the switch"));
 }
 
+TEST_F(InspectorSectionEdits, notes_typed_just_before_the_program_ends_reach_the_database_as_the_library_closes) {
+    const Library opened = library;
+    QPlainTextEdit &field = inspector->notesSection().textView();
+    QTest::keyClick(&field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&field, QStringLiteral(" before quitting"));
+    // The program's end, within the half second: the waiting edits are handed on, then the library closes.
+    inspector->savePendingEdits();
+    blockingWait(manager->closeLibrary());
+    ASSERT_NO_FATAL_FAILURE(open(opened));
+    EXPECT_EQ(storedAsset(shown.id).notes, QStringLiteral("First notes before quitting"));
+}
+
 TEST_F(InspectorSectionEdits, a_favourite_toggled_while_notes_wait_keeps_both_edits) {
     const Asset before = storedAsset(shown.id);
     QPlainTextEdit &field = inspector->notesSection().textView();
