@@ -1,4 +1,5 @@
 #include "model/asset.h"
+#include "support/jsondecode.h"
 #include "support/sampleasset.h"
 
 #include <QJsonArray>
@@ -38,16 +39,12 @@ Asset minimalAsset() {
     return asset;
 }
 
-Result<Asset> decode(const QJsonObject &object) {
-    return json::catchDecodeError<Asset>([&] { return Asset::fromJson(json::ObjectReader(object)); });
-}
-
 // Through the JSON text, as a file or a payload carries it.
 Result<Asset> roundTrip(const Asset &asset) {
     const Result<QJsonObject> parsed = json::parseObject(json::encodeCompact(asset.toJson()));
     if (!parsed)
         return Error{parsed.error()};
-    return decode(*parsed);
+    return test::decodeJson<Asset>(*parsed);
 }
 
 const QStringList optionalKeys{"duration",         "embedding",        "aiPlatform",    "aiSurface",
@@ -156,7 +153,7 @@ TEST(AssetJson, missing_or_null_optionals_decode_as_absent) {
     object.remove("duration");
     object.remove("embedding");
     object.insert("sourceURL", QJsonValue::Null);
-    const Result<Asset> decoded = decode(object);
+    const Result<Asset> decoded = test::decodeJson<Asset>(object);
     ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
     EXPECT_FALSE(decoded->duration.has_value());
     EXPECT_FALSE(decoded->embedding.has_value());
@@ -168,7 +165,7 @@ TEST(AssetJson, ignores_keys_it_does_not_know) {
     QJsonObject object = fullAsset().toJson();
     object.insert("thumbnailVersion", 3);
     object.insert("Rating", "ignored as well: keys match case included");
-    const Result<Asset> decoded = decode(object);
+    const Result<Asset> decoded = test::decodeJson<Asset>(object);
     ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
     EXPECT_EQ(*decoded, fullAsset());
 }
@@ -184,7 +181,7 @@ class AssetJsonRejects : public ::testing::TestWithParam<DecodeFailure> {};
 TEST_P(AssetJsonRejects, the_whole_asset_and_names_the_key) {
     QJsonObject object = fullAsset().toJson();
     GetParam().spoil(object);
-    const Result<Asset> decoded = decode(object);
+    const Result<Asset> decoded = test::decodeJson<Asset>(object);
     ASSERT_FALSE(decoded.ok());
     EXPECT_TRUE(decoded.error().startsWith(QString::fromLatin1(GetParam().namedKey)))
         << decoded.error().toStdString();

@@ -1,4 +1,5 @@
 #include "model/folder.h"
+#include "support/jsondecode.h"
 
 #include <QTimeZone>
 
@@ -15,10 +16,6 @@ Folder sampleFolder() {
     folder.sortOrder = 3;
     folder.dateCreated = QDateTime::fromMSecsSinceEpoch(1'740'000'000'250, QTimeZone::utc());
     return folder;
-}
-
-Result<Folder> decode(const QJsonObject &object) {
-    return json::catchDecodeError<Folder>([&] { return Folder::fromJson(json::ObjectReader(object)); });
 }
 
 Result<Folder> roundTrip(const Folder &folder) {
@@ -49,7 +46,7 @@ TEST(FolderJson, null_parent_reads_as_top_level) {
     QJsonObject object = sampleFolder().toJson();
     object.insert("parentID", QJsonValue::Null);
     object.insert("color", "ignored");
-    const Result<Folder> decoded = decode(object);
+    const Result<Folder> decoded = test::decodeJson<Folder>(object);
     ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
     EXPECT_EQ(*decoded, sampleFolder());
 }
@@ -58,16 +55,16 @@ TEST(FolderJson, required_members_fail_naming_the_key) {
     for (const char *key : {"id", "name", "sortOrder", "dateCreated"}) {
         QJsonObject object = sampleFolder().toJson();
         object.remove(QString::fromLatin1(key));
-        const Result<Folder> decoded = decode(object);
+        const Result<Folder> decoded = test::decodeJson<Folder>(object);
         ASSERT_FALSE(decoded.ok()) << key;
         EXPECT_TRUE(decoded.error().startsWith(QString::fromLatin1(key))) << decoded.error().toStdString();
     }
     QJsonObject fractional = sampleFolder().toJson();
     fractional.insert("sortOrder", 1.5);
-    EXPECT_FALSE(decode(fractional).ok());
+    EXPECT_FALSE(test::decodeJson<Folder>(fractional).ok());
     QJsonObject badParent = sampleFolder().toJson();
     badParent.insert("parentID", "root");
-    EXPECT_FALSE(decode(badParent).ok());
+    EXPECT_FALSE(test::decodeJson<Folder>(badParent).ok());
 }
 
 TEST(FolderEquality, sort_order_or_parent_presence_alone_make_folders_unequal) {

@@ -1,4 +1,5 @@
 #include "model/tag.h"
+#include "support/jsondecode.h"
 
 #include <QTimeZone>
 
@@ -15,10 +16,6 @@ Tag sampleTag() {
     tag.color = TagColor::emerald;
     tag.dateCreated = QDateTime::fromMSecsSinceEpoch(1'740'000'000'500, QTimeZone::utc());
     return tag;
-}
-
-Result<Tag> decode(const QJsonObject &object) {
-    return json::catchDecodeError<Tag>([&] { return Tag::fromJson(json::ObjectReader(object)); });
 }
 
 } // namespace
@@ -55,17 +52,17 @@ TEST(TagJson, reads_gray_but_no_capitalised_or_missing_colour) {
     QJsonObject object = sampleTag().toJson();
     object.insert("color", "gray");
     object.insert("sortOrder", 2); // not a member of a tag: ignored
-    const Result<Tag> gray = decode(object);
+    const Result<Tag> gray = test::decodeJson<Tag>(object);
     ASSERT_TRUE(gray.ok()) << gray.error().toStdString();
     EXPECT_EQ(gray->color, TagColor::gray);
 
     object.insert("color", "Gray");
-    const Result<Tag> capitalised = decode(object);
+    const Result<Tag> capitalised = test::decodeJson<Tag>(object);
     ASSERT_FALSE(capitalised.ok());
     EXPECT_TRUE(capitalised.error().startsWith(QStringLiteral("color"))) << capitalised.error().toStdString();
 
     object.remove("color");
-    const Result<Tag> missing = decode(object);
+    const Result<Tag> missing = test::decodeJson<Tag>(object);
     ASSERT_FALSE(missing.ok());
     EXPECT_TRUE(missing.error().startsWith(QStringLiteral("color"))) << missing.error().toStdString();
 }
@@ -74,7 +71,7 @@ TEST(TagJson, every_member_is_required) {
     for (const char *key : {"id", "name", "dateCreated"}) {
         QJsonObject object = sampleTag().toJson();
         object.remove(QString::fromLatin1(key));
-        const Result<Tag> decoded = decode(object);
+        const Result<Tag> decoded = test::decodeJson<Tag>(object);
         ASSERT_FALSE(decoded.ok()) << key;
         EXPECT_TRUE(decoded.error().startsWith(QString::fromLatin1(key))) << decoded.error().toStdString();
     }

@@ -2,6 +2,7 @@
 #include "platform/blockingwait.h"
 #include "platform/cancellationerror.h"
 #include "platform/manualclock.h"
+#include "support/pendingsleeps.h"
 
 #include <QSemaphore>
 #include <QStringList>
@@ -100,10 +101,6 @@ private:
     ActorExecutor m_actor{QStringLiteral("Journal")};
 };
 
-bool waitForPending(const ManualClock &clock, int count) {
-    return QTest::qWaitFor([&] { return clock.pendingCount() == count; }, 5000);
-}
-
 } // namespace
 
 TEST(ActorExecutor, lets_a_second_call_in_only_at_the_first_calls_await) {
@@ -112,7 +109,7 @@ TEST(ActorExecutor, lets_a_second_call_in_only_at_the_first_calls_await) {
 
     auto first = journal.write(QStringLiteral("A"), 100ms);
     auto second = journal.write(QStringLiteral("B"), 100ms);
-    ASSERT_TRUE(waitForPending(clock, 2)); // both suspended at their wait
+    ASSERT_TRUE(test::waitForPendingSleeps(clock, 2)); // both suspended at their wait
     clock.advance(100ms);
 
     EXPECT_EQ(blockingWait(std::move(first)), 3);
@@ -206,7 +203,7 @@ TEST(ActorExecutor, keeps_a_coroutine_lambdas_captures_alive_across_its_awaits) 
         co_await clock.sleep(1s);
         co_return copy + QStringLiteral(" again");
     });
-    ASSERT_TRUE(waitForPending(clock, 1));
+    ASSERT_TRUE(test::waitForPendingSleeps(clock, 1));
     clock.advance(1s);
 
     EXPECT_EQ(blockingWait(std::move(call)), QStringLiteral("hello again"));
@@ -221,7 +218,7 @@ TEST_P(ActorCancellation, stops_a_cancelled_call_at_its_next_await) {
     CancellationToken token;
 
     auto call = journal.countSteps(token, cancellableWait);
-    ASSERT_TRUE(waitForPending(clock, 1));
+    ASSERT_TRUE(test::waitForPendingSleeps(clock, 1));
     clock.advance(100ms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return journal.steps() == 2 && clock.pendingCount() == 1; }, 5000));
 
@@ -247,7 +244,7 @@ TEST(ActorExecutor, stopping_with_work_pending_fails_the_waiting_callers_without
         co_await clock.sleep(1h);
         co_return 1;
     });
-    ASSERT_TRUE(waitForPending(clock, 1));
+    ASSERT_TRUE(test::waitForPendingSleeps(clock, 1));
     auto running = actor.call([&started, &gate] {
         started.release();
         gate.acquire();
@@ -275,7 +272,7 @@ TEST(ActorExecutor, destroying_an_actor_with_a_suspended_call_fails_its_caller) 
     ManualClock clock;
     auto journal = std::make_unique<Journal>(clock);
     auto call = journal->write(QStringLiteral("A"), 1h);
-    ASSERT_TRUE(waitForPending(clock, 1));
+    ASSERT_TRUE(test::waitForPendingSleeps(clock, 1));
 
     journal.reset();
 

@@ -3,6 +3,7 @@
 #include "platform/manualclock.h"
 #include "platform/taskhandle.h"
 #include "platform/whendone.h"
+#include "support/pendingsleeps.h"
 
 #include <QTest>
 
@@ -15,10 +16,6 @@ using namespace std::chrono_literals;
 using namespace tarvel;
 
 namespace {
-
-bool waitForPending(const ManualClock &clock, int count) {
-    return QTest::qWaitFor([&] { return clock.pendingCount() == count; }, 5000);
-}
 
 QCoro::Task<int> valueAfter(ManualClock *clock, std::chrono::milliseconds delay, int value) {
     co_await clock->sleep(delay);
@@ -49,7 +46,7 @@ TEST(TaskHandle, cancelling_a_running_task_ends_it_with_cancellation_error) {
             co_await clock.sleep(60s, token);
             finishedNormally = true;
         });
-    ASSERT_TRUE(waitForPending(clock, 1));
+    ASSERT_TRUE(test::waitForPendingSleeps(clock, 1));
 
     task.cancel();
 
@@ -77,7 +74,7 @@ TEST(TaskHandle, destroying_the_guard_cancels_the_task_before_it_touches_the_gua
         token.throwIfCancelled();
         touchedGuardAfterAwait = true;
     });
-    ASSERT_TRUE(waitForPending(clock, 1));
+    ASSERT_TRUE(test::waitForPendingSleeps(clock, 1));
 
     delete guard;
 

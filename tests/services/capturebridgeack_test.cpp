@@ -1,17 +1,10 @@
 #include "services/capturebridgeruntimeinfo.h"
 #include "services/webcapturebridgeack.h"
+#include "support/jsondecode.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvel;
-
-namespace {
-
-template <typename T> Result<T> decode(const QJsonObject &object) {
-    return json::catchDecodeError<T>([&] { return T::fromJson(json::ObjectReader(object)); });
-}
-
-} // namespace
 
 TEST(WebCaptureBridgeAck, writes_only_the_fields_present) {
     WebCaptureBridgeAck bare;
@@ -30,24 +23,24 @@ TEST(WebCaptureBridgeAck, writes_only_the_fields_present) {
 TEST(WebCaptureBridgeAck, reads_back_and_refuses_unknown_codes) {
     WebCaptureBridgeAck ack = WebCaptureBridgeAck::error(QStringLiteral("x"), WebCaptureErrorCode::duplicate);
     ack.libraryReady = false;
-    const Result<WebCaptureBridgeAck> read = decode<WebCaptureBridgeAck>(ack.toJson());
+    const Result<WebCaptureBridgeAck> read = test::decodeJson<WebCaptureBridgeAck>(ack.toJson());
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(*read, ack);
 
     QJsonObject lowerCase = ack.toJson();
     lowerCase.insert("errorCode", "duplicate");
-    EXPECT_FALSE(decode<WebCaptureBridgeAck>(lowerCase).ok());
+    EXPECT_FALSE(test::decodeJson<WebCaptureBridgeAck>(lowerCase).ok());
     QJsonObject withoutMessage = ack.toJson();
     withoutMessage.remove("message");
-    EXPECT_FALSE(decode<WebCaptureBridgeAck>(withoutMessage).ok());
+    EXPECT_FALSE(test::decodeJson<WebCaptureBridgeAck>(withoutMessage).ok());
 }
 
 TEST(CaptureBridgeRuntimeInfo, round_trips_and_requires_every_member) {
     const CaptureBridgeRuntimeInfo info{true, 48241, QStringLiteral("token")};
-    const Result<CaptureBridgeRuntimeInfo> read = decode<CaptureBridgeRuntimeInfo>(info.toJson());
+    const Result<CaptureBridgeRuntimeInfo> read = test::decodeJson<CaptureBridgeRuntimeInfo>(info.toJson());
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(*read, info);
     QJsonObject withoutToken = info.toJson();
     withoutToken.remove("token");
-    EXPECT_FALSE(decode<CaptureBridgeRuntimeInfo>(withoutToken).ok());
+    EXPECT_FALSE(test::decodeJson<CaptureBridgeRuntimeInfo>(withoutToken).ok());
 }
