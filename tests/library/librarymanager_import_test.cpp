@@ -284,6 +284,40 @@ TEST_F(LibraryManagerImportTest, a_name_is_held_while_an_asset_has_it_through_re
     EXPECT_EQ(fifth->filePath, QStringLiteral("2025/03/renamed-1.png"));
 }
 
+TEST_F(LibraryManagerImportTest, a_name_is_held_in_the_trash_freed_by_emptying_it_and_held_again_after_a_reopen) {
+    const Library library = openNewLibrary(QStringLiteral("Trash"));
+    const QString source = writeFlatImage(QStringLiteral("shot.png"), {10, 10}, Qt::red);
+    const QString shot = QStringLiteral("2025/03/shot.png");
+    const QString shotOne = QStringLiteral("2025/03/shot-1.png");
+    const Result<Asset> first = importFile(source);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->filePath, shot);
+
+    // In the trash, without its file, the asset still holds its name.
+    manager->moveAssetToTrash(first->id);
+    ASSERT_TRUE(QFile::remove(assetFile(*first)));
+    const Result<Asset> second = importFile(source);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->filePath, shotOne);
+
+    // Emptied from the trash, the name is free again.
+    const QString thumbnail = ThumbnailFiles::smallFilePath(thumbnailsFolder(), first->id);
+    manager->emptyTrash();
+    ASSERT_TRUE(waitUntil([&thumbnail] { return !QFileInfo::exists(thumbnail); }));
+    const Result<Asset> third = importFile(source);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->filePath, shot);
+
+    // Opened again, the library's assets hold their names though their files are gone.
+    ASSERT_TRUE(QFile::remove(assetFile(*second)));
+    ASSERT_TRUE(QFile::remove(assetFile(*third)));
+    blockingWait(manager->closeLibrary());
+    ASSERT_TRUE(blockingWait(manager->openLibrary(library), 30s));
+    const Result<Asset> fourth = importFile(source);
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(fourth->filePath, QStringLiteral("2025/03/shot-2.png"));
+}
+
 TEST_F(LibraryManagerImportTest, a_file_copied_while_the_user_switches_libraries_joins_neither) {
     const Library first = openNewLibrary(QStringLiteral("First"));
     const QString firstAssets = assetsFolder();
