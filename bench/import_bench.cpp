@@ -5,7 +5,8 @@
 // median, the worst round and the load average. Two figures each: imported (the asset in the manager's
 // list) and in the grid (after the change's debounce, the reload's quiet period, the pass and the paint).
 // Targets: the import under 100 ms in the empty library; in the grid of the large library at most 50 ms
-// later than in the empty one.
+// later than in the empty one. The import is also timed with no view open, in both libraries: the
+// manager's own part, which must not grow with the library.
 //
 // Then whether a long run of imports keeps memory flat, with no views open; its copies are deleted as it
 // goes so that it needs little disk. Fixtures are generated under /tmp and deleted when the run ends.
@@ -87,7 +88,8 @@ std::optional<ImportTimes> importsToGrid(int assetCount) {
     return times;
 }
 
-// One library with its manager and import services and no views, for the long run.
+// A library of its own with the manager's import services and no view open: the manager's own part of
+// an import, and the long run.
 struct ImportSetup {
     QTemporaryDir dir{QStringLiteral("/tmp/tarvel-import-bench-XXXXXX")};
     QString photo = writePhoto(dir.path());
@@ -96,42 +98,54 @@ struct ImportSetup {
     AppState state;
     AssetImportWorker worker{settings, SystemClock::instance()};
     NotificationCenter notifications;
-    DatabaseManager database;
-    LibraryStore store{{dir.filePath(QStringLiteral("support")), dir.filePath(QStringLiteral("legacy"))},
-                       SystemClock::instance()};
-    LibraryManager manager{{SystemClock::instance(), notifications, database, store, LibraryServices{}}};
+    bench::LargeLibraryFixture library{notifications};
 
-    ImportSetup() {
-        manager.setImportServices({&worker, &state, nullptr});
-        Library library;
-        library.id = Uuid::create();
-        library.name = QStringLiteral("Bench");
-        library.path = folderURL(dir.filePath(QStringLiteral("Bench")));
-        library.dateCreated = QDateTime::currentDateTimeUtc();
-        library.lastOpened = library.dateCreated;
-        if (!blockingWait(manager.openLibrary(library), 30s))
-            std::fprintf(stderr, "cannot open the library\n");
+    bool make(int assetCount) {
+        if (!library.make(assetCount))
+            return false;
+        library.manager->setImportServices({&worker, &state, nullptr});
+        return true;
     }
 
+    LibraryManager &manager() { return *library.manager; }
+
+    // The photo imported as the user's import runs it; the new asset.
     Asset importPhoto() {
-        const Result<Asset> asset =
-            blockingWait(manager.importAsset(QUrl::fromLocalFile(photo), {}, false), 60s);
-        if (!asset)
-            std::fprintf(stderr, "import failed: %s\n", qPrintable(asset.error()));
-        return asset ? *asset : Asset{};
+        blockingWait(manager().importFiles({QUrl::fromLocalFile(photo)}, {}), 60s);
+        return manager().assets.get().value(manager().assets.get().size() - 1);
     }
 
     // The copy and its thumbnails, so that a long run does not fill the disk.
     void removeFiles(const Asset &asset) {
-        QFile::remove(folderPath(*manager.assetsDirectory()) + QLatin1Char('/') + asset.filePath);
-        const QString thumbnails = folderPath(*manager.thumbnailsDirectory());
+        QFile::remove(folderPath(*manager().assetsDirectory()) + QLatin1Char('/') + asset.filePath);
+        const QString thumbnails = folderPath(*manager().thumbnailsDirectory());
         QFile::remove(ThumbnailFiles::smallFilePath(thumbnails, asset.id));
         QFile::remove(ThumbnailFiles::largeFilePath(thumbnails, asset.id));
     }
 };
 
+// Photos imported one after another into a library of `assetCount` assets with no view open.
+std::vector<double> importsWithoutViews(int assetCount) {
+    ImportSetup setup;
+    if (!setup.make(assetCount))
+        return {};
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        const qsizetype before = setup.manager().assets.get().size();
+        setup.importPhoto();
+        times.push_back(bench::millisecondsSince(start));
+        setup.library.drain();
+        if (setup.manager().assets.get().size() != before + 1)
+            return {};
+    }
+    return times;
+}
+
 void longRun() {
     ImportSetup bench;
+    if (!bench.make(0))
+        return;
     ThumbnailCache &cache = ThumbnailCache::shared();
     const qint64 before = bench::residentKilobytes();
     qint64 halfway = 0;
@@ -146,8 +160,7 @@ void longRun() {
         "the second half)\n",
         longRunImports, before, halfway, longRunImports / 2, after, longRunImports, after - halfway);
     std::printf("thumbnail cache: %lld of %lld bytes\n", cache.totalCost(), cache.totalCostLimit());
-    std::printf("assets in memory: %lld\n", qlonglong(bench.manager.assets.get().size()));
-    blockingWait(bench.manager.closeLibrary(), 30s);
+    std::printf("assets in memory: %lld\n", qlonglong(bench.manager().assets.get().size()));
 }
 
 } // namespace
@@ -159,7 +172,9 @@ int main(int argc, char **argv) {
     const double loadBefore = bench::loadAverage();
     const std::optional<ImportTimes> empty = importsToGrid(0);
     const std::optional<ImportTimes> large = importsToGrid(bench::largeLibraryAssetCount);
-    if (!empty || !large) {
+    const std::vector<double> emptyWithoutViews = importsWithoutViews(0);
+    const std::vector<double> largeWithoutViews = importsWithoutViews(bench::largeLibraryAssetCount);
+    if (!empty || !large || emptyWithoutViews.empty() || largeWithoutViews.empty()) {
         std::fprintf(stderr, "import_bench: an import did not reach the grid\n");
         return 1;
     }
@@ -170,6 +185,9 @@ int main(int argc, char **argv) {
                                  "empty library", bench::summaryOf(empty->imported));
     bench::printAgainstReference("in the grid, 100,000 assets", bench::summaryOf(large->inGrid),
                                  "empty library", bench::summaryOf(empty->inGrid));
+    bench::printAgainstReference("imported, no view open, 100,000 assets",
+                                 bench::summaryOf(largeWithoutViews), "empty library",
+                                 bench::summaryOf(emptyWithoutViews));
     const double importMs = bench::median(empty->imported);
     std::printf("Import in the empty library: median %.1f ms (target <= 100 ms): %s\n", importMs,
                 importMs <= 100 ? "met" : "MISSED");
