@@ -31,6 +31,7 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
     // The registry announces a renamed or recoloured current library after its own change has finished.
     connect(&m_libraryStore, &LibraryStore::currentLibraryInfoChanged, this,
             &LibraryManager::refreshCurrentLibraryInfo);
+    assets.observe(this, [this](const QList<Asset> &) { ++m_assetsRevision; });
     Console::print(QStringLiteral("📁 LibraryManager initialized, waiting for library to open..."));
 }
 
@@ -92,8 +93,17 @@ std::shared_ptr<HeldFilePaths> LibraryManager::heldFilePaths() {
 }
 
 void LibraryManager::replaceAssets(const QList<Asset> &list) {
+    const quint64 formerRevision = m_assetsRevision;
     assets.set(list);
     m_heldFilePaths->reset(list);
+    if (m_assetsRevision == formerRevision)
+        return; // the same list
+    // What was folded of the former list is not kept for another library's, nor adopted when a search
+    // over it ends later.
+    m_rankingIndex.reset();
+    m_rankingIndexRevision = formerRevision;
+    if (!list.isEmpty())
+        prepareRankingIndexInBackground();
 }
 
 void LibraryManager::notifyAssetsDidChange(bool immediate) {

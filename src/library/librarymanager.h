@@ -45,6 +45,7 @@ namespace tarvel {
 
 class Clock;
 class HeldFilePaths;
+class SearchRankingIndex;
 class DatabaseManager;
 class LibraryStore;
 class NotificationCenter;
@@ -404,6 +405,11 @@ private:
     std::shared_ptr<HeldFilePaths> heldFilePaths();
     // Replaces the whole list (a library opened or closed), with the paths it holds.
     void replaceAssets(const QList<Asset> &list);
+    // Folds the texts of the list just opened for the search ranking on a worker thread, so that the
+    // first search after an open costs what the next ones cost.
+    void prepareRankingIndexInBackground();
+    // Keeps `index`, made of the list at `revision`, when no index of a newer list is kept.
+    void adoptRankingIndex(std::shared_ptr<const SearchRankingIndex> index, quint64 revision);
     // Takes the asset out of the vision queue now and out of the label analysis's pending items soon.
     void withdrawFromAnalysis(const Uuid &assetID);
     void trashAssets(const QList<Uuid> &assetIDs);
@@ -454,6 +460,12 @@ private:
     DelayedWorkItem m_assetsDidChangeWorkItem;
     // Shared with the import worker, which asks it on its own thread.
     std::shared_ptr<HeldFilePaths> m_heldFilePaths;
+    // Counts the changes of `assets`, naming each list for what is kept of it.
+    quint64 m_assetsRevision = 0;
+    // The search ranking's index of the list at m_rankingIndexRevision; a search over a newer list makes
+    // one from it for the assets that changed.
+    std::shared_ptr<const SearchRankingIndex> m_rankingIndex;
+    quint64 m_rankingIndexRevision = 0;
 };
 
 } // namespace tarvel

@@ -4,12 +4,16 @@
 
 #include "library/embeddingsearchcontrol.h"
 #include "library/searchranking.h"
+#include "library/searchrankingindex.h"
 #include "library/searchvocabulary.h"
 #include "platform/console.h"
 
 #include <QCoro/QCoroFuture>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent>
+
+#include <memory>
 
 namespace tarvel {
 
@@ -18,7 +22,31 @@ namespace {
 // Embedding matches weaker than this are left out.
 constexpr float semanticThreshold = 0.2f;
 
+// A ranking, and the index it was made over.
+struct IndexedRanking {
+    QList<Asset> ranked;
+    std::shared_ptr<const SearchRankingIndex> index;
+};
+
 } // namespace
+
+void LibraryManager::prepareRankingIndexInBackground() {
+    using Watcher = QFutureWatcher<std::shared_ptr<const SearchRankingIndex>>;
+    auto *watcher = new Watcher(this);
+    connect(watcher, &Watcher::finished, this, [this, watcher, revision = m_assetsRevision] {
+        watcher->deleteLater();
+        adoptRankingIndex(watcher->result(), revision);
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [list = assets.get()] { return std::make_shared<const SearchRankingIndex>(list); }));
+}
+
+void LibraryManager::adoptRankingIndex(std::shared_ptr<const SearchRankingIndex> index, quint64 revision) {
+    if (revision <= m_rankingIndexRevision)
+        return;
+    m_rankingIndex = std::move(index);
+    m_rankingIndexRevision = revision;
+}
 
 QCoro::Task<QList<Asset>> LibraryManager::semanticSearch(QString query, qsizetype limit) {
     QPointer<LibraryManager> self(this);
@@ -26,6 +54,10 @@ QCoro::Task<QList<Asset>> LibraryManager::semanticSearch(QString query, qsizetyp
     if (terms.isEmpty())
         co_return QList<Asset>();
     const QList<Asset> assetSnapshot = assets.get();
+    const quint64 revision = m_assetsRevision;
+    // The index kept of an earlier list lends the ranking the texts of the assets that did not change.
+    const std::shared_ptr<const SearchRankingIndex> keptIndex = m_rankingIndex;
+    const bool keptIndexIsCurrent = keptIndex && m_rankingIndexRevision == revision;
     const QList<Tag> tagSnapshot = tags.get();
     SearchRanking::SemanticScores semanticScores;
 
@@ -53,12 +85,22 @@ QCoro::Task<QList<Asset>> LibraryManager::semanticSearch(QString query, qsizetyp
     }
 
     const QString loweredQuery = terms.first();
-    const QFuture<QList<Asset>> ranking =
-        QtConcurrent::run([tagSnapshot, assetSnapshot, terms, loweredQuery, semanticScores, limit] {
-            return SearchRanking::rank(tagSnapshot, assetSnapshot, terms, loweredQuery, semanticScores, limit);
-        });
-    const QList<Asset> ranked = co_await ranking;
-    co_return ranked;
+    const QFuture<IndexedRanking> ranking = QtConcurrent::run([tagSnapshot, assetSnapshot, keptIndex,
+                                                                keptIndexIsCurrent, terms, loweredQuery,
+                                                                semanticScores, limit] {
+        const std::shared_ptr<const SearchRankingIndex> index =
+            keptIndexIsCurrent ? keptIndex
+                               : std::make_shared<const SearchRankingIndex>(assetSnapshot, keptIndex.get());
+        IndexedRanking result{{}, index};
+        for (const qsizetype position :
+             SearchRanking::rank(tagSnapshot, *index, terms, loweredQuery, semanticScores, limit))
+            result.ranked.append(assetSnapshot[position]);
+        return result;
+    });
+    const IndexedRanking result = co_await ranking;
+    if (self)
+        adoptRankingIndex(result.index, revision);
+    co_return result.ranked;
 }
 
 } // namespace tarvel

@@ -1,8 +1,10 @@
 #include "library/searchranking.h"
 
 #include "library/searchattributes.h"
+#include "library/searchrankingindex.h"
 #include "library/searchvocabulary.h"
 
+#include <QSet>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -32,43 +34,6 @@ constexpr double synonymWeight = 0.9;
 // Assets scored by one task of the thread pool.
 constexpr qsizetype rankingBlockSize = 4096;
 
-// The texts of one asset a term is tested against, lower-cased once.
-struct LoweredFields {
-    QString name, summary, caption, ocrText, notes, labels, screenType, contentSubtype, coreComponents,
-        freeComponents;
-    QStringList highLevelTags, uiElementTags, libraryTags;
-};
-
-QStringList loweredTags(const QList<ScoredTag> &tags) {
-    QStringList lowered;
-    lowered.reserve(tags.size());
-    for (const ScoredTag &tag : tags)
-        lowered.append(tag.tag.toLower());
-    return lowered;
-}
-
-LoweredFields lowerFields(const Asset &asset, const QHash<Uuid, QString> &tagNames) {
-    LoweredFields fields{asset.name.toLower(),
-                         asset.aiSummary.toLower(),
-                         asset.aiCaption.value_or(QString()).toLower(),
-                         asset.ocrText.toLower(),
-                         asset.notes.toLower(),
-                         asset.aiLabels.toLower(),
-                         asset.aiScreenType.value_or(QString()).toLower(),
-                         asset.aiContentSubtype.value_or(QString()).toLower(),
-                         asset.aiComponentsCore.join(u' ').toLower(),
-                         asset.aiComponentsFree.join(u' ').toLower(),
-                         loweredTags(asset.highLevelTags),
-                         loweredTags(asset.uiElementTags),
-                         {}};
-    for (const Uuid &tagID : asset.tagIDs) {
-        const auto name = tagNames.constFind(tagID);
-        if (name != tagNames.cend())
-            fields.libraryTags.append(*name);
-    }
-    return fields;
-}
-
 bool matches(const QString &term, const QString &text) {
     return !text.isEmpty() && SearchVocabulary::matchesAtWordStart(term, text);
 }
@@ -77,36 +42,33 @@ bool matchesAny(const QString &term, const QStringList &texts) {
     return std::any_of(texts.cbegin(), texts.cend(), [&term](const QString &text) { return matches(term, text); });
 }
 
-int termPoints(const QString &term, const LoweredFields &fields) {
+// The points of one term over an asset's folded texts; `libraryTagMatches` says whether the term starts a
+// word of one of the asset's library tag names.
+int termPoints(const QString &term, const SearchRankingIndex::Entry &entry, bool libraryTagMatches) {
     const std::pair<const QString *, int> singleFields[] = {
-        {&fields.name, namePoints},
-        {&fields.summary, summaryPoints},
-        {&fields.caption, captionPoints},
-        {&fields.screenType, screenTypePoints},
-        {&fields.contentSubtype, contentSubtypePoints},
-        {&fields.ocrText, ocrTextPoints},
-        {&fields.notes, notesPoints},
-        {&fields.coreComponents, coreComponentsPoints},
-        {&fields.freeComponents, freeComponentsPoints},
-        {&fields.labels, labelsPoints},
+        {&entry.loweredName, namePoints},
+        {&entry.loweredSummary, summaryPoints},
+        {&entry.loweredCaption, captionPoints},
+        {&entry.loweredScreenType, screenTypePoints},
+        {&entry.loweredContentSubtype, contentSubtypePoints},
+        {&entry.loweredOcrText, ocrTextPoints},
+        {&entry.loweredNotes, notesPoints},
+        {&entry.loweredCoreComponents, coreComponentsPoints},
+        {&entry.loweredFreeComponents, freeComponentsPoints},
+        {&entry.loweredLabels, labelsPoints},
     };
     int points = 0;
     for (const auto &[text, fieldPoints] : singleFields) {
         if (matches(term, *text))
             points += fieldPoints;
     }
-    if (matchesAny(term, fields.highLevelTags))
+    if (matchesAny(term, entry.loweredHighLevelTags))
         points += highLevelTagPoints;
-    if (matchesAny(term, fields.uiElementTags))
+    if (matchesAny(term, entry.loweredUIElementTags))
         points += uiElementTagPoints;
-    if (matchesAny(term, fields.libraryTags))
+    if (libraryTagMatches)
         points += libraryTagPoints;
     return points;
-}
-
-SearchAttributes attributesOf(const Asset &asset) {
-    return SearchAttributes{asset.aiColorScheme, asset.aiPlatform, asset.aiNavPattern, asset.aiSurface,
-                            asset.aiScreenType};
 }
 
 // The attribute score of the query for an asset's attributes, and whether they contradict it.
@@ -115,23 +77,43 @@ struct AttributeVerdict {
     bool contradicts = false;
 };
 
+// Each term's library tags: the ids of the tags whose lower-cased name the term starts a word of.
+QList<QSet<Uuid>> tagsMatchingTerms(const QStringList &terms, const QHash<Uuid, QString> &tagNames) {
+    QList<QSet<Uuid>> matching;
+    matching.reserve(terms.size());
+    for (const QString &term : terms) {
+        QSet<Uuid> ids;
+        for (auto tag = tagNames.cbegin(); tag != tagNames.cend(); ++tag) {
+            if (matches(term, tag.value()))
+                ids.insert(tag.key());
+        }
+        matching.append(ids);
+    }
+    return matching;
+}
+
+bool carriesAny(const QList<Uuid> &tagIDs, const QSet<Uuid> &tags) {
+    return !tags.isEmpty() &&
+           std::any_of(tagIDs.cbegin(), tagIDs.cend(), [&tags](const Uuid &id) { return tags.contains(id); });
+}
+
 // Scores the assets of one search. The attribute verdict depends only on the five attribute values, which
 // few combinations cover in a library, so it is worked out once per combination.
 class Scorer final {
 public:
-    Scorer(const QStringList &terms, const QString &loweredQuery, const QHash<Uuid, QString> &tagNames)
+    Scorer(const QStringList &terms, const QString &loweredQuery, const QList<QSet<Uuid>> &tagsMatchingTerms)
         : m_terms(terms)
         , m_loweredQuery(loweredQuery)
-        , m_tagNames(tagNames) {}
+        , m_tagsMatchingTerms(tagsMatchingTerms) {}
 
-    qint64 score(const Asset &asset) {
-        const LoweredFields fields = lowerFields(asset, m_tagNames);
+    qint64 score(const SearchRankingIndex::Entry &entry) {
         qint64 keywordScore = 0;
         for (qsizetype index = 0; index < m_terms.size(); ++index) {
             const double weight = index == 0 ? 1.0 : synonymWeight;
-            keywordScore = std::max(keywordScore, qint64(weight * termPoints(m_terms[index], fields)));
+            const bool tagMatches = carriesAny(entry.tagIDs, m_tagsMatchingTerms[index]);
+            keywordScore = std::max(keywordScore, qint64(weight * termPoints(m_terms[index], entry, tagMatches)));
         }
-        const AttributeVerdict attributes = verdictFor(attributesOf(asset));
+        const AttributeVerdict attributes = verdictFor(entry);
         const qint64 score = std::max(keywordScore, attributes.score);
         if (score >= 1 && attributes.score == 0 && attributes.contradicts)
             return 0;
@@ -139,87 +121,106 @@ public:
     }
 
 private:
-    AttributeVerdict verdictFor(const SearchAttributes &attributes) {
-        const auto known = m_verdicts.find(attributes);
+    AttributeVerdict verdictFor(const SearchRankingIndex::Entry &entry) {
+        const AttributesKey key{&entry.attributes, entry.attributesHash};
+        const auto known = m_verdicts.find(key);
         if (known != m_verdicts.end())
             return known->second;
-        const AttributeVerdict verdict{SearchVocabulary::attributeFilterScore(m_loweredQuery, attributes),
-                                       SearchVocabulary::contradictsAttributeFilters(m_loweredQuery, attributes)};
-        m_verdicts.emplace(attributes, verdict);
+        const AttributeVerdict verdict{
+            SearchVocabulary::attributeFilterScore(m_loweredQuery, entry.attributes),
+            SearchVocabulary::contradictsAttributeFilters(m_loweredQuery, entry.attributes)};
+        m_verdicts.emplace(key, verdict);
         return verdict;
     }
 
     const QStringList &m_terms;
     const QString &m_loweredQuery;
-    const QHash<Uuid, QString> &m_tagNames;
-    struct AttributesHash {
-        size_t operator()(const SearchAttributes &attributes) const noexcept {
-            const QString none;
-            return qHashMulti(0, attributes.aiColorScheme.value_or(none), attributes.aiPlatform.value_or(none),
-                              attributes.aiNavPattern.value_or(none), attributes.aiSurface.value_or(none),
-                              attributes.aiScreenType.value_or(none));
-        }
+    const QList<QSet<Uuid>> &m_tagsMatchingTerms;
+    // The attributes of an entry, which outlives the scorer, with the hash the index worked out once.
+    struct AttributesKey {
+        const SearchAttributes *attributes;
+        size_t hash;
+        bool operator==(const AttributesKey &other) const { return *attributes == *other.attributes; }
     };
-    std::unordered_map<SearchAttributes, AttributeVerdict, AttributesHash> m_verdicts;
+    struct AttributesHash {
+        size_t operator()(const AttributesKey &key) const noexcept { return key.hash; }
+    };
+    std::unordered_map<AttributesKey, AttributeVerdict, AttributesHash> m_verdicts;
 };
+
+QHash<Uuid, QString> loweredTagNames(const QList<Tag> &tags) {
+    QHash<Uuid, QString> names;
+    for (const Tag &tag : tags)
+        names.insert(tag.id, tag.name.toLower());
+    return names;
+}
 
 } // namespace
 
 qint64 SearchRanking::scoreAsset(const Asset &asset, const QStringList &terms, const QString &loweredQuery,
                                  const QHash<Uuid, QString> &tagNames) {
-    return Scorer(terms, loweredQuery, tagNames).score(asset);
+    const QList<QSet<Uuid>> matchingTags = tagsMatchingTerms(terms, tagNames);
+    return Scorer(terms, loweredQuery, matchingTags).score(SearchRankingIndex::Entry::of(asset));
 }
 
 QList<Asset> SearchRanking::rank(const QList<Tag> &tags, const QList<Asset> &assets, const QStringList &terms,
                                  const QString &loweredQuery, const SemanticScores &semanticScores,
                                  qsizetype limit) {
-    QHash<Uuid, QString> tagNames;
-    for (const Tag &tag : tags)
-        tagNames.insert(tag.id, tag.name.toLower());
+    const SearchRankingIndex index(assets);
+    QList<Asset> ranked;
+    for (const qsizetype position : rank(tags, index, terms, loweredQuery, semanticScores, limit))
+        ranked.append(assets[position]);
+    return ranked;
+}
+
+QList<qsizetype> SearchRanking::rank(const QList<Tag> &tags, const SearchRankingIndex &index,
+                                     const QStringList &terms, const QString &loweredQuery,
+                                     const SemanticScores &semanticScores, qsizetype limit) {
+    const QList<QSet<Uuid>> matchingTags = tagsMatchingTerms(terms, loweredTagNames(tags));
 
     // The assets are scored in blocks on the thread pool, each block with a scorer of its own; the scores
     // land by position, so the order of the library is kept whatever block finishes first.
-    QList<qint64> scores(assets.size(), 0);
+    QList<qint64> scores(index.size(), 0);
     QList<std::pair<qsizetype, qsizetype>> blocks;
-    for (qsizetype start = 0; start < assets.size(); start += rankingBlockSize)
-        blocks.append({start, std::min(assets.size(), start + rankingBlockSize)});
+    for (qsizetype start = 0; start < index.size(); start += rankingBlockSize)
+        blocks.append({start, std::min(index.size(), start + rankingBlockSize)});
     QtConcurrent::blockingMap(blocks, [&](const std::pair<qsizetype, qsizetype> &block) {
-        Scorer scorer(terms, loweredQuery, tagNames);
-        for (qsizetype index = block.first; index < block.second; ++index) {
-            const Asset &asset = assets[index];
-            if (asset.isInTrash)
+        Scorer scorer(terms, loweredQuery, matchingTags);
+        for (qsizetype position = block.first; position < block.second; ++position) {
+            const SearchRankingIndex::Entry &entry = index.entry(position);
+            if (entry.isInTrash)
                 continue;
-            qint64 score = scorer.score(asset);
-            const auto similarity = semanticScores.constFind(asset.id);
+            qint64 score = scorer.score(entry);
+            const auto similarity = semanticScores.constFind(entry.id);
             if (similarity != semanticScores.cend()) {
                 const qint64 semantic = qint64(*similarity * 100.0f);
                 score = std::max(score, semantic);
                 if (semantic >= 1)
                     score += semantic / 2;
             }
-            scores[index] = score;
+            scores[position] = score;
         }
     });
 
     struct Scored {
-        qsizetype index;
+        qsizetype position;
         qint64 score;
     };
     QList<Scored> kept;
-    for (qsizetype index = 0; index < assets.size(); ++index) {
-        if (scores[index] >= 1)
-            kept.append({index, scores[index]});
+    for (qsizetype position = 0; position < index.size(); ++position) {
+        if (scores[position] >= 1)
+            kept.append({position, scores[position]});
     }
     // Highest score first; equal scores keep the library's order.
     const auto better = [](const Scored &a, const Scored &b) {
-        return a.score != b.score ? a.score > b.score : a.index < b.index;
+        return a.score != b.score ? a.score > b.score : a.position < b.position;
     };
     const qsizetype count = std::clamp<qsizetype>(limit, 0, kept.size());
     std::partial_sort(kept.begin(), kept.begin() + count, kept.end(), better);
-    QList<Asset> ranked;
+    QList<qsizetype> ranked;
     ranked.reserve(count);
-    for (qsizetype position = 0; position < count; ++position)
-        ranked.append(assets[kept[position].index]);
+    for (qsizetype place = 0; place < count; ++place)
+        ranked.append(kept[place].position);
     return ranked;
 }
 

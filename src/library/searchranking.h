@@ -11,6 +11,8 @@
 
 namespace tarvel {
 
+class SearchRankingIndex;
+
 // The ranking of a text search: a keyword score per asset over its name, notes, library tags and analysis
 // fields, the analysis-attribute score, and the merge with embedding similarity. Pure functions over value
 // snapshots, safe to run off the main thread.
@@ -29,6 +31,11 @@ struct SearchRanking final {
     // `limit`.
     static QList<Asset> rank(const QList<Tag> &tags, const QList<Asset> &assets, const QStringList &terms,
                              const QString &loweredQuery, const SemanticScores &semanticScores, qsizetype limit);
+    // The same ranking over an index of a list, as positions in that list: a search over an index kept
+    // from search to search only matches texts folded before.
+    static QList<qsizetype> rank(const QList<Tag> &tags, const SearchRankingIndex &index, const QStringList &terms,
+                                 const QString &loweredQuery, const SemanticScores &semanticScores,
+                                 qsizetype limit);
 };
 
 } // namespace tarvel
