@@ -386,9 +386,11 @@ private:
     // startDatabaseWrite for a RecordWrite: a record that is gone is skipped without a console line.
     void startRecordWrite(RecordWrite write, QString successLine, QString failurePrefix);
     // The asset write-back task: writes the asset that has this id when the task runs, whatever its position
-    // then; an asset deleted meanwhile is skipped. `afterFailedWrite` runs on the main thread when the
-    // database refused the write or had closed before it, also when the manager is gone by then.
-    void startAssetWriteBack(const Uuid &assetID, QString successLine, QString failurePrefix,
+    // then; an asset deleted meanwhile is skipped. `position` is where the edit found it, looked at first:
+    // the task starts at once, and a search of 100,000 assets took a good part of an edit. `afterFailedWrite`
+    // runs on the main thread when the database refused the write or had closed before it, also when the
+    // manager is gone by then.
+    void startAssetWriteBack(const Uuid &assetID, qsizetype position, QString successLine, QString failurePrefix,
                              std::function<void()> afterFailedWrite = {});
     enum class ModifiedDate { renew, keep };
     // The edit of each asset with one of these ids (the first asset with the id): `change` edits a copy and

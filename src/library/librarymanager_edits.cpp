@@ -84,7 +84,7 @@ void LibraryManager::updateAsset(const Asset &asset) {
     assets.mutate([&](QList<Asset> &list) { list[position] = asset; });
     if (asset.filePath != oldPath)
         held->move(oldPath, asset.filePath);
-    startAssetWriteBack(asset.id, QStringLiteral("💾 Updated asset: ") + asset.name,
+    startAssetWriteBack(asset.id, position, QStringLiteral("💾 Updated asset: ") + asset.name,
                         QStringLiteral("⚠️ Failed to update asset: "));
     notifyAssetsDidChange(false);
 }
@@ -142,7 +142,7 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
             list[position].name = name;
             list[position].dateModified = now;
         });
-        startAssetWriteBack(stored.id, QString(), QStringLiteral("⚠️ Failed to update asset name: "));
+        startAssetWriteBack(stored.id, position, QString(), QStringLiteral("⚠️ Failed to update asset name: "));
         notifyAssetsDidChange(false);
         return;
     }
@@ -159,7 +159,7 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
     });
     held->move(stored.filePath, newPath);
     const RenamedFile renamed{library->id, *oldFile, *newFile, stored.name, stored.filePath, newPath};
-    startAssetWriteBack(stored.id,
+    startAssetWriteBack(stored.id, position,
                         QStringLiteral("✏️ Renamed asset to: ") + name + QStringLiteral(" (") + newPath +
                             QLatin1Char(')'),
                         QStringLiteral("⚠️ Failed to update renamed asset: "),

@@ -100,14 +100,16 @@ void LibraryManager::startRecordWrite(RecordWrite write, QString successLine, QS
         QString(), std::move(failurePrefix));
 }
 
-void LibraryManager::startAssetWriteBack(const Uuid &assetID, QString successLine, QString failurePrefix,
-                                         std::function<void()> afterFailedWrite) {
+void LibraryManager::startAssetWriteBack(const Uuid &assetID, qsizetype position, QString successLine,
+                                         QString failurePrefix, std::function<void()> afterFailedWrite) {
     // The asset is looked up when the task runs, by id: positions shift when assets are deleted meanwhile.
     startRecordWrite(
-        [this, assetID, afterFailedWrite = std::move(afterFailedWrite)](DatabaseManager &database) {
+        [this, assetID, position, afterFailedWrite = std::move(afterFailedWrite)](DatabaseManager &database) {
             const QList<Asset> current = assets.get();
-            const qsizetype position = indexOfAsset(current, assetID);
-            return updateStoredAsset(database, position < 0 ? std::nullopt : std::optional(current[position]),
+            const qsizetype found = position >= 0 && position < current.size() && current[position].id == assetID
+                                        ? position
+                                        : indexOfAsset(current, assetID);
+            return updateStoredAsset(database, found < 0 ? std::nullopt : std::optional(current[found]),
                                      afterFailedWrite);
         },
         std::move(successLine), std::move(failurePrefix));
@@ -139,7 +141,7 @@ void LibraryManager::editAssets(const QList<Uuid> &assetIDs, const std::function
             list[position] = edited;
     });
     for (const auto &edit : edits)
-        startAssetWriteBack(edit.second.id, successLine, failurePrefix);
+        startAssetWriteBack(edit.second.id, edit.first, successLine, failurePrefix);
 }
 
 void LibraryManager::addAssetToFolder(const Uuid &assetID, const Uuid &folderID) {
