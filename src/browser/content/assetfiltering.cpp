@@ -2,6 +2,7 @@
 
 #include "browser/content/assettextindex.h"
 #include "browser/content/searchablefields.h"
+#include "library/assetlookup.h"
 #include "library/librarymanager.h"
 #include "library/searchvocabulary.h"
 #include "model/filetype.h"
@@ -59,13 +60,17 @@ bool matchesFilter(const Asset &asset, const SearchFilter &filter, const QDateTi
     return true;
 }
 
-// The ranking in its own order, kept to the assets of the selected collection.
+// The ranking in its own order, kept to the assets of the selected collection. The ranking is short and
+// the collection long: its assets are looked for in one pass, without hashing every asset of the library.
 QList<Asset> rankedWithin(const QList<Asset> &ranking, const QList<Asset> &base) {
-    QSet<Uuid> baseIDs;
-    baseIDs.reserve(base.size());
-    for (const Asset &asset : base)
-        baseIDs.insert(asset.id);
-    return assetsWhere(ranking, [&baseIDs](const Asset &asset) { return baseIDs.contains(asset.id); });
+    QList<Uuid> rankingIDs;
+    rankingIDs.reserve(ranking.size());
+    for (const Asset &asset : ranking)
+        rankingIDs.append(asset.id);
+    QSet<Uuid> inBase;
+    for (const qsizetype position : positionsOfAssets(base, rankingIDs))
+        inBase.insert(base.at(position).id);
+    return assetsWhere(ranking, [&inBase](const Asset &asset) { return inBase.contains(asset.id); });
 }
 
 // Newest first; among equal dates the asset that came later in the list first. The positions are sorted
@@ -243,11 +248,18 @@ FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadP
         cache.sortedBase = {};
         cache.sortedFrom.reset();
     }
+    const bool indexIsOnItsWay =
+        cache.indexOnItsWay.isValid() && snapshot.libraryRevision != 0 &&
+        cache.indexOnItsWayRevision == snapshot.libraryRevision;
+    if (searchesText(snapshot) && !cache.textIndex && indexIsOnItsWay)
+        cache.textIndex = cache.indexOnItsWay.result(); // run here if no thread has taken it up yet
     if (searchesText(snapshot) && !cache.textIndex && !snapshot.libraryAssets.isEmpty())
         cache.textIndex = std::make_shared<const AssetTextIndex>(
             snapshot.libraryAssets, snapshot.libraryRevision, earlierIndex.get());
+    cache.indexOnItsWay = {};
     // The fields are taken while this pass holds the list anyway: whoever indexes them later need not.
-    if (!cache.textIndex && snapshot.libraryRevision != 0 && !snapshot.libraryAssets.isEmpty())
+    if (!cache.textIndex && !indexIsOnItsWay && snapshot.libraryRevision != 0 &&
+        !snapshot.libraryAssets.isEmpty())
         cache.unindexedFields =
             std::make_shared<ListFields>(ListFields::of(snapshot.libraryAssets, snapshot.libraryRevision));
     QList<Asset> assets = detachedFrom(snapshot.libraryAssets, filterWithCache(snapshot, &cache));

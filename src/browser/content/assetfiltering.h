@@ -6,6 +6,7 @@
 #include "platform/uuid.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -68,6 +69,10 @@ struct ReloadPassCache {
     // The ids and searchable fields of the library's list, taken by a pass that found no index of that
     // list, for the index to be made in the background from them.
     std::shared_ptr<ListFields> unindexedFields;
+    // The index of the list at `indexOnItsWayRevision` being made in the background, if any: a search over
+    // that list waits for it rather than making a second one.
+    QFuture<std::shared_ptr<const AssetTextIndex>> indexOnItsWay;
+    quint64 indexOnItsWayRevision = 0;
     // The whole base list in display order, once a pass showed all of it in an order of its own, with the
     // key of the base list and the order it was made from: showing it again shares it instead of copying
     // every asset.

@@ -2,11 +2,21 @@
 
 #include "library/searchvocabulary.h"
 
+#include <QHash>
 #include <QStringMatcher>
+#include <QtConcurrent>
 
 #include <algorithm>
+#include <functional>
 
 namespace tarvel {
+
+namespace {
+
+// Assets whose texts one task of the thread pool makes.
+constexpr qsizetype indexingBlockSize = 4096;
+
+} // namespace
 
 AssetTextIndex::AssetTextIndex(const QList<Asset> &libraryAssets, quint64 revision,
                                const AssetTextIndex *previous)
@@ -16,50 +26,70 @@ AssetTextIndex::AssetTextIndex(assetfiltering::ListFields list, const AssetTextI
     : m_revision(list.revision)
     , m_ids(std::move(list.ids))
     , m_fields(std::move(list.fields)) {
+    // Where each asset's text may be taken from in the previous index: at the same position, or where its
+    // id was when assets moved.
+    std::vector<qsizetype> previousPositions(size_t(m_ids.size()), -1);
+    if (previous) {
+        QHash<Uuid, qsizetype> previousPositionsByID;
+        for (qsizetype position = 0; position < m_ids.size(); ++position) {
+            const Uuid &id = m_ids.at(position);
+            if (position < previous->m_ids.size() && previous->m_ids.at(position) == id) {
+                previousPositions[size_t(position)] = position;
+                continue;
+            }
+            if (previousPositionsByID.isEmpty()) {
+                previousPositionsByID.reserve(previous->m_ids.size());
+                for (qsizetype index = 0; index < previous->m_ids.size(); ++index)
+                    previousPositionsByID.insert(previous->m_ids.at(index), index);
+            }
+            previousPositions[size_t(position)] = previousPositionsByID.value(id, -1);
+        }
+    }
+
+    // The texts are made in blocks on the thread pool, each into a piece of its own, and the pieces laid
+    // end to end: folding the texts of a whole library is the long part of an open's first search.
+    struct Piece {
+        QString texts;
+        std::vector<qsizetype> starts; // within the piece
+    };
+    QList<std::pair<qsizetype, qsizetype>> blocks;
+    for (qsizetype start = 0; start < m_ids.size(); start += indexingBlockSize)
+        blocks.append({start, std::min(m_ids.size(), start + indexingBlockSize)});
+    const std::function<Piece(const std::pair<qsizetype, qsizetype> &)> makePiece =
+        [&](const std::pair<qsizetype, qsizetype> &block) {
+            Piece piece;
+            piece.starts.reserve(size_t(block.second - block.first));
+            for (qsizetype position = block.first; position < block.second; ++position) {
+                piece.starts.push_back(piece.texts.size());
+                const assetfiltering::SearchableFields &fields = m_fields[size_t(position)];
+                const qsizetype earlier = previousPositions[size_t(position)];
+                if (earlier >= 0 && previous->m_fields[size_t(earlier)] == fields)
+                    piece.texts += previous->textAt(earlier);
+                else
+                    piece.texts += fields.text();
+                piece.texts += u'\n';
+            }
+            return piece;
+        };
+    const QList<Piece> pieces = QtConcurrent::blockingMapped(blocks, makePiece);
+
+    qsizetype length = 0;
+    for (const Piece &piece : pieces)
+        length += piece.texts.size();
+    m_texts.reserve(length);
     m_starts.reserve(m_fields.size() + 1);
-    QHash<Uuid, qsizetype> previousPositionsByID;
-    if (previous)
-        m_texts.reserve(previous->m_texts.size());
-    for (qsizetype position = 0; position < m_ids.size(); ++position) {
-        const assetfiltering::SearchableFields &fields = m_fields[size_t(position)];
-        m_starts.push_back(m_texts.size());
-        const std::optional<QStringView> kept =
-            previous ? previous->unchangedText(m_ids.at(position), fields, position, previousPositionsByID)
-                     : std::nullopt;
-        if (kept)
-            m_texts += *kept;
-        else
-            m_texts += fields.text();
-        m_texts += u'\n';
+    for (const Piece &piece : pieces) {
+        const qsizetype offset = m_texts.size();
+        for (const qsizetype start : piece.starts)
+            m_starts.push_back(offset + start);
+        m_texts += piece.texts;
     }
     m_starts.push_back(m_texts.size());
-    m_texts.squeeze();
 }
 
 QStringView AssetTextIndex::textAt(qsizetype position) const {
     const qsizetype start = m_starts[size_t(position)];
     return QStringView(m_texts).mid(start, m_starts[size_t(position) + 1] - start - 1);
-}
-
-std::optional<QStringView> AssetTextIndex::unchangedText(const Uuid &id,
-                                                         const assetfiltering::SearchableFields &fields,
-                                                         qsizetype positionGuess,
-                                                         QHash<Uuid, qsizetype> &positionsByID) const {
-    qsizetype position = positionGuess;
-    if (position >= m_ids.size() || m_ids.at(position) != id) {
-        // Only a list whose assets moved gets here; the positions are then looked up by ID.
-        if (positionsByID.isEmpty()) {
-            positionsByID.reserve(m_ids.size());
-            for (qsizetype index = 0; index < m_ids.size(); ++index)
-                positionsByID.insert(m_ids.at(index), index);
-        }
-        position = positionsByID.value(id, -1);
-        if (position < 0)
-            return std::nullopt;
-    }
-    if (m_fields[size_t(position)] != fields)
-        return std::nullopt;
-    return textAt(position);
 }
 
 std::vector<bool> AssetTextIndex::matchesOf(const QStringList &terms) const {

@@ -47,10 +47,6 @@ public:
 
 private:
     QStringView textAt(qsizetype position) const;
-    // The text of the asset `id` from this index when it holds that asset with the same searchable
-    // `fields`. `positionsByID` is the caller's, filled here on first need.
-    std::optional<QStringView> unchangedText(const Uuid &id, const assetfiltering::SearchableFields &fields,
-                                             qsizetype positionGuess, QHash<Uuid, qsizetype> &positionsByID) const;
 
     quint64 m_revision = 0;
     QList<Uuid> m_ids;                                      // by position in the indexed list

@@ -37,6 +37,7 @@ void ContentReloadPipeline::releaseCache() {
     m_cache = {};
     ++m_cacheEpoch;
     m_indexingRevision = 0;
+    m_indexing = {};
 }
 
 quint64 ContentReloadPipeline::indexedRevision() const {
@@ -65,7 +66,12 @@ void ContentReloadPipeline::startReload() {
                 indexTextsInBackground(std::move(unindexed));
         }
     });
-    watcher->setFuture(QtConcurrent::run(&reloadPool(), [snapshot, cache = m_cache] {
+    assetfiltering::ReloadPassCache cache = m_cache;
+    if (m_indexingRevision != 0) {
+        cache.indexOnItsWay = m_indexing;
+        cache.indexOnItsWayRevision = m_indexingRevision;
+    }
+    watcher->setFuture(QtConcurrent::run(&reloadPool(), [snapshot, cache = std::move(cache)] {
         return assetfiltering::filterReloadSnapshot(*snapshot, cache);
     }));
 }
@@ -81,13 +87,16 @@ void ContentReloadPipeline::indexTextsInBackground(std::shared_ptr<assetfilterin
         watcher->deleteLater();
         if (epoch != m_cacheEpoch)
             return;
-        if (m_indexingRevision == revision)
+        if (m_indexingRevision == revision) {
             m_indexingRevision = 0;
+            m_indexing = {};
+        }
         adoptTextIndex(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([fields = std::move(fields), earlier = m_cache.textIndex] {
+    m_indexing = QtConcurrent::run([fields = std::move(fields), earlier = m_cache.textIndex] {
         return std::make_shared<const AssetTextIndex>(std::move(*fields), earlier.get());
-    }));
+    });
+    watcher->setFuture(m_indexing);
 }
 
 void ContentReloadPipeline::adoptTextIndex(std::shared_ptr<const AssetTextIndex> index) {

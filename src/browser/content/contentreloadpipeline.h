@@ -4,6 +4,7 @@
 #include "browser/content/assetreloadsnapshot.h"
 #include "platform/scheduledcall.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 
@@ -39,6 +40,8 @@ public:
     quint64 generation() const { return m_generation; }
     // A quiet period or a filtering pass is under way.
     bool isBusy() const { return m_pendingCall.isPending() || m_passesRunning > 0; }
+    // A quiet period is under way: the pass after it takes a snapshot of what holds then.
+    bool isWaitingForQuiet() const { return m_pendingCall.isPending(); }
     // The revision of the library list whose texts are indexed and ready for a search; 0 for none.
     quint64 indexedRevision() const;
 
@@ -58,6 +61,7 @@ private:
     int m_passesRunning = 0;
     assetfiltering::ReloadPassCache m_cache;
     quint64 m_indexingRevision = 0; // the list being indexed in the background, if any
+    QFuture<std::shared_ptr<const AssetTextIndex>> m_indexing; // its index, handed to a pass that searches it
     quint64 m_cacheEpoch = 0;       // counts releases: an index begun before one is of a closed library
 };
 

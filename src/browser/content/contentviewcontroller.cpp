@@ -11,6 +11,7 @@
 #include "browser/grid/assetgridview.h"
 #include "browser/preview/previewcontentview.h"
 #include "browser/sidebar/sidebaritemrules.h"
+#include "library/assetlookup.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "platform/clock.h"
@@ -255,7 +256,10 @@ QCoro::Task<void> ContentViewController::rankSearchText(QString query, Cancellat
     m_semanticSearchResultIDs.clear();
     for (const Asset &asset : ranked)
         m_semanticSearchResultIDs.append(asset.id);
-    requestReload();
+    // A pass still waiting for its quiet period takes the ranking in its snapshot; a new request would only
+    // push the keystroke's result back by another quiet period.
+    if (!m_pipeline.isWaitingForQuiet())
+        requestReload();
 }
 
 void ContentViewController::showSidebarItem(const SidebarItem &item) {
@@ -344,13 +348,8 @@ AssetReloadSnapshot ContentViewController::makeSnapshot() const {
     snapshot.isSemanticQuery = isSemanticQuery();
     // The ranking is kept as ids; its assets come from the fresh base list, in ranking order.
     if (snapshot.hasOpenLibrary && !m_semanticSearchResultIDs.isEmpty()) {
-        QHash<Uuid, qsizetype> positions;
-        for (qsizetype index = 0; index < snapshot.assets.size(); ++index)
-            positions.insert(snapshot.assets.at(index).id, index);
-        for (const Uuid &id : m_semanticSearchResultIDs) {
-            if (const auto found = positions.constFind(id); found != positions.cend())
-                snapshot.semanticSearchResults.append(snapshot.assets.at(*found));
-        }
+        for (const qsizetype position : positionsOfAssets(snapshot.assets, m_semanticSearchResultIDs))
+            snapshot.semanticSearchResults.append(snapshot.assets.at(position));
     }
     return snapshot;
 }

@@ -223,6 +223,24 @@ TEST(AssetTextIndex, a_changed_library_list_is_indexed_again) {
               current.cache.textIndex);
 }
 
+TEST(AssetTextIndex, a_search_over_a_list_being_indexed_takes_that_index_instead_of_making_one) {
+    IndexedLibrary indexed;
+    const auto inTheBackground = std::make_shared<const AssetTextIndex>(indexed.library, indexed.revision);
+    assetfiltering::ReloadPassCache cache;
+    cache.indexOnItsWay = QtFuture::makeReadyFuture(inTheBackground);
+    cache.indexOnItsWayRevision = indexed.revision;
+    const auto searched = assetfiltering::filterReloadSnapshot(indexed.snapshot("log"), cache);
+    EXPECT_EQ(searched.cache.textIndex, inTheBackground);
+    EXPECT_EQ(names(searched.assets), names(assetfiltering::filterReloadSnapshot(indexed.snapshot("log"))));
+    EXPECT_FALSE(searched.cache.unindexedFields) << "its fields are not taken again";
+
+    // An index on its way for an older list is not waited for.
+    ++indexed.revision;
+    const auto changed = assetfiltering::filterReloadSnapshot(indexed.snapshot("log"), cache);
+    EXPECT_NE(changed.cache.textIndex, inTheBackground);
+    EXPECT_TRUE(changed.cache.textIndex->isBuiltOver(indexed.revision));
+}
+
 TEST(AssetTextIndex, an_asset_outside_the_indexed_order_is_still_searched) {
     const IndexedLibrary indexed;
     const AssetTextIndex index(indexed.library, indexed.revision);
