@@ -186,7 +186,11 @@ void InspectorPreviewView::makePlayer() {
     m_player->setVideoSink(m_videoSink);
     // Everything the player reports is tied to this player: tearDownPlayer disconnects it, so nothing of
     // an asset no longer shown arrives late.
+    // The sink also reports an empty frame (at the end of the video): it keeps the last picture, and
+    // converting an empty frame to an image corrupts memory here.
     connect(m_videoSink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        if (!frame.isValid())
+            return;
         m_videoFrame = frame.toImage();
         update();
     });

@@ -2,6 +2,7 @@
 
 #include "browser/inspector/navigationbadgeview.h"
 #include "browser/inspector/previewplaybutton.h"
+#include "support/ffmpegtool.h"
 #include "support/sampleasset.h"
 
 #include <QMediaPlayer>
@@ -12,6 +13,8 @@
 
 namespace tarvel::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 using InspectorPreview = InspectorTest;
 
@@ -124,6 +127,35 @@ TEST_F(InspectorPreview, a_video_that_cannot_be_played_says_so_in_the_preview_an
     EXPECT_EQ(preview.player(), nullptr);
     EXPECT_TRUE(preview.playerError().isEmpty());
     EXPECT_FALSE(preview.playButton().isVisible());
+}
+
+TEST_F(InspectorPreview, a_video_played_to_its_end_waits_at_its_start_and_the_next_click_plays_it_with_the_same_player) {
+    if (ffmpegProgram().isEmpty())
+        GTEST_SKIP() << "the ffmpeg tool is needed to make a video";
+    const Asset video = addAsset(QStringLiteral("Clip"), QSize(320, 180), FileType::video);
+    ASSERT_TRUE(writeTestVideo(manager->assetFileURL(video)->toLocalFile(),
+                               QStringLiteral("testsrc=size=320x180:rate=25:duration=0.6")));
+    auto inspector = makeInspector();
+    inspector->updateSelection({video.id});
+    InspectorPreviewView &preview = inspector->previewView();
+
+    QTest::mouseClick(&preview.playButton(), Qt::LeftButton);
+    QMediaPlayer *player = preview.player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(preview.playButton().showsPause());
+    // At its end it goes back to the start and waits there, paused, with the play symbol: no loop.
+    ASSERT_TRUE(test::waitUntil([&preview] { return !preview.isPlaying(); }, 10s));
+    EXPECT_TRUE(preview.playerError().isEmpty()) << preview.playerError().toStdString();
+    EXPECT_FALSE(preview.playButton().showsPause());
+    EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
+    ASSERT_TRUE(test::waitUntil([player] { return player->position() == 0; }, 10s));
+
+    QTest::mouseClick(&preview.playButton(), Qt::LeftButton);
+    EXPECT_EQ(preview.player(), player);
+    EXPECT_TRUE(preview.isPlaying());
+    EXPECT_TRUE(preview.playButton().showsPause());
+    EXPECT_EQ(player->playbackState(), QMediaPlayer::PlayingState);
+    ASSERT_TRUE(test::waitUntil([player] { return player->position() > 0; }, 10s));
 }
 
 struct ModeCase {
