@@ -108,10 +108,13 @@ SettingsScreenRequest SettingsPanel::makeRequest(SettingsTab tab) {
         if (self && self->m_dependencies.createLibrary)
             self->m_dependencies.createLibrary();
     };
-    request.requestEditLibrary = [self](const Library &library) {
-        if (self && self->m_dependencies.editLibrary)
-            self->m_dependencies.editLibrary(library);
-    };
+    // Without an edit handler the request stays empty: the screen then edits a library on its own.
+    if (m_dependencies.editLibrary) {
+        request.requestEditLibrary = [self](const Library &library) {
+            if (self)
+                self->m_dependencies.editLibrary(library);
+        };
+    }
     request.requestDeleteLibrary = [self](const Library &library, int fileCount) {
         if (self && self->m_dependencies.deleteLibrary)
             self->m_dependencies.deleteLibrary(library, fileCount);

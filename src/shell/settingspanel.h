@@ -54,7 +54,8 @@ public:
 
     using ScreenFactory = std::function<QWidget *(const SettingsScreenRequest &)>;
 
-    // What the screen's library buttons ask of the window, and the open library's settings.
+    // What the screen's library buttons ask of the window, and the open library's settings. Without
+    // `editLibrary` the screen's request to edit a library is left empty, and the screen edits on its own.
     struct Dependencies {
         ModalStack &modals;
         NotificationCenter &notifications;

@@ -101,9 +101,13 @@ LibraryNameColorSection::LibraryNameColorSection(const QString &name, LibraryCol
     m_badge = new ColorBadge(m_field);
     m_badge->setColor(color);
 
+    // The gaps give way when the row is wider than the screen (the settings sheet's 400), so that every
+    // swatch stays whole.
     auto *row = new QHBoxLayout;
-    row->setSpacing(swatchSpacing);
+    row->setSpacing(0);
     for (const LibraryColor offered : offeredColors()) {
+        if (!m_swatches.isEmpty())
+            row->addSpacerItem(new QSpacerItem(swatchSpacing, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
         auto *swatch = new LibraryColorSwatch(offered, swatchDiameter, this);
         swatch->setChosen(offered == color);
         connect(swatch, &LibraryColorSwatch::clicked, this, &LibraryNameColorSection::selectColor);

@@ -14,6 +14,7 @@
 #include "screens/settings/settingsrule.h"
 #include "screens/settings/thumbnailqualitysettingsrow.h"
 #include "screens/settings/workinglibrarysettings.h"
+#include "shell/modalstack.h"
 #include "storage/librarystore.h"
 
 #include <QHBoxLayout>
@@ -46,6 +47,12 @@ LibrarySettingsTab::LibrarySettingsTab(Dependencies dependencies, SettingsPageCo
     connect(&context.librarySettings, &WorkingLibrarySettings::changed, this, &LibrarySettingsTab::renderThumbnails);
     refreshLibraryList();
     renderThumbnails();
+}
+
+LibrarySettingsTab::~LibrarySettingsTab() {
+    // The edit sheet belongs to the settings screen's tab: it does not stay behind when the tab goes.
+    if (m_libraryToEdit && m_sheetStack)
+        m_sheetStack->remove(editSheetIdentifier);
 }
 
 SettingsCard *LibrarySettingsTab::buildLibrariesCard() {

@@ -20,10 +20,12 @@ class QVBoxLayout;
 namespace tarvel {
 
 class ActivitySpinner;
+class EditLibrarySheet;
 class ImportSettingsCard;
 class LibraryManager;
 class LibraryRow;
 class LibraryStore;
+class ModalStack;
 class SettingsCard;
 class SoundPlayer;
 class TarvelButton;
@@ -38,6 +40,10 @@ class ThumbnailQualitySettingsRow;
 // the open library's in memory, the others' files on disk, counted in the background once per showing.
 // One switch and one regeneration run at a time; both go on when the tab is closed, but their end touches
 // only a tab that is still shown.
+//
+// A row's edit action asks the window for its edit modal when the settings screen was given that request;
+// without it the tab edits the library itself, in a sheet over the settings screen for as long as
+// libraryToEdit() holds the library. The sheet goes with the tab.
 class LibrarySettingsTab final : public QWidget {
     Q_OBJECT
 
@@ -54,7 +60,11 @@ public:
         std::function<std::optional<QUrl>()> chooseLibraryFolder;
     };
 
+    // The modal stack's name of the tab's own edit sheet.
+    static inline const QString editSheetIdentifier = QStringLiteral("TarvelEditLibrarySheet");
+
     LibrarySettingsTab(Dependencies dependencies, SettingsPageContext &context, QWidget *parent = nullptr);
+    ~LibrarySettingsTab() override;
 
     // The number of regular files under the library's "Library/Assets", hidden and nested ones included;
     // 0 when the folder is missing.
@@ -74,11 +84,15 @@ public:
     bool isSwitching() const { return m_switchingID.has_value(); }
     bool isRegenerating() const { return m_isRegenerating; }
     std::optional<qsizetype> knownAssetCount(const Uuid &libraryID) const;
+    // The library the tab's own edit sheet shows; none while no sheet is shown.
+    const std::optional<Library> &libraryToEdit() const { return m_libraryToEdit; }
+    EditLibrarySheet *editSheet() const;
 
     // The row actions and buttons, as the user reaches them. The libraries are taken by value: the row that
     // asks is rebuilt on the way.
     void switchToLibrary(Library library);
     void requestDeleteLibrary(Library library);
+    void editLibrary(Library library);
     void importExistingLibrary();
     void regenerateThumbnails();
 
@@ -93,6 +107,8 @@ private:
     void renderThumbnails();
     void finishSwitch(const Uuid &libraryID);
     qsizetype openAssetCount() const;
+    // Shows the edit sheet for `library`, or closes it with none.
+    void setLibraryToEdit(std::optional<Library> library);
 
     Dependencies m_dependencies;
     SettingsPageContext &m_context;
@@ -101,6 +117,8 @@ private:
     QHash<Uuid, qsizetype> m_libraryStats;
     QList<Uuid> m_pinnedOrder;
     std::optional<Uuid> m_switchingID;
+    std::optional<Library> m_libraryToEdit;
+    QPointer<ModalStack> m_sheetStack; // where the edit sheet is shown
 
     SettingsCard *m_librariesCard = nullptr;
     QPointer<QWidget> m_listBody;

@@ -1,4 +1,4 @@
-// The Library tab's list of libraries: its order, the asset counts, switching, adding and deleting.
+// The Library tab's list of libraries: its order, the asset counts, switching, editing, adding and deleting.
 
 #include "screens/settings/librarysettingstab.h"
 
@@ -7,9 +7,13 @@
 #include "library/librarymanager.h"
 #include "platform/console.h"
 #include "platform/taskhandle.h"
+#include "screens/modals/editlibrarysheet.h"
 #include "screens/settings/libraryrow.h"
 #include "screens/settings/settingscard.h"
 #include "screens/settings/settingsrule.h"
+#include "shell/mainwindow.h"
+#include "shell/modalcard.h"
+#include "shell/modalstack.h"
 #include "storage/librarystore.h"
 
 #include <QDirIterator>
@@ -140,10 +144,7 @@ void LibrarySettingsTab::renderLibraries() {
             layout->addWidget(new SettingsRule(m_listBody));
         LibraryRow::Actions actions;
         actions.switchTo = [this, library] { switchToLibrary(library); };
-        actions.edit = [this, library] {
-            if (m_context.request.requestEditLibrary)
-                m_context.request.requestEditLibrary(library);
-        };
+        actions.edit = [this, library] { editLibrary(library); };
         actions.remove = [this, library] { requestDeleteLibrary(library); };
         actions.showFolder = [this, library] {
             if (m_dependencies.showFolder)
@@ -187,6 +188,41 @@ void LibrarySettingsTab::requestDeleteLibrary(Library library) {
         open && open->id == library.id ? openAssetCount() : knownAssetCount(library.id).value_or(0);
     if (m_context.request.requestDeleteLibrary)
         m_context.request.requestDeleteLibrary(library, int(count));
+}
+
+void LibrarySettingsTab::editLibrary(Library library) {
+    if (m_context.request.requestEditLibrary)
+        m_context.request.requestEditLibrary(library);
+    else
+        setLibraryToEdit(std::move(library));
+}
+
+void LibrarySettingsTab::setLibraryToEdit(std::optional<Library> library) {
+    if (!library) {
+        m_libraryToEdit.reset();
+        if (m_sheetStack)
+            m_sheetStack->dismiss(editSheetIdentifier);
+        return;
+    }
+    MainWindow *window = MainWindow::containing(this);
+    if (m_libraryToEdit || !window)
+        return;
+    m_libraryToEdit = std::move(library);
+    m_sheetStack = &window->modalStack();
+    // The sheet may outlive a tab that is being deleted: its close then only goes through the stack.
+    const QPointer<LibrarySettingsTab> self(this);
+    auto *sheet = new EditLibrarySheet(m_dependencies.store, *m_libraryToEdit, [self] {
+        if (self)
+            self->setLibraryToEdit(std::nullopt);
+    });
+    m_sheetStack->present(editSheetIdentifier, sheet, ModalSize::fitted(EditLibrarySheet::fixedWidth), false);
+}
+
+EditLibrarySheet *LibrarySettingsTab::editSheet() const {
+    if (!m_libraryToEdit || !m_sheetStack)
+        return nullptr;
+    const ModalCard *card = m_sheetStack->card(editSheetIdentifier);
+    return card ? qobject_cast<EditLibrarySheet *>(card->content()) : nullptr;
 }
 
 void LibrarySettingsTab::importExistingLibrary() {

@@ -4,19 +4,28 @@
 #include "design/appiconbutton.h"
 #include "design/confirmationmodal.h"
 #include "design/tarvelbutton.h"
+#include "design/tarveliconbutton.h"
+#include "design/tarveltextfield.h"
 #include "platform/blockingwait.h"
+#include "screens/modals/editlibrarysheet.h"
+#include "screens/modals/librarycolorswatch.h"
+#include "screens/modals/librarynamecolorsection.h"
 #include "screens/settings/librarysettingstab.h"
 #include "screens/settings/libraryrow.h"
 #include "screens/settings/tarvelbadge.h"
 #include "screens/settings/thumbnailqualitysettingsrow.h"
 #include "shell/modalcard.h"
+#include "shell/modaloverlay.h"
 #include "shell/modalstack.h"
 #include "storage/folderurl.h"
+#include "storage/librarystore.h"
 #include "support/qtprinters.h"
 #include "support/sampleasset.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -294,4 +303,122 @@ TEST_F(LibrarySettingsTabTest, a_regeneration_that_ends_after_the_tab_closed_tou
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(waitUntil([&] { return !librarySounds.played.isEmpty(); }));
     EXPECT_FALSE(reopenTab().isRegenerating());
+}
+
+// ---- The tab's own edit sheet, when the settings screen cannot ask the window ----
+
+namespace {
+
+struct LibraryEditSheetTest : LibrarySettingsTabTest {
+    LibraryEditSheetTest() { makePanel(false); }
+
+    // Opens the settings on the Library tab and chooses "Edit Library" on `name`'s row.
+    EditLibrarySheet *openEditSheet(const QString &name) {
+        chooseInMenu(name, QStringLiteral("Edit Library"));
+        return page<LibrarySettingsTab>()->editSheet();
+    }
+    bool sheetGone() {
+        return waitUntil(
+            [&] { return !window->modalStack().contains(LibrarySettingsTab::editSheetIdentifier); });
+    }
+    // The library's entry as the next run of the program reads the registry from disk.
+    Library storedEntry(const Uuid &id) {
+        const LibraryStore reloaded(LibraryStore::Folders{root.filePath(QStringLiteral("support")),
+                                                          root.filePath(QStringLiteral("legacy"))},
+                                    clock);
+        for (const Library &entry : reloaded.recentLibraries())
+            if (entry.id == id)
+                return entry;
+        ADD_FAILURE() << "no entry for " << id.toString().toStdString();
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(LibraryEditSheetTest, return_saves_the_trimmed_name_and_colour_to_disk_and_to_the_open_library) {
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Studio"), LibraryColor::blue));
+    const QString folderBefore = folderPath(library.path);
+    tab();
+    EditLibrarySheet *sheet = openEditSheet(QStringLiteral("Studio"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(libraryRequests.isEmpty()) << "the window was not asked";
+    EXPECT_EQ(window->modalStack().topIdentifier(), LibrarySettingsTab::editSheetIdentifier);
+    EXPECT_EQ(sheet->width(), EditLibrarySheet::fixedWidth);
+    EXPECT_EQ(sheet->nameSection()->swatches().first()->width(), qRound(EditLibrarySheet::swatchDiameter));
+    const QWidget *lastSwatch = sheet->nameSection()->swatches().last();
+    EXPECT_LE(lastSwatch->geometry().right(), sheet->nameSection()->width() - 1)
+        << "the row of 15 fits the narrow sheet";
+    EXPECT_EQ(QApplication::focusWidget(), sheet->nameSection()->field()->lineEdit());
+    EXPECT_EQ(sheet->nameSection()->name(), QStringLiteral("Studio"));
+    EXPECT_EQ(sheet->nameSection()->selectedColor(), LibraryColor::blue);
+    // Drawn once the settings panel and the sheet have faded in (a card fades through an opacity effect).
+    ASSERT_TRUE(waitUntil([&] {
+        return !panel->overlay()->card()->graphicsEffect() &&
+               !window->modalStack().card(LibrarySettingsTab::editSheetIdentifier)->graphicsEffect();
+    }));
+    lookAt(QStringLiteral("settings-edit-library-sheet"), window.get());
+
+    sheet->nameSection()->field()->lineEdit()->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("  Campaigns "));
+    QTest::mouseClick(sheet->nameSection()->swatches()[7], Qt::LeftButton, {}, QPoint(8, 8)); // cyan
+    EXPECT_EQ(sheet->nameSection()->selectedColor(), LibraryColor::cyan);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    EXPECT_TRUE(sheetGone());
+    EXPECT_FALSE(page<LibrarySettingsTab>()->libraryToEdit());
+    EXPECT_EQ(storedEntry(library.id).name, QStringLiteral("Campaigns"));
+    EXPECT_EQ(storedEntry(library.id).color, LibraryColor::cyan);
+    EXPECT_TRUE(
+        waitUntil([&] { return manager->currentLibrary.get()->name == QStringLiteral("Campaigns"); }));
+    EXPECT_EQ(manager->currentLibrary.get()->color, LibraryColor::cyan);
+    EXPECT_EQ(folderPath(manager->currentLibrary.get()->path), folderBefore) << "the folder keeps its place";
+    EXPECT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("Campaigns")); }))
+        << "the list follows";
+    EXPECT_TRUE(screen()->isVisible()) << "the settings screen stays";
+}
+
+TEST_F(LibraryEditSheetTest, esc_cancel_and_the_close_button_change_nothing_and_leave_the_settings_open) {
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Studio"), LibraryColor::blue));
+    const struct {
+        const char *label;
+        std::function<void(EditLibrarySheet &)> close;
+    } closings[] = {
+        {"Esc",
+         [](EditLibrarySheet &) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+         }},
+        {"Cancel",
+         [](EditLibrarySheet &sheet) {
+             QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
+         }},
+        {"close button",
+         [](EditLibrarySheet &sheet) {
+             QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
+         }},
+    };
+    tab();
+    for (const auto &closing : closings) {
+        SCOPED_TRACE(closing.label);
+        EditLibrarySheet *sheet = openEditSheet(QStringLiteral("Studio"));
+        ASSERT_NE(sheet, nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" changed"));
+        QTest::mouseClick(sheet->nameSection()->swatches()[0], Qt::LeftButton, {}, QPoint(8, 8));
+        closing.close(*sheet);
+        EXPECT_TRUE(sheetGone());
+        EXPECT_FALSE(page<LibrarySettingsTab>()->libraryToEdit());
+        EXPECT_EQ(storedEntry(library.id).name, QStringLiteral("Studio"));
+        EXPECT_EQ(storedEntry(library.id).color, LibraryColor::blue);
+        EXPECT_TRUE(panel->isOpen());
+    }
+}
+
+TEST_F(LibraryEditSheetTest, the_sheet_goes_with_the_settings_screen) {
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Studio")));
+    tab();
+    ASSERT_NE(openEditSheet(QStringLiteral("Studio")), nullptr);
+    panel->tearDown();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window->modalStack().contains(LibrarySettingsTab::editSheetIdentifier));
+    EXPECT_EQ(storedEntry(library.id).name, QStringLiteral("Studio"));
 }

@@ -32,9 +32,18 @@ SettingsScreenTest::SettingsScreenTest() {
     };
     libraryActions = std::make_unique<LibraryActions>(std::move(actions));
 
+    makePanel(true);
+}
+
+void SettingsScreenTest::makePanel(bool editRequest) {
+    if (panel)
+        panel->tearDown();
+    std::function<void(const Library &)> editLibrary;
+    if (editRequest)
+        editLibrary = [this](const Library &library) { libraryRequests.append(QStringLiteral("edit ") + library.name); };
     panel = std::make_unique<SettingsPanel>(SettingsPanel::Dependencies{
         window->modalStack(), notifications, [this] { libraryRequests.append(QStringLiteral("create")); },
-        [this](const Library &library) { libraryRequests.append(QStringLiteral("edit ") + library.name); },
+        std::move(editLibrary),
         [this](const Library &library, int count) { libraryActions->confirmDeleteLibrary(library, count); },
         [this] { return manager->librarySettings.get(); }});
     panel->setScreen([this](const SettingsScreenRequest &request) {
@@ -90,14 +99,16 @@ LibrarySettings SettingsScreenTest::storedLibrarySettings() const {
     return LibraryStore::loadSettings(*manager->currentLibrary.get());
 }
 
-void SettingsScreenTest::lookAt(const QString &name) {
+void SettingsScreenTest::lookAt(const QString &name, QWidget *subject) {
+    if (!subject)
+        subject = screen();
     const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shots"));
     QDir().mkpath(folder);
     const AppearanceMode mode = Appearance::shared().mode();
     Appearance::shared().setStylesApplication(true);
     for (const bool dark : {false, true}) {
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        screen()->grab().save(QDir(folder).filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+        subject->grab().save(QDir(folder).filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
     }
     Appearance::shared().setMode(mode);
     Appearance::shared().setStylesApplication(false);

@@ -32,6 +32,9 @@ protected:
     // Creates the library `name` in the registry the screen uses and opens it with the screen's manager
     // (openNewLibrary() would replace both under the screen).
     void openLibrary(const QString &name, LibraryColor color = LibraryColor::blue);
+    // Replaces the panel with one built as the window builds it, or, without `editRequest`, with one that
+    // cannot ask the window to edit a library (the Library tab then edits libraries itself).
+    void makePanel(bool editRequest);
     // Opens the panel on `tab` and returns its screen (fatal when none opens).
     SettingsModal &openSettings(SettingsTab tab);
     SettingsModal *screen() const;
@@ -43,8 +46,9 @@ protected:
     // The open library's settings as its next opening reads them from its folder.
     LibrarySettings storedLibrarySettings() const;
 
-    // Grabs the open screen to shots/<name>-<light|dark>.png beside the test program, in both appearances.
-    void lookAt(const QString &name);
+    // Grabs the open screen (or `subject`) to shots/<name>-<light|dark>.png beside the test program, in both
+    // appearances.
+    void lookAt(const QString &name, QWidget *subject = nullptr);
 
     struct RecordingSounds final : SoundPlayer {
         void play(SoundEvent event) override { played.append(event); }
