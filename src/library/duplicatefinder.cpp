@@ -6,9 +6,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace tarvel {
 
@@ -16,6 +24,12 @@ namespace {
 
 // Compared this much at a time, so a large video needs little memory.
 constexpr qint64 comparisonChunkSize = 1024 * 1024;
+// Files are read for their digests this much at a time, into one buffer per hashing thread.
+constexpr qsizetype hashingBlockSize = 1024 * 1024;
+// More threads than this gain nothing once the reads wait on the disk, and leave cores to the window.
+constexpr int maximumHashingThreads = 4;
+// The longest a search goes without a progress report while it hashes.
+constexpr auto progressHeartbeat = std::chrono::milliseconds(150);
 
 void sortBySavings(QList<DuplicateGroup> &groups) {
     std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup &a, const DuplicateGroup &b) {
@@ -58,31 +72,92 @@ LibraryFileHashes hashDuplicateCandidates(const Uuid &libraryId, const QString &
                                           const QList<HashCandidate> &candidates,
                                           const DuplicateSearchProgress &progress,
                                           std::stop_token stopToken) {
-    LibraryFileHashes computed{libraryId, {}};
     const qsizetype count = candidates.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        if (stopToken.stop_requested())
-            break;
-        const HashCandidate &candidate = candidates[i];
-        if (const std::optional<QString> file = assetFileInFolder(assetsFolder, candidate.filePath)) {
-            if (std::optional<QString> digest = md5HexOfFile(*file))
-                computed.hashes.append(AssetFileHash{candidate.id, std::move(*digest)});
-        }
+    LibraryFileHashes computed{libraryId, {}};
+    if (count == 0)
+        return computed;
+
+    // Several files are hashed at once, each thread taking the next file not yet taken. Files are reported
+    // in candidate order (one that finishes early waits for those before it), so a stop keeps exactly the
+    // digests reported before it.
+    std::vector<std::optional<QString>> digests(static_cast<size_t>(count));
+    std::vector<char> hashed(size_t(count), 0);
+    std::atomic<qsizetype> nextToHash{0};
+    std::mutex mutex; // guards everything below and every call of `progress`
+    std::condition_variable changed;
+    qsizetype reported = 0;
+    auto lastReport = std::chrono::steady_clock::now();
+    const auto report = [&] {
         if (progress) {
-            progress(QStringLiteral("Computing hashes: %1/%2").arg(i + 1).arg(count),
-                     static_cast<double>(i + 1) / static_cast<double>(count));
+            progress(QStringLiteral("Computing hashes: %1/%2").arg(reported).arg(count),
+                     static_cast<double>(reported) / static_cast<double>(count));
         }
+        lastReport = std::chrono::steady_clock::now();
+    };
+
+    const int threadCount = int(std::min<qsizetype>(
+        std::max(1, std::min(QThread::idealThreadCount(), maximumHashingThreads)), count));
+    int runningThreads = threadCount;
+    const auto hashFiles = [&] {
+        QByteArray buffer(hashingBlockSize, Qt::Uninitialized);
+        for (qsizetype index = nextToHash++; index < count && !stopToken.stop_requested();
+             index = nextToHash++) {
+            std::optional<QString> digest;
+            if (const std::optional<QString> file =
+                    assetFileInFolder(assetsFolder, candidates[index].filePath))
+                digest = md5HexOfFile(*file, buffer);
+            const std::lock_guard lock(mutex);
+            digests[size_t(index)] = std::move(digest);
+            hashed[size_t(index)] = 1;
+            while (reported < count && hashed[size_t(reported)] && !stopToken.stop_requested()) {
+                ++reported;
+                report();
+            }
+        }
+        const std::lock_guard lock(mutex);
+        --runningThreads;
+        changed.notify_all();
+    };
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < threadCount; ++i)
+        threads.emplace_back(hashFiles);
+    {
+        // While one file takes long (a large video), the last report is repeated, so whoever shows the
+        // progress still hears from the search.
+        std::unique_lock lock(mutex);
+        while (runningThreads > 0) {
+            changed.wait_for(lock, progressHeartbeat);
+            if (runningThreads > 0 && !stopToken.stop_requested() &&
+                std::chrono::steady_clock::now() - lastReport >= progressHeartbeat)
+                report();
+        }
+    }
+    threads.clear();
+
+    for (qsizetype i = 0; i < reported; ++i) {
+        if (std::optional<QString> &digest = digests[size_t(i)])
+            computed.hashes.append(AssetFileHash{candidates[i].id, std::move(*digest)});
     }
     return computed;
 }
 
 QList<DuplicateGroup> groupAssetsByHash(const QList<Asset> &assets) {
+    const auto searched = [](const Asset &asset) {
+        return !asset.isInTrash && !asset.fileHash.isEmpty();
+    };
+    // Counted first, so that only the few assets that share a digest are copied into groups.
+    QHash<QString, qsizetype> assetsWithDigest;
+    assetsWithDigest.reserve(assets.size());
+    for (const Asset &asset : assets) {
+        if (searched(asset))
+            ++assetsWithDigest[asset.fileHash];
+    }
     // Groups in the order their digest first appears, so that the result does not depend on
     // hash-table order.
     QList<DuplicateGroup> groups;
     QHash<QString, qsizetype> groupOfDigest;
     for (const Asset &asset : assets) {
-        if (asset.isInTrash || asset.fileHash.isEmpty())
+        if (!searched(asset) || assetsWithDigest.value(asset.fileHash) < 2)
             continue;
         auto found = groupOfDigest.constFind(asset.fileHash);
         if (found == groupOfDigest.constEnd()) {
@@ -92,7 +167,6 @@ QList<DuplicateGroup> groupAssetsByHash(const QList<Asset> &assets) {
         groups[*found].assets.append(asset);
     }
 
-    groups.removeIf([](const DuplicateGroup &group) { return group.assets.size() < 2; });
     for (DuplicateGroup &group : groups) {
         std::stable_sort(group.assets.begin(), group.assets.end(),
                          [](const Asset &a, const Asset &b) { return a.dateAdded < b.dateAdded; });
@@ -102,11 +176,12 @@ QList<DuplicateGroup> groupAssetsByHash(const QList<Asset> &assets) {
 }
 
 QList<DuplicateGroup> keepByteIdenticalFiles(const QString &assetsFolder, QList<DuplicateGroup> groups) {
-    for (DuplicateGroup &group : groups) {
+    // Groups share no file, so they are checked several at once.
+    QtConcurrent::blockingMap(groups, [&assetsFolder](DuplicateGroup &group) {
         const std::optional<QString> kept = assetFileInFolder(assetsFolder, group.assets.first().filePath);
         if (!kept) {
             group.assets.clear();
-            continue;
+            return;
         }
         QList<Asset> identical{group.assets.first()};
         for (qsizetype i = 1; i < group.assets.size(); ++i) {
@@ -115,7 +190,7 @@ QList<DuplicateGroup> keepByteIdenticalFiles(const QString &assetsFolder, QList<
                 identical.append(group.assets[i]);
         }
         group.assets = identical;
-    }
+    });
     groups.removeIf([](const DuplicateGroup &group) { return group.assets.size() < 2; });
     sortBySavings(groups);
     return groups;

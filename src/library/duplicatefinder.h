@@ -52,10 +52,10 @@ struct LibraryFileHashes {
 // The live assets (not in the trash) that have no digest yet, in list order.
 QList<HashCandidate> duplicateHashCandidates(const QList<Asset> &assets);
 
-// Computes the digest of each candidate's file under `assetsFolder`, one file after another.
-// A file that is missing, unreadable, not a regular file or outside the assets folder gets no
-// digest and is tried again by the next search. After each candidate, hashed or not, reports
-// "Computing hashes: i/n" with i/n. A stop request ends the run with the digests so far.
+// Computes the digest of each candidate's file under `assetsFolder`, several files at once on threads of
+// its own. A file that is missing, unreadable, not a regular file or outside the assets folder gets no
+// digest and is tried again by the next search. Reports "Computing hashes: i/n" with i/n after each one,
+// in their order, never two at once; repeats the last every 150 ms until one finishes. A stop keeps those.
 LibraryFileHashes hashDuplicateCandidates(const Uuid &libraryId, const QString &assetsFolder,
                                           const QList<HashCandidate> &candidates,
                                           const DuplicateSearchProgress &progress = {},

@@ -46,8 +46,8 @@ QCoro::Task<QList<DuplicateGroup>> LibraryManager::findDuplicates(DuplicateSearc
             };
         }
         const QString assetFiles = folderPath(*assetsFolder);
-        QFuture<LibraryFileHashes> hashing = QtConcurrent::run(hashDuplicateCandidates, library->id, assetFiles,
-                                                               candidates, forward, std::stop_token());
+        QFuture<LibraryFileHashes> hashing = QtConcurrent::run(
+            hashDuplicateCandidates, library->id, assetFiles, candidates, forward, std::stop_token());
         const LibraryFileHashes computed = co_await hashing;
         // A turn of the main thread's queue behind the reports, so that they all arrive before the next one.
         const TaskHandle<void> queueTurn = startTask(QCoreApplication::instance(), [] {});
@@ -55,31 +55,33 @@ QCoro::Task<QList<DuplicateGroup>> LibraryManager::findDuplicates(DuplicateSearc
         if (!self)
             co_return {};
 
-        // A digest belongs to the library it was computed for: stored only while that library is open.
-        QList<AssetFileHash> stored;
-        for (const AssetFileHash &hash : computed.hashes) {
-            if (!sameLibraryOpen())
-                break;
-            const VoidResult written = co_await m_database.updateFileHash(hash.assetId, hash.digest);
+        // A digest belongs to the library it was computed for: stored only while that library is open,
+        // all in one write.
+        if (!computed.hashes.isEmpty() && sameLibraryOpen()) {
+            QList<std::pair<Uuid, QString>> rows;
+            rows.reserve(computed.hashes.size());
+            QHash<Uuid, QString> digestOf;
+            digestOf.reserve(computed.hashes.size());
+            for (const AssetFileHash &hash : computed.hashes) {
+                rows.append({hash.assetId, hash.digest});
+                digestOf.insert(hash.assetId, hash.digest);
+            }
+            const VoidResult written = co_await m_database.updateFileHashes(std::move(rows));
             if (!self)
                 co_return {};
-            if (written)
-                stored.append(hash);
-            else
-                Console::print(QStringLiteral("⚠️ Failed to update hash for asset ") +
-                               hash.assetId.toString() + QStringLiteral(": ") + written.error());
-        }
-        if (!stored.isEmpty() && sameLibraryOpen()) {
-            assets.mutate([&stored](QList<Asset> &list) {
-                for (const AssetFileHash &hash : stored) {
-                    const auto found = std::find_if(list.begin(), list.end(), [&hash](const Asset &asset) {
-                        return asset.id == hash.assetId;
-                    });
-                    if (found != list.end())
-                        found->fileHash = hash.digest;
-                }
-            });
-            notifyAssetsDidChange(false);
+            if (!written) {
+                Console::print(
+                    QStringLiteral("⚠️ Failed to store %1 file hashes: ").arg(digestOf.size()) +
+                    written.error());
+            } else if (sameLibraryOpen()) {
+                assets.mutate([&digestOf](QList<Asset> &list) {
+                    for (Asset &asset : list) {
+                        if (const auto found = digestOf.constFind(asset.id); found != digestOf.constEnd())
+                            asset.fileHash = *found;
+                    }
+                });
+                notifyAssetsDidChange(false);
+            }
         }
     }
     report(QString::fromUtf8(findingDuplicatesStatus), 1.0);

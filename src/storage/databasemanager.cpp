@@ -35,8 +35,8 @@ QCoro::Task<VoidResult> DatabaseManager::deleteAsset(Uuid id) {
     return run(&LibraryDatabase::deleteAsset, id);
 }
 
-QCoro::Task<VoidResult> DatabaseManager::updateFileHash(Uuid id, QString hash) {
-    return run(&LibraryDatabase::updateFileHash, id, std::move(hash));
+QCoro::Task<VoidResult> DatabaseManager::updateFileHashes(QList<std::pair<Uuid, QString>> hashes) {
+    return run(&LibraryDatabase::updateFileHashes, std::move(hashes));
 }
 
 QCoro::Task<VoidResult> DatabaseManager::updateEmbedding(Uuid id, QByteArray embedding) {

@@ -39,7 +39,8 @@ public:
     QCoro::Task<VoidResult> insertAssetInto(QUrl databaseURL, Asset asset);
     QCoro::Task<VoidResult> updateAsset(Asset asset);
     QCoro::Task<VoidResult> deleteAsset(Uuid id);
-    QCoro::Task<VoidResult> updateFileHash(Uuid id, QString hash);
+    // In one transaction: either every digest is stored or none is.
+    QCoro::Task<VoidResult> updateFileHashes(QList<std::pair<Uuid, QString>> hashes);
     QCoro::Task<VoidResult> updateEmbedding(Uuid id, QByteArray embedding);
     QCoro::Task<VoidResult> insertFolder(Folder folder);
     QCoro::Task<VoidResult> updateFolder(Folder folder);

@@ -59,6 +59,9 @@ public:
     VoidResult updateAsset(const Asset &asset);
     VoidResult deleteAsset(const Uuid &id);
     VoidResult updateFileHash(const Uuid &id, const QString &hash);
+    // Stores several assets' digests in one transaction: all of them, or none when one fails. An asset
+    // that is not stored is passed over.
+    VoidResult updateFileHashes(const QList<std::pair<Uuid, QString>> &hashes);
     VoidResult updateEmbedding(const Uuid &id, const QByteArray &embedding);
 
     VoidResult insertFolder(const Folder &folder);

@@ -103,9 +103,23 @@ VoidResult LibraryDatabase::deleteAsset(const Uuid &id) {
 }
 
 VoidResult LibraryDatabase::updateFileHash(const Uuid &id, const QString &hash) {
-    return writeIfOpen([&](SqliteConnection &db) {
-        return db.execute(QStringLiteral("UPDATE assets SET fileHash = ? WHERE id = ?"),
-                          {hash, id.toString()});
+    return updateFileHashes({{id, hash}});
+}
+
+VoidResult LibraryDatabase::updateFileHashes(const QList<std::pair<Uuid, QString>> &hashes) {
+    return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
+        // Prepared once: a first search of a large library stores a digest for every asset.
+        Result<SqliteStatement> update =
+            db.prepare(QStringLiteral("UPDATE assets SET fileHash = ? WHERE id = ?"));
+        if (!update)
+            return VoidResult::failure(update.error());
+        for (const auto &[id, hash] : hashes) {
+            if (const VoidResult bound = update->bind({hash, id.toString()}); !bound)
+                return bound;
+            if (const VoidResult updated = update->run(); !updated)
+                return updated;
+        }
+        return success();
     });
 }
 

@@ -139,6 +139,38 @@ TEST_F(HashDuplicateCandidatesTest, returns_digests_for_the_library_and_reports_
     EXPECT_DOUBLE_EQ(reports[2].second, 1.0);
 }
 
+// Files are hashed several at once; digests and reports still follow the candidates' order, whatever
+// order the files finish in (large and small ones mixed, some missing).
+TEST_F(HashDuplicateCandidatesTest, many_files_keep_candidate_order_in_digests_and_reports) {
+    QList<HashCandidate> candidates;
+    QList<AssetFileHash> expected;
+    for (int i = 0; i < 60; ++i) {
+        const QString path = QStringLiteral("2025/03/file%1.bin").arg(i);
+        if (i % 7 == 3) {
+            candidates.append(HashCandidate{Uuid::create(), path}); // never written
+            continue;
+        }
+        const qsizetype size = i % 5 == 0 ? 3'000'000 : 10 + i;
+        const QByteArray content = QByteArray(size, char('a' + i % 26)) + QByteArray::number(i);
+        candidates.append(candidateFor(path, content));
+        expected.append(
+            {candidates.last().id,
+             QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex())});
+    }
+    QStringList reports;
+    const LibraryFileHashes computed =
+        hashDuplicateCandidates(m_libraryId, assetsFolder(), candidates,
+                                [&reports](const QString &status, double) { reports.append(status); });
+
+    EXPECT_EQ(computed.hashes, expected);
+    // A slow file may have the report before it repeated (or "0/60" when it is the first).
+    reports.removeDuplicates();
+    reports.removeAll(QStringLiteral("Computing hashes: 0/60"));
+    ASSERT_EQ(reports.size(), candidates.size());
+    for (qsizetype i = 0; i < reports.size(); ++i)
+        EXPECT_EQ(reports[i], QStringLiteral("Computing hashes: %1/60").arg(i + 1));
+}
+
 TEST_F(HashDuplicateCandidatesTest, never_reads_outside_the_assets_folder) {
     QFile outside(m_library.filePath(QStringLiteral("outside.txt")));
     ASSERT_TRUE(outside.open(QIODevice::WriteOnly));

@@ -278,6 +278,24 @@ TEST_F(AssetStorage, hash_embedding_and_delete_change_only_what_they_name) {
     EXPECT_EQ(queryRows(QStringLiteral("SELECT count(*) FROM assetTags")), QStringList{"0"});
 }
 
+TEST_F(AssetStorage, digests_of_several_assets_are_stored_in_one_write) {
+    Asset first = sparseAsset(QStringLiteral("First"));
+    Asset second = sparseAsset(QStringLiteral("Second"));
+    Asset untouched = sparseAsset(QStringLiteral("Untouched"));
+    for (const Asset &asset : {first, second, untouched})
+        insert(asset);
+
+    ASSERT_TRUE(database.updateFileHashes({{first.id, QStringLiteral("11111111111111111111111111111111")},
+                                           {Uuid::create(), QStringLiteral("unknown ids are passed over")},
+                                           {second.id, QStringLiteral("22222222222222222222222222222222")}}));
+
+    first.fileHash = QStringLiteral("11111111111111111111111111111111");
+    second.fileHash = QStringLiteral("22222222222222222222222222222222");
+    QList<Asset> stored = fetchAll();
+    std::sort(stored.begin(), stored.end(), [](const Asset &a, const Asset &b) { return a.name < b.name; });
+    EXPECT_EQ(stored, (QList<Asset>{first, second, untouched}));
+}
+
 TEST_F(AssetStorage, embeddings_come_only_from_assets_outside_the_trash_that_have_one) {
     Asset withVector = sparseAsset(QStringLiteral("A"));
     withVector.embedding = QByteArray(12, '\x02');
