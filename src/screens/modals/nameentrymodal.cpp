@@ -2,6 +2,8 @@
 
 #include "screens/modals/nameentrymodal.h"
 
+#include "screens/modals/sheetparts.h"
+#include "screens/modals/tokenfill.h"
 #include "shell/modalsurface.h"
 #include "design/design.h"
 #include "design/tarvelbutton.h"
@@ -10,7 +12,6 @@
 #include "design/tokenlabel.h"
 
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -22,8 +23,7 @@ namespace {
 
 constexpr int sectionPadding = 24;
 constexpr int topSectionSpacing = 20;
-constexpr int buttonRowVerticalPadding = 20;
-constexpr int rowSpacing = 8;
+constexpr int titleSize = 16;
 
 struct NameEntryTexts {
     QString title;
@@ -56,10 +56,11 @@ NameEntryModal::NameEntryModal(NameEntryRequest request, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildTopSection(), 1);
-    m_divider = new QWidget(this);
-    m_divider->setFixedHeight(1);
-    layout->addWidget(m_divider);
-    layout->addWidget(buildButtonRow());
+    layout->addWidget(TokenFill::divider(this));
+    const SheetButtonRow buttons = makeSheetButtonRow(this, textsFor(m_request.kind).primaryTitle);
+    m_cancelButton = buttons.cancelButton;
+    m_primaryButton = buttons.primaryButton;
+    layout->addWidget(buttons.row);
 
     m_field->setText(m_request.initialName);
     m_field->lineEdit()->selectAll();
@@ -83,15 +84,10 @@ QWidget *NameEntryModal::buildTopSection() {
     layout->setContentsMargins(sectionPadding, sectionPadding, sectionPadding, sectionPadding);
     layout->setSpacing(topSectionSpacing);
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(rowSpacing);
-    m_titleLabel = new TokenLabel(texts.title, fonts::system(16, QFont::Medium), colors::contentStrong(), section);
-    m_closeButton = new TarvelIconButton(QString(), QStringLiteral("close"), TarvelIconButtonVariant::filled,
-                                         TarvelIconButtonSize::small, section);
-    header->addWidget(m_titleLabel, 0, Qt::AlignVCenter);
-    header->addStretch();
-    header->addWidget(m_closeButton, 0, Qt::AlignVCenter);
-    layout->addLayout(header);
+    const SheetHeader header = makeSheetHeader(section, texts.title, titleSize);
+    m_titleLabel = header.title;
+    m_closeButton = header.closeButton;
+    layout->addLayout(header.layout);
 
     TarvelTextFieldOptions options;
     options.placeholder = texts.placeholder;
@@ -106,21 +102,6 @@ QWidget *NameEntryModal::buildTopSection() {
     // the bottom edge.
     layout->addStretch();
     return section;
-}
-
-QWidget *NameEntryModal::buildButtonRow() {
-    auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(sectionPadding, buttonRowVerticalPadding, sectionPadding, buttonRowVerticalPadding);
-    layout->setSpacing(rowSpacing);
-    layout->addStretch();
-    m_cancelButton = new TarvelButton(QCoreApplication::translate("NameEntryModal", "Cancel"), QString(), QString(),
-                                      TarvelButtonVariant::ghost, TarvelButtonSize::large, false, row);
-    m_primaryButton = new TarvelButton(textsFor(m_request.kind).primaryTitle, QString(), QString(),
-                                       TarvelButtonVariant::primary, TarvelButtonSize::large, false, row);
-    layout->addWidget(m_cancelButton, 0, Qt::AlignVCenter);
-    layout->addWidget(m_primaryButton, 0, Qt::AlignVCenter);
-    return row;
 }
 
 void NameEntryModal::updatePrimaryButton() { m_primaryButton->setEnabled(!name().trimmed().isEmpty()); }
@@ -143,7 +124,6 @@ void NameEntryModal::dismiss() {
 void NameEntryModal::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     paintModalSurface(painter, rect());
-    painter.fillRect(m_divider->geometry(), colors::borderSubtle().resolve());
 }
 
 void NameEntryModal::keyPressEvent(QKeyEvent *event) {

@@ -48,14 +48,12 @@ protected:
 
 private:
     QWidget *buildTopSection();
-    QWidget *buildButtonRow();
     void updatePrimaryButton();
 
     NameEntryRequest m_request;
     TokenLabel *m_titleLabel = nullptr;
     TarvelIconButton *m_closeButton = nullptr;
     TarvelTextFieldWithFocus *m_field = nullptr;
-    QWidget *m_divider = nullptr;
     TarvelButton *m_cancelButton = nullptr;
     TarvelButton *m_primaryButton = nullptr;
 };
