@@ -118,7 +118,8 @@ void BM_QueueOverheadPerAsset(benchmark::State &state) {
         const QList<Uuid> ids = fixture->addAssets();
         state.ResumeTiming();
         fixture->manager->enqueueVisionProcessing(ids);
-        while (fixture->manager->queueTotalAtStart.get() > 0 || fixture->manager->isLoopRunning.get())
+        const VisionQueue &queue = fixture->manager->visionQueue();
+        while (queue.queueTotalAtStart().get() > 0 || queue.isLoopRunning().get())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     state.SetItemsProcessed(state.iterations() * assetsPerRun);

@@ -19,7 +19,6 @@ namespace tarvel {
 
 LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
     : QObject(parent)
-    , lastQueueProgressAt(dependencies.clock.now())
     , m_clock(dependencies.clock)
     , m_notifications(dependencies.notifications)
     , m_database(dependencies.database)
@@ -27,7 +26,14 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
     , m_services(dependencies.services.withStandIns())
     , m_assetsDidChangeWorkItem(dependencies.clock, this,
                                 [this] { post(LibraryNotification::libraryAssetsDidChange); })
-    , m_heldFilePaths(std::make_shared<HeldFilePaths>()) {
+    , m_heldFilePaths(std::make_shared<HeldFilePaths>())
+    , m_visionQueue({dependencies.clock, dependencies.notifications, m_services,
+                     [this] { return currentLibrary.get().has_value(); },
+                     [this] { return librarySettings.get().enableAITagging; },
+                     [this](const Uuid &assetID) { return assetWithID(assetID); },
+                     [this](Asset asset, CancellationToken loopToken) {
+                         return processVisionAsset(std::move(asset), std::move(loopToken));
+                     }}) {
     // The registry announces a renamed or recoloured current library after its own change has finished.
     connect(&m_libraryStore, &LibraryStore::currentLibraryInfoChanged, this,
             &LibraryManager::refreshCurrentLibraryInfo);
@@ -47,10 +53,6 @@ LibraryManager &LibraryManager::shared() {
 
 void LibraryManager::setServices(const LibraryServices &services) {
     m_services = services.withStandIns();
-}
-
-QDateTime LibraryManager::distantPast() {
-    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
 std::optional<QUrl> LibraryManager::libraryDirectory(const QString &relativePath) const {

@@ -11,6 +11,7 @@
 #include "library/trackedtask.h"
 #include "library/visionerror.h"
 #include "library/visioninferencecontrol.h"
+#include "library/visionqueue.h"
 #include "media/duplicategroup.h"
 #include "model/asset.h"
 #include "model/folder.h"
@@ -51,10 +52,11 @@ class LibraryStore;
 class NotificationCenter;
 
 // The one owner of the open library in memory: its assets, folders, tags and smart collections, its record
-// and settings, and the working state of the import, the vision-analysis queue and the embedding work that
-// run against it. It opens and closes libraries, applies every edit (memory first, so the views see it at
-// once; the database write follows in a task of its own and only reports its outcome on the console) and
-// posts the library notifications (LibraryNotification).
+// and settings, and the working state of the import and the embedding work that run against it; it owns
+// the vision-analysis queue (VisionQueue) and does the analysis of each asset the queue hands it. It opens
+// and closes libraries, applies every edit (memory first, so the views see it at once; the database write
+// follows in a task of its own and only reports its outcome on the console) and posts the library
+// notifications (LibraryNotification).
 //
 // A main-thread object: every field is read and written on the main thread, and the operations that wait
 // for other services resume there. Each field is an Observable: set() publishes only a value that differs
@@ -114,34 +116,9 @@ public:
     Observable<qint64> importTotal{0};   // files in the current run
 
     // ---- The vision-analysis queue ----
-    Observable<QHash<Uuid, AssetProcessingState>> processingStates;
-    Observable<QList<Uuid>> processingQueue; // first in, first out
-    Observable<bool> isLoopRunning{false};
-    Observable<std::optional<TrackedTask>> processingLoopTask;
-    Observable<bool> isProcessingPaused{false};
-    Observable<std::optional<Uuid>> currentlyProcessingAssetID;
-    // Assets whose running analysis result is to be discarded.
-    Observable<QSet<Uuid>> cancelledAssetIDs;
-    Observable<QHash<Uuid, qint64>> visionRetryAttempts;
-    static constexpr qint64 maxVisionRetryAttempts = 4;
-    // One watchdog per captured asset awaiting analysis.
-    Observable<QHash<Uuid, TrackedTask>> captureProcessingWatchdogs;
-    Observable<std::optional<TrackedTask>> captureWarmupTask;
-    Observable<QDateTime> lastCaptureWarmupAttemptAt{distantPast()};
-    static constexpr std::chrono::seconds captureWarmupMinInterval{15};
-    // The size of the current run (the total the queue indicator shows) and how many of it are done.
-    Observable<qint64> queueTotalAtStart{0};
-    Observable<qint64> queueProcessedCount{0};
-    Observable<std::optional<TrackedTask>> queueHealthWatchdogTask;
-    Observable<QDateTime> lastQueueProgressAt; // the moment the manager was created, at first
-    Observable<qint64> lastQueueProcessedSnapshot{0};
-    Observable<std::optional<Uuid>> lastQueueActiveAssetSnapshot;
-    Observable<QDateTime> lastQueueRecoveryAttemptAt{distantPast()};
-    static constexpr std::chrono::seconds queueWatchdogTick{10};
-    static constexpr std::chrono::seconds queueStallWarning{30};
-    static constexpr std::chrono::seconds queueStallRecovery{45};
-    static constexpr std::chrono::seconds queueRecoveryMinInterval{20};
-    static constexpr std::chrono::seconds perAssetVisionTimeout{60};
+    // Its state, read-only; its operations that views call directly (setProcessingPaused).
+    VisionQueue &visionQueue() { return m_visionQueue; }
+    const VisionQueue &visionQueue() const { return m_visionQueue; }
 
     // ---- The embedding work ----
     // Embeddings are being generated for assets that lack them.
@@ -154,9 +131,6 @@ public:
 
     // The delay that coalesces a burst of asset changes into one "libraryAssetsDidChange".
     static constexpr std::chrono::milliseconds assetsDidChangeDebounceInterval{200};
-
-    // The time of the "distant past": a warm-up or recovery attempted then never holds a later one back.
-    static QDateTime distantPast();
 
     // The open library's "Library/Assets" and "Library/Thumbnails" folders as directory URLs; none while no
     // library is open. They follow currentLibrary, so observe that to follow them.
@@ -209,52 +183,14 @@ public:
     // Empties the vision queue and resets its run; with `disableAutoQueue` also turns the library's
     // auto-queue setting off. Posts "assetProcessingStateChanged" without userInfo.
     void stopVisionQueue(bool disableAutoQueue);
+    // Clears the vision queue's pause and restarts its loop when assets wait.
+    void resumeVisionQueue();
     // Withdraws the asset from the vision queue: a queued asset leaves it, a running analysis of it is
     // discarded when it ends, and its processing state goes.
     void cancelVisionProcessing(const Uuid &assetID);
-    // Removes the asset's processing state, posting "assetProcessingStateChanged" for it when it had one.
-    void removeProcessingState(const Uuid &assetID);
-    // Ends the current vision-queue run: both counters 0, no cancelled ids, no asset under analysis, the
-    // health watchdog cancelled.
-    void resetQueueRun();
-
-    // ---- The vision-analysis queue (librarymanager_queue.cpp and its neighbours) ----
-    // Stores the asset's state, posting "assetProcessingStateChanged" when it changed; a completed state is
-    // cleared again 2 s later unless it changed meanwhile.
-    void setProcessingState(const AssetProcessingState &state, const Uuid &assetID);
-    // Empties the states, posting once for each asset that had one.
-    void clearAllProcessingStates();
-    void postAssetProcessingStateChanged(const Uuid &assetID);
-    // Clears the pause and restarts the loop when assets wait.
-    void resumeVisionQueue();
-    // Notes the run's progress now, for the health watchdog.
-    void recordQueueProgress();
-    // Starts the loop unless it runs, the queue is empty or paused, or no library is open.
-    void startProcessingLoopIfNeeded();
-    // Starts the run's health watchdog unless one runs.
-    void startQueueHealthWatchdog();
-    // Repairs a stalled queue (at most once every 20 s): checks the vision server, then restarts the loop
-    // or puts the stalled asset back at the front.
-    QCoro::Task<void> recoverVisionQueue(double stallSeconds);
-    // Prints the vision server's state and its last output lines, headed by `context`.
-    QCoro::Task<void> logVisionDiagnostics(QString context);
-    // Analyses one asset with the vision model and applies the result; the outcome shows in its state.
-    // `loopToken` is the token of the loop that runs it: an analysis its cancellation interrupts ends
-    // quietly.
-    QCoro::Task<void> processVisionAsset(Asset asset, CancellationToken loopToken);
-    // The analysis of the image file, bounded by perAssetVisionTimeout.
+    // The analysis of the image file, bounded by VisionQueue::perAssetVisionTimeout.
     QCoro::Task<VisionInferenceControl::Analysis> analyzeWithTimeout(QUrl imageFile,
                                                                      CancellationToken loopToken);
-    // Schedules a retry of a failed analysis when the error is passing and attempts remain (the asset is
-    // then queued again and true comes back); false when the failure is final.
-    bool handleVisionFailure(const Uuid &assetID, const VisionError &error);
-    // Puts the asset back into the queue after its retry delay, unless a newer failure, a completion, a
-    // stop or the asset's removal made the retry pointless.
-    void retryVisionAsset(const Uuid &assetID, qint64 attempt);
-    // Re-queues a captured asset a few times over the next 77 s while it still lacks a caption.
-    void startCaptureProcessingWatchdog(const Uuid &assetID);
-    // Starts the vision server in the background, at most once every 15 s.
-    void startCaptureWarmupIfNeeded();
 
     // ---- Label pass and embeddings ----
     // Stores the label pass's labels and recognised text with the asset.
@@ -421,14 +357,13 @@ private:
     // Posts `name` with this manager as the object.
     void post(const QString &name);
 
-    // ---- The vision-analysis queue ----
-    QCoro::Task<void> runVisionProcessingLoop(CancellationToken token);
-    QCoro::Task<void> runQueueHealthWatchdog(CancellationToken token);
-    QCoro::Task<void> runCaptureProcessingWatchdog(Uuid assetID, CancellationToken token);
+    // ---- What the vision queue asks of the manager ----
+    // Analyses one asset with the vision model and applies the result; the outcome shows in its state.
+    // `loopToken` is the token of the loop that runs it: an analysis its cancellation interrupts ends
+    // quietly.
+    QCoro::Task<void> processVisionAsset(Asset asset, CancellationToken loopToken);
     // The asset with this id as the list holds it now.
     std::optional<Asset> assetWithID(const Uuid &assetID) const;
-    void cancelCaptureProcessingWatchdog(const Uuid &assetID);
-    void forgetRetry(const Uuid &assetID);
 
     // The body of regenerateAllThumbnails, for the library with this id and thumbnails folder.
     QCoro::Task<void> runThumbnailRegeneration(RegenerationProgress progress, Uuid libraryID,
@@ -468,6 +403,8 @@ private:
     // one from it for the assets that changed.
     std::shared_ptr<const SearchRankingIndex> m_rankingIndex;
     quint64 m_rankingIndexRevision = 0;
+    // Reads m_services, so it is declared after it, and is destroyed (its tasks stopped) before it.
+    VisionQueue m_visionQueue;
 };
 
 } // namespace tarvel

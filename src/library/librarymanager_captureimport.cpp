@@ -85,7 +85,7 @@ QCoro::Task<CaptureImportResult> LibraryManager::importCapturePayload(WebCapture
 
     if (librarySettings.get().enableAITagging) {
         enqueueVisionProcessing({imported->id});
-        startCaptureProcessingWatchdog(imported->id);
+        m_visionQueue.startCaptureProcessingWatchdog(imported->id);
     }
     m_importServices.sounds().play(SoundEvent::importComplete);
     Console::print(QStringLiteral("✅ Imported capture payload ") + payload.captureID);

@@ -74,15 +74,9 @@ QCoro::Task<void> LibraryManager::closeOpenLibrary() {
     captureImportsReady.set(false);
     Console::print(QStringLiteral("📁 Closing library: ") + library->name);
 
+    // The stop also drops the pending retries and the capture watchdogs.
     stopVisionQueue(false);
-    visionRetryAttempts.set({});
-    for (const TrackedTask &watchdog : captureProcessingWatchdogs.get())
-        watchdog.cancel();
-    captureProcessingWatchdogs.set({});
-    if (const std::optional<TrackedTask> warmup = captureWarmupTask.get())
-        warmup->cancel();
-    captureWarmupTask.set(std::nullopt);
-    lastCaptureWarmupAttemptAt.set(distantPast());
+    m_visionQueue.endCaptureWarmup();
 
     co_await m_services.visionServer->stopServer();
     co_await m_services.labelAnalysis->stopProcessing();

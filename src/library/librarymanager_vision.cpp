@@ -1,13 +1,14 @@
-// One asset's vision analysis: choosing the image, the analysis under its time-out, applying the result, and
-// the retry policy for failures.
+// One asset's vision analysis, which the vision queue asks for: choosing the image, the analysis under its
+// time-out, applying the result; a failure goes back to the queue, which decides on a retry.
 #include "library/librarymanager.h"
 
+#include "library/assetlookup.h"
+#include "library/librarynotification.h"
 #include "library/visionimages.h"
 #include "library/visionresultfields.h"
-#include "library/visionretrypolicy.h"
-#include "library/visionservercontrol.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/notificationcenter.h"
 #include "platform/taskhandle.h"
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
@@ -21,11 +22,6 @@
 namespace tarvel {
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// The vision server check after a time-out: how long a healthy server may take to answer.
-constexpr std::chrono::milliseconds serverCheckTimeout = 2500ms;
 
 // A temporary video frame written for one analysis, removed whatever way the analysis ends.
 class TemporaryFrame final {
@@ -55,43 +51,59 @@ QCoro::Task<void> sleepTask(Clock *clock, std::chrono::milliseconds delay, Cance
     co_await clock->sleep(delay, token);
 }
 
-QCoro::Task<void> checkServerAfterTimeout(VisionInferenceControl *inference, VisionServerControl *server,
-                                          QString reason) {
-    const std::optional<VisionError> unhealthy = co_await inference->ensureServerHealthy(reason, serverCheckTimeout);
-    if (unhealthy)
-        co_await server->stopServer();
+} // namespace
+
+void LibraryManager::enqueueVisionProcessing(const QList<Uuid> &assetIDs) {
+    m_visionQueue.enqueueVisionProcessing(assetIDs);
 }
 
-} // namespace
+void LibraryManager::stopVisionQueue(bool disableAutoQueue) {
+    m_visionQueue.stopVisionQueue();
+    if (disableAutoQueue)
+        setAutoProcessUntaggedOnLibraryOpen(false);
+    m_notifications.post(LibraryNotification::assetProcessingStateChanged);
+}
+
+void LibraryManager::resumeVisionQueue() {
+    m_visionQueue.resumeVisionQueue();
+}
+
+void LibraryManager::cancelVisionProcessing(const Uuid &assetID) {
+    m_visionQueue.cancelVisionProcessing(assetID);
+}
+
+std::optional<Asset> LibraryManager::assetWithID(const Uuid &assetID) const {
+    return tarvel::assetWithID(assets.get(), assetID);
+}
 
 QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationToken loopToken) {
     QPointer<LibraryManager> self(this);
     const Uuid assetID = asset.id;
     if (!currentLibrary.get()) {
         Console::print(QStringLiteral("🤖 Vision: Library closed, skipping processing"));
-        forgetRetry(assetID);
-        cancelCaptureProcessingWatchdog(assetID);
+        m_visionQueue.forgetRetry(assetID);
+        m_visionQueue.cancelCaptureProcessingWatchdog(assetID);
         co_return;
     }
     if (!assetWithID(assetID)) {
         Console::print(QStringLiteral("🤖 Vision: Asset no longer exists, skipping"));
-        forgetRetry(assetID);
-        cancelCaptureProcessingWatchdog(assetID);
-        removeProcessingState(assetID);
+        m_visionQueue.forgetRetry(assetID);
+        m_visionQueue.cancelCaptureProcessingWatchdog(assetID);
+        m_visionQueue.removeProcessingState(assetID);
         co_return;
     }
     const std::optional<QString> modelId = m_services.visionInference->resolveSelectedModelId();
     if (!modelId) {
         Console::print(QStringLiteral("🤖 Vision: No model downloaded, skipping"));
-        forgetRetry(assetID);
-        setProcessingState(AssetProcessingState::failed(QStringLiteral("No model downloaded")), assetID);
+        m_visionQueue.forgetRetry(assetID);
+        m_visionQueue.setProcessingState(AssetProcessingState::failed(QStringLiteral("No model downloaded")), assetID);
         co_return;
     }
     const std::optional<QUrl> assetFile = assetFileURL(asset);
     if (!assetFile) {
         Console::print(QStringLiteral("🤖 Vision: Could not get image URL for ") + asset.name);
-        forgetRetry(assetID);
-        setProcessingState(AssetProcessingState::failed(QStringLiteral("Could not get image URL")), assetID);
+        m_visionQueue.forgetRetry(assetID);
+        m_visionQueue.setProcessingState(AssetProcessingState::failed(QStringLiteral("Could not get image URL")), assetID);
         co_return;
     }
 
@@ -115,8 +127,8 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
             Console::print(QStringLiteral("⚠️ Vision: Using thumbnail fallback for video ") + asset.name);
         } else {
             Console::print(QStringLiteral("⚠️ Vision: Could not extract frame for video ") + asset.name);
-            forgetRetry(assetID);
-            setProcessingState(AssetProcessingState::failed(QStringLiteral("Could not extract video frame")),
+            m_visionQueue.forgetRetry(assetID);
+            m_visionQueue.setProcessingState(AssetProcessingState::failed(QStringLiteral("Could not extract video frame")),
                                assetID);
             co_return;
         }
@@ -132,7 +144,7 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
         failure = *error;
     } else {
         const VisionAnalysisResult &result = std::get<VisionAnalysisResult>(analysis);
-        if (cancelledAssetIDs.get().contains(assetID)) {
+        if (m_visionQueue.cancelledAssetIDs().get().contains(assetID)) {
             Console::print(QStringLiteral("🛑 Vision: Processing cancelled for ") + asset.name +
                            QStringLiteral(", skipping update"));
             co_return;
@@ -142,7 +154,7 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
             Console::print(QStringLiteral("🤖 Vision: Asset ") + asset.name +
                            (updated ? QStringLiteral(" was trashed during analysis, skipping update")
                                     : QStringLiteral(" was deleted during analysis, skipping update")));
-            cancelCaptureProcessingWatchdog(assetID);
+            m_visionQueue.cancelCaptureProcessingWatchdog(assetID);
             co_return;
         }
         VisionResultFields::apply(*updated, result, modelId, m_clock.now());
@@ -175,9 +187,9 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
             Console::print(QStringLiteral("   Platform: ") + result.platform + QStringLiteral(", Surface: ") +
                            result.surface);
             Console::print(QStringLiteral("   Components: ") + components.mid(0, 5).join(QStringLiteral(", ")));
-            forgetRetry(assetID);
-            cancelCaptureProcessingWatchdog(assetID);
-            setProcessingState(AssetProcessingState::completed(), assetID);
+            m_visionQueue.forgetRetry(assetID);
+            m_visionQueue.cancelCaptureProcessingWatchdog(assetID);
+            m_visionQueue.setProcessingState(AssetProcessingState::completed(), assetID);
             co_return;
         }
     }
@@ -187,14 +199,14 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
         co_return;
     Console::print(QStringLiteral("⚠️ Vision: Failed to analyze ") + asset.name + QStringLiteral(": ") +
                    failure->localizedDescription());
-    if (handleVisionFailure(assetID, *failure))
+    if (m_visionQueue.handleVisionFailure(assetID, *failure))
         co_return;
     const QString context = QStringLiteral("non-retryable-failure asset=") + assetID.toString();
-    co_await logVisionDiagnostics(context);
+    co_await m_visionQueue.logVisionDiagnostics(context);
     if (!self)
         co_return;
-    forgetRetry(assetID);
-    setProcessingState(AssetProcessingState::failed(failure->localizedDescription()), assetID);
+    m_visionQueue.forgetRetry(assetID);
+    m_visionQueue.setProcessingState(AssetProcessingState::failed(failure->localizedDescription()), assetID);
 }
 
 QCoro::Task<VisionInferenceControl::Analysis> LibraryManager::analyzeWithTimeout(QUrl imageFile,
@@ -207,7 +219,7 @@ QCoro::Task<VisionInferenceControl::Analysis> LibraryManager::analyzeWithTimeout
             return analyzeImageTask(inference, imageFile, token);
         });
     const TaskHandle<void> timeout = startTask(this, [clock = &m_clock](CancellationToken token) {
-        return sleepTask(clock, perAssetVisionTimeout, token);
+        return sleepTask(clock, VisionQueue::perAssetVisionTimeout, token);
     });
     const CancellationToken::Registration loopCancellation =
         loopToken.onCancel(this, [analysis, timeout] {
@@ -231,63 +243,6 @@ QCoro::Task<VisionInferenceControl::Analysis> LibraryManager::analyzeWithTimeout
     if (loopToken.isCancelled())
         co_return VisionError{VisionError::Kind::other, QStringLiteral("The analysis was cancelled")};
     co_return VisionError::timedOut();
-}
-
-bool LibraryManager::handleVisionFailure(const Uuid &assetID, const VisionError &error) {
-    if (!librarySettings.get().enableAITagging)
-        return false;
-    if (!VisionRetryPolicy::isWorthRetrying(error))
-        return false;
-    if (error.kind == VisionError::Kind::timeout) {
-        // A request that hung may mean a wedged server: check it and restart it when it does not answer.
-        startMainThreadTask([inference = m_services.visionInference, server = m_services.visionServer,
-                             reason = QStringLiteral("retry-timeout-") + assetID.toString().left(8)] {
-            return checkServerAfterTimeout(inference, server, reason);
-        });
-    }
-    const qint64 attempts = visionRetryAttempts.get().value(assetID, 0);
-    if (attempts >= maxVisionRetryAttempts) {
-        Console::print(QStringLiteral("⚠️ Vision: Max retries reached for ") + assetID.toString());
-        startTask(this, [this, assetID] {
-            return logVisionDiagnostics(QStringLiteral("max-retries asset=") + assetID.toString());
-        });
-        return false;
-    }
-    const qint64 attempt = attempts + 1;
-    visionRetryAttempts.mutate([&](QHash<Uuid, qint64> &retries) { retries.insert(assetID, attempt); });
-    setProcessingState(AssetProcessingState::queued(), assetID);
-    m_clock.callAfter(VisionRetryPolicy::delayBeforeRetry(attempt), this,
-                      [this, assetID, attempt] { retryVisionAsset(assetID, attempt); });
-    return true;
-}
-
-void LibraryManager::retryVisionAsset(const Uuid &assetID, qint64 attempt) {
-    if (visionRetryAttempts.get().value(assetID, 0) != attempt)
-        return;
-    if (!currentLibrary.get() || !librarySettings.get().enableAITagging) {
-        forgetRetry(assetID);
-        return;
-    }
-    const std::optional<Asset> asset = assetWithID(assetID);
-    if (!asset || asset->isInTrash) {
-        forgetRetry(assetID);
-        removeProcessingState(assetID);
-        return;
-    }
-    if (!asset->aiCaption.value_or(QString()).trimmed().isEmpty()) {
-        forgetRetry(assetID);
-        return;
-    }
-    if (currentlyProcessingAssetID.get() == assetID || processingQueue.get().contains(assetID))
-        return;
-    processingQueue.mutate([&assetID](QList<Uuid> &queue) { queue.append(assetID); });
-    setProcessingState(AssetProcessingState::queued(), assetID);
-    startProcessingLoopIfNeeded();
-}
-
-void LibraryManager::forgetRetry(const Uuid &assetID) {
-    if (visionRetryAttempts.get().contains(assetID))
-        visionRetryAttempts.mutate([&assetID](QHash<Uuid, qint64> &retries) { retries.remove(assetID); });
 }
 
 } // namespace tarvel

@@ -16,6 +16,9 @@ namespace tarvel {
 // owner's thread (at once on the publishing thread) and is dropped with its owner.
 //
 // Reading is thread-safe; change the value from one thread (its owner's), so publications stay in order.
+//
+// Observing does not change the value, so a const Observable can be read and observed but not set: an
+// owner that alone may change a value hands out a const reference to it.
 template <typename T> class Observable final {
 public:
     using Callback = std::function<void(const T &)>;
@@ -52,15 +55,15 @@ public:
         m_observers.notify(published);
     }
 
-    ObserverId observe(QObject *owner, Callback onChange) {
+    ObserverId observe(QObject *owner, Callback onChange) const {
         return m_observers.add(owner, std::move(onChange));
     }
-    void removeObserver(ObserverId id) { m_observers.remove(id); }
+    void removeObserver(ObserverId id) const { m_observers.remove(id); }
 
 private:
     mutable QMutex m_mutex;
     T m_value;
-    ObserverList<T> m_observers;
+    mutable ObserverList<T> m_observers;
 };
 
 } // namespace tarvel

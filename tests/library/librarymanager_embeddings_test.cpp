@@ -97,12 +97,12 @@ TEST_F(VisionQueueTest, regenerating_tags_queues_the_assets_only_with_a_vision_m
     EXPECT_FALSE(blockingWait(manager->regenerateAITags({a.id})));
     EXPECT_TRUE(consoleLines().contains(
         QStringLiteral("⚠️ No vision model downloaded. Please download a model in Settings → AI.")));
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 0);
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
 
     vision.model = QStringLiteral("test-model");
-    manager->isProcessingPaused.set(true);
+    manager->visionQueue().setProcessingPaused(true);
     EXPECT_TRUE(blockingWait(manager->regenerateAITags({a.id})));
-    EXPECT_EQ(manager->processingQueue.get(), QList<Uuid>{a.id});
+    EXPECT_EQ(manager->visionQueue().processingQueue().get(), QList<Uuid>{a.id});
     EXPECT_TRUE(blockingWait(manager->regenerateAITags({})));
 }
 

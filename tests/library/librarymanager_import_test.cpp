@@ -207,14 +207,14 @@ TEST_F(LibraryManagerImportTest, each_imported_asset_is_saved_counted_and_queued
     EXPECT_EQ(recording.labelAnalysisBatch[0].thumbnailURL,
               QUrl::fromLocalFile(ThumbnailFiles::smallFilePath(thumbnailsFolder(), asset->id)));
     EXPECT_EQ(recording.labelAnalysisBatch[0].originalURL, QUrl::fromLocalFile(assetFile(*asset)));
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 1);
-    EXPECT_TRUE(manager->processingStates.get().contains(asset->id));
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 1);
+    EXPECT_TRUE(manager->visionQueue().processingStates().get().contains(asset->id));
 
     LibrarySettings manual = manager->librarySettings.get();
     manual.autoProcessOnImport = false;
     manager->updateLibrarySettings(manual);
     ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("two.png"), {10, 10}, Qt::red)));
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 1);
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 1);
     EXPECT_EQ(recording.labelAnalysisBatch.size(), 1);
     EXPECT_EQ(manager->assets.get().size(), 2);
 }

@@ -188,8 +188,8 @@ TEST_F(LibraryManagerTest, queues_uncaptioned_assets_when_the_library_asks_for_i
 
     EXPECT_TRUE(
         log.events().contains(QStringLiteral("🤖 Queueing 1 untagged assets for vision processing")));
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 1);
-    EXPECT_TRUE(manager->processingStates.get().contains(uncaptioned.id));
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 1);
+    EXPECT_TRUE(manager->visionQueue().processingStates().get().contains(uncaptioned.id));
     EXPECT_EQ(manager->librarySettings.get(), settings);
 }
 

@@ -13,34 +13,34 @@ TEST_F(VisionQueueTest, queued_assets_run_in_order_and_the_run_resets_after_the_
     vision.answers = {Answer{analysisResult(QStringLiteral("A"))}, Answer{analysisResult(QStringLiteral("B"))},
                       Answer{analysisResult(QStringLiteral("C"))}};
     QStringList progress;
-    manager->queueProcessedCount.observe(&observer, [&](qint64 processed) {
-        progress.append(QString::number(processed) + u'/' + QString::number(manager->queueTotalAtStart.get()));
+    manager->visionQueue().queueProcessedCount().observe(&observer, [&](qint64 processed) {
+        progress.append(QString::number(processed) + u'/' + QString::number(manager->visionQueue().queueTotalAtStart().get()));
     });
 
     manager->enqueueVisionProcessing({a.id, b.id, c.id});
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 3);
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 3);
     settle();
 
     EXPECT_EQ(vision.analyses, QStringList({"a.png@0", "b.png@0", "c.png@0"}));
     EXPECT_EQ(progress, QStringList({"1/3", "2/3", "3/3", "0/0"}));
     EXPECT_EQ(consoleLines().count(QStringLiteral("✅ Processing queue completed")), 1);
-    EXPECT_TRUE(manager->processingStates.get().isEmpty());
-    EXPECT_FALSE(manager->isLoopRunning.get());
+    EXPECT_TRUE(manager->visionQueue().processingStates().get().isEmpty());
+    EXPECT_FALSE(manager->visionQueue().isLoopRunning().get());
     EXPECT_EQ(stateHistory(b.id), QStringList({"queued", "processing", "completed", "none"}));
     EXPECT_EQ(manager->assets.get()[1].aiCaption, QStringLiteral("B"));
 }
 
 TEST_F(VisionQueueTest, a_state_posts_only_on_change_and_a_completed_state_clears_two_seconds_later) {
     const Asset a = addAsset(QStringLiteral("a")), b = addAsset(QStringLiteral("b"));
-    manager->setProcessingState(AssetProcessingState::failed(QStringLiteral("x")), a.id);
-    manager->setProcessingState(AssetProcessingState::failed(QStringLiteral("x")), a.id);
-    manager->setProcessingState(AssetProcessingState::failed(QStringLiteral("y")), a.id);
+    manager->visionQueue().setProcessingState(AssetProcessingState::failed(QStringLiteral("x")), a.id);
+    manager->visionQueue().setProcessingState(AssetProcessingState::failed(QStringLiteral("x")), a.id);
+    manager->visionQueue().setProcessingState(AssetProcessingState::failed(QStringLiteral("y")), a.id);
     EXPECT_EQ(stateHistory(a.id), QStringList({"failed: x", "failed: y"}));
 
-    manager->setProcessingState(AssetProcessingState::completed(), a.id);
-    manager->setProcessingState(AssetProcessingState::completed(), b.id);
+    manager->visionQueue().setProcessingState(AssetProcessingState::completed(), a.id);
+    manager->visionQueue().setProcessingState(AssetProcessingState::completed(), b.id);
     advance(1s);
-    manager->isProcessingPaused.set(true); // keeps the loop from taking b
+    manager->visionQueue().setProcessingPaused(true); // keeps the loop from taking b
     manager->enqueueVisionProcessing({b.id});
     advance(1s);
     EXPECT_EQ(stateHistory(a.id).last(), QStringLiteral("none"));
@@ -52,19 +52,19 @@ TEST_F(VisionQueueTest, enqueueing_skips_known_ids_and_cancelling_shrinks_the_ru
     vision.answers = {Answer{analysisResult(QStringLiteral("A")), 10s}};
     manager->enqueueVisionProcessing({a.id, b.id, c.id});
     settle();
-    ASSERT_EQ(manager->currentlyProcessingAssetID.get(), a.id);
+    ASSERT_EQ(manager->visionQueue().currentlyProcessingAssetID().get(), a.id);
     log.clear();
 
     manager->enqueueVisionProcessing({a.id, b.id, b.id});
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 3);
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 3);
     EXPECT_TRUE(orderedEvents().isEmpty()) << "nothing new: no post";
 
     manager->cancelVisionProcessing(b.id); // queued
-    EXPECT_EQ(manager->processingQueue.get(), QList<Uuid>{c.id});
+    EXPECT_EQ(manager->visionQueue().processingQueue().get(), QList<Uuid>{c.id});
     manager->cancelVisionProcessing(a.id); // under analysis: its result will be dropped
-    EXPECT_TRUE(manager->cancelledAssetIDs.get().contains(a.id));
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 1);
-    EXPECT_FALSE(manager->processingStates.get().contains(a.id));
+    EXPECT_TRUE(manager->visionQueue().cancelledAssetIDs().get().contains(a.id));
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 1);
+    EXPECT_FALSE(manager->visionQueue().processingStates().get().contains(a.id));
 
     advance(10s);
     EXPECT_TRUE(consoleLines().contains(QStringLiteral("🛑 Vision: Processing cancelled for a, skipping update")));
@@ -72,15 +72,15 @@ TEST_F(VisionQueueTest, enqueueing_skips_known_ids_and_cancelling_shrinks_the_ru
     EXPECT_EQ(vision.analyses, QStringList({"a.png@0", "c.png@10"})) << "the loop went on with c";
     // c hangs; cancelling it empties the run, which resets.
     manager->cancelVisionProcessing(c.id);
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 0);
-    EXPECT_TRUE(manager->cancelledAssetIDs.get().isEmpty());
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
+    EXPECT_TRUE(manager->visionQueue().cancelledAssetIDs().get().isEmpty());
 }
 
 TEST_F(VisionQueueTest, cancelling_an_asset_neither_queued_nor_running_lowers_both_counts_but_not_below_zero) {
     const Asset a = addAsset(QStringLiteral("a"));
     manager->cancelVisionProcessing(a.id);
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 0);
-    EXPECT_EQ(manager->queueProcessedCount.get(), 0);
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
+    EXPECT_EQ(manager->visionQueue().queueProcessedCount().get(), 0);
 }
 
 TEST_F(VisionQueueTest, pausing_lets_the_running_analysis_finish_and_resuming_goes_on_with_the_same_run) {
@@ -88,34 +88,34 @@ TEST_F(VisionQueueTest, pausing_lets_the_running_analysis_finish_and_resuming_go
     vision.answers = {Answer{analysisResult(QStringLiteral("A")), 5s}, Answer{analysisResult(QStringLiteral("B"))}};
     manager->enqueueVisionProcessing({a.id, b.id});
     settle();
-    manager->isProcessingPaused.set(true);
+    manager->visionQueue().setProcessingPaused(true);
     advance(5s);
-    EXPECT_EQ(manager->queueProcessedCount.get(), 1);
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 2);
-    EXPECT_FALSE(manager->isLoopRunning.get());
-    EXPECT_EQ(manager->processingQueue.get(), QList<Uuid>{b.id});
+    EXPECT_EQ(manager->visionQueue().queueProcessedCount().get(), 1);
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 2);
+    EXPECT_FALSE(manager->visionQueue().isLoopRunning().get());
+    EXPECT_EQ(manager->visionQueue().processingQueue().get(), QList<Uuid>{b.id});
 
     advance(120s);
     EXPECT_FALSE(consoleLines().join(u'\n').contains(QStringLiteral("stalled"))) << "a pause is no stall";
     manager->resumeVisionQueue();
     settle();
     EXPECT_EQ(vision.analyses, QStringList({"a.png@0", "b.png@125"}));
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 0);
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
 }
 
 TEST_F(VisionQueueTest, a_stop_ends_the_analysis_without_failing_it_and_an_older_loop_leaves_a_newer_one_alone) {
     const Asset a = addAsset(QStringLiteral("a")), b = addAsset(QStringLiteral("b"));
     manager->enqueueVisionProcessing({a.id});
     settle();
-    ASSERT_EQ(manager->currentlyProcessingAssetID.get(), a.id);
+    ASSERT_EQ(manager->visionQueue().currentlyProcessingAssetID().get(), a.id);
 
     manager->stopVisionQueue(false);
     manager->enqueueVisionProcessing({b.id}); // a new loop starts before the stopped one has ended
     settle();
 
-    EXPECT_TRUE(manager->isLoopRunning.get());
-    EXPECT_TRUE(manager->processingLoopTask.get().has_value());
-    EXPECT_EQ(manager->currentlyProcessingAssetID.get(), b.id);
+    EXPECT_TRUE(manager->visionQueue().isLoopRunning().get());
+    EXPECT_TRUE(manager->visionQueue().processingLoopTask().get().has_value());
+    EXPECT_EQ(manager->visionQueue().currentlyProcessingAssetID().get(), b.id);
     EXPECT_EQ(stateHistory(a.id), QStringList({"queued", "processing", "none"}));
     const QString console = consoleLines().join(u'\n');
     EXPECT_FALSE(console.contains(QStringLiteral("Failed to analyze")));
@@ -127,7 +127,7 @@ TEST_F(VisionQueueTest, a_stop_drops_pending_retries_so_the_queue_stays_stopped)
     vision.answers = {Answer{VisionError{VisionError::Kind::serverNotRunning, QStringLiteral("llama-server is not running")}}};
     manager->enqueueVisionProcessing({a.id});
     settle();
-    ASSERT_EQ(manager->visionRetryAttempts.get().value(a.id), 1);
+    ASSERT_EQ(manager->visionQueue().visionRetryAttempts().get().value(a.id), 1);
     manager->stopVisionQueue(true);
     advance(3s);
     EXPECT_EQ(vision.analyses, QStringList({"a.png@0"}));

@@ -5,6 +5,7 @@
 #include "library/librarynotification.h"
 #include "storage/folderurl.h"
 #include "support/qtprinters.h"
+#include "support/visionqueuetestseam.h"
 
 namespace tarvel::test {
 namespace {
@@ -121,59 +122,59 @@ TEST_F(LibraryManagerTest, starts_with_no_library_and_the_default_settings) {
     EXPECT_EQ(manager->librarySettings.get(), LibrarySettings{});
     EXPECT_FALSE(manager->isLoaded.get());
     EXPECT_FALSE(manager->captureImportsReady.get());
-    EXPECT_EQ(manager->lastQueueProgressAt.get(), clock.now());
-    EXPECT_LT(manager->lastCaptureWarmupAttemptAt.get(), clock.now().addYears(-1000));
+    EXPECT_EQ(manager->visionQueue().lastQueueProgressAt().get(), clock.now());
+    EXPECT_LT(manager->visionQueue().lastCaptureWarmupAttemptAt().get(), clock.now().addYears(-1000));
 }
 
 TEST_F(LibraryManagerTest, cancelling_a_queued_asset_removes_every_occurrence) {
     const Uuid queued = Uuid::create();
     const Uuid other = Uuid::create();
-    manager->processingQueue.set({queued, other, queued});
-    manager->processingStates.set({{queued, AssetProcessingState::queued()}});
-    manager->queueTotalAtStart.set(3);
+    VisionQueue &queue = manager->visionQueue();
+    VisionQueueTestSeam::setQueued(queue, {queued, other, queued});
+    VisionQueueTestSeam::setStates(queue, {{queued, AssetProcessingState::queued()}});
+    VisionQueueTestSeam::setRun(queue, 3);
 
     manager->cancelVisionProcessing(queued);
 
-    EXPECT_EQ(manager->processingQueue.get(), QList<Uuid>{other});
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 2);
-    EXPECT_TRUE(manager->processingStates.get().isEmpty());
+    EXPECT_EQ(manager->visionQueue().processingQueue().get(), QList<Uuid>{other});
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 2);
+    EXPECT_TRUE(manager->visionQueue().processingStates().get().isEmpty());
     EXPECT_EQ(postsOf(LibraryNotification::assetProcessingStateChanged), 1);
 }
 
 TEST_F(LibraryManagerTest, cancelling_the_asset_under_analysis_discards_its_result) {
     const Uuid running = Uuid::create();
-    manager->currentlyProcessingAssetID.set(running);
-    manager->queueTotalAtStart.set(2);
+    VisionQueueTestSeam::setAssetUnderAnalysis(manager->visionQueue(), running);
+    VisionQueueTestSeam::setRun(manager->visionQueue(), 2);
 
     manager->cancelVisionProcessing(running);
 
-    EXPECT_TRUE(manager->cancelledAssetIDs.get().contains(running));
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 1);
+    EXPECT_TRUE(manager->visionQueue().cancelledAssetIDs().get().contains(running));
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 1);
     // No processing state, so nothing to announce.
     EXPECT_EQ(postsOf(LibraryNotification::assetProcessingStateChanged), 0);
 }
 
 TEST_F(LibraryManagerTest, cancelling_the_last_asset_of_a_run_ends_the_run) {
     const Uuid finished = Uuid::create();
-    manager->queueTotalAtStart.set(1);
-    manager->queueProcessedCount.set(1);
-    manager->cancelledAssetIDs.set({Uuid::create()});
+    VisionQueueTestSeam::setRun(manager->visionQueue(), 1, 1);
+    VisionQueueTestSeam::setCancelled(manager->visionQueue(), {Uuid::create()});
 
     manager->cancelVisionProcessing(finished);
 
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 0);
-    EXPECT_EQ(manager->queueProcessedCount.get(), 0);
-    EXPECT_TRUE(manager->cancelledAssetIDs.get().isEmpty());
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
+    EXPECT_EQ(manager->visionQueue().queueProcessedCount().get(), 0);
+    EXPECT_TRUE(manager->visionQueue().cancelledAssetIDs().get().isEmpty());
 }
 
 TEST_F(LibraryManagerTest, removing_a_processing_state_announces_the_asset) {
     const Uuid asset = Uuid::create();
-    manager->processingStates.set({{asset, AssetProcessingState::failed(QStringLiteral("timeout"))}});
+    manager->visionQueue().setProcessingState(AssetProcessingState::failed(QStringLiteral("timeout")), asset);
     QVariantMap userInfo;
     notifications.observe(LibraryNotification::assetProcessingStateChanged, &observer,
                           [&userInfo](const Notification &posted) { userInfo = posted.userInfo; });
 
-    manager->removeProcessingState(asset);
+    manager->visionQueue().removeProcessingState(asset);
 
     EXPECT_EQ(userInfo.value(QStringLiteral("assetID")).value<Uuid>(), asset);
 }
@@ -183,17 +184,18 @@ TEST_F(LibraryManagerTest, stopping_the_vision_queue_resets_it_and_can_turn_auto
     LibrarySettings settings;
     settings.autoProcessUntaggedOnLibraryOpen = true;
     manager->updateLibrarySettings(settings);
-    manager->processingQueue.set({Uuid::create()});
-    manager->isProcessingPaused.set(true);
-    manager->isLoopRunning.set(true);
-    manager->queueTotalAtStart.set(4);
+    VisionQueue &queue = manager->visionQueue();
+    VisionQueueTestSeam::setQueued(queue, {Uuid::create()});
+    queue.setProcessingPaused(true);
+    VisionQueueTestSeam::setLoopRunning(queue, true);
+    VisionQueueTestSeam::setRun(queue, 4);
 
     manager->stopVisionQueue(true);
 
-    EXPECT_TRUE(manager->processingQueue.get().isEmpty());
-    EXPECT_FALSE(manager->isProcessingPaused.get());
-    EXPECT_FALSE(manager->isLoopRunning.get());
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 0);
+    EXPECT_TRUE(manager->visionQueue().processingQueue().get().isEmpty());
+    EXPECT_FALSE(manager->visionQueue().isProcessingPaused().get());
+    EXPECT_FALSE(manager->visionQueue().isLoopRunning().get());
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
     EXPECT_FALSE(manager->librarySettings.get().autoProcessUntaggedOnLibraryOpen);
     EXPECT_FALSE(LibraryStore::loadSettings(*manager->currentLibrary.get()).autoProcessUntaggedOnLibraryOpen);
 }

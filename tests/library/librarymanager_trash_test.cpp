@@ -1,4 +1,5 @@
 #include "libraryeditsfixture.h"
+#include "support/visionqueuetestseam.h"
 
 namespace tarvel::testing {
 namespace {
@@ -35,14 +36,14 @@ protected:
 TEST_F(LibraryManagerTrashTest, moving_to_the_trash_withdraws_the_asset_from_analysis_and_writes_the_flag) {
     const Asset asset = addAsset(QStringLiteral("Logo"), QStringLiteral("2024/03/Logo.png"));
     const Asset other = addAsset(QStringLiteral("Other"), QStringLiteral("2024/03/Other.png"));
-    manager->processingQueue.set({asset.id, other.id});
-    manager->queueTotalAtStart.set(2);
+    VisionQueueTestSeam::setQueued(manager->visionQueue(), {asset.id, other.id});
+    VisionQueueTestSeam::setRun(manager->visionQueue(), 2);
     labelAnalysis.pendingItems = {pendingItem(asset), pendingItem(other)};
     clock.advance(std::chrono::minutes(1));
 
     manager->moveAssetToTrash(asset.id);
 
-    EXPECT_EQ(manager->processingQueue.get(), QList<Uuid>{other.id}) << "the vision queue lets go at once";
+    EXPECT_EQ(manager->visionQueue().processingQueue().get(), QList<Uuid>{other.id}) << "the vision queue lets go at once";
     EXPECT_EQ(labelAnalysis.pendingItems.size(), 2) << "the label analysis lets go when its task runs";
     EXPECT_TRUE(inMemory(asset.id).isInTrash);
     EXPECT_EQ(inMemory(asset.id).dateModified, clock.now());
@@ -76,7 +77,7 @@ TEST_F(LibraryManagerTrashTest, restoring_clears_the_flag_and_queues_nothing_aga
     EXPECT_FALSE(inMemory(asset.id).isInTrash);
     EXPECT_EQ(inMemory(asset.id).dateModified, clock.now());
     EXPECT_FALSE(inDatabase(asset.id)->isInTrash);
-    EXPECT_TRUE(manager->processingQueue.get().isEmpty());
+    EXPECT_TRUE(manager->visionQueue().processingQueue().get().isEmpty());
     EXPECT_TRUE(labelAnalysis.pendingItems.isEmpty());
     EXPECT_EQ(console.lines(), QStringList{QStringLiteral("♻️ Restored asset from trash")});
 }
@@ -102,15 +103,15 @@ TEST_F(LibraryManagerTrashTest, moving_a_set_to_the_trash_schedules_one_notifica
 TEST_F(LibraryManagerTrashTest, permanent_deletion_removes_the_row_first_and_the_files_after_it) {
     const Asset asset = addAssetWithThumbnails(QStringLiteral("Logo"));
     const Asset kept = addAssetWithThumbnails(QStringLiteral("Kept"));
-    manager->processingQueue.set({asset.id});
-    manager->queueTotalAtStart.set(1);
+    VisionQueueTestSeam::setQueued(manager->visionQueue(), {asset.id});
+    VisionQueueTestSeam::setRun(manager->visionQueue(), 1);
     labelAnalysis.pendingItems = {pendingItem(asset)};
 
     manager->deleteAssetPermanently(asset.id); // not in the trash: deleted all the same
 
     EXPECT_EQ(manager->assets.get(), QList<Asset>{kept});
     EXPECT_EQ(thumbnailCache.removedImages, QList<Uuid>{asset.id});
-    EXPECT_TRUE(manager->processingQueue.get().isEmpty());
+    EXPECT_TRUE(manager->visionQueue().processingQueue().get().isEmpty());
     EXPECT_TRUE(hasEveryFile(asset)) << "the files wait for their row to go";
     settle();
     EXPECT_FALSE(inDatabase(asset.id));

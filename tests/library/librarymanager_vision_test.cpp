@@ -57,7 +57,7 @@ TEST_F(VisionQueueTest, server_errors_are_retried_after_two_four_eight_and_sixte
     EXPECT_TRUE(console.contains(QStringLiteral("🧪 Vision diagnostics (non-retryable-failure asset=") +
                                  a.id.toString() + QStringLiteral("): server={running=true,model=test-model}")));
     EXPECT_TRUE(stateHistory(a.id).contains(QStringLiteral("failed: Analysis failed: HTTP 500 Internal")));
-    EXPECT_FALSE(manager->visionRetryAttempts.get().contains(a.id));
+    EXPECT_FALSE(manager->visionQueue().visionRetryAttempts().get().contains(a.id));
 }
 
 TEST_F(VisionQueueTest, a_lasting_error_fails_at_once_with_the_server_tail_printed) {
@@ -155,7 +155,7 @@ TEST_F(VisionQueueTest, a_retry_that_comes_due_after_the_asset_was_trashed_or_ca
     });
     advance(3s);
     EXPECT_EQ(vision.analyses.size(), 2);
-    EXPECT_TRUE(manager->visionRetryAttempts.get().isEmpty());
+    EXPECT_TRUE(manager->visionQueue().visionRetryAttempts().get().isEmpty());
 }
 
 TEST_F(VisionQueueTest, with_ai_tagging_off_every_failure_is_final) {

@@ -1,6 +1,7 @@
 #include "visionqueuefixture.h"
 
 #include "platform/blockingwait.h"
+#include "support/visionqueuetestseam.h"
 
 namespace tarvel::test {
 namespace {
@@ -34,10 +35,10 @@ TEST_F(VisionQueueTest, a_hanging_analysis_is_warned_about_after_thirty_seconds_
     EXPECT_TRUE(console.contains(QStringLiteral("🔄 Recovery: requeued stalled asset ") + a.id.toString()));
     EXPECT_EQ(vision.healthChecks, QStringList{QStringLiteral("queue-stall-50s")});
     EXPECT_EQ(vision.analyses, QStringList({"a.png@0", "a.png@50"})) << "the stalled asset goes first again";
-    EXPECT_EQ(manager->processingQueue.get(), QList<Uuid>{b.id});
+    EXPECT_EQ(manager->visionQueue().processingQueue().get(), QList<Uuid>{b.id});
 
     // Within 20 s of an attempt a second one does nothing.
-    blockingWait(manager->recoverVisionQueue(99));
+    blockingWait(manager->visionQueue().recoverVisionQueue(99));
     EXPECT_EQ(linesStartingWith(consoleLines(), QStringLiteral("🛠️")).size(), 1);
 }
 
@@ -49,15 +50,15 @@ TEST_F(VisionQueueTest, a_queue_that_makes_progress_is_never_reported_and_withou
     settle();
     advance(80s);
     EXPECT_TRUE(linesStartingWith(consoleLines(), QStringLiteral("⚠️ Vision queue")).isEmpty());
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 0);
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
 
     // A loop flag left on with work queued and nothing under analysis: the zombie loop is restarted.
     vision.model.reset();
-    manager->isProcessingPaused.set(true);
+    manager->visionQueue().setProcessingPaused(true);
     manager->enqueueVisionProcessing({a.id});
-    manager->isLoopRunning.set(true);
-    manager->isProcessingPaused.set(false);
-    blockingWait(manager->recoverVisionQueue(60));
+    VisionQueueTestSeam::setLoopRunning(manager->visionQueue(), true);
+    manager->visionQueue().setProcessingPaused(false);
+    blockingWait(manager->visionQueue().recoverVisionQueue(60));
     const QStringList console = consoleLines();
     EXPECT_TRUE(console.contains(QStringLiteral("🔄 Recovery: restarted zombie queue loop")));
     EXPECT_TRUE(vision.healthChecks.isEmpty());
@@ -68,12 +69,12 @@ TEST_F(VisionQueueTest, a_capture_is_queued_again_at_two_seven_seventeen_thirty_
     for (int attempt = 0; attempt < 6; ++attempt)
         vision.answers.append(Answer{VisionError{VisionError::Kind::invalidResponse, QStringLiteral("bad")}});
     manager->enqueueVisionProcessing({a.id});
-    manager->startCaptureProcessingWatchdog(a.id);
+    manager->visionQueue().startCaptureProcessingWatchdog(a.id);
     settle();
     advance(80s);
     EXPECT_EQ(vision.analyses,
               QStringList({"a.png@0", "a.png@2", "a.png@7", "a.png@17", "a.png@37", "a.png@77"}));
-    EXPECT_FALSE(manager->captureProcessingWatchdogs.get().contains(a.id));
+    EXPECT_FALSE(manager->visionQueue().captureProcessingWatchdogs().get().contains(a.id));
     EXPECT_EQ(vision.serverStarts, 1) << "the warm-up";
 }
 
@@ -81,28 +82,28 @@ TEST_F(VisionQueueTest, a_capture_analysed_at_once_is_never_queued_again) {
     const Asset a = addAsset(QStringLiteral("a"));
     vision.answers = {Answer{analysisResult(QStringLiteral("A"))}};
     manager->enqueueVisionProcessing({a.id});
-    manager->startCaptureProcessingWatchdog(a.id);
+    manager->visionQueue().startCaptureProcessingWatchdog(a.id);
     settle();
-    EXPECT_FALSE(manager->captureProcessingWatchdogs.get().contains(a.id)) << "cancelled by the completion";
+    EXPECT_FALSE(manager->visionQueue().captureProcessingWatchdogs().get().contains(a.id)) << "cancelled by the completion";
     advance(80s);
     EXPECT_EQ(vision.analyses.size(), 1);
 }
 
 TEST_F(VisionQueueTest, a_replaced_capture_watchdog_leaves_its_successor_and_warm_ups_are_fifteen_seconds_apart) {
     const Asset a = addAsset(QStringLiteral("a")), b = addAsset(QStringLiteral("b")), c = addAsset(QStringLiteral("c"));
-    manager->isProcessingPaused.set(true); // the assets stay queued: nothing to re-queue
+    manager->visionQueue().setProcessingPaused(true); // the assets stay queued: nothing to re-queue
     manager->enqueueVisionProcessing({a.id, b.id, c.id});
-    manager->startCaptureProcessingWatchdog(a.id);
+    manager->visionQueue().startCaptureProcessingWatchdog(a.id);
     settle();
     advance(5s);
-    manager->startCaptureProcessingWatchdog(a.id);
-    manager->startCaptureProcessingWatchdog(b.id);
+    manager->visionQueue().startCaptureProcessingWatchdog(a.id);
+    manager->visionQueue().startCaptureProcessingWatchdog(b.id);
     settle();
-    EXPECT_TRUE(manager->captureProcessingWatchdogs.get().contains(a.id))
+    EXPECT_TRUE(manager->visionQueue().captureProcessingWatchdogs().get().contains(a.id))
         << "the older watchdog ended without removing its successor";
     EXPECT_EQ(vision.serverStarts, 1);
     advance(15s);
-    manager->startCaptureProcessingWatchdog(c.id);
+    manager->visionQueue().startCaptureProcessingWatchdog(c.id);
     settle();
     EXPECT_EQ(vision.serverStarts, 2);
 }

@@ -121,7 +121,7 @@ VisionQueueTest::VisionQueueTest() {
                               if (!id.isValid())
                                   return;
                               const Uuid assetID = id.value<Uuid>();
-                              const QHash<Uuid, AssetProcessingState> states = manager->processingStates.get();
+                              const QHash<Uuid, AssetProcessingState> states = manager->visionQueue().processingStates().get();
                               m_stateHistory[assetID].append(stateText(
                                   states.contains(assetID) ? std::optional(states.value(assetID)) : std::nullopt));
                           });

@@ -77,7 +77,7 @@ TEST_F(VisionAnalysisEndToEndTest, an_imported_screenshot_gets_its_description_t
     ASSERT_EQ(manager->assets.get().size(), 1);
     ASSERT_TRUE(world.runUntil([this] {
         const Asset asset = manager->assets.get().first();
-        return asset.embedding.has_value() && manager->queueTotalAtStart.get() == 0;
+        return asset.embedding.has_value() && manager->visionQueue().queueTotalAtStart().get() == 0;
     })) << "the analysis did not finish";
 
     const Asset asset = manager->assets.get().first();

@@ -62,7 +62,7 @@ bool allAreFavorites(const QHash<Uuid, bool> &flags, const QList<Uuid> &ids) {
 }
 
 bool isBeingAnalysed(const LibraryManager &library, const QList<Uuid> &ids) {
-    const QHash<Uuid, AssetProcessingState> states = library.processingStates.get();
+    const QHash<Uuid, AssetProcessingState> states = library.visionQueue().processingStates().get();
     return std::any_of(ids.cbegin(), ids.cend(), [&](const Uuid &id) {
         const AssetProcessingState::Kind kind = states.value(id).kind();
         return kind == AssetProcessingState::Kind::queued || kind == AssetProcessingState::Kind::processing;

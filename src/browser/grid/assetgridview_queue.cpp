@@ -34,14 +34,14 @@ void AssetGridView::updateQueueIndicator() {
         return;
     }
     m_lastImportCurrent = m_lastImportTotal = -1;
-    const qint64 processed = library.queueProcessedCount.get();
-    const qint64 total = library.queueTotalAtStart.get();
+    const qint64 processed = library.visionQueue().queueProcessedCount().get();
+    const qint64 total = library.visionQueue().queueTotalAtStart().get();
     if (total == 0) {
         m_lastProcessingCurrent = m_lastProcessingTotal = -1;
         m_queueIndicator->hide();
         return;
     }
-    m_queueIndicator->setPaused(library.isProcessingPaused.get());
+    m_queueIndicator->setPaused(library.visionQueue().isProcessingPaused().get());
     if (processed == m_lastProcessingCurrent && total == m_lastProcessingTotal)
         return;
     m_lastProcessingCurrent = processed;
@@ -51,7 +51,7 @@ void AssetGridView::updateQueueIndicator() {
 }
 
 void AssetGridView::queueIndicatorDidRequestPause(AIQueueIndicator &indicator) {
-    m_services.library.isProcessingPaused.set(true);
+    m_services.library.visionQueue().setProcessingPaused(true);
     m_services.notifications.post(LibraryNotification::assetProcessingStateChanged);
     indicator.setPaused(true);
 }

@@ -149,7 +149,7 @@ InspectorAITagsSection::ChipGroup InspectorAITagsSection::makeChipGroup(const QS
 }
 
 void InspectorAITagsSection::configure(const Asset &asset) {
-    show(asset, m_library.processingStates.get().value(asset.id, AssetProcessingState::idle()));
+    show(asset, m_library.visionQueue().processingStates().get().value(asset.id, AssetProcessingState::idle()));
 }
 
 void InspectorAITagsSection::show(const Asset &asset, const AssetProcessingState &state) {

@@ -282,7 +282,7 @@ void InspectorViewController::handleTagsDidChange() { refreshCurrentAsset(); }
 void InspectorViewController::processingStateChanged(const Uuid &assetID) {
     if (!m_currentAsset || m_currentAsset->id != assetID)
         return;
-    const QHash<Uuid, AssetProcessingState> &states = m_services.library.processingStates.get();
+    const QHash<Uuid, AssetProcessingState> &states = m_services.library.visionQueue().processingStates().get();
     const AssetProcessingState state = states.value(assetID, AssetProcessingState::idle());
     m_aiTagsSection->setProcessingState(assetID, state);
     // A finished analysis changed the asset: every section shows the result.

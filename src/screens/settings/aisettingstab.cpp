@@ -65,9 +65,10 @@ AISettingsTab::AISettingsTab(AISettingsServices services, WorkingLibrarySettings
     LibraryManager &library = m_services.library;
     const auto rows = [this](const auto &) { refreshRows(); };
     library.assets.observe(this, rows);
-    library.queueTotalAtStart.observe(this, rows);
-    library.queueProcessedCount.observe(this, rows);
-    library.isProcessingPaused.observe(this, rows);
+    const VisionQueue &queue = library.visionQueue();
+    queue.queueTotalAtStart().observe(this, rows);
+    queue.queueProcessedCount().observe(this, rows);
+    queue.isProcessingPaused().observe(this, rows);
     library.isEmbeddingInProgress.observe(this, rows);
     library.embeddingCompleted.observe(this, rows);
     library.embeddingTotal.observe(this, rows);
@@ -193,8 +194,9 @@ void AISettingsTab::refreshRows() {
     const LibraryManager &library = m_services.library;
     const AnalysisCounts counts = AnalysisCounts::of(library.assets.get());
     m_taggingRow->setVisible(!m_vision->state().downloadedModels.isEmpty() && counts.active >= 1);
-    m_taggingRow->show({counts.tagged, counts.active, library.queueTotalAtStart.get(),
-                        library.queueProcessedCount.get(), library.isProcessingPaused.get()});
+    const VisionQueue &queue = library.visionQueue();
+    m_taggingRow->show({counts.tagged, counts.active, queue.queueTotalAtStart().get(),
+                        queue.queueProcessedCount().get(), queue.isProcessingPaused().get()});
     m_embeddingsRow->setVisible(!m_embedding->state().downloadedModels.isEmpty() && counts.tagged >= 1);
     m_embeddingsRow->show({counts.embedded, counts.tagged, library.isEmbeddingInProgress.get(),
                            library.embeddingCompleted.get(), library.embeddingTotal.get()});
@@ -202,7 +204,7 @@ void AISettingsTab::refreshRows() {
 
 void AISettingsTab::tagUntaggedAssets() {
     LibraryManager &library = m_services.library;
-    if (library.queueTotalAtStart.get() >= 1)
+    if (library.visionQueue().queueTotalAtStart().get() >= 1)
         return;
     // The stored model when it is downloaded, else the first downloaded one, which becomes the choice.
     if (m_services.vision.resolveSelectedModelId()) {
@@ -216,11 +218,11 @@ void AISettingsTab::tagUntaggedAssets() {
 
 void AISettingsTab::toggleQueuePause() {
     LibraryManager &library = m_services.library;
-    if (library.isProcessingPaused.get()) {
+    if (library.visionQueue().isProcessingPaused().get()) {
         library.resumeVisionQueue();
         return;
     }
-    library.isProcessingPaused.set(true);
+    library.visionQueue().setProcessingPaused(true);
     m_services.notifications.post(LibraryNotification::assetProcessingStateChanged);
 }
 

@@ -330,7 +330,7 @@ void VisionModelController::stopServer() {
 QCoro::Task<void> VisionModelController::runStop() {
     const QPointer<VisionModelController> self(this);
     LibraryManager &library = m_dependencies.library;
-    if (library.queueTotalAtStart.get() >= 1)
+    if (library.visionQueue().queueTotalAtStart().get() >= 1)
         library.stopVisionQueue(true);
     co_await m_dependencies.service.stopServer();
     if (!self)

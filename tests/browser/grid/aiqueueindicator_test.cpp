@@ -2,6 +2,7 @@
 #include "gridfixture.h"
 
 #include "library/librarynotification.h"
+#include "support/visionqueuetestseam.h"
 
 #include <QTest>
 
@@ -82,8 +83,7 @@ TEST_F(GridQueueTest, the_grid_shows_import_then_analysis_progress_and_answers_t
     manager->isImporting.set(true);
     manager->importCurrent.set(1);
     manager->importTotal.set(3);
-    manager->queueTotalAtStart.set(10);
-    manager->queueProcessedCount.set(4);
+    VisionQueueTestSeam::setRun(manager->visionQueue(), 10, 4);
     notifications.post(LibraryNotification::importProgressChanged);
     EXPECT_EQ(indicator.statusText(), QStringLiteral("Adding 1 / 3"));
     EXPECT_EQ(indicator.geometry().top(), 16);
@@ -93,17 +93,17 @@ TEST_F(GridQueueTest, the_grid_shows_import_then_analysis_progress_and_answers_t
     EXPECT_EQ(indicator.statusText(), QStringLiteral("Processing  4 / 10"));
 
     indicator.pauseButtonClicked();
-    EXPECT_TRUE(manager->isProcessingPaused.get());
+    EXPECT_TRUE(manager->visionQueue().isProcessingPaused().get());
     EXPECT_EQ(indicator.pauseButtonSymbol(), QStringLiteral("play.fill"));
     EXPECT_EQ(indicator.pauseButtonToolTip(), QStringLiteral("Resume processing"));
     EXPECT_TRUE(indicator.statusText().startsWith(QStringLiteral("Paused ")));
     indicator.pauseButtonClicked();
-    EXPECT_FALSE(manager->isProcessingPaused.get());
+    EXPECT_FALSE(manager->visionQueue().isProcessingPaused().get());
     EXPECT_EQ(indicator.pauseButtonToolTip(), QStringLiteral("Pause processing"));
     EXPECT_TRUE(indicator.statusText().startsWith(QStringLiteral("Processing ")));
 
     indicator.cancelButtonClicked();
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 0);
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
     EXPECT_FALSE(indicator.isShownOrShowing());
 }
 

@@ -71,9 +71,9 @@ TEST_F(GridContextMenuTest, favourites_title_trash_section_and_processing_follow
     EXPECT_TRUE(menuFor({a.id, b.id}).contains(QStringLiteral("Remove from Favorites")));
     EXPECT_TRUE(menuFor({a.id, b.id, c.id}).contains(QStringLiteral("Add to Favorites")));
     EXPECT_TRUE(menuFor({a.id, b.id, c.id}).contains(QStringLiteral("Refresh AI Tags (3 items)")));
-    manager->processingStates.mutate([&](auto &states) { states.insert(c.id, AssetProcessingState::queued()); });
+    manager->visionQueue().setProcessingState(AssetProcessingState::queued(), c.id);
     EXPECT_TRUE(menuFor({a.id, c.id}).contains(QStringLiteral("Processing... (off)")));
-    manager->processingStates.mutate([&](auto &states) { states.insert(c.id, AssetProcessingState::failed("x")); });
+    manager->visionQueue().setProcessingState(AssetProcessingState::failed("x"), c.id);
     EXPECT_TRUE(menuFor({a.id, c.id}).contains(QStringLiteral("Refresh AI Tags (2 items)")));
     manager->moveAssetsToTrash({a.id});
     const QStringList trashed = menuFor({a.id, b.id});

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "design/tokencolors.h"
+#include "support/visionqueuetestseam.h"
 
 namespace tarvel::test {
 namespace {
@@ -48,8 +49,7 @@ TEST_F(GridSnapshotTest, renders_selection_hover_badges_and_placeholders_in_both
     }));
     if (AssetThumbnailView *hovered = grid->visibleViews().value(added[4].id))
         hovered->hoverEntered();
-    manager->queueTotalAtStart.set(120);
-    manager->queueProcessedCount.set(5);
+    VisionQueueTestSeam::setRun(manager->visionQueue(), 120, 5);
     grid->queueIndicator().showProcessing(5, 120);
     QTest::qWait(AIQueueIndicator::fadeMs + 50);
 

@@ -133,14 +133,14 @@ TEST_F(AIAnalysisQueueTest, cancelling_a_hanging_analysis_shows_the_asset_as_it_
 
     inspector->updateSelection({other.id}); // the shown asset changes while the first is analysed
     EXPECT_EQ(status(), QStringLiteral("Not processed yet"));
-    manager->setProcessingState(AssetProcessingState::processing(), shot.id); // late news of the first
+    manager->visionQueue().setProcessingState(AssetProcessingState::processing(), shot.id); // late news of the first
     EXPECT_EQ(status(), QStringLiteral("Not processed yet"));
 
     inspector->updateSelection({shot.id});
     EXPECT_EQ(status(), QStringLiteral("Processing..."));
     QTest::mouseClick(&section().actionButton(), Qt::LeftButton); // cancel
     ASSERT_TRUE(world.runUntil([&] { return status() == QStringLiteral("Not processed yet"); })) << status().toStdString();
-    EXPECT_FALSE(manager->processingStates.get().contains(shot.id));
+    EXPECT_FALSE(manager->visionQueue().processingStates().get().contains(shot.id));
     EXPECT_EQ(section().actionButton().toolTip(), QStringLiteral("Add to processing queue"));
 }
 

@@ -128,7 +128,7 @@ TEST_P(AIStateCases, each_queue_state_shows_its_status_and_button) {
     InspectorAITagsSection &section = host(std::make_unique<InspectorAITagsSection>(*manager));
     const Asset asset = analysed();
     if (c.state != AssetProcessingState::idle())
-        manager->setProcessingState(c.state, asset.id);
+        manager->visionQueue().setProcessingState(c.state, asset.id);
     section.configure(asset);
     EXPECT_EQ(section.statusLabel().isVisibleTo(&section) ? section.statusLabel().text() : QString(), c.status);
     EXPECT_EQ(section.spinner().isVisibleTo(&section), c.spinning);
@@ -174,7 +174,7 @@ TEST_F(AISectionTest, a_state_for_another_asset_is_dropped_and_leaving_the_queue
 TEST_F(AISectionTest, the_menu_asks_for_a_refresh_or_a_clear_in_any_state) {
     InspectorAITagsSection &section = host(std::make_unique<InspectorAITagsSection>(*manager));
     const Asset asset = analysed();
-    manager->setProcessingState(AssetProcessingState::processing(), asset.id);
+    manager->visionQueue().setProcessingState(AssetProcessingState::processing(), asset.id);
     section.configure(asset);
     QSignalSpy regenerate(&section, &InspectorAITagsSection::regenerateRequested);
     QSignalSpy clear(&section, &InspectorAITagsSection::clearDataRequested);
@@ -208,7 +208,7 @@ TEST_F(AISectionTest, the_analysis_looks_right_in_light_and_dark) {
     InspectorAITagsSection &queued = host(std::make_unique<InspectorAITagsSection>(*manager));
     const Asset asset = analysed();
     results.configure(asset);
-    manager->setProcessingState(AssetProcessingState::processing(), asset.id);
+    manager->visionQueue().setProcessingState(AssetProcessingState::processing(), asset.id);
     queued.configure(asset);
     lookInLightAndDark(QStringLiteral("inspector-ai"));
 }

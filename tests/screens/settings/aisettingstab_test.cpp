@@ -19,6 +19,7 @@
 #include "shell/modalcard.h"
 #include "shell/modalstack.h"
 #include "support/qtprinters.h"
+#include "support/visionqueuetestseam.h"
 
 #include <QDir>
 #include <QTest>
@@ -219,9 +220,8 @@ TEST_P(TaggingRowTest, the_row_counts_active_assets_and_offers_what_applies) {
     setAITagging(true);
     world.placeSmallVisionModel();
     addAssets(row.active, row.tagged, 0, row.trashed);
-    manager->queueTotalAtStart.set(row.queueTotal);
-    manager->queueProcessedCount.set(row.queueDone);
-    manager->isProcessingPaused.set(row.paused);
+    VisionQueueTestSeam::setRun(manager->visionQueue(), row.queueTotal, row.queueDone);
+    manager->visionQueue().setProcessingPaused(row.paused);
     AISettingsTab &tab = appear();
     TaggingRow &tagging = *tab.taggingRow();
     ASSERT_FALSE(tagging.isHidden());
@@ -253,17 +253,17 @@ TEST_F(AISettingsTabTest, the_queue_pauses_resumes_and_stops_from_the_row) {
     setAITagging(true);
     world.placeSmallVisionModel();
     addAssets(40, 0, 0);
-    manager->queueTotalAtStart.set(40);
+    VisionQueueTestSeam::setRun(manager->visionQueue(), 40);
     AISettingsTab &tab = appear();
     TaggingRow &tagging = *tab.taggingRow();
     EXPECT_EQ(tagging.queueText(), QStringLiteral("0/40"));
     QTest::mouseClick(tagging.pauseButton(), Qt::LeftButton);
-    EXPECT_TRUE(manager->isProcessingPaused.get());
+    EXPECT_TRUE(manager->visionQueue().isProcessingPaused().get());
     EXPECT_EQ(tagging.pauseButton()->toolTip(), QStringLiteral("Resume queue"));
     QTest::mouseClick(tagging.pauseButton(), Qt::LeftButton);
-    EXPECT_FALSE(manager->isProcessingPaused.get());
+    EXPECT_FALSE(manager->visionQueue().isProcessingPaused().get());
     QTest::mouseClick(tagging.stopButton(), Qt::LeftButton);
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 0);
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
     EXPECT_FALSE(storedLibrarySettings().autoProcessUntaggedOnLibraryOpen);
     EXPECT_EQ(tagging.tagButton()->title(), QStringLiteral("Tag All"));
 }
@@ -288,7 +288,7 @@ TEST_F(AISettingsTabTest, tagging_without_a_model_asks_for_one_and_with_one_queu
 
     world.placeSmallVisionModel();
     QTest::mouseClick(alone.taggingRow()->tagButton(), Qt::LeftButton);
-    EXPECT_EQ(manager->processingQueue.get().size() + (manager->currentlyProcessingAssetID.get() ? 1 : 0), 3);
+    EXPECT_EQ(manager->visionQueue().processingQueue().get().size() + (manager->visionQueue().currentlyProcessingAssetID().get() ? 1 : 0), 3);
 }
 
 struct EmbeddingsCase {

@@ -5,6 +5,7 @@
 #include "services/visionmodel.h"
 #include "settings/settingsnotification.h"
 #include "support/qtprinters.h"
+#include "support/visionqueuetestseam.h"
 
 #include <QDir>
 #include <QProcess>
@@ -200,14 +201,14 @@ TEST_F(VisionModelControllerTest, start_then_stop_during_a_queue_run_stops_the_r
     EXPECT_EQ(controller->state().serverButtonTitle(), QStringLiteral("Stop Server"));
     EXPECT_EQ(controller->state().serverStatusTone(), ServerStatusTone::running);
 
-    manager->queueTotalAtStart.set(12);
+    VisionQueueTestSeam::setRun(manager->visionQueue(), 12);
     controller->toggleServer();
     EXPECT_EQ(controller->state().serverButtonTitle(), QStringLiteral("Stopping..."));
     EXPECT_TRUE(controller->state().isServerButtonDisabled());
     ASSERT_TRUE(settleUntil([&] { return idle(*controller); }));
     EXPECT_FALSE(controller->state().isServerRunning);
     EXPECT_FALSE(visionServerRuns());
-    EXPECT_EQ(manager->queueTotalAtStart.get(), 0);
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
     EXPECT_FALSE(manager->librarySettings.get().autoProcessUntaggedOnLibraryOpen);
 }
 

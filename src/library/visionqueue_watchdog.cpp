@@ -1,7 +1,8 @@
 // The vision queue's health watchdog: notices a run that makes no progress, warns, and repairs the loop;
 // and the diagnostics dump of the vision server that the failure paths print.
-#include "library/librarymanager.h"
+#include "library/visionqueue.h"
 
+#include "library/visioninferencecontrol.h"
 #include "platform/cancellationerror.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -30,16 +31,16 @@ QString wholeSeconds(double seconds) {
 
 } // namespace
 
-void LibraryManager::startQueueHealthWatchdog() {
-    if (queueHealthWatchdogTask.get())
+void VisionQueue::startQueueHealthWatchdog() {
+    if (m_queueHealthWatchdogTask.get())
         return;
     recordQueueProgress();
-    queueHealthWatchdogTask.set(TrackedTask{
+    m_queueHealthWatchdogTask.set(TrackedTask{
         startTask(this, [this](CancellationToken token) { return runQueueHealthWatchdog(token); })});
 }
 
-QCoro::Task<void> LibraryManager::runQueueHealthWatchdog(CancellationToken token) {
-    QPointer<LibraryManager> self(this);
+QCoro::Task<void> VisionQueue::runQueueHealthWatchdog(CancellationToken token) {
+    QPointer<VisionQueue> self(this);
     while (!token.isCancelled()) {
         try {
             co_await m_clock.sleep(queueWatchdogTick, token);
@@ -47,32 +48,32 @@ QCoro::Task<void> LibraryManager::runQueueHealthWatchdog(CancellationToken token
         }
         if (!self || token.isCancelled())
             co_return;
-        if (!currentLibrary.get())
+        if (!m_isLibraryOpen())
             continue;
-        if (isProcessingPaused.get()) {
+        if (m_isProcessingPaused.get()) {
             recordQueueProgress(); // a pause never counts as a stall
             continue;
         }
-        if (queueTotalAtStart.get() < 1 && !isLoopRunning.get() && !currentlyProcessingAssetID.get())
+        if (m_queueTotalAtStart.get() < 1 && !m_isLoopRunning.get() && !m_currentlyProcessingAssetID.get())
             continue;
-        if (queueProcessedCount.get() != lastQueueProcessedSnapshot.get() ||
-            currentlyProcessingAssetID.get() != lastQueueActiveAssetSnapshot.get()) {
+        if (m_queueProcessedCount.get() != m_lastQueueProcessedSnapshot.get() ||
+            m_currentlyProcessingAssetID.get() != m_lastQueueActiveAssetSnapshot.get()) {
             recordQueueProgress();
             continue;
         }
-        const double stall = secondsBetween(lastQueueProgressAt.get(), m_clock.now());
+        const double stall = secondsBetween(m_lastQueueProgressAt.get(), m_clock.now());
         if (stall > double(queueStallWarning.count())) {
             const QString summary = co_await m_services.visionInference->serverStateSummary();
             if (!self || token.isCancelled())
                 co_return;
-            const std::optional<Uuid> current = currentlyProcessingAssetID.get();
+            const std::optional<Uuid> current = m_currentlyProcessingAssetID.get();
             Console::print(QStringLiteral("⚠️ Vision queue appears stalled for ") + wholeSeconds(stall) +
-                           QStringLiteral("s. processed=") + QString::number(queueProcessedCount.get()) +
-                           u'/' + QString::number(queueTotalAtStart.get()) + QStringLiteral(", queued=") +
-                           QString::number(processingQueue.get().size()) + QStringLiteral(", current=") +
+                           QStringLiteral("s. processed=") + QString::number(m_queueProcessedCount.get()) +
+                           u'/' + QString::number(m_queueTotalAtStart.get()) + QStringLiteral(", queued=") +
+                           QString::number(m_processingQueue.get().size()) + QStringLiteral(", current=") +
                            (current ? current->toString() : QStringLiteral("nil")) +
                            QStringLiteral(", loopRunning=") +
-                           (isLoopRunning.get() ? QStringLiteral("true") : QStringLiteral("false")) +
+                           (m_isLoopRunning.get() ? QStringLiteral("true") : QStringLiteral("false")) +
                            QStringLiteral(", server={") + summary + u'}');
         }
         if (stall > double(queueStallRecovery.count())) {
@@ -83,12 +84,12 @@ QCoro::Task<void> LibraryManager::runQueueHealthWatchdog(CancellationToken token
     }
 }
 
-QCoro::Task<void> LibraryManager::recoverVisionQueue(double stallSeconds) {
-    QPointer<LibraryManager> self(this);
+QCoro::Task<void> VisionQueue::recoverVisionQueue(double stallSeconds) {
+    QPointer<VisionQueue> self(this);
     const QDateTime now = m_clock.now();
-    if (secondsBetween(lastQueueRecoveryAttemptAt.get(), now) < double(queueRecoveryMinInterval.count()))
+    if (secondsBetween(m_lastQueueRecoveryAttemptAt.get(), now) < double(queueRecoveryMinInterval.count()))
         co_return;
-    lastQueueRecoveryAttemptAt.set(now);
+    m_lastQueueRecoveryAttemptAt.set(now);
     Console::print(QStringLiteral("🛠️ Attempting vision queue recovery after ") + wholeSeconds(stallSeconds) +
                    QStringLiteral("s stall..."));
 
@@ -106,17 +107,17 @@ QCoro::Task<void> LibraryManager::recoverVisionQueue(double stallSeconds) {
     }
 
     // The queue may have changed during the check: read it afresh.
-    const std::optional<Uuid> stalled = currentlyProcessingAssetID.get();
+    const std::optional<Uuid> stalled = m_currentlyProcessingAssetID.get();
     const auto abandonLoop = [this] {
-        if (const std::optional<TrackedTask> loop = processingLoopTask.get())
+        if (const std::optional<TrackedTask> loop = m_processingLoopTask.get())
             loop->cancel();
-        processingLoopTask.set(std::nullopt);
-        isLoopRunning.set(false);
+        m_processingLoopTask.set(std::nullopt);
+        m_isLoopRunning.set(false);
     };
     if (!stalled) {
-        if (processingQueue.get().isEmpty())
+        if (m_processingQueue.get().isEmpty())
             co_return;
-        if (isLoopRunning.get()) {
+        if (m_isLoopRunning.get()) {
             abandonLoop();
             Console::print(QStringLiteral("🔄 Recovery: restarted zombie queue loop"));
         } else {
@@ -125,9 +126,9 @@ QCoro::Task<void> LibraryManager::recoverVisionQueue(double stallSeconds) {
         }
     } else {
         abandonLoop();
-        currentlyProcessingAssetID.set(std::nullopt);
-        if (!processingQueue.get().contains(*stalled)) {
-            processingQueue.mutate([&stalled](QList<Uuid> &queue) { queue.prepend(*stalled); });
+        m_currentlyProcessingAssetID.set(std::nullopt);
+        if (!m_processingQueue.get().contains(*stalled)) {
+            m_processingQueue.mutate([&stalled](QList<Uuid> &queue) { queue.prepend(*stalled); });
             setProcessingState(AssetProcessingState::queued(), *stalled);
         }
         Console::print(QStringLiteral("🔄 Recovery: requeued stalled asset ") + stalled->toString());
@@ -136,8 +137,8 @@ QCoro::Task<void> LibraryManager::recoverVisionQueue(double stallSeconds) {
     recordQueueProgress();
 }
 
-QCoro::Task<void> LibraryManager::logVisionDiagnostics(QString context) {
-    QPointer<LibraryManager> self(this);
+QCoro::Task<void> VisionQueue::logVisionDiagnostics(QString context) {
+    QPointer<VisionQueue> self(this);
     const QString summary = co_await m_services.visionInference->serverStateSummary();
     if (!self)
         co_return;
