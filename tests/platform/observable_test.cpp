@@ -1,5 +1,6 @@
 #include "platform/observable.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -47,4 +48,28 @@ TEST(Observable, drops_observers_with_their_owner_and_by_id) {
 
     EXPECT_EQ(shortLivedCalls, 0);
     EXPECT_EQ(removedCalls, 0);
+}
+
+// An owner hands out a const reference to a value only it may change.
+template <typename T>
+concept Changeable = requires(T &observable) {
+    observable.set(1);
+    observable.mutate([](int &) {});
+};
+
+TEST(Observable, a_const_reference_reads_and_observes_but_cannot_change_the_value) {
+    static_assert(Changeable<Observable<int>>);
+    static_assert(!Changeable<const Observable<int>>);
+    Observable<int> count;
+    const Observable<int> &view = count;
+    QObject owner;
+    QList<int> published;
+    const ObserverId id = view.observe(&owner, [&](int value) { published << value; });
+
+    count.set(1);
+    view.removeObserver(id);
+    count.set(2);
+
+    EXPECT_EQ(published, QList<int>{1});
+    EXPECT_EQ(view.get(), 2);
 }
