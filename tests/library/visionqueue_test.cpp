@@ -1,6 +1,8 @@
 #include "visionqueuefixture.h"
 
+#include "library/assetprocessingstate.h"
 #include "library/librarynotification.h"
+#include "support/visionqueuetestseam.h"
 
 namespace tarvel::test {
 namespace {
@@ -132,6 +134,89 @@ TEST_F(VisionQueueTest, a_stop_drops_pending_retries_so_the_queue_stays_stopped)
     advance(3s);
     EXPECT_EQ(vision.analyses, QStringList({"a.png@0"}));
     EXPECT_FALSE(manager->librarySettings.get().autoProcessUntaggedOnLibraryOpen);
+}
+
+TEST_F(LibraryManagerTest, cancelling_a_queued_asset_removes_every_occurrence) {
+    const Uuid queued = Uuid::create();
+    const Uuid other = Uuid::create();
+    VisionQueue &queue = manager->visionQueue();
+    VisionQueueTestSeam::setQueued(queue, {queued, other, queued});
+    VisionQueueTestSeam::setStates(queue, {{queued, AssetProcessingState::queued()}});
+    VisionQueueTestSeam::setRun(queue, 3);
+
+    manager->cancelVisionProcessing(queued);
+
+    EXPECT_EQ(manager->visionQueue().processingQueue().get(), QList<Uuid>{other});
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 2);
+    EXPECT_TRUE(manager->visionQueue().processingStates().get().isEmpty());
+    EXPECT_EQ(postsOf(LibraryNotification::assetProcessingStateChanged), 1);
+}
+
+TEST_F(LibraryManagerTest, cancelling_the_asset_under_analysis_discards_its_result) {
+    const Uuid running = Uuid::create();
+    VisionQueueTestSeam::setAssetUnderAnalysis(manager->visionQueue(), running);
+    VisionQueueTestSeam::setRun(manager->visionQueue(), 2);
+
+    manager->cancelVisionProcessing(running);
+
+    EXPECT_TRUE(manager->visionQueue().cancelledAssetIDs().get().contains(running));
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 1);
+    // No processing state, so nothing to announce.
+    EXPECT_EQ(postsOf(LibraryNotification::assetProcessingStateChanged), 0);
+}
+
+TEST_F(LibraryManagerTest, cancelling_the_last_asset_of_a_run_ends_the_run) {
+    const Uuid finished = Uuid::create();
+    VisionQueueTestSeam::setRun(manager->visionQueue(), 1, 1);
+    VisionQueueTestSeam::setCancelled(manager->visionQueue(), {Uuid::create()});
+
+    manager->cancelVisionProcessing(finished);
+
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
+    EXPECT_EQ(manager->visionQueue().queueProcessedCount().get(), 0);
+    EXPECT_TRUE(manager->visionQueue().cancelledAssetIDs().get().isEmpty());
+}
+
+TEST_F(LibraryManagerTest, removing_a_processing_state_announces_the_asset) {
+    const Uuid asset = Uuid::create();
+    manager->visionQueue().setProcessingState(AssetProcessingState::failed(QStringLiteral("timeout")), asset);
+    QVariantMap userInfo;
+    notifications.observe(LibraryNotification::assetProcessingStateChanged, &observer,
+                          [&userInfo](const Notification &posted) { userInfo = posted.userInfo; });
+
+    manager->visionQueue().removeProcessingState(asset);
+
+    EXPECT_EQ(userInfo.value(QStringLiteral("assetID")).value<Uuid>(), asset);
+}
+
+TEST_F(LibraryManagerTest, stopping_the_vision_queue_resets_it_and_can_turn_auto_queue_off) {
+    ASSERT_TRUE(open(makeLibrary(QStringLiteral("Queue"))));
+    LibrarySettings settings;
+    settings.autoProcessUntaggedOnLibraryOpen = true;
+    manager->updateLibrarySettings(settings);
+    VisionQueue &queue = manager->visionQueue();
+    VisionQueueTestSeam::setQueued(queue, {Uuid::create()});
+    queue.setProcessingPaused(true);
+    VisionQueueTestSeam::setLoopRunning(queue, true);
+    VisionQueueTestSeam::setRun(queue, 4);
+
+    manager->stopVisionQueue(true);
+
+    EXPECT_TRUE(manager->visionQueue().processingQueue().get().isEmpty());
+    EXPECT_FALSE(manager->visionQueue().isProcessingPaused().get());
+    EXPECT_FALSE(manager->visionQueue().isLoopRunning().get());
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
+    EXPECT_FALSE(manager->librarySettings.get().autoProcessUntaggedOnLibraryOpen);
+    EXPECT_FALSE(LibraryStore::loadSettings(*manager->currentLibrary.get()).autoProcessUntaggedOnLibraryOpen);
+}
+
+TEST(AssetProcessingState, failures_are_equal_only_with_the_same_reason) {
+    EXPECT_EQ(AssetProcessingState::failed(QStringLiteral("a")),
+              AssetProcessingState::failed(QStringLiteral("a")));
+    EXPECT_NE(AssetProcessingState::failed(QStringLiteral("a")),
+              AssetProcessingState::failed(QStringLiteral("b")));
+    EXPECT_NE(AssetProcessingState::idle(), AssetProcessingState::queued());
+    EXPECT_EQ(AssetProcessingState(), AssetProcessingState::idle());
 }
 
 } // namespace
