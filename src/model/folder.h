@@ -16,7 +16,7 @@ namespace tarvel {
 struct Folder {
     Uuid id;
     QString name;
-    // Folders the system creates are top-level; a parent read from the database is kept as it is.
+    // Folders the app creates are top-level; a parent read from the database is kept as it is.
     std::optional<Uuid> parentID;
     qint64 sortOrder = 0;
     QDateTime dateCreated;

@@ -158,8 +158,8 @@ QDateTime fromPlainDate(double secondsSince2001) {
     return QDateTime::fromMSecsSinceEpoch(plainEpochMSecs + msecs, Qt::UTC);
 }
 
-// The system writes internet date-times in UTC with whole seconds ("2025-03-01T09:15:00Z"); a
-// fraction of a second is dropped, never rounded up into the next second.
+// Internet date-times are written in UTC with whole seconds ("2025-03-01T09:15:00Z"); a fraction of a
+// second is dropped, never rounded up into the next second.
 QString toIsoDate(const QDateTime &time) {
     TARVEL_ASSERT(time.isValid(), return {});
     return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
