@@ -172,10 +172,9 @@ DynamicColor accentBorderDecorativeSubtle() {
 }
 
 DynamicColor tagColor(TagColor color) {
-    if (color == TagColor::gray)
-        return token(QStringLiteral("content.muted"), system(systemcolors::gray));
-    // Every other tag colour has a library colour of the same name, one case earlier.
-    return librarySwatchColor(LibraryColor(int(color) - 1));
+    if (const std::optional<LibraryColor> named = libraryColor(color))
+        return librarySwatchColor(*named);
+    return token(QStringLiteral("content.muted"), system(systemcolors::gray));
 }
 
 DynamicColor librarySwatchColor(LibraryColor color) {

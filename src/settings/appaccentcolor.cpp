@@ -11,9 +11,8 @@ struct AccentHexPair {
     const char *light;
 };
 
-// In case order; `defaultColor` repeats blue.
-constexpr std::array<AccentHexPair, 17> accentTable{{
-    {"#60A5FA", "#2563EB"}, // default
+// The named colours' accent shades, in their order.
+constexpr std::array<AccentHexPair, namedColorCount> accentTable{{
     {"#F87171", "#DC2626"}, // red
     {"#FB923C", "#EA580C"}, // orange
     {"#FBBF24", "#D97706"}, // amber
@@ -35,7 +34,8 @@ constexpr std::array<AccentHexPair, 17> accentTable{{
 } // namespace
 
 QString accentHex(AppAccentColor accent, bool isDark) {
-    const AccentHexPair &pair = accentTable.at(std::size_t(accent));
+    const AppAccentColor named = accent == AppAccentColor::defaultColor ? AppAccentColor::blue : accent;
+    const AccentHexPair &pair = accentTable.at(std::size_t(named) - std::size_t(AppAccentColor::red));
     return QString::fromLatin1(isDark ? pair.dark : pair.light);
 }
 

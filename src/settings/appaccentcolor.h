@@ -1,37 +1,19 @@
 #pragma once
 
 #include "model/enumtexts.h"
+#include "model/namedcolors.h"
 #include "settings/settingcodec.h"
 
 #include <QString>
 
 namespace tarvel {
 
-// The accent colour the user picked. `defaultColor` (stored as "default") means none was picked and
-// the design tokens' own action colours apply; its table entries equal blue's.
-enum class AppAccentColor {
-    defaultColor,
-    red,
-    orange,
-    amber,
-    yellow,
-    lime,
-    green,
-    emerald,
-    teal,
-    cyan,
-    sky,
-    blue,
-    indigo,
-    violet,
-    purple,
-    fuchsia,
-    pink,
-};
+// The accent colour the user picked: one of the named colours, or `defaultColor` (stored as "default"),
+// meaning none was picked and the design tokens' own action colours apply; its shades equal blue's.
+enum class AppAccentColor { defaultColor, TARVEL_NAMED_COLORS(TARVEL_NAMED_COLOR_CASE) };
 
-inline constexpr EnumTexts<AppAccentColor, 17> appAccentColorRawValues{
-    {"default", "red", "orange", "amber", "yellow", "lime", "green", "emerald", "teal", "cyan", "sky", "blue",
-     "indigo", "violet", "purple", "fuchsia", "pink"}};
+inline constexpr EnumTexts<AppAccentColor, 1 + namedColorCount> appAccentColorRawValues{
+    {"default", TARVEL_NAMED_COLORS(TARVEL_NAMED_COLOR_TEXT)}};
 
 // The accent's colour for the dark or the light appearance, as "#RRGGBB". The design system turns it
 // into a colour; settings only keep the table.
