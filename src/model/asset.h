@@ -79,3 +79,8 @@ struct Asset {
 size_t qHash(const Asset &asset, size_t seed = 0);
 
 } // namespace tarvel
+
+// Every member is a number, an id, a Qt value or a std::optional of one, all of which may be moved in
+// memory as bytes, so a list of 100,000 assets grows and shifts by moving its memory rather than one
+// asset at a time.
+Q_DECLARE_TYPEINFO(tarvel::Asset, Q_RELOCATABLE_TYPE);
