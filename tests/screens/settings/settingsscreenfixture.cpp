@@ -72,7 +72,7 @@ SettingsScreenTest::~SettingsScreenTest() {
 
 void SettingsScreenTest::openLibrary(const QString &name, LibraryColor color) {
     library = createLibrary(name);
-    store->updateLibrary(library.id, std::nullopt, color);
+    ASSERT_TRUE(store->updateLibrary(library.id, std::nullopt, color));
     library.color = color;
     open(library);
 }
