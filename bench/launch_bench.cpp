@@ -266,9 +266,13 @@ std::optional<QString> makeLibraryFolder(const QString &folder, const std::optio
         if (!QFile::link(QFileInfo(*database).absoluteFilePath(), target))
             return std::nullopt;
     } else {
+        // database_bench makes a whole library folder; only its database is taken from it.
         const QString maker = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("database_bench"));
+        const QString made = dir.filePath(QStringLiteral("Made"));
         std::fprintf(stderr, "Building a library of 100,000 assets with %s...\n", qPrintable(maker));
-        if (QProcess::execute(maker, {QStringLiteral("--make-library"), target}) != 0)
+        if (QProcess::execute(maker, {QStringLiteral("--make-library"), made}) != 0 ||
+            !QFile::rename(QDir(made).filePath(QStringLiteral("tarvel.sqlite")), target) ||
+            !QDir(made).removeRecursively())
             return std::nullopt;
     }
     if (!writeFirstThumbnails(folder))
