@@ -13,7 +13,8 @@
 //
 // The library is built in /tmp when the run starts and deleted when it ends. `--library FOLDER` measures
 // an existing library folder instead (for profiling), `--make-library FOLDER` only builds one,
-// `--open-library FOLDER` is one child's open, and `--rounds N` sets the number of rounds (7).
+// `--open-library FOLDER` is one child's open (`--check-library FOLDER` the unmeasured check of what it
+// loads), and `--rounds N` sets the number of rounds (7).
 #include "benchsupport.h"
 
 #include "library/librarymanager.h"
@@ -184,49 +185,66 @@ QString databasePath(const QString &libraryFolder) {
     return library.databaseURL().toLocalFile();
 }
 
-// The child: the app's open of the library in this fresh process. Prints one line "RESULT <open ms>
-// <raw bytes> <embedding cache entry bytes> <vectors shared>"; its time, memory and faults are measured
-// from outside.
-int openLibraryOnce(const QString &folder) {
+// The library folder `folder` opened the way the app opens it, in this process: a library manager of
+// its own (own support folder, stand-in services) and its openLibrary. Calls `opened` with the manager
+// once the open returns; false when the library cannot be opened or read.
+template <typename Opened> bool openLibraryAsTheAppDoes(const QString &folder, Opened opened) {
     QTemporaryDir support;
     LibraryStore store(LibraryStore::Folders{support.path(), QString()}, SystemClock::instance());
     const Result<Library> library = store.openExistingLibrary(folderURL(folder));
     if (!library)
-        return 1;
+        return false;
     NotificationCenter notifications;
     DatabaseManager database;
-    LibraryManager manager(LibraryManager::Dependencies{SystemClock::instance(), notifications, database, store,
-                                                        LibraryServices{}});
+    LibraryManager manager(LibraryManager::Dependencies{SystemClock::instance(), notifications, database,
+                                                        store, LibraryServices{}});
+    if (!blockingWait(manager.openLibrary(*library), std::chrono::minutes(5)))
+        return false;
+    return opened(manager);
+}
+
+// The measured child: the app's open of the library in this fresh process and nothing else. Prints one
+// line "RESULT <open ms>" and ends at once: closing the library and freeing 100,000 assets is no part
+// of the open, and neither are the checks below (they run in a child of their own, unmeasured).
+int openLibraryOnce(const QString &folder) {
     QElapsedTimer clock;
     clock.start();
-    if (!blockingWait(manager.openLibrary(*library), std::chrono::minutes(5)))
-        return 1;
-    const double openMs = double(clock.nsecsElapsed()) / 1e6;
-    const QList<Asset> assets = manager.assets.get();
-    if (assets.size() != assetCount)
-        return 1;
-    qint64 raw = 0;
-    for (const Asset &asset : assets)
-        raw += rawBytes(asset);
-    // The embedding cache is filled from the loaded list: its entries must share the vectors.
-    const QList<std::pair<Uuid, QByteArray>> entries = embeddingCacheEntries(assets);
-    qint64 entryBytes = 0;
-    for (const auto &entry : entries)
-        entryBytes += qint64(sizeof entry);
-    const bool shared =
-        !entries.isEmpty() && entries.first().second.constData() == assets.first().embedding->constData();
-    std::printf("\nRESULT %.1f %lld %lld %d\n", openMs, static_cast<long long>(raw),
-                static_cast<long long>(entryBytes), int(shared));
-    std::fflush(stdout);
-    // Closing the library and freeing 100,000 assets is no part of the open.
-    std::_Exit(0);
+    const bool opened = openLibraryAsTheAppDoes(folder, [&](LibraryManager &) {
+        std::printf("\nRESULT %.1f\n", double(clock.nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
+        std::_Exit(0);
+        return true;
+    });
+    return opened ? 0 : 1;
+}
+
+// The checks of the loaded list, in a child that is not measured: every asset is there, the raw bytes
+// of the values, and whether the embedding cache's entries share the loaded vectors. Prints one line
+// "CHECK <raw bytes> <vectors shared>".
+int checkLibraryOnce(const QString &folder) {
+    const bool checked = openLibraryAsTheAppDoes(folder, [](LibraryManager &manager) {
+        const QList<Asset> assets = manager.assets.get();
+        if (assets.size() != assetCount)
+            return false;
+        qint64 raw = 0;
+        for (const Asset &asset : assets)
+            raw += rawBytes(asset);
+        const QList<std::pair<Uuid, QByteArray>> entries = embeddingCacheEntries(assets);
+        const bool shared =
+            !entries.isEmpty() && entries.first().second.constData() == assets.first().embedding->constData();
+        std::printf("\nCHECK %lld %d\n", static_cast<long long>(raw), int(shared));
+        std::fflush(stdout);
+        std::_Exit(0);
+        return true;
+    });
+    return checked ? 0 : 1;
 }
 
 // One child process as seen from outside.
 struct ChildRun {
     double wallMs = 0;
-    double cpuMs = 0;       // user + system
-    double peakBytes = 0;   // ru_maxrss: the child's VmHWM
+    double cpuMs = 0;     // user + system
+    double peakBytes = 0; // ru_maxrss: the child's VmHWM
     double minorFaults = 0;
     QByteArray output;
 };
@@ -273,7 +291,9 @@ std::optional<ChildRun> runChild(const QString &program, const QStringList &argu
     }
     if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    const auto ms = [](const timeval &time) { return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3; };
+    const auto ms = [](const timeval &time) {
+        return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3;
+    };
     run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     run.peakBytes = double(usage.ru_maxrss) * 1024;
     run.minorFaults = double(usage.ru_minflt);
@@ -299,8 +319,12 @@ struct Rounds {
     std::vector<ChildRun> ours;
     std::vector<ChildRun> tool;
     std::vector<double> openMs; // inside our child
+};
+
+// What the unmeasured check found of the loaded list.
+struct LoadCheck {
     double rawBytes = 0;
-    bool shared = true;
+    bool shared = false; // the embedding cache's entries share the loaded vectors
 };
 
 std::optional<Rounds> measure(const QString &folder, int roundCount, const std::optional<cpu_set_t> &cores) {
@@ -325,14 +349,13 @@ std::optional<Rounds> measure(const QString &folder, int roundCount, const std::
         }
         const qsizetype result = ours->output.lastIndexOf("RESULT ");
         const QList<QByteArray> fields = ours->output.mid(result).trimmed().split(' ');
-        if (result < 0 || fields.size() != 5)
+        if (result < 0 || fields.size() != 2)
             return std::nullopt;
         rounds.openMs.push_back(fields[1].toDouble());
-        rounds.rawBytes = fields[2].toDouble();
-        rounds.shared = rounds.shared && fields[4] == "1";
         rounds.ours.push_back(*ours);
         rounds.tool.push_back(*tool);
-        std::fprintf(stderr, "  round %d: ours %.0f ms wall, %.0f ms CPU; sqlite3 %.0f ms wall, %.0f ms CPU\n",
+        std::fprintf(stderr,
+                     "  round %d: ours %.0f ms wall, %.0f ms CPU; sqlite3 %.0f ms wall, %.0f ms CPU\n",
                      round + 1, ours->wallMs, ours->cpuMs, tool->wallMs, tool->cpuMs);
     }
     return rounds;
@@ -345,7 +368,7 @@ bench::RoundTimes summarise(const std::vector<ChildRun> &runs, double ChildRun::
     return {bench::median(values), *std::max_element(values.begin(), values.end())};
 }
 
-void printRounds(const char *title, const Rounds &rounds, double wallTarget) {
+void printRounds(const char *title, const Rounds &rounds, const LoadCheck &check, double wallTarget) {
     constexpr double mib = 1 << 20;
     std::printf("\n%s: %zu rounds, load average %.2f\n", title, rounds.ours.size(), bench::loadAverage());
     const auto line = [&](const char *figure, double ChildRun::*field, double scale, const char *unit,
@@ -353,7 +376,8 @@ void printRounds(const char *title, const Rounds &rounds, double wallTarget) {
         const bench::RoundTimes ours = summarise(rounds.ours, field);
         const bench::RoundTimes tool = summarise(rounds.tool, field);
         const double ratio = ours.median / tool.median;
-        std::printf("  %-24s ours median %9.1f %s (worst %9.1f)   sqlite3 median %8.1f %s (worst %8.1f)   ratio %5.2fx",
+        std::printf("  %-24s ours median %9.1f %s (worst %9.1f)   sqlite3 median %8.1f %s (worst %8.1f)   "
+                    "ratio %5.2fx",
                     figure, ours.median / scale, unit, ours.worst / scale, tool.median / scale, unit,
                     tool.worst / scale, ratio);
         if (target > 0)
@@ -365,14 +389,30 @@ void printRounds(const char *title, const Rounds &rounds, double wallTarget) {
     line("peak memory (VmHWM)", &ChildRun::peakBytes, mib, "MiB", 0);
     line("minor page faults", &ChildRun::minorFaults, 1, "   ", 0);
     const bench::RoundTimes peak = summarise(rounds.ours, &ChildRun::peakBytes);
-    std::printf("  peak memory against the raw bytes of the values loaded (%.0f MiB): median %.2fx, worst %.2fx "
-                "(target <= 1.3x: %s)\n",
-                rounds.rawBytes / mib, peak.median / rounds.rawBytes, peak.worst / rounds.rawBytes,
-                peak.median / rounds.rawBytes <= 1.3 ? "met" : "MISSED");
-    std::printf("  openLibrary inside our process: median %.0f ms (worst %.0f); embedding cache entries share "
-                "the loaded vectors: %s\n",
-                bench::median(rounds.openMs), *std::max_element(rounds.openMs.begin(), rounds.openMs.end()),
-                rounds.shared ? "yes" : "NO");
+    std::printf(
+        "  peak memory against the raw bytes of the values loaded (%.0f MiB): median %.2fx, worst %.2fx "
+        "(target <= 1.3x: %s)\n",
+        check.rawBytes / mib, peak.median / check.rawBytes, peak.worst / check.rawBytes,
+        peak.median / check.rawBytes <= 1.3 ? "met" : "MISSED");
+    std::printf(
+        "  openLibrary inside our process: median %.0f ms (worst %.0f); embedding cache entries share "
+        "the loaded vectors: %s\n",
+        bench::median(rounds.openMs), *std::max_element(rounds.openMs.begin(), rounds.openMs.end()),
+        check.shared ? "yes" : "NO");
+}
+
+// Runs the unmeasured check of the loaded list in a child of its own.
+std::optional<LoadCheck> checkLoadedList(const QString &folder) {
+    const std::optional<ChildRun> run =
+        runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--check-library"), folder},
+                 std::nullopt, true);
+    if (!run)
+        return std::nullopt;
+    const qsizetype result = run->output.lastIndexOf("CHECK ");
+    const QList<QByteArray> fields = run->output.mid(result).trimmed().split(' ');
+    if (result < 0 || fields.size() != 3)
+        return std::nullopt;
+    return LoadCheck{fields[1].toDouble(), fields[2] == "1"};
 }
 
 // The value following `flag` among the arguments, if any.
@@ -421,6 +461,8 @@ int main(int argc, char **argv) {
     const QStringList arguments = app.arguments();
     if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--open-library")))
         return openLibraryOnce(*folder);
+    if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--check-library")))
+        return checkLibraryOnce(*folder);
     if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--make-library")))
         return makeLibrary(*folder) ? 0 : 1;
 
@@ -428,8 +470,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "database_bench needs the sqlite3 tool (scripts/deps.sh installs it)\n");
         return 1;
     }
-    const int roundCount =
-        std::max(1, argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("7")).toInt());
+    const int roundCount = std::max(
+        1, argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("7")).toInt());
     QTemporaryDir dir(QStringLiteral("/tmp/tarvel-database-bench-XXXXXX"));
     QString folder = argumentAfter(arguments, QStringLiteral("--library")).value_or(QString());
     if (folder.isEmpty()) {
@@ -445,6 +487,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "sqlite3 cannot read %s\n", qPrintable(databasePath(folder)));
         return 1;
     }
+    const std::optional<LoadCheck> check = checkLoadedList(folder);
+    if (!check) {
+        std::fprintf(stderr, "the check of the loaded list failed\n");
+        return 1;
+    }
     const std::optional<cpu_set_t> twoCores = lastTwoCores();
     std::fprintf(stderr, "On every core of the bench:\n");
     const std::optional<Rounds> everyCore = measure(folder, roundCount, std::nullopt);
@@ -457,12 +504,14 @@ int main(int argc, char **argv) {
         if (!pinned)
             return 1;
     }
-    std::printf("Opening a library of %d assets: a fresh process of ours (openLibrary) against the sqlite3 tool "
-                "reading the same rows, each a whole process\n",
-                assetCount);
-    printRounds(qPrintable(QStringLiteral("every core of the bench (%1)").arg(coreList(allowedCores()))), *everyCore,
-                0);
+    std::printf(
+        "Opening a library of %d assets: a fresh process of ours (openLibrary) against the sqlite3 tool "
+        "reading the same rows, each a whole process\n",
+        assetCount);
+    printRounds(qPrintable(QStringLiteral("every core of the bench (%1)").arg(coreList(allowedCores()))),
+                *everyCore, *check, 0);
     if (pinned)
-        printRounds(qPrintable(QStringLiteral("pinned to two cores (%1)").arg(coreList(*twoCores))), *pinned, 2);
+        printRounds(qPrintable(QStringLiteral("pinned to two cores (%1)").arg(coreList(*twoCores))), *pinned,
+                    *check, 2);
     return 0;
 }
