@@ -48,7 +48,7 @@ ModelDownloadTexts visionDownloadTexts() {
 }
 
 constexpr int diagnosticsLineCount = 8;
-constexpr int crashTailLineCount = 10;
+constexpr int visionCrashTailLineCount = 10;
 constexpr qint64 killEscalationWindowMs = 120'000;
 constexpr int killEscalationThreshold = 2;
 constexpr int sigkill = 9;
@@ -67,8 +67,8 @@ LlamaCppService::LlamaCppService(InferenceEnvironment environment)
     , m_models(m_environment.visionModelsDirectory(), *m_environment.defaults,
                QStringLiteral("llamaCpp.selectedModelId"), visionCatalogue())
     , m_server(InferenceService::vision, *m_environment.clock, m_environment.applicationSupport,
-               m_environment.visionServerPort, visionServerTexts(), recentServerLogLimit, crashTailLineCount,
-               [this](const LlamaServerExitNote &note) { handleServerExit(note); })
+               m_environment.visionServerPort, visionServerTexts(), recentServerLogLimit,
+               visionCrashTailLineCount, [this](const LlamaServerExitNote &note) { handleServerExit(note); })
     , m_downloads(InferenceService::vision, m_models, m_server, m_environment.modelHub, visionDownloadTexts(),
                   ModelDownloadRules{.deletionSelectsFirstLeft = true}) {
     QDir().mkpath(m_models.modelsDirectory());

@@ -24,7 +24,7 @@ constexpr std::chrono::milliseconds startHealthTimeout = 5s;
 constexpr std::chrono::milliseconds retryHealthTimeout = 5s;
 // llama-server answers a chat request in one piece once the model is done, so the longest it may stay
 // silent bounds the whole exchange.
-constexpr std::chrono::milliseconds requestTimeout = 45s;
+constexpr std::chrono::milliseconds analysisRequestTimeout = 45s;
 constexpr std::chrono::milliseconds afterImageFailurePause = 2s;
 constexpr std::chrono::milliseconds afterCrashRestartPause = 500ms;
 constexpr std::chrono::milliseconds afterOtherFailurePause = 1s;
@@ -206,7 +206,8 @@ QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString fi
             }
         }
 
-        const HttpReply reply = co_await LoopbackHttp::postJson(endpoint, body, clock, requestTimeout, token);
+        const HttpReply reply =
+            co_await LoopbackHttp::postJson(endpoint, body, clock, analysisRequestTimeout, token);
         if (reply.cancelled)
             throw CancellationError();
         QString retryDescription; // a transport failure, or a 2xx body that is no JSON
@@ -280,7 +281,7 @@ QCoro::Task<Result<QString>> LlamaCppService::runPromptNow(QString prompt, QStri
                                 .toJson(QJsonDocument::Compact);
     const QUrl endpoint = LoopbackHttp::url(serverPort(), QStringLiteral("/v1/chat/completions"));
     const HttpReply reply =
-        co_await LoopbackHttp::postJson(endpoint, body, *m_environment.clock, requestTimeout, token);
+        co_await LoopbackHttp::postJson(endpoint, body, *m_environment.clock, analysisRequestTimeout, token);
     if (reply.cancelled)
         throw CancellationError();
     if (!reply.status)

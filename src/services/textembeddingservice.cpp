@@ -16,8 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds requestTimeout = 30s;
-constexpr int crashTailLineCount = 8;
+constexpr std::chrono::milliseconds embeddingRequestTimeout = 30s;
+constexpr int embeddingCrashTailLineCount = 8;
 
 LlamaServerTexts embeddingServerTexts() {
     return LlamaServerTexts{
@@ -70,10 +70,10 @@ TextEmbeddingService::TextEmbeddingService(InferenceEnvironment environment)
                QStringLiteral("textEmbedding.selectedModelId"), embeddingCatalogue())
     , m_server(InferenceService::embedding, *m_environment.clock, m_environment.applicationSupport,
                m_environment.embeddingServerPort, embeddingServerTexts(), recentServerLogLimit,
-               crashTailLineCount)
-    , m_downloads(InferenceService::embedding, m_models, m_server, m_environment.modelHub,
-                  embeddingDownloadTexts(),
-                  ModelDownloadRules{.downloadSelectsWhenNoneSelected = true, .deletionCancelsItsDownload = true}) {
+               embeddingCrashTailLineCount)
+    , m_downloads(
+          InferenceService::embedding, m_models, m_server, m_environment.modelHub, embeddingDownloadTexts(),
+          ModelDownloadRules{.downloadSelectsWhenNoneSelected = true, .deletionCancelsItsDownload = true}) {
     QDir().mkpath(m_models.modelsDirectory());
 }
 
@@ -153,8 +153,8 @@ QCoro::Task<Result<EmbeddingVector>> TextEmbeddingService::embedNow(QString text
                            {QStringLiteral("encoding_format"), QStringLiteral("float")}};
     const QUrl endpoint = LoopbackHttp::url(serverPort(), QStringLiteral("/v1/embeddings"));
     const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const HttpReply reply =
-        co_await LoopbackHttp::postJson(endpoint, payload, *m_environment.clock, requestTimeout, token);
+    const HttpReply reply = co_await LoopbackHttp::postJson(endpoint, payload, *m_environment.clock,
+                                                            embeddingRequestTimeout, token);
     if (reply.cancelled)
         throw CancellationError();
     if (!reply.status)

@@ -5,7 +5,9 @@
 namespace tarvel {
 
 namespace {
-enum Column { Id, Name, ParentID, SortOrder, DateCreated };
+struct FolderColumn {
+    enum : int { Id, Name, ParentID, SortOrder, DateCreated };
+};
 } // namespace
 
 const QString FolderRecord::table = QStringLiteral("folders");
@@ -16,7 +18,8 @@ const QStringList &FolderRecord::columns() {
 }
 
 Result<QList<SqliteValue>> FolderRecord::fromFolder(const Folder &folder) {
-    const Result<QString> dateCreated = recordsql::dateText(folder.dateCreated, columns().at(DateCreated));
+    const Result<QString> dateCreated =
+        recordsql::dateText(folder.dateCreated, columns().at(FolderColumn::DateCreated));
     if (!dateCreated)
         return Result<QList<SqliteValue>>::failure(dateCreated.error());
     std::optional<QString> parentID;
@@ -26,18 +29,19 @@ Result<QList<SqliteValue>> FolderRecord::fromFolder(const Folder &folder) {
 }
 
 Result<Folder> FolderRecord::toFolder(const SqliteStatement &row) {
-    const Result<Uuid> id = recordsql::readId(row, Id, columns().at(Id));
+    const Result<Uuid> id = recordsql::readId(row, FolderColumn::Id, columns().at(FolderColumn::Id));
     if (!id)
         return Result<Folder>::failure(id.error());
-    const Result<QDateTime> dateCreated = recordsql::readDate(row, DateCreated, columns().at(DateCreated));
+    const Result<QDateTime> dateCreated =
+        recordsql::readDate(row, FolderColumn::DateCreated, columns().at(FolderColumn::DateCreated));
     if (!dateCreated)
         return Result<Folder>::failure(dateCreated.error());
     Folder folder;
     folder.id = *id;
-    folder.name = row.text(Name);
-    if (const std::optional<QString> parent = row.optionalText(ParentID))
+    folder.name = row.text(FolderColumn::Name);
+    if (const std::optional<QString> parent = row.optionalText(FolderColumn::ParentID))
         folder.parentID = Uuid::parse(*parent);
-    folder.sortOrder = row.integer(SortOrder);
+    folder.sortOrder = row.integer(FolderColumn::SortOrder);
     folder.dateCreated = *dateCreated;
     return folder;
 }

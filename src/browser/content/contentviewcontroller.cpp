@@ -7,6 +7,7 @@
 #include "browser/content/librarysetupoverlay.h"
 #include "browser/content/semanticquery.h"
 #include "browser/content/similaritygraphmode.h"
+#include "browser/content/thumbnailsizekey.h"
 #include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetgridview.h"
 #include "browser/preview/previewcontentview.h"
@@ -26,8 +27,6 @@ namespace tarvel {
 using EmptyStateMode = AssetGridView::EmptyStateMode;
 
 namespace {
-
-const QString thumbnailSizeKey = QStringLiteral("thumbnailSize");
 
 double clampedThumbnailSize(double size) {
     return std::clamp(size, double(ContentToolbarView::minimumThumbnailSize),

@@ -1,6 +1,7 @@
 #include "browser/content/maintoolbar.h"
 
 #include "browser/content/maintoolbardelegate.h"
+#include "browser/content/thumbnailsizekey.h"
 #include "design/appiconbutton.h"
 #include "design/design.h"
 #include "design/tokenicon.h"
@@ -22,8 +23,6 @@ const QString MainToolbar::thumbnailSliderIdentifier = QStringLiteral("toolbar.t
 const QString MainToolbar::actionButtonsIdentifier = QStringLiteral("toolbar.actionButtons");
 
 namespace {
-
-const QString thumbnailSizeKey = QStringLiteral("thumbnailSize");
 
 // An item holding a row of controls centred vertically, with the given spacing and side insets.
 struct ItemRow {

@@ -10,6 +10,7 @@
 #include "browser/preview/graphanimator.h"
 #include "browser/preview/graphpreviewview.h"
 #include "design/tokenslider.h"
+#include "library/assetlookup.h"
 #include "library/librarymanager.h"
 #include "platform/taskhandle.h"
 
@@ -24,14 +25,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto fadeDuration = 200ms;
-
-std::optional<Asset> findAsset(const QList<Asset> &assets, const Uuid &id) {
-    for (const Asset &asset : assets) {
-        if (asset.id == id)
-            return asset;
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -51,7 +44,7 @@ void SimilarityGraphMode::openSimilarGraph(const Uuid &assetID) {
 }
 
 void SimilarityGraphMode::showGraphPreview(const Uuid &assetID) {
-    const std::optional<Asset> center = findAsset(m_dependencies.library.assets.get(), assetID);
+    const std::optional<Asset> center = assetWithID(m_dependencies.library.assets.get(), assetID);
     if (!center)
         return;
     // A shown preview gives way to the graph, which goes back to it when it closes; a graph open under

@@ -16,9 +16,9 @@ namespace tarvel {
 namespace {
 
 constexpr double iconInset = 12;
-constexpr double iconSide = 16;
+constexpr double searchIconSide = 16;
 constexpr double iconFieldGap = 6;
-constexpr double trailingInset = 12;
+constexpr double fieldTrailingInset = 12;
 
 } // namespace
 
@@ -62,8 +62,8 @@ void ToolbarSearchBox::applyColors() {
 
 void ToolbarSearchBox::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    const int left = int(iconInset + iconSide + iconFieldGap);
-    m_field->setGeometry(left, 0, std::max(0, width() - left - int(trailingInset)), boxHeight);
+    const int left = int(iconInset + searchIconSide + iconFieldGap);
+    m_field->setGeometry(left, 0, std::max(0, width() - left - int(fieldTrailingInset)), boxHeight);
 }
 
 void ToolbarSearchBox::enterEvent(QEnterEvent *event) {
@@ -117,8 +117,9 @@ void ToolbarSearchBox::paintEvent(QPaintEvent *) {
     if (!icon)
         icon = icons.templateIcon(QStringLiteral("magnifyingglass"));
     if (icon)
-        icons.paint(painter, QRectF(iconInset, (boxHeight - iconSide) / 2, iconSide, iconSide), *icon,
-                    colors::contentSubtle().resolve());
+        icons.paint(painter,
+                    QRectF(iconInset, (boxHeight - searchIconSide) / 2, searchIconSide, searchIconSide),
+                    *icon, colors::contentSubtle().resolve());
 }
 
 } // namespace tarvel

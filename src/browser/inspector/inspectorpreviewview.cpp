@@ -19,7 +19,7 @@ namespace tarvel {
 
 namespace {
 
-constexpr int badgeInset = 8;
+constexpr int navigationBadgeInset = 8;
 constexpr double errorInset = 10;
 
 // width / height for the height rule: images more than 2.5 times as tall as wide count as at most 3000
@@ -106,7 +106,8 @@ void InspectorPreviewView::resizeEvent(QResizeEvent *event) {
     updateHeightConstraint();
     m_playButton->move((width() - m_playButton->width()) / 2, (height() - m_playButton->height()) / 2);
     if (m_navigationBadge)
-        m_navigationBadge->move(width() - badgeInset - m_navigationBadge->width(), badgeInset);
+        m_navigationBadge->move(width() - navigationBadgeInset - m_navigationBadge->width(),
+                                navigationBadgeInset);
 }
 
 // ---- Badge ----
@@ -121,7 +122,8 @@ void InspectorPreviewView::showBadge(int index, int total) {
     if (!m_navigationBadge)
         m_navigationBadge = new NavigationBadgeView(this);
     m_navigationBadge->update(index, total);
-    m_navigationBadge->move(width() - badgeInset - m_navigationBadge->width(), badgeInset);
+    m_navigationBadge->move(width() - navigationBadgeInset - m_navigationBadge->width(),
+                            navigationBadgeInset);
     m_navigationBadge->raise();
     m_navigationBadge->setVisible(!isInPreviewMode);
 }

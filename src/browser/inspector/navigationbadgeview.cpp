@@ -8,9 +8,9 @@ namespace tarvel {
 
 namespace {
 
-constexpr int horizontalInset = 8;
-constexpr int verticalInset = 4;
-constexpr double cornerRadius = 10;
+constexpr int badgeHorizontalInset = 8;
+constexpr int badgeVerticalInset = 4;
+constexpr double badgeCornerRadius = 10;
 
 } // namespace
 
@@ -28,7 +28,8 @@ void NavigationBadgeView::update(int index, int total) {
 
 QSize NavigationBadgeView::sizeHint() const {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(m_text) + 2 * horizontalInset, metrics.height() + 2 * verticalInset};
+    return {metrics.horizontalAdvance(m_text) + 2 * badgeHorizontalInset,
+            metrics.height() + 2 * badgeVerticalInset};
 }
 
 void NavigationBadgeView::paintEvent(QPaintEvent *) {
@@ -36,7 +37,7 @@ void NavigationBadgeView::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, int(0.7 * 255)));
-    const double radius = std::min(cornerRadius, height() / 2.0);
+    const double radius = std::min(badgeCornerRadius, height() / 2.0);
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
     painter.setPen(Qt::white);
     painter.drawText(rect(), Qt::AlignCenter, m_text);

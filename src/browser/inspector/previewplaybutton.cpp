@@ -8,7 +8,7 @@ namespace tarvel {
 
 namespace {
 
-constexpr double iconSide = 18;
+constexpr double playIconSide = 18;
 
 } // namespace
 
@@ -37,7 +37,7 @@ void PreviewPlayButton::paintEvent(QPaintEvent *) {
         icons.templateIcon(m_showsPause ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     if (!icon)
         return;
-    const QRectF box((width() - iconSide) / 2, (height() - iconSide) / 2, iconSide, iconSide);
+    const QRectF box((width() - playIconSide) / 2, (height() - playIconSide) / 2, playIconSide, playIconSide);
     icons.paint(painter, box, *icon, Qt::white);
 }
 

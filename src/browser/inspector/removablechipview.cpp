@@ -11,9 +11,9 @@ namespace tarvel {
 
 namespace {
 
-constexpr int leadingInset = 10;
-constexpr int trailingInset = 6;
-constexpr int verticalInset = 5;
+constexpr int chipLeadingInset = 10;
+constexpr int chipTrailingInset = 6;
+constexpr int chipVerticalInset = 5;
 constexpr int gapAfterMark = 6;
 constexpr int gapAfterName = 4;
 constexpr int removeButtonSide = 16;
@@ -34,7 +34,7 @@ RemovableChipView::RemovableChipView(const Uuid &itemID, const QString &name, QW
     connect(m_removeButton, &AppIconButton::clicked, this, [this] { emit removeClicked(m_itemID); });
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(leadingInset, verticalInset, trailingInset, verticalInset);
+    row->setContentsMargins(chipLeadingInset, chipVerticalInset, chipTrailingInset, chipVerticalInset);
     row->setSpacing(0);
     row->addWidget(leading, 0, Qt::AlignVCenter);
     row->addSpacing(gapAfterMark);

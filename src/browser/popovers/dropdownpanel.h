@@ -22,6 +22,8 @@ public:
     // The transparent margin around the body on every side, where the shadow is drawn.
     static constexpr int shadowInset = 40;
     static constexpr int bodyWidth = 215;
+    // The space a list popover leaves above and below its rows inside the body.
+    static constexpr int bodyInset = 6;
     static constexpr int cornerRadius = 12;
 
     // Pickers float low; the toolbar's filter popovers float higher, with a larger shadow.

@@ -8,10 +8,6 @@
 
 namespace tarvel {
 
-namespace {
-constexpr int bodyInset = 6;
-} // namespace
-
 TagColor randomTagColor() {
     const QList<TagColor> all = tagColorRawValues.cases();
     return all[QRandomGenerator::global()->bounded(int(all.size()))];
@@ -68,8 +64,8 @@ void ItemPickerPopover::create(const QString &name) {
 }
 
 void ItemPickerPopover::updateBodyHeight() {
-    const int height = bodyInset + m_list->contentHeight() + bodyInset;
-    m_list->setGeometry(0, bodyInset, DropdownPanel::bodyWidth, m_list->contentHeight());
+    const int height = DropdownPanel::bodyInset + m_list->contentHeight() + DropdownPanel::bodyInset;
+    m_list->setGeometry(0, DropdownPanel::bodyInset, DropdownPanel::bodyWidth, m_list->contentHeight());
     m_frame.setBodyHeight(height);
 }
 

@@ -12,7 +12,6 @@
 namespace tarvel {
 
 namespace {
-constexpr int bodyInset = 6;
 constexpr int rowGap = 4; // around the dividers
 } // namespace
 
@@ -98,18 +97,18 @@ void TagFilterPopover::updateClearRow() { m_clearRow->setEnabled(!m_selected.isE
 
 void TagFilterPopover::layoutBody() {
     const int width = DropdownPanel::bodyWidth;
-    const int rowWidth = width - 2 * bodyInset;
-    int y = bodyInset;
+    const int rowWidth = width - 2 * DropdownPanel::bodyInset;
+    int y = DropdownPanel::bodyInset;
     m_list->setGeometry(0, y, width, m_list->contentHeight());
     y += m_list->contentHeight() + rowGap;
-    m_divider->setGeometry(bodyInset, y, rowWidth, 1);
+    m_divider->setGeometry(DropdownPanel::bodyInset, y, rowWidth, 1);
     y += 1 + rowGap;
-    m_manageRow->setGeometry(bodyInset, y, rowWidth, PopoverRow::rowHeight);
+    m_manageRow->setGeometry(DropdownPanel::bodyInset, y, rowWidth, PopoverRow::rowHeight);
     y += PopoverRow::rowHeight + rowGap;
-    m_clearDivider->setGeometry(bodyInset, y, rowWidth, 1);
+    m_clearDivider->setGeometry(DropdownPanel::bodyInset, y, rowWidth, 1);
     y += 1 + rowGap;
-    m_clearRow->setGeometry(bodyInset, y, rowWidth, PopoverRow::rowHeight);
-    y += PopoverRow::rowHeight + bodyInset;
+    m_clearRow->setGeometry(DropdownPanel::bodyInset, y, rowWidth, PopoverRow::rowHeight);
+    y += PopoverRow::rowHeight + DropdownPanel::bodyInset;
     m_frame.setBodyHeight(y);
 }
 

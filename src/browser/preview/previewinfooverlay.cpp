@@ -12,7 +12,7 @@ namespace tarvel {
 
 namespace {
 
-constexpr double cornerRadius = 10;
+constexpr double panelCornerRadius = 10;
 constexpr int nameMaximumWidth = 300;
 
 QLabel *makeLabel(const QFont &font, double opacity, QWidget *parent) {
@@ -74,7 +74,7 @@ void PreviewInfoOverlay::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath panel;
-    panel.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    panel.addRoundedRect(QRectF(rect()), panelCornerRadius, panelCornerRadius);
     painter.fillPath(panel, QColor(30, 30, 30, 215));
     painter.setPen(QPen(QColor(255, 255, 255, 28), 1));
     painter.drawPath(panel);

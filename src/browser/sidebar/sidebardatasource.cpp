@@ -6,6 +6,7 @@
 #include "browser/grid/trashundocommand.h"
 #include "browser/sidebar/sidebardelegates.h"
 #include "browser/sidebar/sidebaritemrules.h"
+#include "library/assetlookup.h"
 #include "library/librarymanager.h"
 #include "library/soundplayer.h"
 #include "platform/clock.h"
@@ -18,18 +19,6 @@
 #include <QUndoStack>
 
 namespace tarvel {
-
-namespace {
-
-const Asset *findAsset(const QList<Asset> &assets, const Uuid &id) {
-    for (const Asset &asset : assets) {
-        if (asset.id == id)
-            return &asset;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 SidebarDataSource::SidebarDataSource(SidebarServices services, QObject *parent)
     : QObject(parent)
@@ -234,8 +223,9 @@ void SidebarDataSource::dragDidEnd() {
 bool SidebarDataSource::firstDraggedAssetIsTrashed(const QList<Uuid> &ids) const {
     if (ids.isEmpty())
         return false;
-    const Asset *first = findAsset(m_services.library.assets.get(), ids.first());
-    return first && first->isInTrash;
+    const QList<Asset> &assets = m_services.library.assets.get();
+    const qsizetype first = indexOfAsset(assets, ids.first());
+    return first >= 0 && assets[first].isInTrash;
 }
 
 bool SidebarDataSource::dropAssets(const QSet<Uuid> &ids, const SidebarItem &target) {

@@ -31,9 +31,7 @@ namespace tarvel {
 
 namespace {
 
-constexpr int sectionPadding = 24;
-constexpr int topSectionSpacing = 20;
-constexpr int titleSize = 18;
+constexpr int createSheetTitleSize = 18;
 constexpr int locationSpacing = 6;
 constexpr int locationRowSpacing = 8;
 constexpr int locationRowLeading = 12;
@@ -108,13 +106,10 @@ QString CreateLibrarySheetWrapper::displayedLocation(const QUrl &location, const
 }
 
 QWidget *CreateLibrarySheetWrapper::buildTopSection() {
-    auto *section = new QWidget(this);
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(sectionPadding, sectionPadding, sectionPadding, sectionPadding);
-    layout->setSpacing(topSectionSpacing);
-    const SheetHeader header = makeSheetHeader(section, tr("Create library"), titleSize);
-    m_closeButton = header.closeButton;
-    layout->addLayout(header.layout);
+    const SheetTopSection top = makeSheetTopSection(this, tr("Create library"), createSheetTitleSize);
+    QWidget *section = top.section;
+    QVBoxLayout *layout = top.layout;
+    m_closeButton = top.header.closeButton;
     m_section = new LibraryNameColorSection(QString(), LibraryColor::red,
                                             LibraryNameColorSection::defaultSwatchDiameter, section);
     layout->addWidget(m_section);

@@ -23,12 +23,12 @@ namespace tarvel {
 namespace {
 
 constexpr int headerSpacing = 12;
-constexpr int sidePadding = 16;
-constexpr int verticalPadding = 10;
+constexpr int groupRowSidePadding = 16;
+constexpr int groupRowVerticalPadding = 10;
 constexpr int chevronSize = 10;
 constexpr int chevronFrame = 12;
-constexpr int thumbnailSide = 40;
-constexpr int textSpacing = 2;
+constexpr int groupRowThumbnailSide = 40;
+constexpr int groupRowTextSpacing = 2;
 constexpr int bandInset = 40;
 constexpr double bandOpacity = 0.5;
 
@@ -73,16 +73,18 @@ void DuplicateGroupRow::buildHeader() {
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->installEventFilter(this);
     auto *layout = new QHBoxLayout(m_header);
-    layout->setContentsMargins(sidePadding, verticalPadding, sidePadding, verticalPadding);
+    layout->setContentsMargins(groupRowSidePadding, groupRowVerticalPadding, groupRowSidePadding,
+                               groupRowVerticalPadding);
     layout->setSpacing(headerSpacing);
     m_chevron = new TokenIcon(QStringLiteral("chevron.right"), chevronSize, colors::contentMuted(), m_header);
     m_chevron->setFixedWidth(chevronFrame);
     layout->addWidget(m_chevron, 0, Qt::AlignVCenter);
     if (!m_group.assets.isEmpty()) {
         const Asset &kept = m_group.assets.first();
-        layout->addWidget(new ThumbnailView(m_manager, m_loader, kept, thumbnailSide, m_header), 0, Qt::AlignVCenter);
+        layout->addWidget(new ThumbnailView(m_manager, m_loader, kept, groupRowThumbnailSide, m_header), 0,
+                          Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(textSpacing);
+        texts->setSpacing(groupRowTextSpacing);
         auto *name = new ElidedLabel(fonts::system(13, QFont::Medium), colors::contentStrong(), Qt::ElideRight, m_header);
         name->setText(kept.name);
         texts->addWidget(name);

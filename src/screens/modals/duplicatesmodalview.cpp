@@ -41,7 +41,7 @@ constexpr int progressWidth = 300;
 constexpr int progressSteps = 1000;
 constexpr int scanningSpacing = 16;
 constexpr int nothingFoundSpacing = 12;
-constexpr int checkmarkSize = 48;
+constexpr int duplicatesCheckmarkSize = 48;
 constexpr int summarySidePadding = 16;
 constexpr int summaryVerticalPadding = 10;
 constexpr int listVerticalPadding = 8;
@@ -49,7 +49,7 @@ constexpr int dividerIndent = 16;
 constexpr int footerSidePadding = 24;
 constexpr int footerVerticalPadding = 20;
 constexpr int footerTextSpacing = 4;
-constexpr int rowSpacing = 8;
+constexpr int duplicatesRowSpacing = 8;
 // Rows are built this many at a time, the next batch once the list is scrolled this close to its end.
 constexpr int rowBatch = 30;
 constexpr int buildAheadDistance = 600;
@@ -125,8 +125,8 @@ QWidget *DuplicatesModalView::buildNothingFoundPage() {
     auto *layout = new QVBoxLayout(page);
     layout->setSpacing(nothingFoundSpacing);
     layout->addStretch();
-    layout->addWidget(new TokenIcon(QStringLiteral("checkmark.circle"), checkmarkSize, colors::contentSuccessStrong(),
-                                    page),
+    layout->addWidget(new TokenIcon(QStringLiteral("checkmark.circle"), duplicatesCheckmarkSize,
+                                    colors::contentSuccessStrong(), page),
                       0, Qt::AlignHCenter);
     layout->addWidget(new TokenLabel(tr("No Duplicates Found"), fonts::system(13, QFont::DemiBold),
                                      colors::contentStrong(), page),
@@ -148,7 +148,7 @@ QWidget *DuplicatesModalView::buildResultsPage() {
     auto *summary = new QHBoxLayout(m_summaryBar);
     summary->setContentsMargins(summarySidePadding, summaryVerticalPadding, summarySidePadding,
                                 summaryVerticalPadding);
-    summary->setSpacing(rowSpacing);
+    summary->setSpacing(duplicatesRowSpacing);
     m_summary = new TokenLabel(QString(), fonts::system(13, QFont::Medium), colors::contentStrong(), m_summaryBar);
     summary->addWidget(m_summary);
     summary->addStretch();
@@ -187,7 +187,7 @@ QWidget *DuplicatesModalView::buildFooter() {
     auto *footer = new QWidget(this);
     auto *layout = new QHBoxLayout(footer);
     layout->setContentsMargins(footerSidePadding, footerVerticalPadding, footerSidePadding, footerVerticalPadding);
-    layout->setSpacing(rowSpacing);
+    layout->setSpacing(duplicatesRowSpacing);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(footerTextSpacing);
     m_selectionCount = new TokenLabel(QString(), fonts::system(13, QFont::Medium), colors::contentStrong(), footer);

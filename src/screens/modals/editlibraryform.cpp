@@ -23,9 +23,7 @@ namespace tarvel {
 
 namespace {
 
-constexpr int sectionPadding = 24;
-constexpr int topSectionSpacing = 20;
-constexpr int titleSize = 18;
+constexpr int editSheetTitleSize = 18;
 
 } // namespace
 
@@ -59,14 +57,11 @@ EditLibraryForm::EditLibraryForm(LibraryStore &store, Library library, double sw
 }
 
 QWidget *EditLibraryForm::buildTopSection(double swatchDiameter) {
-    auto *section = new QWidget(this);
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(sectionPadding, sectionPadding, sectionPadding, sectionPadding);
-    layout->setSpacing(topSectionSpacing);
-    const SheetHeader header =
-        makeSheetHeader(section, QCoreApplication::translate("LibrarySheets", "Edit library"), titleSize);
-    m_closeButton = header.closeButton;
-    layout->addLayout(header.layout);
+    const SheetTopSection top = makeSheetTopSection(
+        this, QCoreApplication::translate("LibrarySheets", "Edit library"), editSheetTitleSize);
+    QWidget *section = top.section;
+    QVBoxLayout *layout = top.layout;
+    m_closeButton = top.header.closeButton;
     m_section = new LibraryNameColorSection(m_library.name, m_library.color, swatchDiameter, section);
     layout->addWidget(m_section);
     m_errorLine = new SheetErrorLine(section);

@@ -13,7 +13,7 @@ namespace tarvel {
 
 namespace {
 
-constexpr double checkmarkSize = 8;
+constexpr double librarySwatchCheckmarkSize = 8;
 
 } // namespace
 
@@ -49,8 +49,9 @@ void LibraryColorSwatch::paintEvent(QPaintEvent *) {
     if (!m_chosen)
         return;
     if (const std::optional<Icon> check = IconLibrary::shared().templateIcon(QStringLiteral("checkmark"))) {
-        const QRectF box(circle.center() - QPointF(checkmarkSize / 2 + 1, checkmarkSize / 2 + 1),
-                         QSizeF(checkmarkSize + 2, checkmarkSize + 2));
+        const QRectF box(circle.center() -
+                             QPointF(librarySwatchCheckmarkSize / 2 + 1, librarySwatchCheckmarkSize / 2 + 1),
+                         QSizeF(librarySwatchCheckmarkSize + 2, librarySwatchCheckmarkSize + 2));
         IconLibrary::shared().paint(painter, box, *check, Qt::white);
     }
 }

@@ -25,8 +25,8 @@ namespace tarvel {
 
 namespace {
 
-constexpr int sidePadding = 20;
-constexpr int rowSpacing = 2;
+constexpr int tagsSheetSidePadding = 20;
+constexpr int tagsSheetRowSpacing = 2;
 constexpr int bottomSpace = 20;
 constexpr qreal confirmationDimming = 0.2;
 
@@ -65,7 +65,7 @@ ManageTagsSheet::ManageTagsSheet(LibraryManager &manager, Options options, QWidg
     m_addButton->setFocusPolicy(Qt::NoFocus);
     connect(m_addButton, &TarvelButton::clicked, this, &ManageTagsSheet::addTag);
     auto *addRow = new QHBoxLayout;
-    addRow->setContentsMargins(sidePadding, 0, sidePadding, 12);
+    addRow->setContentsMargins(tagsSheetSidePadding, 0, tagsSheetSidePadding, 12);
     addRow->addWidget(m_addButton);
     layout->addLayout(addRow);
 
@@ -77,8 +77,8 @@ ManageTagsSheet::ManageTagsSheet(LibraryManager &manager, Options options, QWidg
     m_scrollArea->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget;
     m_rowLayout = new QVBoxLayout(list);
-    m_rowLayout->setContentsMargins(sidePadding, 0, sidePadding, 0);
-    m_rowLayout->setSpacing(rowSpacing);
+    m_rowLayout->setContentsMargins(tagsSheetSidePadding, 0, tagsSheetSidePadding, 0);
+    m_rowLayout->setSpacing(tagsSheetRowSpacing);
     m_rowLayout->addStretch();
     m_scrollArea->setWidget(list);
     list->setAutoFillBackground(false); // the scroll area fills it; the sheet's surface shows through
@@ -95,7 +95,7 @@ ManageTagsSheet::ManageTagsSheet(LibraryManager &manager, Options options, QWidg
 QWidget *ManageTagsSheet::buildHeader() {
     auto *header = new QWidget(this);
     auto *layout = new QHBoxLayout(header);
-    layout->setContentsMargins(sidePadding, sidePadding, sidePadding, 16);
+    layout->setContentsMargins(tagsSheetSidePadding, tagsSheetSidePadding, tagsSheetSidePadding, 16);
     auto *title = new TokenLabel(tr("Manage Tags"),
                                  fonts::token(QStringLiteral("font-size.l"), 16, QStringLiteral("font-weight.medium")),
                                  strongText(), header);

@@ -21,9 +21,7 @@ namespace tarvel {
 
 namespace {
 
-constexpr int sectionPadding = 24;
-constexpr int topSectionSpacing = 20;
-constexpr int titleSize = 16;
+constexpr int nameEntryTitleSize = 16;
 
 struct NameEntryTexts {
     QString title;
@@ -79,15 +77,11 @@ QString NameEntryModal::title() const { return m_titleLabel->text(); }
 
 QWidget *NameEntryModal::buildTopSection() {
     const NameEntryTexts texts = textsFor(m_request.kind);
-    auto *section = new QWidget(this);
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(sectionPadding, sectionPadding, sectionPadding, sectionPadding);
-    layout->setSpacing(topSectionSpacing);
-
-    const SheetHeader header = makeSheetHeader(section, texts.title, titleSize);
-    m_titleLabel = header.title;
-    m_closeButton = header.closeButton;
-    layout->addLayout(header.layout);
+    const SheetTopSection top = makeSheetTopSection(this, texts.title, nameEntryTitleSize);
+    QWidget *section = top.section;
+    QVBoxLayout *layout = top.layout;
+    m_titleLabel = top.header.title;
+    m_closeButton = top.header.closeButton;
 
     TarvelTextFieldOptions options;
     options.placeholder = texts.placeholder;

@@ -16,10 +16,10 @@ namespace tarvel {
 namespace {
 
 constexpr int padding = 12;
-constexpr int spacing = 8;
+constexpr int statusSpacing = 8;
 constexpr int iconSize = 14;
 constexpr int barHeight = 3;
-constexpr qreal cornerRadius = 8;
+constexpr qreal statusCornerRadius = 8;
 constexpr int spinPeriodMs = 900;
 
 
@@ -78,7 +78,7 @@ void RegenerationStatusView::paintEvent(QPaintEvent *) {
     fill.setAlphaF(0.08);
 
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    shape.addRoundedRect(QRectF(rect()), statusCornerRadius, statusCornerRadius);
     painter.setClipPath(shape);
     painter.fillRect(rect(), fill);
 
@@ -107,9 +107,9 @@ void RegenerationStatusView::paintEvent(QPaintEvent *) {
         const QFontMetrics metrics(font);
         const double baseline = (height() - metrics.height()) / 2.0 + metrics.ascent();
         painting::tabularText(painter, QPointF(right - countWidth, baseline), count);
-        right -= int(countWidth) + spacing;
+        right -= int(countWidth) + statusSpacing;
     }
-    const int textLeft = icon.right() + 1 + spacing;
+    const int textLeft = icon.right() + 1 + statusSpacing;
     painter.drawText(QRect(textLeft, 0, right - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter, message());
 
     if (m_regenerating)

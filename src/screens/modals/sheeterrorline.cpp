@@ -15,8 +15,8 @@ namespace tarvel {
 
 namespace {
 
-constexpr int iconSize = 12;
-constexpr int spacing = 6;
+constexpr int errorLineIconSize = 12;
+constexpr int errorLineSpacing = 6;
 constexpr double captionSize = 12;
 
 DynamicColor systemRed() {
@@ -29,9 +29,10 @@ SheetErrorLine::SheetErrorLine(QWidget *parent)
     : QWidget(parent) {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    layout->addWidget(new TokenIcon(QStringLiteral("exclamationmark.triangle.fill"), iconSize, systemRed(), this), 0,
-                      Qt::AlignTop);
+    layout->setSpacing(errorLineSpacing);
+    layout->addWidget(
+        new TokenIcon(QStringLiteral("exclamationmark.triangle.fill"), errorLineIconSize, systemRed(), this),
+        0, Qt::AlignTop);
     m_label = new TokenLabel(QString(), fonts::system(captionSize), systemRed(), this);
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);

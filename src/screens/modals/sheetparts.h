@@ -3,6 +3,7 @@
 #include <QString>
 
 class QHBoxLayout;
+class QVBoxLayout;
 class QWidget;
 
 namespace tarvel {
@@ -22,6 +23,16 @@ struct SheetHeader {
 
 // The title (medium weight, `titleSize` pixels), a flexible space and the close button.
 SheetHeader makeSheetHeader(QWidget *parent, const QString &title, int titleSize);
+
+struct SheetTopSection {
+    QWidget *section = nullptr;
+    QVBoxLayout *layout = nullptr;
+    SheetHeader header;
+};
+
+// The top section of a sheet, padded 24 on every side with its parts 20 apart, holding its header; the
+// screen adds its own parts below.
+SheetTopSection makeSheetTopSection(QWidget *parent, const QString &title, int titleSize);
 
 struct SheetButtonRow {
     QWidget *row = nullptr;

@@ -16,7 +16,7 @@ namespace tarvel {
 namespace {
 
 constexpr int arrowGap = 4;
-constexpr qreal cornerRadius = 10;
+constexpr qreal pickerCornerRadius = 10;
 
 } // namespace
 
@@ -53,7 +53,8 @@ void TagColorPickerView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), pickerCornerRadius,
+                         pickerCornerRadius);
     painter.fillPath(shape, colors::token(QStringLiteral("surface.overlay"),
                                           systemcolors::windowBackground(Appearance::shared().isDark()))
                                 .resolve());

@@ -16,11 +16,11 @@ namespace tarvel {
 namespace {
 
 constexpr int rowHeight = 48;
-constexpr int horizontalPadding = 10;
+constexpr int qualityRowHorizontalPadding = 10;
 constexpr int markSize = 20;
-constexpr int spacing = 12;
-constexpr qreal cornerRadius = 8;
-constexpr qreal disabledOpacity = 0.5;
+constexpr int qualityRowSpacing = 12;
+constexpr qreal qualityRowCornerRadius = 8;
+constexpr qreal qualityRowDisabledOpacity = 0.5;
 
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(alpha);
@@ -85,7 +85,7 @@ QSize ThumbnailQualityRow::sizeHint() const { return {400, rowHeight}; }
 void ThumbnailQualityRow::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : disabledOpacity);
+    painter.setOpacity(isEnabled() ? 1.0 : qualityRowDisabledOpacity);
     const bool dark = Appearance::shared().isDark();
     const QColor blue = systemcolors::blue(dark);
     const QColor primary = palette().color(QPalette::WindowText);
@@ -94,20 +94,20 @@ void ThumbnailQualityRow::paintEvent(QPaintEvent *) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (m_selected) {
         QPainterPath shape;
-        shape.addRoundedRect(box, cornerRadius, cornerRadius);
+        shape.addRoundedRect(box, qualityRowCornerRadius, qualityRowCornerRadius);
         painter.fillPath(shape, withAlpha(blue, 0.1));
         painter.setPen(QPen(withAlpha(blue, 0.3), 1));
         painter.drawPath(shape);
     }
 
-    int x = horizontalPadding;
+    int x = qualityRowHorizontalPadding;
     const QRect mark(x, (height() - markSize) / 2, markSize, markSize);
     const IconLibrary &icons = IconLibrary::shared();
     if (const auto icon = icons.templateIcon(m_selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle")))
         icons.paint(painter, mark, *icon, m_selected ? blue : secondary);
-    x += markSize + spacing;
+    x += markSize + qualityRowSpacing;
 
-    int right = width() - horizontalPadding;
+    int right = width() - qualityRowHorizontalPadding;
     if (m_current) {
         const QFont badgeFont = fonts::system(11, QFont::Medium);
         const QString badge = QCoreApplication::translate("ThumbnailQualityRow", "Current");
@@ -120,7 +120,7 @@ void ThumbnailQualityRow::paintEvent(QPaintEvent *) {
         painter.setFont(badgeFont);
         painter.setPen(Qt::white);
         painter.drawText(capsule, Qt::AlignCenter, badge);
-        right -= badgeWidth + spacing;
+        right -= badgeWidth + qualityRowSpacing;
     }
 
     const QFont titleFont = fonts::system(13, QFont::Medium);

@@ -23,7 +23,7 @@ namespace tarvel {
 namespace {
 
 constexpr int standardPadding = 16;
-constexpr int rowSpacing = 8;
+constexpr int thumbnailSheetRowSpacing = 8;
 constexpr int contentSpacing = 16;
 constexpr ThumbnailQuality qualities[] = {ThumbnailQuality::low, ThumbnailQuality::medium, ThumbnailQuality::high,
                                           ThumbnailQuality::ultra};
@@ -105,7 +105,7 @@ QWidget *ThumbnailSettingsSheet::buildContent() {
     layout->setContentsMargins(standardPadding, standardPadding, standardPadding, standardPadding);
     layout->setSpacing(contentSpacing);
     auto *list = new QVBoxLayout;
-    list->setSpacing(rowSpacing);
+    list->setSpacing(thumbnailSheetRowSpacing);
     for (const ThumbnailQuality quality : qualities) {
         auto *row = new ThumbnailQualityRow(quality, content);
         connect(row, &ThumbnailQualityRow::clicked, this, [this, quality] { select(quality); });

@@ -15,7 +15,7 @@ namespace tarvel {
 
 namespace {
 
-constexpr double cornerRadius = 4;
+constexpr double thumbnailCornerRadius = 4;
 constexpr int spinnerSpokes = 8;
 constexpr double spinnerRadius = 5;
 constexpr int spinnerInterval = 100; // ms per step
@@ -68,7 +68,7 @@ void ThumbnailView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    clip.addRoundedRect(QRectF(rect()), thumbnailCornerRadius, thumbnailCornerRadius);
     painter.setClipPath(clip);
     if (!m_thumbnail.isNull()) {
         // Fills the square, the aspect kept; the overflow is cut.

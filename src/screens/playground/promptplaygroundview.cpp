@@ -22,11 +22,11 @@ namespace tarvel {
 
 namespace {
 
-constexpr int padding = 24;
+constexpr int playgroundPadding = 24;
 constexpr int columnSpacing = 20;
 
 constexpr int fieldPadding = 10;
-constexpr qreal fieldCornerRadius = 8;
+constexpr qreal playgroundFieldCornerRadius = 8;
 
 // The rounded field fill behind a text area, in the muted surface colour of light and dark.
 class FieldFrame final : public QWidget {
@@ -40,7 +40,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors::surfaceMuted().resolve());
-        painter.drawRoundedRect(QRectF(rect()), fieldCornerRadius, fieldCornerRadius);
+        painter.drawRoundedRect(QRectF(rect()), playgroundFieldCornerRadius, playgroundFieldCornerRadius);
     }
 };
 
@@ -90,7 +90,7 @@ PromptPlaygroundView::PromptPlaygroundView(Services services, std::function<void
     , m_onDismiss(std::move(onDismiss)) {
     setFixedSize(screenSize);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setContentsMargins(playgroundPadding, playgroundPadding, playgroundPadding, playgroundPadding);
     layout->setSpacing(16);
 
     auto *header = new QHBoxLayout;

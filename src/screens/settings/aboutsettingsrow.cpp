@@ -12,7 +12,7 @@ namespace tarvel {
 namespace {
 
 constexpr int iconSpacing = 6;
-constexpr int rowHeight = 20;
+constexpr int aboutRowHeight = 20;
 
 QFont titleFont() {
     return fonts::system(12);
@@ -74,7 +74,7 @@ QStringList AboutSettingsRow::copyIconNames() const {
 }
 
 QSize AboutSettingsRow::sizeHint() const {
-    return {300, rowHeight};
+    return {300, aboutRowHeight};
 }
 
 void AboutSettingsRow::paintEvent(QPaintEvent *) {

@@ -18,7 +18,7 @@ namespace tarvel {
 
 namespace {
 
-constexpr int cardPadding = 16;
+constexpr int aboutCardPadding = 16;
 constexpr double cardRadius = 12;
 
 // A card of the About tab: its content padded 16 on a rounded, half-transparent secondary fill; no title.
@@ -41,7 +41,7 @@ protected:
 
 template <typename Layout> Layout *cardLayout(QWidget *card, int spacing) {
     auto *layout = new Layout(card);
-    layout->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
+    layout->setContentsMargins(aboutCardPadding, aboutCardPadding, aboutCardPadding, aboutCardPadding);
     layout->setSpacing(spacing);
     return layout;
 }

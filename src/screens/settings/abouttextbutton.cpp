@@ -10,7 +10,7 @@ namespace tarvel {
 
 namespace {
 
-constexpr int checkmarkSize = 10;
+constexpr int aboutButtonCheckmarkSize = 10;
 constexpr int checkmarkSpacing = 4;
 
 } // namespace
@@ -45,7 +45,7 @@ QSize AboutTextButton::sizeHint() const {
     const QFontMetrics metrics(m_look.font);
     int width = metrics.horizontalAdvance(m_title);
     if (m_showsCheckmark)
-        width += checkmarkSpacing + checkmarkSize;
+        width += checkmarkSpacing + aboutButtonCheckmarkSize;
     return {width + 2, metrics.height()};
 }
 
@@ -61,7 +61,8 @@ void AboutTextButton::paintEvent(QPaintEvent *) {
     painter.drawText(QRect(0, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_title);
     if (!m_showsCheckmark)
         return;
-    const QRectF box(textWidth + checkmarkSpacing, (height() - checkmarkSize) / 2.0, checkmarkSize, checkmarkSize);
+    const QRectF box(textWidth + checkmarkSpacing, (height() - aboutButtonCheckmarkSize) / 2.0,
+                     aboutButtonCheckmarkSize, aboutButtonCheckmarkSize);
     if (const std::optional<Icon> check = IconLibrary::shared().templateIcon(QStringLiteral("checkmark")))
         IconLibrary::shared().paint(painter, box, *check, colors::contentSubtle().resolve());
 }

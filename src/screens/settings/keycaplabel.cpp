@@ -10,8 +10,8 @@ namespace tarvel {
 
 namespace {
 constexpr int minimumSide = 20;
-constexpr int horizontalPadding = 4;
-constexpr double cornerRadius = 5;
+constexpr int keycapHorizontalPadding = 4;
+constexpr double keycapCornerRadius = 5;
 
 QFont capFont() { return fonts::system(11, QFont::Medium); }
 } // namespace
@@ -25,7 +25,7 @@ KeyCapLabel::KeyCapLabel(const QString &key, QWidget *parent)
 
 QSize KeyCapLabel::sizeHint() const {
     const QFontMetrics metrics(capFont());
-    return {std::max(minimumSide, metrics.horizontalAdvance(m_key) + 2 * horizontalPadding),
+    return {std::max(minimumSide, metrics.horizontalAdvance(m_key) + 2 * keycapHorizontalPadding),
             std::max(minimumSide, metrics.height())};
 }
 
@@ -37,7 +37,8 @@ void KeyCapLabel::paintEvent(QPaintEvent *) {
     outline.setAlphaF(subtle.alphaF() * 0.2);
     painter.setPen(QPen(outline, 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), keycapCornerRadius,
+                            keycapCornerRadius);
     painter.setFont(capFont());
     painter.setPen(subtle);
     painter.drawText(rect(), Qt::AlignCenter, m_key);

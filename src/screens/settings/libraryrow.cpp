@@ -19,8 +19,8 @@ namespace tarvel {
 
 namespace {
 
-constexpr int rowSpacing = 10;
-constexpr int verticalPadding = 10;
+constexpr int libraryRowSpacing = 10;
+constexpr int libraryRowVerticalPadding = 10;
 constexpr int minimumIconSide = 24;
 constexpr int menuButtonSize = 24;
 constexpr int menuIconSize = 14;
@@ -52,8 +52,8 @@ LibraryRow::LibraryRow(const Library &library, bool isCurrentLibrary, std::optio
     , m_actions(std::move(actions)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, verticalPadding, 0, verticalPadding);
-    layout->setSpacing(rowSpacing);
+    layout->setContentsMargins(0, libraryRowVerticalPadding, 0, libraryRowVerticalPadding);
+    layout->setSpacing(libraryRowSpacing);
     QWidget *titleStack = buildTitleStack();
     // The icon is as tall as the name and count together, and never under 24.
     m_icon = new LibraryIconSolid(library.color, std::max(minimumIconSide, titleStack->sizeHint().height()), this);

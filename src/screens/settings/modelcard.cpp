@@ -17,12 +17,12 @@ namespace tarvel {
 namespace {
 
 constexpr int markerSize = 16;
-constexpr int textSpacing = 2;
-constexpr int sectionSpacing = 8; // between the main row and the progress row
+constexpr int cardTextSpacing = 2;
+constexpr int cardSectionSpacing = 8; // between the main row and the progress row
 constexpr int progressHeight = 4;
 constexpr int capsulePaddingX = 6;
 constexpr int capsulePaddingY = 2;
-constexpr double cardRadius = 8;
+constexpr double modelCardRadius = 8;
 
 QFont nameFont() {
     return fonts::system(12, QFont::Medium);
@@ -35,8 +35,9 @@ QFont capsuleFont() {
 }
 
 // The main row's height: the text column or the trailing button, whichever is taller.
-double rowHeight() {
-    const double text = QFontMetricsF(nameFont()).height() + textSpacing + QFontMetricsF(descriptionFont()).height();
+double cardRowHeight() {
+    const double text =
+        QFontMetricsF(nameFont()).height() + cardTextSpacing + QFontMetricsF(descriptionFont()).height();
     return qMax(text, double(appIconButtonMetrics(AppIconButtonSize::small).side));
 }
 
@@ -222,9 +223,9 @@ double ModelCard::capsuleWidth() const {
 }
 
 QSize ModelCard::sizeHint() const {
-    double height = 2 * padding + rowHeight();
+    double height = 2 * padding + cardRowHeight();
     if (m_inputs.isDownloading)
-        height += sectionSpacing + progressHeight;
+        height += cardSectionSpacing + progressHeight;
     return {360, int(std::ceil(height))};
 }
 
@@ -238,7 +239,7 @@ void ModelCard::resizeEvent(QResizeEvent *event) {
 }
 
 void ModelCard::layoutContent() {
-    const double row = rowHeight();
+    const double row = cardRowHeight();
     const double centre = padding + row / 2;
     const int buttonSide = appIconButtonMetrics(AppIconButtonSize::small).side;
     const double buttonLeft = width() - padding - buttonSide;
@@ -250,11 +251,10 @@ void ModelCard::layoutContent() {
     m_geometry.marker = QRectF(padding, centre - markerSize / 2.0, markerSize, markerSize);
     const double textLeft = m_geometry.marker.right() + rowSpacing;
     m_geometry.text = QRectF(textLeft, padding, qMax(0.0, m_geometry.capsule.left() - rowSpacing - textLeft), row);
-    m_geometry.progress =
-        m_inputs.isDownloading
-            ? QRectF(padding + progressInset, padding + row + sectionSpacing, width() - 2 * padding - progressInset,
-                     progressHeight)
-            : QRectF();
+    m_geometry.progress = m_inputs.isDownloading
+                              ? QRectF(padding + progressInset, padding + row + cardSectionSpacing,
+                                       width() - 2 * padding - progressInset, progressHeight)
+                              : QRectF();
 }
 
 void ModelCard::paintEvent(QPaintEvent *) {
@@ -263,7 +263,7 @@ void ModelCard::paintEvent(QPaintEvent *) {
     const DynamicColor fill = m_hovered ? colors::actionsSecondaryHover() : colors::actionsSecondaryDefault();
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill.withAlphaScaled(0.5).resolve());
-    painter.drawRoundedRect(QRectF(rect()), cardRadius, cardRadius);
+    painter.drawRoundedRect(QRectF(rect()), modelCardRadius, modelCardRadius);
 
     // Selection marker.
     const bool selectedLook = m_description.selectable ? m_inputs.isSelected : m_inputs.isDownloaded;
@@ -279,14 +279,15 @@ void ModelCard::paintEvent(QPaintEvent *) {
     const QFontMetricsF nameMetrics(nameFont());
     painter.setFont(nameFont());
     painter.setPen(colors::contentStrong().resolve());
-    const double textTop = text.center().y() - (nameMetrics.height() + textSpacing +
-                                                QFontMetricsF(descriptionFont()).height()) / 2;
+    const double textTop =
+        text.center().y() -
+        (nameMetrics.height() + cardTextSpacing + QFontMetricsF(descriptionFont()).height()) / 2;
     painter.drawText(QRectF(text.left(), textTop, text.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      nameMetrics.elidedText(m_description.name, Qt::ElideRight, text.width()));
     const QFontMetricsF descriptionMetrics(descriptionFont());
     painter.setFont(descriptionFont());
     painter.setPen(colors::contentSubtle().resolve());
-    painter.drawText(QRectF(text.left(), textTop + nameMetrics.height() + textSpacing, text.width(),
+    painter.drawText(QRectF(text.left(), textTop + nameMetrics.height() + cardTextSpacing, text.width(),
                             descriptionMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      descriptionMetrics.elidedText(m_description.description, Qt::ElideRight, text.width()));

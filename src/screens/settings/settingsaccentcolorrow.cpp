@@ -17,8 +17,8 @@ namespace tarvel {
 
 namespace {
 
-constexpr int rowSpacing = 8;
-constexpr int swatchSpacing = 4;
+constexpr int accentRowSpacing = 8;
+constexpr int accentRowSwatchSpacing = 4;
 constexpr int checkSize = 8;
 
 // One round swatch; clicks outside the circle do not count.
@@ -76,10 +76,10 @@ SettingsAccentColorRow::SettingsAccentColorRow(const QString &title, const QList
     layout->addWidget(label, 0, Qt::AlignTop);
     layout->addStretch();
     auto *block = new QVBoxLayout;
-    block->setSpacing(rowSpacing);
+    block->setSpacing(accentRowSpacing);
     for (const QList<AppAccentColor> &accents : swatchRows(displayedOptions(options))) {
         auto *row = new QHBoxLayout;
-        row->setSpacing(swatchSpacing);
+        row->setSpacing(accentRowSwatchSpacing);
         row->addStretch();
         for (AppAccentColor accent : accents) {
             auto *swatch = new AccentSwatch(accent, *this, this);

@@ -27,7 +27,7 @@ constexpr int tabBarBottomPadding = 12;
 constexpr int tabBarSidePadding = 10;
 constexpr int tabButtonSpacing = 1;
 constexpr int headerHorizontalPadding = 24;
-constexpr int headerVerticalPadding = 16;
+constexpr int modalHeaderVerticalPadding = 16;
 constexpr int pagePadding = 24;
 constexpr int pageSpacing = 8;
 constexpr int panelCornerRadius = 16;
@@ -84,8 +84,8 @@ QWidget *SettingsModal::buildContentColumn() {
     layout->setSpacing(0);
 
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(headerHorizontalPadding, headerVerticalPadding, headerHorizontalPadding,
-                               headerVerticalPadding);
+    header->setContentsMargins(headerHorizontalPadding, modalHeaderVerticalPadding, headerHorizontalPadding,
+                               modalHeaderVerticalPadding);
     m_title = new TokenLabel(QString(), fonts::system(15, QFont::Medium), colors::contentStrong(), column);
     m_closeButton = new TarvelIconButton(QString(), QStringLiteral("close"), TarvelIconButtonVariant::filled,
                                          TarvelIconButtonSize::small, column);

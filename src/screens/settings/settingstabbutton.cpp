@@ -11,13 +11,15 @@
 namespace tarvel {
 
 namespace {
-constexpr int horizontalPadding = 12;
-constexpr int verticalPadding = 8;
-constexpr int iconSize = 16;
+constexpr int tabHorizontalPadding = 12;
+constexpr int tabVerticalPadding = 8;
+constexpr int tabIconSize = 16;
 constexpr int iconToTitle = 6;
-constexpr int cornerRadius = 10;
+constexpr int tabCornerRadius = 10;
 
-QFont titleFont() { return fonts::token(QStringLiteral("font-size.s"), 13); }
+QFont tabTitleFont() {
+    return fonts::token(QStringLiteral("font-size.s"), 13);
+}
 } // namespace
 
 SettingsTabButton::SettingsTabButton(SettingsTab tab, QWidget *parent)
@@ -63,9 +65,9 @@ QStringList SettingsTabButton::iconCandidates(SettingsTab tab, bool isDark, bool
 }
 
 QSize SettingsTabButton::sizeHint() const {
-    const QFontMetrics metrics(titleFont());
-    return {2 * horizontalPadding + iconSize + iconToTitle + metrics.horizontalAdvance(title()),
-            2 * verticalPadding + std::max(iconSize, metrics.height())};
+    const QFontMetrics metrics(tabTitleFont());
+    return {2 * tabHorizontalPadding + tabIconSize + iconToTitle + metrics.horizontalAdvance(title()),
+            2 * tabVerticalPadding + std::max(tabIconSize, metrics.height())};
 }
 
 void SettingsTabButton::paintEvent(QPaintEvent *) {
@@ -73,29 +75,30 @@ void SettingsTabButton::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_selected || isHovered()) {
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        shape.addRoundedRect(QRectF(rect()), tabCornerRadius, tabCornerRadius);
         painter.fillPath(shape,
                          (m_selected ? colors::actionsPrimaryDefault() : colors::actionsSecondaryHover()).resolve());
     }
     const QColor foreground = (m_selected ? colors::contentOnAccentStrong() : colors::contentStrong()).resolve();
-    int x = horizontalPadding;
+    int x = tabHorizontalPadding;
     for (const QString &name : iconCandidates(m_tab, Appearance::shared().isDark(), m_selected)) {
         if (const std::optional<Icon> icon = IconLibrary::shared().stateIcon(name)) {
             // Drawn in the label's colour, so the mark reads on the accent fill as the title does.
-            IconLibrary::shared().paint(painter, QRectF(x, (height() - iconSize) / 2.0, iconSize, iconSize),
+            IconLibrary::shared().paint(painter,
+                                        QRectF(x, (height() - tabIconSize) / 2.0, tabIconSize, tabIconSize),
                                         Icon{icon->glyph, std::nullopt}, foreground);
-            x += iconSize + iconToTitle;
+            x += tabIconSize + iconToTitle;
             break;
         }
     }
-    painter.setFont(titleFont());
+    painter.setFont(tabTitleFont());
     painter.setPen(foreground);
-    painter.drawText(QRect(x, 0, width() - x - horizontalPadding, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     title());
+    painter.drawText(QRect(x, 0, width() - x - tabHorizontalPadding, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, title());
     if (showsFocusRing() && !m_selected) {
         painter.setPen(QPen(colors::actionsPrimaryDefault().resolve(), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), tabCornerRadius, tabCornerRadius);
     }
 }
 

@@ -11,9 +11,9 @@
 namespace tarvel {
 
 namespace {
-constexpr int horizontalPadding = 8;
-constexpr int verticalPadding = 3;
-constexpr int iconSize = 8;
+constexpr int badgeHorizontalPadding = 8;
+constexpr int badgeVerticalPadding = 3;
+constexpr int badgeIconSize = 8;
 constexpr int iconToText = 3;
 
 QFont badgeFont() { return fonts::system(11); }
@@ -30,9 +30,9 @@ TarvelBadge::TarvelBadge(const QString &text, TarvelBadgeVariant variant, const 
 
 QSize TarvelBadge::sizeHint() const {
     const QFontMetrics metrics(badgeFont());
-    const int iconWidth = m_icon.isEmpty() ? 0 : iconSize + iconToText;
-    return {2 * horizontalPadding + iconWidth + metrics.horizontalAdvance(m_text),
-            2 * verticalPadding + metrics.height()};
+    const int iconWidth = m_icon.isEmpty() ? 0 : badgeIconSize + iconToText;
+    return {2 * badgeHorizontalPadding + iconWidth + metrics.horizontalAdvance(m_text),
+            2 * badgeVerticalPadding + metrics.height()};
 }
 
 void TarvelBadge::paintEvent(QPaintEvent *) {
@@ -47,12 +47,13 @@ void TarvelBadge::paintEvent(QPaintEvent *) {
         painter.strokePath(capsule, QPen(colors::accentBorderDecorativeSubtle().resolve(), 1));
 
     const QColor foreground = (success ? colors::accentContentDecorativeStrong() : colors::contentSubtle()).resolve();
-    int x = horizontalPadding;
+    int x = badgeHorizontalPadding;
     if (!m_icon.isEmpty()) {
         if (const std::optional<Icon> icon = IconLibrary::shared().templateIcon(m_icon))
-            IconLibrary::shared().paint(painter, QRectF(x, (height() - iconSize) / 2.0, iconSize, iconSize), *icon,
-                                        foreground);
-        x += iconSize + iconToText;
+            IconLibrary::shared().paint(
+                painter, QRectF(x, (height() - badgeIconSize) / 2.0, badgeIconSize, badgeIconSize), *icon,
+                foreground);
+        x += badgeIconSize + iconToText;
     }
     painter.setFont(badgeFont());
     painter.setPen(foreground);

@@ -11,9 +11,9 @@
 namespace tarvel {
 
 namespace {
-constexpr int markSize = 14;
+constexpr int qualitySettingsRowMarkSize = 14;
 constexpr int markToLabel = 8;
-constexpr int verticalPadding = 2;
+constexpr int qualitySettingsRowVerticalPadding = 2;
 
 QFont labelFont() { return fonts::system(12); }
 } // namespace
@@ -37,8 +37,8 @@ void ThumbnailQualitySettingsRow::setSelected(bool selected) {
 
 QSize ThumbnailQualitySettingsRow::sizeHint() const {
     const QFontMetrics metrics(labelFont());
-    return {markSize + markToLabel + metrics.horizontalAdvance(label(m_quality)),
-            2 * verticalPadding + std::max(markSize, metrics.height())};
+    return {qualitySettingsRowMarkSize + markToLabel + metrics.horizontalAdvance(label(m_quality)),
+            2 * qualitySettingsRowVerticalPadding + std::max(qualitySettingsRowMarkSize, metrics.height())};
 }
 
 void ThumbnailQualitySettingsRow::paintEvent(QPaintEvent *) {
@@ -53,11 +53,13 @@ void ThumbnailQualitySettingsRow::paintEvent(QPaintEvent *) {
         markColor.setAlphaF(markColor.alphaF() * 0.5);
     }
     if (const std::optional<Icon> mark = IconLibrary::shared().templateIcon(markName))
-        IconLibrary::shared().paint(painter, QRectF(0, (height() - markSize) / 2.0, markSize, markSize), *mark,
-                                    markColor);
+        IconLibrary::shared().paint(painter,
+                                    QRectF(0, (height() - qualitySettingsRowMarkSize) / 2.0,
+                                           qualitySettingsRowMarkSize, qualitySettingsRowMarkSize),
+                                    *mark, markColor);
     painter.setFont(labelFont());
     painter.setPen(colors::contentStrong().resolve());
-    const int x = markSize + markToLabel;
+    const int x = qualitySettingsRowMarkSize + markToLabel;
     painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, label(m_quality));
 }
 

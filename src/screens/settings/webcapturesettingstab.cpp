@@ -23,7 +23,7 @@ namespace tarvel {
 
 namespace {
 
-constexpr int dotSize = 8;
+constexpr int bridgeDotSize = 8;
 
 // The bridge's state as a dot: green while running, muted otherwise.
 class StatusDot final : public QWidget {
@@ -31,7 +31,7 @@ public:
     explicit StatusDot(const bool &running, QWidget *parent)
         : QWidget(parent)
         , m_running(running) {
-        setFixedSize(dotSize, dotSize);
+        setFixedSize(bridgeDotSize, bridgeDotSize);
     }
 
 protected:
