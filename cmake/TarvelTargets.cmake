@@ -77,6 +77,22 @@ function(tarvel_test_area area)
   if(NOT TARVEL_OPTIMISE_TESTS)
     target_compile_options(${target} PRIVATE -O0)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEL_FAKE_LLAMA_SERVER=$<TARGET_FILE_DIR:${target}>")
+  tarvel_add_test_suites(${target} ${area_name})
+endfunction()
+
+# Registers one CTest test per test suite of `target`, named "<area>.<suite>", found by listing its tests
+# after each build (see TarvelTestSuites.cmake).
+function(tarvel_add_test_suites target area)
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>" -D "CTEST_FILE=${ctest_file}"
+      -D "TEST_PREFIX=${area}."
+      -D "TEST_ENVIRONMENT=QT_QPA_PLATFORM=offscreen$<SEMICOLON>TARVEL_FAKE_LLAMA_SERVER=$<TARGET_FILE_DIR:${target}>"
+      -P ${PROJECT_SOURCE_DIR}/cmake/TarvelTestSuites.cmake
+    BYPRODUCTS ${ctest_file}
+    VERBATIM)
+  # CTest reads the list only once the program has been built.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE ${include_file} "if(EXISTS [==[${ctest_file}]==])\n  include([==[${ctest_file}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
