@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tarvel::assetlistload {
@@ -33,7 +34,10 @@ struct Piece {
 struct ListSlots {
     QArrayDataPointer<Asset> room; // the list's elements while the pieces construct them
     QList<Asset> assets;           // the list, once closed
-    std::vector<QByteArray> nonCanonicalIdTexts;
+    // The stored id text of the slots whose id is not in the canonical form: none in a library this
+    // system wrote, so a pair each rather than a text per slot. Pieces add to it under the lock.
+    std::mutex nonCanonicalLock;
+    std::vector<std::pair<qsizetype, QByteArray>> nonCanonicalIdTexts;
     std::vector<std::optional<Uuid>> legacyFolderIDs;
     std::vector<char> filled; // a row that could not be read leaves its slot empty
 
@@ -43,7 +47,6 @@ struct ListSlots {
         // that reads its row, from the row's asset, rather than made empty first and overwritten.
         room = QArrayDataPointer<Asset>(QTypedArrayData<Asset>::allocate(count));
         adviseHugePages(room.data(), count * qsizetype(sizeof(Asset)));
-        nonCanonicalIdTexts.resize(size_t(count));
         legacyFolderIDs.resize(size_t(count));
         filled.resize(size_t(count));
     }
@@ -68,20 +71,23 @@ struct ListSlots {
 
     // Drops the slots of rows that could not be read.
     void removeEmpty() {
+        std::vector<qsizetype> keptSlots(filled.size());
         qsizetype kept = 0;
         for (qsizetype slot = 0; slot < assets.size(); ++slot) {
             if (!filled[size_t(slot)])
                 continue;
             if (kept != slot) {
                 assets[kept] = std::move(assets[slot]);
-                nonCanonicalIdTexts[size_t(kept)] = std::move(nonCanonicalIdTexts[size_t(slot)]);
                 legacyFolderIDs[size_t(kept)] = legacyFolderIDs[size_t(slot)];
             }
+            keptSlots[size_t(slot)] = kept;
             ++kept;
         }
         assets.resize(kept);
-        nonCanonicalIdTexts.resize(size_t(kept));
         legacyFolderIDs.resize(size_t(kept));
+        // An unread row has no id text; the others move with their asset.
+        for (auto &[slot, text] : nonCanonicalIdTexts)
+            slot = keptSlots[size_t(slot)];
     }
 };
 
@@ -91,12 +97,18 @@ struct ListSlots {
 struct LinkRows {
     struct Group {
         Uuid asset;
-        QByteArray nonCanonicalAssetText;
-        qsizetype first = 0; // into `linked`
-        qsizetype end = 0;
+        qsizetype first = 0; // into `linked`; the group ends where the next one starts
     };
     std::vector<Group> groups;
     std::vector<Uuid> linked;
+    // The asset id text of the groups whose text is not the canonical one, by group: none in a
+    // library this system wrote, so not a text per group (100,000 of them).
+    QHash<qsizetype, QByteArray> nonCanonicalAssetTexts;
+
+    qsizetype end(qsizetype group) const {
+        return group + 1 < qsizetype(groups.size()) ? groups[size_t(group + 1)].first
+                                                    : qsizetype(linked.size());
+    }
 
     // Room for the links of `assetCount` assets with up to `linksPerAsset` each on average, in huge
     // pages: growing the lists one doubling at a time touched fresh memory twice over. Room that
@@ -115,25 +127,57 @@ class AssetPositions final {
 public:
     void reserve(qsizetype count) { m_positions.reserve(count); }
 
-    void add(const Uuid &id, qsizetype position, const QByteArray &nonCanonicalIdText) {
-        m_positions.insert(id, position);
-        if (!nonCanonicalIdText.isEmpty())
-            m_nonCanonicalTexts.insert(position, nonCanonicalIdText);
+    void add(const Uuid &id, qsizetype position) { m_positions.insert(id, position); }
+    void addNonCanonicalText(qsizetype position, const QByteArray &text) {
+        m_nonCanonicalTexts.insert(position, text);
     }
 
-    // The position of the asset whose stored id is the group's, text and all, or -1.
-    qsizetype find(const LinkRows::Group &group) const {
-        const qsizetype position = m_positions.value(group.asset, -1);
+    // The position of the asset whose stored id is group `index`'s of `rows`, text and all, or -1.
+    qsizetype find(const LinkRows &rows, qsizetype index) const {
+        const qsizetype position = m_positions.value(rows.groups[size_t(index)].asset, -1);
         if (position < 0)
             return -1;
-        const auto stored = m_nonCanonicalTexts.constFind(position);
-        const QByteArray storedText = stored == m_nonCanonicalTexts.cend() ? QByteArray() : *stored;
-        return storedText == group.nonCanonicalAssetText ? position : -1;
+        return m_nonCanonicalTexts.value(position) == rows.nonCanonicalAssetTexts.value(index) ? position
+                                                                                               : -1;
     }
 
 private:
     QHash<Uuid, qsizetype> m_positions;
     QHash<qsizetype, QByteArray> m_nonCanonicalTexts;
+};
+
+// Gives the readers a small page cache for the length of the scan, and their own back after it. The
+// scan reads each page once, so a cache of 2 MB per reader (the default) would hold nothing read
+// again, yet add to the open's peak memory; the few interior pages of the trees fit a small one.
+class ScanPageCache final {
+public:
+    explicit ScanPageCache(SqlitePool::SnapshotReaders &readers)
+        : m_readers(readers) {
+        for (int reader = 0; reader < m_readers.size(); ++reader) {
+            SqliteConnection &db = m_readers.connection(reader);
+            const Result<QStringList> former = db.selectTexts(QStringLiteral("PRAGMA cache_size"));
+            m_formerSizes.push_back(former ? former->value(0) : QString());
+            (void)db.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(scanCacheKiB));
+        }
+    }
+
+    ~ScanPageCache() {
+        for (int reader = 0; reader < m_readers.size(); ++reader) {
+            SqliteConnection &db = m_readers.connection(reader);
+            if (const QString &former = m_formerSizes[size_t(reader)]; !former.isEmpty())
+                (void)db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(former.toLongLong()));
+            // What the scan left in the cache is not read again soon.
+            (void)db.execute(QStringLiteral("PRAGMA shrink_memory"));
+        }
+    }
+
+    ScanPageCache(const ScanPageCache &) = delete;
+    ScanPageCache &operator=(const ScanPageCache &) = delete;
+
+private:
+    static constexpr int scanCacheKiB = 256;
+    SqlitePool::SnapshotReaders &m_readers;
+    std::vector<QString> m_formerSizes;
 };
 
 // Every row number of the table, in order. SQLite reads them from an index, a small fraction of the rows.
@@ -168,7 +212,8 @@ std::vector<Piece> cutIntoPieces(const std::vector<qint64> &rowids, qsizetype co
     return pieces;
 }
 
-VoidResult readPiece(SqliteConnection &db, const Piece &piece, AssetRecord::Sharing &sharing, ListSlots &list) {
+VoidResult readPiece(SqliteConnection &db, const Piece &piece, AssetRecord::Sharing &sharing,
+                     ListSlots &list) {
     qsizetype rowsRead = 0;
     const VoidResult read = recordsql::forEachRecord(
         db, AssetRecord::table,
@@ -185,7 +230,10 @@ VoidResult readPiece(SqliteConnection &db, const Piece &piece, AssetRecord::Shar
                 return;
             const auto slot = size_t(piece.firstSlot + rowsRead - 1);
             list.fill(qsizetype(slot), std::move(row.asset));
-            list.nonCanonicalIdTexts[slot] = std::move(row.nonCanonicalIdText);
+            if (!row.nonCanonicalIdText.isEmpty()) {
+                const std::lock_guard lock(list.nonCanonicalLock);
+                list.nonCanonicalIdTexts.emplace_back(qsizetype(slot), std::move(row.nonCanonicalIdText));
+            }
             list.legacyFolderIDs[slot] = row.legacyFolderID;
         });
     if (read && rowsRead != piece.rowCount)
@@ -197,7 +245,8 @@ VoidResult readPiece(SqliteConnection &db, const Piece &piece, AssetRecord::Shar
 
 // Reads a link table in the order of its key, as the per-asset lookup by key would return them, so
 // the lists come out the same.
-VoidResult readLinks(SqliteConnection &db, const AssetLinkTable &links, qsizetype assetCount, LinkRows &rows) {
+VoidResult readLinks(SqliteConnection &db, const AssetLinkTable &links, qsizetype assetCount,
+                     LinkRows &rows) {
     // Few assets have more than a handful of folders or tags; beyond that the lists grow as usual.
     constexpr qsizetype expectedLinksPerAsset = 8;
     rows.reserve(assetCount, expectedLinksPerAsset);
@@ -225,10 +274,9 @@ VoidResult readLinks(SqliteConnection &db, const AssetLinkTable &links, qsizetyp
             const std::optional<Uuid> asset = recordsql::parseUuid(assetText);
             currentAssetReadable = asset.has_value();
             if (asset) {
-                const qsizetype next = qsizetype(rows.linked.size());
-                rows.groups.push_back(
-                    {*asset, AssetRecord::isCanonicalIdText(assetText) ? QByteArray() : currentAssetText,
-                     next, next});
+                if (!AssetRecord::isCanonicalIdText(assetText))
+                    rows.nonCanonicalAssetTexts.insert(qsizetype(rows.groups.size()), currentAssetText);
+                rows.groups.push_back({*asset, qsizetype(rows.linked.size())});
             }
         }
         if (!currentAssetReadable)
@@ -237,10 +285,8 @@ VoidResult readLinks(SqliteConnection &db, const AssetLinkTable &links, qsizetyp
         auto parsed = parsedIDs.constFind(QByteArray::fromRawData(linkedText.data(), linkedText.size()));
         if (parsed == parsedIDs.cend())
             parsed = parsedIDs.insert(linkedText.toByteArray(), recordsql::parseUuid(linkedText));
-        if (*parsed) {
+        if (*parsed)
             rows.linked.push_back(**parsed);
-            rows.groups.back().end = qsizetype(rows.linked.size());
-        }
     }
 }
 
@@ -249,13 +295,13 @@ void attachLinks(const LinkRows &rows, qsizetype firstGroup, qsizetype endGroup,
                  const AssetPositions &positions, Asset *assets, QList<Uuid> Asset::*list) {
     ArrayBlocks<Uuid> lists;
     for (qsizetype index = firstGroup; index < endGroup; ++index) {
-        const LinkRows::Group &group = rows.groups[size_t(index)];
-        if (group.first == group.end)
+        const qsizetype first = rows.groups[size_t(index)].first;
+        const qsizetype end = rows.end(index);
+        if (first == end)
             continue;
         // Links of assets that are gone belong to no one and are passed over.
-        if (const qsizetype position = positions.find(group); position >= 0)
-            assets[position].*list =
-                lists.list(rows.linked.data() + group.first, rows.linked.data() + group.end);
+        if (const qsizetype position = positions.find(rows, index); position >= 0)
+            assets[position].*list = lists.list(rows.linked.data() + first, rows.linked.data() + end);
     }
 }
 
@@ -289,6 +335,7 @@ Result<QList<Asset>> load(SqlitePool::SnapshotReaders &readers) {
             ++reader;
         return *sharings[size_t(reader)];
     };
+    std::optional<ScanPageCache> scanCache(std::in_place, readers);
     const VoidResult read =
         readers.runTasks(FirstPiece + int(pieces.size()), [&](SqliteConnection &db, int task) -> VoidResult {
             switch (task) {
@@ -300,12 +347,10 @@ Result<QList<Asset>> load(SqlitePool::SnapshotReaders &readers) {
                 return readPiece(db, pieces[size_t(task - FirstPiece)], sharingOf(db), list);
             }
         });
+    scanCache.reset();
     list.close(); // also after a failure, so that the list destroys the assets the pieces made
     if (!read)
         return Outcome::failure(read.error());
-    // The scan filled each reader's page cache with rows no one reads again soon.
-    for (int reader = 0; reader < readers.size(); ++reader)
-        (void)readers.connection(reader).execute(QStringLiteral("PRAGMA shrink_memory"));
     if (std::find(list.filled.begin(), list.filled.end(), 0) != list.filled.end())
         list.removeEmpty();
 
@@ -313,7 +358,9 @@ Result<QList<Asset>> load(SqlitePool::SnapshotReaders &readers) {
     AssetPositions positions;
     positions.reserve(assets.size());
     for (qsizetype i = 0; i < assets.size(); ++i)
-        positions.add(std::as_const(assets)[i].id, i, list.nonCanonicalIdTexts[size_t(i)]);
+        positions.add(std::as_const(assets)[i].id, i);
+    for (const auto &[position, text] : list.nonCanonicalIdTexts)
+        positions.addNonCanonicalText(position, text);
     // Each link table in a few runs of groups, attached side by side.
     constexpr int runsPerTable = 4;
     Asset *const linkedAssets = assets.data();
