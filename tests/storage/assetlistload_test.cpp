@@ -9,8 +9,6 @@ using namespace tarvel;
 
 namespace {
 
-const QDateTime added = QDateTime::fromString(QStringLiteral("2025-03-01T12:34:56.789Z"), Qt::ISODateWithMs);
-
 // Enough assets that the load cuts the table into several pieces, read on several threads; each asset
 // differs from its neighbours, so an asset landing in another's place, or links attached to the
 // wrong asset, would show.
@@ -22,7 +20,7 @@ QList<Asset> manyAssets(qsizetype count, const QList<Uuid> &folders, const QList
         asset.name = QStringLiteral("Asset %1").arg(i);
         asset.filePath = QStringLiteral("2025/03/%1.png").arg(i);
         asset.width = i;
-        asset.dateAdded = added.addSecs(i);
+        asset.dateAdded = storagetest::sampleDateAdded.addSecs(i);
         asset.dateModified = asset.dateAdded;
         if (i % 3 != 0) {
             QByteArray embedding(64, Qt::Uninitialized);

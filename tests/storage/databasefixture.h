@@ -2,7 +2,9 @@
 
 #include "storage/librarydatabase.h"
 #include "storage/sqliteconnection.h"
+#include "support/qtprinters.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -13,17 +15,12 @@
 #include <unistd.h>
 
 #include <optional>
-#include <ostream>
-
-// Readable failure messages for Qt text.
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList &texts, std::ostream *out) {
-    *out << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
-}
 
 namespace tarvel::storagetest {
+
+// A date added with milliseconds, which a stored asset must keep.
+inline const QDateTime sampleDateAdded =
+    QDateTime::fromString(QStringLiteral("2025-03-01T12:34:56.789Z"), Qt::ISODateWithMs);
 
 // While it lives, files opened on this thread see the permissions an ordinary user sees: root may write
 // any file, so a test running as root looks at them as the user "nobody".

@@ -11,8 +11,6 @@ using namespace tarvel;
 
 namespace {
 
-const QDateTime added = QDateTime::fromString(QStringLiteral("2025-03-01T12:34:56.789Z"), Qt::ISODateWithMs);
-
 Uuid fixedId(const char *text) {
     return *Uuid::parse(QString::fromLatin1(text));
 }
@@ -22,8 +20,8 @@ Asset sparseAsset(const QString &name) {
     asset.id = Uuid::create();
     asset.name = name;
     asset.filePath = QStringLiteral("2025/03/") + name + QStringLiteral(".png");
-    asset.dateAdded = added;
-    asset.dateModified = added;
+    asset.dateAdded = storagetest::sampleDateAdded;
+    asset.dateModified = storagetest::sampleDateAdded;
     return asset;
 }
 

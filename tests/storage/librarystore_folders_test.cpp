@@ -8,10 +8,10 @@ using namespace tarvel;
 
 namespace {
 
-using CreateLibrary = tarvel::testing::LibraryStoreTest;
-using OpenExistingLibrary = tarvel::testing::LibraryStoreTest;
-using LegacyLibrary = tarvel::testing::LibraryStoreTest;
-using LibrarySettingsFile = tarvel::testing::LibraryStoreTest;
+using CreateLibrary = tarvel::storagetest::LibraryStoreTest;
+using OpenExistingLibrary = tarvel::storagetest::LibraryStoreTest;
+using LegacyLibrary = tarvel::storagetest::LibraryStoreTest;
+using LibrarySettingsFile = tarvel::storagetest::LibraryStoreTest;
 
 QStringList libraryLayout() {
     return {QStringLiteral("Library"), QStringLiteral("Library/Assets"),
@@ -102,7 +102,7 @@ struct AdoptCase {
     bool createsLayout;
 };
 
-class AdoptedFolders : public tarvel::testing::LibraryStoreTest,
+class AdoptedFolders : public tarvel::storagetest::LibraryStoreTest,
                        public ::testing::WithParamInterface<AdoptCase> {};
 
 TEST_P(AdoptedFolders, get_the_library_folders_only_when_they_hold_no_library) {
@@ -175,7 +175,7 @@ struct LegacyCase {
     bool found;
 };
 
-class LegacyLibraries : public tarvel::testing::LibraryStoreTest,
+class LegacyLibraries : public tarvel::storagetest::LibraryStoreTest,
                         public ::testing::WithParamInterface<LegacyCase> {};
 
 TEST_P(LegacyLibraries, need_a_library_folder_and_a_database_in_the_former_support_folder) {
@@ -266,7 +266,7 @@ TEST_F(LibrarySettingsFile, saving_into_a_missing_library_folder_fails) {
     EXPECT_FALSE(LibraryStore::saveSettings(library, LibrarySettings{}));
 }
 
-class UnreadableSettings : public tarvel::testing::LibraryStoreTest,
+class UnreadableSettings : public tarvel::storagetest::LibraryStoreTest,
                            public ::testing::WithParamInterface<QByteArray> {};
 
 TEST_P(UnreadableSettings, give_the_defaults_with_a_message_and_stay_unchanged) {

@@ -9,10 +9,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using RecentLibraries = tarvel::testing::LibraryStoreTest;
-using CurrentLibrary = tarvel::testing::LibraryStoreTest;
-using LegacyRegistryFiles = tarvel::testing::LibraryStoreTest;
-using UnreadableRegistryFile = tarvel::testing::LibraryStoreTest;
+using RecentLibraries = tarvel::storagetest::LibraryStoreTest;
+using CurrentLibrary = tarvel::storagetest::LibraryStoreTest;
+using LegacyRegistryFiles = tarvel::storagetest::LibraryStoreTest;
+using UnreadableRegistryFile = tarvel::storagetest::LibraryStoreTest;
 
 TEST_F(RecentLibraries, a_first_start_creates_the_support_folder_and_knows_no_library) {
     const auto store = makeStore();
@@ -84,7 +84,7 @@ struct DuplicateCase {
     Library (*variant)(const Library &registered);
 };
 
-class RecentLibraryDuplicates : public tarvel::testing::LibraryStoreTest,
+class RecentLibraryDuplicates : public tarvel::storagetest::LibraryStoreTest,
                                 public ::testing::WithParamInterface<DuplicateCase> {};
 
 TEST_P(RecentLibraryDuplicates, replace_the_entry_of_the_same_id_or_folder_and_move_to_the_front) {
@@ -377,7 +377,7 @@ struct UnreadableCase {
     const char *message;
 };
 
-class UnreadableRegistryFiles : public tarvel::testing::LibraryStoreTest,
+class UnreadableRegistryFiles : public tarvel::storagetest::LibraryStoreTest,
                                 public ::testing::WithParamInterface<UnreadableCase> {};
 
 TEST_P(UnreadableRegistryFiles, are_reported_and_left_untouched) {

@@ -18,7 +18,7 @@
 
 #include <memory>
 
-namespace tarvel::testing {
+namespace tarvel::storagetest {
 
 // A registry over temporary support folders, with a manual clock and the console lines collected.
 class LibraryStoreTest : public ::testing::Test {
@@ -89,4 +89,4 @@ protected:
     ConsoleCapture console;
 };
 
-} // namespace tarvel::testing
+} // namespace tarvel::storagetest
