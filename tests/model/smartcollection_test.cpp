@@ -12,7 +12,7 @@ using namespace tarvel;
 namespace {
 
 const QDateTime sampleDate(QDate(2025, 2, 14), QTime(8, 45, 12, 500), Qt::UTC);
-const Uuid sampleTag = *Uuid::parse(u"6F9619FF-8B86-D011-B42D-00C04FC964FF");
+const Uuid sampleTagID = *Uuid::parse(u"6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
 QJsonObject parse(const char *text) {
     return QJsonDocument::fromJson(QByteArray(text)).object();
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{FilterValue::floatingPoint(2.5), R"({"double":{"_0":2.5}})"},
         std::pair{FilterValue::date(sampleDate), R"({"date":{"_0":761215512.5}})"},
         std::pair{FilterValue::days(7), R"({"days":{"_0":7}})"},
-        std::pair{FilterValue::tagID(sampleTag),
+        std::pair{FilterValue::tagID(sampleTagID),
                   R"({"tagID":{"_0":"6F9619FF-8B86-D011-B42D-00C04FC964FF"}})"},
         std::pair{FilterValue::fileType(QStringLiteral("heic")), R"({"fileType":{"_0":"heic"}})"},
         std::pair{FilterValue::boolean(false), R"({"bool":{"_0":false}})"},
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueReadCase{"none_with_members", R"({"none":{"_0":5}})", FilterValue::none()},
         ValueReadCase{"integral_double", R"({"double":{"_0":7}})", FilterValue::floatingPoint(7.0)},
         ValueReadCase{"lower_case_tag_id", R"({"tagID":{"_0":"6f9619ff-8b86-d011-b42d-00c04fc964ff"}})",
-                      FilterValue::tagID(sampleTag)},
+                      FilterValue::tagID(sampleTagID)},
         ValueReadCase{"extra_payload_members", R"({"bool":{"_0":true,"_1":false}})",
                       FilterValue::boolean(true)}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -117,7 +117,7 @@ QList<FilterRule> sampleRules() {
                        FilterValue::date(sampleDate)},
             FilterRule{Uuid::create(), FilterField::dateAdded, FilterOperator::inLast, FilterValue::days(30)},
             FilterRule{Uuid::create(), FilterField::tags, FilterOperator::doesNotContain,
-                       FilterValue::tagID(sampleTag)},
+                       FilterValue::tagID(sampleTagID)},
             FilterRule{Uuid::create(), FilterField::fileType, FilterOperator::notEquals,
                        FilterValue::fileType(QStringLiteral("gif"))},
             FilterRule{Uuid::create(), FilterField::isFavorite, FilterOperator::equals,

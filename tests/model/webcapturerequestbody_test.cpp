@@ -8,7 +8,7 @@ using namespace tarvel;
 
 namespace {
 
-const QDateTime decodedAt(QDate(2025, 3, 1), QTime(9, 15, 0), QTimeZone::utc());
+const QDateTime bodyDecodedAt(QDate(2025, 3, 1), QTime(9, 15, 0), QTimeZone::utc());
 
 struct BodyCase {
     const char *name;
@@ -57,8 +57,8 @@ TEST(WebCaptureRequestBody, reads_every_body_as_the_payload_decoder_does) {
     };
     for (const BodyCase &c : cases) {
         const QByteArray body(c.body);
-        const Result<WebCapturePayload> expected = WebCapturePayload::decode(body, decodedAt);
-        Result<WebCaptureRequestBody> read = WebCaptureRequestBody::decode(body, decodedAt);
+        const Result<WebCapturePayload> expected = WebCapturePayload::decode(body, bodyDecodedAt);
+        Result<WebCaptureRequestBody> read = WebCaptureRequestBody::decode(body, bodyDecodedAt);
         ASSERT_EQ(read.ok(), expected.ok()) << c.name;
         if (!expected) {
             EXPECT_EQ(read.error(), expected.error()) << c.name;
@@ -72,7 +72,7 @@ TEST(WebCaptureRequestBody, reads_every_body_as_the_payload_decoder_does) {
 
 TEST(WebCaptureRequestBody, content_kept_apart_counts_as_content) {
     Result<WebCaptureRequestBody> read = WebCaptureRequestBody::decode(
-        R"({"captureID":"c","captureType":"image","blobBase64":"aGk="})", decodedAt);
+        R"({"captureID":"c","captureType":"image","blobBase64":"aGk="})", bodyDecodedAt);
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read->base64Content, QByteArray("aGk="));
     EXPECT_FALSE(read->payload.blobBase64.has_value());
