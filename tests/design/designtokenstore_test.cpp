@@ -7,7 +7,7 @@
 #include <optional>
 
 using namespace tarvel;
-using tarvel::testing::TokenFiles;
+using tarvel::test::TokenFiles;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarvel;
-using tarvel::testing::TokenFiles;
+using tarvel::test::TokenFiles;
 
 namespace {
 

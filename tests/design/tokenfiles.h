@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-namespace tarvel::testing {
+namespace tarvel::test {
 
 // A folder of token files written from JSON texts ("light" → light.json), for a DesignTokenStore.
 class TokenFiles final {
@@ -23,4 +23,4 @@ private:
     QTemporaryDir m_dir;
 };
 
-} // namespace tarvel::testing
+} // namespace tarvel::test

@@ -15,7 +15,7 @@
 #include <QFileInfo>
 #include <QSet>
 
-namespace tarvel::testing {
+namespace tarvel::test {
 
 // Records what the manager asks of the thumbnail cache.
 class RecordingThumbnailCache final : public ThumbnailCacheControl {
@@ -148,4 +148,4 @@ protected:
     ConsoleCapture console;
 };
 
-} // namespace tarvel::testing
+} // namespace tarvel::test

@@ -1,6 +1,6 @@
 #include "libraryeditsfixture.h"
 
-namespace tarvel::testing {
+namespace tarvel::test {
 namespace {
 
 using LibraryManagerEditsTest = LibraryEditsTest;
@@ -259,4 +259,4 @@ TEST_F(LibraryManagerEditsTest, rename_write_finds_its_asset_by_id_after_an_earl
 }
 
 } // namespace
-} // namespace tarvel::testing
+} // namespace tarvel::test

@@ -1,6 +1,6 @@
 #include "libraryeditsfixture.h"
 
-namespace tarvel::testing {
+namespace tarvel::test {
 namespace {
 
 class LibraryManagerFoldersTagsTest : public LibraryEditsTest {
@@ -225,4 +225,4 @@ TEST_F(LibraryManagerFoldersTagsTest, without_a_library_folders_and_tags_live_in
 }
 
 } // namespace
-} // namespace tarvel::testing
+} // namespace tarvel::test

@@ -1,6 +1,6 @@
 #include "libraryeditsfixture.h"
 
-namespace tarvel::testing {
+namespace tarvel::test {
 namespace {
 
 using LibraryManagerMembershipTest = LibraryEditsTest;
@@ -228,4 +228,4 @@ TEST_F(LibraryManagerMembershipTest, write_back_finds_its_asset_by_id_after_the_
 }
 
 } // namespace
-} // namespace tarvel::testing
+} // namespace tarvel::test

@@ -1,7 +1,7 @@
 #include "libraryeditsfixture.h"
 #include "support/visionqueuetestseam.h"
 
-namespace tarvel::testing {
+namespace tarvel::test {
 namespace {
 
 class LibraryManagerTrashTest : public LibraryEditsTest {
@@ -242,4 +242,4 @@ TEST_F(LibraryManagerTrashTest, a_delete_that_reaches_the_database_after_it_clos
 }
 
 } // namespace
-} // namespace tarvel::testing
+} // namespace tarvel::test

@@ -28,14 +28,14 @@ ThumbnailCache roomyCache() {
     return ThumbnailCache(64 * mebibyte);
 }
 
-struct KeyCase {
+struct CacheKeyCase {
     QString key;
     std::optional<QString> base;
     qint64 sizeWithoutImage;
     qint64 sizeWith300By200Image;
 };
 
-class ThumbnailCacheKeyTest : public ::testing::TestWithParam<KeyCase> {};
+class ThumbnailCacheKeyTest : public ::testing::TestWithParam<CacheKeyCase> {};
 
 TEST_P(ThumbnailCacheKeyTest, derives_base_key_and_pixel_size) {
     EXPECT_EQ(ThumbnailCache::baseKey(GetParam().key), GetParam().base);
@@ -47,16 +47,16 @@ const QString id = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ThumbnailCacheKeyTest,
-    ::testing::Values(KeyCase{id, std::nullopt, 0, 300}, KeyCase{id + "_full", std::nullopt, 0, 300},
-                      KeyCase{id + "_s256", id, 256, 256},
-                      KeyCase{id + "_full_s1152", id + "_full", 1152, 1152},
-                      KeyCase{id + "_s+64", id, 64, 64}, KeyCase{id + "_s-64", id, -64, -64},
-                      // Not a whole number after the last "_s": the image decides.
-                      KeyCase{id + "_s", id, 0, 300}, KeyCase{id + "_sbig", id, 0, 300},
-                      KeyCase{id + "_s 64", id, 0, 300}, KeyCase{id + "_s64px", id, 0, 300},
-                      KeyCase{id + "_s+", id, 0, 300}, KeyCase{id + "_s99999999999999999999", id, 0, 300},
-                      // The last "_s" counts.
-                      KeyCase{"a_s1_s2", "a_s1", 2, 2}, KeyCase{"thumbnail_s256", "thumbnail", 256, 256}));
+    ::testing::Values(
+        CacheKeyCase{id, std::nullopt, 0, 300}, CacheKeyCase{id + "_full", std::nullopt, 0, 300},
+        CacheKeyCase{id + "_s256", id, 256, 256}, CacheKeyCase{id + "_full_s1152", id + "_full", 1152, 1152},
+        CacheKeyCase{id + "_s+64", id, 64, 64}, CacheKeyCase{id + "_s-64", id, -64, -64},
+        // Not a whole number after the last "_s": the image decides.
+        CacheKeyCase{id + "_s", id, 0, 300}, CacheKeyCase{id + "_sbig", id, 0, 300},
+        CacheKeyCase{id + "_s 64", id, 0, 300}, CacheKeyCase{id + "_s64px", id, 0, 300},
+        CacheKeyCase{id + "_s+", id, 0, 300}, CacheKeyCase{id + "_s99999999999999999999", id, 0, 300},
+        // The last "_s" counts.
+        CacheKeyCase{"a_s1_s2", "a_s1", 2, 2}, CacheKeyCase{"thumbnail_s256", "thumbnail", 256, 256}));
 
 TEST(ThumbnailCacheKeys, reads_the_asset_from_the_first_piece_in_either_letter_case) {
     const Uuid asset = *Uuid::parse(id);

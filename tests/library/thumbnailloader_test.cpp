@@ -20,14 +20,14 @@ namespace {
 
 using LoadResult = std::optional<QImage>;
 
-struct KeyCase {
+struct LoaderKeyCase {
     bool full;
     int maxPixelSize;
     bool original;
     QString suffix;
 };
 
-class ThumbnailLoaderKeyTest : public ::testing::TestWithParam<KeyCase> {};
+class ThumbnailLoaderKeyTest : public ::testing::TestWithParam<LoaderKeyCase> {};
 
 TEST_P(ThumbnailLoaderKeyTest, rounds_sizes_down_to_multiples_of_64) {
     const Uuid asset = Uuid::create();
@@ -37,13 +37,14 @@ TEST_P(ThumbnailLoaderKeyTest, rounds_sizes_down_to_multiples_of_64) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, ThumbnailLoaderKeyTest,
-    ::testing::Values(KeyCase{false, 0, false, ""}, KeyCase{false, -20, false, ""},
-                      KeyCase{false, 512, true, ""}, KeyCase{false, 1, false, "_s64"},
-                      KeyCase{false, 63, false, "_s64"}, KeyCase{false, 64, false, "_s64"},
-                      KeyCase{false, 127, false, "_s64"}, KeyCase{false, 128, false, "_s128"},
-                      KeyCase{false, 130, false, "_s128"}, KeyCase{false, 200, false, "_s192"},
-                      KeyCase{false, 1200, false, "_s1152"}, KeyCase{true, 0, false, "_full"},
-                      KeyCase{true, 600, true, "_full"}, KeyCase{true, 300, false, "_full_s256"}));
+    ::testing::Values(LoaderKeyCase{false, 0, false, ""}, LoaderKeyCase{false, -20, false, ""},
+                      LoaderKeyCase{false, 512, true, ""}, LoaderKeyCase{false, 1, false, "_s64"},
+                      LoaderKeyCase{false, 63, false, "_s64"}, LoaderKeyCase{false, 64, false, "_s64"},
+                      LoaderKeyCase{false, 127, false, "_s64"}, LoaderKeyCase{false, 128, false, "_s128"},
+                      LoaderKeyCase{false, 130, false, "_s128"}, LoaderKeyCase{false, 200, false, "_s192"},
+                      LoaderKeyCase{false, 1200, false, "_s1152"}, LoaderKeyCase{true, 0, false, "_full"},
+                      LoaderKeyCase{true, 600, true, "_full"},
+                      LoaderKeyCase{true, 300, false, "_full_s256"}));
 
 // A decoder that counts its calls and, while held, waits before decoding.
 class CountingDecoder final {
