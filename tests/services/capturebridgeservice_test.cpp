@@ -32,7 +32,7 @@ QByteArray authorized(const QByteArray &body) {
     return httpRequest("POST", "/capture", body, {"Authorization: Bearer " + token});
 }
 
-QJsonObject replyJson(const HttpReply &reply) {
+QJsonObject replyJson(const ReceivedReply &reply) {
     return QJsonDocument::fromJson(reply.body).object();
 }
 
@@ -70,7 +70,7 @@ protected:
         bridge->startBridge(0, QString::fromLatin1(token));
     }
 
-    HttpReply send(const QByteArray &bytes, qsizetype chunkSize = 0) {
+    ReceivedReply send(const QByteArray &bytes, qsizetype chunkSize = 0) {
         return exchange(bridge->listeningPort(), bytes, chunkSize);
     }
 
@@ -108,7 +108,7 @@ TEST_F(CaptureBridgeTest, routes_each_request_to_its_answer) {
         {httpRequest("POST", "/capture", captureBody("x")), 401, "error", "Unauthorized"},
     };
     for (const Case &test : cases) {
-        const HttpReply reply = send(test.request);
+        const ReceivedReply reply = send(test.request);
         EXPECT_EQ(reply.status, test.status) << test.request.toStdString();
         EXPECT_EQ(replyJson(reply).value("status").toString(), QString::fromLatin1(test.ackStatus));
         EXPECT_EQ(replyJson(reply).value("message").toString(), QString::fromLatin1(test.message));
@@ -117,7 +117,7 @@ TEST_F(CaptureBridgeTest, routes_each_request_to_its_answer) {
 }
 
 TEST_F(CaptureBridgeTest, replies_carry_exactly_three_headers_in_order) {
-    const HttpReply reply = send(httpRequest("GET", "/nowhere"));
+    const ReceivedReply reply = send(httpRequest("GET", "/nowhere"));
     ASSERT_EQ(reply.headerLines.size(), 4);
     EXPECT_EQ(reply.headerLines[0], QByteArray("HTTP/1.1 404 Not Found"));
     EXPECT_EQ(reply.headerLines[1], QByteArray("Content-Type: application/json"));
@@ -145,13 +145,13 @@ TEST_F(CaptureBridgeTest, the_health_answer_reports_the_application_and_is_cache
 }
 
 TEST_F(CaptureBridgeTest, a_capture_is_queued_then_a_repeat_is_a_duplicate) {
-    const HttpReply queued = send(authorized(captureBody(QStringLiteral("cap-1"))));
+    const ReceivedReply queued = send(authorized(captureBody(QStringLiteral("cap-1"))));
     EXPECT_EQ(queued.status, 202);
     EXPECT_EQ(replyJson(queued).value("status").toString(), QStringLiteral("queued"));
     EXPECT_EQ(replyJson(queued).value("captureID").toString(), QStringLiteral("cap-1"));
     EXPECT_TRUE(replyJson(queued).value("ok").toBool());
 
-    const HttpReply repeated = send(authorized(captureBody(QStringLiteral("CAP-1 "))));
+    const ReceivedReply repeated = send(authorized(captureBody(QStringLiteral("CAP-1 "))));
     EXPECT_EQ(repeated.status, 200);
     EXPECT_EQ(replyJson(repeated).value("status").toString(), QStringLiteral("duplicate"));
     EXPECT_EQ(replyJson(repeated).value("errorCode").toString(), QStringLiteral("DUPLICATE"));
@@ -192,9 +192,9 @@ TEST_F(CaptureBridgeTest, every_capture_request_posts_the_status_before_its_toke
 }
 
 TEST_F(CaptureBridgeTest, framing_over_a_socket_byte_at_a_time_and_pipelined) {
-    const HttpReply slow = send(authorized(captureBody(QStringLiteral("slow"))), 1);
+    const ReceivedReply slow = send(authorized(captureBody(QStringLiteral("slow"))), 1);
     EXPECT_EQ(slow.status, 202);
-    const HttpReply pipelined = send(httpRequest("GET", "/health") + httpRequest("GET", "/nowhere"));
+    const ReceivedReply pipelined = send(httpRequest("GET", "/health") + httpRequest("GET", "/nowhere"));
     EXPECT_EQ(pipelined.status, 200);
     EXPECT_EQ(pipelined.body.count("HTTP/1.1"), 0);
     EXPECT_TRUE(pipelined.closed);
@@ -238,7 +238,7 @@ TEST_F(CaptureBridgeTest, a_peer_that_finished_sending_still_gets_its_answer) {
             client.finishSending();
             received = client.receiveAll();
         }});
-        const HttpReply reply = parseReply(received.bytes);
+        const ReceivedReply reply = parseReply(received.bytes);
         EXPECT_EQ(reply.status, test.status) << test.request.left(40).toStdString();
         EXPECT_EQ(replyJson(reply).value("status").toString(), QString::fromLatin1(test.ackStatus));
         if (test.status == 400) {
@@ -339,7 +339,7 @@ TEST_F(CaptureBridgeTest, bodies_held_at_once_stay_within_their_budget) {
     }));
 
     // A second large body would pass the budget beside the first: refused before it is read.
-    const HttpReply refused = send(largeHead + "\r\n");
+    const ReceivedReply refused = send(largeHead + "\r\n");
     EXPECT_EQ(refused.status, 503);
     EXPECT_EQ(replyJson(refused).value("errorCode").toString(), QStringLiteral("INTERNAL_ERROR"));
     EXPECT_EQ(send(authorized(captureBody(QStringLiteral("small")))).status, 202);

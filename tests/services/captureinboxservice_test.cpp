@@ -489,7 +489,7 @@ TEST_F(CaptureInboxTest, a_capture_that_cannot_be_saved_is_answered_with_an_erro
 
         test.block(support, stateFile);
         ConsoleCapture console;
-        const HttpReply refused = post(*bridge, QStringLiteral("refused"));
+        const ReceivedReply refused = post(*bridge, QStringLiteral("refused"));
         EXPECT_EQ(refused.status, 500) << test.obstacle;
         EXPECT_EQ(QJsonDocument::fromJson(refused.body).object(),
                   (QJsonObject{{"ok", false},

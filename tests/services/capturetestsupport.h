@@ -75,7 +75,7 @@ public:
 };
 
 // A whole reply as the client received it.
-struct HttpReply {
+struct ReceivedReply {
     int status = 0;
     QList<QByteArray> headerLines;
     QByteArray body;
@@ -83,8 +83,8 @@ struct HttpReply {
 };
 
 // The reply in the bytes a client received; status 0 when they hold none.
-inline HttpReply parseReply(const QByteArray &received) {
-    HttpReply reply;
+inline ReceivedReply parseReply(const QByteArray &received) {
+    ReceivedReply reply;
     const qsizetype headerEnd = received.indexOf("\r\n\r\n");
     if (headerEnd < 0)
         return reply;
@@ -99,11 +99,11 @@ inline HttpReply parseReply(const QByteArray &received) {
 
 // Sends `bytes` (in `chunkSize` pieces, each written after the event loop ran) and reads until the server
 // closes.
-inline HttpReply exchange(quint16 port, const QByteArray &bytes, qsizetype chunkSize = 0,
-                          const QString &host = QStringLiteral("127.0.0.1"), int timeoutMs = 5000) {
+inline ReceivedReply exchange(quint16 port, const QByteArray &bytes, qsizetype chunkSize = 0,
+                              const QString &host = QStringLiteral("127.0.0.1"), int timeoutMs = 5000) {
     QTcpSocket socket;
     socket.connectToHost(host, port);
-    HttpReply reply;
+    ReceivedReply reply;
     if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, timeoutMs))
         return reply;
     const qsizetype step = chunkSize > 0 ? chunkSize : std::max<qsizetype>(1, bytes.size());
