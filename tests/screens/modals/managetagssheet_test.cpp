@@ -20,7 +20,7 @@ using namespace tarvel;
 
 namespace {
 
-const QString sheetIdentifier = QStringLiteral("TarvelManageTagsModal");
+const QString manageTagsIdentifier = QStringLiteral("TarvelManageTagsModal");
 const QString deleteIdentifier = QStringLiteral("TarvelManageTagsDelete");
 
 // The tag manager as the tag filter's Manage Tags opens it: through the window's command, over a real
@@ -42,7 +42,7 @@ protected:
 
     ManageTagsSheet *show() {
         actions->showManageTags();
-        ModalCard *card = modals->card(sheetIdentifier);
+        ModalCard *card = modals->card(manageTagsIdentifier);
         return card ? qobject_cast<ManageTagsSheet *>(card->content()) : nullptr;
     }
 
@@ -72,7 +72,7 @@ protected:
 TEST_F(ManageTagsSheetTest, an_empty_library_shows_the_empty_state_and_add_tag_names_a_new_first_tag) {
     ManageTagsSheet *sheet = show();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(modals->card(sheetIdentifier)->panelRect().size(), QSize(480, 420));
+    EXPECT_EQ(modals->card(manageTagsIdentifier)->panelRect().size(), QSize(480, 420));
     EXPECT_TRUE(sheet->showsEmptyState());
 
     makeTag(QStringLiteral("Older"));
@@ -147,7 +147,7 @@ TEST_F(ManageTagsSheetTest, while_one_tag_is_edited_other_actions_only_shake_it)
         attempt.act();
         EXPECT_EQ(tagNames(), before);
         EXPECT_EQ(sheet->editingTagID(), edited.id);
-        EXPECT_EQ(modals->topIdentifier(), sheetIdentifier) << "no delete question";
+        EXPECT_EQ(modals->topIdentifier(), manageTagsIdentifier) << "no delete question";
         EXPECT_TRUE(waitUntil([&] { return row->currentShakeOffset() != 0; })) << "the edited row swings";
         EXPECT_EQ(sheet->row(other.id)->currentShakeOffset(), 0);
     }
@@ -163,7 +163,7 @@ TEST_F(ManageTagsSheetTest, escape_ends_an_edit_then_closes_the_picker_then_the_
     ASSERT_EQ(manager->tags.get().size(), 2);
     press(Qt::Key_Escape);
     EXPECT_EQ(tagNames(), QStringList{QStringLiteral("Keep")});
-    EXPECT_TRUE(modals->contains(sheetIdentifier));
+    EXPECT_TRUE(modals->contains(manageTagsIdentifier));
 
     QTest::mouseClick(sheet->row(tag.id)->renameButton(), Qt::LeftButton);
     type(sheet->row(tag.id), QStringLiteral("Changed"));
@@ -175,7 +175,7 @@ TEST_F(ManageTagsSheetTest, escape_ends_an_edit_then_closes_the_picker_then_the_
     sheet->setFocus(); // the popover would hold the keys; the sheet's own order is what is tested
     press(Qt::Key_Escape);
     EXPECT_FALSE(sheet->colorPickerTagID());
-    EXPECT_TRUE(modals->contains(sheetIdentifier));
+    EXPECT_TRUE(modals->contains(manageTagsIdentifier));
     press(Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return modals->isEmpty(); }));
 }
@@ -236,15 +236,15 @@ TEST_F(ManageTagsSheetTest, delete_asks_above_the_sheet_and_removes_the_tag_from
 
     // Two screens stacked: Esc goes to the question on top, and the sheet stays.
     QTest::mouseClick(sheet->row(tag.id)->deleteButton(), Qt::LeftButton);
-    EXPECT_EQ(modals->identifiers(), (QStringList{sheetIdentifier, deleteIdentifier}));
+    EXPECT_EQ(modals->identifiers(), (QStringList{manageTagsIdentifier, deleteIdentifier}));
     press(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return modals->identifiers() == QStringList{sheetIdentifier}; }));
+    ASSERT_TRUE(waitUntil([&] { return modals->identifiers() == QStringList{manageTagsIdentifier}; }));
     EXPECT_EQ(manager->tags.get().size(), 2);
 
     QTest::mouseClick(sheet->row(tag.id)->deleteButton(), Qt::LeftButton);
     click(shownModal(deleteIdentifier), "confirm");
     ASSERT_TRUE(waitUntil([&] { return manager->tags.get().size() == 1; }));
-    EXPECT_EQ(modals->identifiers(), QStringList{sheetIdentifier});
+    EXPECT_EQ(modals->identifiers(), QStringList{manageTagsIdentifier});
     EXPECT_EQ(sheet->rows().size(), 1);
     EXPECT_EQ(assetsTagged(tag.id), 0);
     EXPECT_EQ(assetsTagged(kept.id), 2);

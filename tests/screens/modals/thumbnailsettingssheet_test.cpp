@@ -19,7 +19,7 @@ using namespace tarvel;
 
 namespace {
 
-const QString sheetIdentifier = QStringLiteral("TarvelThumbnailSettingsModal");
+const QString thumbnailSettingsIdentifier = QStringLiteral("TarvelThumbnailSettingsModal");
 
 class RecordingSounds final : public SoundPlayer {
 public:
@@ -59,7 +59,7 @@ protected:
 
     ThumbnailSettingsSheet *show() {
         actions->showThumbnailSettings();
-        ModalCard *card = modals->card(sheetIdentifier);
+        ModalCard *card = modals->card(thumbnailSettingsIdentifier);
         return card ? qobject_cast<ThumbnailSettingsSheet *>(card->content()) : nullptr;
     }
 
@@ -79,7 +79,7 @@ TEST_F(ThumbnailSettingsSheetTest, opening_marks_the_librarys_quality_as_chosen_
         openLibraryAt(quality, 0);
         ThumbnailSettingsSheet *sheet = show();
         ASSERT_NE(sheet, nullptr);
-        EXPECT_EQ(modals->card(sheetIdentifier)->panelRect().size(), QSize(480, 520));
+        EXPECT_EQ(modals->card(thumbnailSettingsIdentifier)->panelRect().size(), QSize(480, 520));
         for (const ThumbnailQuality other :
              {ThumbnailQuality::low, ThumbnailQuality::medium, ThumbnailQuality::high, ThumbnailQuality::ultra}) {
             EXPECT_EQ(sheet->row(other)->isSelected(), other == quality);
@@ -144,7 +144,7 @@ TEST_F(ThumbnailSettingsSheetTest, save_and_regenerate_stores_first_then_counts_
         press(Qt::Key_Escape);
         press(Qt::Key_Down);
         EXPECT_EQ(sheet->selectedQuality(), ThumbnailQuality::low);
-        EXPECT_TRUE(modals->contains(sheetIdentifier));
+        EXPECT_TRUE(modals->contains(thumbnailSettingsIdentifier));
 
         ASSERT_TRUE(closed());
         EXPECT_EQ(sounds.played, QList<SoundEvent>{SoundEvent::processComplete});

@@ -12,6 +12,7 @@
 #include "services/textembeddingservice.h"
 
 #include <QList>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,9 @@ protected:
     void serveVisionModel(const QString &id, bool stall = false);
     void serveEmbeddingModel(bool stall = false);
     bool visionServerRuns() { return world.drive(vision->isServerRunning()); }
+
+    // The smallest vision model of the catalogue, the one the tests download and run.
+    static inline const QString smallVisionModel = QStringLiteral("qwen3-vl-2b-q4");
 
     InferenceTestEnvironment world;
     LoopbackFileServer hub;

@@ -28,8 +28,6 @@ using namespace tarvel;
 
 namespace {
 
-const QString small = QStringLiteral("qwen3-vl-2b-q4");
-
 class AISettingsTabTest : public test::AISettingsScreenTest {
 protected:
     // Opens the tab and waits until it has heard from both services.
@@ -120,7 +118,7 @@ TEST_F(AISettingsTabTest, ai_tagging_off_shows_only_its_switch_and_on_shows_both
 }
 
 TEST_F(AISettingsTabTest, download_progress_survives_closing_the_panel_then_cancel_and_delete) {
-    serveVisionModel(small, /*stall*/ true);
+    serveVisionModel(smallVisionModel, /*stall*/ true);
     AISettingsTab *tab = &appear(); // no library open: the defaults have AI tagging on
     ModelCard *card = tab->visionCards()[0];
     QTest::mouseClick(card->trailingButton(), Qt::LeftButton);
@@ -132,7 +130,8 @@ TEST_F(AISettingsTabTest, download_progress_survives_closing_the_panel_then_canc
 
     panel->close(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(world.drive(vision->downloadingModelId()), small) << "the service keeps the download";
+    EXPECT_EQ(world.drive(vision->downloadingModelId()), smallVisionModel)
+        << "the service keeps the download";
     tab = &appear();
     card = tab->visionCards()[0];
     EXPECT_TRUE(card->inputs().isDownloading);
@@ -142,7 +141,7 @@ TEST_F(AISettingsTabTest, download_progress_survives_closing_the_panel_then_canc
     EXPECT_TRUE(tab->modelErrorLine()->isHidden());
     EXPECT_EQ(world.drive(vision->downloadingModelId()), std::nullopt);
 
-    serveVisionModel(small);
+    serveVisionModel(smallVisionModel);
     QTest::mouseClick(card->trailingButton(), Qt::LeftButton);
     ASSERT_TRUE(settleUntil([&] { return card->inputs().isDownloaded && card->inputs().isSelected; }));
     ASSERT_TRUE(settleUntil([&] { return tab->serverStatusRow()->statusText() == QStringLiteral("Server running"); }));
@@ -152,7 +151,7 @@ TEST_F(AISettingsTabTest, download_progress_survives_closing_the_panel_then_canc
     EXPECT_TRUE(card->inputs().isDownloaded);
     QTest::keyClick(deleteConfirmation()->content(), Qt::Key_Return);
     ASSERT_TRUE(settleUntil([&] { return !card->inputs().isDownloaded; }));
-    EXPECT_FALSE(vision->isModelDownloaded(small));
+    EXPECT_FALSE(vision->isModelDownloaded(smallVisionModel));
     EXPECT_FALSE(visionServerRuns());
 }
 
@@ -160,7 +159,7 @@ TEST_F(AISettingsTabTest, a_failed_download_and_a_failed_start_show_their_error_
     ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Very long library name for the settings screen")));
     setAITagging(true);
     world.placeSmallVisionModel();
-    world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), small);
+    world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), smallVisionModel);
     AISettingsTab &tab = appear();
     VisionServerStatusRow &status = *tab.serverStatusRow();
     EXPECT_EQ(status.statusText(), QStringLiteral("Server stopped"));
@@ -168,7 +167,7 @@ TEST_F(AISettingsTabTest, a_failed_download_and_a_failed_start_show_their_error_
     EXPECT_TRUE(status.button()->isEnabled());
 
     // The model's files go behind the tab's back: its start fails.
-    QDir(vision->modelsDirectory() + "/" + small).removeRecursively();
+    QDir(vision->modelsDirectory() + "/" + smallVisionModel).removeRecursively();
     QTest::mouseClick(status.button(), Qt::LeftButton);
     ASSERT_TRUE(settleUntil([&] { return !tab.modelErrorLine()->isHidden(); }));
     EXPECT_EQ(tab.modelErrorLine()->message(), QStringLiteral("Failed to start server: No vision model is downloaded"));
@@ -187,7 +186,7 @@ TEST_F(AISettingsTabTest, a_failed_download_and_a_failed_start_show_their_error_
 
 TEST_F(AISettingsTabTest, the_server_starts_and_stops_from_its_row) {
     world.placeSmallVisionModel();
-    world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), small);
+    world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), smallVisionModel);
     AISettingsTab &tab = appear();
     VisionServerStatusRow &status = *tab.serverStatusRow();
     QTest::mouseClick(status.button(), Qt::LeftButton);
@@ -275,7 +274,7 @@ TEST_F(AISettingsTabTest, tagging_without_a_model_asks_for_one_and_with_one_queu
     addAssets(4, 1, 0);
     AISettingsTab &tab = appear();
     // The model vanishes from disk after the tab looked: "Tag All" finds none.
-    QDir(vision->modelsDirectory() + "/" + small).removeRecursively();
+    QDir(vision->modelsDirectory() + "/" + smallVisionModel).removeRecursively();
     tab.tagUntaggedAssets();
     EXPECT_EQ(visionModelRequiredShown, 1);
     hasMainWindow = false;

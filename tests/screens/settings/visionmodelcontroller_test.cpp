@@ -15,8 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString small = QStringLiteral("qwen3-vl-2b-q4");
-const QString medium = QStringLiteral("qwen3-vl-4b-q4");
+const QString mediumVisionModel = QStringLiteral("qwen3-vl-4b-q4");
 const QString selectionKey = QStringLiteral("llamaCpp.selectedModelId");
 
 class VisionModelControllerTest : public test::AISettingsTest {
@@ -50,13 +49,13 @@ protected:
 };
 
 TEST_F(VisionModelControllerTest, appearing_forgets_a_selection_whose_files_are_gone) {
-    place(medium);
-    world.defaults().set(selectionKey, small);
+    place(mediumVisionModel);
+    world.defaults().set(selectionKey, smallVisionModel);
     const auto controller = makeController();
     const VisionModelState &state = controller->state();
     EXPECT_EQ(state.selectedModelId, std::nullopt);
     EXPECT_EQ(storedSelection(), std::nullopt);
-    EXPECT_EQ(state.downloadedModels, QSet<QString>{medium});
+    EXPECT_EQ(state.downloadedModels, QSet<QString>{mediumVisionModel});
     EXPECT_TRUE(state.isServerBinaryAvailable);
     EXPECT_FALSE(state.isServerRunning);
     EXPECT_EQ(state.downloadingModelId, std::nullopt);
@@ -67,42 +66,44 @@ TEST_F(VisionModelControllerTest, appearing_forgets_a_selection_whose_files_are_
 }
 
 TEST_F(VisionModelControllerTest, download_progress_cancel_then_download_and_delete) {
-    serveVisionModel(small, /*stall*/ true);
+    serveVisionModel(smallVisionModel, /*stall*/ true);
     const auto controller = makeController();
     ConsoleCapture console;
-    controller->downloadModel(small);
-    EXPECT_EQ(controller->state().downloadingModelId, small);
+    controller->downloadModel(smallVisionModel);
+    EXPECT_EQ(controller->state().downloadingModelId, smallVisionModel);
     ASSERT_TRUE(settleUntil([&] { return controller->state().downloadProgress > 0; }));
     EXPECT_LT(controller->state().downloadProgress, 1);
 
     // A second download while one runs is refused by the tab, not the service.
-    controller->downloadModel(medium);
-    EXPECT_TRUE(console.contains(QStringLiteral("ℹ️ Ignoring duplicate download request while ") + small +
-                                 QStringLiteral(" is downloading")));
+    controller->downloadModel(mediumVisionModel);
+    EXPECT_TRUE(console.contains(QStringLiteral("ℹ️ Ignoring duplicate download request while ") +
+                                 smallVisionModel + QStringLiteral(" is downloading")));
 
     controller->cancelDownload();
     ASSERT_TRUE(settleUntil([&] {
-        return console.contains(QStringLiteral("🛑 Vision model download cancelled by user: ") + small);
+        return console.contains(QStringLiteral("🛑 Vision model download cancelled by user: ") +
+                                smallVisionModel);
     }));
     EXPECT_EQ(controller->state().downloadingModelId, std::nullopt);
     EXPECT_EQ(controller->state().downloadProgress, 0);
     EXPECT_EQ(controller->state().errorMessage, std::nullopt);
-    EXPECT_TRUE(console.contains(QStringLiteral("🛑 Cancel requested for vision model download: ") + small));
+    EXPECT_TRUE(console.contains(QStringLiteral("🛑 Cancel requested for vision model download: ") +
+                                 smallVisionModel));
     EXPECT_TRUE(controller->state().downloadedModels.isEmpty());
 
     // Served in full, the first model downloaded is selected, stored, announced and started.
-    serveVisionModel(small);
-    controller->downloadModel(small);
+    serveVisionModel(smallVisionModel);
+    controller->downloadModel(smallVisionModel);
     ASSERT_TRUE(settleUntil([&] { return controller->state().isServerRunning && idle(*controller); }));
-    EXPECT_EQ(controller->state().downloadedModels, QSet<QString>{small});
-    EXPECT_EQ(controller->state().selectedModelId, small);
-    EXPECT_EQ(storedSelection(), small);
+    EXPECT_EQ(controller->state().downloadedModels, QSet<QString>{smallVisionModel});
+    EXPECT_EQ(controller->state().selectedModelId, smallVisionModel);
+    EXPECT_EQ(storedSelection(), smallVisionModel);
     EXPECT_EQ(sounds.played, QList<SoundEvent>{SoundEvent::processComplete});
     EXPECT_EQ(modelStateChanges, 1);
     EXPECT_EQ(controller->state().serverStatusText(), QStringLiteral("Server running"));
 
     // Deleting the running, selected model with nothing left stops the server and leaves no choice.
-    controller->deleteModel(small);
+    controller->deleteModel(smallVisionModel);
     ASSERT_TRUE(settleUntil([&] { return controller->state().downloadedModels.isEmpty(); }));
     EXPECT_FALSE(controller->state().isServerRunning);
     EXPECT_EQ(controller->state().selectedModelId, std::nullopt);
@@ -116,7 +117,7 @@ TEST_F(VisionModelControllerTest, download_progress_cancel_then_download_and_del
 TEST_F(VisionModelControllerTest, a_failed_download_shows_its_error_once_prefixed) {
     const auto controller = makeController();
     ConsoleCapture console;
-    controller->downloadModel(small); // the hub serves nothing: 404
+    controller->downloadModel(smallVisionModel); // the hub serves nothing: 404
     ASSERT_TRUE(settleUntil([&] { return controller->state().errorMessage.has_value(); }));
     EXPECT_EQ(controller->state().errorMessage, QStringLiteral("Download failed: HTTP error"));
     EXPECT_TRUE(console.contains(QStringLiteral("⚠️ Download failed: HTTP error")));
@@ -126,38 +127,40 @@ TEST_F(VisionModelControllerTest, a_failed_download_shows_its_error_once_prefixe
 }
 
 TEST_F(VisionModelControllerTest, a_cancelled_download_ending_late_leaves_the_next_download_alone) {
-    serveVisionModel(small, true);
-    serveVisionModel(medium, true);
+    serveVisionModel(smallVisionModel, true);
+    serveVisionModel(mediumVisionModel, true);
     const auto controller = makeController();
     ConsoleCapture console;
-    controller->downloadModel(small);
-    ASSERT_TRUE(settleUntil([&] { return world.drive(vision->downloadingModelId()) == small; }));
+    controller->downloadModel(smallVisionModel);
+    ASSERT_TRUE(settleUntil([&] { return world.drive(vision->downloadingModelId()) == smallVisionModel; }));
     controller->cancelDownload();
     ASSERT_TRUE(settleUntil([&] { return !controller->state().downloadingModelId; }));
-    controller->downloadModel(medium);
+    controller->downloadModel(mediumVisionModel);
     ASSERT_TRUE(settleUntil([&] {
-        return console.contains(QStringLiteral("🛑 Vision model download cancelled by user: ") + small);
+        return console.contains(QStringLiteral("🛑 Vision model download cancelled by user: ") +
+                                smallVisionModel);
     }));
-    EXPECT_EQ(controller->state().downloadingModelId, medium);
+    EXPECT_EQ(controller->state().downloadingModelId, mediumVisionModel);
     controller->cancelDownload();
     ASSERT_TRUE(settleUntil([&] {
-        return console.contains(QStringLiteral("🛑 Vision model download cancelled by user: ") + medium);
+        return console.contains(QStringLiteral("🛑 Vision model download cancelled by user: ") +
+                                mediumVisionModel);
     }));
 }
 
 TEST_F(VisionModelControllerTest, a_download_outlives_its_tab_and_the_next_tab_finds_it) {
-    serveVisionModel(small, true);
+    serveVisionModel(smallVisionModel, true);
     auto first = makeController();
-    first->downloadModel(small);
-    ASSERT_TRUE(settleUntil([&] { return world.drive(vision->downloadingModelId()) == small; }));
+    first->downloadModel(smallVisionModel);
+    ASSERT_TRUE(settleUntil([&] { return world.drive(vision->downloadingModelId()) == smallVisionModel; }));
     first.reset(); // the panel closes; the service goes on
 
     const auto second = makeController();
-    EXPECT_EQ(second->state().downloadingModelId, small);
+    EXPECT_EQ(second->state().downloadingModelId, smallVisionModel);
     world.drive(vision->cancelDownload());
     ASSERT_TRUE(settleUntil([&] { return !world.drive(vision->downloadingModelId()); }));
     // The ending download belonged to the closed tab: it touches nothing there or here.
-    EXPECT_EQ(second->state().downloadingModelId, small);
+    EXPECT_EQ(second->state().downloadingModelId, smallVisionModel);
     second->load();
     ASSERT_TRUE(settleUntil([&] { return !second->state().downloadingModelId; }));
 }
@@ -191,8 +194,8 @@ TEST_F(VisionModelControllerTest, server_start_failure_shows_the_status_and_the_
 
 TEST_F(VisionModelControllerTest, start_then_stop_during_a_queue_run_stops_the_run_and_its_auto_queue) {
     ASSERT_NO_FATAL_FAILURE(openNewLibrary(QStringLiteral("Shots"), LibraryColor::blue));
-    place(small);
-    world.defaults().set(selectionKey, small);
+    place(smallVisionModel);
+    world.defaults().set(selectionKey, smallVisionModel);
     const auto controller = makeController();
     EXPECT_FALSE(controller->state().isServerButtonDisabled());
     controller->toggleServer();
@@ -213,30 +216,30 @@ TEST_F(VisionModelControllerTest, start_then_stop_during_a_queue_run_stops_the_r
 }
 
 TEST_F(VisionModelControllerTest, selecting_while_the_server_runs_restarts_it_with_the_new_model) {
-    place(small);
-    place(medium);
-    world.defaults().set(selectionKey, small);
+    place(smallVisionModel);
+    place(mediumVisionModel);
+    world.defaults().set(selectionKey, smallVisionModel);
     const auto controller = makeController();
     controller->startServer();
     ASSERT_TRUE(settleUntil([&] { return idle(*controller) && controller->state().isServerRunning; }));
 
-    controller->selectModel(medium);
-    EXPECT_EQ(controller->state().selectedModelId, medium);
+    controller->selectModel(mediumVisionModel);
+    EXPECT_EQ(controller->state().selectedModelId, mediumVisionModel);
     ASSERT_TRUE(settleUntil([&] { return controller->state().serverTransition == ServerTransition::restarting; }));
-    controller->selectModel(small); // refused while the server changes
-    EXPECT_EQ(controller->state().selectedModelId, medium);
+    controller->selectModel(smallVisionModel); // refused while the server changes
+    EXPECT_EQ(controller->state().selectedModelId, mediumVisionModel);
     ASSERT_TRUE(settleUntil([&] { return idle(*controller); }));
     EXPECT_TRUE(controller->state().isServerRunning);
     EXPECT_EQ(controller->state().errorMessage, std::nullopt);
-    EXPECT_EQ(storedSelection(), medium);
+    EXPECT_EQ(storedSelection(), mediumVisionModel);
     ASSERT_EQ(world.launches().size(), 2);
     EXPECT_TRUE(world.launches().last().join(' ').contains(QStringLiteral("/qwen3-vl-4b-q4/")));
 }
 
 TEST_F(VisionModelControllerTest, deleting_the_running_model_starts_the_first_one_left) {
-    place(small);
-    place(medium);
-    world.defaults().set(selectionKey, medium);
+    place(smallVisionModel);
+    place(mediumVisionModel);
+    world.defaults().set(selectionKey, mediumVisionModel);
     const auto controller = makeController();
     controller->startServer();
     ASSERT_TRUE(settleUntil([&] { return idle(*controller) && controller->state().isServerRunning; }));
@@ -246,32 +249,33 @@ TEST_F(VisionModelControllerTest, deleting_the_running_model_starts_the_first_on
         if (seen.isEmpty() || seen.last() != controller->state().serverTransition)
             seen.append(controller->state().serverTransition);
     });
-    controller->deleteModel(medium);
-    ASSERT_TRUE(settleUntil([&] { return controller->state().downloadedModels == QSet<QString>{small}; }));
+    controller->deleteModel(mediumVisionModel);
+    ASSERT_TRUE(
+        settleUntil([&] { return controller->state().downloadedModels == QSet<QString>{smallVisionModel}; }));
     EXPECT_EQ(seen, (QList<ServerTransition>{ServerTransition::stopping, ServerTransition::starting,
                                              ServerTransition::none}));
-    EXPECT_EQ(controller->state().selectedModelId, small);
+    EXPECT_EQ(controller->state().selectedModelId, smallVisionModel);
     EXPECT_TRUE(controller->state().isServerRunning);
     EXPECT_EQ(controller->state().serverStatusError, std::nullopt);
     EXPECT_TRUE(world.launches().last().join(' ').contains(QStringLiteral("/qwen3-vl-2b-q4/")));
 }
 
 TEST_F(VisionModelControllerTest, a_failed_delete_reads_the_models_again_and_shows_an_error_line) {
-    place(small);
+    place(smallVisionModel);
     // A folder whose entries cannot be removed, even by root.
-    const QString folder = vision->modelsDirectory() + "/" + small;
+    const QString folder = vision->modelsDirectory() + "/" + smallVisionModel;
     if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
         GTEST_SKIP() << "chattr cannot pin a file here";
     const auto controller = makeController();
     ConsoleCapture console;
-    controller->deleteModel(small);
+    controller->deleteModel(smallVisionModel);
     const bool ended = settleUntil([&] { return controller->state().errorMessage.has_value(); });
     QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
     ASSERT_TRUE(ended);
     EXPECT_TRUE(controller->state().errorMessage->startsWith(QStringLiteral("Delete failed: Could not remove ")));
-    EXPECT_TRUE(console.contains(QStringLiteral("⚠️ Delete failed: Could not remove ") + vision->modelsDirectory() +
-                                 "/" + small));
-    EXPECT_EQ(controller->state().downloadedModels, QSet<QString>{small});
+    EXPECT_TRUE(console.contains(QStringLiteral("⚠️ Delete failed: Could not remove ") +
+                                 vision->modelsDirectory() + "/" + smallVisionModel));
+    EXPECT_EQ(controller->state().downloadedModels, QSet<QString>{smallVisionModel});
     EXPECT_EQ(modelStateChanges, 0);
 }
 
