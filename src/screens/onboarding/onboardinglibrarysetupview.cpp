@@ -12,7 +12,6 @@
 #include "storage/librarystore.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -281,19 +280,10 @@ void OnboardingLibrarySetupView::createLibrary() {
                       .arg(QDir::toNativeSeparators(path)));
         return;
     }
-    const bool locationExisted = QFileInfo::exists(m_location);
-    const bool folderExisted = QFileInfo::exists(path);
-    const Result<Library> library = m_store.createLibrary(name, *folder, LibraryColor::blue);
+    // The store removes again only what a failed create made; a folder that was there keeps what it held.
+    const Result<Library> library =
+        m_store.createLibraryInLocation(name, folderURL(m_location), LibraryColor::blue);
     if (!library) {
-        // Only what this create made goes again; a folder that was there keeps what it held.
-        if (folderExisted) {
-            QDir(QDir(path).filePath(QStringLiteral("Library"))).removeRecursively();
-            QFile::remove(QDir(path).filePath(QStringLiteral("settings.json")));
-        } else {
-            QDir(path).removeRecursively();
-        }
-        if (!locationExisted)
-            QDir().rmdir(m_location);
         showError(tr("The library could not be created: %1").arg(library.error()));
         return;
     }
