@@ -37,7 +37,11 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
     // The registry announces a renamed or recoloured current library after its own change has finished.
     connect(&m_libraryStore, &LibraryStore::currentLibraryInfoChanged, this,
             &LibraryManager::refreshCurrentLibraryInfo);
-    assets.observe(this, [this](const QList<Asset> &) { ++m_assetsRevision; });
+    // Registered before any view's observer, so that the log is up to date when they hear of a change.
+    assets.observe(this, [this](const QList<Asset> &list) {
+        ++m_assetsRevision;
+        m_assetAppendLog.record(list.size(), m_isAppendingAssets);
+    });
     Console::print(QStringLiteral("📁 LibraryManager initialized, waiting for library to open..."));
 }
 

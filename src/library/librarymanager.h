@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/assetappendlog.h"
 #include "library/assetprocessingstate.h"
 #include "library/captureimportresult.h"
 #include "library/duplicatefinder.h"
@@ -95,6 +96,9 @@ public:
     // ---- The open library ----
     // Every asset, trashed ones included, in load order followed by later additions.
     Observable<QList<Asset>> assets;
+    // Numbers the changes of `assets` and tells which only appended assets; up to date when an observer of
+    // `assets` hears of a change.
+    const AssetAppendLog &assetAppendLog() const { return m_assetAppendLog; }
     Observable<QList<Folder>> folders;
     Observable<QList<Tag>> tags;
     // Built-ins included.
@@ -399,6 +403,9 @@ private:
     std::shared_ptr<HeldFilePaths> m_heldFilePaths;
     // Counts the changes of `assets`, naming each list for what is kept of it.
     quint64 m_assetsRevision = 0;
+    AssetAppendLog m_assetAppendLog;
+    // Set while the import appends its asset, for the log to record that the change only appended.
+    bool m_isAppendingAssets = false;
     // The search ranking's index of the list at m_rankingIndexRevision; a search over a newer list makes
     // one from it for the assets that changed.
     std::shared_ptr<const SearchRankingIndex> m_rankingIndex;

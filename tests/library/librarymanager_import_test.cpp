@@ -426,5 +426,22 @@ TEST_F(LibraryManagerImportTest, without_an_open_library_a_file_fails_as_unavail
     EXPECT_EQ(imported.error(), QStringLiteral("No library is currently open"));
 }
 
+TEST_F(LibraryManagerImportTest, the_append_log_tells_an_imports_append_from_any_other_change) {
+    openNewLibrary(QStringLiteral("Appended"));
+    const AssetAppendLog &log = manager->assetAppendLog();
+    const quint64 opened = log.revision();
+    ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("a.png"), {40, 30}, Qt::red)));
+    const quint64 first = log.revision();
+    ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("b.png"), {40, 30}, Qt::blue)));
+    EXPECT_EQ(log.sizeAt(opened), 0);
+    EXPECT_EQ(log.sizeAt(first), 1);
+    EXPECT_EQ(log.sizeAt(log.revision()), 2);
+
+    const quint64 imported = log.revision();
+    manager->toggleFavorite(manager->assets.get().first().id);
+    EXPECT_EQ(log.sizeAt(imported), std::nullopt) << "an edit is not an append";
+    EXPECT_EQ(log.sizeAt(log.revision()), 2);
+}
+
 } // namespace
 } // namespace tarvel::test

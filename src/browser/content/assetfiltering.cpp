@@ -2,6 +2,8 @@
 
 #include "browser/content/assettextindex.h"
 #include "browser/content/searchablefields.h"
+#include "browser/sidebar/sidebaritemrules.h"
+#include "library/assetappendlog.h"
 #include "library/assetlookup.h"
 #include "library/librarymanager.h"
 #include "library/searchvocabulary.h"
@@ -10,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -75,11 +78,13 @@ QList<Asset> rankedWithin(const QList<Asset> &ranking, const QList<Asset> &base)
 
 // Newest first; among equal dates the asset that came later in the list first. The positions are sorted
 // by times read once: comparing QDateTimes n log n times took most of a reload of 100,000 assets.
+qint64 sortTime(const Asset &asset, SortKey key) {
+    const QDateTime &date = key == SortKey::dateModified ? asset.dateModified : asset.dateAdded;
+    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
 void sortPositions(const QList<Asset> &assets, std::vector<qsizetype> &positions, SortKey key) {
-    const auto time = [key](const Asset &asset) {
-        const QDateTime &date = key == SortKey::dateModified ? asset.dateModified : asset.dateAdded;
-        return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    };
+    const auto time = [key](const Asset &asset) { return sortTime(asset, key); };
     std::vector<std::pair<qint64, qsizetype>> order;
     order.reserve(positions.size());
     for (const qsizetype position : positions)
@@ -158,8 +163,7 @@ QList<Asset> filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCach
         }
     }
 
-    const SortKey key =
-        snapshot.currentItem.kind == SidebarItem::Kind::trash ? SortKey::dateModified : SortKey::dateAdded;
+    const SortKey key = sortKeyFor(snapshot.currentItem);
     sortPositions(base, kept, key);
     const std::optional<BaseListKey> baseKey = baseListKey(snapshot);
     if (!cache || !baseKey || qsizetype(kept.size()) != base.size())
@@ -199,11 +203,29 @@ QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, 
 }
 
 QList<Asset> baseAssets(const LibraryManager &library, quint64 libraryRevision, const SidebarItem &item,
-                        const QDateTime &now, BaseListMemo &memo) {
-    const bool remembered = libraryRevision != 0 && memo.libraryRevision == libraryRevision &&
-                            memo.item == item && item.kind != SidebarItem::Kind::recent;
-    if (remembered)
+                        const QDateTime &now, BaseListMemo &memo, const AssetAppendLog *appendLog) {
+    const bool sameItem = libraryRevision != 0 && memo.libraryRevision != 0 && memo.item == item &&
+                          item.kind != SidebarItem::Kind::recent;
+    if (sameItem && memo.libraryRevision == libraryRevision)
         return memo.isLibraryList ? library.assets.get() : memo.assets;
+    const std::optional<qsizetype> grownFrom =
+        sameItem && appendLog ? appendLog->sizeAt(memo.libraryRevision) : std::nullopt;
+    if (grownFrom) {
+        // The appended assets of the collection join its list; "Recent" is never remembered, so the
+        // cutoff is not asked.
+        const QList<Asset> all = library.assets.get();
+        const auto appended = all.cbegin() + std::min(*grownFrom, all.size());
+        const auto belongs = [&item](const Asset &asset) { return SidebarItemRules::contains(item, asset, {}); };
+        if (memo.isLibraryList && std::all_of(appended, all.cend(), belongs)) {
+            memo.libraryRevision = libraryRevision;
+            return all;
+        }
+        if (!memo.isLibraryList) {
+            std::copy_if(appended, all.cend(), std::back_inserter(memo.assets), belongs);
+            memo.libraryRevision = libraryRevision;
+            return memo.assets;
+        }
+    }
     QList<Asset> assets = baseAssets(library, item, now);
     const bool isLibraryList = isSameList(assets, library.assets.get());
     memo = {libraryRevision, item, isLibraryList, isLibraryList ? QList<Asset>() : assets};
@@ -229,6 +251,24 @@ void sortAssets(QList<Asset> &assets, SortKey key) {
     assets = assetsAt(assets, order);
 }
 
+SortKey sortKeyFor(const SidebarItem &item) {
+    return item.kind == SidebarItem::Kind::trash ? SortKey::dateModified : SortKey::dateAdded;
+}
+
+QList<qsizetype> insertionPositions(const QList<Asset> &shown, const QList<Asset> &added, SortKey key) {
+    // Newest first, and an added asset comes later in the library's list than every shown one, so it goes
+    // before the first shown asset that is not newer than it.
+    QList<qsizetype> positions;
+    positions.reserve(added.size());
+    for (const Asset &asset : added) {
+        const qint64 time = sortTime(asset, key);
+        const auto before = std::partition_point(
+            shown.cbegin(), shown.cend(), [key, time](const Asset &other) { return sortTime(other, key) > time; });
+        positions.append((before - shown.cbegin()) + positions.size());
+    }
+    return positions;
+}
+
 void sortScoresDescending(QList<QPair<Uuid, float>> &scores) {
     std::stable_sort(scores.begin(), scores.end(),
                      [](const QPair<Uuid, float> &a, const QPair<Uuid, float> &b) { return a.second > b.second; });
@@ -239,6 +279,18 @@ QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot) {
 }
 
 FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadPassCache cache) {
+    if (snapshot.appendsToShown) {
+        // Only the appended base assets are filtered; the whole list in display order would be shared with
+        // the grid that grows it.
+        AssetReloadSnapshot appended = snapshot;
+        appended.assets = snapshot.assets.mid(std::min(snapshot.appendsToShown->baseSize, snapshot.assets.size()));
+        appended.libraryAssets = {};
+        appended.libraryRevision = 0;
+        cache.sortedBase = {};
+        cache.sortedFrom.reset();
+        cache.indexOnItsWay = {};
+        return {filterWithCache(appended, nullptr), std::move(cache)};
+    }
     // What was made of older lists only holds them in memory; an older text index still lends the texts
     // of the assets that did not change to the one made now.
     std::shared_ptr<const AssetTextIndex> earlierIndex;

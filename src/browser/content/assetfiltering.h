@@ -17,6 +17,7 @@
 
 namespace tarvel {
 
+class AssetAppendLog;
 class AssetTextIndex;
 class LibraryManager;
 
@@ -46,8 +47,10 @@ struct BaseListMemo {
 // count of the manager's changes) and the item is the same: a keystroke then neither copies the collection
 // again nor loses what the reload pipeline keeps for its list. "Recent" moves with the clock and is always
 // drawn afresh.
+// With `appendLog` (whose revisions `libraryRevision` then counts), a memo of a list that only grew at its
+// end since is brought up to date with the appended assets alone.
 QList<Asset> baseAssets(const LibraryManager &library, quint64 libraryRevision, const SidebarItem &item,
-                        const QDateTime &now, BaseListMemo &memo);
+                        const QDateTime &now, BaseListMemo &memo, const AssetAppendLog *appendLog = nullptr);
 
 // The search, filter and order stages over the snapshot's base list.
 QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot);
@@ -91,6 +94,9 @@ struct FilteredAssets {
 // from its index when that was built over the snapshot's library list, else from one built now. What no
 // longer fits the snapshot's lists is dropped, so old lists are not held in memory. The list handed back
 // is never the snapshot's library list itself, which its receiver would keep.
+// A snapshot that `appendsToShown` gives only its appended base assets that pass, in display order, to be
+// merged into the list shown (insertionPositions); the cache then lets go of the whole list in display
+// order, which the grid is about to grow in place.
 FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadPassCache cache);
 
 // Whether `a` and `b` are the same shared list, not merely equal ones.
@@ -104,6 +110,14 @@ bool assetMatchesSearchTerms(const Asset &asset, const QStringList &terms);
 
 // Newest first; among equal dates the asset that came later in the list comes first.
 void sortAssets(QList<Asset> &assets, SortKey key);
+
+// The order of the item's assets: the trash by date modified, every other collection by date added.
+SortKey sortKeyFor(const SidebarItem &item);
+
+// Where `added`, in display order and all later in the library's list than the assets of `shown` (a list
+// in display order), go when merged into it: ascending positions in the merged list, one per added asset,
+// the same order a sort of the whole merged list gives.
+QList<qsizetype> insertionPositions(const QList<Asset> &shown, const QList<Asset> &added, SortKey key);
 
 // Highest score first; equal scores keep their order.
 void sortScoresDescending(QList<QPair<Uuid, float>> &scores);

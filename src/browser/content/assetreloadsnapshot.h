@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace tarvel {
 
 // Everything one reload of the content grid filters, taken on the main thread so that the filtering can
@@ -23,6 +25,15 @@ struct AssetReloadSnapshot {
     bool isSemanticQuery = false;
     QList<Asset> semanticSearchResults; // best first
     QDateTime now;                      // the date filter's "now"
+
+    // Set when the grid shows this collection, search and filter over the library's list at
+    // `libraryRevision` and every change since only appended assets: the base list then begins with the
+    // `baseSize` assets that list had, and only the assets after them are filtered, for the grid to insert.
+    struct ShownList {
+        quint64 libraryRevision = 0;
+        qsizetype baseSize = 0;
+    };
+    std::optional<ShownList> appendsToShown;
 };
 
 } // namespace tarvel

@@ -1,6 +1,7 @@
 #include "browser/content/contentreloadpipeline.h"
 
 #include "browser/content/assettextindex.h"
+#include "browser/content/searchablefields.h"
 #include "platform/clock.h"
 #include "platform/threadpools.h"
 
@@ -64,6 +65,8 @@ void ContentReloadPipeline::startReload() {
             m_apply(*snapshot, result.assets);
             if (unindexed)
                 indexTextsInBackground(std::move(unindexed));
+            else if (snapshot->appendsToShown)
+                indexTextsInBackground(snapshot->libraryAssets, snapshot->libraryRevision);
         }
     });
     assetfiltering::ReloadPassCache cache = m_cache;
@@ -78,6 +81,25 @@ void ContentReloadPipeline::startReload() {
 
 void ContentReloadPipeline::indexTextsInBackground(std::shared_ptr<assetfiltering::ListFields> fields) {
     const quint64 revision = fields->revision;
+    indexInBackground(revision, [fields = std::move(fields)](const AssetTextIndex *earlier) {
+        return std::make_shared<const AssetTextIndex>(std::move(*fields), earlier);
+    });
+}
+
+void ContentReloadPipeline::indexTextsInBackground(const QList<Asset> &libraryAssets, quint64 revision) {
+    if (revision == 0 || libraryAssets.isEmpty())
+        return;
+    // Held only until its fields are taken: a held copy of the manager's list makes its next append copy
+    // every asset.
+    auto list = std::make_shared<QList<Asset>>(libraryAssets);
+    indexInBackground(revision, [list, revision](const AssetTextIndex *earlier) {
+        assetfiltering::ListFields fields = assetfiltering::ListFields::of(*list, revision);
+        *list = {};
+        return std::make_shared<const AssetTextIndex>(std::move(fields), earlier);
+    });
+}
+
+void ContentReloadPipeline::indexInBackground(quint64 revision, MakeIndex makeIndex) {
     if (m_indexingRevision == revision || indexedRevision() == revision)
         return;
     m_indexingRevision = revision;
@@ -93,9 +115,8 @@ void ContentReloadPipeline::indexTextsInBackground(std::shared_ptr<assetfilterin
         }
         adoptTextIndex(watcher->result());
     });
-    m_indexing = QtConcurrent::run([fields = std::move(fields), earlier = m_cache.textIndex] {
-        return std::make_shared<const AssetTextIndex>(std::move(*fields), earlier.get());
-    });
+    m_indexing = QtConcurrent::run(
+        [makeIndex = std::move(makeIndex), earlier = m_cache.textIndex] { return makeIndex(earlier.get()); });
     watcher->setFuture(m_indexing);
 }
 

@@ -50,6 +50,13 @@ private:
     // Indexes the searchable texts of a library list from its fields on a worker thread, unless that
     // list's index is ready or on its way.
     void indexTextsInBackground(std::shared_ptr<assetfiltering::ListFields> fields);
+    // The same for a list whose fields no pass took (one that only filtered appended assets): they are
+    // taken on the worker thread, which lets go of the list as soon as it has them.
+    void indexTextsInBackground(const QList<Asset> &libraryAssets, quint64 revision);
+    // Makes the index of the list at `revision` with `makeIndex` on a worker thread, handing it the cached
+    // index of an earlier list.
+    using MakeIndex = std::function<std::shared_ptr<const AssetTextIndex>(const AssetTextIndex *earlier)>;
+    void indexInBackground(quint64 revision, MakeIndex makeIndex);
     // Keeps `index` when it is of a newer list than the cached one.
     void adoptTextIndex(std::shared_ptr<const AssetTextIndex> index);
 

@@ -12,6 +12,7 @@
 #include "browser/grid/assetgridview.h"
 #include "browser/preview/previewcontentview.h"
 #include "browser/sidebar/sidebaritemrules.h"
+#include "library/assetappendlog.h"
 #include "library/assetlookup.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
@@ -126,8 +127,6 @@ ContentViewController::~ContentViewController() {
 
 void ContentViewController::setupObservers() {
     observeLibraryNotifications();
-    // Counted, not kept: a kept copy of the manager's list would make its next edit copy every asset.
-    m_library.assets.observe(this, [this](const QList<Asset> &) { ++m_libraryRevision; });
     observe(LibraryNotification::initialLibraryResolutionDidComplete, [this] {
         m_hasResolvedInitialLibraryState = true;
         updateLibrarySetupOverlay(false);
@@ -155,6 +154,7 @@ void ContentViewController::handleLibraryDidClose() {
     m_semanticSearchResultIDs.clear();
     m_semanticSearchTask.cancel();
     m_baseListMemo = {};
+    m_shown.reset();
     m_pipeline.releaseCache();
     setEmptyStateAction({}, {});
     m_grid->setAssets({});
@@ -335,16 +335,23 @@ AssetReloadSnapshot ContentViewController::makeSnapshot() const {
     AssetReloadSnapshot snapshot;
     snapshot.hasOpenLibrary = m_library.currentLibrary.get().has_value() && m_library.isLoaded.get();
     snapshot.now = m_clock.now();
+    // The manager's log names its lists: a revision never names two lists, also across libraries.
+    const AssetAppendLog &appendLog = m_library.assetAppendLog();
     if (snapshot.hasOpenLibrary) {
         snapshot.libraryAssets = m_library.assets.get();
-        snapshot.libraryRevision = m_libraryRevision;
-        snapshot.assets = assetfiltering::baseAssets(m_library, m_libraryRevision, m_currentItem,
-                                                     snapshot.now, m_baseListMemo);
+        snapshot.libraryRevision = appendLog.revision();
+        snapshot.assets = assetfiltering::baseAssets(m_library, snapshot.libraryRevision, m_currentItem,
+                                                     snapshot.now, m_baseListMemo, &appendLog);
     }
     snapshot.currentItem = m_currentItem;
     snapshot.currentFilter = m_currentFilter;
     snapshot.currentSearchText = m_currentSearchText;
     snapshot.isSemanticQuery = isSemanticQuery();
+    const std::optional<ShownList> wanted = shownListOf(snapshot);
+    if (m_shown && wanted && m_shown->item == wanted->item && m_shown->filter == wanted->filter &&
+        m_shown->searchText == wanted->searchText && appendLog.sizeAt(m_shown->list.libraryRevision) &&
+        m_shown->list.baseSize <= snapshot.assets.size())
+        snapshot.appendsToShown = m_shown->list;
     // The ranking is kept as ids; its assets come from the fresh base list, in ranking order.
     if (snapshot.hasOpenLibrary && !m_semanticSearchResultIDs.isEmpty()) {
         for (const qsizetype position : positionsOfAssets(snapshot.assets, m_semanticSearchResultIDs))
@@ -359,20 +366,50 @@ void ContentViewController::setEmptyStateAction(const QString &title, std::funct
     m_grid->updateEmptyStateAction();
 }
 
+std::optional<ContentViewController::ShownList> ContentViewController::shownListOf(
+    const AssetReloadSnapshot &snapshot) {
+    const bool movesWithTheClock = snapshot.currentItem.kind == SidebarItem::Kind::recent ||
+                                   snapshot.currentFilter.dateRange != DateRangeFilter::any;
+    if (!snapshot.hasOpenLibrary || snapshot.libraryRevision == 0 || movesWithTheClock ||
+        snapshot.isSemanticQuery)
+        return std::nullopt;
+    return ShownList{{snapshot.libraryRevision, snapshot.assets.size()},
+                     snapshot.currentItem,
+                     snapshot.currentFilter,
+                     snapshot.currentSearchText};
+}
+
 void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered) {
-    m_filteredAssetIDs.clear();
-    for (const Asset &asset : filtered)
-        m_filteredAssetIDs.append(asset.id);
+    const bool appends = snapshot.appendsToShown.has_value();
+    if (appends && (!m_shown || m_shown->list.libraryRevision != snapshot.appendsToShown->libraryRevision)) {
+        // The grid's list changed after the snapshot was taken: the appended assets have nothing to join.
+        m_shown.reset();
+        requestReload();
+        return;
+    }
+    QList<qsizetype> insertedAt;
+    if (appends) {
+        insertedAt = assetfiltering::insertionPositions(m_grid->assets(), filtered,
+                                                        assetfiltering::sortKeyFor(snapshot.currentItem));
+        for (qsizetype index = 0; index < filtered.size(); ++index)
+            m_filteredAssetIDs.insert(insertedAt[index], filtered[index].id);
+    } else {
+        m_filteredAssetIDs.clear();
+        for (const Asset &asset : filtered)
+            m_filteredAssetIDs.append(asset.id);
+    }
+    m_shown = shownListOf(snapshot);
     m_grid->currentSidebarItem = snapshot.currentItem;
 
+    const bool isEmpty = m_filteredAssetIDs.isEmpty();
     EmptyStateMode mode = EmptyStateMode::none;
     if (!snapshot.hasOpenLibrary)
         mode = EmptyStateMode::noAssets;
-    else if (filtered.isEmpty() && !snapshot.currentSearchText.isEmpty())
+    else if (isEmpty && !snapshot.currentSearchText.isEmpty())
         mode = EmptyStateMode::noResults;
-    else if (filtered.isEmpty() && snapshot.currentFilter.isActive())
+    else if (isEmpty && snapshot.currentFilter.isActive())
         mode = EmptyStateMode::noMatchingAssets;
-    else if (filtered.isEmpty())
+    else if (isEmpty)
         mode = EmptyStateMode::noAssets;
 
     if (m_grid->emptyStateMode != mode) {
@@ -398,7 +435,10 @@ void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, con
     } else {
         setEmptyStateAction({}, {});
     }
-    m_grid->setAssets(filtered);
+    if (appends)
+        m_grid->insertAssets(insertedAt, filtered);
+    else
+        m_grid->setAssets(filtered);
 }
 
 } // namespace tarvel

@@ -154,6 +154,16 @@ protected:
 private:
     AssetReloadSnapshot makeSnapshot() const;
     void applyReload(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered);
+    // What the grid shows, when a later snapshot may only add the assets appended to the library since.
+    struct ShownList {
+        AssetReloadSnapshot::ShownList list;
+        SidebarItem item;
+        SearchFilter filter;
+        QString searchText;
+    };
+    // The list the grid shows after `snapshot`'s pass, when appended assets can join it in place: its
+    // order and membership must not move with the clock or follow a ranking.
+    static std::optional<ShownList> shownListOf(const AssetReloadSnapshot &snapshot);
     QCoro::Task<void> rankSearchText(QString query, CancellationToken token);
     void setEmptyStateAction(const QString &title, std::function<void()> handler);
     void updateTitle();
@@ -186,8 +196,7 @@ private:
     SimilarityGraphMode *m_similarityGraph = nullptr;
     ContentReloadPipeline m_pipeline;
     mutable assetfiltering::BaseListMemo m_baseListMemo; // snapshots reuse the collection's list until it changes
-    // Counts the changes of the manager's list; names the list in what the reloads keep.
-    quint64 m_libraryRevision = 1;
+    std::optional<ShownList> m_shown;
     SidebarItem m_currentItem;
     QString m_currentSearchText;
     SearchFilter m_currentFilter;

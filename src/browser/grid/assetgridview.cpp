@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace tarvel {
 namespace {
@@ -121,12 +123,55 @@ void AssetGridView::setAssets(QList<Asset> assets) {
     }
 }
 
+void AssetGridView::insertAssets(const QList<qsizetype> &positions, const QList<Asset> &assets) {
+    if (assets.isEmpty())
+        return;
+    const bool fits = positions.size() == assets.size() &&
+                      std::adjacent_find(positions.cbegin(), positions.cend(), std::greater_equal<>()) ==
+                          positions.cend() &&
+                      positions.first() >= 0 &&
+                      positions.last() < m_assets.size() + assets.size() &&
+                      std::none_of(assets.cbegin(), assets.cend(),
+                                   [this](const Asset &asset) { return m_assetIndex.contains(asset.id); });
+    if (!fits) {
+        // Not an insertion of new assets: the whole list is taken again.
+        QList<Asset> merged = m_assets;
+        for (qsizetype index = 0; index < assets.size(); ++index)
+            merged.insert(std::clamp(positions.value(index, merged.size()), qsizetype(0), merged.size()),
+                          assets.at(index));
+        setAssets(std::move(merged));
+        return;
+    }
+    m_layout.releasePositions();
+    for (qsizetype index = 0; index < assets.size(); ++index)
+        m_assets.insert(positions.at(index), assets.at(index));
+    // An asset that stays moves down by the inserted assets before it: those whose place in the former
+    // list (their position less the assets inserted before them) is not after its own.
+    std::vector<qsizetype> formerPlaces;
+    formerPlaces.reserve(size_t(positions.size()));
+    for (qsizetype index = 0; index < positions.size(); ++index)
+        formerPlaces.push_back(positions.at(index) - index);
+    for (auto it = m_assetIndex.begin(); it != m_assetIndex.end(); ++it)
+        it.value() += std::upper_bound(formerPlaces.cbegin(), formerPlaces.cend(), it.value()) - formerPlaces.cbegin();
+    for (qsizetype index = 0; index < assets.size(); ++index)
+        m_assetIndex.insert(assets.at(index).id, positions.at(index));
+    relayout(false, false, positions);
+    hideEmptyState();
+}
+
 void AssetGridView::updateLayout(bool animated, bool forResize) {
+    relayout(animated, forResize, {});
+}
+
+void AssetGridView::relayout(bool animated, bool forResize, const QList<qsizetype> &insertedAt) {
     if (m_isUpdatingLayout)
         return;
     m_isUpdatingLayout = true;
     const int width = viewport()->width();
-    m_layout.layout(m_assets, m_assetIndex, width, m_thumbnailSize);
+    if (insertedAt.isEmpty())
+        m_layout.layout(m_assets, m_assetIndex, width, m_thumbnailSize);
+    else
+        m_layout.insert(m_assets, m_assetIndex, insertedAt, width, m_thumbnailSize);
     const int height = std::max(int(std::ceil(m_layout.contentHeight())), viewport()->height());
     m_contentView->resize(width, height);
     if (animated) {

@@ -64,6 +64,10 @@ public:
     // Replaces the assets (ids unique) and relayouts without animation; selected assets that left drop
     // out of the selection without a report.
     void setAssets(QList<Asset> assets);
+    // Inserts `assets` (ids not shown yet) at `positions`, ascending positions in the list after the
+    // insertion, and lays out again only the rows that change: what setAssets with the whole new list does,
+    // without handling every asset again.
+    void insertAssets(const QList<qsizetype> &positions, const QList<Asset> &assets);
     const QList<Asset> &assets() const { return m_assets; }
     std::optional<qsizetype> indexOf(const Uuid &assetID) const;
 
@@ -148,6 +152,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // updateLayout, with the layout brought up to date for assets inserted at `insertedAt` when not empty.
+    void relayout(bool animated, bool forResize, const QList<qsizetype> &insertedAt);
+
     // ---- Recycling and animation ----
     void applyLayout(bool animated, LayoutAnimationMode mode, bool forResize);
     void animateToTargets(const QHash<Uuid, QRectF> &targets, double durationSeconds);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tarvel {
 
@@ -37,55 +38,118 @@ void JustifiedRowLayout::layout(const QList<Asset> &assets, const Positions &pos
         return;
     }
     m_positions = positions;
+    m_usable = width - 2 * padding;
+    m_targetHeight = targetHeight;
+    m_top = topPadding.value_or(padding);
+    m_items.reserve(assets.size());
+    packRows(assets, 0, m_top, [](qsizetype, double) { return false; });
+}
 
+void JustifiedRowLayout::insert(const QList<Asset> &assets, const Positions &positions,
+                                const QList<qsizetype> &insertedAt, double width, double targetHeight) {
+    const bool sameFrame = !m_rows.isEmpty() && width > 0 && width - 2 * padding == m_usable &&
+                           targetHeight == m_targetHeight && topPadding.value_or(padding) == m_top;
+    if (!sameFrame || insertedAt.isEmpty() || m_items.size() + insertedAt.size() != assets.size()) {
+        layout(assets, positions, width, targetHeight);
+        return;
+    }
+    m_positions = positions;
+    // Items before the first insertion keep their positions. The row of the one just before it is the
+    // first that may change: it may take an inserted item in.
+    const qsizetype firstRow = m_items.at(std::max<qsizetype>(insertedAt.first() - 1, 0)).rowIndex;
+    const qsizetype firstItem = m_rows.at(firstRow).firstItem;
+    const double firstY = m_rows.at(firstRow).y;
+    const QList<Row> oldRows = std::exchange(m_rows, {});
+    const QList<LayoutItem> oldItems = std::exchange(m_items, {});
+    m_rows = oldRows.first(firstRow);
+    m_items = oldItems.first(firstItem);
+    m_items.reserve(assets.size());
+
+    // Once every inserted item is laid out, a row that starts at an item that started an earlier row
+    // packs as that row did, and so does every row after it.
+    const qsizetype shift = insertedAt.size();
+    qsizetype oldRow = firstRow;
+    std::optional<double> resumedAt;
+    packRows(assets, firstItem, firstY, [&](qsizetype next, double y) {
+        if (next <= insertedAt.last())
+            return false;
+        while (oldRow < oldRows.size() && oldRows.at(oldRow).firstItem < next - shift)
+            ++oldRow;
+        if (oldRow == oldRows.size() || oldRows.at(oldRow).firstItem != next - shift)
+            return false;
+        resumedAt = y;
+        return true;
+    });
+    if (!resumedAt)
+        return;
+    double y = *resumedAt;
+    for (qsizetype index = oldRow; index < oldRows.size(); ++index) {
+        Row row = oldRows.at(index);
+        const qint64 rowIndex = m_rows.size();
+        for (qsizetype at = row.firstItem; at < row.firstItem + row.itemCount; ++at) {
+            LayoutItem item = oldItems.at(at);
+            item.frame.moveTop(y);
+            item.rowIndex = rowIndex;
+            m_items.append(item);
+        }
+        row.firstItem += shift;
+        row.y = y;
+        m_rows.append(row);
+        if (index + 1 < oldRows.size())
+            y += row.height + spacing;
+    }
+    y += m_rows.last().height;
+    m_contentHeight = y + padding;
+}
+
+template <typename ResumeAt>
+void JustifiedRowLayout::packRows(const QList<Asset> &assets, qsizetype first, double y, ResumeAt resumeAt) {
     const qsizetype count = assets.size();
+    const qsizetype aspectsFrom = first;
     std::vector<double> aspects;
-    aspects.reserve(count);
-    for (const Asset &asset : assets)
-        aspects.push_back(displayAspect(asset));
-    m_items.reserve(count);
-
-    const double usable = width - 2 * padding;
-    double y = topPadding.value_or(padding);
-    qsizetype first = 0;
+    aspects.reserve(size_t(count - first));
     double runningWidth = 0;
-    for (qsizetype index = 0; index < count; ++index) {
-        const double itemWidth = aspects[index] * targetHeight;
+    for (qsizetype index = first; index < count; ++index) {
+        aspects.push_back(displayAspect(assets.at(index)));
+        const double itemWidth = aspects.back() * m_targetHeight;
         if (index == first) {
             runningWidth = itemWidth;
             continue;
         }
         const double candidate = runningWidth + itemWidth + spacing;
-        if (candidate <= usable) {
+        if (candidate <= m_usable) {
             runningWidth = candidate;
             continue;
         }
-        appendRow(assets, aspects, first, index, true, usable, targetHeight, y);
+        appendRow(assets, aspects, aspectsFrom, first, index, true, y);
         y += m_rows.last().height + spacing;
         first = index;
         runningWidth = itemWidth;
+        if (resumeAt(first, y))
+            return;
     }
-    appendRow(assets, aspects, first, count, false, usable, targetHeight, y);
+    appendRow(assets, aspects, aspectsFrom, first, count, false, y);
     y += m_rows.last().height;
     m_contentHeight = y + padding;
 }
 
 void JustifiedRowLayout::appendRow(const QList<Asset> &assets, const std::vector<double> &aspects,
-                                   qsizetype first, qsizetype end, bool justify, double usable,
-                                   double targetHeight, double y) {
+                                   qsizetype aspectsFrom, qsizetype first, qsizetype end, bool justify,
+                                   double y) {
+    const auto aspect = [&](qsizetype index) { return aspects[size_t(index - aspectsFrom)]; };
     const qsizetype count = end - first;
-    const double available = usable - spacing * double(std::max<qsizetype>(count, 1) - 1);
+    const double available = m_usable - spacing * double(std::max<qsizetype>(count, 1) - 1);
     double sum = 0;
     for (qsizetype index = first; index < end; ++index)
-        sum += aspects[index] * targetHeight;
+        sum += aspect(index) * m_targetHeight;
     const double scale = available / sum;
     // The last row keeps the target height, left-aligned, unless its items would overflow the width.
-    const double height = justify || scale < 1 ? targetHeight * scale : targetHeight;
+    const double height = justify || scale < 1 ? m_targetHeight * scale : m_targetHeight;
 
     const qint64 rowIndex = m_rows.size();
     double x = padding;
     for (qsizetype index = first; index < end; ++index) {
-        const double itemWidth = height * aspects[index];
+        const double itemWidth = height * aspect(index);
         m_items.append(LayoutItem{assets.at(index).id, QRectF(x, y, itemWidth, height), rowIndex});
         x += itemWidth + spacing;
     }

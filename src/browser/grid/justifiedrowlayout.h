@@ -25,7 +25,8 @@ enum class GridDirection { up = 0, down = 1, left = 2, right = 3 };
 // rounded, so frames are fractional. Pure computation: no views, main thread, one instance per grid,
 // rebuilt from scratch on every layout(). At 100,000 assets it is laid out on every list change and every
 // resize step, so the frames live in one flat list in list order (a row is a range of it) and the only
-// map is the one from an id to its position in the list.
+// map is the one from an id to its position in the list. Assets inserted into the list (a capture) lay out
+// again only the rows they change.
 class JustifiedRowLayout final {
 public:
     // Asset id → position in the laid-out list; for an id listed twice, its later position.
@@ -64,6 +65,15 @@ public:
     // The same with the positions of `assets` built by the caller, who keeps them for its own lookups:
     // the layout shares them instead of building a second map.
     void layout(const QList<Asset> &assets, const Positions &positions, double width, double targetHeight);
+    // The same result as layout() for a list made of the one laid out last with assets inserted at
+    // `insertedAt` (ascending positions in the new list), when the width, height and top padding are those
+    // of the last layout: the rows before the first one the insertion changes are kept, and once a row
+    // starts again where one started before, the rest are the earlier rows moved down. Otherwise a layout().
+    void insert(const QList<Asset> &assets, const Positions &positions, const QList<qsizetype> &insertedAt,
+                double width, double targetHeight);
+    // Stops sharing the positions handed to the last layout until the next one: their owner is about to
+    // change them in place, which a shared map would copy whole.
+    void releasePositions() { m_positions = {}; }
     // The positions of a list, as layout() wants them.
     static Positions positionsOf(const QList<Asset> &assets);
 
@@ -91,10 +101,14 @@ public:
     std::optional<Uuid> neighbor(GridDirection direction, const Uuid &from) const;
 
 private:
-    // Appends the row of items [first, end) at `y`, scaled to fill `usable` when `justify`, else at the
-    // target height unless they would overflow. `aspects` holds the display aspect of every item.
-    void appendRow(const QList<Asset> &assets, const std::vector<double> &aspects, qsizetype first,
-                   qsizetype end, bool justify, double usable, double targetHeight, double y);
+    // Packs the items from `first` on into rows from `y` down, greedily, to the end of the list. After each
+    // full row, `resumeAt(next, y)` may end the packing where the next row would start (true).
+    template <typename ResumeAt>
+    void packRows(const QList<Asset> &assets, qsizetype first, double y, ResumeAt resumeAt);
+    // Appends the row of items [first, end) at `y`, scaled to fill the width when `justify`, else at the
+    // target height unless they would overflow. `aspects` holds the display aspects from `aspectsFrom` on.
+    void appendRow(const QList<Asset> &assets, const std::vector<double> &aspects, qsizetype aspectsFrom,
+                   qsizetype first, qsizetype end, bool justify, double y);
     // The item an id is laid out as, none when it is not laid out.
     const LayoutItem *itemFor(const Uuid &assetID) const;
     // The first row whose bottom is not above `y`.
@@ -104,6 +118,10 @@ private:
     QList<LayoutItem> m_items;
     Positions m_positions;
     double m_contentHeight = 0;
+    // What the rows were laid out for: the width less the padding, the target height and the first row's y.
+    double m_usable = 0;
+    double m_targetHeight = 0;
+    double m_top = 0;
 };
 
 } // namespace tarvel

@@ -2,33 +2,46 @@
 
 #include "browser/sidebar/sidebarcounts.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tarvel {
 
 SidebarCounts SidebarCounts::of(const QList<Asset> &assets, const QDateTime &recentCutoff) {
     SidebarCounts counts;
+    counts.liveDatesAdded.reserve(size_t(assets.size()));
+    counts.add(std::span<const Asset>(assets.constData(), size_t(assets.size())), recentCutoff);
+    return counts;
+}
+
+void SidebarCounts::add(std::span<const Asset> assets, const QDateTime &recentCutoff) {
+    const auto millisecondsOf = [](const QDateTime &date) {
+        return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    };
     for (const Asset &asset : assets) {
         if (asset.isInTrash) {
-            ++counts.trash;
+            ++trash;
             continue;
         }
-        ++counts.all;
+        ++all;
         if (asset.isFavorite)
-            ++counts.favorites;
-        if (asset.dateAdded >= recentCutoff)
-            ++counts.recent;
+            ++favorites;
+        liveDatesAdded.push_back(millisecondsOf(asset.dateAdded));
         if (asset.tagIDs.isEmpty())
-            ++counts.untagged;
+            ++untagged;
         // An asset listed twice under one folder or tag still counts once there.
         for (qsizetype i = 0; i < asset.folderIDs.size(); ++i) {
             if (asset.folderIDs.indexOf(asset.folderIDs[i]) == i)
-                ++counts.folders[asset.folderIDs[i]];
+                ++folders[asset.folderIDs[i]];
         }
         for (qsizetype i = 0; i < asset.tagIDs.size(); ++i) {
             if (asset.tagIDs.indexOf(asset.tagIDs[i]) == i)
-                ++counts.tags[asset.tagIDs[i]];
+                ++tags[asset.tagIDs[i]];
         }
     }
-    return counts;
+    const qint64 cutoff = millisecondsOf(recentCutoff);
+    recent = int(std::count_if(liveDatesAdded.cbegin(), liveDatesAdded.cend(),
+                               [cutoff](qint64 added) { return added >= cutoff; }));
 }
 
 int SidebarCounts::count(const SidebarItem &item) const {

@@ -44,15 +44,26 @@ void SidebarDataSource::reloadTree() {
     for (const Folder &folder : m_services.library.folders.get())
         m_rootNodes.append(SidebarNode::ofItem(SidebarItem::folder(folder.id)));
     m_dropHighlightRow.reset();
-    m_counts = SidebarCounts::of(m_services.library.assets.get(),
-                                 SidebarItemRules::recentCutoff(m_services.clock.now()));
+    countAssets();
     emit treeReloaded();
 }
 
 void SidebarDataSource::reloadCounts() {
-    m_counts = SidebarCounts::of(m_services.library.assets.get(),
-                                 SidebarItemRules::recentCutoff(m_services.clock.now()));
+    countAssets();
     emit rowsChanged();
+}
+
+void SidebarDataSource::countAssets() {
+    const QList<Asset> assets = m_services.library.assets.get();
+    const AssetAppendLog &appendLog = m_services.library.assetAppendLog();
+    const QDateTime cutoff = SidebarItemRules::recentCutoff(m_services.clock.now());
+    const std::optional<qsizetype> countedSize = appendLog.sizeAt(m_countedRevision);
+    if (countedSize && *countedSize <= assets.size())
+        m_counts.add(std::span<const Asset>(assets.constData() + *countedSize, size_t(assets.size() - *countedSize)),
+                     cutoff);
+    else
+        m_counts = SidebarCounts::of(assets, cutoff);
+    m_countedRevision = appendLog.revision();
 }
 
 std::optional<int> SidebarDataSource::rowForItem(const SidebarItem &item) const {

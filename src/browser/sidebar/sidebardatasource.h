@@ -98,6 +98,9 @@ signals:
     void dropRejected(int row);
 
 private:
+    // Counts the library's assets again, or only those appended since the last count when nothing else
+    // changed since.
+    void countAssets();
     std::optional<QList<Uuid>> draggedAssetIDs(const QMimeData *data, bool fromThisProcess) const;
     static QList<QUrl> draggedFiles(const QMimeData *data);
     void setDropHighlightRow(std::optional<int> row);
@@ -116,6 +119,7 @@ private:
     SidebarSelectionDelegate *m_delegate = nullptr;
     QList<SidebarNode> m_rootNodes;
     SidebarCounts m_counts;
+    quint64 m_countedRevision = 0; // the library list's revision that m_counts counts (AssetAppendLog)
     SidebarItem m_currentSelection;
     std::optional<int> m_dropHighlightRow;
     bool m_isDraggingOverSidebar = false;

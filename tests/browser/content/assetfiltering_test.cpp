@@ -295,5 +295,51 @@ TEST(AssetTextIndex, an_index_made_from_an_earlier_one_matches_like_a_fresh_one)
     }
 }
 
+TEST(AppendedAssetsPass, merging_the_appended_assets_gives_the_list_of_a_whole_pass) {
+    struct Case {
+        const char *name;
+        QList<int> appendedDaysAgo;
+        QString searchText;
+        bool favouritesOnly = false;
+    };
+    const QList<Case> cases = {
+        {"newest", {0}, ""},
+        {"oldest", {90}, ""},
+        {"between, and at the same moment as others", {4, 3, 20, 3}, ""},
+        {"searched", {0, 3, 50}, "login"},
+        {"filtered out", {1, 2}, "", true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        QList<Asset> base;
+        for (int index = 0; index < 12; ++index) {
+            Asset asset = makeAsset(index % 2 ? "Login screen" : "Catalog", (index * 7) % 30);
+            asset.isFavorite = index % 3 == 0;
+            base.append(asset);
+        }
+        AssetReloadSnapshot shown;
+        shown.hasOpenLibrary = true;
+        shown.now = now;
+        shown.assets = base;
+        shown.currentSearchText = test.searchText;
+        shown.currentFilter.showFavoritesOnly = test.favouritesOnly;
+        QList<Asset> list = assetfiltering::filterReloadSnapshot(shown);
+
+        AssetReloadSnapshot grown = shown;
+        for (const int daysAgo : test.appendedDaysAgo)
+            grown.assets.append(makeAsset("Login flow", daysAgo));
+        grown.appendsToShown = AssetReloadSnapshot::ShownList{1, base.size()};
+        const QList<Asset> added = assetfiltering::filterReloadSnapshot(grown, {}).assets;
+        const QList<qsizetype> positions =
+            assetfiltering::insertionPositions(list, added, assetfiltering::SortKey::dateAdded);
+        ASSERT_EQ(positions.size(), added.size());
+        for (qsizetype index = 0; index < added.size(); ++index)
+            list.insert(positions.at(index), added.at(index));
+
+        grown.appendsToShown.reset();
+        EXPECT_EQ(list, assetfiltering::filterReloadSnapshot(grown));
+    }
+}
+
 } // namespace
 } // namespace tarvel

@@ -1,0 +1,186 @@
+// Assets imported while the content view and the sidebar show a large list join what they show in place;
+// what they show then must be what a view opened afresh over the same library shows.
+#include "browser/content/contentviewcontroller.h"
+#include "browser/grid/gridfixture.h"
+#include "browser/sidebar/sidebardatasource.h"
+#include "browser/sidebar/sidebaritemrules.h"
+#include "browser/sidebar/sidebarviewcontroller.h"
+#include "library/assetimportworker.h"
+#include "library/importservices.h"
+#include "platform/blockingwait.h"
+#include "platform/notificationcenter.h"
+#include "platform/userdefaults.h"
+#include "settings/appsettings.h"
+
+#include <QImage>
+
+#include <functional>
+
+namespace tarvel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct AppendCase {
+    const char *name;
+    // The dates the assets there before were added, in days from the first import.
+    QList<int> existingDays;
+    // What the views show: collection, search, filter.
+    std::function<void(ContentViewController &)> show;
+    // The images imported one after another, by name; each a day later than the one before.
+    QStringList imported = {QStringLiteral("Capture")};
+    // After the imports, the first asset goes to the trash: a change that is not an append.
+    bool trashAfter = false;
+};
+
+class AppendedAssetsTest : public GridTest {
+protected:
+    void SetUp() override {
+        // The views hear the manager's notifications, as in the application.
+        ASSERT_NO_FATAL_FAILURE(openNewLibrary(QStringLiteral("References"), LibraryColor::blue, {},
+                                               &NotificationCenter::defaultCenter()));
+        loader = std::make_unique<ThumbnailLoader>(cache);
+        manager->setImportServices(ImportServices{&worker});
+    }
+
+    std::unique_ptr<ContentViewController> makeController(const AppendCase &test) {
+        auto controller = std::make_unique<ContentViewController>(*manager, clock, defaults, services());
+        controller->resize(720, 480);
+        controller->show();
+        if (test.show)
+            test.show(*controller);
+        settleView(*controller);
+        return controller;
+    }
+
+    // Lets a pending change notification be posted, a ranking arrive, the quiet period pass and the
+    // filtering passes finish, until none is asked for.
+    void settleView(ContentViewController &controller) {
+        const ContentReloadPipeline &pipeline = controller.reloadPipeline();
+        do {
+            ASSERT_TRUE(waitUntil([&controller] { return !controller.isSemanticSearchRunning(); }));
+            clock.advance(LibraryManager::assetsDidChangeDebounceInterval);
+            clock.advance(ContentReloadPipeline::quietPeriod);
+            ASSERT_TRUE(waitUntil([&] { return !pipeline.isBusy() || pipeline.isWaitingForQuiet(); }));
+        } while (pipeline.isBusy() || controller.isSemanticSearchRunning());
+    }
+
+    // Existing assets added on the given days (from now), with names that a search may find.
+    void addExisting(const QList<int> &days) {
+        static const QStringList names = {"Login screen", "Catalog", "Checkout", "Profile", "Settings"};
+        for (int index = 0; index < days.size(); ++index) {
+            Asset asset = addAsset(names.at(index % names.size()) + QString::number(index),
+                                   QSize(120 + 40 * (index % 7), 100 + 30 * (index % 5)));
+            asset.dateAdded = clock.now().addDays(days.at(index));
+            asset.isFavorite = index % 3 == 0;
+            manager->updateAsset(asset);
+        }
+    }
+
+    Asset importImage(const QString &name) {
+        const QString path = root.filePath(QStringLiteral("imports/%1.png").arg(name));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage image(300, 160 + 20 * name.size(), QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        EXPECT_TRUE(image.save(path));
+        const Result<Asset> imported =
+            blockingWait(manager->importAsset(QUrl::fromLocalFile(path), {}, true), std::chrono::seconds(30));
+        EXPECT_TRUE(imported) << imported.error().toStdString();
+        return imported ? *imported : Asset();
+    }
+
+    static QList<Uuid> idsOf(const QList<Asset> &assets) {
+        QList<Uuid> ids;
+        for (const Asset &asset : assets)
+            ids.append(asset.id);
+        return ids;
+    }
+
+    static void expectSameGrid(ContentViewController &updated, ContentViewController &fresh) {
+        EXPECT_EQ(updated.filteredAssetIDs(), fresh.filteredAssetIDs());
+        EXPECT_EQ(idsOf(updated.gridView().assets()), idsOf(fresh.gridView().assets()));
+        EXPECT_EQ(updated.gridView().assets(), fresh.gridView().assets()) << "the assets as they are now";
+        EXPECT_EQ(updated.filteredAssetIDs(), idsOf(updated.gridView().assets()));
+        EXPECT_EQ(updated.gridView().layout().items(), fresh.gridView().layout().items());
+        EXPECT_EQ(updated.gridView().layout().contentHeight(), fresh.gridView().layout().contentHeight());
+        EXPECT_EQ(updated.gridView().emptyStateMode, fresh.gridView().emptyStateMode);
+        for (const Asset &asset : fresh.gridView().assets())
+            EXPECT_EQ(updated.gridView().indexOf(asset.id), fresh.gridView().indexOf(asset.id));
+    }
+
+    static void expectSameCounts(const SidebarCounts &updated, const SidebarCounts &fresh) {
+        EXPECT_EQ(updated.all, fresh.all);
+        EXPECT_EQ(updated.favorites, fresh.favorites);
+        EXPECT_EQ(updated.recent, fresh.recent);
+        EXPECT_EQ(updated.untagged, fresh.untagged);
+        EXPECT_EQ(updated.trash, fresh.trash);
+        EXPECT_EQ(updated.folders, fresh.folders);
+        EXPECT_EQ(updated.tags, fresh.tags);
+    }
+
+    UserDefaults defaults{root.filePath("defaults.ini")};
+    AppSettings settings{defaults};
+    AssetImportWorker worker{settings, clock};
+};
+
+TEST_F(AppendedAssetsTest, imported_assets_join_the_shown_grid_and_counts_as_a_fresh_view_shows_them) {
+    const auto search = [](const char *text) {
+        return [text](ContentViewController &controller) { controller.setSearchText(QString::fromUtf8(text)); };
+    };
+    const auto showing = [](SidebarItem::Kind kind) {
+        return [kind](ContentViewController &controller) { controller.showSidebarItem(SidebarItem::of(kind)); };
+    };
+    const QList<int> spread = {-30, -20, -12, -5, -3, -2, -1, 0, 5, 9, 14, 20, 26, 31};
+    const QList<AppendCase> cases = {
+        {"newest: at the start of the order", {-9, -8, -7, -6, -5, -4, -3, -2, -1, -1, -2, -3}, nullptr},
+        {"oldest: at the end of the order", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, nullptr},
+        {"in the middle of the order", spread, nullptr},
+        {"at the same moment as others", {1, 1, 1, 1, 0, 2, 1, 1}, nullptr},
+        {"a filter that excludes it",
+         spread,
+         [](ContentViewController &controller) {
+             SearchFilter favourites;
+             favourites.showFavoritesOnly = true;
+             controller.setFilter(favourites);
+         }},
+        {"a search it matches", spread, search("lo"), {QStringLiteral("Login flow")}},
+        {"a search it does not match", spread, search("lo"), {QStringLiteral("Dashboard")}},
+        {"a semantic search, ranked", spread, search("login"), {QStringLiteral("Login flow")}},
+        {"a collection it joins", spread, showing(SidebarItem::Kind::untagged)},
+        {"a collection it stays out of", spread, showing(SidebarItem::Kind::trash)},
+        {"\"Recent\", which moves with the clock", spread, showing(SidebarItem::Kind::recent)},
+        {"several imports before one reload",
+         spread,
+         nullptr,
+         {QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}},
+        {"into an empty library", {}, nullptr},
+        {"a removal after the import", spread, nullptr, {QStringLiteral("Capture")}, true},
+    };
+    for (const AppendCase &test : cases) {
+        SCOPED_TRACE(test.name);
+        for (const Asset &asset : manager->assets.get())
+            manager->deleteAssetPermanently(asset.id);
+        settle();
+        addExisting(test.existingDays);
+        auto updated = makeController(test);
+        SidebarViewController sidebar(SidebarServices{*manager, settings, clock, sounds, nullptr, {}, {}});
+        sidebar.show();
+        ASSERT_TRUE(waitUntil([&sidebar] { return sidebar.dataSource().rootNodes().size() > 0; }));
+
+        for (const QString &name : test.imported) {
+            clock.advance(24h);
+            importImage(name);
+        }
+        if (test.trashAfter)
+            manager->moveAssetsToTrash({manager->assets.get().first().id});
+        ASSERT_NO_FATAL_FAILURE(settleView(*updated));
+
+        auto fresh = makeController(test);
+        ASSERT_NO_FATAL_FAILURE(expectSameGrid(*updated, *fresh));
+        expectSameCounts(sidebar.dataSource().counts(),
+                         SidebarCounts::of(manager->assets.get(), SidebarItemRules::recentCutoff(clock.now())));
+    }
+}
+
+} // namespace
+} // namespace tarvel::test
