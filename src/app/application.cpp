@@ -11,6 +11,7 @@
 #include "browser/inspector/inspectorviewcontroller.h"
 #include "browser/sidebar/sidebarviewcontroller.h"
 #include "design/appearance.h"
+#include "design/deferrediconstyle.h"
 #include "design/designsystem.h"
 #include "design/filereveal.h"
 #include "library/librarymanager.h"
@@ -162,7 +163,7 @@ void Application::configureProcess() {
                                                             QApplication::applicationName(), AppInfo::version());
         !installed)
         logWarning(installed.error(), QStringLiteral("app"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new DeferredIconStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     installDesignSystem(AppSettings::shared());
 }
 

@@ -50,6 +50,19 @@ void prepareOwnerOnlyFile(const QString &filePath) {
         file.open(QIODevice::WriteOnly | QIODevice::NewOnly, fileio::ownerOnly);
 }
 
+// Whether `settings` already stores `value` under `key`. Read back from the file, a number or a Boolean
+// is text, so those compare as the text the file holds.
+bool holds(const QSettings &settings, const QString &key, const QVariant &value) {
+    if (!settings.contains(key))
+        return false;
+    const QVariant stored = settings.value(key);
+    if (stored.typeId() == value.typeId())
+        return stored == value;
+    const int type = value.typeId();
+    const bool writtenAsText = type == QMetaType::Bool || type == QMetaType::LongLong || type == QMetaType::Double;
+    return writtenAsText && stored.typeId() == QMetaType::QString && stored.toString() == value.toString();
+}
+
 bool isUnreadableAsText(const QVariant &value) {
     const int type = value.typeId();
     return !value.isValid() || type == QMetaType::QByteArray || type == QMetaType::QStringList ||
@@ -151,6 +164,10 @@ bool UserDefaults::synchronize() {
 
 void UserDefaults::store(const QString &key, const QVariant &value) {
     const QMutexLocker locker(&m_mutex);
+    // A value the file already holds is not written again: the write would replace and flush the whole
+    // file to disk (at every launch, on the way to the first frame, for a preference reset at start).
+    if (holds(*m_settings, key, value))
+        return;
     m_settings->setValue(key, value);
 }
 

@@ -156,3 +156,43 @@ TEST_F(UserDefaultsTest, one_instance_can_be_shared_between_threads) {
     for (int t = 0; t < threadCount; ++t)
         EXPECT_EQ(reopened.integer(QStringLiteral("thread%1").arg(t)), writesPerThread - 1);
 }
+
+namespace {
+
+// The file's identity: a rewrite replaces the file, so it changes.
+ino_t fileIdentity(const QString &path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+} // namespace
+
+TEST_F(UserDefaultsTest, a_value_the_file_already_holds_is_not_written_again) {
+    const auto setAll = [](UserDefaults &defaults, bool flag, qint64 count, double ratio, const QString &text) {
+        defaults.set(QStringLiteral("flag"), flag);
+        defaults.set(QStringLiteral("count"), count);
+        defaults.set(QStringLiteral("ratio"), ratio);
+        defaults.set(QStringLiteral("text"), text);
+        defaults.set(QStringLiteral("bytes"), text.toUtf8());
+    };
+    {
+        UserDefaults defaults(path);
+        setAll(defaults, true, 259, 0.5, QStringLiteral("tarvel"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    const ino_t written = fileIdentity(path);
+    ASSERT_NE(written, ino_t(0));
+
+    // Read back from the file (numbers and Booleans as text), then the same values again.
+    UserDefaults reopened(path);
+    setAll(reopened, true, 259, 0.5, QStringLiteral("tarvel"));
+    ASSERT_TRUE(reopened.synchronize());
+    EXPECT_EQ(fileIdentity(path), written);
+
+    // A changed value is written.
+    reopened.set(QStringLiteral("flag"), false);
+    ASSERT_TRUE(reopened.synchronize());
+    EXPECT_NE(fileIdentity(path), written);
+    EXPECT_FALSE(UserDefaults(path).boolean(QStringLiteral("flag")));
+    EXPECT_EQ(UserDefaults(path).integer(QStringLiteral("count")), 259);
+}
