@@ -22,12 +22,17 @@ struct HeifFile {
     HeifPtr<heif_image_handle> primary;
 };
 
+// Without libheif no file is taken for HEIF; Qt's reader then reports the file unreadable.
 bool isHeifFile(const QString &path) {
+    const HeifFunctions *library = HeifFunctions::loaded();
+    if (!library)
+        return false;
+    const HeifFunctions &heif = *library;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(64);
-    return heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), int(head.size())) ==
+    return heif.heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), int(head.size())) ==
            heif_filetype_yes_supported;
 }
 
@@ -36,13 +41,14 @@ QString heifFailure(const QString &path, const heif_error &error) {
 }
 
 Result<HeifFile> openHeif(const QString &path) {
-    HeifFile file{HeifPtr<heif_context>(heif_context_alloc()), nullptr};
+    const HeifFunctions &heif = *HeifFunctions::loaded(); // loaded: isHeifFile recognised the file
+    HeifFile file{HeifPtr<heif_context>(heif.heif_context_alloc()), nullptr};
     heif_error error =
-        heif_context_read_from_file(file.context.get(), QFile::encodeName(path).constData(), nullptr);
+        heif.heif_context_read_from_file(file.context.get(), QFile::encodeName(path).constData(), nullptr);
     if (error.code != heif_error_Ok)
         return Result<HeifFile>::failure(heifFailure(path, error));
     heif_image_handle *primary = nullptr;
-    error = heif_context_get_primary_image_handle(file.context.get(), &primary);
+    error = heif.heif_context_get_primary_image_handle(file.context.get(), &primary);
     if (error.code != heif_error_Ok)
         return Result<HeifFile>::failure(heifFailure(path, error));
     file.primary.reset(primary);
@@ -53,34 +59,36 @@ Result<HeifFile> openHeif(const QString &path) {
 // (nclx) of Display P3, which Android and some cameras write instead of a profile. Anything else is
 // read as sRGB, as viewers do.
 QColorSpace heifColorSpace(const heif_image_handle *handle) {
-    const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
+    const HeifFunctions &heif = *HeifFunctions::loaded(); // loaded: isHeifFile recognised the file
+    const size_t iccSize = heif.heif_image_handle_get_raw_color_profile_size(handle);
     if (iccSize > 0) {
         QByteArray icc(qsizetype(iccSize), Qt::Uninitialized);
-        if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
+        if (heif.heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
             return QColorSpace::fromIccProfile(icc);
     }
     heif_color_profile_nclx *nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok)
+    if (heif.heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok)
         return {};
     const bool displayP3 = nclx->color_primaries == heif_color_primaries_SMPTE_EG_432_1 &&
                            nclx->transfer_characteristics == heif_transfer_characteristic_IEC_61966_2_1;
-    heif_nclx_color_profile_free(nclx);
+    heif.heif_nclx_color_profile_free(nclx);
     return displayP3 ? QColorSpace(QColorSpace::DisplayP3) : QColorSpace();
 }
 
 Result<QImage> decodeHeif(const QString &path, int maxPixelSize) {
+    const HeifFunctions &heif = *HeifFunctions::loaded(); // loaded: isHeifFile recognised the file
     Result<HeifFile> file = openHeif(path);
     if (!file)
         return Result<QImage>::failure(file.error());
     const heif_image_handle *primary = file->primary.get();
-    const bool hasAlpha = heif_image_handle_has_alpha_channel(primary);
+    const bool hasAlpha = heif.heif_image_handle_has_alpha_channel(primary);
 
     // Decoding applies the file's rotation and mirroring, as the format asks readers to; an EXIF
     // orientation inside a HEIF file is informative only.
-    HeifPtr<heif_decoding_options> options(heif_decoding_options_alloc());
+    HeifPtr<heif_decoding_options> options(heif.heif_decoding_options_alloc());
     options->convert_hdr_to_8bit = 1;
     heif_image *decoded = nullptr;
-    const heif_error error = heif_decode_image(
+    const heif_error error = heif.heif_decode_image(
         primary, &decoded, heif_colorspace_RGB,
         hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     HeifPtr<heif_image> image(decoded);
@@ -88,15 +96,15 @@ Result<QImage> decodeHeif(const QString &path, int maxPixelSize) {
         return Result<QImage>::failure(heifFailure(path, error));
 
     int stride = 0;
-    const uint8_t *pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(decoded, heif_channel_interleaved);
-    const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+    const uint8_t *pixels = heif.heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const int width = heif.heif_image_get_width(decoded, heif_channel_interleaved);
+    const int height = heif.heif_image_get_height(decoded, heif_channel_interleaved);
     if (!pixels || width < 1 || height < 1)
         return Result<QImage>::failure(QStringLiteral("Cannot read image \"%1\": no pixels").arg(path));
 
     QImage::Format format = QImage::Format_RGB888;
     if (hasAlpha)
-        format = heif_image_handle_is_premultiplied_alpha(primary) ? QImage::Format_RGBA8888_Premultiplied
+        format = heif.heif_image_handle_is_premultiplied_alpha(primary) ? QImage::Format_RGBA8888_Premultiplied
                                                                    : QImage::Format_RGBA8888;
     // The plane belongs to libheif's image; converting makes our own copy in the native layout.
     QImage result = QImage(pixels, width, height, stride, format)
@@ -192,13 +200,14 @@ std::optional<int> animatedPngFrameCount(const QString &path) {
 }
 
 std::optional<ImageProbe> probeHeif(const QString &path) {
+    const HeifFunctions &heif = *HeifFunctions::loaded(); // loaded: isHeifFile recognised the file
     Result<HeifFile> file = openHeif(path);
     if (!file)
         return std::nullopt;
     const heif_image_handle *primary = file->primary.get();
     return ImageProbe{
-        QSize(heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary)),
-        std::max(1, heif_context_get_number_of_top_level_images(file->context.get())), std::nullopt};
+        QSize(heif.heif_image_handle_get_ispe_width(primary), heif.heif_image_handle_get_ispe_height(primary)),
+        std::max(1, heif.heif_context_get_number_of_top_level_images(file->context.get())), std::nullopt};
 }
 
 } // namespace
@@ -250,13 +259,14 @@ QByteArray ImageDecoder::heifExif(const QString &path) {
     Result<HeifFile> file = openHeif(path);
     if (!file)
         return {};
+    const HeifFunctions &heif = *HeifFunctions::loaded(); // loaded: isHeifFile recognised the file
     const heif_image_handle *primary = file->primary.get();
     heif_item_id exifId = 0;
-    if (heif_image_handle_get_list_of_metadata_block_IDs(primary, "Exif", &exifId, 1) < 1)
+    if (heif.heif_image_handle_get_list_of_metadata_block_IDs(primary, "Exif", &exifId, 1) < 1)
         return {};
-    QByteArray block(qsizetype(heif_image_handle_get_metadata_size(primary, exifId)), Qt::Uninitialized);
+    QByteArray block(qsizetype(heif.heif_image_handle_get_metadata_size(primary, exifId)), Qt::Uninitialized);
     if (block.size() < 4 ||
-        heif_image_handle_get_metadata(primary, exifId, block.data()).code != heif_error_Ok)
+        heif.heif_image_handle_get_metadata(primary, exifId, block.data()).code != heif_error_Ok)
         return {};
     // The item begins with the distance from its fifth byte to the TIFF header.
     const quint32 headerOffset = qFromBigEndian<quint32>(block.constData());

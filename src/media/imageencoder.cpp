@@ -99,45 +99,50 @@ Result<QByteArray> ImageEncoder::encodePng(const QImage &image) {
 Result<QByteArray> ImageEncoder::encodeHeic(const QImage &image, double quality, const QByteArray &exif) {
     if (image.isNull())
         return Result<QByteArray>::failure(QStringLiteral("Cannot encode HEIC: no image"));
-    HeifPtr<heif_context> context(heif_context_alloc());
+    const HeifFunctions *library = HeifFunctions::loaded();
+    if (!library)
+        return Result<QByteArray>::failure(
+            QStringLiteral("Cannot encode HEIC: libheif is not available (%1)").arg(HeifFunctions::loadError()));
+    const HeifFunctions &heif = *library;
+    HeifPtr<heif_context> context(heif.heif_context_alloc());
     heif_encoder *encoderHandle = nullptr;
     heif_error error =
-        heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoderHandle);
+        heif.heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoderHandle);
     HeifPtr<heif_encoder> encoder(encoderHandle);
     if (error.code != heif_error_Ok)
         return heifFailure(error);
-    heif_encoder_set_lossy_quality(encoder.get(), percent(quality));
+    heif.heif_encoder_set_lossy_quality(encoder.get(), percent(quality));
 
     const bool hasAlpha = image.hasAlphaChannel();
     const QImage pixels = image.convertToFormat(hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     heif_image *imageHandle = nullptr;
-    error = heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB,
+    error = heif.heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB,
                               hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
                               &imageHandle);
     HeifPtr<heif_image> heifImage(imageHandle);
     if (error.code != heif_error_Ok)
         return heifFailure(error);
-    error = heif_image_add_plane(imageHandle, heif_channel_interleaved, pixels.width(), pixels.height(), 8);
+    error = heif.heif_image_add_plane(imageHandle, heif_channel_interleaved, pixels.width(), pixels.height(), 8);
     if (error.code != heif_error_Ok)
         return heifFailure(error);
     int stride = 0;
-    uint8_t *plane = heif_image_get_plane(imageHandle, heif_channel_interleaved, &stride);
+    uint8_t *plane = heif.heif_image_get_plane(imageHandle, heif_channel_interleaved, &stride);
     const size_t rowBytes = size_t(pixels.width()) * (hasAlpha ? 4 : 3);
     for (int y = 0; y < pixels.height(); ++y)
         std::memcpy(plane + qsizetype(y) * stride, pixels.constScanLine(y), rowBytes);
 
     const QByteArray icc = image.colorSpace().iccProfile();
     if (!icc.isEmpty())
-        heif_image_set_raw_color_profile(imageHandle, "prof", icc.constData(), size_t(icc.size()));
+        heif.heif_image_set_raw_color_profile(imageHandle, "prof", icc.constData(), size_t(icc.size()));
 
     heif_image_handle *encodedHandle = nullptr;
-    error = heif_context_encode_image(context.get(), imageHandle, encoder.get(), nullptr, &encodedHandle);
+    error = heif.heif_context_encode_image(context.get(), imageHandle, encoder.get(), nullptr, &encodedHandle);
     HeifPtr<heif_image_handle> encoded(encodedHandle);
     if (error.code != heif_error_Ok)
         return heifFailure(error);
     if (!exif.isEmpty()) {
         const QByteArray upright = withUprightOrientation(exif);
-        error = heif_context_add_exif_metadata(context.get(), encodedHandle, upright.constData(),
+        error = heif.heif_context_add_exif_metadata(context.get(), encodedHandle, upright.constData(),
                                                int(upright.size()));
         if (error.code != heif_error_Ok)
             return heifFailure(error);
@@ -145,7 +150,7 @@ Result<QByteArray> ImageEncoder::encodeHeic(const QImage &image, double quality,
 
     QByteArray bytes;
     heif_writer writer{1, &appendToByteArray};
-    error = heif_context_write(context.get(), &writer, &bytes);
+    error = heif.heif_context_write(context.get(), &writer, &bytes);
     if (error.code != heif_error_Ok)
         return heifFailure(error);
     return bytes;

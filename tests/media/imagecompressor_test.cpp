@@ -1,4 +1,5 @@
 #include "media/imagecompressor.h"
+#include "media/heiffunctions.h"
 #include "media/imagedecoder.h"
 #include "media/imageencoder.h"
 
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <libheif/heif.h>
 
 using namespace tarvel;
 using namespace tarvel::test;
@@ -230,7 +230,7 @@ TEST_F(ImageCompressorTest, a_file_that_cannot_be_decoded_fails_and_stays_as_it_
 }
 
 TEST_F(ImageCompressorTest, heic_and_heif_are_recompressed_as_heic_keeping_name_exif_and_profile) {
-    if (!heif_have_encoder_for_format(heif_compression_HEVC))
+    if (!HeifFunctions::loaded()->heif_have_encoder_for_format(heif_compression_HEVC))
         GTEST_SKIP() << "libheif has no HEVC encoder here to make the fixture or recompress";
     QImage image = busyImage(QSize(320, 240));
     image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));

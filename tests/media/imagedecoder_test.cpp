@@ -1,4 +1,5 @@
 #include "media/imagedecoder.h"
+#include "media/heiffunctions.h"
 #include "media/imageencoder.h"
 
 #include "support/imagefixtures.h"
@@ -9,7 +10,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <libheif/heif.h>
 
 using namespace tarvel;
 using namespace tarvel::test;
@@ -35,7 +35,7 @@ QImage sidewaysPhoto() {
 }
 
 bool heicEncoderAvailable() {
-    return heif_have_encoder_for_format(heif_compression_HEVC);
+    return HeifFunctions::loaded()->heif_have_encoder_for_format(heif_compression_HEVC);
 }
 
 TEST_F(ImageDecoderTest, applies_the_exif_orientation_of_a_jpeg_keeping_its_profile) {

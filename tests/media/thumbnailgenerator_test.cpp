@@ -1,3 +1,4 @@
+#include "media/heiffunctions.h"
 #include "media/imageencoder.h"
 #include "media/thumbnailfiles.h"
 #include "media/thumbnailgenerator.h"
@@ -14,7 +15,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <libheif/heif.h>
 
 using namespace tarvel;
 using namespace tarvel::test;
@@ -212,7 +212,7 @@ TEST_F(ThumbnailGeneratorTest, a_gif_gets_the_thumbnail_of_its_first_frame) {
 }
 
 TEST_F(ThumbnailGeneratorTest, a_heic_photo_gets_a_thumbnail) {
-    if (!heif_have_encoder_for_format(heif_compression_HEVC))
+    if (!HeifFunctions::loaded()->heif_have_encoder_for_format(heif_compression_HEVC))
         GTEST_SKIP() << "libheif has no HEVC encoder here to make the fixture";
     const Result<QByteArray> heic =
         ImageEncoder::encodeHeic(flatImage(QSize(1600, 1200), QColor(240, 150, 20)), 0.8);
