@@ -13,7 +13,7 @@ namespace tarvel {
 namespace {
 constexpr int badgeHorizontalPadding = 8;
 constexpr int badgeVerticalPadding = 3;
-constexpr int badgeIconSize = 8;
+constexpr int tarvelBadgeIconSize = 8;
 constexpr int iconToText = 3;
 
 QFont badgeFont() { return fonts::system(11); }
@@ -30,7 +30,7 @@ TarvelBadge::TarvelBadge(const QString &text, TarvelBadgeVariant variant, const 
 
 QSize TarvelBadge::sizeHint() const {
     const QFontMetrics metrics(badgeFont());
-    const int iconWidth = m_icon.isEmpty() ? 0 : badgeIconSize + iconToText;
+    const int iconWidth = m_icon.isEmpty() ? 0 : tarvelBadgeIconSize + iconToText;
     return {2 * badgeHorizontalPadding + iconWidth + metrics.horizontalAdvance(m_text),
             2 * badgeVerticalPadding + metrics.height()};
 }
@@ -51,9 +51,9 @@ void TarvelBadge::paintEvent(QPaintEvent *) {
     if (!m_icon.isEmpty()) {
         if (const std::optional<Icon> icon = IconLibrary::shared().templateIcon(m_icon))
             IconLibrary::shared().paint(
-                painter, QRectF(x, (height() - badgeIconSize) / 2.0, badgeIconSize, badgeIconSize), *icon,
+                painter, QRectF(x, (height() - tarvelBadgeIconSize) / 2.0, tarvelBadgeIconSize, tarvelBadgeIconSize), *icon,
                 foreground);
-        x += badgeIconSize + iconToText;
+        x += tarvelBadgeIconSize + iconToText;
     }
     painter.setFont(badgeFont());
     painter.setPen(foreground);
