@@ -14,7 +14,8 @@ namespace tarvel {
 
 namespace {
 
-constexpr qsizetype headerAlignment = 16;
+// A header needs its own alignment only; the elements after it are aligned by the data offset.
+constexpr qsizetype headerAlignment = alignof(QArrayData);
 constexpr std::uintptr_t hugePageSize = 2 << 20;
 
 constexpr qsizetype alignUp(qsizetype value, qsizetype alignment) {
@@ -44,11 +45,12 @@ struct ArrayBlockStore::Block {
     char *start = nullptr;
     qsizetype elementSize = 0;
     qsizetype dataOffset = 0;
+    qsizetype trailingElements = 0;
     qsizetype used = 0;
     std::atomic<bool> filling = true; // its store may still add arrays: `used` is not final
 
     qsizetype arrayBytes(qsizetype count) const {
-        return alignUp(dataOffset + (count + 1) * elementSize, headerAlignment);
+        return alignUp(dataOffset + (count + trailingElements) * elementSize, headerAlignment);
     }
 
     bool referencedElsewhere() const {
@@ -76,9 +78,11 @@ Registry &registry() {
 
 } // namespace
 
-ArrayBlockStore::ArrayBlockStore(qsizetype elementSize, qsizetype dataOffset)
+ArrayBlockStore::ArrayBlockStore(qsizetype elementSize, qsizetype dataOffset, bool endsInZero)
     : m_elementSize(elementSize)
-    , m_dataOffset(dataOffset) {}
+    , m_dataOffset(dataOffset)
+    , m_trailingElements(endsInZero ? 1 : 0) {
+}
 
 ArrayBlockStore::~ArrayBlockStore() {
     finishBlock();
@@ -91,7 +95,8 @@ void ArrayBlockStore::finishBlock() {
 }
 
 QArrayData *ArrayBlockStore::take(qsizetype count) {
-    const qsizetype bytes = alignUp(m_dataOffset + (count + 1) * m_elementSize, headerAlignment);
+    const qsizetype bytes =
+        alignUp(m_dataOffset + (count + m_trailingElements) * m_elementSize, headerAlignment);
     if (bytes > blockSize / 16)
         return nullptr;
     if (!m_block || m_block->used + bytes > blockSize) {
@@ -99,7 +104,7 @@ QArrayData *ArrayBlockStore::take(qsizetype count) {
         char *start = mapHugePageAligned(blockSize);
         if (!start)
             return nullptr;
-        m_block = new Block{start, m_elementSize, m_dataOffset};
+        m_block = new Block{start, m_elementSize, m_dataOffset, m_trailingElements};
         const std::lock_guard lock(registry().mutex);
         registry().blocks.push_back(m_block);
     }

@@ -26,14 +26,15 @@ class ArrayBlockStore final {
 public:
     static constexpr qsizetype blockSize = 4 << 20;
 
-    // For arrays whose elements have `elementSize` bytes and start `dataOffset` bytes after the header.
-    ArrayBlockStore(qsizetype elementSize, qsizetype dataOffset);
+    // For arrays whose elements have `elementSize` bytes and start `dataOffset` bytes after the header;
+    // each followed by one more zero element when `endsInZero` (texts).
+    ArrayBlockStore(qsizetype elementSize, qsizetype dataOffset, bool endsInZero);
     ~ArrayBlockStore(); // its blocks stay while arrays of theirs are referenced
     ArrayBlockStore(const ArrayBlockStore &) = delete;
     ArrayBlockStore &operator=(const ArrayBlockStore &) = delete;
 
-    // A header for `count` zeroed elements followed by one more zero element, its reference count at
-    // two (the caller's and the block's); null when `count` is more than a block should hold.
+    // A header for `count` zeroed elements (and the zero element after them for texts), its reference
+    // count at two (the caller's and the block's); null when `count` is more than a block should hold.
     QArrayData *take(qsizetype count);
 
     // Unmaps every finished block whose arrays are referenced by the block alone; returns how many
@@ -47,6 +48,7 @@ private:
 
     const qsizetype m_elementSize;
     const qsizetype m_dataOffset;
+    const qsizetype m_trailingElements;
     Block *m_block = nullptr;
 };
 
@@ -58,8 +60,11 @@ template <typename T> class ArrayBlocks final {
     static constexpr qsizetype alignment = alignof(typename Data::AlignmentDummy);
 
 public:
+    // Texts end in a zero character, as Qt's own do (utf16() hands them to C functions); a list of
+    // ids needs none, and 200,000 of them would spend 16 bytes each on it.
     ArrayBlocks()
-        : m_store(qsizetype(sizeof(T)), (qsizetype(sizeof(QArrayData)) + alignment - 1) & ~(alignment - 1)) {}
+        : m_store(qsizetype(sizeof(T)), (qsizetype(sizeof(QArrayData)) + alignment - 1) & ~(alignment - 1),
+                  std::is_same_v<T, char16_t>) {}
 
     // An array of `count` zeroed elements for the caller to fill; null when empty or too long.
     QArrayDataPointer<T> take(qsizetype count) {

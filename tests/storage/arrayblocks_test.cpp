@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 using namespace tarvel;
 
@@ -51,6 +52,31 @@ TEST(ArrayBlocks, texts_read_as_their_utf8_and_behave_as_ordinary_strings) {
     EXPECT_TRUE(textInBlocks(*blocks, QByteArrayView()).isNull());
     EXPECT_TRUE(textInBlocks(*blocks, QByteArrayView("", 0)).isEmpty());
     EXPECT_FALSE(textInBlocks(*blocks, QByteArrayView("", 0)).isNull());
+}
+
+TEST(ArrayBlocks, arrays_carved_one_after_another_keep_their_elements_and_texts_their_zero) {
+    // Every length from 1 to 40 in turn, so that each way an array can end against the next header
+    // is met, and all are checked once the block holds them all.
+    ArrayBlocks<Uuid> listBlocks;
+    ArrayBlocks<char16_t> textBlocks;
+    std::vector<QList<Uuid>> expectedLists;
+    std::vector<QList<Uuid>> lists;
+    std::vector<QString> texts;
+    for (int length = 1; length <= 40; ++length) {
+        QList<Uuid> ids;
+        for (int i = 0; i < length; ++i)
+            ids.append(Uuid::create());
+        lists.push_back(listBlocks.list(ids.constData(), ids.constData() + ids.size()));
+        expectedLists.push_back(ids);
+        texts.push_back(textInBlocks(textBlocks, QByteArray(length, char('a' + length % 26))));
+    }
+    for (int length = 1; length <= 40; ++length) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(lists[size_t(length - 1)], expectedLists[size_t(length - 1)]);
+        const QString &text = texts[size_t(length - 1)];
+        EXPECT_EQ(text, QString(length, QLatin1Char(char('a' + length % 26))));
+        EXPECT_EQ(text.utf16()[length], 0);
+    }
 }
 
 TEST(ArrayBlocks, lists_hold_their_elements_and_detach_on_change) {
