@@ -34,6 +34,11 @@ struct AssetReloadSnapshot {
         qsizetype baseSize = 0;
     };
     std::optional<ShownList> appendsToShown;
+
+    // The revision of the list whose text index the reload pipeline holds, and how long the library's
+    // list was then when it only grew since: that index is brought up to date with the appended assets.
+    quint64 textIndexRevision = 0;
+    std::optional<qsizetype> librarySizeAtTextIndex;
 };
 
 } // namespace tarvel

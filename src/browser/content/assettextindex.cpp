@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace tarvel {
 
@@ -85,6 +86,14 @@ AssetTextIndex::AssetTextIndex(assetfiltering::ListFields list, const AssetTextI
         m_texts += piece.texts;
     }
     m_starts.push_back(m_texts.size());
+}
+
+assetfiltering::ListFields AssetTextIndex::fieldsFollowedBy(assetfiltering::ListFields appended) const {
+    assetfiltering::ListFields fields{m_ids + appended.ids, {}, appended.revision};
+    fields.fields.reserve(m_fields.size() + appended.fields.size());
+    fields.fields.insert(fields.fields.end(), m_fields.cbegin(), m_fields.cend());
+    std::move(appended.fields.begin(), appended.fields.end(), std::back_inserter(fields.fields));
+    return fields;
 }
 
 QStringView AssetTextIndex::textAt(qsizetype position) const {

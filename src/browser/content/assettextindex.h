@@ -36,6 +36,9 @@ public:
     bool isBuiltOver(quint64 revision) const { return m_revision != 0 && m_revision == revision; }
     // The revision of the list it was built over (0: unknown).
     quint64 revision() const { return m_revision; }
+    // The fields of the indexed list followed by `appended`, the fields of the assets appended to it since:
+    // the fields of the newer list, taken without that list.
+    assetfiltering::ListFields fieldsFollowedBy(assetfiltering::ListFields appended) const;
 
     // By position in the indexed list, whether one of `terms` starts a word of the asset's searchable
     // text: the same answer as testing each asset's own text.

@@ -66,7 +66,7 @@ void ContentReloadPipeline::startReload() {
             if (unindexed)
                 indexTextsInBackground(std::move(unindexed));
             else if (snapshot->appendsToShown)
-                indexTextsInBackground(snapshot->libraryAssets, snapshot->libraryRevision);
+                indexAppendedTextsInBackground(*snapshot);
         }
     });
     assetfiltering::ReloadPassCache cache = m_cache;
@@ -96,6 +96,24 @@ void ContentReloadPipeline::indexTextsInBackground(const QList<Asset> &libraryAs
         assetfiltering::ListFields fields = assetfiltering::ListFields::of(*list, revision);
         *list = {};
         return std::make_shared<const AssetTextIndex>(std::move(fields), earlier);
+    });
+}
+
+void ContentReloadPipeline::indexAppendedTextsInBackground(const AssetReloadSnapshot &snapshot) {
+    const std::shared_ptr<const AssetTextIndex> indexed = m_cache.textIndex;
+    const std::optional<qsizetype> indexedSize = snapshot.librarySizeAtTextIndex;
+    if (!indexed || indexed->revision() != snapshot.textIndexRevision || !indexedSize ||
+        *indexedSize > snapshot.libraryAssets.size()) {
+        indexTextsInBackground(snapshot.libraryAssets, snapshot.libraryRevision);
+        return;
+    }
+    // The few appended assets' fields are taken here; the index's own fields give the rest, so no task
+    // holds the manager's list.
+    auto appended = std::make_shared<assetfiltering::ListFields>(
+        assetfiltering::ListFields::of(snapshot.libraryAssets.mid(*indexedSize), snapshot.libraryRevision));
+    indexInBackground(snapshot.libraryRevision, [indexed, appended](const AssetTextIndex *) {
+        return std::make_shared<const AssetTextIndex>(indexed->fieldsFollowedBy(std::move(*appended)),
+                                                      indexed.get());
     });
 }
 

@@ -53,6 +53,9 @@ private:
     // The same for a list whose fields no pass took (one that only filtered appended assets): they are
     // taken on the worker thread, which lets go of the list as soon as it has them.
     void indexTextsInBackground(const QList<Asset> &libraryAssets, quint64 revision);
+    // After a pass that only filtered appended assets: the cached index extended by their fields, when it
+    // is of a list they were appended to, else indexTextsInBackground.
+    void indexAppendedTextsInBackground(const AssetReloadSnapshot &snapshot);
     // Makes the index of the list at `revision` with `makeIndex` on a worker thread, handing it the cached
     // index of an earlier list.
     using MakeIndex = std::function<std::shared_ptr<const AssetTextIndex>(const AssetTextIndex *earlier)>;

@@ -342,6 +342,8 @@ AssetReloadSnapshot ContentViewController::makeSnapshot() const {
         snapshot.libraryRevision = appendLog.revision();
         snapshot.assets = assetfiltering::baseAssets(m_library, snapshot.libraryRevision, m_currentItem,
                                                      snapshot.now, m_baseListMemo, &appendLog);
+        snapshot.textIndexRevision = m_pipeline.indexedRevision();
+        snapshot.librarySizeAtTextIndex = appendLog.sizeAt(snapshot.textIndexRevision);
     }
     snapshot.currentItem = m_currentItem;
     snapshot.currentFilter = m_currentFilter;

@@ -1,6 +1,7 @@
 #include "browser/content/assetfiltering.h"
 
 #include "browser/content/assettextindex.h"
+#include "library/searchvocabulary.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +340,23 @@ TEST(AppendedAssetsPass, merging_the_appended_assets_gives_the_list_of_a_whole_p
         grown.appendsToShown.reset();
         EXPECT_EQ(list, assetfiltering::filterReloadSnapshot(grown));
     }
+}
+
+TEST(AssetTextIndex, an_index_extended_by_appended_fields_answers_as_one_of_the_whole_list) {
+    IndexedLibrary indexed;
+    const AssetTextIndex before(indexed.library, 1);
+    Asset flow = makeAsset("Login flow", 0);
+    Asset hero = makeAsset("Hero", 0);
+    hero.aiCaption = QString("A landing page with a sign up form");
+    const QList<Asset> appended = {flow, hero};
+    const AssetTextIndex extended(before.fieldsFollowedBy(assetfiltering::ListFields::of(appended, 2)), &before);
+    const AssetTextIndex whole(indexed.library + appended, 2);
+    EXPECT_EQ(extended.revision(), 2u);
+    for (const QString text : {"log", "sign", "landing", "catalog", "hero", "zzz"}) {
+        const QStringList terms = SearchVocabulary::expandSearchQuery(text);
+        EXPECT_EQ(extended.matchesOf(terms), whole.matchesOf(terms)) << text.toStdString();
+    }
+    EXPECT_EQ(extended.positionsOf(appended), whole.positionsOf(appended));
 }
 
 } // namespace
