@@ -1,9 +1,11 @@
-# Precompiled headers: the standard and Qt headers most files include, parsed once per target instead of
+# Precompiled headers: the standard and Qt headers most files include, parsed once per layer instead of
 # once per file (the larger part of compiling a file here). Outside headers only: the project's own
-# headers change often and are read by the layer check from each file's own includes. A target takes the
+# headers change often and are read by the layer check from each file's own includes. A layer takes the
 # set of the widest Qt module it uses, itself or through the layers it links. Off unless asked for
-# (./scripts/test asks under CI): a change of flags misses the compiler cache once for every file.
-option(TARVEL_PRECOMPILED_HEADERS "Precompile the standard and Qt headers of each target" OFF)
+# (./scripts/test asks under CI): a change of flags misses the compiler cache once for every file. The test
+# programs take none: CI compiles each as a unity build of one or two files, for which making the header
+# costs more than it saves.
+option(TARVEL_PRECOMPILED_HEADERS "Precompile the standard and Qt headers of each layer" OFF)
 set(tarvel_pch_core
   <algorithm> <chrono> <functional> <memory> <optional> <utility> <vector>
   <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QPointer> <QSet> <QString>
@@ -11,13 +13,12 @@ set(tarvel_pch_core
 set(tarvel_pch_gui ${tarvel_pch_core} <QColor> <QImage> <QPainter> <QPainterPath>)
 set(tarvel_pch_widgets ${tarvel_pch_gui} <QKeyEvent> <QLineEdit> <QMouseEvent> <QVBoxLayout> <QVariantAnimation>
   <QWidget>)
-set(tarvel_pch_tests ${tarvel_pch_widgets} <gtest/gtest.h> <QCoreApplication> <QSignalSpy> <QTemporaryDir> <QTest>)
 
 # The test programs' own files (large test bodies, few loops) take far longer to optimise than they gain
 # from it; the code they test is optimised in its layers either way. CI turns this off.
 option(TARVEL_OPTIMISE_TESTS "Optimise the test programs' own files" ON)
 
-# Gives `target` the precompiled headers of `set` (core, gui, widgets or tests) when they are asked for.
+# Gives `target` the precompiled headers of `set` (core, gui or widgets) when they are asked for.
 function(tarvel_precompile target set)
   if(TARVEL_PRECOMPILED_HEADERS)
     target_precompile_headers(${target} PRIVATE ${tarvel_pch_${set}})
@@ -73,7 +74,6 @@ function(tarvel_test_area area)
   set(target tarvel_${area_name}_tests)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE tarvel_test_support ${ARG_LINKS})
-  tarvel_precompile(${target} tests)
   if(NOT TARVEL_OPTIMISE_TESTS)
     target_compile_options(${target} PRIVATE -O0)
   endif()
