@@ -4,9 +4,10 @@
 // library manager, the word-start search, the filter and the sort, and the grid's setAssets with its
 // layout. Two searches are timed: one that keeps about 2% of the library ("checkout") and one that keeps
 // all of it ("screen"), which hands the grid the longest list. Between keystrokes the library's list does
-// not change, so each keystroke reuses the collection's list, the text index the first search built and
-// the collection in display order, as the content view does; the first search after the list changes
-// builds the index, timed on its own: whole, and from the previous index after one asset changed. One
+// not change, so each keystroke reuses the collection's list, the library manager's search index and
+// the collection in display order, as the content view does. The manager makes the index in the
+// background after each change; its build is timed on its own: whole, and from the previous index after
+// one asset changed. One
 // asset is in the trash, so "All" is drawn from the library. The colour filter is timed over the same
 // library, each asset with a five-colour palette, alone and as a whole reload pass.
 //
@@ -21,9 +22,9 @@
 #include "benchsupport.h"
 
 #include "browser/content/assetfiltering.h"
-#include "browser/content/assettextindex.h"
 #include "contentworkspace.h"
 #include "gridbenchfixture.h"
+#include "library/searchindex.h"
 
 #include "browser/content/contenttoolbarview.h"
 
@@ -93,6 +94,8 @@ struct Fixture : bench::GridBenchFixture {
         snapshot.currentItem = SidebarItem::all();
         snapshot.currentFilter = filter;
         snapshot.currentSearchText = searchText;
+        if (!searchText.isEmpty())
+            snapshot.searchIndex = manager.searchIndex();
         return snapshot;
     }
 
@@ -136,31 +139,31 @@ void searchKeystroke(benchmark::State &state, const QString &text, const std::st
     state.counters["shown"] = double(shown);
 }
 
-// The first search after the library's list changed: the text index of 100,000 assets is built.
-void BM_TextIndexBuild(benchmark::State &state) {
+// The search index of 100,000 assets, made whole as at an open.
+void BM_SearchIndexBuild(benchmark::State &state) {
     const QList<Asset> &assets = fixture->manager.assets.get();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const AssetTextIndex index(assets, Fixture::libraryRevision);
+        const SearchIndex index(assets);
         const double elapsed = millisecondsSince(start);
         benchmark::DoNotOptimize(&index);
         state.SetIterationTime(elapsed / 1000);
-        roundsMs["text index build"].push_back(elapsed);
+        roundsMs["search index build"].push_back(elapsed);
     }
 }
 
-// A search after one asset changed (renamed): the index is made again from the previous one.
-void BM_TextIndexAfterOneChange(benchmark::State &state) {
-    const AssetTextIndex previous(fixture->manager.assets.get(), Fixture::libraryRevision);
+// After one asset changed (renamed): the index is made again from the previous one.
+void BM_SearchIndexAfterOneChange(benchmark::State &state) {
+    const SearchIndex previous(fixture->manager.assets.get());
     QList<Asset> changed = fixture->manager.assets.get();
     changed[assetCount / 2].name = QStringLiteral("Renamed checkout screen");
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const AssetTextIndex index(changed, Fixture::libraryRevision + 1, &previous);
+        const SearchIndex index(changed, &previous);
         const double elapsed = millisecondsSince(start);
         benchmark::DoNotOptimize(&index);
         state.SetIterationTime(elapsed / 1000);
-        roundsMs["text index after one change"].push_back(elapsed);
+        roundsMs["search index after one change"].push_back(elapsed);
     }
 }
 
@@ -286,8 +289,8 @@ void timeKeystrokesToScreen() {
 
 } // namespace
 
-BENCHMARK(BM_TextIndexBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_TextIndexAfterOneChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchIndexBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchIndexAfterOneChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchKeystrokeFew)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_SearchKeystrokeAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_ColorMatchAllPalettes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);

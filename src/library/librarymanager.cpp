@@ -27,6 +27,11 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
     , m_assetsDidChangeWorkItem(dependencies.clock, this,
                                 [this] { post(LibraryNotification::libraryAssetsDidChange); })
     , m_heldFilePaths(std::make_shared<HeldFilePaths>())
+    , m_searchIndexUpdate(dependencies.clock, this,
+                          [this] {
+                              if (!assets.get().isEmpty())
+                                  searchIndex();
+                          })
     , m_visionQueue({dependencies.clock, dependencies.notifications, m_services,
                      [this] { return currentLibrary.get().has_value(); },
                      [this] { return librarySettings.get().enableAITagging; },
@@ -40,6 +45,7 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
     // Registered before any view's observer, so that the log is up to date when they hear of a change.
     assets.observe(this, [this](const QList<Asset> &list) {
         ++m_assetsRevision;
+        m_searchIndexUpdate.schedule(searchIndexUpdateDelay);
         m_assetAppendLog.record(list.size(), m_isAppendingAssets);
     });
     Console::print(QStringLiteral("📁 LibraryManager initialized, waiting for library to open..."));
@@ -104,12 +110,13 @@ void LibraryManager::replaceAssets(const QList<Asset> &list) {
     m_heldFilePaths->reset(list);
     if (m_assetsRevision == formerRevision)
         return; // the same list
-    // What was folded of the former list is not kept for another library's, nor adopted when a search
-    // over it ends later.
-    m_rankingIndex.reset();
-    m_rankingIndexRevision = formerRevision;
+    // What was folded of the former list is not kept for another library's; the new list's index is
+    // started at once, as the first search after an open waits for it.
+    m_searchIndex = {};
+    m_searchIndexRevision = 0;
+    m_searchIndexUpdate.cancel();
     if (!list.isEmpty())
-        prepareRankingIndexInBackground();
+        searchIndex();
 }
 
 void LibraryManager::notifyAssetsDidChange(bool immediate) {

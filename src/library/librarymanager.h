@@ -30,6 +30,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -47,7 +48,7 @@ namespace tarvel {
 
 class Clock;
 class HeldFilePaths;
-class SearchRankingIndex;
+class SearchIndex;
 class DatabaseManager;
 class LibraryStore;
 class NotificationCenter;
@@ -135,6 +136,8 @@ public:
 
     // The delay that coalesces a burst of asset changes into one "libraryAssetsDidChange".
     static constexpr std::chrono::milliseconds assetsDidChangeDebounceInterval{200};
+    // The quiet after the list's last change before its search index is made again.
+    static constexpr std::chrono::milliseconds searchIndexUpdateDelay{300};
 
     // The open library's "Library/Assets" and "Library/Thumbnails" folders as directory URLs; none while no
     // library is open. They follow currentLibrary, so observe that to follow them.
@@ -215,6 +218,12 @@ public:
     // The assets that match the query best, at most `limit`, by keywords, analysis attributes and, while the
     // embedding server runs, embedding similarity.
     QCoro::Task<QList<Asset>> semanticSearch(QString query, qsizetype limit);
+    // The search index of the current asset list, ready or being made on a worker thread: it is made in
+    // the background as soon as a list is loaded and again, for the changed assets only, after each
+    // change, so a search waits at most for the build in flight and never makes a second one.
+    QFuture<std::shared_ptr<const SearchIndex>> searchIndex();
+    // How many search indexes were started, for the tests that check no build is repeated.
+    quint64 searchIndexBuildCount() const { return m_searchIndexBuildCount; }
 
     // ---- Import (the files chosen or dropped by the user) ----
     // Imports the importable files among `locations` and inside the folders among them into the open
@@ -347,11 +356,6 @@ private:
     std::shared_ptr<HeldFilePaths> heldFilePaths();
     // Replaces the whole list (a library opened or closed), with the paths it holds.
     void replaceAssets(const QList<Asset> &list);
-    // Folds the texts of the list just opened for the search ranking on a worker thread, so that the
-    // first search after an open costs what the next ones cost.
-    void prepareRankingIndexInBackground();
-    // Keeps `index`, made of the list at `revision`, when no index of a newer list is kept.
-    void adoptRankingIndex(std::shared_ptr<const SearchRankingIndex> index, quint64 revision);
     // Takes the asset out of the vision queue now and out of the label analysis's pending items soon.
     void withdrawFromAnalysis(const Uuid &assetID);
     void trashAssets(const QList<Uuid> &assetIDs);
@@ -406,10 +410,14 @@ private:
     AssetAppendLog m_assetAppendLog;
     // Set while the import appends its asset, for the log to record that the change only appended.
     bool m_isAppendingAssets = false;
-    // The search ranking's index of the list at m_rankingIndexRevision; a search over a newer list makes
-    // one from it for the assets that changed.
-    std::shared_ptr<const SearchRankingIndex> m_rankingIndex;
-    quint64 m_rankingIndexRevision = 0;
+    // The search index of the list at m_searchIndexRevision, ready or being made from the one before it
+    // (0: none, as after a close).
+    QFuture<std::shared_ptr<const SearchIndex>> m_searchIndex;
+    quint64 m_searchIndexRevision = 0;
+    quint64 m_searchIndexBuildCount = 0;
+    // The update of the search index after a burst of changes. It waits for the burst to end: a build
+    // holds the list while it runs, and an edit meanwhile would copy the whole list.
+    DelayedWorkItem m_searchIndexUpdate;
     // Reads m_services, so it is declared after it, and is destroyed (its tasks stopped) before it.
     VisionQueue m_visionQueue;
 };

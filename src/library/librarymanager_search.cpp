@@ -4,12 +4,11 @@
 
 #include "library/embeddingsearchcontrol.h"
 #include "library/searchranking.h"
-#include "library/searchrankingindex.h"
+#include "library/searchindex.h"
 #include "library/searchvocabulary.h"
 #include "platform/console.h"
 
 #include <QCoro/QCoroFuture>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent>
 
@@ -22,30 +21,33 @@ namespace {
 // Embedding matches weaker than this are left out.
 constexpr float semanticThreshold = 0.2f;
 
-// A ranking, and the index it was made over.
-struct IndexedRanking {
-    QList<Asset> ranked;
-    std::shared_ptr<const SearchRankingIndex> index;
-};
-
 } // namespace
 
-void LibraryManager::prepareRankingIndexInBackground() {
-    using Watcher = QFutureWatcher<std::shared_ptr<const SearchRankingIndex>>;
-    auto *watcher = new Watcher(this);
-    connect(watcher, &Watcher::finished, this, [this, watcher, revision = m_assetsRevision] {
-        watcher->deleteLater();
-        adoptRankingIndex(watcher->result(), revision);
+QFuture<std::shared_ptr<const SearchIndex>> LibraryManager::searchIndex() {
+    const quint64 revision = m_assetAppendLog.revision();
+    if (m_searchIndex.isValid() && m_searchIndexRevision == revision)
+        return m_searchIndex;
+    QFuture<std::shared_ptr<const SearchIndex>> earlier = m_searchIndex;
+    const std::optional<qsizetype> grownFrom =
+        earlier.isValid() ? m_assetAppendLog.sizeAt(m_searchIndexRevision) : std::nullopt;
+    ++m_searchIndexBuildCount;
+    m_searchIndexRevision = revision;
+    if (grownFrom && *grownFrom <= assets.get().size()) {
+        // Only appended to since: the index grows by the appended assets, taken here, so no task holds
+        // the list (a held list would make the next append copy every asset).
+        m_searchIndex = QtConcurrent::run([earlier, appended = assets.get().mid(*grownFrom)] {
+            return std::make_shared<const SearchIndex>(*earlier.result(), appended);
+        });
+        return m_searchIndex;
+    }
+    // Otherwise the build takes what did not change from the index before it, waiting for that one if it
+    // is still being made.
+    m_searchIndex = QtConcurrent::run([list = assets.get(), earlier]() mutable {
+        const std::shared_ptr<const SearchIndex> previous = earlier.isValid() ? earlier.result() : nullptr;
+        earlier = {}; // an older index is not held longer than needed
+        return std::make_shared<const SearchIndex>(list, previous.get());
     });
-    watcher->setFuture(QtConcurrent::run(
-        [list = assets.get()] { return std::make_shared<const SearchRankingIndex>(list); }));
-}
-
-void LibraryManager::adoptRankingIndex(std::shared_ptr<const SearchRankingIndex> index, quint64 revision) {
-    if (revision <= m_rankingIndexRevision)
-        return;
-    m_rankingIndex = std::move(index);
-    m_rankingIndexRevision = revision;
+    return m_searchIndex;
 }
 
 QCoro::Task<QList<Asset>> LibraryManager::semanticSearch(QString query, qsizetype limit) {
@@ -54,10 +56,8 @@ QCoro::Task<QList<Asset>> LibraryManager::semanticSearch(QString query, qsizetyp
     if (terms.isEmpty())
         co_return QList<Asset>();
     const QList<Asset> assetSnapshot = assets.get();
-    const quint64 revision = m_assetsRevision;
-    // The index kept of an earlier list lends the ranking the texts of the assets that did not change.
-    const std::shared_ptr<const SearchRankingIndex> keptIndex = m_rankingIndex;
-    const bool keptIndexIsCurrent = keptIndex && m_rankingIndexRevision == revision;
+    // The index of this list, ready or on its way: the ranking waits for it on its worker thread.
+    const QFuture<std::shared_ptr<const SearchIndex>> index = searchIndex();
     const QList<Tag> tagSnapshot = tags.get();
     SearchRanking::SemanticScores semanticScores;
 
@@ -85,22 +85,17 @@ QCoro::Task<QList<Asset>> LibraryManager::semanticSearch(QString query, qsizetyp
     }
 
     const QString loweredQuery = terms.first();
-    const QFuture<IndexedRanking> ranking = QtConcurrent::run([tagSnapshot, assetSnapshot, keptIndex,
-                                                                keptIndexIsCurrent, terms, loweredQuery,
-                                                                semanticScores, limit] {
-        const std::shared_ptr<const SearchRankingIndex> index =
-            keptIndexIsCurrent ? keptIndex
-                               : std::make_shared<const SearchRankingIndex>(assetSnapshot, keptIndex.get());
-        IndexedRanking result{{}, index};
+    // Named, not awaited within one expression: GCC 12 mishandles temporaries around a co_await.
+    const QFuture<QList<Asset>> ranking = QtConcurrent::run([tagSnapshot, assetSnapshot, index, terms,
+                                                             loweredQuery, semanticScores, limit] {
+        QList<Asset> ranked;
         for (const qsizetype position :
-             SearchRanking::rank(tagSnapshot, *index, terms, loweredQuery, semanticScores, limit))
-            result.ranked.append(assetSnapshot[position]);
-        return result;
+             SearchRanking::rank(tagSnapshot, *index.result(), terms, loweredQuery, semanticScores, limit))
+            ranked.append(assetSnapshot[position]);
+        return ranked;
     });
-    const IndexedRanking result = co_await ranking;
-    if (self)
-        adoptRankingIndex(result.index, revision);
-    co_return result.ranked;
+    const QList<Asset> ranked = co_await ranking;
+    co_return ranked;
 }
 
 } // namespace tarvel

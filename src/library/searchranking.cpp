@@ -1,7 +1,7 @@
 #include "library/searchranking.h"
 
 #include "library/searchattributes.h"
-#include "library/searchrankingindex.h"
+#include "library/searchindex.h"
 #include "library/searchvocabulary.h"
 
 #include <QSet>
@@ -34,7 +34,7 @@ constexpr double synonymWeight = 0.9;
 // Assets scored by one task of the thread pool.
 constexpr qsizetype rankingBlockSize = 4096;
 
-bool matches(const QString &term, const QString &text) {
+bool matches(const QString &term, QStringView text) {
     return !text.isEmpty() && SearchVocabulary::matchesAtWordStart(term, text);
 }
 
@@ -42,24 +42,27 @@ bool matchesAny(const QString &term, const QStringList &texts) {
     return std::any_of(texts.cbegin(), texts.cend(), [&term](const QString &text) { return matches(term, text); });
 }
 
-// The points of one term over an asset's folded texts; `libraryTagMatches` says whether the term starts a
-// word of one of the asset's library tag names.
-int termPoints(const QString &term, const SearchRankingIndex::Entry &entry, bool libraryTagMatches) {
-    const std::pair<const QString *, int> singleFields[] = {
-        {&entry.loweredName, namePoints},
-        {&entry.loweredSummary, summaryPoints},
-        {&entry.loweredCaption, captionPoints},
-        {&entry.loweredScreenType, screenTypePoints},
-        {&entry.loweredContentSubtype, contentSubtypePoints},
-        {&entry.loweredOcrText, ocrTextPoints},
-        {&entry.loweredNotes, notesPoints},
-        {&entry.loweredCoreComponents, coreComponentsPoints},
-        {&entry.loweredFreeComponents, freeComponentsPoints},
-        {&entry.loweredLabels, labelsPoints},
+// The points of one term over the folded texts of the asset at `position` of `index`; `libraryTagMatches`
+// says whether the term starts a word of one of the asset's library tag names.
+int termPoints(const QString &term, const SearchIndex &index, qsizetype position, bool libraryTagMatches) {
+    using Field = SearchIndex::TextField;
+    const SearchIndex::Entry &entry = index.entry(position);
+    const auto field = [&](Field field) { return index.textFieldAt(position, field); };
+    const std::pair<QStringView, int> singleFields[] = {
+        {field(Field::name), namePoints},
+        {entry.loweredSummary, summaryPoints},
+        {field(Field::caption), captionPoints},
+        {entry.loweredScreenType, screenTypePoints},
+        {entry.loweredContentSubtype, contentSubtypePoints},
+        {field(Field::ocrText), ocrTextPoints},
+        {field(Field::notes), notesPoints},
+        {field(Field::coreComponents), coreComponentsPoints},
+        {field(Field::freeComponents), freeComponentsPoints},
+        {field(Field::labels), labelsPoints},
     };
     int points = 0;
     for (const auto &[text, fieldPoints] : singleFields) {
-        if (matches(term, *text))
+        if (matches(term, text))
             points += fieldPoints;
     }
     if (matchesAny(term, entry.loweredHighLevelTags))
@@ -106,12 +109,14 @@ public:
         , m_loweredQuery(loweredQuery)
         , m_tagsMatchingTerms(tagsMatchingTerms) {}
 
-    qint64 score(const SearchRankingIndex::Entry &entry) {
+    qint64 score(const SearchIndex &index, qsizetype position) {
+        const SearchIndex::Entry &entry = index.entry(position);
         qint64 keywordScore = 0;
-        for (qsizetype index = 0; index < m_terms.size(); ++index) {
-            const double weight = index == 0 ? 1.0 : synonymWeight;
-            const bool tagMatches = carriesAny(entry.tagIDs, m_tagsMatchingTerms[index]);
-            keywordScore = std::max(keywordScore, qint64(weight * termPoints(m_terms[index], entry, tagMatches)));
+        for (qsizetype term = 0; term < m_terms.size(); ++term) {
+            const double weight = term == 0 ? 1.0 : synonymWeight;
+            const bool tagMatches = carriesAny(entry.tagIDs, m_tagsMatchingTerms[term]);
+            keywordScore =
+                std::max(keywordScore, qint64(weight * termPoints(m_terms[term], index, position, tagMatches)));
         }
         const AttributeVerdict attributes = verdictFor(entry);
         const qint64 score = std::max(keywordScore, attributes.score);
@@ -121,7 +126,7 @@ public:
     }
 
 private:
-    AttributeVerdict verdictFor(const SearchRankingIndex::Entry &entry) {
+    AttributeVerdict verdictFor(const SearchIndex::Entry &entry) {
         const AttributesKey key{&entry.attributes, entry.attributesHash};
         const auto known = m_verdicts.find(key);
         if (known != m_verdicts.end())
@@ -160,20 +165,20 @@ QHash<Uuid, QString> loweredTagNames(const QList<Tag> &tags) {
 qint64 SearchRanking::scoreAsset(const Asset &asset, const QStringList &terms, const QString &loweredQuery,
                                  const QHash<Uuid, QString> &tagNames) {
     const QList<QSet<Uuid>> matchingTags = tagsMatchingTerms(terms, tagNames);
-    return Scorer(terms, loweredQuery, matchingTags).score(SearchRankingIndex::Entry::of(asset));
+    return Scorer(terms, loweredQuery, matchingTags).score(SearchIndex(QList<Asset>{asset}), 0);
 }
 
 QList<Asset> SearchRanking::rank(const QList<Tag> &tags, const QList<Asset> &assets, const QStringList &terms,
                                  const QString &loweredQuery, const SemanticScores &semanticScores,
                                  qsizetype limit) {
-    const SearchRankingIndex index(assets);
+    const SearchIndex index(assets);
     QList<Asset> ranked;
     for (const qsizetype position : rank(tags, index, terms, loweredQuery, semanticScores, limit))
         ranked.append(assets[position]);
     return ranked;
 }
 
-QList<qsizetype> SearchRanking::rank(const QList<Tag> &tags, const SearchRankingIndex &index,
+QList<qsizetype> SearchRanking::rank(const QList<Tag> &tags, const SearchIndex &index,
                                      const QStringList &terms, const QString &loweredQuery,
                                      const SemanticScores &semanticScores, qsizetype limit) {
     const QList<QSet<Uuid>> matchingTags = tagsMatchingTerms(terms, loweredTagNames(tags));
@@ -187,10 +192,10 @@ QList<qsizetype> SearchRanking::rank(const QList<Tag> &tags, const SearchRanking
     QtConcurrent::blockingMap(blocks, [&](const std::pair<qsizetype, qsizetype> &block) {
         Scorer scorer(terms, loweredQuery, matchingTags);
         for (qsizetype position = block.first; position < block.second; ++position) {
-            const SearchRankingIndex::Entry &entry = index.entry(position);
+            const SearchIndex::Entry &entry = index.entry(position);
             if (entry.isInTrash)
                 continue;
-            qint64 score = scorer.score(entry);
+            qint64 score = scorer.score(index, position);
             const auto similarity = semanticScores.constFind(entry.id);
             if (similarity != semanticScores.cend()) {
                 const qint64 semantic = qint64(*similarity * 100.0f);

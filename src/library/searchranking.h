@@ -11,7 +11,7 @@
 
 namespace tarvel {
 
-class SearchRankingIndex;
+class SearchIndex;
 
 // The ranking of a text search: a keyword score per asset over its name, notes, library tags and analysis
 // fields, the analysis-attribute score, and the merge with embedding similarity. Pure functions over value
@@ -33,7 +33,7 @@ struct SearchRanking final {
                              const QString &loweredQuery, const SemanticScores &semanticScores, qsizetype limit);
     // The same ranking over an index of a list, as positions in that list: a search over an index kept
     // from search to search only matches texts folded before.
-    static QList<qsizetype> rank(const QList<Tag> &tags, const SearchRankingIndex &index, const QStringList &terms,
+    static QList<qsizetype> rank(const QList<Tag> &tags, const SearchIndex &index, const QStringList &terms,
                                  const QString &loweredQuery, const SemanticScores &semanticScores,
                                  qsizetype limit);
 };

@@ -1,11 +1,10 @@
 #include "browser/content/assetfiltering.h"
 
-#include "browser/content/assettextindex.h"
-#include "browser/content/searchablefields.h"
 #include "browser/sidebar/sidebaritemrules.h"
 #include "library/assetappendlog.h"
 #include "library/assetlookup.h"
 #include "library/librarymanager.h"
+#include "library/searchindex.h"
 #include "library/searchvocabulary.h"
 #include "model/filetype.h"
 
@@ -126,13 +125,12 @@ bool searchesText(const AssetReloadSnapshot &snapshot) {
            !(snapshot.isSemanticQuery && !snapshot.semanticSearchResults.isEmpty());
 }
 
-// The search, filter and order stages. The text stage takes each base asset's answer from the cache's
-// index when it holds the asset, else builds and tests its text. The stages pass positions of the base
+// The search, filter and order stages. The text stage takes each base asset's answer from the snapshot's
+// search index when it holds the asset, else builds and tests its text. The stages pass positions of the base
 // list, so each asset shown is copied once, and not at all when the whole base list is shown in its own
 // order or the cache holds it in display order; a whole base list put in display order is kept there.
 QList<Asset> filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCache *cache) {
     const QList<Asset> &base = snapshot.assets;
-    const AssetTextIndex *textIndex = cache ? cache->textIndex.get() : nullptr;
     const auto passesFilter = [&snapshot](const Asset &asset) {
         return !snapshot.currentFilter.isActive() || matchesFilter(asset, snapshot.currentFilter, snapshot.now);
     };
@@ -146,6 +144,9 @@ QList<Asset> filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCach
     kept.reserve(size_t(base.size()));
     if (searchesText(snapshot)) {
         const QStringList terms = SearchVocabulary::expandSearchQuery(snapshot.currentSearchText);
+        // Waits for the index when it is still being made: making the texts here would take longer.
+        const std::shared_ptr<const SearchIndex> textIndex =
+            snapshot.searchIndex.isValid() ? snapshot.searchIndex.result() : nullptr;
         const std::vector<bool> indexMatches = textIndex ? textIndex->matchesOf(terms) : std::vector<bool>();
         const std::vector<qsizetype> indexPositions =
             textIndex ? textIndex->positionsOf(base) : std::vector<qsizetype>(size_t(base.size()), -1);
@@ -232,14 +233,10 @@ QList<Asset> baseAssets(const LibraryManager &library, quint64 libraryRevision, 
     return assets;
 }
 
-QString searchableText(const Asset &asset) {
-    return SearchableFields::of(asset).text();
-}
-
 bool assetMatchesSearchTerms(const Asset &asset, const QStringList &terms) {
     if (terms.isEmpty())
         return false;
-    const QString text = searchableText(asset);
+    const QString text = SearchIndex::searchableText(asset);
     return std::any_of(terms.cbegin(), terms.cend(),
                        [&text](const QString &term) { return SearchVocabulary::matchesAtWordStart(term, text); });
 }
@@ -286,34 +283,16 @@ FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadP
         appended.assets = snapshot.assets.mid(std::min(snapshot.appendsToShown->baseSize, snapshot.assets.size()));
         appended.libraryAssets = {};
         appended.libraryRevision = 0;
+        appended.searchIndex = {}; // the few appended texts are made here rather than wait for the index
         cache.sortedBase = {};
         cache.sortedFrom.reset();
-        cache.indexOnItsWay = {};
         return {filterWithCache(appended, nullptr), std::move(cache)};
     }
-    // What was made of older lists only holds them in memory; an older text index still lends the texts
-    // of the assets that did not change to the one made now.
-    std::shared_ptr<const AssetTextIndex> earlierIndex;
-    if (cache.textIndex && !cache.textIndex->isBuiltOver(snapshot.libraryRevision))
-        earlierIndex = std::exchange(cache.textIndex, nullptr);
+    // What was made of older lists only holds them in memory.
     if (cache.sortedFrom != baseListKey(snapshot)) {
         cache.sortedBase = {};
         cache.sortedFrom.reset();
     }
-    const bool indexIsOnItsWay =
-        cache.indexOnItsWay.isValid() && snapshot.libraryRevision != 0 &&
-        cache.indexOnItsWayRevision == snapshot.libraryRevision;
-    if (searchesText(snapshot) && !cache.textIndex && indexIsOnItsWay)
-        cache.textIndex = cache.indexOnItsWay.result(); // run here if no thread has taken it up yet
-    if (searchesText(snapshot) && !cache.textIndex && !snapshot.libraryAssets.isEmpty())
-        cache.textIndex = std::make_shared<const AssetTextIndex>(
-            snapshot.libraryAssets, snapshot.libraryRevision, earlierIndex.get());
-    cache.indexOnItsWay = {};
-    // The fields are taken while this pass holds the list anyway: whoever indexes them later need not.
-    if (!cache.textIndex && !indexIsOnItsWay && snapshot.libraryRevision != 0 &&
-        !snapshot.libraryAssets.isEmpty())
-        cache.unindexedFields =
-            std::make_shared<ListFields>(ListFields::of(snapshot.libraryAssets, snapshot.libraryRevision));
     QList<Asset> assets = detachedFrom(snapshot.libraryAssets, filterWithCache(snapshot, &cache));
     return {std::move(assets), std::move(cache)};
 }

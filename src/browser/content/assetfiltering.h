@@ -6,26 +6,21 @@
 #include "platform/uuid.h"
 
 #include <QDateTime>
-#include <QFuture>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
 namespace tarvel {
 
 class AssetAppendLog;
-class AssetTextIndex;
 class LibraryManager;
 
 // The list computation of one content reload: the selected collection, narrowed by the search text and
 // the filter criteria, in display order. Plain computation over values; safe on any thread.
 namespace assetfiltering {
-
-struct ListFields;
 
 enum class SortKey { dateAdded, dateModified };
 
@@ -65,17 +60,8 @@ struct BaseListKey {
 std::optional<BaseListKey> baseListKey(const AssetReloadSnapshot &snapshot);
 
 // What a reload pass keeps for the next one over the same lists. It holds no list of the library
-// manager's: only ids, texts and lists of its own, named by revision.
+// manager's: only lists of its own, named by revision.
 struct ReloadPassCache {
-    // The searchable texts of the library's list, once a pass searched it or they were indexed since.
-    std::shared_ptr<const AssetTextIndex> textIndex;
-    // The ids and searchable fields of the library's list, taken by a pass that found no index of that
-    // list, for the index to be made in the background from them.
-    std::shared_ptr<ListFields> unindexedFields;
-    // The index of the list at `indexOnItsWayRevision` being made in the background, if any: a search over
-    // that list waits for it rather than making a second one.
-    QFuture<std::shared_ptr<const AssetTextIndex>> indexOnItsWay;
-    quint64 indexOnItsWayRevision = 0;
     // The whole base list in display order, once a pass showed all of it in an order of its own, with the
     // key of the base list and the order it was made from: showing it again shares it instead of copying
     // every asset.
@@ -91,9 +77,9 @@ struct FilteredAssets {
 };
 
 // The same list, reusing what `cache` holds for the snapshot's lists: the text search reads the texts
-// from its index when that was built over the snapshot's library list, else from one built now. What no
-// longer fits the snapshot's lists is dropped, so old lists are not held in memory. The list handed back
-// is never the snapshot's library list itself, which its receiver would keep.
+// from the snapshot's search index, waiting for it when it is still being made. What no longer fits the
+// snapshot's lists is dropped, so old lists are not held in memory. The list handed back is never the
+// snapshot's library list itself, which its receiver would keep.
 // A snapshot that `appendsToShown` gives only its appended base assets that pass, in display order, to be
 // merged into the list shown (insertionPositions); the cache then lets go of the whole list in display
 // order, which the grid is about to grow in place.
@@ -101,9 +87,6 @@ FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadP
 
 // Whether `a` and `b` are the same shared list, not merely equal ones.
 bool isSameList(const QList<Asset> &a, const QList<Asset> &b);
-
-// The name, notes, analysed texts and source title of the asset in one lower-cased text.
-QString searchableText(const Asset &asset);
 
 // Whether one of `terms` starts a word of the asset's searchable text; false without terms.
 bool assetMatchesSearchTerms(const Asset &asset, const QStringList &terms);

@@ -5,12 +5,16 @@
 #include "model/sidebaritem.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tarvel {
+
+class SearchIndex;
 
 // Everything one reload of the content grid filters, taken on the main thread so that the filtering can
 // run on a worker thread without touching the library manager or a view.
@@ -19,6 +23,9 @@ struct AssetReloadSnapshot {
     QList<Asset> assets;        // the base list of `currentItem`
     QList<Asset> libraryAssets; // the library manager's whole list, which `assets` was drawn from
     quint64 libraryRevision = 0; // names `libraryAssets` for what a pass keeps; 0: a list of unknown revision
+    // The library manager's search index of `libraryAssets`, ready or on its way; none: each text is made
+    // by the pass.
+    QFuture<std::shared_ptr<const SearchIndex>> searchIndex;
     SidebarItem currentItem;
     SearchFilter currentFilter;
     QString currentSearchText; // as typed, not trimmed
@@ -34,11 +41,6 @@ struct AssetReloadSnapshot {
         qsizetype baseSize = 0;
     };
     std::optional<ShownList> appendsToShown;
-
-    // The revision of the list whose text index the reload pipeline holds, and how long the library's
-    // list was then when it only grew since: that index is brought up to date with the appended assets.
-    quint64 textIndexRevision = 0;
-    std::optional<qsizetype> librarySizeAtTextIndex;
 };
 
 } // namespace tarvel

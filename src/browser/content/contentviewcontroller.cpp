@@ -342,8 +342,6 @@ AssetReloadSnapshot ContentViewController::makeSnapshot() const {
         snapshot.libraryRevision = appendLog.revision();
         snapshot.assets = assetfiltering::baseAssets(m_library, snapshot.libraryRevision, m_currentItem,
                                                      snapshot.now, m_baseListMemo, &appendLog);
-        snapshot.textIndexRevision = m_pipeline.indexedRevision();
-        snapshot.librarySizeAtTextIndex = appendLog.sizeAt(snapshot.textIndexRevision);
     }
     snapshot.currentItem = m_currentItem;
     snapshot.currentFilter = m_currentFilter;
@@ -354,6 +352,9 @@ AssetReloadSnapshot ContentViewController::makeSnapshot() const {
         m_shown->searchText == wanted->searchText && appendLog.sizeAt(m_shown->list.libraryRevision) &&
         m_shown->list.baseSize <= snapshot.assets.size())
         snapshot.appendsToShown = m_shown->list;
+    // Asked for only by a search over the whole list: asking starts the index of a changed list at once.
+    if (snapshot.hasOpenLibrary && !m_currentSearchText.isEmpty() && !snapshot.appendsToShown)
+        snapshot.searchIndex = m_library.searchIndex();
     // The ranking is kept as ids; its assets come from the fresh base list, in ranking order.
     if (snapshot.hasOpenLibrary && !m_semanticSearchResultIDs.isEmpty()) {
         for (const qsizetype position : positionsOfAssets(snapshot.assets, m_semanticSearchResultIDs))

@@ -177,10 +177,7 @@ TEST_F(AppendedAssetsTest, imported_assets_join_the_shown_grid_and_counts_as_a_f
 
         auto fresh = makeController(test);
         ASSERT_NO_FATAL_FAILURE(expectSameGrid(*updated, *fresh));
-        // The text index of the grown list, made from the earlier one, finds what a fresh one finds.
-        EXPECT_TRUE(waitUntil([&] {
-            return updated->reloadPipeline().indexedRevision() == manager->assetAppendLog().revision();
-        }));
+        // The search index of the grown list, made from the earlier one, finds what a fresh one finds.
         for (ContentViewController *controller : {updated.get(), fresh.get()}) {
             controller->setSearchText(QStringLiteral("lo"));
             ASSERT_NO_FATAL_FAILURE(settleView(*controller));

@@ -1,7 +1,9 @@
 #include "browser/content/assetfiltering.h"
 
-#include "browser/content/assettextindex.h"
-#include "library/searchvocabulary.h"
+#include "library/searchindex.h"
+
+#include <QPromise>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,7 @@ struct IndexedLibrary {
         collection = {login, settings, profile};
     }
 
+    // With the library's search index, as the content view takes it from the library manager.
     AssetReloadSnapshot snapshot(const QString &searchText) const {
         AssetReloadSnapshot snapshot;
         snapshot.hasOpenLibrary = true;
@@ -177,11 +180,18 @@ struct IndexedLibrary {
         snapshot.libraryRevision = revision;
         snapshot.assets = collection;
         snapshot.currentSearchText = searchText;
+        snapshot.searchIndex = QtFuture::makeReadyFuture(std::make_shared<const SearchIndex>(library));
         return snapshot;
     }
 };
 
-TEST(AssetTextIndex, searches_give_the_same_lists_as_building_each_text) {
+// The same snapshot without an index: each text is made by the pass.
+AssetReloadSnapshot withoutIndex(AssetReloadSnapshot snapshot) {
+    snapshot.searchIndex = {};
+    return snapshot;
+}
+
+TEST(IndexedTextSearch, searches_give_the_same_lists_as_building_each_text) {
     const IndexedLibrary indexed;
     assetfiltering::ReloadPassCache cache;
     // Also terms found inside a word ("in"; "t", which starts a word of the same text further on) and
@@ -190,74 +200,39 @@ TEST(AssetTextIndex, searches_give_the_same_lists_as_building_each_text) {
                                " \ncatalog", "list"}) {
         const AssetReloadSnapshot snapshot = indexed.snapshot(text);
         assetfiltering::FilteredAssets filtered = assetfiltering::filterReloadSnapshot(snapshot, cache);
-        EXPECT_EQ(names(filtered.assets), names(assetfiltering::filterReloadSnapshot(snapshot))) << text.toStdString();
-        if (!text.isEmpty()) {
-            ASSERT_TRUE(filtered.cache.textIndex) << text.toStdString();
-            if (cache.textIndex) {
-                EXPECT_EQ(filtered.cache.textIndex, cache.textIndex) << "the index of the same list is reused";
-            }
-        }
+        EXPECT_EQ(names(filtered.assets), names(assetfiltering::filterReloadSnapshot(withoutIndex(snapshot))))
+            << text.toStdString();
         cache = filtered.cache;
     }
 }
 
-TEST(AssetTextIndex, a_changed_library_list_is_indexed_again) {
+TEST(IndexedTextSearch, a_search_while_the_index_is_being_made_waits_for_it_and_reads_its_texts) {
     IndexedLibrary indexed;
-    const auto first = assetfiltering::filterReloadSnapshot(indexed.snapshot("login"), {});
-    ASSERT_EQ(names(first.assets), QStringList{"Login screen"});
-
-    // An edited list equal in length: the old texts no longer hold for it.
-    indexed.library[0].name = "Welcome";
-    indexed.collection[0].name = "Welcome";
-    ++indexed.revision;
-    const auto renamed = assetfiltering::filterReloadSnapshot(indexed.snapshot("login"), first.cache);
-    EXPECT_TRUE(renamed.assets.isEmpty());
-    EXPECT_NE(renamed.cache.textIndex, first.cache.textIndex);
-    EXPECT_TRUE(renamed.cache.textIndex->isBuiltOver(indexed.revision));
-
-    // A pass without a search lets an index of an older list go; one of the current list is kept.
-    indexed.library.removeLast();
-    ++indexed.revision;
-    EXPECT_FALSE(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), renamed.cache).cache.textIndex);
-    const auto current = assetfiltering::filterReloadSnapshot(indexed.snapshot("welcome"), {});
-    EXPECT_EQ(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), current.cache).cache.textIndex,
-              current.cache.textIndex);
+    AssetReloadSnapshot snapshot = indexed.snapshot("welcome");
+    QPromise<std::shared_ptr<const SearchIndex>> building;
+    building.start();
+    snapshot.searchIndex = building.future();
+    QFuture<assetfiltering::FilteredAssets> pass =
+        QtConcurrent::run([&snapshot] { return assetfiltering::filterReloadSnapshot(snapshot, {}); });
+    // The index arrives later and names the first asset "Welcome": the pass answers from it, not from
+    // texts of its own.
+    QList<Asset> renamed = indexed.library;
+    renamed[0].name = "Welcome";
+    building.addResult(std::make_shared<const SearchIndex>(renamed));
+    building.finish();
+    EXPECT_EQ(names(pass.result().assets), QStringList{"Login screen"});
 }
 
-TEST(AssetTextIndex, a_search_over_a_list_being_indexed_takes_that_index_instead_of_making_one) {
-    IndexedLibrary indexed;
-    const auto inTheBackground = std::make_shared<const AssetTextIndex>(indexed.library, indexed.revision);
-    assetfiltering::ReloadPassCache cache;
-    cache.indexOnItsWay = QtFuture::makeReadyFuture(inTheBackground);
-    cache.indexOnItsWayRevision = indexed.revision;
-    const auto searched = assetfiltering::filterReloadSnapshot(indexed.snapshot("log"), cache);
-    EXPECT_EQ(searched.cache.textIndex, inTheBackground);
-    EXPECT_EQ(names(searched.assets), names(assetfiltering::filterReloadSnapshot(indexed.snapshot("log"))));
-    EXPECT_FALSE(searched.cache.unindexedFields) << "its fields are not taken again";
-
-    // An index on its way for an older list is not waited for.
-    ++indexed.revision;
-    const auto changed = assetfiltering::filterReloadSnapshot(indexed.snapshot("log"), cache);
-    EXPECT_NE(changed.cache.textIndex, inTheBackground);
-    EXPECT_TRUE(changed.cache.textIndex->isBuiltOver(indexed.revision));
-}
-
-TEST(AssetTextIndex, an_asset_outside_the_indexed_order_is_still_searched) {
+TEST(IndexedTextSearch, an_asset_outside_the_indexed_order_is_still_searched) {
     const IndexedLibrary indexed;
-    const AssetTextIndex index(indexed.library, indexed.revision);
-    // Reversed, only the first asset is found in the library's order; the rest are left to the caller.
-    const QList<Asset> reversed{indexed.library[3], indexed.library[0]};
-    EXPECT_EQ(index.positionsOf(reversed), (std::vector<qsizetype>{3, -1}));
-    EXPECT_EQ(index.positionsOf(indexed.library), (std::vector<qsizetype>{0, 1, 2, 3}));
-    EXPECT_EQ(index.positionsOf(indexed.collection), (std::vector<qsizetype>{0, 2, 3}));
-
+    // Reversed, only the first asset is found in the library's order; the other's text is made by the pass.
     AssetReloadSnapshot snapshot = indexed.snapshot("screen");
-    snapshot.assets = reversed;
+    snapshot.assets = {indexed.library[3], indexed.library[0]};
     EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(snapshot, {}).assets),
               (QStringList{"Profile", "Login screen"}));
 }
 
-TEST(AssetTextIndex, the_whole_library_in_display_order_is_shared_by_the_next_pass_that_shows_it) {
+TEST(IndexedTextSearch, the_whole_library_in_display_order_is_shared_by_the_next_pass_that_shows_it) {
     IndexedLibrary indexed;
     indexed.collection = indexed.library; // "All" with nothing in the trash is the library's own list
     const auto all = assetfiltering::filterReloadSnapshot(indexed.snapshot(""), {});
@@ -279,21 +254,6 @@ TEST(AssetTextIndex, the_whole_library_in_display_order_is_shared_by_the_next_pa
     ++indexed.revision;
     EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), again.cache).assets),
               (QStringList{"Profile", "Settings", "Catalog", "Welcome"}));
-}
-
-TEST(AssetTextIndex, an_index_made_from_an_earlier_one_matches_like_a_fresh_one) {
-    const IndexedLibrary indexed;
-    const AssetTextIndex earlier(indexed.library, indexed.revision);
-    QList<Asset> edited = indexed.library; // in place: one renamed
-    edited[1].name = "Welcome";
-    QList<Asset> moved{indexed.library[2], indexed.library[0], makeAsset("New login", 0), indexed.library[3]};
-    moved[3].aiComponentsCore = {"Log"}; // analysed since
-    for (const QList<Asset> &changed : {edited, moved}) {
-        const AssetTextIndex incremental(changed, indexed.revision + 1, &earlier);
-        const AssetTextIndex fresh(changed, indexed.revision + 1);
-        for (const QString term : {"log", "welcome", "catalog", "screen", "toggle", "new", "sign"})
-            EXPECT_EQ(incremental.matchesOf({term}), fresh.matchesOf({term})) << term.toStdString();
-    }
 }
 
 TEST(AppendedAssetsPass, merging_the_appended_assets_gives_the_list_of_a_whole_pass) {
@@ -340,23 +300,6 @@ TEST(AppendedAssetsPass, merging_the_appended_assets_gives_the_list_of_a_whole_p
         grown.appendsToShown.reset();
         EXPECT_EQ(list, assetfiltering::filterReloadSnapshot(grown));
     }
-}
-
-TEST(AssetTextIndex, an_index_extended_by_appended_fields_answers_as_one_of_the_whole_list) {
-    IndexedLibrary indexed;
-    const AssetTextIndex before(indexed.library, 1);
-    Asset flow = makeAsset("Login flow", 0);
-    Asset hero = makeAsset("Hero", 0);
-    hero.aiCaption = QString("A landing page with a sign up form");
-    const QList<Asset> appended = {flow, hero};
-    const AssetTextIndex extended(before.fieldsFollowedBy(assetfiltering::ListFields::of(appended, 2)), &before);
-    const AssetTextIndex whole(indexed.library + appended, 2);
-    EXPECT_EQ(extended.revision(), 2u);
-    for (const QString text : {"log", "sign", "landing", "catalog", "hero", "zzz"}) {
-        const QStringList terms = SearchVocabulary::expandSearchQuery(text);
-        EXPECT_EQ(extended.matchesOf(terms), whole.matchesOf(terms)) << text.toStdString();
-    }
-    EXPECT_EQ(extended.positionsOf(appended), whole.positionsOf(appended));
 }
 
 } // namespace

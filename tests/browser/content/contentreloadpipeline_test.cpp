@@ -1,11 +1,8 @@
 #include "browser/content/contentreloadpipeline.h"
 
 #include "platform/manualclock.h"
-#include "support/sampleasset.h"
 
-#include <QCoreApplication>
 #include <QTest>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace tarvel {
@@ -59,62 +56,6 @@ TEST(ContentReloadPipeline, a_request_during_filtering_makes_the_result_stale) {
     fixture.clock.advance(120ms);
     fixture.waitUntilIdle();
     EXPECT_EQ(fixture.applied, QStringList{"2"});
-}
-
-// A pipeline over a library list of its own, named by a revision the test sets.
-struct LibraryPipelineFixture {
-    ManualClock clock;
-    QList<Asset> library;
-    quint64 revision = 0;
-    QString searchText;
-    int appliedCount = 0;
-    ContentReloadPipeline pipeline{clock,
-                                   [this] {
-                                       AssetReloadSnapshot snapshot;
-                                       snapshot.libraryAssets = library;
-                                       snapshot.assets = library;
-                                       snapshot.libraryRevision = revision;
-                                       snapshot.currentSearchText = searchText;
-                                       return snapshot;
-                                   },
-                                   [this](const AssetReloadSnapshot &, const QList<Asset> &) { ++appliedCount; }};
-
-    LibraryPipelineFixture() {
-        for (int i = 0; i < 200; ++i)
-            library.append(test::plainImageAsset(QStringLiteral("shot-%1").arg(i), QStringLiteral("a/%1.png").arg(i),
-                                                 QDateTime::currentDateTimeUtc()));
-    }
-
-    void reload() {
-        pipeline.requestReload();
-        clock.advance(ContentReloadPipeline::quietPeriod);
-    }
-};
-
-TEST(ContentReloadPipeline, a_shown_list_is_indexed_in_the_background_before_anyone_searches) {
-    LibraryPipelineFixture fixture;
-    fixture.revision = 1;
-    fixture.reload();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.pipeline.indexedRevision() == 1; }, 5000))
-        << "the first list shown, with no search typed";
-
-    // A change makes a new list: its texts are indexed in turn, the unchanged ones taken from the last index.
-    fixture.library[7].name = QStringLiteral("renamed");
-    fixture.revision = 2;
-    fixture.reload();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.pipeline.indexedRevision() == 2; }, 5000));
-    EXPECT_EQ(fixture.appliedCount, 2);
-}
-
-TEST(ContentReloadPipeline, an_index_finished_after_the_library_closed_is_dropped) {
-    LibraryPipelineFixture fixture;
-    fixture.revision = 1;
-    fixture.reload();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.appliedCount == 1; }, 5000));
-    fixture.pipeline.releaseCache(); // the library closes while its texts may still be indexed
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents(); // the finished index reaches the pipeline
-    EXPECT_EQ(fixture.pipeline.indexedRevision(), 0u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "browser/grid/gridfixture.h"
 #include "browser/sidebar/sidebarservices.h"
 #include "browser/sidebar/sidebarviewcontroller.h"
+#include "library/searchindex.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "settings/appsettings.h"
@@ -146,6 +147,7 @@ TEST(ContentReloadPass, hands_on_and_keeps_no_list_shared_with_the_library) {
     snapshot.libraryAssets = library;
     snapshot.libraryRevision = 1;
     snapshot.assets = library;
+    snapshot.searchIndex = QtFuture::makeReadyFuture(std::make_shared<const SearchIndex>(library));
 
     const assetfiltering::FilteredAssets shown = assetfiltering::filterReloadSnapshot(snapshot, {});
     EXPECT_EQ(shown.assets, library);
@@ -153,7 +155,6 @@ TEST(ContentReloadPass, hands_on_and_keeps_no_list_shared_with_the_library) {
     const assetfiltering::FilteredAssets searched =
         assetfiltering::filterReloadSnapshot(snapshot, shown.cache);
     EXPECT_EQ(searched.assets.size(), 2);
-    ASSERT_TRUE(searched.cache.textIndex);
 
     snapshot = {};
     EXPECT_TRUE(library.isDetached()) << "a list handed back or kept shares the library's list";

@@ -1,0 +1,253 @@
+#include "library/searchindex.h"
+
+#include "library/searchvocabulary.h"
+
+#include <QHash>
+#include <QStringMatcher>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <tuple>
+
+namespace tarvel {
+
+namespace {
+
+// Assets one task of the thread pool folds or lays out.
+constexpr qsizetype blockSize = 2048;
+
+// Runs `work(first, last)` over [0, count) in blocks on the thread pool; a short range runs here.
+template <typename Work> void inBlocks(qsizetype count, const Work &work) {
+    if (count <= blockSize) {
+        work(qsizetype(0), count);
+        return;
+    }
+    QList<std::pair<qsizetype, qsizetype>> blocks;
+    for (qsizetype start = 0; start < count; start += blockSize)
+        blocks.append({start, std::min(count, start + blockSize)});
+    QtConcurrent::blockingMap(blocks, [&work](const std::pair<qsizetype, qsizetype> &block) {
+        work(block.first, block.second);
+    });
+}
+
+// The asset fields an entry is made from, in one order for the asset and for the entry's copy of them.
+auto searchedFieldsOf(const Asset &asset) {
+    return std::tie(asset.id, asset.isInTrash, asset.tagIDs, asset.aiColorScheme, asset.aiPlatform,
+                    asset.aiNavPattern, asset.aiSurface, asset.aiScreenType, asset.name, asset.aiSummary,
+                    asset.ocrText, asset.notes, asset.aiLabels, asset.aiCaption, asset.aiContentSubtype,
+                    asset.sourceTitle, asset.aiComponentsCore, asset.aiComponentsFree, asset.highLevelTags,
+                    asset.uiElementTags);
+}
+
+// For a const entry, to compare; for one being made, to fill.
+template <typename Entry> auto searchedFieldsOfEntry(Entry &entry) {
+    auto &attributes = entry.attributes;
+    return std::tie(entry.id, entry.isInTrash, entry.tagIDs, attributes.aiColorScheme, attributes.aiPlatform,
+                    attributes.aiNavPattern, attributes.aiSurface, attributes.aiScreenType, entry.name,
+                    entry.aiSummary, entry.ocrText, entry.notes, entry.aiLabels, entry.aiCaption,
+                    entry.aiContentSubtype, entry.sourceTitle, entry.aiComponentsCore, entry.aiComponentsFree,
+                    entry.highLevelTags, entry.uiElementTags);
+}
+
+// The fields of the searchable text, in the order of SearchIndex::TextField.
+auto textFieldsOf(const Asset &asset) {
+    return std::tie(asset.name, asset.notes, asset.aiLabels, asset.ocrText, asset.sourceTitle, asset.aiCaption,
+                    asset.aiComponentsCore, asset.aiComponentsFree);
+}
+
+QString textOf(const QString &field) {
+    return field;
+}
+QString textOf(const std::optional<QString> &field) {
+    return field.value_or(QString());
+}
+QString textOf(const QStringList &field) {
+    return field.join(u' ');
+}
+
+// The asset's searchable text, each field lower-cased on its own (case mappings look at one character at a
+// time, so the text is the same as the joined fields lower-cased), and where each field ends in it.
+QString foldedText(const Asset &asset, std::array<qsizetype, SearchIndex::textFieldCount> &fieldEnds) {
+    QString text;
+    size_t index = 0;
+    const auto append = [&](const auto &field) {
+        if (index > 0)
+            text += u' ';
+        text += textOf(field).toLower();
+        fieldEnds[index++] = text.size();
+    };
+    std::apply([&append](const auto &...fields) { (append(fields), ...); }, textFieldsOf(asset));
+    return text;
+}
+
+QStringList loweredTags(const QList<ScoredTag> &tags) {
+    QStringList lowered;
+    lowered.reserve(tags.size());
+    for (const ScoredTag &tag : tags)
+        lowered.append(tag.tag.toLower());
+    return lowered;
+}
+
+size_t hashOf(const SearchAttributes &attributes) {
+    const QString none;
+    return qHashMulti(0, attributes.aiColorScheme.value_or(none), attributes.aiPlatform.value_or(none),
+                      attributes.aiNavPattern.value_or(none), attributes.aiSurface.value_or(none),
+                      attributes.aiScreenType.value_or(none));
+}
+
+// The entry of `asset`; its searchable text goes to `text`.
+SearchIndex::Entry foldedEntry(const Asset &asset, QString &text) {
+    SearchIndex::Entry entry;
+    searchedFieldsOfEntry(entry) = searchedFieldsOf(asset);
+    entry.attributesHash = hashOf(entry.attributes);
+    entry.loweredSummary = asset.aiSummary.toLower();
+    entry.loweredScreenType = asset.aiScreenType.value_or(QString()).toLower();
+    entry.loweredContentSubtype = asset.aiContentSubtype.value_or(QString()).toLower();
+    entry.loweredHighLevelTags = loweredTags(asset.highLevelTags);
+    entry.loweredUIElementTags = loweredTags(asset.uiElementTags);
+    text = foldedText(asset, entry.textFieldEnds);
+    return entry;
+}
+
+} // namespace
+
+bool SearchIndex::Entry::isOf(const Asset &asset) const {
+    return searchedFieldsOfEntry(*this) == searchedFieldsOf(asset);
+}
+
+QString SearchIndex::searchableText(const Asset &asset) {
+    std::array<qsizetype, textFieldCount> fieldEnds;
+    return foldedText(asset, fieldEnds);
+}
+
+SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous) {
+    const size_t count = size_t(assets.size());
+    m_entries.resize(count);
+    // The previous index's entries are looked up at the same position, and by id once an asset moved.
+    QHash<Uuid, qsizetype> previousPositionsByID;
+    const auto previousPosition = [&](qsizetype position, const Uuid &id) -> qsizetype {
+        if (position < previous->size() && previous->m_entries[size_t(position)]->id == id)
+            return position;
+        if (previousPositionsByID.isEmpty()) {
+            previousPositionsByID.reserve(previous->size());
+            for (qsizetype index = previous->size() - 1; index >= 0; --index)
+                previousPositionsByID.insert(previous->m_entries[size_t(index)]->id, index);
+        }
+        return previousPositionsByID.value(id, -1);
+    };
+    // Where each asset's text comes from: its position in the previous index, or -1 - its place among
+    // the texts folded now.
+    std::vector<qsizetype> sources(count);
+    std::vector<qsizetype> toFold;
+    for (qsizetype position = 0; position < assets.size(); ++position) {
+        const Asset &asset = assets[position];
+        const qsizetype kept = previous ? previousPosition(position, asset.id) : -1;
+        if (kept >= 0 && previous->m_entries[size_t(kept)]->isOf(asset)) {
+            m_entries[size_t(position)] = previous->m_entries[size_t(kept)];
+            sources[size_t(position)] = kept;
+        } else {
+            sources[size_t(position)] = -1 - qsizetype(toFold.size());
+            toFold.push_back(position);
+        }
+    }
+    m_foldedCount = qsizetype(toFold.size());
+
+    // Folding is the long part of a whole library's index: it runs in blocks on the thread pool, each
+    // block writing the entries and texts of its own positions.
+    std::vector<QString> foldedTexts(toFold.size());
+    inBlocks(m_foldedCount, [&](qsizetype first, qsizetype last) {
+        for (qsizetype index = first; index < last; ++index) {
+            const qsizetype position = toFold[size_t(index)];
+            m_entries[size_t(position)] =
+                std::make_shared<const Entry>(foldedEntry(assets[position], foldedTexts[size_t(index)]));
+        }
+    });
+    const auto textOfSource = [&](qsizetype source) {
+        return source >= 0 ? previous->textAt(source) : QStringView(foldedTexts[size_t(-1 - source)]);
+    };
+
+    // The texts are laid end to end, each block copying its own into place.
+    m_starts.resize(count + 1);
+    qsizetype length = 0;
+    for (size_t position = 0; position < count; ++position) {
+        m_starts[position] = length;
+        length += textOfSource(sources[position]).size() + 1;
+    }
+    m_starts[count] = length;
+    m_texts.resize(length);
+    QChar *const texts = m_texts.data();
+    inBlocks(qsizetype(count), [&](qsizetype first, qsizetype last) {
+        for (qsizetype position = first; position < last; ++position) {
+            const QStringView text = textOfSource(sources[size_t(position)]);
+            QChar *const start = texts + m_starts[size_t(position)];
+            std::copy(text.cbegin(), text.cend(), start);
+            start[text.size()] = u'\n';
+        }
+    });
+}
+
+SearchIndex::SearchIndex(const SearchIndex &indexed, const QList<Asset> &appended)
+    : m_entries(indexed.m_entries)
+    , m_texts(indexed.m_texts)
+    , m_starts(indexed.m_starts)
+    , m_foldedCount(appended.size()) {
+    for (const Asset &asset : appended) {
+        QString text;
+        m_entries.push_back(std::make_shared<const Entry>(foldedEntry(asset, text)));
+        m_texts += text + u'\n';
+        m_starts.push_back(m_texts.size());
+    }
+}
+
+QStringView SearchIndex::textAt(qsizetype position) const {
+    const qsizetype start = m_starts[size_t(position)];
+    return QStringView(m_texts).mid(start, m_starts[size_t(position) + 1] - start - 1);
+}
+
+QStringView SearchIndex::textFieldAt(qsizetype position, TextField field) const {
+    const auto &ends = m_entries[size_t(position)]->textFieldEnds;
+    const size_t index = size_t(field);
+    // Each field but the first starts after the space that ends the one before.
+    const qsizetype start = index == 0 ? 0 : ends[index - 1] + 1;
+    return textAt(position).mid(start, ends[index] - start);
+}
+
+std::vector<bool> SearchIndex::matchesOf(const QStringList &terms) const {
+    std::vector<bool> matches(m_entries.size(), false);
+    for (const QString &term : terms) {
+        // Each hit of the scan only points at an asset worth testing; the test of that asset's own text
+        // decides, so a hit across two texts or not at a word start changes nothing. The scan then goes
+        // on from the next asset's text.
+        const QStringMatcher matcher(term, Qt::CaseSensitive);
+        qsizetype from = 0;
+        for (qsizetype hit = matcher.indexIn(m_texts, from); hit >= 0; hit = matcher.indexIn(m_texts, from)) {
+            const auto next = std::upper_bound(m_starts.cbegin(), m_starts.cend(), hit);
+            if (next == m_starts.cend())
+                break; // an empty term past the last text
+            const qsizetype position = qsizetype(next - m_starts.cbegin()) - 1;
+            if (!matches[size_t(position)] && SearchVocabulary::matchesAtWordStart(term, textAt(position)))
+                matches[size_t(position)] = true;
+            from = *next;
+        }
+    }
+    return matches;
+}
+
+std::vector<qsizetype> SearchIndex::positionsOf(const QList<Asset> &assets) const {
+    std::vector<qsizetype> positions(size_t(assets.size()), -1);
+    // One walk through both lists: a collection keeps the library's order, so each asset lies after the
+    // previous one (the library's whole list finds each at the first try). Once an asset is not found the
+    // walk stops and the rest are left to the caller.
+    qsizetype position = 0;
+    for (qsizetype index = 0; index < assets.size(); ++index) {
+        const Uuid &id = assets.at(index).id;
+        while (position < size() && m_entries[size_t(position)]->id != id)
+            ++position;
+        if (position == size())
+            break;
+        positions[size_t(index)] = position++;
+    }
+    return positions;
+}
+
+} // namespace tarvel

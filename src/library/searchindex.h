@@ -1,0 +1,90 @@
+#pragma once
+
+#include "library/searchattributes.h"
+#include "model/asset.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace tarvel {
+
+// What a text search reads of each asset of a library list, lower-cased once: the ranked fields and the
+// searchable text the content view's filter matches. Folding the texts of 100,000 assets took most of a
+// search keystroke, while matching folded texts is cheap. The searchable texts are laid end to end, so the
+// filter scans one text instead of 100,000 short ones, and the ranking reads its fields out of the same
+// text. Immutable once built, so searches on any thread share it. An index made again after a change takes
+// what did not change from the previous one, so it costs a comparison per asset and the folding of the
+// changed assets only.
+//
+// It keeps no list of the library manager's: an entry holds its asset's searched fields (shared
+// strings), not the asset.
+class SearchIndex final {
+public:
+    // The fields of the searchable text, in their order, each followed by a space but the last.
+    enum class TextField { name, notes, labels, ocrText, sourceTitle, caption, coreComponents, freeComponents };
+    static constexpr size_t textFieldCount = size_t(TextField::freeComponents) + 1;
+
+    // The searched fields of one asset as it holds them, and the folded texts the ranking alone reads.
+    struct Entry {
+        Uuid id;
+        bool isInTrash = false;
+        QList<Uuid> tagIDs;
+        SearchAttributes attributes;
+        size_t attributesHash = 0;
+        // As the asset holds them: an entry is taken over while these are equal.
+        QString name, aiSummary, ocrText, notes, aiLabels;
+        std::optional<QString> aiCaption, aiContentSubtype, sourceTitle;
+        QStringList aiComponentsCore, aiComponentsFree;
+        QList<ScoredTag> highLevelTags, uiElementTags;
+        // Lower-cased; the other ranked fields are read from the searchable text.
+        QString loweredSummary, loweredScreenType, loweredContentSubtype;
+        QStringList loweredHighLevelTags, loweredUIElementTags;
+        // Where each field ends in the asset's searchable text.
+        std::array<qsizetype, textFieldCount> textFieldEnds{};
+
+        // Whether `asset` holds the searched fields this entry was made from.
+        bool isOf(const Asset &asset) const;
+    };
+
+    SearchIndex() = default;
+    // The index of `assets`, taking what did not change from `previous` (an index of an earlier list).
+    explicit SearchIndex(const QList<Asset> &assets, const SearchIndex *previous = nullptr);
+    // The index of the list `indexed` was made of followed by `appended`: made without that list.
+    SearchIndex(const SearchIndex &indexed, const QList<Asset> &appended);
+
+    // The name, notes, analysed texts and source title of `asset` in one lower-cased text, separated by
+    // spaces: what the index holds for it.
+    static QString searchableText(const Asset &asset);
+
+    // The number of assets, and the entry of each by position in the indexed list.
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+    const Entry &entry(qsizetype position) const { return *m_entries[size_t(position)]; }
+    // The lower-cased searchable text of the asset at `position`, and one field of it.
+    QStringView textAt(qsizetype position) const;
+    QStringView textFieldAt(qsizetype position, TextField field) const;
+
+    // By position in the indexed list, whether one of `terms` starts a word of the asset's searchable
+    // text: the same answer as testing each asset's own text.
+    std::vector<bool> matchesOf(const QStringList &terms) const;
+
+    // The position in the indexed list of each asset of `assets`, a list drawn from it in its order (a
+    // collection of the library); -1 from the first asset not found in that order on.
+    std::vector<qsizetype> positionsOf(const QList<Asset> &assets) const;
+
+    // How many entries were folded anew rather than taken from the previous index.
+    qsizetype foldedCount() const { return m_foldedCount; }
+
+private:
+    std::vector<std::shared_ptr<const Entry>> m_entries;
+    QString m_texts;                 // every asset's searchable text, each followed by a line break
+    std::vector<qsizetype> m_starts; // where each asset's text starts in m_texts, and the end
+    qsizetype m_foldedCount = 0;
+};
+
+} // namespace tarvel

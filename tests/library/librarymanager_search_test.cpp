@@ -1,0 +1,87 @@
+#include "visionqueuefixture.h"
+
+#include "library/searchindex.h"
+#include "library/searchranking.h"
+#include "library/searchvocabulary.h"
+#include "platform/blockingwait.h"
+
+namespace tarvel::test {
+namespace {
+
+// A list long enough that its index is still being made when a search follows at once.
+QList<Asset> largeList() {
+    QList<Asset> assets;
+    for (int number = 0; number < 20'000; ++number) {
+        Asset asset;
+        asset.id = Uuid::create();
+        asset.name = number % 100 == 0 ? QStringLiteral("Login screen %1").arg(number)
+                                       : QStringLiteral("Settings screen %1").arg(number);
+        asset.notes = QStringLiteral("Reference from a review of onboarding flows");
+        asset.aiCaption = QStringLiteral("A mobile app screen with a header and a tab bar");
+        assets.append(asset);
+    }
+    return assets;
+}
+
+TEST_F(VisionQueueTest, a_search_while_the_index_is_being_made_waits_for_that_build_and_ranks_as_after_it) {
+    embeddings.running = false;
+    const QList<Asset> list = largeList();
+    manager->assets.set(list);
+    const quint64 buildsBefore = manager->searchIndexBuildCount();
+    clock.advance(LibraryManager::searchIndexUpdateDelay); // the update after the change starts
+    ASSERT_EQ(manager->searchIndexBuildCount(), buildsBefore + 1);
+    ASSERT_FALSE(manager->searchIndex().isFinished()) << "the search below comes while the index is made";
+
+    const QList<Asset> during = blockingWait(manager->semanticSearch(QStringLiteral("login"), 50));
+    const QList<Asset> after = blockingWait(manager->semanticSearch(QStringLiteral("login"), 50));
+    EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore + 1) << "one build for both searches";
+    const QStringList terms = SearchVocabulary::expandSearchQuery(QStringLiteral("login"));
+    const QList<Asset> ranked = SearchRanking::rank({}, list, terms, terms.first(), {}, 50);
+    ASSERT_EQ(ranked.size(), 50);
+    EXPECT_EQ(during, ranked);
+    EXPECT_EQ(after, ranked);
+}
+
+TEST_F(VisionQueueTest, a_library_is_indexed_as_it_opens_before_anyone_searches) {
+    for (int number = 0; number < 3; ++number)
+        addAsset(QStringLiteral("Login %1").arg(number));
+    const Library library = *manager->currentLibrary.get();
+    close();
+    settle();
+    const quint64 buildsBefore = manager->searchIndexBuildCount();
+    ASSERT_TRUE(open(library));
+    EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore + 1);
+    EXPECT_EQ(manager->searchIndex().result()->size(), 3);
+    EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore + 1) << "the search takes the index made at the open";
+}
+
+TEST_F(VisionQueueTest, a_burst_of_changes_is_indexed_once_and_only_the_changed_assets_are_folded_again) {
+    manager->assets.set(largeList());
+    clock.advance(LibraryManager::searchIndexUpdateDelay);
+    const std::shared_ptr<const SearchIndex> first = manager->searchIndex().result();
+    const quint64 buildsBefore = manager->searchIndexBuildCount();
+    for (qsizetype index = 0; index < 3; ++index)
+        manager->assets.mutate([index](QList<Asset> &list) { list[index * 10].name = QStringLiteral("Renamed"); });
+    EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore) << "no build while the changes go on";
+    clock.advance(LibraryManager::searchIndexUpdateDelay);
+    EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore + 1);
+    const std::shared_ptr<const SearchIndex> updated = manager->searchIndex().result();
+    EXPECT_NE(updated, first);
+    EXPECT_EQ(updated->foldedCount(), 3);
+    EXPECT_EQ(updated->size(), 20'000);
+}
+
+TEST_F(VisionQueueTest, an_added_asset_is_the_only_one_folded_for_the_next_index) {
+    addAsset(QStringLiteral("Catalog"));
+    const std::shared_ptr<const SearchIndex> before = manager->searchIndex().result();
+    const Asset login = addAsset(QStringLiteral("Login"));
+    const std::shared_ptr<const SearchIndex> after = manager->searchIndex().result();
+    EXPECT_EQ(after->foldedCount(), 1) << "made from the index before";
+    ASSERT_EQ(after->size(), 2);
+    EXPECT_EQ(after->entry(0).name, before->entry(0).name);
+    EXPECT_EQ(after->entry(1).id, login.id);
+    EXPECT_EQ(blockingWait(manager->semanticSearch(QStringLiteral("login"), 50)).value(0).id, login.id);
+}
+
+} // namespace
+} // namespace tarvel::test

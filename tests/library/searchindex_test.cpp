@@ -1,0 +1,163 @@
+#include "library/searchranking.h"
+#include "library/searchindex.h"
+#include "library/searchvocabulary.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvel::test {
+namespace {
+
+QList<Asset> library(int count) {
+    QList<Asset> assets;
+    for (int number = 0; number < count; ++number) {
+        Asset asset;
+        asset.id = Uuid::create();
+        asset.name = QStringLiteral("Screen %1").arg(number);
+        asset.aiCaption = QStringLiteral("A settings page");
+        assets.append(asset);
+    }
+    return assets;
+}
+
+QStringList rankedNames(const QList<Tag> &tags, const QList<Asset> &assets, const SearchIndex &index,
+                        const QString &query) {
+    const QStringList terms = SearchVocabulary::expandSearchQuery(query);
+    QStringList names;
+    for (const qsizetype position : SearchRanking::rank(tags, index, terms, terms.first(), {}, 50))
+        names.append(assets[position].name);
+    return names;
+}
+
+TEST(SearchIndex, an_edit_refolds_only_the_edited_assets_and_the_search_follows_it) {
+    const Tag checkout{Uuid::create(), QStringLiteral("Checkout Flows"), TagColor::blue, {}};
+    QList<Asset> assets = library(5000);
+    const SearchIndex before(assets);
+    EXPECT_EQ(before.foldedCount(), 5000);
+    EXPECT_TRUE(rankedNames({checkout}, assets, before, QStringLiteral("login")).isEmpty());
+
+    assets[10].name = QStringLiteral("Login form"); // a rename
+    assets[20].tagIDs.append(checkout.id);           // a tag added
+    const SearchIndex after(assets, &before);
+    EXPECT_EQ(after.foldedCount(), 2);
+    EXPECT_EQ(rankedNames({checkout}, assets, after, QStringLiteral("login")), QStringList{"Login form"});
+    EXPECT_EQ(rankedNames({checkout}, assets, after, QStringLiteral("checkout")), QStringList{"Screen 20"});
+    // The same answers as ranking the list itself.
+    const QStringList terms = SearchVocabulary::expandSearchQuery(QStringLiteral("checkout"));
+    EXPECT_EQ(SearchRanking::rank({checkout}, assets, terms, terms.first(), {}, 50).first().id, assets[20].id);
+}
+
+TEST(SearchIndex, assets_that_moved_or_came_and_went_keep_or_get_their_entries) {
+    QList<Asset> assets = library(6);
+    const SearchIndex before(assets);
+    Asset added = assets.first();
+    added.id = Uuid::create();
+    added.name = QStringLiteral("Login added");
+    assets.removeAt(2);
+    assets.move(0, 4);
+    assets.prepend(added);
+    const SearchIndex after(assets, &before);
+    EXPECT_EQ(after.foldedCount(), 1);
+    ASSERT_EQ(after.size(), assets.size());
+    for (qsizetype position = 0; position < assets.size(); ++position) {
+        EXPECT_EQ(after.entry(position).id, assets[position].id);
+        EXPECT_TRUE(after.entry(position).isOf(assets[position]));
+    }
+    EXPECT_EQ(rankedNames({}, assets, after, QStringLiteral("login")), QStringList{"Login added"});
+}
+
+TEST(SearchIndex, a_trashed_asset_leaves_the_ranking_made_from_the_previous_index) {
+    QList<Asset> assets = library(3);
+    assets[1].name = QStringLiteral("Login");
+    const SearchIndex before(assets);
+    assets[1].isInTrash = true;
+    const SearchIndex after(assets, &before);
+    EXPECT_EQ(rankedNames({}, assets, before, QStringLiteral("login")), QStringList{"Login"});
+    EXPECT_TRUE(rankedNames({}, assets, after, QStringLiteral("login")).isEmpty());
+}
+
+// Texts hidden in every searchable field.
+QList<Asset> textLibrary() {
+    QList<Asset> assets = library(4);
+    assets[0].name = QStringLiteral("Login screen");
+    assets[1].ocrText = QStringLiteral("Sign in");
+    assets[2].sourceTitle = QStringLiteral("Dribbble Shot");
+    assets[2].aiComponentsFree = {QStringLiteral("toggle"), QStringLiteral("Log list")};
+    assets[3].aiCaption = QStringLiteral("A profile SCREEN with an avatar");
+    return assets;
+}
+
+std::vector<bool> matchesOneByOne(const QList<Asset> &assets, const QString &term) {
+    std::vector<bool> matches;
+    for (const Asset &asset : assets)
+        matches.push_back(SearchVocabulary::matchesAtWordStart(term, SearchIndex::searchableText(asset)));
+    return matches;
+}
+
+TEST(SearchIndex, an_index_made_from_an_earlier_one_matches_like_each_text_made_alone) {
+    const QList<Asset> assets = textLibrary();
+    const SearchIndex earlier(assets);
+    QList<Asset> edited = assets; // in place: one renamed
+    edited[1].name = QStringLiteral("Welcome");
+    QList<Asset> moved{assets[2], assets[0], assets[1], assets[3]};
+    moved[1].id = Uuid::create();
+    moved[1].name = QStringLiteral("New login");
+    moved[3].aiComponentsCore = {QStringLiteral("Log")}; // analysed since
+    for (const QList<Asset> &changed : {assets, edited, moved}) {
+        const SearchIndex incremental(changed, &earlier);
+        // Also terms found inside a word ("in"; "t", which starts a word of the same text further on) and
+        // one across two assets' texts.
+        for (const QString term : {"log", "welcome", "screen", "toggle", "new", "sign", "dribbble", "in", "t",
+                                   " \nscreen", "avatar"})
+            EXPECT_EQ(incremental.matchesOf({term}), matchesOneByOne(changed, term)) << term.toStdString();
+    }
+}
+
+TEST(SearchIndex, each_field_is_read_back_from_the_searchable_text_even_when_lower_case_is_longer) {
+    Asset asset = library(1).first();
+    asset.name = QStringLiteral("İstanbul Öffnen"); // "İ" lower-cases to two characters
+    asset.notes = QStringLiteral("Log in");
+    asset.aiLabels = QString();
+    asset.sourceTitle = std::nullopt;
+    asset.aiComponentsCore = {QStringLiteral("Tab Bar"), QStringLiteral("Card")};
+    const SearchIndex index(QList<Asset>{asset});
+    using Field = SearchIndex::TextField;
+    EXPECT_EQ(index.textFieldAt(0, Field::name), asset.name.toLower());
+    EXPECT_EQ(index.textFieldAt(0, Field::notes), QStringLiteral("log in"));
+    EXPECT_EQ(index.textFieldAt(0, Field::labels), QString());
+    EXPECT_EQ(index.textFieldAt(0, Field::sourceTitle), QString());
+    EXPECT_EQ(index.textFieldAt(0, Field::caption), QStringLiteral("a settings page"));
+    EXPECT_EQ(index.textFieldAt(0, Field::coreComponents), QStringLiteral("tab bar card"));
+    EXPECT_EQ(index.textAt(0), SearchIndex::searchableText(asset));
+    // The notes earn their own points, not the name's.
+    EXPECT_EQ(SearchRanking::scoreAsset(asset, {QStringLiteral("log")}, QStringLiteral("log"), {}), 50);
+    EXPECT_EQ(rankedNames({}, {asset}, index, QStringLiteral("log")), QStringList{asset.name});
+}
+
+TEST(SearchIndex, an_index_grown_by_appended_assets_answers_as_one_of_the_whole_list) {
+    const QList<Asset> assets = textLibrary();
+    const SearchIndex before(assets);
+    QList<Asset> appended = library(2);
+    appended[0].name = QStringLiteral("Login flow");
+    appended[1].aiCaption = QStringLiteral("A landing page with a sign up form");
+    const SearchIndex grown(before, appended);
+    const SearchIndex whole(assets + appended);
+    EXPECT_EQ(grown.foldedCount(), 2);
+    for (const QString text : {"log", "sign", "landing", "screen", "zzz"}) {
+        const QStringList terms = SearchVocabulary::expandSearchQuery(text);
+        EXPECT_EQ(grown.matchesOf(terms), whole.matchesOf(terms)) << text.toStdString();
+        EXPECT_EQ(rankedNames({}, assets + appended, grown, text), rankedNames({}, assets + appended, whole, text));
+    }
+    EXPECT_EQ(grown.positionsOf(appended), whole.positionsOf(appended));
+}
+
+TEST(SearchIndex, the_assets_of_a_collection_are_found_in_the_library_order) {
+    const QList<Asset> assets = textLibrary();
+    const SearchIndex index(assets);
+    // Reversed, only the first asset is found in the library's order; the rest are left to the caller.
+    EXPECT_EQ(index.positionsOf({assets[3], assets[0]}), (std::vector<qsizetype>{3, -1}));
+    EXPECT_EQ(index.positionsOf(assets), (std::vector<qsizetype>{0, 1, 2, 3}));
+    EXPECT_EQ(index.positionsOf({assets[0], assets[2], assets[3]}), (std::vector<qsizetype>{0, 2, 3}));
+}
+
+} // namespace
+} // namespace tarvel::test
