@@ -18,22 +18,34 @@ const GraphKeywordIndex::Positions noPositions;
 } // namespace
 
 GraphKeywordIndex::GraphKeywordIndex(const QList<Asset> &assets, quint64 revision)
-    : m_revision(revision)
-    , m_isInTrash(size_t(assets.size()), false) {
+    : m_revision(revision) {
+    m_isInTrash.reserve(size_t(assets.size()));
     m_positions.reserve(assets.size());
     QString word; // keeps its storage from word to word
-    for (qint32 position = 0; position < qint32(assets.size()); ++position) {
-        const Asset &asset = assets[position];
-        m_isInTrash[size_t(position)] = asset.isInTrash;
-        if (!m_positions.contains(asset.id))
-            m_positions.insert(asset.id, position);
-        for (const Uuid &tag : asset.tagIDs)
-            appendOnce(m_tagPositions[tag], position);
-        graphconnections::forEachKeyword(asset, [&](QStringView text) {
-            graphconnections::lowerInto(text, word);
-            appendOnce(m_wordPositions[word], position);
-        });
-    }
+    for (qint32 position = 0; position < qint32(assets.size()); ++position)
+        add(assets[position], position, word);
+}
+
+GraphKeywordIndex::GraphKeywordIndex(const GraphKeywordIndex &earlier, const QList<Asset> &appended,
+                                     quint64 revision)
+    : GraphKeywordIndex(earlier) {
+    m_revision = revision;
+    const auto first = qint32(size());
+    QString word;
+    for (qint32 offset = 0; offset < qint32(appended.size()); ++offset)
+        add(appended[offset], first + offset, word);
+}
+
+void GraphKeywordIndex::add(const Asset &asset, qint32 position, QString &word) {
+    m_isInTrash.push_back(asset.isInTrash);
+    if (!m_positions.contains(asset.id))
+        m_positions.insert(asset.id, position);
+    for (const Uuid &tag : asset.tagIDs)
+        appendOnce(m_tagPositions[tag], position);
+    graphconnections::forEachKeyword(asset, [&](QStringView text) {
+        graphconnections::lowerInto(text, word);
+        appendOnce(m_wordPositions[word], position);
+    });
 }
 
 std::optional<qsizetype> GraphKeywordIndex::positionOf(const Uuid &id) const {

@@ -26,6 +26,9 @@ public:
     // The index of `assets`, the library's list at `revision` (0: a list of unknown revision, which no
     // later list is taken to be).
     GraphKeywordIndex(const QList<Asset> &assets, quint64 revision);
+    // The index of `earlier`'s list followed by `appended`, the library's list at `revision`: the same index
+    // as one built over that whole list, made without reading the assets `earlier` already holds.
+    GraphKeywordIndex(const GraphKeywordIndex &earlier, const QList<Asset> &appended, quint64 revision);
 
     bool isBuiltOver(quint64 revision) const { return m_revision != 0 && m_revision == revision; }
     quint64 revision() const { return m_revision; }
@@ -39,6 +42,9 @@ public:
     const Positions &positionsWithWord(const QString &loweredWord) const;
 
 private:
+    // Records `asset` at `position`, after every asset before it; `word` is scratch storage.
+    void add(const Asset &asset, qint32 position, QString &word);
+
     quint64 m_revision = 0;
     std::vector<bool> m_isInTrash; // by position
     QHash<Uuid, qint32> m_positions;

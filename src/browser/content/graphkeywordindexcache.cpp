@@ -12,8 +12,9 @@ namespace tarvel {
 GraphKeywordIndexCache::GraphKeywordIndexCache(LibraryManager &library, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_library(library)
-    , m_clock(clock) {
-    // Counted, not kept: a kept copy of the manager's list would make its next edit copy every asset.
+    , m_clock(clock)
+    , m_revision(library.assetAppendLog().revision()) {
+    // Numbered, not kept: a kept copy of the manager's list would make its next edit copy every asset.
     m_library.assets.observe(this, [this](const QList<Asset> &) { listDidChange(); });
     if (!m_library.assets.get().isEmpty())
         listDidChange();
@@ -27,14 +28,25 @@ GraphKeywordIndexCache::Snapshot GraphKeywordIndexCache::snapshot() const {
 
 bool GraphKeywordIndexCache::hasCurrentIndex() const { return m_index && m_index->isBuiltOver(m_revision); }
 
+std::optional<qsizetype> GraphKeywordIndexCache::sizeOfExtendable(const GraphKeywordIndex &index) const {
+    const std::optional<qsizetype> size = m_library.assetAppendLog().sizeAt(index.revision());
+    if (index.revision() == 0 || size != index.size())
+        return std::nullopt;
+    return size;
+}
+
 void GraphKeywordIndexCache::adopt(std::shared_ptr<const GraphKeywordIndex> index) {
-    if (index && index->isBuiltOver(m_revision) && !hasCurrentIndex())
+    if (!index || hasCurrentIndex() || !sizeOfExtendable(*index))
+        return;
+    if (!m_index || index->revision() > m_index->revision())
         m_index = std::move(index);
 }
 
 void GraphKeywordIndexCache::listDidChange() {
-    ++m_revision;
-    m_index.reset(); // of a list that is gone
+    // The manager's own observer comes first, so its log already numbers this change.
+    m_revision = m_library.assetAppendLog().revision();
+    if (m_index && !sizeOfExtendable(*m_index))
+        m_index.reset(); // of a list that is gone
     m_pendingBuild.cancel();
     m_pendingBuild = m_clock.callAfter(quietPeriod, this, [this] { buildInBackground(); });
 }
@@ -43,8 +55,8 @@ void GraphKeywordIndexCache::buildInBackground() {
     const quint64 revision = m_revision;
     if (hasCurrentIndex() || m_buildingRevision == revision)
         return;
-    Snapshot list = snapshot();
-    if (list.assets.isEmpty())
+    const QList<Asset> assets = m_library.assets.get();
+    if (assets.isEmpty())
         return; // a closed or empty library: nothing to look up
     m_buildingRevision = revision;
     using Watcher = QFutureWatcher<std::shared_ptr<const GraphKeywordIndex>>;
@@ -55,8 +67,17 @@ void GraphKeywordIndexCache::buildInBackground() {
             m_buildingRevision = 0;
         adopt(watcher->result());
     });
+    const std::optional<qsizetype> indexedSize = m_index ? sizeOfExtendable(*m_index) : std::nullopt;
+    // Extended when the appended assets are fewer than those indexed: they are copied here, and the task
+    // holds the earlier index, not the manager's list, whose next append would then copy every asset.
+    if (indexedSize && assets.size() - *indexedSize <= *indexedSize) {
+        watcher->setFuture(QtConcurrent::run([earlier = m_index, appended = assets.mid(*indexedSize), revision] {
+            return std::make_shared<const GraphKeywordIndex>(*earlier, appended, revision);
+        }));
+        return;
+    }
     watcher->setFuture(QtConcurrent::run(
-        [list = std::move(list)] { return std::make_shared<const GraphKeywordIndex>(list.assets, list.revision); }));
+        [assets, revision] { return std::make_shared<const GraphKeywordIndex>(assets, revision); }));
 }
 
 } // namespace tarvel

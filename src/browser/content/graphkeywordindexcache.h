@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace tarvel {
 
@@ -17,8 +18,10 @@ class LibraryManager;
 
 // The similarity graph's keyword index of the library's current list. It is built in the background once
 // the list has been left alone for a moment after a load or a change, so that an opening finds it ready;
-// an opening that comes first builds it itself off the main thread and hands it back here. Only an index
-// of the current list is kept: a change of the list drops the old one at once.
+// an opening that comes first builds it itself off the main thread and hands it back here. After changes
+// that only appended assets (an import, a capture) the kept index is extended by the appended assets, taken
+// on the main thread, so that no build holds the library manager's list; any other change drops the kept
+// index at once and the next one is built over the whole list.
 class GraphKeywordIndexCache final : public QObject {
     Q_OBJECT
 
@@ -37,7 +40,8 @@ public:
         std::shared_ptr<const GraphKeywordIndex> index;
     };
     Snapshot snapshot() const;
-    // Keeps an index an opening built, when it is of the current list and none is kept yet.
+    // Keeps an index an opening or a build made, when it is of the current list or of one the current list
+    // only grew from, and newer than the index kept.
     void adopt(std::shared_ptr<const GraphKeywordIndex> index);
 
     // The index kept, when one of the current list is (for tests).
@@ -46,12 +50,15 @@ public:
 private:
     void listDidChange();
     void buildInBackground();
+    // How long the library's list was at the index's revision, when the list only grew since.
+    std::optional<qsizetype> sizeOfExtendable(const GraphKeywordIndex &index) const;
 
     LibraryManager &m_library;
     Clock &m_clock;
-    quint64 m_revision = 1; // counts the changes of the manager's list
+    quint64 m_revision = 0; // the manager's append log's revision of its current list
     quint64 m_buildingRevision = 0;
     ScheduledCall m_pendingBuild;
+    // Of the current list, or of one it only grew from (then extended by the next build), or none.
     std::shared_ptr<const GraphKeywordIndex> m_index;
 };
 

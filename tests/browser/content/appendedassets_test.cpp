@@ -1,6 +1,10 @@
 // Assets imported while the content view and the sidebar show a large list join what they show in place;
 // what they show then must be what a view opened afresh over the same library shows.
 #include "browser/content/contentviewcontroller.h"
+#include "browser/content/graphkeywordindex.h"
+#include "browser/content/graphkeywordindexcache.h"
+#include "browser/content/similaritygraphmode.h"
+#include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/gridfixture.h"
 #include "browser/sidebar/sidebardatasource.h"
 #include "browser/sidebar/sidebaritemrules.h"
@@ -77,14 +81,14 @@ protected:
         }
     }
 
-    Asset importImage(const QString &name) {
+    Asset importImage(const QString &name, const ImportOptions &options = {}) {
         const QString path = root.filePath(QStringLiteral("imports/%1.png").arg(name));
         QDir().mkpath(QFileInfo(path).absolutePath());
         QImage image(300, 160 + 20 * name.size(), QImage::Format_RGB32);
         image.fill(QColor(40, 120, 200));
         EXPECT_TRUE(image.save(path));
         const Result<Asset> imported =
-            blockingWait(manager->importAsset(QUrl::fromLocalFile(path), {}, true), std::chrono::seconds(30));
+            blockingWait(manager->importAsset(QUrl::fromLocalFile(path), options, true), std::chrono::seconds(30));
         EXPECT_TRUE(imported) << imported.error().toStdString();
         return imported ? *imported : Asset();
     }
@@ -186,6 +190,44 @@ TEST_F(AppendedAssetsTest, imported_assets_join_the_shown_grid_and_counts_as_a_f
         expectSameCounts(sidebar.dataSource().counts(),
                          SidebarCounts::of(manager->assets.get(), SidebarItemRules::recentCutoff(clock.now())));
     }
+}
+
+// A capture's tags reach the similarity graph through the keyword index kept from before the import,
+// extended by the new assets: it answers as one built over the whole grown list.
+TEST_F(AppendedAssetsTest, imported_assets_join_the_graphs_keyword_index_and_the_graph_finds_them_by_their_tags) {
+    const Tag tag = manager->createTag(QStringLiteral("Checkout"), TagColor::gray);
+    addExisting({0, -1, -2, -3});
+    Asset centre = manager->assets.get().first();
+    centre.tagIDs = {tag.id};
+    manager->updateAsset(centre);
+    auto controller = makeController({});
+    SimilarityGraphMode &graph = controller->similarityGraph();
+    graph.setServices({{}, [] { return true; }});
+    const GraphKeywordIndexCache &cache = graph.keywordIndex();
+    clock.advance(GraphKeywordIndexCache::quietPeriod);
+    ASSERT_TRUE(waitUntil([&cache] { return cache.hasCurrentIndex(); }));
+
+    ImportOptions tagged;
+    tagged.tagIDs = {tag.id};
+    const QList<Uuid> imported{importImage(QStringLiteral("First"), tagged).id,
+                               importImage(QStringLiteral("Second"), tagged).id};
+    EXPECT_FALSE(cache.hasCurrentIndex());
+    clock.advance(GraphKeywordIndexCache::quietPeriod);
+    ASSERT_TRUE(waitUntil([&cache] { return cache.hasCurrentIndex(); }));
+    const GraphKeywordIndexCache::Snapshot list = cache.snapshot();
+    ASSERT_EQ(list.index->size(), list.assets.size());
+    const GraphKeywordIndex whole(list.assets, list.revision);
+    EXPECT_EQ(list.index->positionsWithTag(tag.id), whole.positionsWithTag(tag.id));
+    EXPECT_EQ(list.index->positionsWithTag(tag.id), (GraphKeywordIndex::Positions{0, 4, 5}));
+    for (const Asset &asset : list.assets)
+        EXPECT_EQ(list.index->positionOf(asset.id), whole.positionOf(asset.id));
+
+    controller->gridView().contentView().openGraphPreview({centre.id});
+    ASSERT_TRUE(waitUntil([&graph] { return !graph.graphConnections().isEmpty(); }));
+    QList<Uuid> firstConnections;
+    for (const GraphConnection &connection : graph.graphConnections().first(2))
+        firstConnections.append(connection.asset.id);
+    EXPECT_EQ(firstConnections, imported);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "browser/content/graphconnectionfinder.h"
+#include "browser/content/graphkeywordindex.h"
+#include "browser/content/graphkeywords.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,54 @@ TEST_F(GraphConnectionFinder, expansion_filler_scores_grow_with_shared_tags_and_
     EXPECT_EQ(idsOf(connections), (QList<Uuid>{id(3), id(4)}));
     EXPECT_FLOAT_EQ(connections[0].similarity, 0.9f);
     EXPECT_FLOAT_EQ(connections[1].similarity, 0.36f);
+}
+
+// After an import the kept keyword index is extended by the appended assets: it must answer exactly as an
+// index built over the whole grown list, for every split of the list into indexed and appended assets.
+TEST_F(GraphConnectionFinder, an_index_extended_by_appended_assets_answers_as_one_built_over_the_whole_list) {
+    assets[0].tagIDs = {tagA};
+    assets[0].aiLabels = QStringLiteral("Checkout, form");
+    assets[1].aiLabels = QStringLiteral("form");
+    assets[2].tagIDs = {tagB};
+    assets[3].isInTrash = true;
+    assets[3].tagIDs = {tagA};
+    assets[4].tagIDs = {tagA, tagB, tagA};          // a tag named twice is listed once
+    assets[5].aiLabels = QStringLiteral("FORM, form"); // so is a word
+    assets[5].aiPlatform = QStringLiteral(" iOS ");
+    assets[6].aiComponentsCore = {QStringLiteral("Checkout")};
+    assets[7] = assets[2]; // an id listed twice: the first position stands
+    assets[7].aiSurface = QStringLiteral("Modal");
+
+    QSet<QString> words{QStringLiteral("absent")};
+    QString lowered;
+    for (const Asset &asset : std::as_const(assets))
+        forEachKeyword(asset, [&](QStringView word) {
+            lowerInto(word, lowered);
+            words.insert(lowered);
+        });
+    const GraphKeywordIndex whole(assets, 9);
+    for (qsizetype indexed = 1; indexed < assets.size(); ++indexed) {
+        SCOPED_TRACE(indexed);
+        const GraphKeywordIndex earlier(assets.first(indexed), 5);
+        const GraphKeywordIndex extended(earlier, assets.sliced(indexed), 9);
+        EXPECT_TRUE(extended.isBuiltOver(9));
+        EXPECT_EQ(earlier.size(), indexed) << "the earlier index stays as it was";
+        ASSERT_EQ(extended.size(), whole.size());
+        for (qsizetype position = 0; position < whole.size(); ++position) {
+            EXPECT_EQ(extended.isInTrash(position), whole.isInTrash(position));
+            EXPECT_EQ(extended.positionOf(assets[position].id), whole.positionOf(assets[position].id));
+        }
+        for (const Uuid &tag : {tagA, tagB})
+            EXPECT_EQ(extended.positionsWithTag(tag), whole.positionsWithTag(tag));
+        for (const QString &word : std::as_const(words))
+            EXPECT_EQ(extended.positionsWithWord(word), whole.positionsWithWord(word)) << word.toStdString();
+        // The graph finds the appended assets by the tags and words they share with the centre.
+        EXPECT_EQ(idsOf(centerConnections(assets, extended, at(1), {}, centerLimit)),
+                  idsOf(centerConnections(assets, whole, at(1), {}, centerLimit)));
+    }
+    // The shared tag first, then the shared words in library order: what the comparisons above rest on.
+    EXPECT_EQ(idsOf(centerConnections(assets, whole, at(1), {}, centerLimit)).mid(0, 3),
+              (QList<Uuid>{id(5), id(2), id(6)}));
 }
 
 } // namespace
