@@ -26,6 +26,9 @@ public:
     // How long the list was at `revision` when every change since then only appended assets; none when
     // something else changed since, or for a revision this log does not know.
     std::optional<qsizetype> sizeAt(quint64 revision) const;
+    // How long the list was before the run of appends this log remembers: every asset from there on was
+    // appended since, by an import, under an id of its own that no asset before it carries.
+    qsizetype sizeBeforeAppends() const { return m_sizes.first(); }
 
 private:
     quint64 m_revision = 1;

@@ -19,6 +19,9 @@
 #include <QPointer>
 #include <QtConcurrent>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tarvel {
 
 namespace {
@@ -73,7 +76,18 @@ void LibraryManager::cancelVisionProcessing(const Uuid &assetID) {
 }
 
 std::optional<Asset> LibraryManager::assetWithID(const Uuid &assetID) const {
-    return tarvel::assetWithID(assets.get(), assetID);
+    // The vision queue mostly asks for the assets imports have just appended: those are looked for first,
+    // newest first, so that a capture into a large library does not pass over every asset. Each carries an
+    // id no asset before it has, so the first asset with the id is found either way.
+    const QList<Asset> list = assets.get();
+    const auto appendedFrom = list.cbegin() + std::min(m_assetAppendLog.sizeBeforeAppends(), list.size());
+    const auto hasID = [&assetID](const Asset &asset) { return asset.id == assetID; };
+    const auto appendedEnd = std::make_reverse_iterator(appendedFrom);
+    const auto appended = std::find_if(list.crbegin(), appendedEnd, hasID);
+    if (appended != appendedEnd)
+        return *appended;
+    const auto earlier = std::find_if(list.cbegin(), appendedFrom, hasID);
+    return earlier == appendedFrom ? std::nullopt : std::optional<Asset>(*earlier);
 }
 
 QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationToken loopToken) {

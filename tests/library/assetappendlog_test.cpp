@@ -19,6 +19,7 @@ TEST(AssetAppendLogTest, knows_the_sizes_of_a_run_of_appends_and_forgets_them_at
     EXPECT_EQ(log.sizeAt(4), 103);
     EXPECT_EQ(log.sizeAt(5), std::nullopt) << "a revision to come";
     EXPECT_EQ(log.sizeAt(0), std::nullopt);
+    EXPECT_EQ(log.sizeBeforeAppends(), 100);
 
     log.record(103, false); // an edit
     EXPECT_EQ(log.sizeAt(4), std::nullopt);
@@ -26,6 +27,7 @@ TEST(AssetAppendLogTest, knows_the_sizes_of_a_run_of_appends_and_forgets_them_at
     log.record(102, true); // told it appended, but the list is shorter: not an append
     EXPECT_EQ(log.sizeAt(5), std::nullopt);
     EXPECT_EQ(log.sizeAt(6), 102);
+    EXPECT_EQ(log.sizeBeforeAppends(), 102);
 }
 
 TEST(AssetAppendLogTest, a_list_older_than_its_capacity_counts_as_changed) {
@@ -37,6 +39,7 @@ TEST(AssetAppendLogTest, a_list_older_than_its_capacity_counts_as_changed) {
     EXPECT_EQ(log.sizeAt(start), std::nullopt);
     EXPECT_EQ(log.sizeAt(start + 1), 1);
     EXPECT_EQ(log.sizeAt(log.revision()), AssetAppendLog::capacity);
+    EXPECT_EQ(log.sizeBeforeAppends(), 1);
 }
 
 } // namespace
