@@ -142,7 +142,7 @@ qint64 rawBytes(const Asset &asset) {
            optionalText(asset.aiNavPattern) + texts(asset.aiComponentsCore) + texts(asset.aiComponentsFree) +
            optionalText(asset.aiCaption) + optionalText(asset.aiConfidence) + optionalText(asset.aiModelId) +
            (asset.aiProcessedAt ? 8 : 0) + text(asset.aiSummary) + scoredTags(asset.uiElementTags) +
-           scoredTags(asset.highLevelTags) + (asset.sourceURL ? text(asset.sourceURL->toString()) : 0) +
+           scoredTags(asset.highLevelTags) + text(asset.sourceURL.encodedText()) +
            optionalText(asset.sourceTitle) + 2 * 8;
 }
 

@@ -80,7 +80,7 @@ QJsonObject Asset::toJson() const {
     writer.set(QStringLiteral("aiSummary"), aiSummary);
     writer.set(QStringLiteral("uiElementTags"), QJsonValue(ScoredTag::listToJson(uiElementTags)));
     writer.set(QStringLiteral("highLevelTags"), QJsonValue(ScoredTag::listToJson(highLevelTags)));
-    writer.setOptional(QStringLiteral("sourceURL"), sourceURL);
+    writer.setOptional(QStringLiteral("sourceURL"), sourceURL.toOptional());
     writer.setOptional(QStringLiteral("sourceTitle"), sourceTitle);
     writer.set(QStringLiteral("dateAdded"), dateAdded, DateForm::Plain);
     writer.set(QStringLiteral("dateModified"), dateModified, DateForm::Plain);

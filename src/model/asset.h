@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/filetype.h"
+#include "model/optionalurl.h"
 #include "model/scoredtag.h"
 #include "platform/json.h"
 #include "platform/uuid.h"
@@ -11,7 +12,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 #include <optional>
 
@@ -57,7 +57,7 @@ struct Asset {
     QString aiSummary;
     QList<ScoredTag> uiElementTags;
     QList<ScoredTag> highLevelTags;
-    std::optional<QUrl> sourceURL;
+    OptionalUrl sourceURL; // the page a capture came from
     std::optional<QString> sourceTitle;
     QDateTime dateAdded;
     QDateTime dateModified;
@@ -80,7 +80,7 @@ size_t qHash(const Asset &asset, size_t seed = 0);
 
 } // namespace tarvel
 
-// Every member is a number, an id, a Qt value or a std::optional of one, all of which may be moved in
-// memory as bytes, so a list of 100,000 assets grows and shifts by moving its memory rather than one
-// asset at a time.
+// Every member is a number, an id, a Qt value, a std::optional of one or an OptionalUrl, all of
+// which may be moved in memory as bytes, so a list of 100,000 assets grows and shifts by moving its
+// memory rather than one asset at a time.
 Q_DECLARE_TYPEINFO(tarvel::Asset, Q_RELOCATABLE_TYPE);

@@ -129,7 +129,7 @@ Result<QList<SqliteValue>> AssetRecord::fromAsset(const Asset &asset) {
     }
     std::optional<QString> sourceURL;
     if (asset.sourceURL)
-        sourceURL = asset.sourceURL->toString(QUrl::FullyEncoded);
+        sourceURL = asset.sourceURL.encodedText();
     std::optional<QString> legacyFolderID;
     if (!asset.folderIDs.isEmpty())
         legacyFolderID = asset.folderIDs.first().toString();
@@ -257,10 +257,15 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, Sharin
     asset.aiSummary = text(AiSummary);
     asset.uiElementTags = scoredTags(UiElementTagsJSON);
     asset.highLevelTags = scoredTags(HighLevelTagsJSON);
-    if (const std::optional<QString> source = row.optionalText(SourceURL)) {
-        const QUrl url(*source, QUrl::StrictMode);
-        if (url.isValid() && !url.isEmpty())
-            asset.sourceURL = url;
+    if (!row.isNull(SourceURL)) {
+        const QString stored = text(SourceURL);
+        const QUrl url(stored, QUrl::StrictMode);
+        if (url.isValid() && !url.isEmpty()) {
+            // The record writes the encoded text, so the stored text is kept as it is, in the text
+            // blocks, unless it encodes otherwise (written by another writer). The parsed URL goes.
+            const QString encoded = url.toString(QUrl::FullyEncoded);
+            asset.sourceURL = OptionalUrl::fromEncodedText(encoded == stored ? stored : encoded);
+        }
     }
     asset.sourceTitle = optionalText(SourceTitle);
     asset.dateAdded = *dateAdded;

@@ -170,6 +170,18 @@ TEST_F(AssetStorage, asset_filed_before_the_join_table_reads_back_with_its_legac
     EXPECT_EQ(fetchAll().value(0).folderIDs, QList<Uuid>{folder});
 }
 
+TEST_F(AssetStorage, source_url_stored_in_another_form_reads_as_the_url_and_is_written_back_encoded) {
+    Asset asset = fullAsset();
+    insert(asset);
+    runSql({QStringLiteral("UPDATE assets SET sourceURL = 'HTTPS://Example.COM/a%20path?q=1'")});
+    const Asset read = fetchAll().value(0);
+    EXPECT_EQ(read.sourceURL, QUrl(QStringLiteral("https://example.com/a path?q=1")));
+    EXPECT_EQ(read.sourceURL, asset.sourceURL);
+    ASSERT_TRUE(database.updateAsset(read));
+    EXPECT_EQ(queryRows(QStringLiteral("SELECT sourceURL FROM assets")),
+              QStringList{QStringLiteral("https://example.com/a%20path?q=1")});
+}
+
 struct UnreadableColumn {
     const char *assignment;
     const char *expectation; // which field reads empty or falls back

@@ -64,9 +64,9 @@ void InspectorInfoSection::configure(const Asset &asset) {
     }
     m_dateAddedRow->configure(mediumDateShortTimeText(asset.dateAdded));
     m_dateModifiedRow->configure(mediumDateShortTimeText(asset.dateModified));
-    if (asset.sourceURL) {
+    if (const std::optional<QUrl> source = asset.sourceURL.toOptional()) {
         // A web address becomes a link; any other scheme is only named, never opened.
-        m_sourceRow->configure(sourceHostText(*asset.sourceURL), asset.sourceURL);
+        m_sourceRow->configure(sourceHostText(*source), source);
         m_sourceRow->show();
     } else {
         m_sourceRow->configure(QString());
