@@ -1,6 +1,7 @@
 #include "library/searchindex.h"
 
 #include "library/searchvocabulary.h"
+#include "platform/threadpools.h"
 
 #include <QHash>
 #include <QStringMatcher>
@@ -25,9 +26,9 @@ template <typename Work> void inBlocks(qsizetype count, const Work &work) {
     QList<std::pair<qsizetype, qsizetype>> blocks;
     for (qsizetype start = 0; start < count; start += blockSize)
         blocks.append({start, std::min(count, start + blockSize)});
-    QtConcurrent::blockingMap(blocks, [&work](const std::pair<qsizetype, qsizetype> &block) {
-        work(block.first, block.second);
-    });
+    QtConcurrent::blockingMap(
+        &searchBlockPool(), blocks,
+        [&work](const std::pair<qsizetype, qsizetype> &block) { work(block.first, block.second); });
 }
 
 // The asset fields an entry is made from, in one order for the asset and for the entry's copy of them.
@@ -110,6 +111,11 @@ SearchIndex::Entry foldedEntry(const Asset &asset, QString &text) {
 }
 
 } // namespace
+
+QThreadPool &searchBlockPool() {
+    static QThreadPool *pool = newThreadPool(QStringLiteral("Search blocks"), QThread::idealThreadCount());
+    return *pool;
+}
 
 bool SearchIndex::Entry::isOf(const Asset &asset) const {
     return searchedFieldsOfEntry(*this) == searchedFieldsOf(asset);

@@ -183,13 +183,13 @@ QList<qsizetype> SearchRanking::rank(const QList<Tag> &tags, const SearchIndex &
                                      const SemanticScores &semanticScores, qsizetype limit) {
     const QList<QSet<Uuid>> matchingTags = tagsMatchingTerms(terms, loweredTagNames(tags));
 
-    // The assets are scored in blocks on the thread pool, each block with a scorer of its own; the scores
+    // The assets are scored in blocks on the search's pool, each block with a scorer of its own; the scores
     // land by position, so the order of the library is kept whatever block finishes first.
     QList<qint64> scores(index.size(), 0);
     QList<std::pair<qsizetype, qsizetype>> blocks;
     for (qsizetype start = 0; start < index.size(); start += rankingBlockSize)
         blocks.append({start, std::min(index.size(), start + rankingBlockSize)});
-    QtConcurrent::blockingMap(blocks, [&](const std::pair<qsizetype, qsizetype> &block) {
+    QtConcurrent::blockingMap(&searchBlockPool(), blocks, [&](const std::pair<qsizetype, qsizetype> &block) {
         Scorer scorer(terms, loweredQuery, matchingTags);
         for (qsizetype position = block.first; position < block.second; ++position) {
             const SearchIndex::Entry &entry = index.entry(position);
