@@ -2,12 +2,12 @@
 
 #include "media/filedigest.h"
 #include "library/libraryassetpath.h"
+#include "platform/parallelblocks.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <atomic>
@@ -176,8 +176,10 @@ QList<DuplicateGroup> groupAssetsByHash(const QList<Asset> &assets) {
 }
 
 QList<DuplicateGroup> keepByteIdenticalFiles(const QString &assetsFolder, QList<DuplicateGroup> groups) {
-    // Groups share no file, so they are checked several at once.
-    QtConcurrent::blockingMap(groups, [&assetsFolder](DuplicateGroup &group) {
+    // Groups share no file, so they are checked several at once, each in its own place of the list.
+    DuplicateGroup *const checked = groups.data();
+    runBlocksInParallel(groups.size(), [&assetsFolder, checked](qsizetype index) {
+        DuplicateGroup &group = checked[index];
         const std::optional<QString> kept = assetFileInFolder(assetsFolder, group.assets.first().filePath);
         if (!kept) {
             group.assets.clear();

@@ -1,11 +1,10 @@
 #include "library/searchindex.h"
 
 #include "library/searchvocabulary.h"
-#include "platform/threadpools.h"
+#include "platform/parallelblocks.h"
 
 #include <QHash>
 #include <QStringMatcher>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <tuple>
@@ -17,18 +16,15 @@ namespace {
 // Assets one task of the thread pool folds or lays out.
 constexpr qsizetype blockSize = 2048;
 
-// Runs `work(first, last)` over [0, count) in blocks on the thread pool; a short range runs here.
+// Runs `work(first, last)` over [0, count) in blocks on several threads; a short range runs here.
 template <typename Work> void inBlocks(qsizetype count, const Work &work) {
     if (count <= blockSize) {
         work(qsizetype(0), count);
         return;
     }
-    QList<std::pair<qsizetype, qsizetype>> blocks;
-    for (qsizetype start = 0; start < count; start += blockSize)
-        blocks.append({start, std::min(count, start + blockSize)});
-    QtConcurrent::blockingMap(
-        &searchBlockPool(), blocks,
-        [&work](const std::pair<qsizetype, qsizetype> &block) { work(block.first, block.second); });
+    runBlocksInParallel((count + blockSize - 1) / blockSize, [&work, count](qsizetype block) {
+        work(block * blockSize, std::min(count, (block + 1) * blockSize));
+    });
 }
 
 // The asset fields an entry is made from, in one order for the asset and for the entry's copy of them.
@@ -111,11 +107,6 @@ SearchIndex::Entry foldedEntry(const Asset &asset, QString &text) {
 }
 
 } // namespace
-
-QThreadPool &searchBlockPool() {
-    static QThreadPool *pool = newThreadPool(QStringLiteral("Search blocks"), QThread::idealThreadCount());
-    return *pool;
-}
 
 bool SearchIndex::Entry::isOf(const Asset &asset) const {
     return searchedFieldsOfEntry(*this) == searchedFieldsOf(asset);

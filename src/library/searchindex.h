@@ -12,14 +12,7 @@
 #include <memory>
 #include <vector>
 
-class QThreadPool;
-
 namespace tarvel {
-
-// The pool that the blocks of a search's work (folding the index, scoring a ranking) run on. Those
-// blocks never wait, so a task of the global pool may wait for them even while every other thread of
-// that pool waits in turn: on two cores an index build and a ranking waiting for it take all of it.
-QThreadPool &searchBlockPool();
 
 // What a text search reads of each asset of a library list, lower-cased once: the ranked fields and the
 // searchable text the content view's filter matches. Folding the texts of 100,000 assets took most of a

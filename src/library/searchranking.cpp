@@ -3,9 +3,9 @@
 #include "library/searchattributes.h"
 #include "library/searchindex.h"
 #include "library/searchvocabulary.h"
+#include "platform/parallelblocks.h"
 
 #include <QSet>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <unordered_map>
@@ -183,15 +183,14 @@ QList<qsizetype> SearchRanking::rank(const QList<Tag> &tags, const SearchIndex &
                                      const SemanticScores &semanticScores, qsizetype limit) {
     const QList<QSet<Uuid>> matchingTags = tagsMatchingTerms(terms, loweredTagNames(tags));
 
-    // The assets are scored in blocks on the search's pool, each block with a scorer of its own; the scores
+    // The assets are scored in blocks on several threads, each block with a scorer of its own; the scores
     // land by position, so the order of the library is kept whatever block finishes first.
     QList<qint64> scores(index.size(), 0);
-    QList<std::pair<qsizetype, qsizetype>> blocks;
-    for (qsizetype start = 0; start < index.size(); start += rankingBlockSize)
-        blocks.append({start, std::min(index.size(), start + rankingBlockSize)});
-    QtConcurrent::blockingMap(&searchBlockPool(), blocks, [&](const std::pair<qsizetype, qsizetype> &block) {
+    const qsizetype blockCount = (index.size() + rankingBlockSize - 1) / rankingBlockSize;
+    runBlocksInParallel(blockCount, [&](qsizetype block) {
         Scorer scorer(terms, loweredQuery, matchingTags);
-        for (qsizetype position = block.first; position < block.second; ++position) {
+        const qsizetype end = std::min(index.size(), (block + 1) * rankingBlockSize);
+        for (qsizetype position = block * rankingBlockSize; position < end; ++position) {
             const SearchIndex::Entry &entry = index.entry(position);
             if (entry.isInTrash)
                 continue;

@@ -1,9 +1,7 @@
 #include "services/embeddingcache.h"
 
-#include "platform/threadpools.h"
+#include "platform/parallelblocks.h"
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtEndian>
 
 #include <algorithm>
@@ -51,12 +49,6 @@ QByteArray nativeFloats(const QByteArray &stored) {
 QByteArray bytesOf(const EmbeddingVector &vector) {
     return QByteArray(reinterpret_cast<const char *>(vector.constData()),
                       vector.size() * qsizetype(sizeof(float)));
-}
-
-QThreadPool &searchPool() {
-    // Its own pool, so a scan never waits behind thumbnail decodes on the global one.
-    static QThreadPool *pool = newThreadPool(QStringLiteral("Embedding search"), QThread::idealThreadCount());
-    return *pool;
 }
 
 } // namespace
@@ -169,10 +161,7 @@ QList<ScoredAsset> EmbeddingCache::search(const EmbeddingVector &query, int limi
                 piece.kept.emplace_back(index, value);
         }
     };
-    if (pieces.size() == 1)
-        scanPiece(pieces.front());
-    else
-        QtConcurrent::blockingMap(&searchPool(), pieces, scanPiece);
+    runBlocksInParallel(qsizetype(pieces.size()), [&](qsizetype piece) { scanPiece(pieces[size_t(piece)]); });
 
     std::vector<std::pair<qsizetype, float>> kept;
     for (const Piece &piece : pieces)

@@ -8,6 +8,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tarvel::test {
 namespace {
@@ -23,6 +26,32 @@ struct Report {
 void PrintTo(const Report &report, std::ostream *out) {
     *out << '(' << report.status.toStdString() << ", " << report.fraction << ')';
 }
+
+// The global pool of a two-core machine while one of its two threads waits for work of its own (a ranking
+// waiting for its index). Leaving the scope frees that thread and restores the pool, so that work stuck
+// behind it ends rather than hanging the test program.
+class GlobalPoolWithOneFreeThread {
+public:
+    GlobalPoolWithOneFreeThread() {
+        pool->setMaxThreadCount(2);
+        m_waiting = QtConcurrent::run(pool, [this] {
+            m_started.release();
+            m_released.acquire();
+        });
+        m_started.acquire();
+    }
+    ~GlobalPoolWithOneFreeThread() {
+        m_released.release();
+        m_waiting.waitForFinished();
+        pool->setMaxThreadCount(m_threads);
+    }
+
+private:
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int m_threads = pool->maxThreadCount();
+    QSemaphore m_started, m_released;
+    QFuture<void> m_waiting;
+};
 
 class LibraryManagerDuplicatesTest : public ImportTest {
 protected:
@@ -180,6 +209,25 @@ TEST_F(LibraryManagerDuplicatesTest, equal_stored_digests_with_different_bytes_a
     ASSERT_EQ(groups[0].assets.size(), 2);
     EXPECT_EQ(groups[0].assets[0].id, kept.id);
     EXPECT_EQ(groups[0].assets[1].id, copy.id);
+}
+
+// The search's tasks wait on the global pool for work of their own: with a single free thread, that work
+// must still run rather than wait for the thread its own task holds.
+TEST_F(LibraryManagerDuplicatesTest, a_search_ends_with_a_single_free_thread_in_the_global_pool) {
+    openNewLibrary(QStringLiteral("Busy"));
+    const QByteArray shared = encoded(busyImage({30, 30}, 9), "png");
+    const Asset first = importBytes(QStringLiteral("first.png"), shared, morning);
+    const Asset second = importBytes(QStringLiteral("second.png"), shared, morning.addSecs(60));
+    importBytes(QStringLiteral("other.png"), encoded(busyImage({30, 30}, 10), "png"), morning);
+
+    const GlobalPoolWithOneFreeThread busyPool;
+    QList<DuplicateGroup> groups;
+    ASSERT_NO_THROW(groups = blockingWait(manager->findDuplicates({}), 10s));
+
+    ASSERT_EQ(groups.size(), 1);
+    ASSERT_EQ(groups[0].assets.size(), 2);
+    EXPECT_EQ(groups[0].assets[0].id, first.id);
+    EXPECT_EQ(groups[0].assets[1].id, second.id);
 }
 
 TEST_F(LibraryManagerDuplicatesTest, without_an_open_library_there_are_no_groups_and_no_progress) {
