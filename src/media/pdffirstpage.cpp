@@ -1,10 +1,10 @@
 #include "media/pdffirstpage.h"
 
 #include "media/imagedecoder.h"
+#include "media/mediamoduleloader.h"
 
 #include <QFile>
 #include <QPainter>
-#include <QPdfDocument>
 
 #include <cmath>
 
@@ -20,23 +20,33 @@ QString unreadable(const QString &path, const QString &reason) {
     return QStringLiteral("Cannot read PDF \"%1\": %2").arg(path, reason);
 }
 
-// Opens the document and reads its first page's size; the document stays open for drawing.
-Result<QSizeF> openFirstPage(QPdfDocument &document, const QString &path) {
-    if (document.load(path) != QPdfDocument::Error::None)
-        return Result<QSizeF>::failure(unreadable(path, QStringLiteral("not a readable PDF document")));
-    if (document.pageCount() < 1)
-        return Result<QSizeF>::failure(unreadable(path, QStringLiteral("no pages")));
-    const QSizeF points = document.pagePointSize(0);
+struct OpenedFirstPage {
+    std::unique_ptr<mediamodule::PdfDocument> document; // open, for drawing
+    QSizeF points;
+};
+
+// Opens the document and reads its first page's size.
+Result<OpenedFirstPage> openFirstPage(const QString &path) {
+    const MediaModuleLoader &loader = MediaModuleLoader::shared();
+    if (!loader.module())
+        return Result<OpenedFirstPage>::failure(
+            unreadable(path, QStringLiteral("PDF documents cannot be read here (%1)").arg(loader.error())));
+    std::unique_ptr<mediamodule::PdfDocument> document = loader.module()->createPdfDocument();
+    if (!document->load(path))
+        return Result<OpenedFirstPage>::failure(unreadable(path, QStringLiteral("not a readable PDF document")));
+    if (document->pageCount() < 1)
+        return Result<OpenedFirstPage>::failure(unreadable(path, QStringLiteral("no pages")));
+    const QSizeF points = document->pagePointSize(0);
     if (!(points.width() > 0 && points.height() > 0))
-        return Result<QSizeF>::failure(unreadable(path, QStringLiteral("empty first page")));
-    return points;
+        return Result<OpenedFirstPage>::failure(unreadable(path, QStringLiteral("empty first page")));
+    return OpenedFirstPage{std::move(document), points};
 }
 
 QSize roundedSize(QSizeF size) {
     return QSize(std::max(1, int(std::lround(size.width()))), std::max(1, int(std::lround(size.height()))));
 }
 
-Result<QImage> drawFirstPage(QPdfDocument &document, const QString &path, QSize size) {
+Result<QImage> drawFirstPage(mediamodule::PdfDocument &document, const QString &path, QSize size) {
     if (size.width() > maxRenderedSide || size.height() > maxRenderedSide)
         return Result<QImage>::failure(unreadable(path, QStringLiteral("page too large to draw")));
     const QImage page = document.render(0, size);
@@ -59,27 +69,25 @@ bool PdfFirstPage::isPdf(const QString &path) {
 }
 
 std::optional<QSize> PdfFirstPage::pageSize(const QString &path) {
-    QPdfDocument document(nullptr);
-    const Result<QSizeF> points = openFirstPage(document, path);
-    if (!points)
+    const Result<OpenedFirstPage> page = openFirstPage(path);
+    if (!page)
         return std::nullopt;
-    return roundedSize(*points);
+    return roundedSize(page->points);
 }
 
 Result<QImage> PdfFirstPage::render(const QString &path, int maxPixelSize) {
-    QPdfDocument document(nullptr);
-    const Result<QSizeF> points = openFirstPage(document, path);
-    if (!points)
-        return Result<QImage>::failure(points.error());
-    return drawFirstPage(document, path, ImageDecoder::fittedSize(roundedSize(*points), maxPixelSize));
+    const Result<OpenedFirstPage> page = openFirstPage(path);
+    if (!page)
+        return Result<QImage>::failure(page.error());
+    return drawFirstPage(*page->document, path, ImageDecoder::fittedSize(roundedSize(page->points), maxPixelSize));
 }
 
 Result<QImage> PdfFirstPage::renderAtLongSide(const QString &path, int longSide) {
-    QPdfDocument document(nullptr);
-    const Result<QSizeF> points = openFirstPage(document, path);
-    if (!points)
-        return Result<QImage>::failure(points.error());
-    return drawFirstPage(document, path, roundedSize(points->scaled(longSide, longSide, Qt::KeepAspectRatio)));
+    const Result<OpenedFirstPage> page = openFirstPage(path);
+    if (!page)
+        return Result<QImage>::failure(page.error());
+    return drawFirstPage(*page->document, path,
+                         roundedSize(page->points.scaled(longSide, longSide, Qt::KeepAspectRatio)));
 }
 
 } // namespace tarvel

@@ -1,11 +1,10 @@
-// The application's own alert sounds, played through Qt Multimedia.
+// The application's own alert sounds, played through the media module.
 
 #include "shell/bundledalertsounds.h"
 
-#include <QAudioDevice>
+#include "media/mediamoduleloader.h"
+
 #include <QFile>
-#include <QMediaDevices>
-#include <QSoundEffect>
 #include <QUrl>
 
 // The sounds live in a static resource library, whose registration the linker drops unless something
@@ -41,17 +40,17 @@ bool BundledAlertSounds::exists(const QString &name) {
 bool BundledAlertSounds::restart(const QString &name, float volume) {
     if (!exists(name))
         return false;
-    // Without an output a sound effect only complains on the console; the user has nothing to hear.
-    if (QMediaDevices::audioOutputs().isEmpty())
-        return true;
-    QSoundEffect *&effect = m_effects[name];
-    if (!effect) {
-        effect = new QSoundEffect(this);
-        effect->setSource(QUrl(QStringLiteral("qrc") + resourcePath(name)));
+    // Without the module there is nothing to play with, as on a machine without an audio output.
+    if (!m_player) {
+        mediamodule::MediaModule *module = MediaModuleLoader::shared().module();
+        if (!module)
+            return true;
+        m_player = module->createSoundEffectPlayer();
     }
-    effect->setVolume(volume);
-    effect->stop();
-    effect->play();
+    // Without an output a sound effect only complains on the console; the user has nothing to hear.
+    if (!m_player->hasAudioOutput())
+        return true;
+    m_player->restart(QUrl(QStringLiteral("qrc") + resourcePath(name)), volume);
     return true;
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "media/mediamodule.h"
 #include "shell/alertsounds.h"
 
-#include <QHash>
 #include <QObject>
 
-class QSoundEffect;
+#include <memory>
 
 namespace tarvel {
 
 // The alert sounds compiled into the program (resources/sounds, ":/sounds/<name>.wav"), played through
-// Qt Multimedia on the default audio output. A sound is loaded the first time it is played; on a
-// machine without an audio output none is loaded and playing does nothing.
+// the media module on the default audio output. A sound is loaded the first time it is played; on a
+// machine without an audio output, or where the module cannot be loaded, none is and playing does nothing.
 //
 // A main-thread object.
 class BundledAlertSounds final : public QObject, public AlertSounds {
@@ -27,7 +27,7 @@ public:
     static bool exists(const QString &name);
 
 private:
-    QHash<QString, QSoundEffect *> m_effects; // children of this object
+    std::unique_ptr<mediamodule::SoundEffectPlayer> m_player; // made by the first sound played
 };
 
 } // namespace tarvel

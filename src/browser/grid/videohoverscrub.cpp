@@ -4,12 +4,10 @@
 #include "browser/grid/scrubdiagnostics.h"
 #include "library/librarymanager.h"
 #include "media/videofile.h"
+#include "media/videoplayer.h"
 
 #include <QFutureWatcher>
-#include <QMediaPlayer>
 #include <QPainter>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -141,11 +139,9 @@ void VideoHoverScrub::startPlayback(double progress) {
     if (activePlayback && activePlayback != this)
         activePlayback->stopPlayback();
     activePlayback = this;
-    m_sink = std::make_unique<QVideoSink>();
-    connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, &VideoHoverScrub::playbackFrameChanged);
-    // Without an audio output the player is silent: hover playback is always muted.
-    m_player = std::make_unique<QMediaPlayer>();
-    m_player->setVideoSink(m_sink.get());
+    // Hover playback is always muted.
+    m_player = std::make_unique<VideoPlayer>(VideoPlayer::Sound::muted);
+    connect(m_player.get(), &VideoPlayer::frameArrived, this, &VideoHoverScrub::playbackFrameChanged);
     m_player->setSource(QUrl::fromLocalFile(m_filePath));
     const qint64 position = qint64(m_duration * std::clamp(progress, 0.0, 1.0) * 1000);
     m_player->setPosition(position);
@@ -153,19 +149,15 @@ void VideoHoverScrub::startPlayback(double progress) {
     m_isPlaying = true;
 }
 
-void VideoHoverScrub::playbackFrameChanged(const QVideoFrame &frame) {
+void VideoHoverScrub::playbackFrameChanged(const QImage &frame) {
     if (!m_isPlaying)
         return;
-    m_playbackFrame = frame.toImage();
+    m_playbackFrame = frame;
     m_cell.update();
 }
 
 void VideoHoverScrub::stopPlayback() {
-    if (m_player) {
-        m_player->stop();
-        m_player.reset();
-        m_sink.reset();
-    }
+    m_player.reset();
     m_playbackFrame = QImage();
     m_isPlaying = false;
     if (activePlayback == this)

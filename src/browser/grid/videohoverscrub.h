@@ -13,15 +13,13 @@
 #include <memory>
 #include <optional>
 
-class QMediaPlayer;
 class QPainter;
-class QVideoFrame;
-class QVideoSink;
 
 namespace tarvel {
 
 class AssetThumbnailView;
 class ScrubDiagnostics;
+class VideoPlayer;
 
 // The video scrubber of a grid cell: while the pointer rests on a video, moving it sideways shows the
 // frame at that fraction of the video, and holding still for 0.3 s plays the video, muted, from there.
@@ -69,7 +67,7 @@ private:
                        double elapsedMs);
     void startPlayback(double progress);
     void stopPlayback();
-    void playbackFrameChanged(const QVideoFrame &frame);
+    void playbackFrameChanged(const QImage &frame);
     QString assetName() const;
 
     AssetThumbnailView &m_cell;
@@ -87,8 +85,7 @@ private:
     ScheduledCall m_stationaryTimer;
 
     bool m_isPlaying = false;
-    std::unique_ptr<QMediaPlayer> m_player;
-    std::unique_ptr<QVideoSink> m_sink;
+    std::unique_ptr<VideoPlayer> m_player;
     QImage m_playbackFrame;
 };
 

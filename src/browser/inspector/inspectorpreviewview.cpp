@@ -6,14 +6,11 @@
 #include "library/librarymanager.h"
 #include "library/thumbnailcache.h"
 #include "library/thumbnailloader.h"
+#include "media/videoplayer.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace tarvel {
 
@@ -182,30 +179,23 @@ void InspectorPreviewView::makePlayer() {
     const std::optional<QUrl> file = m_services.library.assetFileURL(*m_asset);
     if (!file)
         return;
-    m_player = new QMediaPlayer(this);
-    m_videoSink = new QVideoSink(this);
-    m_player->setAudioOutput(new QAudioOutput(m_player));
-    m_player->setVideoSink(m_videoSink);
+    m_player = new VideoPlayer(VideoPlayer::Sound::played, this);
     // Everything the player reports is tied to this player: tearDownPlayer disconnects it, so nothing of
     // an asset no longer shown arrives late.
-    // The sink also reports an empty frame (at the end of the video): it keeps the last picture, and
-    // converting an empty frame to an image corrupts memory here.
-    connect(m_videoSink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        if (!frame.isValid())
+    // The player also reports an empty frame (at the end of the video): the last picture stays.
+    connect(m_player, &VideoPlayer::frameArrived, this, [this](const QImage &frame) {
+        if (frame.isNull())
             return;
-        m_videoFrame = frame.toImage();
+        m_videoFrame = frame;
         update();
     });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &message) {
+    connect(m_player, &VideoPlayer::failed, this, [this](const QString &reason) {
         m_playerError = QStringLiteral("This video cannot be played: ") +
-                        (message.isEmpty() ? QStringLiteral("the player gave no reason.") : message);
+                        (reason.isEmpty() ? QStringLiteral("the player gave no reason.") : reason);
         setPlaying(false);
         update();
     });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia)
-            playerDidFinishPlaying();
-    });
+    connect(m_player, &VideoPlayer::mediaEnded, this, &InspectorPreviewView::playerDidFinishPlaying);
     m_player->setSource(*file);
 }
 
@@ -219,12 +209,9 @@ void InspectorPreviewView::playerDidFinishPlaying() {
 void InspectorPreviewView::tearDownPlayer() {
     if (m_player) {
         m_player->disconnect(this);
-        m_videoSink->disconnect(this);
-        m_player->stop();
+        m_player->pause();
         m_player->deleteLater();
-        m_videoSink->deleteLater();
         m_player = nullptr;
-        m_videoSink = nullptr;
     }
     m_videoFrame = QImage();
     m_isPlaying = false;

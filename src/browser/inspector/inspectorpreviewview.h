@@ -11,22 +11,20 @@
 
 #include <optional>
 
-class QMediaPlayer;
-class QVideoSink;
-
 namespace tarvel {
 
 class NavigationBadgeView;
 class PreviewPlayButton;
+class VideoPlayer;
 
 // The top of the inspector: the asset's thumbnail fitted into a rounded box whose height follows the
 // asset's aspect ratio (at most 240 pixels), a video played in place under a round play/pause button, and
 // a "1/3" badge in the top-right corner while several assets are selected. A double click is reported.
 //
 // The thumbnail comes from the thumbnail cache at once when it is there, else from the loader off the main
-// thread; a result for an asset no longer shown is dropped. Video frames come from a QMediaPlayer through
-// a QVideoSink and are painted like the thumbnail, so the button and the badge stay on top; a player
-// error is written over the preview.
+// thread; a result for an asset no longer shown is dropped. Video frames come from a VideoPlayer as
+// images and are painted like the thumbnail, so the button and the badge stay on top; a player error is
+// written over the preview.
 class InspectorPreviewView final : public QWidget, public InspectorSection {
     Q_OBJECT
 
@@ -67,7 +65,7 @@ public:
     // Plays or pauses a video asset (the player is made on the first play); nothing for other assets.
     void togglePlayback();
     bool isPlaying() const { return m_isPlaying; }
-    QMediaPlayer *player() const { return m_player; }
+    VideoPlayer *player() const { return m_player; }
     // What the player said went wrong, shown over the preview; empty while nothing did.
     QString playerError() const { return m_playerError; }
     PreviewPlayButton &playButton() const { return *m_playButton; }
@@ -109,8 +107,7 @@ private:
     QString m_playerError;
     PreviewPlayButton *m_playButton;
     NavigationBadgeView *m_navigationBadge = nullptr;
-    QMediaPlayer *m_player = nullptr;
-    QVideoSink *m_videoSink = nullptr;
+    VideoPlayer *m_player = nullptr;
 };
 
 } // namespace tarvel

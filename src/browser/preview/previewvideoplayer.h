@@ -4,11 +4,9 @@
 #include <QObject>
 #include <QUrl>
 
-class QAudioOutput;
-class QMediaPlayer;
-class QVideoSink;
-
 namespace tarvel {
+
+class VideoPlayer;
 
 // Plays one video file for the preview, in a loop without end, and hands each frame over as an image
 // so that the preview can zoom and pan it like a still picture. A file that cannot be played is
@@ -24,7 +22,7 @@ public:
     void pause();
     void togglePlayback();
     bool isPlaying() const;
-    QMediaPlayer &player() const { return *m_player; }
+    VideoPlayer &player() const { return *m_player; }
     const QString &errorText() const { return m_errorText; }
 
 signals:
@@ -33,9 +31,7 @@ signals:
     void failed(const QString &message);
 
 private:
-    QMediaPlayer *m_player;
-    QVideoSink *m_sink;
-    QAudioOutput *m_audio;
+    VideoPlayer *m_player; // a child
     QString m_errorText;
 };
 

@@ -2,10 +2,10 @@
 
 #include "browser/inspector/navigationbadgeview.h"
 #include "browser/inspector/previewplaybutton.h"
+#include "media/videoplayer.h"
 #include "support/ffmpegtool.h"
 #include "support/sampleasset.h"
 
-#include <QMediaPlayer>
 #include <QSemaphore>
 #include <QTest>
 
@@ -140,21 +140,21 @@ TEST_F(InspectorPreview, a_video_played_to_its_end_waits_at_its_start_and_the_ne
     InspectorPreviewView &preview = inspector->previewView();
 
     QTest::mouseClick(&preview.playButton(), Qt::LeftButton);
-    QMediaPlayer *player = preview.player();
+    VideoPlayer *player = preview.player();
     ASSERT_NE(player, nullptr);
     EXPECT_TRUE(preview.playButton().showsPause());
     // At its end it goes back to the start and waits there, paused, with the play symbol: no loop.
     ASSERT_TRUE(test::waitUntil([&preview] { return !preview.isPlaying(); }, 10s));
     EXPECT_TRUE(preview.playerError().isEmpty()) << preview.playerError().toStdString();
     EXPECT_FALSE(preview.playButton().showsPause());
-    EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_FALSE(player->isPlaying());
     ASSERT_TRUE(test::waitUntil([player] { return player->position() == 0; }, 10s));
 
     QTest::mouseClick(&preview.playButton(), Qt::LeftButton);
     EXPECT_EQ(preview.player(), player);
     EXPECT_TRUE(preview.isPlaying());
     EXPECT_TRUE(preview.playButton().showsPause());
-    EXPECT_EQ(player->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_TRUE(player->isPlaying());
     ASSERT_TRUE(test::waitUntil([player] { return player->position() > 0; }, 10s));
 }
 

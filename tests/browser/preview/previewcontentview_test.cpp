@@ -11,8 +11,8 @@
 #include "support/ffmpegtool.h"
 #include "support/imagefixtures.h"
 #include "media/imagedecoder.h"
+#include "media/videoplayer.h"
 
-#include <QMediaPlayer>
 #include <QSpontaneKeyEvent>
 #include <QScrollBar>
 #include <QSemaphore>

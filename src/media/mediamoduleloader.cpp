@@ -1,0 +1,50 @@
+#include "media/mediamoduleloader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace tarvel {
+
+const QString MediaModuleLoader::fileName = QStringLiteral(TARVEL_MEDIA_MODULE_FILE_NAME);
+
+MediaModuleLoader::MediaModuleLoader(const QStringList &folders) {
+    for (const QString &folder : folders) {
+        const QString path = QDir(folder).absoluteFilePath(fileName);
+        if (!QFileInfo(path).isFile())
+            continue;
+        // Never unloaded: the objects it makes live as long as their owners, up to the program's end.
+        QLibrary library(path);
+        if (!library.load()) {
+            m_error = QStringLiteral("the media module %1 cannot be loaded: %2").arg(path, library.errorString());
+            return;
+        }
+        const auto entryPoint =
+            reinterpret_cast<mediamodule::EntryPoint>(library.resolve(mediamodule::entryPointName));
+        m_module = entryPoint ? entryPoint(mediamodule::interfaceVersion) : nullptr;
+        if (!m_module)
+            m_error = QStringLiteral("the media module %1 was built for another version of Tarvel").arg(path);
+        return;
+    }
+    m_error = QStringLiteral("the media module %1 is not in %2")
+                  .arg(fileName, folders.isEmpty() ? QStringLiteral("any folder") : folders.join(QStringLiteral(", ")));
+}
+
+const MediaModuleLoader &MediaModuleLoader::shared() {
+    static const MediaModuleLoader loader(standardFolders());
+    return loader;
+}
+
+QStringList MediaModuleLoader::standardFolders() {
+    // The running program's own file, whatever the working folder or the name it was started by.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString programFolder = QFileInfo(program).path();
+    // A program of the build tree (the app, the tests, the benchmarks) takes the module built with it; an
+    // installed one never looks into a build tree, which may be gone or be anyone's by now.
+    const QString buildRoot = QStringLiteral(TARVEL_BUILD_ROOT "/");
+    if (program.startsWith(buildRoot))
+        return {programFolder, QStringLiteral(TARVEL_MEDIA_MODULE_BUILD_DIR)};
+    return {programFolder, QDir::cleanPath(programFolder + QStringLiteral("/" TARVEL_MEDIA_MODULE_FROM_INSTALLED_PROGRAM))};
+}
+
+} // namespace tarvel

@@ -1,0 +1,24 @@
+// Alert sounds for the program, with Qt Multimedia.
+
+#include "media/qtmediamodule/qtsoundeffectplayer.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QSoundEffect>
+
+namespace tarvel::mediamodule {
+
+bool QtSoundEffectPlayer::hasAudioOutput() const { return !QMediaDevices::audioOutputs().isEmpty(); }
+
+void QtSoundEffectPlayer::restart(const QUrl &source, float volume) {
+    QSoundEffect *&effect = m_effects[source];
+    if (!effect) {
+        effect = new QSoundEffect(&m_effectsOwner);
+        effect->setSource(source);
+    }
+    effect->setVolume(volume);
+    effect->stop();
+    effect->play();
+}
+
+} // namespace tarvel::mediamodule

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "media/mediamodule.h"
+
+#include <QImage>
+#include <QObject>
+#include <QUrl>
+
+#include <memory>
+
+namespace tarvel {
+
+class MediaModuleLoader;
+
+// Plays one video file through the media module and reports what happens as signals: each frame as an
+// image, play and pause, the end of the video and a failure. Where the module cannot be loaded, the
+// video fails as a file that cannot be played does, with the reason, after `setSource` returns.
+//
+// A main-thread object.
+class VideoPlayer final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Sound { played, muted };
+
+    explicit VideoPlayer(Sound sound, QObject *parent = nullptr);
+    VideoPlayer(Sound sound, const MediaModuleLoader &loader, QObject *parent = nullptr);
+    ~VideoPlayer() override;
+
+    // The file to play, set once the signals are connected: a file that cannot be opened may be reported
+    // at once.
+    void setSource(const QUrl &file);
+    void play();
+    void pause();
+    void setPosition(qint64 milliseconds);
+    qint64 position() const;
+    bool isPlaying() const;
+
+signals:
+    // A null image for an empty frame (one comes at the end of a video).
+    void frameArrived(const QImage &frame);
+    void playingChanged(bool playing);
+    // The end of the video was reached.
+    void mediaEnded();
+    // The file cannot be played: the player's reason, which may be empty.
+    void failed(const QString &reason);
+
+private:
+    class Listener;
+
+    std::unique_ptr<Listener> m_listener;
+    // Null without the module. Declared after the listener, so it goes first and reports nothing to a
+    // listener that is gone.
+    std::unique_ptr<mediamodule::VideoPlayback> m_playback;
+    QString m_unavailableReason; // why there is no playback
+};
+
+} // namespace tarvel
