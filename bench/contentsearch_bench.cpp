@@ -243,7 +243,7 @@ void printKeystrokeFigure(const char *figure, const std::vector<double> &rounds)
 }
 
 void timeKeystrokesToScreen() {
-    constexpr int rounds = 5;
+    constexpr int rounds = 9;
     std::fprintf(stderr, "Opening the content view over a library of %d assets...\n", bench::largeLibraryAssetCount);
     bench::ContentWorkspace workspace;
     if (!workspace.make(bench::largeLibraryAssetCount)) {

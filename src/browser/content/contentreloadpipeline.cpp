@@ -27,6 +27,16 @@ ContentReloadPipeline::ContentReloadPipeline(Clock &clock, MakeSnapshot makeSnap
     , m_apply(std::move(apply)) {}
 
 void ContentReloadPipeline::requestReload() {
+    scheduleReload();
+    m_firstCurrentGeneration = m_generation;
+}
+
+void ContentReloadPipeline::requestFollowUpReload() {
+    if (!isWaitingForQuiet())
+        scheduleReload();
+}
+
+void ContentReloadPipeline::scheduleReload() {
     ++m_generation;
     m_pendingCall.cancel();
     m_pendingCall = m_clock.callAfter(quietPeriod, this, [this] { startReload(); });
@@ -47,9 +57,12 @@ void ContentReloadPipeline::startReload() {
         --m_passesRunning;
         assetfiltering::FilteredAssets result = watcher->result();
         m_cache = std::move(result.cache);
-        // A newer request has its own reload coming; this result would only flash stale content.
-        if (generation == m_generation)
+        // A newer request has its own reload coming; this result would only flash stale content. A
+        // follow-up's pass may finish first: then this one is older than what is shown.
+        if (generation >= m_firstCurrentGeneration && generation > m_appliedGeneration) {
+            m_appliedGeneration = generation;
             m_apply(*snapshot, result.assets);
+        }
     });
     watcher->setFuture(QtConcurrent::run(&reloadPool(), [snapshot, cache = m_cache] {
         return assetfiltering::filterReloadSnapshot(*snapshot, cache);

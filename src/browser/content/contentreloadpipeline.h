@@ -16,9 +16,10 @@ class Clock;
 
 // Turns bursts of reload requests into one filtering pass: every request is numbered and restarts a quiet
 // period; when it passes, a snapshot is taken on the main thread, filtered and sorted on a worker thread,
-// and handed back only when no newer request came meanwhile (a newer one brings its own reload). It keeps
-// what the last pass cached (the texts searched, the collection in display order) for the passes that
-// follow over the same lists.
+// and handed back only when no newer request came meanwhile (a newer one brings its own reload) — unless
+// the newer one only follows up on it, adding to what it shows rather than making it wrong. It keeps what
+// the last pass cached (the texts searched, the collection in display order) for the passes that follow
+// over the same lists.
 class ContentReloadPipeline final : public QObject {
     Q_OBJECT
 
@@ -31,6 +32,10 @@ public:
     ContentReloadPipeline(Clock &clock, MakeSnapshot makeSnapshot, Apply apply, QObject *parent = nullptr);
 
     void requestReload();
+    // A reload that adds to what the pass under way shows (a ranking that arrived for the search it
+    // filters): that pass still hands back its result, and another follows after a quiet period. A quiet
+    // period already under way is left as it is: the pass after it takes the addition in its snapshot.
+    void requestFollowUpReload();
     // Lets go of what the last pass cached, so that a closed library's assets are not held in memory.
     void releaseCache();
 
@@ -42,6 +47,7 @@ public:
     bool isWaitingForQuiet() const { return m_pendingCall.isPending(); }
 
 private:
+    void scheduleReload();
     void startReload();
 
     Clock &m_clock;
@@ -49,6 +55,8 @@ private:
     Apply m_apply;
     ScheduledCall m_pendingCall;
     quint64 m_generation = 0;
+    quint64 m_firstCurrentGeneration = 0; // passes of earlier requests are stale
+    quint64 m_appliedGeneration = 0;
     int m_passesRunning = 0;
     assetfiltering::ReloadPassCache m_cache;
 };

@@ -255,10 +255,10 @@ QCoro::Task<void> ContentViewController::rankSearchText(QString query, Cancellat
     m_semanticSearchResultIDs.clear();
     for (const Asset &asset : ranked)
         m_semanticSearchResultIDs.append(asset.id);
-    // A pass still waiting for its quiet period takes the ranking in its snapshot; a new request would only
-    // push the keystroke's result back by another quiet period.
-    if (!m_pipeline.isWaitingForQuiet())
-        requestReload();
+    // The text matches of a pass already filtering are still shown (dropping them kept the keystroke's
+    // first result from the screen for another quiet period and pass); the ranked list follows.
+    if (isViewLoaded())
+        m_pipeline.requestFollowUpReload();
 }
 
 void ContentViewController::showSidebarItem(const SidebarItem &item) {

@@ -58,5 +58,31 @@ TEST(ContentReloadPipeline, a_request_during_filtering_makes_the_result_stale) {
     EXPECT_EQ(fixture.applied, QStringList{"2"});
 }
 
+TEST(ContentReloadPipeline, a_follow_up_during_filtering_lets_that_pass_show_its_result_first) {
+    PipelineFixture fixture;
+    fixture.pipeline.requestReload();
+    fixture.clock.advance(120ms); // the snapshot of request 1 is being filtered
+    ASSERT_EQ(fixture.snapshotsTaken, 1u);
+    fixture.pipeline.requestFollowUpReload(); // a ranking arrived
+    ASSERT_TRUE(QTest::qWaitFor([&fixture] { return !fixture.applied.isEmpty(); }, 5000));
+    EXPECT_EQ(fixture.applied, QStringList{"1"});
+    fixture.clock.advance(120ms);
+    fixture.waitUntilIdle();
+    EXPECT_EQ(fixture.applied, (QStringList{"1", "2"}));
+}
+
+TEST(ContentReloadPipeline, a_follow_up_during_a_quiet_period_joins_its_pass) {
+    PipelineFixture fixture;
+    fixture.pipeline.requestReload();
+    fixture.clock.advance(100ms);
+    fixture.pipeline.requestFollowUpReload();
+    fixture.clock.advance(20ms); // the quiet period of the first request is not restarted
+    EXPECT_EQ(fixture.snapshotsTaken, 1u);
+    fixture.waitUntilIdle();
+    fixture.clock.advance(120ms);
+    EXPECT_EQ(fixture.snapshotsTaken, 1u);
+    EXPECT_EQ(fixture.applied, QStringList{"1"});
+}
+
 } // namespace
 } // namespace tarvel
