@@ -93,24 +93,28 @@ ContentSplitViewController &installContent(MainWindow &window, LibraryManager &l
         AssetGridServices::application(library, prompts, &undoStack, SoundManager::shared());
     auto *content = new ContentSplitViewController(library, clock, UserDefaults::standard(), services);
     // The inspector shows the grid's selection, or the asset the preview pages to; its primary action opens
-    // the graph or the preview of the content area and follows which of them shows.
+    // the graph or the preview of the content area and follows which of them shows. It is made when first
+    // needed, so it takes what the content area shows at that moment.
     ContentViewController &contentView = content->gridViewController();
-    auto *inspector = new InspectorViewController(services);
-    inspector->followGridSelection(contentView.gridView());
-    inspector->setActionHandlers(
-        {[&contentView](const Asset &asset) { contentView.similarityGraph().openSimilarGraph(asset.id); },
-         [&contentView](const Asset &asset) { contentView.enterPreviewMode(asset.id, PreviewOrigin::grid); }});
-    const auto followModes = [inspector, &contentView] {
-        inspector->setPreviewModes({contentView.isPreviewMode(),
-                                    contentView.isPreviewMode() && contentView.previewOrigin() == PreviewOrigin::graph,
-                                    contentView.isGraphPreviewMode()});
-    };
-    QObject::connect(&contentView, &ContentViewController::inlinePreviewModeChanged, inspector, followModes);
-    QObject::connect(&contentView.similarityGraph(), &SimilarityGraphMode::graphPreviewModeChanged, inspector,
-                     followModes);
-    QObject::connect(&contentView, &ContentViewController::previewDidShowAsset, inspector,
-                     [inspector](const Uuid &assetID) { inspector->updateSelection({assetID}); });
-    content->setInspectorView(inspector);
+    content->setInspectorFactory([services, &contentView] {
+        auto *inspector = new InspectorViewController(services);
+        inspector->followGridSelection(contentView.gridView());
+        inspector->setActionHandlers(
+            {[&contentView](const Asset &asset) { contentView.similarityGraph().openSimilarGraph(asset.id); },
+             [&contentView](const Asset &asset) { contentView.enterPreviewMode(asset.id, PreviewOrigin::grid); }});
+        const auto followModes = [inspector, &contentView] {
+            inspector->setPreviewModes({contentView.isPreviewMode(),
+                                        contentView.isPreviewMode() && contentView.previewOrigin() == PreviewOrigin::graph,
+                                        contentView.isGraphPreviewMode()});
+        };
+        QObject::connect(&contentView, &ContentViewController::inlinePreviewModeChanged, inspector, followModes);
+        QObject::connect(&contentView.similarityGraph(), &SimilarityGraphMode::graphPreviewModeChanged, inspector,
+                         followModes);
+        QObject::connect(&contentView, &ContentViewController::previewDidShowAsset, inspector,
+                         [inspector](const Uuid &assetID) { inspector->updateSelection({assetID}); });
+        followModes();
+        return inspector;
+    });
     content->gridViewController().setLibrarySetupScreenFactory(
         [&store](std::function<void(const Library &)> onLibraryReady) {
             return new OnboardingLibrarySetupView(store, OnboardingLibrarySetupView::desktopChoosers(),

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <utility>
+
 namespace tarvel {
 
 void FirstPaintWatch::afterFirstPaint(QWidget &window, std::function<void()> work) {
@@ -35,11 +37,14 @@ void FirstPaintWatch::runSoon() {
     m_latest.stop();
     if (!m_work)
         return;
-    QTimer::singleShot(0, this, [this, work = std::move(m_work)] {
-        work();
-        deleteLater();
-    });
-    m_work = nullptr;
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+}
+
+void FirstPaintWatch::customEvent(QEvent *event) {
+    if (event->type() != QEvent::User || !m_work)
+        return;
+    std::exchange(m_work, nullptr)();
+    deleteLater();
 }
 
 } // namespace tarvel

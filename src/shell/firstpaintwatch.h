@@ -11,9 +11,10 @@ class QWidget;
 namespace tarvel {
 
 // Runs work once a window has painted its first frame, so that work the first frame does not need does
-// not delay it: after the first paint of any of the window's widgets, on a zero timer (the painting pass
-// and its flush to the screen come first). Should the window not paint within `latest` (hidden, or a
-// display that never exposes it), the work runs then all the same. The watch removes itself afterwards.
+// not delay it: after the first paint of any of the window's widgets, as an event of low priority (the
+// painting pass and its flush to the screen come first, then the events already posted). Should the
+// window not paint within `latest` (hidden, or a display that never exposes it), the work runs then all
+// the same. The watch removes itself afterwards.
 class FirstPaintWatch final : public QObject {
     Q_OBJECT
 
@@ -24,6 +25,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void customEvent(QEvent *event) override;
 
 private:
     FirstPaintWatch(QWidget &window, std::function<void()> work);

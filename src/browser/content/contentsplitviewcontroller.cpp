@@ -9,14 +9,17 @@
 #include "design/design.h"
 #include "design/widgetopacity.h"
 #include "platform/userdefaults.h"
+#include "shell/firstpaintwatch.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tarvel {
 
@@ -55,6 +58,8 @@ protected:
 ContentSplitViewController::ContentSplitViewController(LibraryManager &library, Clock &clock, UserDefaults &defaults,
                                                        const AssetGridServices &gridServices, QWidget *parent)
     : QWidget(parent)
+    , m_library(library)
+    , m_clock(clock)
     , m_defaults(defaults)
     , m_gridViewController(new ContentViewController(library, clock, defaults, gridServices))
     , m_inspectorContainer(new InspectorContainer)
@@ -62,7 +67,6 @@ ContentSplitViewController::ContentSplitViewController(LibraryManager &library, 
     , m_inspectorTransition(clock) {
     setObjectName(QStringLiteral("ContentSplitView"));
     m_gridViewController->setFilterDelegate(this);
-    makeFilterPopovers(library, clock);
     m_inspectorContainer->setView(new QWidget);
 
     m_splitter->setHandleWidth(1);
@@ -89,7 +93,19 @@ ContentSplitViewController::~ContentSplitViewController() = default;
 
 QWidget &ContentSplitViewController::inspectorView() const { return *m_inspectorContainer->view(); }
 
-void ContentSplitViewController::setInspectorView(QWidget *view) { m_inspectorContainer->setView(view); }
+void ContentSplitViewController::setInspectorView(QWidget *view) {
+    m_inspectorFactory = nullptr;
+    m_inspectorContainer->setView(view);
+}
+
+void ContentSplitViewController::setInspectorFactory(InspectorFactory factory) {
+    m_inspectorFactory = std::move(factory);
+}
+
+void ContentSplitViewController::buildInspectorView() {
+    if (m_inspectorFactory)
+        setInspectorView(std::exchange(m_inspectorFactory, nullptr)());
+}
 
 // ---- ContentPane ----
 
@@ -140,6 +156,7 @@ void ContentSplitViewController::restoreInspectorState() {
         placeInspector(0);
         setInspectorOpacity(0);
     } else {
+        buildInspectorView();
         m_inspectorCollapsed = false;
         setInspectorOpacity(1);
         placeInspector(expandedInspectorWidth());
@@ -174,6 +191,7 @@ void ContentSplitViewController::collapseAtOnce() {
 }
 
 void ContentSplitViewController::expandAtOnce() {
+    buildInspectorView();
     m_defaults.set(inspectorCollapsedKey, false);
     m_inspectorCollapsed = false;
     applyInspectorMinimumWidth();
@@ -191,6 +209,7 @@ void ContentSplitViewController::toggleInspector() {
     // The pane passes through widths below its minimum while it slides.
     m_inspectorContainer->setMinimumWidth(0);
     if (expanding) {
+        buildInspectorView();
         m_defaults.set(inspectorCollapsedKey, false);
         m_inspectorCollapsed = false;
         setInspectorOpacity(0);
@@ -246,6 +265,8 @@ void ContentSplitViewController::inspectorDividerMoved() {
     if (m_animatingInspectorToggle)
         return;
     const int width = inspectorWidth();
+    if (width > 0)
+        buildInspectorView();
     if (width == 0) {
         // Dragged shut: hidden, but the width and state kept from before stay as they were.
         m_inspectorCollapsed = true;
@@ -262,6 +283,18 @@ void ContentSplitViewController::inspectorDividerMoved() {
 
 void ContentSplitViewController::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    if (m_inspectorFactory && !m_inspectorBuildScheduled) {
+        m_inspectorBuildScheduled = true;
+        // An inspector restored expanded is in the first frame; a collapsed one is made once that frame
+        // is on screen, so that it is ready when first expanded.
+        if (m_defaults.boolean(inspectorCollapsedKey))
+            FirstPaintWatch::afterFirstPaint(*window(), [self = QPointer<ContentSplitViewController>(this)] {
+                if (self)
+                    self->buildInspectorView();
+            });
+        else
+            buildInspectorView();
+    }
     // Once the window has laid the split out.
     QTimer::singleShot(0, this, [this] { restoreInspectorState(); });
 }
@@ -289,9 +322,26 @@ void ContentSplitViewController::updateToolbarBadges() {
 
 // ---- Filter popovers ----
 
-void ContentSplitViewController::makeFilterPopovers(LibraryManager &library, Clock &clock) {
-    m_tagFilterPopover = new TagFilterPopover(library, this);
-    m_colorFilterPopover = new ColorFilterPopover(clock, this);
+TagFilterPopover &ContentSplitViewController::tagFilterPopover() const {
+    const_cast<ContentSplitViewController *>(this)->makeFilterPopoversIfNeeded();
+    return *m_tagFilterPopover;
+}
+
+ColorFilterPopover &ContentSplitViewController::colorFilterPopover() const {
+    const_cast<ContentSplitViewController *>(this)->makeFilterPopoversIfNeeded();
+    return *m_colorFilterPopover;
+}
+
+FiltersPopover &ContentSplitViewController::filtersPopover() const {
+    const_cast<ContentSplitViewController *>(this)->makeFilterPopoversIfNeeded();
+    return *m_filtersPopover;
+}
+
+void ContentSplitViewController::makeFilterPopoversIfNeeded() {
+    if (hasFilterPopovers())
+        return;
+    m_tagFilterPopover = new TagFilterPopover(m_library, this);
+    m_colorFilterPopover = new ColorFilterPopover(m_clock, this);
     m_filtersPopover = new FiltersPopover(this);
     connectFilterPopover(*m_tagFilterPopover, ToolbarFilter::tags);
     connectFilterPopover(*m_colorFilterPopover, ToolbarFilter::colors);
@@ -325,6 +375,7 @@ void ContentSplitViewController::setFilterButtonActive(ToolbarFilter filter, boo
 }
 
 void ContentSplitViewController::toggleFilterPopover(ToolbarFilter filter, QWidget *anchor) {
+    makeFilterPopoversIfNeeded();
     for (const FilterPopover &other : m_filterPopovers) {
         if (other.filter == filter)
             continue;
@@ -355,10 +406,13 @@ void ContentSplitViewController::toggleFiltersPopover(QWidget *anchor) {
 }
 
 void ContentSplitViewController::clearAllFilters() {
-    for (const FilterPopover &popover : m_filterPopovers) {
-        if (popover.isShown())
-            popover.dismiss();
-        setFilterButtonActive(popover.filter, false);
+    // Popovers not made yet were never open.
+    if (hasFilterPopovers()) {
+        for (const FilterPopover &popover : m_filterPopovers) {
+            if (popover.isShown())
+                popover.dismiss();
+            setFilterButtonActive(popover.filter, false);
+        }
     }
     setSearchFilter(SearchFilter{});
 }

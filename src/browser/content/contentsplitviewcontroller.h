@@ -33,6 +33,10 @@ struct AssetGridServices;
 //   "ContentSplitViewController.inspectorCollapsed" whether the inspector is hidden
 // A window resize changes the grid's width and keeps the inspector's.
 //
+// Parts the window's first frame does not show are built later, so that they do not delay it: the
+// inspector (given as a factory) when it is first expanded, or else once the window has painted its
+// first frame; the filter popovers when one is first opened or asked for.
+//
 // A main-thread widget.
 class ContentSplitViewController final : public QWidget, public ContentPane, public ContentFilterDelegate {
     Q_OBJECT
@@ -61,6 +65,12 @@ public:
     QWidget &inspectorView() const;
     // Puts `view` in the inspector pane (taking ownership; the view there before is deleted).
     void setInspectorView(QWidget *view);
+    // Makes the inspector's view on demand: once, when the inspector is first expanded, or else right
+    // after the window's first paint, and put in the pane.
+    using InspectorFactory = std::function<QWidget *()>;
+    void setInspectorFactory(InspectorFactory factory);
+    // Whether a view from the factory is still to be made.
+    bool isInspectorViewPending() const { return bool(m_inspectorFactory); }
 
     // ---- ContentPane ----
     void showSidebarItem(const SidebarItem &item) override;
@@ -87,9 +97,11 @@ public:
     // Every assignment hands the filter to the content view, reloads it and updates the toolbar badges.
     void setSearchFilter(const SearchFilter &filter);
 
-    TagFilterPopover &tagFilterPopover() const { return *m_tagFilterPopover; }
-    ColorFilterPopover &colorFilterPopover() const { return *m_colorFilterPopover; }
-    FiltersPopover &filtersPopover() const { return *m_filtersPopover; }
+    // Each made with the first that is asked for or opened.
+    TagFilterPopover &tagFilterPopover() const;
+    ColorFilterPopover &colorFilterPopover() const;
+    FiltersPopover &filtersPopover() const;
+    bool hasFilterPopovers() const { return m_tagFilterPopover != nullptr; }
     // Runs when the tag popover's "Manage Tags" was clicked (the popover has closed).
     std::function<void()> onManageTagsRequested;
 
@@ -119,7 +131,7 @@ private:
         std::function<void(QWidget *anchor)> present;
     };
 
-    void makeFilterPopovers(LibraryManager &library, Clock &clock);
+    void makeFilterPopoversIfNeeded();
     // Writes what a popover shows into the filter.
     template <typename Popover> void connectFilterPopover(Popover &popover, ToolbarFilter filter);
     void toggleFilterPopover(ToolbarFilter filter, QWidget *anchor);
@@ -128,6 +140,7 @@ private:
     void inspectorDividerMoved();
     void searchFilterDidChange();
     void updateToolbarBadges();
+    void buildInspectorView();
     // The split's width once it is on screen; 0 before (a widget never shown has a made-up size).
     int splitWidth() const;
     double storedInspectorWidth() const;
@@ -141,6 +154,8 @@ private:
     // The inspector's minimum, given up as far as needed so that the grid keeps its own.
     void applyInspectorMinimumWidth();
 
+    LibraryManager &m_library;
+    Clock &m_clock;
     UserDefaults &m_defaults;
     ContentViewController *m_gridViewController;
     InspectorContainer *m_inspectorContainer;
@@ -148,6 +163,9 @@ private:
     SidebarTransition m_inspectorTransition;
     SidebarItem m_currentItem;
     SearchFilter m_searchFilter;
+    InspectorFactory m_inspectorFactory;
+    bool m_inspectorBuildScheduled = false;
+    // Made on first use.
     TagFilterPopover *m_tagFilterPopover = nullptr;
     ColorFilterPopover *m_colorFilterPopover = nullptr;
     FiltersPopover *m_filtersPopover = nullptr;

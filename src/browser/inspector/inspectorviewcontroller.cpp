@@ -160,6 +160,7 @@ void InspectorViewController::updateSelection(const QList<Uuid> &ids) {
 }
 
 void InspectorViewController::followGridSelection(AssetGridView &grid) {
+    updateSelection(grid.selectionInDisplayOrder());
     connect(&grid, &AssetGridView::gridSelectionDidChange, this,
             [this, view = QPointer<AssetGridView>(&grid)] {
                 if (view)

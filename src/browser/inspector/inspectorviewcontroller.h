@@ -67,7 +67,7 @@ public:
 
     // ---- Selection ----
     void updateSelection(const QList<Uuid> &ids);
-    // Shows the grid's selection, in grid order, from now on.
+    // Shows the grid's selection, in grid order: the current one, and each change from now on.
     void followGridSelection(AssetGridView &grid);
     const QList<Uuid> &selectedAssetIDs() const { return m_selectedAssetIDs; }
     int totalSelected() const { return m_totalSelected; }

@@ -5,6 +5,7 @@
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/filterbadgecounts.h"
 #include "browser/grid/gridfixture.h"
+#include "browser/inspector/inspectorviewcontroller.h"
 #include "browser/popovers/colorfilterpopover.h"
 #include "browser/popovers/filterspopover.h"
 #include "browser/popovers/tagfilterpopover.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QTest>
 
 namespace tarvel::test {
 namespace {
@@ -86,6 +88,70 @@ TEST_F(ContentSplitViewTest, a_stored_collapsed_inspector_stays_hidden_at_show) 
     EXPECT_TRUE(split->isInspectorCollapsed());
     EXPECT_EQ(split->inspectorWidth(), 0);
     EXPECT_EQ(split->inspectorOpacity(), 0);
+}
+
+// The inspector is made when the pane first needs it: at the show when it is restored expanded (it is
+// in the first frame), otherwise once the first frame is painted, or when it is expanded before that.
+TEST_F(ContentSplitViewTest, the_inspector_is_made_when_the_pane_first_needs_it) {
+    struct Case {
+        bool storedCollapsed;
+        int madeAtShow;
+    };
+    for (const Case &c : {Case{false, 1}, Case{true, 0}}) {
+        defaults.set(Split::inspectorCollapsedKey, c.storedCollapsed);
+        Split split(*manager, clock, defaults, services());
+        int made = 0;
+        split.setInspectorFactory([&made] {
+            ++made;
+            return new QWidget;
+        });
+        EXPECT_TRUE(split.isInspectorViewPending());
+        split.resize(1000, 600);
+        split.show();
+        EXPECT_EQ(made, c.madeAtShow) << "stored collapsed: " << c.storedCollapsed;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&split));
+        EXPECT_TRUE(waitUntil([&made] { return made > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(made, 1) << "stored collapsed: " << c.storedCollapsed;
+        EXPECT_FALSE(split.isInspectorViewPending());
+    }
+
+    // A pane expanded before it was ever painted makes the inspector then.
+    Split split(*manager, clock, defaults, services());
+    QWidget *view = nullptr;
+    split.setInspectorFactory([&view] { return view = new QWidget; });
+    split.setInspectorCollapsed(true, false);
+    EXPECT_EQ(view, nullptr);
+    split.setInspectorCollapsed(false, false);
+    EXPECT_EQ(&split.inspectorView(), view);
+}
+
+// Made while hidden after the first frame, the inspector is ready when the user opens it, and shows
+// what the grid has selected by then.
+TEST_F(ContentSplitViewTest, an_inspector_made_after_the_first_frame_slides_in_with_the_grids_selection) {
+    const Asset asset = addAsset("Login screen", QSize(1200, 800));
+    defaults.set(Split::inspectorCollapsedKey, true);
+    auto split = std::make_unique<Split>(*manager, clock, defaults, services());
+    InspectorViewController *inspector = nullptr;
+    split->setInspectorFactory([&] {
+        inspector = new InspectorViewController(services());
+        inspector->followGridSelection(split->gridViewController().gridView());
+        return inspector;
+    });
+    split->resize(1000, 600);
+    split->show();
+    ASSERT_TRUE(waitUntil([&inspector] { return inspector != nullptr; }));
+    EXPECT_EQ(&split->inspectorView(), inspector);
+    reload(split->gridViewController());
+    split->gridViewController().gridView().setSelection({asset.id});
+
+    split->toggleInspector();
+    clock.advance(300ms);
+    EXPECT_FALSE(split->isAnimatingInspectorToggle());
+    EXPECT_EQ(split->inspectorWidth(), 320);
+    EXPECT_TRUE(inspector->isVisible());
+    ASSERT_TRUE(inspector->currentAsset());
+    EXPECT_EQ(inspector->currentAsset()->id, asset.id);
 }
 
 TEST_F(ContentSplitViewTest, collapsing_at_once_stores_the_width_and_expanding_brings_it_back) {
@@ -296,6 +362,7 @@ TEST_F(ContentSplitViewTest, what_the_popovers_choose_becomes_the_filter_and_the
 
 TEST_F(ContentSplitViewTest, the_toolbars_filter_buttons_open_the_popovers) {
     auto split = makeSplit();
+    EXPECT_FALSE(split->hasFilterPopovers()) << "made when first opened";
     ContentToolbarView &toolbar = split->gridViewController().toolbarView();
     ASSERT_TRUE(toolbar.onFilterButtonClicked);
     toolbar.onFilterButtonClicked(ToolbarFilter::filters, &toolbar.filterButton(ToolbarFilter::filters));

@@ -38,6 +38,18 @@ TEST_F(InspectorSelection, starts_empty_and_shows_no_selection_when_the_grid_sel
               (QStringList{QStringLiteral("No Selection"), QStringLiteral("Select an asset to view details")}));
 }
 
+// An inspector made after the grid took its selection (it is made when first needed) shows it at once.
+TEST_F(InspectorSelection, following_a_grid_that_already_has_a_selection_shows_it_at_once) {
+    const Asset asset = addAsset(QStringLiteral("Logo"), QSize(800, 600));
+    auto grid = makeGrid();
+    grid->setSelection({asset.id});
+    auto inspector = makeInspector();
+    inspector->followGridSelection(*grid);
+    ASSERT_TRUE(inspector->currentAsset());
+    EXPECT_EQ(inspector->currentAsset()->id, asset.id);
+    EXPECT_FALSE(inspector->isShowingEmptyState());
+}
+
 TEST_F(InspectorSelection, several_selected_assets_show_the_first_in_grid_order_with_a_one_of_n_badge) {
     const Asset first = addAsset(QStringLiteral("First"), QSize(800, 600));
     const Asset second = addAsset(QStringLiteral("Second"), QSize(600, 800));
