@@ -6,10 +6,10 @@
 // all of it ("screen"), which hands the grid the longest list. Between keystrokes the library's list does
 // not change, so each keystroke reuses the collection's list, the library manager's search index and
 // the collection in display order, as the content view does. The manager makes the index in the
-// background after each change; its build is timed on its own: whole, and from the previous index after
-// one asset changed. One
-// asset is in the trash, so "All" is drawn from the library. The colour filter is timed over the same
-// library, each asset with a five-colour palette, alone and as a whole reload pass.
+// background after each change; its build is timed on its own: whole, from the previous index after one
+// asset changed, and after a change of no searched field. One asset is in the trash, so "All" is drawn
+// from the library. The colour filter is timed over the same library, each asset with a five-colour
+// palette, alone and as a whole reload pass.
 //
 // Each figure is the median of its rounds. No library is open: the manager's list is set directly and the
 // grid's cells ask for thumbnails that never come, so the figures are the content view's own work.
@@ -167,6 +167,21 @@ void BM_SearchIndexAfterOneChange(benchmark::State &state) {
     }
 }
 
+// After a change of no searched field (a favourite): the previous index is kept after a comparison.
+void BM_SearchIndexAfterUnsearchedChange(benchmark::State &state) {
+    const auto previous = std::make_shared<const SearchIndex>(fixture->manager.assets.get());
+    QList<Asset> changed = fixture->manager.assets.get();
+    changed[assetCount / 2].isFavorite = true;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::shared_ptr<const SearchIndex> index = SearchIndex::updated(changed, previous);
+        const double elapsed = millisecondsSince(start);
+        benchmark::DoNotOptimize(index.get());
+        state.SetIterationTime(elapsed / 1000);
+        roundsMs["search index after a favourite"].push_back(elapsed);
+    }
+}
+
 void BM_SearchKeystrokeFew(benchmark::State &state) {
     searchKeystroke(state, QStringLiteral("checkout"), "search keystroke, 2% shown");
 }
@@ -291,6 +306,7 @@ void timeKeystrokesToScreen() {
 
 BENCHMARK(BM_SearchIndexBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchIndexAfterOneChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchIndexAfterUnsearchedChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_SearchKeystrokeFew)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_SearchKeystrokeAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_ColorMatchAllPalettes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);

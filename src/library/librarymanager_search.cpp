@@ -7,6 +7,7 @@
 #include "library/searchindex.h"
 #include "library/searchvocabulary.h"
 #include "platform/console.h"
+#include "platform/threadpools.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -20,6 +21,14 @@ namespace {
 
 // Embedding matches weaker than this are left out.
 constexpr float semanticThreshold = 0.2f;
+
+// The index builds' own thread. On the global pool a build queued behind the grid's thumbnail decodes
+// while a search waited for it, and a running build took a thread from the ranking and the decodes. Each
+// build takes from the one before, so they run one after the other anyway.
+QThreadPool &searchIndexBuilds() {
+    static QThreadPool *const pool = newSerialThreadPool(QStringLiteral("Search index"));
+    return *pool;
+}
 
 } // namespace
 
@@ -35,17 +44,18 @@ QFuture<std::shared_ptr<const SearchIndex>> LibraryManager::searchIndex() {
     if (grownFrom && *grownFrom <= assets.get().size()) {
         // Only appended to since: the index grows by the appended assets, taken here, so no task holds
         // the list (a held list would make the next append copy every asset).
-        m_searchIndex = QtConcurrent::run([earlier, appended = assets.get().mid(*grownFrom)] {
-            return std::make_shared<const SearchIndex>(*earlier.result(), appended);
-        });
+        m_searchIndex =
+            QtConcurrent::run(&searchIndexBuilds(), [earlier, appended = assets.get().mid(*grownFrom)] {
+                return std::make_shared<const SearchIndex>(*earlier.result(), appended);
+            });
         return m_searchIndex;
     }
     // Otherwise the build takes what did not change from the index before it, waiting for that one if it
-    // is still being made.
-    m_searchIndex = QtConcurrent::run([list = assets.get(), earlier]() mutable {
-        const std::shared_ptr<const SearchIndex> previous = earlier.isValid() ? earlier.result() : nullptr;
+    // is still being made; a change of no searched field keeps that index.
+    m_searchIndex = QtConcurrent::run(&searchIndexBuilds(), [list = assets.get(), earlier]() mutable {
+        std::shared_ptr<const SearchIndex> previous = earlier.isValid() ? earlier.result() : nullptr;
         earlier = {}; // an older index is not held longer than needed
-        return std::make_shared<const SearchIndex>(list, previous.get());
+        return SearchIndex::updated(list, std::move(previous));
     });
     return m_searchIndex;
 }

@@ -183,6 +183,23 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
     });
 }
 
+std::shared_ptr<const SearchIndex> SearchIndex::updated(const QList<Asset> &assets,
+                                                        std::shared_ptr<const SearchIndex> previous) {
+    if (previous && previous->isOf(assets))
+        return previous;
+    return std::make_shared<const SearchIndex>(assets, previous.get());
+}
+
+bool SearchIndex::isOf(const QList<Asset> &assets) const {
+    if (size() != assets.size())
+        return false;
+    for (qsizetype position = 0; position < assets.size(); ++position) {
+        if (!m_entries[size_t(position)]->isOf(assets[position]))
+            return false;
+    }
+    return true;
+}
+
 SearchIndex::SearchIndex(const SearchIndex &indexed, const QList<Asset> &appended)
     : m_entries(indexed.m_entries)
     , m_texts(indexed.m_texts)

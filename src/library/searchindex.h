@@ -57,6 +57,11 @@ public:
     explicit SearchIndex(const QList<Asset> &assets, const SearchIndex *previous = nullptr);
     // The index of the list `indexed` was made of followed by `appended`: made without that list.
     SearchIndex(const SearchIndex &indexed, const QList<Asset> &appended);
+    // The index of `assets` after a change of an earlier list: `previous` itself when the change touched
+    // no searched field of any asset (a favourite, an embedding), else one made from it. A search after
+    // such a change then waits for a comparison only, not for the texts laid out again.
+    static std::shared_ptr<const SearchIndex> updated(const QList<Asset> &assets,
+                                                      std::shared_ptr<const SearchIndex> previous);
 
     // The name, notes, analysed texts and source title of `asset` in one lower-cased text, separated by
     // spaces: what the index holds for it.
@@ -81,6 +86,9 @@ public:
     qsizetype foldedCount() const { return m_foldedCount; }
 
 private:
+    // Whether this index holds the searched fields of `assets`, asset by asset in their order.
+    bool isOf(const QList<Asset> &assets) const;
+
     std::vector<std::shared_ptr<const Entry>> m_entries;
     QString m_texts;                 // every asset's searchable text, each followed by a line break
     std::vector<qsizetype> m_starts; // where each asset's text starts in m_texts, and the end

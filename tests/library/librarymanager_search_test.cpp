@@ -5,6 +5,8 @@
 #include "library/searchvocabulary.h"
 #include "platform/blockingwait.h"
 
+#include <algorithm>
+
 namespace tarvel::test {
 namespace {
 
@@ -69,6 +71,32 @@ TEST_F(VisionQueueTest, a_burst_of_changes_is_indexed_once_and_only_the_changed_
     EXPECT_NE(updated, first);
     EXPECT_EQ(updated->foldedCount(), 3);
     EXPECT_EQ(updated->size(), 20'000);
+}
+
+TEST_F(VisionQueueTest, a_change_of_no_searched_field_keeps_the_index_and_a_search_sees_the_changed_list) {
+    embeddings.running = false;
+    manager->assets.set(largeList());
+    clock.advance(LibraryManager::searchIndexUpdateDelay);
+    const std::shared_ptr<const SearchIndex> first = manager->searchIndex().result();
+    const Uuid favourite = manager->assets.get().at(100).id; // "Login screen 100"
+    manager->assets.mutate([](QList<Asset> &list) {
+        list[100].isFavorite = true;
+        list[19'999].embedding = QByteArray(16, '\1');
+    });
+    clock.advance(LibraryManager::searchIndexUpdateDelay);
+    EXPECT_EQ(manager->searchIndex().result(), first) << "kept, not made again";
+
+    const QList<Asset> ranked = blockingWait(manager->semanticSearch(QStringLiteral("login"), 200));
+    const auto found = std::find_if(ranked.cbegin(), ranked.cend(),
+                                    [&favourite](const Asset &asset) { return asset.id == favourite; });
+    ASSERT_NE(found, ranked.cend());
+    EXPECT_TRUE(found->isFavorite) << "the ranking hands out the changed list's assets";
+
+    manager->assets.mutate([](QList<Asset> &list) { list[19'999].notes = QStringLiteral("Login notes"); });
+    clock.advance(LibraryManager::searchIndexUpdateDelay);
+    const std::shared_ptr<const SearchIndex> renamed = manager->searchIndex().result();
+    EXPECT_NE(renamed, first);
+    EXPECT_EQ(renamed->foldedCount(), 1) << "only the asset whose notes changed";
 }
 
 TEST_F(VisionQueueTest, an_added_asset_is_the_only_one_folded_for_the_next_index) {
