@@ -45,7 +45,10 @@ struct ListSlots {
         // Room for every asset up front, so that 100,000 assets are never moved to a larger list; some
         // 80 MB before their values: one block, touched once. Each slot is constructed by the piece
         // that reads its row, from the row's asset, rather than made empty first and overwritten.
-        room = QArrayDataPointer<Asset>(QTypedArrayData<Asset>::allocate(count));
+        // Room beyond them for the assets that imports append after the open: a list with no room left
+        // is moved to a larger block by the next append, every asset of it (hundreds of milliseconds at
+        // 100,000 assets). Room never used is never touched, so it costs address space only.
+        room = QArrayDataPointer<Asset>(QTypedArrayData<Asset>::allocate(count + count / 8 + 64));
         adviseHugePages(room.data(), count * qsizetype(sizeof(Asset)));
         legacyFolderIDs.resize(size_t(count));
         filled.resize(size_t(count));

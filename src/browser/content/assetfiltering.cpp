@@ -98,6 +98,19 @@ void sortPositions(const QList<Asset> &assets, std::vector<qsizetype> &positions
         positions[index] = order[index].second;
 }
 
+// An empty list with room for `count` assets and more before them. The grid shows the newest first, so
+// it takes the assets that imports add before its first one; a list with no room there is moved as a
+// whole to make it, every asset of it (hundreds of milliseconds at 100,000 assets). Room never used is
+// never touched, so it costs address space only.
+QList<Asset> emptyListWithRoomBefore(qsizetype count) {
+    if (count == 0)
+        return {};
+    const qsizetype before = count / 8 + 64;
+    QArrayDataPointer<Asset> room(QTypedArrayData<Asset>::allocate(before + count));
+    room.ptr += before;
+    return QList<Asset>(std::move(room));
+}
+
 // The assets at `positions`, each copied once; the list itself, shared, when that is all of it in order.
 QList<Asset> assetsAt(const QList<Asset> &assets, const std::vector<qsizetype> &positions) {
     bool everyPositionInOrder = qsizetype(positions.size()) == assets.size();
@@ -105,8 +118,7 @@ QList<Asset> assetsAt(const QList<Asset> &assets, const std::vector<qsizetype> &
         everyPositionInOrder = positions[index] == qsizetype(index);
     if (everyPositionInOrder)
         return assets;
-    QList<Asset> picked;
-    picked.reserve(qsizetype(positions.size()));
+    QList<Asset> picked = emptyListWithRoomBefore(qsizetype(positions.size()));
     for (const qsizetype position : positions)
         picked.append(assets.at(position));
     return picked;
@@ -117,7 +129,9 @@ QList<Asset> assetsAt(const QList<Asset> &assets, const std::vector<qsizetype> &
 QList<Asset> detachedFrom(const QList<Asset> &libraryList, QList<Asset> assets) {
     if (!isSameList(assets, libraryList) || assets.isEmpty())
         return assets;
-    return QList<Asset>(assets.cbegin(), assets.cend());
+    QList<Asset> copy = emptyListWithRoomBefore(assets.size());
+    copy.append(assets.cbegin(), assets.cend());
+    return copy;
 }
 
 bool searchesText(const AssetReloadSnapshot &snapshot) {
