@@ -203,19 +203,27 @@ bool SearchIndex::isOf(const QList<Asset> &assets) const {
 SearchIndex::SearchIndex(const SearchIndex &indexed, const QList<Asset> &appended)
     : m_entries(indexed.m_entries)
     , m_texts(indexed.m_texts)
+    , m_appendedTexts(indexed.m_appendedTexts)
     , m_starts(indexed.m_starts)
     , m_foldedCount(appended.size()) {
     for (const Asset &asset : appended) {
         QString text;
         m_entries.push_back(std::make_shared<const Entry>(foldedEntry(asset, text)));
-        m_texts += text + u'\n';
-        m_starts.push_back(m_texts.size());
+        m_appendedTexts += text + u'\n';
+        m_starts.push_back(m_texts.size() + m_appendedTexts.size());
+    }
+    if (m_appendedTexts.size() > appendedTextsLimit) {
+        m_texts += m_appendedTexts;
+        m_appendedTexts.clear();
     }
 }
 
 QStringView SearchIndex::textAt(qsizetype position) const {
     const qsizetype start = m_starts[size_t(position)];
-    return QStringView(m_texts).mid(start, m_starts[size_t(position) + 1] - start - 1);
+    const qsizetype length = m_starts[size_t(position) + 1] - start - 1;
+    if (start < m_texts.size())
+        return QStringView(m_texts).mid(start, length);
+    return QStringView(m_appendedTexts).mid(start - m_texts.size(), length);
 }
 
 QStringView SearchIndex::textFieldAt(qsizetype position, TextField field) const {
@@ -233,16 +241,21 @@ std::vector<bool> SearchIndex::matchesOf(const QStringList &terms) const {
         // decides, so a hit across two texts or not at a word start changes nothing. The scan then goes
         // on from the next asset's text.
         const QStringMatcher matcher(term, Qt::CaseSensitive);
-        qsizetype from = 0;
-        for (qsizetype hit = matcher.indexIn(m_texts, from); hit >= 0; hit = matcher.indexIn(m_texts, from)) {
-            const auto next = std::upper_bound(m_starts.cbegin(), m_starts.cend(), hit);
-            if (next == m_starts.cend())
-                break; // an empty term past the last text
-            const qsizetype position = qsizetype(next - m_starts.cbegin()) - 1;
-            if (!matches[size_t(position)] && SearchVocabulary::matchesAtWordStart(term, textAt(position)))
-                matches[size_t(position)] = true;
-            from = *next;
-        }
+        // Each of the two texts, `offset` being where it starts in the two taken as one.
+        const auto scan = [&](const QString &texts, qsizetype offset) {
+            qsizetype from = 0;
+            for (qsizetype hit = matcher.indexIn(texts, from); hit >= 0; hit = matcher.indexIn(texts, from)) {
+                const auto next = std::upper_bound(m_starts.cbegin(), m_starts.cend(), offset + hit);
+                if (next == m_starts.cend())
+                    break; // an empty term past the last text
+                const qsizetype position = qsizetype(next - m_starts.cbegin()) - 1;
+                if (!matches[size_t(position)] && SearchVocabulary::matchesAtWordStart(term, textAt(position)))
+                    matches[size_t(position)] = true;
+                from = *next - offset;
+            }
+        };
+        scan(m_texts, 0);
+        scan(m_appendedTexts, m_texts.size());
     }
     return matches;
 }

@@ -90,8 +90,15 @@ private:
     bool isOf(const QList<Asset> &assets) const;
 
     std::vector<std::shared_ptr<const Entry>> m_entries;
-    QString m_texts;                 // every asset's searchable text, each followed by a line break
-    std::vector<qsizetype> m_starts; // where each asset's text starts in m_texts, and the end
+    // Every asset's searchable text, each followed by a line break, laid end to end over two texts: those
+    // of the index this one grew from by appended assets, shared with it, then the appended ones. An index
+    // grown by a few assets then copies the appended texts alone, not the whole library's (some 50 MB at
+    // 100,000 assets); once they pass appendedTextsLimit they join the first text.
+    QString m_texts;
+    QString m_appendedTexts;
+    static constexpr qsizetype appendedTextsLimit = 1 << 20;
+    // Where each asset's text starts in the two texts taken as one, and the end.
+    std::vector<qsizetype> m_starts;
     qsizetype m_foldedCount = 0;
 };
 

@@ -150,6 +150,35 @@ TEST(SearchIndex, an_index_grown_by_appended_assets_answers_as_one_of_the_whole_
     EXPECT_EQ(grown.positionsOf(appended), whole.positionsOf(appended));
 }
 
+TEST(SearchIndex, an_index_grown_again_and_again_answers_as_one_of_the_whole_list) {
+    // One asset at a time, one of them with a text long enough to make the appended texts join the
+    // others; and each grown index is the previous index of one made over the whole list.
+    QList<Asset> assets = textLibrary();
+    SearchIndex grown(assets);
+    QList<Asset> added = library(4);
+    added[0].name = QStringLiteral("Login flow");
+    added[1].ocrText = QString(1 << 20, u'x') + QStringLiteral(" signup");
+    added[2].aiCaption = QStringLiteral("A landing page with a sign up form");
+    added[3].notes = QStringLiteral("log book");
+    for (const Asset &asset : std::as_const(added)) {
+        grown = SearchIndex(grown, {asset});
+        assets.append(asset);
+        const SearchIndex whole(assets);
+        const SearchIndex remade(assets, &grown);
+        EXPECT_EQ(remade.foldedCount(), 0);
+        for (qsizetype position = 0; position < assets.size(); ++position) {
+            EXPECT_EQ(grown.textAt(position), whole.textAt(position)) << position;
+            EXPECT_EQ(remade.textAt(position), whole.textAt(position)) << position;
+        }
+        for (const QString text : {"log", "sign", "landing", "screen", "xxx", "zzz"}) {
+            const QStringList terms = SearchVocabulary::expandSearchQuery(text);
+            EXPECT_EQ(grown.matchesOf(terms), whole.matchesOf(terms)) << text.toStdString();
+            EXPECT_EQ(remade.matchesOf(terms), whole.matchesOf(terms)) << text.toStdString();
+            EXPECT_EQ(rankedNames({}, assets, grown, text), rankedNames({}, assets, whole, text));
+        }
+    }
+}
+
 TEST(SearchIndex, the_assets_of_a_collection_are_found_in_the_library_order) {
     const QList<Asset> assets = textLibrary();
     const SearchIndex index(assets);
