@@ -1,3 +1,4 @@
+#include "support/globalpoolwithonefreethread.h"
 #include "support/imagefixtures.h"
 #include "importfixture.h"
 #include "library/librarynotification.h"
@@ -8,9 +9,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSemaphore>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace tarvel::test {
 namespace {
@@ -26,32 +24,6 @@ struct Report {
 void PrintTo(const Report &report, std::ostream *out) {
     *out << '(' << report.status.toStdString() << ", " << report.fraction << ')';
 }
-
-// The global pool of a two-core machine while one of its two threads waits for work of its own (a ranking
-// waiting for its index). Leaving the scope frees that thread and restores the pool, so that work stuck
-// behind it ends rather than hanging the test program.
-class GlobalPoolWithOneFreeThread {
-public:
-    GlobalPoolWithOneFreeThread() {
-        pool->setMaxThreadCount(2);
-        m_waiting = QtConcurrent::run(pool, [this] {
-            m_started.release();
-            m_released.acquire();
-        });
-        m_started.acquire();
-    }
-    ~GlobalPoolWithOneFreeThread() {
-        m_released.release();
-        m_waiting.waitForFinished();
-        pool->setMaxThreadCount(m_threads);
-    }
-
-private:
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int m_threads = pool->maxThreadCount();
-    QSemaphore m_started, m_released;
-    QFuture<void> m_waiting;
-};
 
 class LibraryManagerDuplicatesTest : public ImportTest {
 protected:

@@ -4,6 +4,7 @@
 #include "library/searchranking.h"
 #include "library/searchvocabulary.h"
 #include "platform/blockingwait.h"
+#include "support/globalpoolwithonefreethread.h"
 
 #include <algorithm>
 
@@ -42,6 +43,22 @@ TEST_F(VisionQueueTest, a_search_while_the_index_is_being_made_waits_for_that_bu
     ASSERT_EQ(ranked.size(), 50);
     EXPECT_EQ(during, ranked);
     EXPECT_EQ(after, ranked);
+}
+
+// On two cores the pool's other thread may be taken: the index build and the search waiting for it then
+// share one thread, and the blocks of their work must still run.
+TEST_F(VisionQueueTest, a_search_while_the_index_is_being_made_ends_with_one_free_thread_in_the_global_pool) {
+    embeddings.running = false;
+    const QList<Asset> list = largeList();
+    const QStringList terms = SearchVocabulary::expandSearchQuery(QStringLiteral("login"));
+    const QList<Asset> ranked = SearchRanking::rank({}, list, terms, terms.first(), {}, 50);
+    const GlobalPoolWithOneFreeThread busyPool;
+    manager->assets.set(list);
+    clock.advance(LibraryManager::searchIndexUpdateDelay);
+
+    QList<Asset> found;
+    ASSERT_NO_THROW(found = blockingWait(manager->semanticSearch(QStringLiteral("login"), 50)));
+    EXPECT_EQ(found, ranked);
 }
 
 TEST_F(VisionQueueTest, a_library_is_indexed_as_it_opens_before_anyone_searches) {
