@@ -3,6 +3,7 @@
 #include "library/duplicatefinder.h"
 #include "platform/console.h"
 #include "platform/taskhandle.h"
+#include "platform/threadpools.h"
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 
@@ -13,10 +14,22 @@
 
 #include <stop_token>
 
-// The duplicate search: digests are computed on a pool thread, stored by the manager on the main thread,
-// and the grouping, with the byte comparison that confirms each group, runs on a pool thread again.
+// The duplicate search: digests are computed on a thread of the search, stored by the manager on the main
+// thread, and the grouping, with the byte comparison that confirms each group, runs on that thread again.
 
 namespace tarvel {
+
+namespace {
+
+// The search's own thread. Hashing a library takes minutes, and on the global pool it held a thread for
+// all that time: on two cores the thumbnail decodes were left one, and the window's image scaling, which
+// Qt runs on that pool and waits for, waited behind them.
+QThreadPool &duplicateSearchThread() {
+    static QThreadPool *const pool = newSerialThreadPool(QStringLiteral("Duplicate search"));
+    return *pool;
+}
+
+} // namespace
 
 QCoro::Task<QList<DuplicateGroup>> LibraryManager::findDuplicates(DuplicateSearchProgress progress) {
     const std::optional<Library> library = currentLibrary.get();
@@ -46,8 +59,9 @@ QCoro::Task<QList<DuplicateGroup>> LibraryManager::findDuplicates(DuplicateSearc
             };
         }
         const QString assetFiles = folderPath(*assetsFolder);
-        QFuture<LibraryFileHashes> hashing = QtConcurrent::run(
-            hashDuplicateCandidates, library->id, assetFiles, candidates, forward, std::stop_token());
+        QFuture<LibraryFileHashes> hashing =
+            QtConcurrent::run(&duplicateSearchThread(), hashDuplicateCandidates, library->id, assetFiles,
+                              candidates, forward, std::stop_token());
         const LibraryFileHashes computed = co_await hashing;
         // A turn of the main thread's queue behind the reports, so that they all arrive before the next one.
         const TaskHandle<void> queueTurn = startTask(QCoreApplication::instance(), [] {});
@@ -88,7 +102,7 @@ QCoro::Task<QList<DuplicateGroup>> LibraryManager::findDuplicates(DuplicateSearc
 
     const QList<Asset> searched = assets.get();
     QFuture<QList<DuplicateGroup>> grouping =
-        QtConcurrent::run([searched, files = folderPath(*assetsFolder)] {
+        QtConcurrent::run(&duplicateSearchThread(), [searched, files = folderPath(*assetsFolder)] {
             return keepByteIdenticalFiles(files, groupAssetsByHash(searched));
         });
     const QList<DuplicateGroup> groups = co_await grouping;

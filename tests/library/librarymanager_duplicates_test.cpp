@@ -1,4 +1,4 @@
-#include "support/globalpoolwithonefreethread.h"
+#include "support/busyglobalpool.h"
 #include "support/imagefixtures.h"
 #include "importfixture.h"
 #include "library/librarynotification.h"
@@ -183,23 +183,32 @@ TEST_F(LibraryManagerDuplicatesTest, equal_stored_digests_with_different_bytes_a
     EXPECT_EQ(groups[0].assets[1].id, copy.id);
 }
 
-// The search's tasks wait on the global pool for work of their own: with a single free thread, that work
-// must still run rather than wait for the thread its own task holds.
-TEST_F(LibraryManagerDuplicatesTest, a_search_ends_with_a_single_free_thread_in_the_global_pool) {
+// The search neither waits for the global pool nor holds its threads while it hashes: it ends with one
+// thread of that pool free (its blocks must not wait for the thread their own task holds) and with none
+// (the grid's decodes taking them all), digests computed anew each time.
+TEST_F(LibraryManagerDuplicatesTest, a_search_ends_however_busy_the_global_pool_is) {
     openNewLibrary(QStringLiteral("Busy"));
     const QByteArray shared = encoded(busyImage({30, 30}, 9), "png");
     const Asset first = importBytes(QStringLiteral("first.png"), shared, morning);
     const Asset second = importBytes(QStringLiteral("second.png"), shared, morning.addSecs(60));
     importBytes(QStringLiteral("other.png"), encoded(busyImage({30, 30}, 10), "png"), morning);
 
-    const GlobalPoolWithOneFreeThread busyPool;
-    QList<DuplicateGroup> groups;
-    ASSERT_NO_THROW(groups = blockingWait(manager->findDuplicates({}), 10s));
+    for (const int freeThreads : {1, 0}) {
+        SCOPED_TRACE(freeThreads);
+        manager->assets.mutate([](QList<Asset> &assets) {
+            for (Asset &asset : assets)
+                asset.fileHash.clear();
+        });
+        const BusyGlobalPool busyPool(freeThreads);
+        QList<DuplicateGroup> groups;
+        ASSERT_NO_THROW(groups = findDuplicates());
 
-    ASSERT_EQ(groups.size(), 1);
-    ASSERT_EQ(groups[0].assets.size(), 2);
-    EXPECT_EQ(groups[0].assets[0].id, first.id);
-    EXPECT_EQ(groups[0].assets[1].id, second.id);
+        EXPECT_EQ(reports.size(), 5) << "hashed three files";
+        ASSERT_EQ(groups.size(), 1);
+        ASSERT_EQ(groups[0].assets.size(), 2);
+        EXPECT_EQ(groups[0].assets[0].id, first.id);
+        EXPECT_EQ(groups[0].assets[1].id, second.id);
+    }
 }
 
 TEST_F(LibraryManagerDuplicatesTest, without_an_open_library_there_are_no_groups_and_no_progress) {

@@ -4,7 +4,7 @@
 #include "library/searchranking.h"
 #include "library/searchvocabulary.h"
 #include "platform/blockingwait.h"
-#include "support/globalpoolwithonefreethread.h"
+#include "support/busyglobalpool.h"
 
 #include <algorithm>
 
@@ -52,7 +52,7 @@ TEST_F(VisionQueueTest, a_search_while_the_index_is_being_made_ends_with_one_fre
     const QList<Asset> list = largeList();
     const QStringList terms = SearchVocabulary::expandSearchQuery(QStringLiteral("login"));
     const QList<Asset> ranked = SearchRanking::rank({}, list, terms, terms.first(), {}, 50);
-    const GlobalPoolWithOneFreeThread busyPool;
+    const BusyGlobalPool busyPool(1);
     manager->assets.set(list);
     clock.advance(LibraryManager::searchIndexUpdateDelay);
 

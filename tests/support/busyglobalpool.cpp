@@ -1,9 +1,9 @@
-#include "support/globalpoolwithonefreethread.h"
+#include "support/busyglobalpool.h"
 
 namespace tarvel::test {
 
-GlobalPoolWithOneFreeThread::GlobalPoolWithOneFreeThread() {
-    m_pool.setMaxThreadCount(2);
+BusyGlobalPool::BusyGlobalPool(int freeThreads) {
+    m_pool.setMaxThreadCount(freeThreads + 1);
     m_pool.start([this] {
         m_started.release();
         m_released.acquire();
@@ -12,7 +12,7 @@ GlobalPoolWithOneFreeThread::GlobalPoolWithOneFreeThread() {
     m_started.acquire();
 }
 
-GlobalPoolWithOneFreeThread::~GlobalPoolWithOneFreeThread() {
+BusyGlobalPool::~BusyGlobalPool() {
     m_released.release();
     m_stopped.acquire();
     m_pool.setMaxThreadCount(m_threads);
