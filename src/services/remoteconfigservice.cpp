@@ -51,8 +51,7 @@ RemoteConfigService &RemoteConfigService::shared() {
 
 RemoteConfigService::RemoteConfigService(Dependencies dependencies, QObject *parent)
     : QObject(parent)
-    , m_dependencies(std::move(dependencies))
-    , m_network(new QNetworkAccessManager(this)) {
+    , m_dependencies(std::move(dependencies)) {
     UserDefaults &defaults = m_dependencies.defaults;
     chromeExtensionUrl.set(defaults.string(chromeExtensionUrlKey).value_or(defaultChromeExtensionUrl));
     latestVersion.set(defaults.string(latestVersionKey));
@@ -63,6 +62,10 @@ RemoteConfigService::~RemoteConfigService() = default;
 
 QCoro::Task<void> RemoteConfigService::fetch() {
     QPointer<RemoteConfigService> self(this);
+    // Made with the first fetch: the network stack is not needed before the app starts it, after the
+    // first frame.
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
     const std::unique_ptr<QNetworkReply> reply(m_network->get(QNetworkRequest(m_dependencies.configURL)));
     QNetworkReply *const replyPointer = reply.get();
     // Named, not built inside the awaited expression (GCC 12 released such temporaries twice).

@@ -65,7 +65,7 @@ public:
 
 private:
     Dependencies m_dependencies;
-    QNetworkAccessManager *m_network;
+    QNetworkAccessManager *m_network = nullptr;
 };
 
 } // namespace tarvel
