@@ -9,6 +9,7 @@
 #include "browser/content/toolbarsearchbox.h"
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/assetthumbnailview.h"
+#include "browser/inspector/inspectorviewcontroller.h"
 #include "browser/popovers/colorfilterpopover.h"
 #include "browser/popovers/filterspopover.h"
 #include "browser/popovers/popoverframe.h"
@@ -19,6 +20,7 @@
 #include "browser/sidebar/sidebarviewcontroller.h"
 #include "design/appbutton.h"
 #include "design/appiconbutton.h"
+#include "shell/mainmenu.h"
 #include "shell/mainwindow.h"
 #include "shell/settingspanel.h"
 
@@ -250,6 +252,40 @@ TEST_F(BrowserWindowBehaviour, escape_in_the_grid_clears_the_selection_and_then_
     EXPECT_EQ(search.text(), QString());
     ASSERT_NO_FATAL_FAILURE(reload());
     EXPECT_EQ(content().filteredAssetIDs().size(), 3);
+}
+
+// ---- The inspector ----
+
+// A collapsed inspector is made once the window's first frame is on screen; the menu's shortcut then
+// slides it in with the asset the user clicked.
+TEST_F(BrowserWindowBehaviour, a_collapsed_inspector_made_after_the_first_frame_opens_on_its_shortcut_with_the_selection) {
+    using namespace std::chrono_literals;
+    const QList<Asset> assets = addAssets(3);
+    defaults.set(ContentSplitViewController::inspectorCollapsedKey, true);
+    InspectorViewController *inspector = nullptr;
+    inspectorFactory = [this, &inspector] {
+        inspector = new InspectorViewController(services());
+        inspector->followGridSelection(grid());
+        return inspector;
+    };
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    ASSERT_TRUE(waitUntil([&inspector] { return inspector != nullptr; }));
+    EXPECT_TRUE(split->isInspectorCollapsed());
+    EXPECT_EQ(split->inspectorWidth(), 0);
+    // Toggle Inspector, as the application connects it.
+    QObject::connect(menu->toggleInspector, &QAction::triggered, split,
+                     [this] { split->setInspectorCollapsed(!split->isInspectorCollapsed(), true); });
+
+    AssetThumbnailView *cell = grid().visibleViews().value(assets[1].id);
+    ASSERT_NE(cell, nullptr);
+    click(*cell);
+    press(menu->toggleInspector->shortcut());
+    clock.advance(300ms);
+    EXPECT_FALSE(split->isInspectorCollapsed());
+    EXPECT_GT(split->inspectorWidth(), 0);
+    EXPECT_TRUE(inspector->isVisible());
+    ASSERT_TRUE(inspector->currentAsset());
+    EXPECT_EQ(inspector->currentAsset()->id, assets[1].id);
 }
 
 // ---- Empty states ----

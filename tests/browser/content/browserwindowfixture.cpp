@@ -44,6 +44,8 @@ void BrowserWindowTest::showWindow() {
     window = std::make_unique<MainWindow>(
         MainSplitView::Dependencies{clock, center, [this] { return LibraryReadiness::of(*manager); }});
     split = new ContentSplitViewController(*manager, clock, defaults, services());
+    if (inspectorFactory)
+        split->setInspectorFactory(inspectorFactory);
     window->setContentView(split, split);
     folderActions = std::make_unique<FolderActions>(FolderActions::Dependencies{*manager, window->splitView(), {}});
     sidebarDelegate = std::make_unique<SidebarWindowDelegate>(window->splitView(), *folderActions);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/content/contentsplitviewcontroller.h"
 #include "browser/grid/gridfixture.h"
 #include "browser/sidebar/sidebarnotificationcards.h"
 #include "platform/userdefaults.h"
@@ -60,6 +61,9 @@ protected:
     // What the import chooser answers, and how often it was asked.
     QList<QUrl> filesToImport;
     int importChooserOpened = 0;
+
+    // The inspector the content pane makes when it first needs one, as the application's; none when unset.
+    ContentSplitViewController::InspectorFactory inspectorFactory;
 
     std::unique_ptr<MainWindow> window;
     ContentSplitViewController *split = nullptr; // owned by the window
