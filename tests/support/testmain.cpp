@@ -1,5 +1,20 @@
 #include <QApplication>
+#include <QCursor>
 #include <gtest/gtest.h>
+
+namespace {
+
+// Qt drops a pointer move to where the pointer already is, and remembers that place across tests: a test
+// whose hover goes where an earlier test left the pointer would see no hover. Each test starts with the
+// pointer far from every window.
+class PointerReset final : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override {
+        QCursor::setPos(-10000, -10000);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
 
 // Every test executable runs inside a Qt application so that event loops, timers, threads, image
 // codecs and widgets behave as they do in the app. Tests run headless on the offscreen platform.
@@ -8,5 +23,6 @@ int main(int argc, char **argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PointerReset);
     return RUN_ALL_TESTS();
 }
