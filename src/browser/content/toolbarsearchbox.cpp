@@ -24,16 +24,18 @@ constexpr double fieldTrailingInset = 12;
 
 ToolbarSearchBox::ToolbarSearchBox(Style style, QWidget *parent)
     : QWidget(parent)
-    , m_style(style)
-    , m_field(new QLineEdit(this)) {
+    , m_style(style) {
+    // The box has the field's font before the field is made, so that the field lays its text out in it
+    // from the start: the font of the toolbar around the box is never loaded for the field.
+    setFont(fonts::token(QStringLiteral("font-size.s"), 13,
+                         style == Style::plain ? QStringLiteral("font-weight.medium")
+                                               : QStringLiteral("font-weight.default")));
+    m_field = new QLineEdit(this);
     setFixedHeight(boxHeight);
     setAttribute(Qt::WA_Hover);
     m_field->setFrame(false);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setPlaceholderText(tr("Search"));
-    m_field->setFont(fonts::token(QStringLiteral("font-size.s"), 13,
-                                  style == Style::plain ? QStringLiteral("font-weight.medium")
-                                                        : QStringLiteral("font-weight.default")));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textEdited, this, &ToolbarSearchBox::textEdited);

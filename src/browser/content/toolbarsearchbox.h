@@ -43,7 +43,7 @@ private:
     void applyColors();
 
     Style m_style;
-    QLineEdit *m_field;
+    QLineEdit *m_field = nullptr;
     bool m_hovered = false;
 };
 

@@ -9,6 +9,7 @@
 #include "design/appiconbutton.h"
 #include "design/appearance.h"
 #include "design/countbadge.h"
+#include "design/fonts.h"
 #include "design/tokencolors.h"
 #include "design/tokenslider.h"
 #include "platform/manualclock.h"
@@ -104,6 +105,17 @@ TEST(ContentToolbarView, both_search_boxes_hold_the_same_text_whichever_is_typed
     EXPECT_EQ(fixture.toolbar->glassSearchBox().text(), "navbar");
     fixture.clock.advance(200ms);
     EXPECT_EQ(fixture.applied, QStringList{"navbar"});
+}
+
+// The fields write in the small size of the tokens (13), medium in the plain box and regular in the glass
+// one, not in the toolbar's own larger semibold font around them.
+TEST(ContentToolbarView, each_search_field_writes_in_its_own_font) {
+    ToolbarFixture fixture;
+    const QFont plain = fixture.toolbar->searchBox().field().font();
+    const QFont glass = fixture.toolbar->glassSearchBox().field().font();
+    EXPECT_EQ(plain, fonts::token(QStringLiteral("font-size.s"), 13, QStringLiteral("font-weight.medium")));
+    EXPECT_EQ(glass, fonts::token(QStringLiteral("font-size.s"), 13, QStringLiteral("font-weight.default")));
+    EXPECT_NE(plain, fixture.toolbar->font());
 }
 
 TEST(ContentToolbarView, search_text_is_taken_literally) {
