@@ -102,7 +102,7 @@ std::optional<qsizetype> AssetGridView::indexOf(const Uuid &assetID) const {
     const auto found = m_assetIndex.constFind(assetID);
     if (found == m_assetIndex.cend())
         return std::nullopt;
-    return *found;
+    return JustifiedRowLayout::positionAt(*found, m_assets.size());
 }
 
 QRectF AssetGridView::documentVisibleRect() const {
@@ -143,18 +143,21 @@ void AssetGridView::insertAssets(const QList<qsizetype> &positions, const QList<
         return;
     }
     m_layout.releasePositions();
+    const qsizetype formerCount = m_assets.size();
     for (qsizetype index = 0; index < assets.size(); ++index)
         m_assets.insert(positions.at(index), assets.at(index));
-    // An asset that stays moves down by the inserted assets before it: those whose place in the former
-    // list (their position less the assets inserted before them) is not after its own.
-    std::vector<qsizetype> formerPlaces;
-    formerPlaces.reserve(size_t(positions.size()));
-    for (qsizetype index = 0; index < positions.size(); ++index)
-        formerPlaces.push_back(positions.at(index) - index);
-    for (auto it = m_assetIndex.begin(); it != m_assetIndex.end(); ++it)
-        it.value() += std::upper_bound(formerPlaces.cbegin(), formerPlaces.cend(), it.value()) - formerPlaces.cbegin();
-    for (qsizetype index = 0; index < assets.size(); ++index)
-        m_assetIndex.insert(assets.at(index).id, positions.at(index));
+    // Places count from the end, so the assets after the last insertion keep theirs: only the list up to
+    // it is walked. An asset listed twice keeps the place of its later listing, the one the map holds.
+    const qsizetype count = m_assets.size();
+    qsizetype insertedBefore = 0;
+    for (qsizetype position = 0; position <= positions.last(); ++position) {
+        const Uuid &id = m_assets.at(position).id;
+        const bool inserted = insertedBefore < positions.size() && positions.at(insertedBefore) == position;
+        const qsizetype formerPlace = JustifiedRowLayout::placeFromEnd(position - insertedBefore, formerCount);
+        if (inserted || m_assetIndex.value(id, -1) == formerPlace)
+            m_assetIndex.insert(id, JustifiedRowLayout::placeFromEnd(position, count));
+        insertedBefore += inserted ? 1 : 0;
+    }
     relayout(false, false, positions);
     hideEmptyState();
 }

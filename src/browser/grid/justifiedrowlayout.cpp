@@ -20,7 +20,7 @@ JustifiedRowLayout::Positions JustifiedRowLayout::positionsOf(const QList<Asset>
     Positions positions;
     positions.reserve(assets.size());
     for (qsizetype index = 0; index < assets.size(); ++index)
-        positions.insert(assets.at(index).id, index);
+        positions.insert(assets.at(index).id, placeFromEnd(index, assets.size()));
     return positions;
 }
 
@@ -158,9 +158,12 @@ void JustifiedRowLayout::appendRow(const QList<Asset> &assets, const std::vector
 
 const JustifiedRowLayout::LayoutItem *JustifiedRowLayout::itemFor(const Uuid &assetID) const {
     const auto found = m_positions.constFind(assetID);
-    if (found == m_positions.cend() || *found < 0 || *found >= m_items.size())
+    if (found == m_positions.cend())
         return nullptr;
-    return &m_items.at(*found);
+    const qsizetype position = positionAt(*found, m_items.size());
+    if (position < 0 || position >= m_items.size())
+        return nullptr;
+    return &m_items.at(position);
 }
 
 std::optional<QRectF> JustifiedRowLayout::itemFrame(const Uuid &assetID) const {

@@ -29,8 +29,13 @@ enum class GridDirection { up = 0, down = 1, left = 2, right = 3 };
 // again only the rows they change.
 class JustifiedRowLayout final {
 public:
-    // Asset id → position in the laid-out list; for an id listed twice, its later position.
+    // Asset id → its place in the laid-out list counted from the end (0 for the last asset); for an id
+    // listed twice, that of its later listing. Counted from the end, the places of the assets after an
+    // insertion stay as they were: a capture shown first in a grid of 100,000 assets changes one place,
+    // not every one. See placeFromEnd and positionAt.
     using Positions = QHash<Uuid, qsizetype>;
+    static qsizetype placeFromEnd(qsizetype position, qsizetype count) { return count - 1 - position; }
+    static qsizetype positionAt(qsizetype placeFromEnd, qsizetype count) { return count - 1 - placeFromEnd; }
 
     struct LayoutItem {
         Uuid assetID;

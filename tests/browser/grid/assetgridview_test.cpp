@@ -88,6 +88,38 @@ TEST_F(AssetGridViewTest, set_selection_reports_every_call_and_set_assets_drops_
     EXPECT_EQ(reports.size(), 2);
 }
 
+TEST_F(AssetGridViewTest, assets_inserted_in_place_are_found_and_laid_out_as_in_a_grid_given_the_whole_list) {
+    addMany(30);
+    const std::unique_ptr<AssetGridView> grid = makeGrid();
+    QList<Asset> expected = grid->assets();
+    expected.append(expected.at(3)); // an id listed twice: its later listing is the one found
+    grid->setAssets(expected);
+    const auto fresh = [&expected](int shape) {
+        Asset asset = expected.at(shape);
+        asset.id = Uuid::create();
+        return asset;
+    };
+    // Positions in the list after each insertion: first (a capture), a few apart, a run, the end.
+    const QList<QList<qsizetype>> insertions = {{0}, {2, 9, 20}, {0, 1, 2}, {34}, {4, 37}};
+    for (const QList<qsizetype> &positions : insertions) {
+        QList<Asset> inserted;
+        for (const qsizetype position : positions) {
+            inserted.append(fresh(int(position % 5)));
+            expected.insert(position, inserted.last());
+        }
+        grid->insertAssets(positions, inserted);
+        const std::unique_ptr<AssetGridView> whole = makeGrid();
+        whole->setAssets(expected);
+        ASSERT_EQ(grid->assets(), expected);
+        for (qsizetype position = 0; position < expected.size(); ++position) {
+            const Uuid &id = expected.at(position).id;
+            EXPECT_EQ(grid->indexOf(id), expected.lastIndexOf(expected.at(position))) << position;
+            EXPECT_EQ(grid->indexOf(id), whole->indexOf(id)) << position;
+            EXPECT_EQ(grid->layout().itemFrame(id), whole->layout().itemFrame(id)) << position;
+        }
+    }
+}
+
 TEST_F(AssetGridViewTest, frame_for_asset_is_in_grid_coordinates_after_scrolling) {
     addMany(60);
     const std::unique_ptr<AssetGridView> grid = makeGrid();
