@@ -41,8 +41,9 @@ QStringList MediaModuleLoader::standardFolders() {
     const QString programFolder = QFileInfo(program).path();
     // A program of the build tree (the app, the tests, the benchmarks) takes the module built with it; an
     // installed one never looks into a build tree, which may be gone or be anyone's by now.
-    const QString buildRoot = QStringLiteral(TARVEL_BUILD_ROOT "/");
-    if (program.startsWith(buildRoot))
+    // Both paths canonical, as a build folder reached through a symbolic link is named by its link.
+    const QString buildRoot = QFileInfo(QStringLiteral(TARVEL_BUILD_ROOT)).canonicalFilePath();
+    if (!buildRoot.isEmpty() && program.startsWith(buildRoot + QLatin1Char('/')))
         return {programFolder, QStringLiteral(TARVEL_MEDIA_MODULE_BUILD_DIR)};
     return {programFolder, QDir::cleanPath(programFolder + QStringLiteral("/" TARVEL_MEDIA_MODULE_FROM_INSTALLED_PROGRAM))};
 }
