@@ -22,9 +22,9 @@ constexpr qsizetype alignUp(qsizetype value, qsizetype alignment) {
     return (value + alignment - 1) & ~(alignment - 1);
 }
 
-// Anonymous memory of `size` bytes starting on a huge page boundary, advised to use huge pages; null
-// when the system has none to give.
-char *mapHugePageAligned(qsizetype size) {
+// Anonymous memory of `size` bytes starting on a huge page boundary, advised to use huge pages when
+// `hugePages`; null when the system has none to give.
+char *mapHugePageAligned(qsizetype size, bool hugePages) {
     const auto mapped = size_t(size) + hugePageSize;
     void *region = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (region == MAP_FAILED)
@@ -35,7 +35,8 @@ char *mapHugePageAligned(qsizetype size) {
         munmap(region, start - begin);
     if (const std::uintptr_t end = begin + mapped; end > start + size_t(size))
         munmap(reinterpret_cast<void *>(start + size_t(size)), end - (start + size_t(size)));
-    adviseHugePages(reinterpret_cast<void *>(start), size);
+    if (hugePages)
+        adviseHugePages(reinterpret_cast<void *>(start), size);
     return reinterpret_cast<char *>(start);
 }
 
@@ -101,9 +102,13 @@ QArrayData *ArrayBlockStore::take(qsizetype count) {
         return nullptr;
     if (!m_block || m_block->used + bytes > blockSize) {
         finishBlock();
-        char *start = mapHugePageAligned(blockSize);
+        // A huge page is resident in whole from its first byte, so the part-filled last block of a
+        // store holds up to 2 MiB it does not use. A store's first block takes small pages: most
+        // stores (a load's link lists, say) never fill one, and a large one pays that once.
+        char *start = mapHugePageAligned(blockSize, m_startedBlocks > 0);
         if (!start)
             return nullptr;
+        ++m_startedBlocks;
         m_block = new Block{start, m_elementSize, m_dataOffset, m_trailingElements};
         const std::lock_guard lock(registry().mutex);
         registry().blocks.push_back(m_block);

@@ -50,6 +50,7 @@ private:
     const qsizetype m_dataOffset;
     const qsizetype m_trailingElements;
     Block *m_block = nullptr;
+    qsizetype m_startedBlocks = 0; // blocks this store has started
 };
 
 // Arrays of `T` in blocks, see ArrayBlockStore.
