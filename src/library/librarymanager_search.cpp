@@ -55,7 +55,11 @@ QFuture<std::shared_ptr<const SearchIndex>> LibraryManager::searchIndex() {
     m_searchIndex = QtConcurrent::run(&searchIndexBuilds(), [list = assets.get(), earlier]() mutable {
         std::shared_ptr<const SearchIndex> previous = earlier.isValid() ? earlier.result() : nullptr;
         earlier = {}; // an older index is not held longer than needed
-        return SearchIndex::updated(list, std::move(previous));
+        std::shared_ptr<const SearchIndex> index = SearchIndex::updated(list, std::move(previous));
+        // Let go of the manager's list before the build is reported done, so that an edit from then on
+        // changes the list in place instead of copying every asset.
+        list = {};
+        return index;
     });
     return m_searchIndex;
 }

@@ -51,6 +51,9 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return !content->isSemanticSearchRunning(); }));
         clock.advance(ContentReloadPipeline::quietPeriod);
         ASSERT_TRUE(waitUntil([this] { return !content->reloadPipeline().isBusy(); }));
+        // The manager's search index, updated after the pause, holds the list while it is made.
+        const QFuture<std::shared_ptr<const SearchIndex>> index = manager->searchIndex();
+        ASSERT_TRUE(waitUntil([&index] { return index.isFinished(); }));
         settle();
     }
 
