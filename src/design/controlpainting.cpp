@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tarvel::painting {
 
@@ -20,6 +22,53 @@ double deviceScale(const QPainter &painter) {
     return std::max(screen, drawn);
 }
 
+namespace {
+
+// Qt's raster engine hands a fill of about a hundred spans (rows, mostly) or more to its GUI thread pool
+// and waits for it; the first such fill starts the pool's threads, which costs the first frame a
+// millisecond and more. A large rounded rectangle at whole pixels is therefore drawn in pieces that stay
+// on this thread: each corner is the whole shape clipped to the corner's square, so its pixels get the
+// very coverage the whole shape gives them, and the straight runs between the corners are whole pixels,
+// filled in bands of a few dozen rows.
+constexpr int bandRows = 48;
+
+// The corner squares' side when `rect` can be drawn in pieces: it lies on whole device pixels and its
+// corners leave straight runs between them. None otherwise (a fractional position, a scale, a rotation).
+std::optional<int> cornerSide(const QPainter &painter, const QRectF &rect, double radius) {
+    const QTransform transform = painter.deviceTransform();
+    const auto whole = [](double value) { return value == std::round(value); };
+    if (transform.type() > QTransform::TxTranslate || !whole(transform.dx()) || !whole(transform.dy()))
+        return std::nullopt;
+    if (!whole(rect.x()) || !whole(rect.y()) || !whole(rect.width()) || !whole(rect.height()) || radius <= 0)
+        return std::nullopt;
+    const int side = int(std::ceil(radius));
+    if (2 * side >= rect.width() || 2 * side >= rect.height())
+        return std::nullopt;
+    return side;
+}
+
+// Runs `draw` once for each corner square of `rect`, clipped to it.
+template<typename Draw>
+void drawCorners(QPainter &painter, const QRect &rect, int side, Draw draw) {
+    for (const QPoint corner : {rect.topLeft(), QPoint(rect.right() + 1 - side, rect.top()),
+                                QPoint(rect.left(), rect.bottom() + 1 - side),
+                                QPoint(rect.right() + 1 - side, rect.bottom() + 1 - side)}) {
+        painter.save();
+        painter.setClipRect(QRect(corner, QSize(side, side)),
+                            painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        draw();
+        painter.restore();
+    }
+}
+
+void fillBands(QPainter &painter, const QRect &area, const QColor &color) {
+    for (int top = area.top(); top <= area.bottom(); top += bandRows)
+        painter.fillRect(QRect(area.left(), top, area.width(), std::min(bandRows, area.bottom() + 1 - top)),
+                         color);
+}
+
+} // namespace
+
 void fillRounded(QPainter &painter, const QRectF &rect, double radius, const QColor &color) {
     if (color.alpha() == 0)
         return;
@@ -27,7 +76,40 @@ void fillRounded(QPainter &painter, const QRectF &rect, double radius, const QCo
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawRoundedRect(rect, radius, radius);
+    const auto drawWhole = [&] { painter.drawRoundedRect(rect, radius, radius); };
+    if (const std::optional<int> side = cornerSide(painter, rect, radius)) {
+        const QRect area = rect.toRect();
+        drawCorners(painter, area, *side, drawWhole);
+        fillBands(painter, area.adjusted(*side, 0, -*side, 0), color);
+        fillBands(painter, QRect(area.left(), area.top() + *side, *side, area.height() - 2 * *side), color);
+        fillBands(painter, QRect(area.right() + 1 - *side, area.top() + *side, *side, area.height() - 2 * *side),
+                  color);
+    } else {
+        drawWhole();
+    }
+    painter.restore();
+}
+
+void outlineRounded(QPainter &painter, const QRectF &rect, double radius, const QColor &color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1));
+    painter.setBrush(Qt::NoBrush);
+    const auto drawWhole = [&] {
+        painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    };
+    if (const std::optional<int> side = cornerSide(painter, rect, radius)) {
+        const QRect area = rect.toRect();
+        drawCorners(painter, area, *side, drawWhole);
+        const int runWidth = area.width() - 2 * *side;
+        const int runHeight = area.height() - 2 * *side;
+        painter.fillRect(QRect(area.left() + *side, area.top(), runWidth, 1), color);
+        painter.fillRect(QRect(area.left() + *side, area.bottom(), runWidth, 1), color);
+        fillBands(painter, QRect(area.left(), area.top() + *side, 1, runHeight), color);
+        fillBands(painter, QRect(area.right(), area.top() + *side, 1, runHeight), color);
+    } else {
+        drawWhole();
+    }
     painter.restore();
 }
 

@@ -18,6 +18,10 @@ double deviceScale(const QPainter &painter);
 // A filled rounded rectangle, antialiased; nothing for a transparent colour.
 void fillRounded(QPainter &painter, const QRectF &rect, double radius, const QColor &color);
 
+// The 1 px border of the rounded rectangle `rect`, just inside it, antialiased: the outline of a card or a
+// floating control.
+void outlineRounded(QPainter &painter, const QRectF &rect, double radius, const QColor &color);
+
 // The keyboard focus ring: a 2 px ring in the selection colour just inside `rect`.
 void focusRing(QPainter &painter, const QRectF &rect, double radius);
 

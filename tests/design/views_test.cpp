@@ -166,6 +166,54 @@ TEST(Painting, device_scale_follows_screen_density_and_render_scale) {
     EXPECT_DOUBLE_EQ(painting::deviceScale(scaled), 2.0);
 }
 
+// Large rounded rectangles are drawn in pieces (see controlpainting.cpp); every pixel must be the one the
+// whole shape gives, on any background, at any offset and inside a clip.
+TEST(Painting, rounded_fill_and_outline_are_the_pixels_of_the_whole_shape) {
+    struct Case {
+        QRectF rect;
+        double radius;
+        QColor fill;
+        QColor border;
+        QPointF offset;
+        bool clipped;
+    };
+    const QColor opaque(40, 41, 44);
+    const QColor translucent = QColor::fromRgbF(1, 1, 1, 0.06f);
+    const QColor tinted = QColor::fromRgbF(0.2f, 0.4f, 0.9f, 0.72f);
+    const std::vector<Case> cases = {
+        {{0, 0, 440, 380}, 16, opaque, translucent, {0, 0}, false},
+        {{0, 0, 440, 380}, 16, tinted, translucent, {7, 3}, true},
+        {{2, 1, 392, 36}, 8, opaque, tinted, {0, 0}, false},
+        {{0, 0, 300, 200}, 6.5, translucent, opaque, {1, 2}, true},
+        {{0, 0, 33, 33}, 16, opaque, translucent, {0, 0}, false},       // corners meet: drawn whole
+        {{0, 0, 200, 150}, 12, tinted, translucent, {0.5, 0}, false},   // between pixels: drawn whole
+        {{0.5, 0, 200, 150}, 12, opaque, translucent, {0, 0}, false},
+    };
+    const auto draw = [](const Case &c, bool whole) {
+        QImage image(460, 400, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(200, 120, 60, 180));
+        QPainter painter(&image);
+        painter.translate(c.offset);
+        if (c.clipped)
+            painter.setClipRect(QRect(5, 4, 300, 300));
+        if (whole) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(c.fill);
+            painter.drawRoundedRect(c.rect, c.radius, c.radius);
+            painter.setPen(QPen(c.border, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(c.rect.adjusted(0.5, 0.5, -0.5, -0.5), c.radius - 0.5, c.radius - 0.5);
+        } else {
+            painting::fillRounded(painter, c.rect, c.radius, c.fill);
+            painting::outlineRounded(painter, c.rect, c.radius, c.border);
+        }
+        return image;
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(draw(c, false), draw(c, true)) << c.rect.width() << "x" << c.rect.height() << " radius " << c.radius;
+}
+
 TEST(Appearance, a_control_repaints_in_the_new_look_without_rebuilding) {
     Appearance::shared().setMode(AppearanceMode::light);
     TarvelButton button(QStringLiteral("Go"), QString(), QString(), TarvelButtonVariant::primary,
