@@ -18,6 +18,19 @@ set(tarvel_pch_widgets ${tarvel_pch_gui} <QKeyEvent> <QLineEdit> <QMouseEvent> <
 # from it; the code they test is optimised in its layers either way. CI turns this off.
 option(TARVEL_OPTIMISE_TESTS "Optimise the test programs' own files" ON)
 
+# Link options for the binaries we ship (the program and its media module), which every launch loads.
+# Relative relocations packed as DT_RELR (glibc 2.36, binutils 2.38) are a bitmap the loader walks instead
+# of a table of 24-byte entries, so there are fewer pages to read at load; only where the linker takes it.
+# Libraries named but never used are not recorded as needed, so the loader does not map them.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" TARVEL_LINKER_PACKS_RELATIVE_RELOCS)
+function(tarvel_shipped_binary target)
+  target_link_options(${target} PRIVATE -Wl,--as-needed)
+  if(TARVEL_LINKER_PACKS_RELATIVE_RELOCS)
+    target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
+endfunction()
+
 # Gives `target` the precompiled headers of `set` (core, gui or widgets) when they are asked for.
 function(tarvel_precompile target set)
   if(TARVEL_PRECOMPILED_HEADERS)
