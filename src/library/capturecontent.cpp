@@ -5,10 +5,10 @@
 #include "model/webcapturebase64.h"
 #include "platform/console.h"
 #include "platform/fileio.h"
+#include "platform/networkreplyfinished.h"
 #include "platform/threadpools.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -117,8 +117,7 @@ QCoro::Task<Download> download(QUrl url, QString partPath, CaptureContent::Limit
             QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
         }
     });
-    if (!reply->isFinished())
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    co_await networkReplyFinished(reply.get());
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (failed || reply->error() != QNetworkReply::NoError ||

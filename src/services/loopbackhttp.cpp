@@ -1,8 +1,8 @@
 #include "services/loopbackhttp.h"
 
 #include "platform/clock.h"
+#include "platform/networkreplyfinished.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -65,9 +65,7 @@ QCoro::Task<HttpReply> exchange(QNetworkRequest request, std::optional<QByteArra
     });
     const CancellationToken::Registration registration =
         token.onCancel(&watch, [replyPointer] { replyPointer->abort(); });
-    // Named, not built inside the awaited expression (GCC 12 released such temporaries twice).
-    auto replyWaiter = qCoro(replyPointer);
-    co_await replyWaiter.waitForFinished();
+    co_await networkReplyFinished(replyPointer);
     timer.cancel();
 
     const QNetworkReply::NetworkError error = reply->error();

@@ -1,8 +1,8 @@
 #include "services/modeldownloader.h"
 
 #include "platform/cancellationerror.h"
+#include "platform/networkreplyfinished.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -50,9 +50,7 @@ QCoro::Task<DownloadOutcome> ModelDownloader::download(QUrl url, QString destina
                      });
     const CancellationToken::Registration registration =
         token.onCancel(&watch, [replyPointer] { replyPointer->abort(); });
-    // Named, not built inside the awaited expression (GCC 12 released such temporaries twice).
-    auto replyWaiter = qCoro(replyPointer);
-    co_await replyWaiter.waitForFinished();
+    co_await networkReplyFinished(replyPointer);
     writeAvailable();
     part.close();
 

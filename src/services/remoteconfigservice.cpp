@@ -1,11 +1,11 @@
 #include "services/remoteconfigservice.h"
 
 #include "platform/json.h"
+#include "platform/networkreplyfinished.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "services/filelogger.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -68,9 +68,7 @@ QCoro::Task<void> RemoteConfigService::fetch() {
         m_network = new QNetworkAccessManager(this);
     const std::unique_ptr<QNetworkReply> reply(m_network->get(QNetworkRequest(m_dependencies.configURL)));
     QNetworkReply *const replyPointer = reply.get();
-    // Named, not built inside the awaited expression (GCC 12 released such temporaries twice).
-    auto replyWaiter = qCoro(replyPointer);
-    co_await replyWaiter.waitForFinished();
+    co_await networkReplyFinished(replyPointer);
     if (!self)
         co_return;
 
