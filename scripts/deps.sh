@@ -13,7 +13,7 @@ packages=(
   gstreamer1.0-libav gstreamer1.0-plugins-good
   libgtest-dev libgmock-dev libbenchmark-dev
   libvips-tools
-  fonts-inter xvfb xauth
+  fonts-inter xvfb xauth dbus-daemon
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QThread>
 
 namespace tarvel {
 
@@ -25,8 +26,15 @@ QVariant unwrapped(QVariant value) {
 
 } // namespace
 
-DesktopColorScheme::DesktopColorScheme(QObject *parent)
-    : QObject(parent) {
+DesktopColorScheme::DesktopColorScheme(QObject *parent, BusConnector connectToBus)
+    : QObject(parent)
+    , m_connectToBus(std::move(connectToBus)) {
+}
+
+// A thread still connecting is waited for: it must not outlive the object it writes to.
+DesktopColorScheme::~DesktopColorScheme() {
+    if (m_connecting)
+        m_connecting->wait();
 }
 
 std::optional<bool> DesktopColorScheme::prefersDarkFromPortalValue(const QVariant &value) {
@@ -38,16 +46,27 @@ std::optional<bool> DesktopColorScheme::prefersDarkFromPortalValue(const QVarian
 }
 
 void DesktopColorScheme::start() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (m_connecting)
         return;
-    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    m_connecting = QThread::create([this] { m_bus = m_connectToBus(); });
+    m_connecting->setParent(this);
+    connect(m_connecting, &QThread::finished, this, &DesktopColorScheme::askPortal);
+    m_connecting->start();
+}
+
+void DesktopColorScheme::askPortal() {
+    if (!m_bus.isConnected())
+        return;
+    // Qt D-Bus matches the slot's parameters by their registered types; without this the watch is
+    // refused and the desktop's later changes are never heard.
+    qRegisterMetaType<QDBusVariant>();
+    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 
     QDBusMessage read =
         QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     read << appearanceNamespace << colorSchemeKey;
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, 2000), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(read, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
         call->deleteLater();
         const QDBusPendingReply<QVariant> reply = *call;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QObject>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
+
+class QThread;
 
 namespace tarvel {
 
@@ -14,9 +18,15 @@ namespace tarvel {
 class DesktopColorScheme final : public QObject {
     Q_OBJECT
 public:
-    explicit DesktopColorScheme(QObject *parent = nullptr);
+    // Connects to the bus the portal is on: the session bus, or another in tests.
+    using BusConnector = std::function<QDBusConnection()>;
 
-    // Asks the portal once and subscribes to its changes.
+    explicit DesktopColorScheme(QObject *parent = nullptr, BusConnector connectToBus = &QDBusConnection::sessionBus);
+    ~DesktopColorScheme() override;
+
+    // Asks the portal once and subscribes to its changes. Connecting to the bus takes milliseconds (more
+    // with no bus, while D-Bus tries to start one), which would delay the window's first frame, so it
+    // runs on a thread of its own; the question is asked from this object's thread once it is done.
     void start();
 
     // The portal's value (0 no preference, 1 prefer dark, 2 prefer light) as a preference.
@@ -28,6 +38,14 @@ signals:
 
 private slots:
     void onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+
+private:
+    void askPortal();
+
+    BusConnector m_connectToBus;
+    QThread *m_connecting = nullptr;
+    // Written by the connecting thread, read here once it has finished.
+    QDBusConnection m_bus{QString()};
 };
 
 } // namespace tarvel
