@@ -148,6 +148,16 @@ void elidedText(QPainter &painter, const QRectF &rect, const QString &text, cons
     painter.drawText(rect, int(alignment) | Qt::TextSingleLine, shown);
 }
 
+void elidedMeasuredText(QPainter &painter, const QRectF &rect, const QString &text, double textWidth,
+                        const QColor &color, Qt::Alignment alignment) {
+    if (textWidth > rect.width()) {
+        elidedText(painter, rect, text, color, alignment);
+        return;
+    }
+    painter.setPen(color);
+    painter.drawText(rect, int(alignment) | Qt::TextSingleLine, text);
+}
+
 void haloText(QPainter &painter, const QRectF &rect, const QString &text, const QColor &color, double spread) {
     for (const QPointF offset : {QPointF(-spread, 0), QPointF(spread, 0), QPointF(0, -spread), QPointF(0, spread)})
         elidedText(painter, rect.translated(offset), text, color);

@@ -35,6 +35,10 @@ IconTheme currentIconTheme();
 // `text` elided to `width` in the painter's font, drawn left-aligned and vertically centred in `rect`.
 void elidedText(QPainter &painter, const QRectF &rect, const QString &text, const QColor &color,
                 Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+// elidedText for a caller that has measured `text` in the painter's font already (`textWidth`): a text
+// that fits is drawn without being measured again.
+void elidedMeasuredText(QPainter &painter, const QRectF &rect, const QString &text, double textWidth,
+                        const QColor &color, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 
 // `text` drawn as elidedText at four points `spread` away around `rect`: the soft halo of a title that
 // fades in or out (`color` carries the halo's opacity).

@@ -5,6 +5,7 @@
 #include "design/iconlibrary.h"
 #include "design/tokencolors.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -82,8 +83,21 @@ void TarvelButton::setTitle(const QString &title) {
     if (m_title == title)
         return;
     m_title = title;
+    m_titleWidth.reset();
     updateGeometry();
     update();
+}
+
+double TarvelButton::titleWidth() const {
+    if (!m_titleWidth)
+        m_titleWidth = m_title.isEmpty() ? 0 : QFontMetricsF(font()).horizontalAdvance(m_title);
+    return *m_titleWidth;
+}
+
+void TarvelButton::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange)
+        m_titleWidth.reset();
+    PaintedButton::changeEvent(event);
 }
 
 bool TarvelButton::isIconOnly() const {
@@ -107,7 +121,7 @@ QSize TarvelButton::sizeHint() const {
     if (hasIcon)
         width += metrics.iconSize;
     if (!m_title.isEmpty())
-        width += (hasIcon ? iconTitleGap : 0) + QFontMetricsF(font()).horizontalAdvance(m_title);
+        width += (hasIcon ? iconTitleGap : 0) + titleWidth();
     if (isIconOnly())
         width = std::max<double>(width, metrics.height);
     return {int(std::ceil(width)), metrics.height};
@@ -140,7 +154,7 @@ void TarvelButton::paintEvent(QPaintEvent *) {
 
     // The content row, centred: the label never grows beyond the width it is given.
     const double side = metrics.iconSize;
-    const double titleWidth = m_title.isEmpty() ? 0 : QFontMetricsF(font()).horizontalAdvance(m_title);
+    const double titleWidth = this->titleWidth();
     const double padding = isIconOnly() ? 0 : metrics.padding;
     const double content = std::min<double>(
         width() - 2 * padding, (icon ? side : 0) + (icon && titleWidth > 0 ? iconTitleGap : 0) + titleWidth);
@@ -151,8 +165,8 @@ void TarvelButton::paintEvent(QPaintEvent *) {
     }
     if (!m_title.isEmpty()) {
         painter.setFont(font());
-        painting::elidedText(painter, QRectF(x, 0, std::max(0.0, width() - padding - x), height()), m_title,
-                             label);
+        painting::elidedMeasuredText(painter, QRectF(x, 0, std::max(0.0, width() - padding - x), height()),
+                                     m_title, titleWidth, label);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tarvel {
 
 enum class TarvelButtonVariant { primary, secondary, ghost, danger };
@@ -48,15 +50,20 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The title's width in the button's font, measured once: layouts ask for the size hint many times.
+    double titleWidth() const;
+
     TarvelButtonVariant m_variant;
     TarvelButtonSize m_size;
     QString m_title;
     QString m_icon;
     QString m_pdfIconName;
     bool m_fillWidth;
+    mutable std::optional<double> m_titleWidth;
 };
 
 } // namespace tarvel

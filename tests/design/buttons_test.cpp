@@ -184,6 +184,22 @@ TEST_F(Buttons, tarvel_button_icon_only_is_at_least_square_and_empty_is_twice_th
     }
 }
 
+// The title's width is kept between layout passes; a new title or font is measured again.
+TEST_F(Buttons, tarvel_button_width_follows_its_title_and_font) {
+    TarvelButton button(QStringLiteral("Save"), QString(), QString(), TarvelButtonVariant::primary,
+                        TarvelButtonSize::medium);
+    const int saveWidth = button.sizeHint().width();
+    button.setTitle(QStringLiteral("Save & Regenerate"));
+    const int longerWidth = button.sizeHint().width();
+    EXPECT_GT(longerWidth, saveWidth);
+    QFont larger = button.font();
+    larger.setPixelSize(2 * larger.pixelSize());
+    button.setFont(larger);
+    EXPECT_GT(button.sizeHint().width(), longerWidth);
+    button.setTitle(QStringLiteral("Save"));
+    EXPECT_GT(button.sizeHint().width(), saveWidth);
+}
+
 TEST_F(Buttons, tarvel_button_clicks_on_release_inside_only_when_enabled) {
     TarvelButton button(QStringLiteral("Delete"), QString(), QString(), TarvelButtonVariant::danger,
                         TarvelButtonSize::large);

@@ -101,9 +101,14 @@ TokenLabel *wrappedLabel(const QString &text, const QFont &font, const DynamicCo
     return label;
 }
 
-// A wrapped label gets no height for its width from a layout: it is given the height its text needs.
+// A wrapped label gets no height for its width from a layout: it is given the height its text needs at
+// its fixed width. It then asks for no height for its width, so the layouts around it do not lay its text
+// out again at every pass and at every width they try.
 void fitHeight(QLabel &label) {
     label.setFixedHeight(label.text().isEmpty() ? 0 : label.heightForWidth(label.width()));
+    QSizePolicy policy = label.sizePolicy();
+    policy.setHeightForWidth(false);
+    label.setSizePolicy(policy);
 }
 
 // A hairline in the subtle border colour, resolved as it paints so it follows light and dark.
