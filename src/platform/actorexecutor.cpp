@@ -9,8 +9,8 @@ ActorExecutor::ActorExecutor(const QString &name)
     , m_context(std::make_unique<QObject>()) {
     m_thread->setObjectName(name);
     m_context->setObjectName(name);
+    // Calls queued before the thread starts wait in its queue.
     m_context->moveToThread(m_thread.get());
-    m_thread->start();
 }
 
 ActorExecutor::~ActorExecutor() {
@@ -49,7 +49,20 @@ bool ActorExecutor::isStopped() const {
 
 QObject *ActorExecutor::context() const {
     QMutexLocker lock(&m_mutex);
+    return startedContext();
+}
+
+QObject *ActorExecutor::startedContext() const {
+    if (m_context && !m_started) {
+        m_started = true;
+        m_thread->start();
+    }
     return m_context.get();
+}
+
+bool ActorExecutor::isStarted() const {
+    QMutexLocker lock(&m_mutex);
+    return m_started;
 }
 
 bool ActorExecutor::isCurrentThread() const {

@@ -62,7 +62,7 @@ public:
     QFuture<detail::WorkResult<Fn, Args...>> post(Fn fn, Args... args) {
         QMutexLocker lock(&m_mutex);
         // A null context (after stop) ends the future with CancellationError at once.
-        return detail::startWork(m_context.get(), m_stopToken, std::move(fn), std::move(args)...);
+        return detail::startWork(startedContext(), m_stopToken, std::move(fn), std::move(args)...);
     }
 
     // Stops the executor as described above. Idempotent. Called from the actor's own thread, it cannot
@@ -77,9 +77,16 @@ public:
     // must run there (Clock::callAfter, QObject::connect). Null once stopped.
     QObject *context() const;
     bool isCurrentThread() const;
+    // Whether the thread was started: it starts with the first call or the first ask for the context, so
+    // that an actor never used (most of them, while the first window is drawn) costs no thread.
+    bool isStarted() const;
 
 private:
+    // The context, with the thread it lives on started; null once stopped. Called with m_mutex held.
+    QObject *startedContext() const;
+
     mutable QMutex m_mutex;
+    mutable bool m_started = false;
     CancellationToken m_stopToken;
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<QObject> m_context;

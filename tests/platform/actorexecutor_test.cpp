@@ -151,6 +151,22 @@ TEST(ActorExecutor, runs_calls_from_many_threads_one_at_a_time_in_the_order_each
     EXPECT_TRUE(inOrder);
 }
 
+TEST(ActorExecutor, starts_its_thread_with_the_first_call_and_stops_at_once_when_never_called) {
+    ActorExecutor unused(QStringLiteral("Unused"));
+    ActorExecutor used(QStringLiteral("Used"));
+    EXPECT_FALSE(unused.isStarted());
+    EXPECT_FALSE(used.isStarted());
+
+    QThread *const ranOn = blockingWait(used.call([] { return QThread::currentThread(); }));
+
+    EXPECT_TRUE(used.isStarted());
+    EXPECT_NE(ranOn, QThread::currentThread());
+    EXPECT_EQ(ranOn->objectName(), QStringLiteral("Used"));
+    unused.stop();
+    EXPECT_FALSE(unused.isStarted());
+    EXPECT_THROW(blockingWait(unused.call([] { return 1; })), CancellationError);
+}
+
 TEST(ActorExecutor, resumes_a_main_thread_caller_on_the_main_thread) {
     ManualClock clock;
     Journal journal(clock);
