@@ -277,6 +277,8 @@ AppDelegate::Steps Application::launchSteps() {
                     QLatin1Char(')'),
                 QStringLiteral("app"));
     };
+    // A launch while the window is being built finds the lock held and waits for the socket.
+    steps.listenForOtherLaunches = [this] { m_instance.listen(); };
     steps.reconcileCaptureBridge = [this] { reconcileCaptureBridge(m_captureBridge, m_settings); };
     steps.fetchRemoteConfig = [this] { return m_remoteConfig.fetch(); };
     steps.buildMenu = [this] { wireMenu(); };

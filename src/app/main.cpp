@@ -15,7 +15,7 @@ int main(int argc, char **argv) {
     tarvel::Application::configureProcess();
 
     tarvel::SingleInstance instance;
-    if (instance.handOverOrListen(tarvel::SingleInstance::urlsFromArguments(QApplication::arguments())))
+    if (instance.handOverOrTakeLock(tarvel::SingleInstance::urlsFromArguments(QApplication::arguments())))
         return 0;
 
     tarvel::Application application(instance);

@@ -29,12 +29,13 @@ void AppDelegate::launch() {
     runIfSet(m_steps.startLogging);
     runIfSet(m_steps.buildMenu);
     runIfSet(m_steps.showMainWindow);
-    // The bridge's socket and the fetch's network stack (its TLS libraries above all) would delay the
-    // first frame, which shows neither.
+    // The sockets and the fetch's network stack (its TLS libraries above all) would delay the first
+    // frame, which shows none of them.
     QPointer<AppDelegate> self(this);
     const auto startServices = [self] {
         if (!self)
             return;
+        runIfSet(self->m_steps.listenForOtherLaunches);
         runIfSet(self->m_steps.reconcileCaptureBridge);
         if (self->m_steps.fetchRemoteConfig)
             startTask(self, self->m_steps.fetchRemoteConfig);

@@ -21,8 +21,9 @@ class NotificationCenter;
 // Start-up, in order: the log opens (and records the launch), the menu is built, the main window is shown,
 // and the initial library is resolved in a task of its own, after which "initialLibraryResolutionDidComplete"
 // is posted exactly once, whether or not a library opened. The window is on screen before any library
-// opens. The capture bridge follows its settings and the remote configuration fetch starts (not awaited)
-// once the window has painted its first frame, which shows neither.
+// opens. Once the window has painted its first frame, which shows none of them, the single-instance socket
+// starts listening, the capture bridge follows its settings and the remote configuration fetch starts
+// (not awaited).
 //
 // A main-thread object.
 class AppDelegate final : public QObject {
@@ -31,6 +32,8 @@ class AppDelegate final : public QObject {
 public:
     struct Steps {
         std::function<void()> startLogging;
+        // Starts taking the links of later launches (the single-instance socket).
+        std::function<void()> listenForOtherLaunches;
         std::function<void()> reconcileCaptureBridge;
         std::function<QCoro::Task<void>()> fetchRemoteConfig;
         std::function<void()> buildMenu;

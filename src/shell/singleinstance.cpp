@@ -41,17 +41,16 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::isListening() const { return m_server && m_server->isListening(); }
 
-bool SingleInstance::handOverOrListen(const QList<QUrl> &urls) {
-    // The instance that holds the lock may be starting (not listening yet) or ending (listening no more):
+bool SingleInstance::handOverOrTakeLock(const QList<QUrl> &urls) {
+    // The lock first: held, it means no instance runs, and the usual launch needs no socket at all.
+    // The instance that holds it may be starting (not listening yet) or ending (listening no more):
     // look for it until it answers or lets the lock go.
     const QDeadlineTimer deadline(m_lockWait);
     while (true) {
+        if (tryLock())
+            return false;
         if (handOver(urls))
             return true;
-        if (tryLock()) {
-            listen();
-            return false;
-        }
         if (deadline.hasExpired()) {
             Console::print(QStringLiteral("⚠️ Tarvel is still running and does not answer; not starting a second "
                                           "instance"));
@@ -89,7 +88,9 @@ bool SingleInstance::tryLock() {
 }
 
 void SingleInstance::listen() {
-    // No instance answers and we hold the lock: a socket file left by a crashed one is stale.
+    if (m_server)
+        return;
+    // We hold the lock, so no other instance runs: a socket file left by a crashed one is stale.
     QLocalServer::removeServer(m_name);
     m_server = new QLocalServer(this);
     // Only this user may hand links to the running instance.

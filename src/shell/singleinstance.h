@@ -37,8 +37,11 @@ public:
 
     // When an instance is already running, sends it `urls` and returns true (this process should then
     // exit); also true, after printing why, when another instance holds the lock past the lock wait.
-    // Otherwise takes the lock, starts listening and returns false.
-    bool handOverOrListen(const QList<QUrl> &urls);
+    // Otherwise takes the lock and returns false: this process is the instance.
+    bool handOverOrTakeLock(const QList<QUrl> &urls);
+    // Starts taking later launches' links, once the instance's window is up. Until then a later launch
+    // finds the lock held and waits for the socket.
+    void listen();
     bool isListening() const;
 
     // The links on a command line: each argument that parses as a URL with a scheme.
@@ -52,7 +55,6 @@ private:
     bool handOver(const QList<QUrl> &urls) const;
     // Takes the lock without waiting; false while another process holds it.
     bool tryLock();
-    void listen();
 
     QString m_name;
     std::chrono::milliseconds m_lockWait;

@@ -26,6 +26,7 @@ struct AppDelegateFixture : ::testing::Test {
     AppDelegate::Steps recordingSteps(std::optional<Library> library = std::nullopt) {
         AppDelegate::Steps steps;
         steps.startLogging = [this] { calls << QStringLiteral("log"); };
+        steps.listenForOtherLaunches = [this] { calls << QStringLiteral("listen"); };
         steps.reconcileCaptureBridge = [this] { calls << QStringLiteral("bridge"); };
         steps.fetchRemoteConfig = [this]() -> QCoro::Task<void> {
             calls << QStringLiteral("fetch");
@@ -77,15 +78,15 @@ TEST_F(AppDelegateFixture, launch_shows_the_window_before_the_library_opens_and_
     ASSERT_TRUE(resolved.wait(2000) || resolved.size() == 1);
 
     EXPECT_EQ(calls, (QStringList{QStringLiteral("log"), QStringLiteral("menu"), QStringLiteral("window"),
-                                  QStringLiteral("bridge"), QStringLiteral("fetch"), QStringLiteral("choose"),
+                                  QStringLiteral("listen"), QStringLiteral("bridge"), QStringLiteral("fetch"), QStringLiteral("choose"),
                                   QStringLiteral("open Moodboard"), QStringLiteral("menu state"),
                                   QStringLiteral("resolved")}));
     EXPECT_EQ(resolutions, 1);
 }
 
-// The first frame shows neither the capture bridge nor the remote configuration: both start once the
-// window has painted it, while the library resolution does not wait for that.
-TEST_F(AppDelegateFixture, the_capture_bridge_and_the_remote_configuration_start_after_the_first_paint) {
+// The first frame shows neither the single-instance socket, the capture bridge nor the remote
+// configuration: they start once the window has painted it, while the library resolution does not wait.
+TEST_F(AppDelegateFixture, the_launch_socket_the_capture_bridge_and_the_remote_configuration_start_after_the_first_paint) {
     AppDelegate::Steps steps = recordingSteps();
     std::function<void()> afterPaint;
     steps.afterFirstPaint = [&afterPaint](std::function<void()> work) { afterPaint = std::move(work); };
@@ -93,14 +94,15 @@ TEST_F(AppDelegateFixture, the_capture_bridge_and_the_remote_configuration_start
     QSignalSpy resolved(&delegate, &AppDelegate::initialLibraryResolved);
     delegate.launch();
     ASSERT_TRUE(resolved.wait(2000) || resolved.size() == 1);
+    EXPECT_FALSE(calls.contains(QStringLiteral("listen")));
     EXPECT_FALSE(calls.contains(QStringLiteral("bridge")));
     EXPECT_FALSE(calls.contains(QStringLiteral("fetch")));
     ASSERT_TRUE(afterPaint);
 
     afterPaint();
     ASSERT_TRUE(test::waitUntil([this] { return calls.contains(QStringLiteral("fetch")); }));
-    EXPECT_EQ(calls.mid(calls.indexOf(QStringLiteral("bridge"))),
-              (QStringList{QStringLiteral("bridge"), QStringLiteral("fetch")}));
+    EXPECT_EQ(calls.mid(calls.indexOf(QStringLiteral("listen"))),
+              (QStringList{QStringLiteral("listen"), QStringLiteral("bridge"), QStringLiteral("fetch")}));
 }
 
 TEST_F(AppDelegateFixture, a_first_run_without_a_library_still_updates_the_menu_and_announces_the_resolution) {
