@@ -24,12 +24,9 @@ double deviceScale(const QPainter &painter) {
 
 namespace {
 
-// Qt's raster engine hands a fill of about a hundred spans (rows, mostly) or more to its GUI thread pool
-// and waits for it; the first such fill starts the pool's threads, which costs the first frame a
-// millisecond and more. A large rounded rectangle at whole pixels is therefore drawn in pieces that stay
-// on this thread: each corner is the whole shape clipped to the corner's square, so its pixels get the
-// very coverage the whole shape gives them, and the straight runs between the corners are whole pixels,
-// filled in bands of a few dozen rows.
+// A large rounded rectangle at whole pixels is drawn in pieces that keep it off Qt's GUI thread pool (see
+// fillRectInBands): each corner is the whole shape clipped to the corner's square, so its pixels get the
+// very coverage the whole shape gives them, and the straight runs between the corners are whole pixels.
 constexpr int bandRows = 48;
 
 // The corner squares' side when `rect` can be drawn in pieces: it lies on whole device pixels and its
@@ -61,13 +58,13 @@ void drawCorners(QPainter &painter, const QRect &rect, int side, Draw draw) {
     }
 }
 
-void fillBands(QPainter &painter, const QRect &area, const QColor &color) {
-    for (int top = area.top(); top <= area.bottom(); top += bandRows)
-        painter.fillRect(QRect(area.left(), top, area.width(), std::min(bandRows, area.bottom() + 1 - top)),
+} // namespace
+
+void fillRectInBands(QPainter &painter, const QRect &rect, const QColor &color) {
+    for (int top = rect.top(); top <= rect.bottom(); top += bandRows)
+        painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(bandRows, rect.bottom() + 1 - top)),
                          color);
 }
-
-} // namespace
 
 void fillRounded(QPainter &painter, const QRectF &rect, double radius, const QColor &color) {
     if (color.alpha() == 0)
@@ -80,10 +77,11 @@ void fillRounded(QPainter &painter, const QRectF &rect, double radius, const QCo
     if (const std::optional<int> side = cornerSide(painter, rect, radius)) {
         const QRect area = rect.toRect();
         drawCorners(painter, area, *side, drawWhole);
-        fillBands(painter, area.adjusted(*side, 0, -*side, 0), color);
-        fillBands(painter, QRect(area.left(), area.top() + *side, *side, area.height() - 2 * *side), color);
-        fillBands(painter, QRect(area.right() + 1 - *side, area.top() + *side, *side, area.height() - 2 * *side),
-                  color);
+        const int sideHeight = area.height() - 2 * *side;
+        fillRectInBands(painter, area.adjusted(*side, 0, -*side, 0), color);
+        fillRectInBands(painter, QRect(area.left(), area.top() + *side, *side, sideHeight), color);
+        fillRectInBands(painter, QRect(area.right() + 1 - *side, area.top() + *side, *side, sideHeight),
+                        color);
     } else {
         drawWhole();
     }
@@ -105,8 +103,8 @@ void outlineRounded(QPainter &painter, const QRectF &rect, double radius, const 
         const int runHeight = area.height() - 2 * *side;
         painter.fillRect(QRect(area.left() + *side, area.top(), runWidth, 1), color);
         painter.fillRect(QRect(area.left() + *side, area.bottom(), runWidth, 1), color);
-        fillBands(painter, QRect(area.left(), area.top() + *side, 1, runHeight), color);
-        fillBands(painter, QRect(area.right(), area.top() + *side, 1, runHeight), color);
+        fillRectInBands(painter, QRect(area.left(), area.top() + *side, 1, runHeight), color);
+        fillRectInBands(painter, QRect(area.right(), area.top() + *side, 1, runHeight), color);
     } else {
         drawWhole();
     }

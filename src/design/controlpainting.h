@@ -15,6 +15,12 @@ namespace tarvel::painting {
 // render into an image of another density (QWidget::render keeps the widget's own ratio).
 double deviceScale(const QPainter &painter);
 
+// Fills `rect` with `color` as QPainter::fillRect does, in bands of a few dozen rows. Qt's raster engine
+// hands a fill of about a hundred rows (spans) or more to its GUI thread pool and waits for it; the first
+// such fill starts the pool's threads, which costs a frame a millisecond and more. A translucent colour
+// over a tall area (a divider, a panel's fill) stays on this thread this way, with the same pixels.
+void fillRectInBands(QPainter &painter, const QRect &rect, const QColor &color);
+
 // A filled rounded rectangle, antialiased; nothing for a transparent colour.
 void fillRounded(QPainter &painter, const QRectF &rect, double radius, const QColor &color);
 

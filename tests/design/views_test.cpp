@@ -166,6 +166,25 @@ TEST(Painting, device_scale_follows_screen_density_and_render_scale) {
     EXPECT_DOUBLE_EQ(painting::deviceScale(scaled), 2.0);
 }
 
+// A tall fill in bands is the fill in one piece, for translucent and opaque colours, inside a clip.
+TEST(Painting, a_fill_in_bands_is_the_pixels_of_one_fill) {
+    for (const QColor &color : {QColor::fromRgbF(1, 1, 1, 0.06f), QColor(40, 41, 44)}) {
+        const auto draw = [&](bool inBands) {
+            QImage image(40, 700, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(30, 30, 32));
+            QPainter painter(&image);
+            painter.setClipRect(QRect(0, 3, 40, 600));
+            const QRect strip(3, 1, 1, 650);
+            if (inBands)
+                painting::fillRectInBands(painter, strip, color);
+            else
+                painter.fillRect(strip, color);
+            return image;
+        };
+        EXPECT_EQ(draw(true), draw(false)) << qPrintable(color.name(QColor::HexArgb));
+    }
+}
+
 // Large rounded rectangles are drawn in pieces (see controlpainting.cpp); every pixel must be the one the
 // whole shape gives, on any background, at any offset and inside a clip.
 TEST(Painting, rounded_fill_and_outline_are_the_pixels_of_the_whole_shape) {
@@ -211,7 +230,8 @@ TEST(Painting, rounded_fill_and_outline_are_the_pixels_of_the_whole_shape) {
         return image;
     };
     for (const Case &c : cases)
-        EXPECT_EQ(draw(c, false), draw(c, true)) << c.rect.width() << "x" << c.rect.height() << " radius " << c.radius;
+        EXPECT_EQ(draw(c, false), draw(c, true))
+            << c.rect.width() << "x" << c.rect.height() << " radius " << c.radius;
 }
 
 TEST(Appearance, a_control_repaints_in_the_new_look_without_rebuilding) {

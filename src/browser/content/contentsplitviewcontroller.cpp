@@ -6,6 +6,7 @@
 #include "browser/popovers/colorfilterpopover.h"
 #include "browser/popovers/filterspopover.h"
 #include "browser/popovers/tagfilterpopover.h"
+#include "design/controlpainting.h"
 #include "design/design.h"
 #include "design/widgetopacity.h"
 #include "platform/userdefaults.h"
@@ -41,7 +42,7 @@ protected:
         // The hairline colour is translucent: laid over the page, as it is everywhere else.
         QPainter painter(this);
         painter.fillRect(rect(), colors::pageBackground().resolve());
-        painter.fillRect(rect(), colors::borderSubtle().resolve());
+        painting::fillRectInBands(painter, rect(), colors::borderSubtle().resolve());
     }
 };
 
