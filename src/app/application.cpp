@@ -282,12 +282,19 @@ AppDelegate::Steps Application::launchSteps() {
     steps.reconcileCaptureBridge = [this] { reconcileCaptureBridge(m_captureBridge, m_settings); };
     steps.fetchRemoteConfig = [this] { return m_remoteConfig.fetch(); };
     steps.buildMenu = [this] { wireMenu(); };
-    steps.showMainWindow = [this] { m_window.showFillingScreen(); };
+    steps.showMainWindow = [this] {
+        // With no library to reopen, the set-up screen covers the toolbar and the grid from the first frame:
+        // hidden before the window is shown, they are neither laid out nor drawn for it.
+        m_initialLibrary = chooseInitialLibrary(m_libraryStore);
+        if (!m_initialLibrary)
+            m_content.gridViewController().hideContentForLibrarySetup();
+        m_window.showFillingScreen();
+    };
     steps.afterFirstPaint = [this](std::function<void()> work) {
         FirstPaintWatch::afterFirstPaint(m_window, std::move(work));
     };
     steps.bringMainWindowToFront = [this] { m_window.bringToFront(); };
-    steps.chooseInitialLibrary = [this] { return chooseInitialLibrary(m_libraryStore); };
+    steps.chooseInitialLibrary = [this] { return m_initialLibrary; };
     // A library that fails to open at start-up is shown in an error card too.
     steps.openLibrary = [this](Library library) { return m_libraryActions.runOpenLibraryTask(std::move(library)); };
     steps.updateMenuState = [this] { m_menu.updateMenuState(); };

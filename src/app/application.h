@@ -107,6 +107,7 @@ private:
 
     // ---- The life of the program ----
     SingleInstance &m_instance;
+    std::optional<Library> m_initialLibrary; // chosen as the window is first shown, opened after
     AppDelegate m_delegate;
 };
 

@@ -183,6 +183,11 @@ void ContentViewController::updateLibrarySetupOverlay(bool animated) {
 
 LibrarySetupOverlay *ContentViewController::librarySetupOverlay() const { return m_librarySetupOverlay; }
 
+void ContentViewController::hideContentForLibrarySetup() {
+    m_toolbar->hide();
+    m_grid->hide();
+}
+
 void ContentViewController::showLibrarySetup(bool animated) {
     m_toolbar->hide();
     m_grid->hide();

@@ -30,9 +30,19 @@ ToolbarSearchBox::ToolbarSearchBox(Style style, QWidget *parent)
     setFont(fonts::token(QStringLiteral("font-size.s"), 13,
                          style == Style::plain ? QStringLiteral("font-weight.medium")
                                                : QStringLiteral("font-weight.default")));
-    m_field = new QLineEdit(this);
     setFixedHeight(boxHeight);
     setAttribute(Qt::WA_Hover);
+    connect(&Appearance::shared(), &Appearance::changed, this, &ToolbarSearchBox::applyColors);
+}
+
+QLineEdit &ToolbarSearchBox::field() {
+    if (!m_field)
+        makeField();
+    return *m_field;
+}
+
+void ToolbarSearchBox::makeField() {
+    m_field = new QLineEdit(this);
     m_field->setFrame(false);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setPlaceholderText(tr("Search"));
@@ -41,17 +51,26 @@ ToolbarSearchBox::ToolbarSearchBox(Style style, QWidget *parent)
     connect(m_field, &QLineEdit::textEdited, this, &ToolbarSearchBox::textEdited);
     connect(m_field, &QLineEdit::returnPressed, this, &ToolbarSearchBox::returnPressed);
     applyColors();
-    connect(&Appearance::shared(), &Appearance::changed, this, &ToolbarSearchBox::applyColors);
+    placeField();
+    // The field takes the box's place in the focus chain, where it would be had it been made with the box:
+    // Tab and the window's first focus reach it in the same order. Qt orders only focusable widgets, so
+    // the box is one for the moment.
+    setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(this, m_field);
+    setFocusPolicy(Qt::NoFocus);
+    m_field->show(); // a child made after its parent was shown is shown by hand
 }
 
-QString ToolbarSearchBox::text() const { return m_field->text(); }
+QString ToolbarSearchBox::text() const { return m_field ? m_field->text() : QString(); }
 
 void ToolbarSearchBox::setText(const QString &text) {
-    if (m_field->text() != text)
-        m_field->setText(text);
+    if (this->text() != text)
+        field().setText(text);
 }
 
 void ToolbarSearchBox::applyColors() {
+    if (!m_field)
+        return;
     QPalette palette = m_field->palette();
     palette.setColor(QPalette::Text, colors::contentStrong().resolve());
     palette.setColor(QPalette::PlaceholderText, colors::contentMuted().resolve());
@@ -62,8 +81,20 @@ void ToolbarSearchBox::applyColors() {
     update();
 }
 
+void ToolbarSearchBox::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!m_field)
+        makeField();
+}
+
 void ToolbarSearchBox::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    placeField();
+}
+
+void ToolbarSearchBox::placeField() {
+    if (!m_field)
+        return;
     const int left = int(iconInset + searchIconSide + iconFieldGap);
     m_field->setGeometry(left, 0, std::max(0, width() - left - int(fieldTrailingInset)), boxHeight);
 }

@@ -9,7 +9,9 @@ namespace tarvel {
 // One search box of the content toolbar: a borderless text field in a 32-high capsule with the
 // magnifier in front. The plain box is a filled capsule that brightens under the pointer; the glass
 // box has the glass look. The toolbar owns the search behaviour; the box reports Return and Esc.
-// A field that takes the focus puts its caret after the last character.
+// A field that takes the focus puts its caret after the last character. The field is made when the box is
+// first shown or its field first asked for: a box of the control set not in use, or of a toolbar the first
+// window does not show, loads no font and lays out no text.
 class ToolbarSearchBox final : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +22,7 @@ public:
     explicit ToolbarSearchBox(Style style, QWidget *parent = nullptr);
 
     Style style() const { return m_style; }
-    QLineEdit &field() const { return *m_field; }
+    QLineEdit &field();
     QString text() const;
     // Sets the text without reporting an edit.
     void setText(const QString &text);
@@ -33,6 +35,7 @@ signals:
     void escapePressed();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
@@ -40,6 +43,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void makeField();
+    void placeField();
     void applyColors();
 
     Style m_style;

@@ -232,6 +232,30 @@ TEST_F(BrowserWindowBehaviour, select_all_from_the_menu_selects_the_grid_or_the_
     EXPECT_EQ(grid().selectedAssetIDs(), QSet<Uuid>{assets.first().id});
 }
 
+// The search field is made as the window first shows its toolbar: it has the first focus, a click on the
+// box right after the show lands in it and what is typed there searches; the other control set's box
+// made none.
+TEST_F(BrowserWindowBehaviour, a_click_on_the_search_box_right_after_the_show_types_a_search) {
+    const QList<Asset> assets = addAssets(3);
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    ContentToolbarView &toolbar = content().toolbarView();
+    ToolbarSearchBox &shown = toolbar.useGlassControls() ? toolbar.glassSearchBox() : toolbar.searchBox();
+    ToolbarSearchBox &other = toolbar.useGlassControls() ? toolbar.searchBox() : toolbar.glassSearchBox();
+    EXPECT_EQ(other.findChild<QLineEdit *>(), nullptr);
+    // It holds the box's place in the focus chain: the window's first focus lands in it, as before.
+    QLineEdit *field = shown.findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    click(shown);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->parentWidget(), &shown);
+    QTest::keyClicks(focused, QStringLiteral("Shot 2"));
+    ASSERT_NO_FATAL_FAILURE(reload());
+    EXPECT_EQ(content().filteredAssetIDs(), QList<Uuid>{assets[2].id});
+}
+
 TEST_F(BrowserWindowBehaviour, escape_in_the_grid_clears_the_selection_and_then_the_search) {
     const QList<Asset> assets = addAssets(3);
     ASSERT_NO_FATAL_FAILURE(showWindow());

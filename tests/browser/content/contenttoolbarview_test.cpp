@@ -107,6 +107,29 @@ TEST(ContentToolbarView, both_search_boxes_hold_the_same_text_whichever_is_typed
     EXPECT_EQ(fixture.applied, QStringList{"navbar"});
 }
 
+// A box makes its field when it is first shown: the box of the control set not in use lays out no text
+// until it is typed into through the other or shown, and then holds the text typed so far.
+TEST(ContentToolbarView, a_search_box_makes_its_field_when_first_shown_or_given_text) {
+    ToolbarFixture fixture; // glass controls
+    ToolbarSearchBox &glass = fixture.toolbar->glassSearchBox();
+    ToolbarSearchBox &plain = fixture.toolbar->searchBox();
+    QLineEdit *shownField = glass.findChild<QLineEdit *>();
+    ASSERT_NE(shownField, nullptr);
+    EXPECT_TRUE(shownField->isVisible());
+    EXPECT_EQ(fixture.window.childAt(glass.mapTo(&fixture.window, glass.rect().center())), shownField);
+    EXPECT_EQ(plain.findChild<QLineEdit *>(), nullptr);
+
+    fixture.toolbar->clearSearch(); // an empty text makes nothing
+    EXPECT_EQ(plain.findChild<QLineEdit *>(), nullptr);
+    QTest::keyClicks(shownField, "ui");
+    ASSERT_NE(plain.findChild<QLineEdit *>(), nullptr);
+    EXPECT_EQ(plain.text(), "ui");
+
+    fixture.toolbar->setUseGlassControls(false);
+    EXPECT_TRUE(plain.field().isVisible());
+    EXPECT_EQ(fixture.window.childAt(plain.mapTo(&fixture.window, plain.rect().center())), &plain.field());
+}
+
 // The fields write in the small size of the tokens (13), medium in the plain box and regular in the glass
 // one, not in the toolbar's own larger semibold font around them.
 TEST(ContentToolbarView, each_search_field_writes_in_its_own_font) {

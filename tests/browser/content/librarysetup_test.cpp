@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 
 namespace tarvel::test {
 namespace {
@@ -89,6 +90,30 @@ TEST_F(LibrarySetupTest, the_setup_screen_waits_for_start_up_and_then_covers_the
     EXPECT_TRUE(coversTheContent(*controller));
     EXPECT_EQ(controller->librarySetupOverlay()->opacity(), 1); // at once, not faded in
     EXPECT_EQ(controller->librarySetupOverlay()->geometry(), controller->rect());
+}
+
+// Start-up that finds no library hides the content before the first show; the set-up screen covers it,
+// and the library opened from there brings back the toolbar with a search field that takes a click.
+TEST_F(LibrarySetupTest, content_hidden_before_the_first_show_comes_back_whole_with_the_opened_library) {
+    closeLibrary();
+    ContentViewController controller(*manager, clock, defaults, services());
+    controller.setLibrarySetupScreenFactory([](auto) { return new QWidget; });
+    controller.resize(900, 600);
+    controller.hideContentForLibrarySetup();
+    controller.show();
+    finishStartUp();
+    ASSERT_TRUE(coversTheContent(controller));
+    EXPECT_EQ(controller.toolbarView().findChild<QLineEdit *>(), nullptr) << "nothing laid out for the hidden toolbar";
+
+    openLibrary(library);
+    clock.advance(220ms); // the set-up screen's fade
+    settle();             // and its removal
+    ASSERT_TRUE(controller.toolbarView().isVisible());
+    EXPECT_TRUE(controller.gridView().isVisible());
+    QLineEdit &field = controller.toolbarView().searchField();
+    const QWidget &box = *field.parentWidget();
+    EXPECT_EQ(controller.childAt(box.mapTo(&controller, box.rect().center())), &field);
+    EXPECT_TRUE(field.isVisible());
 }
 
 TEST_F(LibrarySetupTest, opening_a_library_fades_the_setup_screen_out_over_a_fifth_of_a_second) {
