@@ -7,7 +7,7 @@
 namespace tarvel {
 
 // A QLabel whose text colour is a DynamicColor, re-applied on every appearance change.
-class TokenLabel final : public QLabel {
+class TokenLabel : public QLabel {
     Q_OBJECT
 public:
     TokenLabel(const QString &text, const QFont &font, const DynamicColor &color, QWidget *parent = nullptr);

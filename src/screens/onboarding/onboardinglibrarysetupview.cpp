@@ -92,24 +92,44 @@ private:
     QString m_path;
 };
 
-TokenLabel *wrappedLabel(const QString &text, const QFont &font, const DynamicColor &color, int width,
-                         QWidget *parent) {
-    auto *label = new TokenLabel(text, font, color, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setFixedWidth(width);
-    return label;
-}
+} // namespace
 
-// A wrapped label gets no height for its width from a layout: it is given the height its text needs at
-// its fixed width. It then asks for no height for its width, so the layouts around it do not lay its text
-// out again at every pass and at every width they try.
-void fitHeight(QLabel &label) {
-    label.setFixedHeight(label.text().isEmpty() ? 0 : label.heightForWidth(label.width()));
-    QSizePolicy policy = label.sizePolicy();
-    policy.setHeightForWidth(false);
-    label.setSizePolicy(policy);
-}
+// A wrapped text at a fixed width, as high as its text needs there. It is measured once per text: a
+// wrapped QLabel lays its text out again for each size hint and at every width a layout tries, so it
+// gives its fixed size as its hints and asks for no height for its width.
+class OnboardingLibrarySetupView::FittedLabel final : public TokenLabel {
+public:
+    FittedLabel(const QString &text, const QFont &font, const DynamicColor &color, int width,
+                Qt::Alignment alignment, QWidget *parent)
+        : TokenLabel(text, font, color, parent) {
+        setWordWrap(true);
+        setTextFormat(Qt::PlainText);
+        setAlignment(alignment);
+        setFixedWidth(width);
+        fit();
+    }
+
+    void setFittedText(const QString &text) {
+        setText(text);
+        fit();
+    }
+
+    QSize sizeHint() const override { return {width(), height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    void fit() {
+        // QLabel's measure never goes below the minimum height, which is the height of the text before.
+        setMinimumHeight(0);
+        setFixedHeight(text().isEmpty() ? 0 : heightForWidth(width()));
+        // QLabel asks for height for width again whenever it updates its text.
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(false);
+        setSizePolicy(policy);
+    }
+};
+
+namespace {
 
 // A hairline in the subtle border colour, resolved as it paints so it follows light and dark.
 class Hairline final : public QWidget {
@@ -161,13 +181,11 @@ OnboardingLibrarySetupView::OnboardingLibrarySetupView(LibraryStore &store, Choo
     , m_onLibraryReady(std::move(onLibraryReady))
     , m_location(m_choosers.defaultLocation) {
     setObjectName(QStringLiteral("OnboardingLibrarySetupView"));
-    auto *title = wrappedLabel(tr("Welcome to Tarvel"), fonts::system(26, QFont::DemiBold), colors::contentStrong(),
-                               columnWidth, this);
-    title->setAlignment(Qt::AlignHCenter);
-    auto *body = wrappedLabel(tr("Collect screenshots, images and videos in a library, find them by what they "
-                                 "show, and keep your references in one place."),
-                              fonts::system(14), colors::contentSubtle(), columnWidth, this);
-    body->setAlignment(Qt::AlignHCenter);
+    auto *title = new FittedLabel(tr("Welcome to Tarvel"), fonts::system(26, QFont::DemiBold),
+                                  colors::contentStrong(), columnWidth, Qt::AlignHCenter, this);
+    auto *body = new FittedLabel(tr("Collect screenshots, images and videos in a library, find them by what "
+                                    "they show, and keep your references in one place."),
+                                 fonts::system(14), colors::contentSubtle(), columnWidth, Qt::AlignHCenter, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(0);
@@ -181,8 +199,6 @@ OnboardingLibrarySetupView::OnboardingLibrarySetupView(LibraryStore &store, Choo
     m_card = buildCard();
     layout->addWidget(m_card, 0, Qt::AlignHCenter);
     layout->addStretch(1);
-    fitHeight(*title);
-    fitHeight(*body);
     setFocusProxy(m_nameField->lineEdit());
 }
 
@@ -232,7 +248,8 @@ QWidget *OnboardingLibrarySetupView::buildCard() {
                                       TarvelButtonSize::large, true, card);
     connect(m_createButton, &TarvelButton::clicked, this, &OnboardingLibrarySetupView::createLibrary);
     layout->addWidget(m_createButton);
-    m_error = wrappedLabel(QString(), fonts::system(12), colors::actionsDangerDefault(), innerWidth, card);
+    m_error = new FittedLabel(QString(), fonts::system(12), colors::actionsDangerDefault(), innerWidth,
+                              Qt::AlignLeft | Qt::AlignVCenter, card);
     m_error->hide();
     layout->addSpacing(8);
     layout->addWidget(m_error);
@@ -254,8 +271,7 @@ void OnboardingLibrarySetupView::updateCreateButton() {
 QString OnboardingLibrarySetupView::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
 void OnboardingLibrarySetupView::showError(const QString &message) {
-    m_error->setText(message);
-    fitHeight(*m_error);
+    m_error->setFittedText(message);
     m_error->setVisible(!message.isEmpty());
 }
 

@@ -13,7 +13,6 @@ namespace tarvel {
 class LibraryStore;
 class TarvelButton;
 class TarvelTextFieldWithFocus;
-class TokenLabel;
 
 // The first screen a new user meets, shown by the content view while no library is open: a welcome, then
 // either a new library (a name, and where it goes: "Tarvel Libraries" in the Documents folder unless the
@@ -64,6 +63,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    class FittedLabel;
+
     QWidget *buildCard();
     void showError(const QString &message);
     void updateCreateButton();
@@ -78,7 +79,7 @@ private:
     QWidget *m_locationLine = nullptr; // the location, shortened in the middle to fit
     TarvelButton *m_createButton = nullptr;
     TarvelButton *m_openButton = nullptr;
-    TokenLabel *m_error = nullptr;
+    FittedLabel *m_error = nullptr;
 };
 
 } // namespace tarvel

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -168,6 +169,36 @@ TEST_F(OnboardingTest, the_name_field_takes_the_keys_and_return_creates_a_librar
     ASSERT_TRUE(opened) << opened.error().toStdString();
     EXPECT_EQ(manager->currentLibrary.get()->id, ready.first().id);
     EXPECT_EQ(store->recentLibraries().first().id, ready.first().id);
+}
+
+// The welcome and an error wrap at their fixed width and are as high as their lines, also after the error
+// changes to a longer or a shorter one.
+TEST_F(OnboardingTest, wrapped_texts_are_as_high_as_their_lines) {
+    view->show();
+    const auto wrappedTextsFit = [&] {
+        QStringList cut;
+        for (const QLabel *label : view->findChildren<QLabel *>()) {
+            if (!label->wordWrap() || !label->isVisibleTo(view.get()))
+                continue;
+            const int needed = label->fontMetrics()
+                                   .boundingRect(QRect(0, 0, label->width(), 10000),
+                                                 int(label->alignment()) | Qt::TextWordWrap, label->text())
+                                   .height();
+            if (label->height() != needed)
+                cut.append(QStringLiteral("\"%1\" is %2 px high for %3").arg(label->text()).arg(label->height()).arg(needed));
+        }
+        return cut.join(QStringLiteral("; ")).toStdString();
+    };
+    EXPECT_EQ(wrappedTextsFit(), "");
+    const QString name = QStringLiteral("A name long enough that the message about it takes two lines");
+    write(QDir(QDir(location).filePath(name)).filePath(QStringLiteral("settings.json")), "keep");
+    createNamed(name);
+    ASSERT_FALSE(view->errorText().isEmpty());
+    EXPECT_EQ(wrappedTextsFit(), "");
+    createNamed(QStringLiteral(".."));
+    ASSERT_TRUE(view->errorText().startsWith(QStringLiteral("“..” cannot name a library folder")))
+        << view->errorText().toStdString();
+    EXPECT_EQ(wrappedTextsFit(), "");
 }
 
 // What a new user sees first, on the page's colour in light and dark, with every text whole.
