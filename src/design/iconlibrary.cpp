@@ -49,6 +49,33 @@ DynamicColor stateColor(const QString &base, IconState state) {
     return state == IconState::defaultState ? colors::contentSubtle() : colors::contentStrong();
 }
 
+QString maskKey(const QString &glyph, int devicePixels) {
+    return glyph + QLatin1Char('@') + QString::number(devicePixels);
+}
+
+// Black draws, white knocks out: coverage is the drawn alpha less the white in it. Touches nothing
+// shared, so it runs on any thread.
+QImage drawMask(const QString &file, int devicePixels) {
+    QSvgRenderer renderer(file);
+    if (!renderer.isValid() || devicePixels <= 0)
+        return {};
+    QImage drawn(devicePixels, devicePixels, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, devicePixels, devicePixels));
+    }
+    QImage coverage(devicePixels, devicePixels, QImage::Format_Alpha8);
+    for (int y = 0; y < devicePixels; ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+        uchar *out = coverage.scanLine(y);
+        for (int x = 0; x < devicePixels; ++x)
+            out[x] = uchar(std::max(0, qAlpha(in[x]) - qRed(in[x])));
+    }
+    return coverage;
+}
+
 } // namespace
 
 QString iconThemeName(IconTheme theme) {
@@ -128,30 +155,28 @@ std::optional<Icon> IconLibrary::named(const QString &name) const {
 }
 
 QImage IconLibrary::mask(const QString &glyph, int devicePixels) const {
-    const QString key = glyph + QLatin1Char('@') + QString::number(devicePixels);
+    const QString key = maskKey(glyph, devicePixels);
     if (const auto cached = m_masks.constFind(key); cached != m_masks.constEnd())
         return *cached;
-
-    QSvgRenderer renderer(m_folder + QLatin1Char('/') + glyph + QStringLiteral(".svg"));
-    if (!renderer.isValid() || devicePixels <= 0)
+    const std::shared_future<QImage> prepared = m_preparedMasks.take(key);
+    const QImage coverage = prepared.valid() ? prepared.get()
+                                             : drawMask(m_folder + QLatin1Char('/') + glyph + QStringLiteral(".svg"),
+                                                        devicePixels);
+    if (coverage.isNull())
         return {};
-    QImage drawn(devicePixels, devicePixels, QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
-    {
-        QPainter painter(&drawn);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter, QRectF(0, 0, devicePixels, devicePixels));
-    }
-    // Black draws, white knocks out: coverage is the drawn alpha less the white in it.
-    QImage coverage(devicePixels, devicePixels, QImage::Format_Alpha8);
-    for (int y = 0; y < devicePixels; ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
-        uchar *out = coverage.scanLine(y);
-        for (int x = 0; x < devicePixels; ++x)
-            out[x] = uchar(std::max(0, qAlpha(in[x]) - qRed(in[x])));
-    }
     m_masks.insert(key, coverage);
     return coverage;
+}
+
+void IconLibrary::prepareMask(const QString &name, int devicePixels) const {
+    const QString glyph = glyphFor(name);
+    const QString key = maskKey(glyph, devicePixels);
+    if (glyph.isEmpty() || m_masks.contains(key) || m_preparedMasks.contains(key))
+        return;
+    m_preparedMasks.insert(key, std::async(std::launch::async, drawMask,
+                                           m_folder + QLatin1Char('/') + glyph + QStringLiteral(".svg"),
+                                           devicePixels)
+                                    .share());
 }
 
 QPixmap IconLibrary::pixmap(const Icon &icon, double logicalSize, double devicePixelRatio,

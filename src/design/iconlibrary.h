@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QString>
 
+#include <future>
 #include <optional>
 
 class QPainter;
@@ -60,6 +61,9 @@ public:
 
     // The glyph's coverage: an Alpha8 image `devicePixels` square, empty when the glyph is missing.
     QImage mask(const QString &glyph, int devicePixels) const;
+    // Starts drawing the named icon's mask on a thread of its own, for a screen about to be painted for
+    // the first time: the SVG is read while the main thread builds the window, and mask() takes the result.
+    void prepareMask(const QString &name, int devicePixels) const;
 
 private:
     QString glyphFor(const QString &name) const;
@@ -67,6 +71,7 @@ private:
     QString m_folder;
     QHash<QString, QString> m_aliases;
     mutable QHash<QString, QImage> m_masks; // "glyph@pixels"; main thread only
+    mutable QHash<QString, std::shared_future<QImage>> m_preparedMasks; // the same keys, drawn elsewhere
 };
 
 } // namespace tarvel

@@ -114,6 +114,13 @@ QStringList TarvelButton::pdfIconCandidates() const {
     return {stateIconName(theme, m_pdfIconName, IconState::hover), defaultName};
 }
 
+void TarvelButton::prepareIcon() const {
+    const QString name = m_pdfIconName.isEmpty() ? m_icon : m_pdfIconName;
+    if (!name.isEmpty())
+        IconLibrary::shared().prepareMask(
+            name, int(std::lround(tarvelButtonMetrics(m_size).iconSize * devicePixelRatioF())));
+}
+
 QSize TarvelButton::sizeHint() const {
     const TarvelButtonMetrics metrics = tarvelButtonMetrics(m_size);
     const bool hasIcon = !m_icon.isEmpty() || !m_pdfIconName.isEmpty();

@@ -46,6 +46,10 @@ public:
     // The state-aware names tried, in order: the state's, then the default's.
     QStringList pdfIconCandidates() const;
 
+    // Starts reading the icon on a thread of its own, for a button of a screen about to be painted for the
+    // first time (see IconLibrary::prepareMask).
+    void prepareIcon() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

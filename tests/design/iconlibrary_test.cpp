@@ -123,6 +123,19 @@ TEST(IconLibrary, white_in_a_glyph_knocks_a_hole) {
     EXPECT_LT(qAlpha(filled.pixel(0, 0)), 10);   // outside
 }
 
+// A mask drawn ahead on another thread is the one drawn on demand; one that is never asked for is harmless.
+TEST(IconLibrary, a_prepared_mask_is_the_mask_drawn_on_demand) {
+    const IconLibrary prepared(QStringLiteral(":/icons"));
+    prepared.prepareMask(QStringLiteral("openfolder"), 18);
+    prepared.prepareMask(QStringLiteral("openfolder"), 36);
+    prepared.prepareMask(QStringLiteral("no such icon"), 18);
+    const QImage ahead = prepared.mask(QStringLiteral("openfolder"), 18);
+    const IconLibrary onDemand(QStringLiteral(":/icons"));
+    ASSERT_FALSE(ahead.isNull());
+    EXPECT_EQ(ahead, onDemand.mask(QStringLiteral("openfolder"), 18));
+    EXPECT_EQ(prepared.mask(QStringLiteral("openfolder"), 18), ahead);
+}
+
 TEST(IconLibrary, pixmaps_are_tinted_and_sized_for_the_screen) {
     const IconLibrary &icons = IconLibrary::shared();
     const Icon icon = *icons.templateIcon(QStringLiteral("circle.fill"));

@@ -259,6 +259,8 @@ QWidget *OnboardingLibrarySetupView::buildCard() {
     m_openButton = new TarvelButton(tr("Open Existing Library…"), QStringLiteral("openfolder"), QString(),
                                     TarvelButtonVariant::secondary, TarvelButtonSize::large, true, card);
     connect(m_openButton, &TarvelButton::clicked, this, &OnboardingLibrarySetupView::openExistingLibrary);
+    // Its folder icon is the one picture of the first frame.
+    m_openButton->prepareIcon();
     layout->addWidget(m_openButton);
     updateCreateButton();
     return card;
