@@ -118,10 +118,13 @@ const IconLibrary &IconLibrary::shared() {
 
 QString IconLibrary::glyphFor(const QString &name) const {
     const QString glyph = m_aliases.value(name, name);
-    if (glyph.isEmpty() || glyph.contains(QLatin1Char('/')) ||
-        !QFile::exists(m_folder + QLatin1Char('/') + glyph + QStringLiteral(".svg")))
+    if (glyph.isEmpty() || glyph.contains(QLatin1Char('/')) || !QFile::exists(glyphFile(glyph)))
         return {};
     return glyph;
+}
+
+QString IconLibrary::glyphFile(const QString &glyph) const {
+    return m_folder + QLatin1Char('/') + glyph + QStringLiteral(".svg");
 }
 
 std::optional<Icon> IconLibrary::templateIcon(const QString &name) const {
@@ -159,9 +162,7 @@ QImage IconLibrary::mask(const QString &glyph, int devicePixels) const {
     if (const auto cached = m_masks.constFind(key); cached != m_masks.constEnd())
         return *cached;
     const std::shared_future<QImage> prepared = m_preparedMasks.take(key);
-    const QImage coverage = prepared.valid() ? prepared.get()
-                                             : drawMask(m_folder + QLatin1Char('/') + glyph + QStringLiteral(".svg"),
-                                                        devicePixels);
+    const QImage coverage = prepared.valid() ? prepared.get() : drawMask(glyphFile(glyph), devicePixels);
     if (coverage.isNull())
         return {};
     m_masks.insert(key, coverage);
@@ -173,10 +174,7 @@ void IconLibrary::prepareMask(const QString &name, int devicePixels) const {
     const QString key = maskKey(glyph, devicePixels);
     if (glyph.isEmpty() || m_masks.contains(key) || m_preparedMasks.contains(key))
         return;
-    m_preparedMasks.insert(key, std::async(std::launch::async, drawMask,
-                                           m_folder + QLatin1Char('/') + glyph + QStringLiteral(".svg"),
-                                           devicePixels)
-                                    .share());
+    m_preparedMasks.insert(key, std::async(std::launch::async, drawMask, glyphFile(glyph), devicePixels).share());
 }
 
 QPixmap IconLibrary::pixmap(const Icon &icon, double logicalSize, double devicePixelRatio,

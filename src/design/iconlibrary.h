@@ -67,6 +67,8 @@ public:
 
 private:
     QString glyphFor(const QString &name) const;
+    // The SVG file that draws `glyph`.
+    QString glyphFile(const QString &glyph) const;
 
     QString m_folder;
     QHash<QString, QString> m_aliases;
