@@ -18,6 +18,10 @@
 // Window systems: offscreen, and X11 on the display DISPLAY names or, without one, on an Xvfb server this
 // program starts (1440 × 900).
 //
+// Every launch runs in a desktop session as a user's does: with the session bus DBUS_SESSION_BUS_ADDRESS names
+// or, without one, a private dbus-daemon this program starts. Without any bus, libdbus forks the process to look
+// for dbus-launch when Qt's accessibility or the app asks for the bus, a cost no desktop session has.
+//
 // Options: `--tarvel PATH` (default: the program built beside this one), `--library FILE` a database
 // made by `database_bench --make-library FILE` (default: made in /tmp by that program, which takes a
 // minute), `--rounds N` (9), `--platforms offscreen,xcb` (both), `--verbose` (each program's output,
@@ -92,7 +96,8 @@ bool registerCurrentLibrary(const QString &root, const QString &libraryFolder) {
     return true;
 }
 
-QProcessEnvironment environmentFor(const LaunchKind &kind, const QString &platform, const QString &display) {
+QProcessEnvironment environmentFor(const LaunchKind &kind, const QString &platform, const QString &display,
+                                   const QString &sessionBus) {
     const QDir root(kind.root->path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
@@ -102,6 +107,8 @@ QProcessEnvironment environmentFor(const LaunchKind &kind, const QString &platfo
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     if (!display.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), display);
+    if (!sessionBus.isEmpty())
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus);
     return environment;
 }
 
@@ -137,35 +144,36 @@ std::optional<Milestones> launchOnce(const LaunchKind &kind, const QProcessEnvir
     return seen;
 }
 
-// The X server the X11 rounds draw on: DISPLAY's, else an Xvfb started here and stopped with this object.
-class XDisplay {
+// A server the launches need, taken from the environment variable that names it or else started here and stopped
+// with this object. A started server prints what its clients need as its first line, which `printedPrefix`
+// completes into the variable's value.
+class SessionServer {
 public:
-    XDisplay() {
-        m_name = qEnvironmentVariable("DISPLAY");
-        if (!m_name.isEmpty())
+    SessionServer(const char *variable, const QString &program, const QStringList &arguments,
+                  const QString &printedPrefix = {}) {
+        m_address = qEnvironmentVariable(variable);
+        if (!m_address.isEmpty())
             return;
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
+        const QString executable = QStandardPaths::findExecutable(program);
+        if (executable.isEmpty())
             return;
-        // Xvfb picks a free display number and writes it to the descriptor -displayfd names.
-        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("1440x900x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
+        m_server.start(executable, arguments);
         if (m_server.waitForReadyRead(20'000))
-            m_name = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
+            m_address = printedPrefix + QString::fromLatin1(m_server.readLine().trimmed());
     }
-    ~XDisplay() {
+    ~SessionServer() {
         if (m_server.state() != QProcess::NotRunning) {
             m_server.terminate();
             if (!m_server.waitForFinished(5'000))
                 m_server.kill();
         }
     }
-    QString name() const { return m_name; }
+    // What the clients' environment variable takes; empty when there is no such server.
+    QString address() const { return m_address; }
 
 private:
     QProcess m_server;
-    QString m_name;
+    QString m_address;
 };
 
 // Each figure's rounds, by window system and figure.
@@ -186,13 +194,14 @@ const Figure figures[] = {
     {"100,000 assets, first thumbnails painted", 2, "thumbnails shown"},
 };
 
-void registerPlatform(const QString &platform, std::vector<LaunchKind> &kinds, const QString &display, int rounds) {
+void registerPlatform(const QString &platform, std::vector<LaunchKind> &kinds, const QString &display,
+                      const QString &sessionBus, int rounds) {
     const std::string name = "Launch/" + platform.toStdString();
-    benchmark::RegisterBenchmark(name.c_str(), [platform, &kinds, display](benchmark::State &state) {
+    benchmark::RegisterBenchmark(name.c_str(), [platform, &kinds, display, sessionBus](benchmark::State &state) {
         loadByPlatform[platform].first = bench::loadAverage();
         // The first launch makes the support folders; it is not a user's usual launch.
         for (const LaunchKind &kind : kinds) {
-            if (!launchOnce(kind, environmentFor(kind, platform, display))) {
+            if (!launchOnce(kind, environmentFor(kind, platform, display, sessionBus))) {
                 state.SkipWithError(qPrintable(kind.name + QStringLiteral(" did not report its paints")));
                 return;
             }
@@ -200,7 +209,7 @@ void registerPlatform(const QString &platform, std::vector<LaunchKind> &kinds, c
         for (auto _ : state) {
             std::vector<Milestones> round;
             for (const LaunchKind &kind : kinds) {
-                std::optional<Milestones> seen = launchOnce(kind, environmentFor(kind, platform, display));
+                std::optional<Milestones> seen = launchOnce(kind, environmentFor(kind, platform, display, sessionBus));
                 if (!seen) {
                     state.SkipWithError(qPrintable(kind.name + QStringLiteral(" did not report its paints")));
                     return;
@@ -334,10 +343,23 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    const XDisplay display;
+    // The X server the X11 rounds draw on. Xvfb picks a free display number and writes it to the descriptor
+    // -displayfd names.
+    const SessionServer xServer("DISPLAY", QStringLiteral("Xvfb"),
+                                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                 QStringLiteral("0"), QStringLiteral("1440x900x24"), QStringLiteral("-nolisten"),
+                                 QStringLiteral("tcp")},
+                                QStringLiteral(":"));
+    const QString display = xServer.address();
+    const SessionServer sessionBus("DBUS_SESSION_BUS_ADDRESS", QStringLiteral("dbus-daemon"),
+                                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (sessionBus.address().isEmpty())
+        std::fprintf(stderr, "launch_bench: no session bus and no dbus-daemon; the launches run without one\n");
+    else
+        std::printf("Launches run with the session bus at %s\n", qPrintable(sessionBus.address()));
     std::map<QString, std::vector<LaunchKind>> kindsByPlatform;
     for (const QString &platform : platforms) {
-        if (platform == QStringLiteral("xcb") && display.name().isEmpty()) {
+        if (platform == QStringLiteral("xcb") && display.isEmpty()) {
             std::fprintf(stderr, "launch_bench: no X display and no Xvfb; the X11 rounds are left out\n");
             continue;
         }
@@ -353,7 +375,8 @@ int main(int argc, char **argv) {
                 return 1;
             }
         }
-        registerPlatform(platform, kinds, platform == QStringLiteral("xcb") ? display.name() : QString(), rounds);
+        registerPlatform(platform, kinds, platform == QStringLiteral("xcb") ? display : QString(),
+                         sessionBus.address(), rounds);
     }
     benchmark::RunSpecifiedBenchmarks();
     printSummary();
