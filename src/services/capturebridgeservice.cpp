@@ -28,17 +28,23 @@ CaptureBridgeService::CaptureBridgeService(Dependencies dependencies, QObject *p
     , m_router({dependencies.clock, dependencies.inbox, dependencies.makeHealthSnapshot,
                 dependencies.hasVisionModel, [this] { postStatusChange(); }, this}) {
     m_thread.setObjectName(QStringLiteral("tarvel.capture.bridge"));
+    // The server moves to its thread, started then, when the bridge first starts: the application makes
+    // the bridge while it builds its first window and starts it only after that window has painted.
     m_server = new CaptureBridgeServer(m_clock, m_router, dependencies.options);
-    m_server->moveToThread(&m_thread);
-    m_thread.start();
 }
 
 CaptureBridgeService::~CaptureBridgeService() {
     // The server and its connections are deleted on their own thread, which then ends.
-    QMetaObject::invokeMethod(
-        m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
+    onServerThread([server = m_server] { delete server; });
     m_thread.quit();
     m_thread.wait();
+}
+
+void CaptureBridgeService::onServerThread(const std::function<void()> &work) {
+    if (m_thread.isRunning())
+        QMetaObject::invokeMethod(m_server, work, Qt::BlockingQueuedConnection);
+    else
+        work(); // never started: the server still lives on this thread
 }
 
 void CaptureBridgeService::startBridge(qint64 port, const QString &token) {
@@ -50,17 +56,18 @@ void CaptureBridgeService::startBridge(qint64 port, const QString &token) {
     m_port = port;
     m_token = token;
     m_router.setToken(token);
+    if (!m_thread.isRunning()) {
+        m_server->moveToThread(&m_thread);
+        m_thread.start();
+    }
     VoidResult listening = success();
-    QMetaObject::invokeMethod(
-        m_server, [this, port, &listening] { listening = m_server->listen(quint16(port)); },
-        Qt::BlockingQueuedConnection);
+    onServerThread([this, port, &listening] { listening = m_server->listen(quint16(port)); });
     if (!listening) {
         Console::print(QStringLiteral("❌ Capture bridge failed: ") + listening.error());
         postStatusChange();
         return;
     }
-    QMetaObject::invokeMethod(
-        m_server, [this] { m_listeningPort = m_server->serverPort(); }, Qt::BlockingQueuedConnection);
+    onServerThread([this] { m_listeningPort = m_server->serverPort(); });
     m_isRunning = true;
     writeRuntimeInfo();
     postStatusChange();
@@ -69,8 +76,7 @@ void CaptureBridgeService::startBridge(qint64 port, const QString &token) {
 }
 
 void CaptureBridgeService::stopBridge() {
-    QMetaObject::invokeMethod(
-        m_server, [this] { m_server->close(); }, Qt::BlockingQueuedConnection);
+    onServerThread([this] { m_server->close(); });
     m_listeningPort = 0;
     m_isRunning = false;
     postStatusChange();

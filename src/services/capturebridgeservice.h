@@ -20,7 +20,8 @@ class NotificationCenter;
 // The application's end of the link with the browser extension: a small HTTP/1.1 server on the loopback
 // addresses at the configured port. GET "/health" tells the extension whether captures can be taken;
 // POST "/capture" with the bearer token hands one capture to the capture inbox. Sockets live on a thread
-// of their own ("tarvel.capture.bridge"), so a busy main thread does not stall the extension.
+// of their own ("tarvel.capture.bridge", started with the first start), so a busy main thread does not stall
+// the extension.
 //
 // A main-thread object: start and stop it there. Each time it starts listening it writes
 // "capture-bridge-runtime.json" (port and token, the owner's alone), and it posts
@@ -65,6 +66,8 @@ public:
     quint16 listeningPort() const { return m_listeningPort; }
 
 private:
+    // Runs `work` on the server's thread, and waits for it.
+    void onServerThread(const std::function<void()> &work);
     void postStatusChange();
     void writeRuntimeInfo();
 

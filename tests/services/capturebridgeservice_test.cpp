@@ -468,3 +468,21 @@ TEST_F(CaptureBridgeTest, an_invalid_port_leaves_the_bridge_stopped_with_its_old
     EXPECT_EQ(bridge->token(), QString::fromLatin1(token));
     EXPECT_TRUE(console.lines().contains(QStringLiteral("❌ Invalid capture bridge port: 70000")));
 }
+
+TEST_F(CaptureBridgeTest, a_bridge_made_stopped_and_started_later_answers_and_one_never_started_ends) {
+    // The application makes its bridge with the first window and follows the settings only after that window
+    // has painted: off stops a bridge that never ran, on starts it then.
+    const auto unstarted = [this] {
+        return std::make_unique<CaptureBridgeService>(CaptureBridgeService::Dependencies{
+            clock, notifications, inbox, [this] { return snapshot; }, [] { return true; }, QString(), options});
+    };
+    bridge.reset();
+    unstarted().reset(); // a bridge turned off in the settings ends without ever having run
+
+    bridge = unstarted();
+    bridge->stopBridge();
+    EXPECT_FALSE(bridge->isRunning());
+    bridge->startBridge(0, QString::fromLatin1(token));
+    ASSERT_TRUE(bridge->isRunning());
+    EXPECT_EQ(send(httpRequest("GET", "/health")).status, 200);
+}
