@@ -97,17 +97,23 @@ void MainMenu::setAvailable(QAction *action, bool available) {
         action->setEnabled(true); // a library command then follows the library again below
     else
         m_unavailable.append(action);
-    updateMenuState();
+    // Availability changes no recent library: the list (a swatch drawn and a folder looked up per library)
+    // is not rebuilt for each of the commands wired while the window is first built.
+    updateCommandStates();
 }
 
 void MainMenu::updateMenuState() {
+    updateCommandStates();
+    rebuildRecentLibrariesMenu();
+}
+
+void MainMenu::updateCommandStates() {
     const bool loaded = m_sources.isLibraryLoaded && m_sources.isLibraryLoaded();
     for (QAction *action :
          {closeLibrary, toggleSidebar, toggleInspector, regenerateThumbnails, thumbnailQuality, findDuplicates})
         action->setEnabled(loaded);
     for (QAction *action : std::as_const(m_unavailable))
         action->setEnabled(false);
-    rebuildRecentLibrariesMenu();
 }
 
 void MainMenu::rebuildRecentLibrariesMenu() {

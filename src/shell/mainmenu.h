@@ -81,6 +81,8 @@ signals:
 
 private:
     QAction *add(QMenu *menu, const QString &title, const QKeySequence &keys = {});
+    // The library commands follow whether a library is loaded, and unavailable ones stay disabled.
+    void updateCommandStates();
     void sendToFocus(QAction *action, const char *slot);
 
     Sources m_sources;
