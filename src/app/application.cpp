@@ -283,11 +283,12 @@ AppDelegate::Steps Application::launchSteps() {
     steps.fetchRemoteConfig = [this] { return m_remoteConfig.fetch(); };
     steps.buildMenu = [this] { wireMenu(); };
     steps.showMainWindow = [this] {
-        // With no library to reopen, the set-up screen covers the toolbar and the grid from the first frame:
-        // hidden before the window is shown, they are neither laid out nor drawn for it.
+        // With no library to reopen, the window is shown once, already set up for choosing one: the set-up
+        // screen over the toolbar and the grid, the sidebar and the inspector collapsed. What it hides is
+        // neither laid out nor drawn for the first frame.
         m_initialLibrary = chooseInitialLibrary(m_libraryStore);
         if (!m_initialLibrary)
-            m_content.gridViewController().hideContentForLibrarySetup();
+            m_window.splitView().enterLibrarySetupModeBeforeFirstShow();
         m_window.showFillingScreen();
     };
     steps.afterFirstPaint = [this](std::function<void()> work) {

@@ -18,6 +18,9 @@ public:
     virtual bool isInspectorCollapsed() const = 0;
     // Moves the toolbar's sidebar-toggle button to `inset` pixels from the pane's leading edge.
     virtual void setSidebarToggleInset(double inset) = 0;
+    // Start-up found no library to reopen: the pane is covered by the library set-up screen before the
+    // window is first shown.
+    virtual void showLibrarySetupBeforeFirstShow() = 0;
 
 protected:
     ContentPane() = default;

@@ -207,6 +207,13 @@ void MainSplitView::updateLibrarySetupMode(bool animated) {
         updateSidebarToggleInset();
 }
 
+void MainSplitView::enterLibrarySetupModeBeforeFirstShow() {
+    m_hasResolvedInitialLibraryState = true;
+    if (m_contentPane)
+        m_contentPane->showLibrarySetupBeforeFirstShow();
+    updateLibrarySetupMode(false);
+}
+
 void MainSplitView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     updateLibrarySetupMode(false);

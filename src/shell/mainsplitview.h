@@ -97,6 +97,11 @@ public:
     bool isInLibrarySetupMode() const { return m_inLibrarySetupMode; }
     bool hasResolvedInitialLibraryState() const { return m_hasResolvedInitialLibraryState; }
     void updateLibrarySetupMode(bool animated);
+    // Start-up found no library to reopen: the mode starts before the window is first shown, so that the
+    // set-up screen covers the content pane and the sidebar and the inspector are collapsed in the first
+    // frame without ever being shown, laid out or polished for it; the end of start-up's look for a
+    // library then changes nothing.
+    void enterLibrarySetupModeBeforeFirstShow();
 
 signals:
     void sidebarCollapsedChanged(bool collapsed);

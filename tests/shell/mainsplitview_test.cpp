@@ -23,8 +23,10 @@ struct RecordingContentPane final : ContentPane {
     void setInspectorCollapsed(bool collapsed, bool) override { inspectorCollapsed = collapsed; }
     bool isInspectorCollapsed() const override { return inspectorCollapsed; }
     void setSidebarToggleInset(double inset) override { insets.push_back(inset); }
+    void showLibrarySetupBeforeFirstShow() override { coveredBeforeFirstShow = true; }
 
     std::vector<SidebarItem> shownItems;
+    bool coveredBeforeFirstShow = false;
     bool inspectorCollapsed = false;
     std::vector<double> insets;
 };

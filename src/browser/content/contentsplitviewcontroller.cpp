@@ -119,6 +119,10 @@ void ContentSplitViewController::setSidebarToggleInset(double inset) {
     m_gridViewController->setSidebarToggleInset(inset);
 }
 
+void ContentSplitViewController::showLibrarySetupBeforeFirstShow() {
+    m_gridViewController->showLibrarySetupBeforeFirstShow();
+}
+
 // ---- Inspector ----
 
 double ContentSplitViewController::storedInspectorWidth() const {

@@ -79,6 +79,7 @@ public:
     void setInspectorCollapsed(bool collapsed, bool animated) override;
     bool isInspectorCollapsed() const override { return m_inspectorCollapsed; }
     void setSidebarToggleInset(double inset) override;
+    void showLibrarySetupBeforeFirstShow() override;
 
     // ---- Inspector ----
     // Slides the inspector out or in over 0.25 s; an appearing inspector fades in from 0.12 s on.

@@ -438,6 +438,9 @@ void ContentToolbarView::applyVisibility() {
 }
 
 void ContentToolbarView::layoutControls() {
+    // Measuring the filter titles loads fonts: a hidden toolbar (no library open) is laid out when shown.
+    if (!isVisible())
+        return;
     const double centreY = height() / 2.0;
     for (QWidget *toggle : {static_cast<QWidget *>(m_sidebarToggle), static_cast<QWidget *>(m_glassSidebarToggle)})
         placeCentred(*toggle, m_sidebarToggleInset, toggleSide, centreY);
@@ -515,6 +518,11 @@ void ContentToolbarView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     // A resize follows the pointer: only a change of the label state animates.
     updateResponsiveLayout(false);
+    layoutControls();
+}
+
+void ContentToolbarView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
     layoutControls();
 }
 

@@ -183,9 +183,9 @@ void ContentViewController::updateLibrarySetupOverlay(bool animated) {
 
 LibrarySetupOverlay *ContentViewController::librarySetupOverlay() const { return m_librarySetupOverlay; }
 
-void ContentViewController::hideContentForLibrarySetup() {
-    m_toolbar->hide();
-    m_grid->hide();
+void ContentViewController::showLibrarySetupBeforeFirstShow() {
+    m_hasResolvedInitialLibraryState = true;
+    updateLibrarySetupOverlay(false);
 }
 
 void ContentViewController::showLibrarySetup(bool animated) {

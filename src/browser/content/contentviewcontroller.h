@@ -95,10 +95,11 @@ public:
     bool hasResolvedInitialLibraryState() const { return m_hasResolvedInitialLibraryState; }
     // The overlay while it is shown or fading out.
     LibrarySetupOverlay *librarySetupOverlay() const;
-    // Hides the toolbar and the grid ahead of the set-up screen, which start-up is about to show over them
-    // (no library to reopen): before the window is first shown, so that they are not laid out for it.
-    // The set-up screen shows them again when it gives way to a library.
-    void hideContentForLibrarySetup();
+    // Start-up found no library to reopen: the set-up screen covers the toolbar and the grid from before the
+    // window is first shown, so that the first show lays out and polishes only what it paints, and the end
+    // of start-up's look for a library changes nothing. The screen shows them again when it gives way to
+    // a library.
+    void showLibrarySetupBeforeFirstShow();
 
     // Whether the search text asks for a semantic ranking in the open library.
     bool isSemanticQuery() const;

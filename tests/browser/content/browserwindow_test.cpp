@@ -6,6 +6,7 @@
 #include "browser/content/contenttoolbarview.h"
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/glassbuttonwithbadge.h"
+#include "browser/content/librarysetupoverlay.h"
 #include "browser/content/toolbarsearchbox.h"
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/assetthumbnailview.h"
@@ -20,6 +21,9 @@
 #include "browser/sidebar/sidebarviewcontroller.h"
 #include "design/appbutton.h"
 #include "design/appiconbutton.h"
+#include "library/librarynotification.h"
+#include "platform/blockingwait.h"
+#include "platform/notificationcenter.h"
 #include "shell/mainmenu.h"
 #include "shell/mainwindow.h"
 #include "shell/settingspanel.h"
@@ -28,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -310,6 +315,105 @@ TEST_F(BrowserWindowBehaviour, a_collapsed_inspector_made_after_the_first_frame_
     EXPECT_TRUE(inspector->isVisible());
     ASSERT_TRUE(inspector->currentAsset());
     EXPECT_EQ(inspector->currentAsset()->id, assets[1].id);
+}
+
+// ---- Library set-up ----
+
+// Which widgets had been shown, and how many inspectors made, when the main window first painted.
+class FirstPaintRecorder final : public QObject {
+public:
+    FirstPaintRecorder(std::function<const QWidget *()> window, std::function<int()> inspectorsMade)
+        : m_window(std::move(window))
+        , m_inspectorsMade(std::move(inspectorsMade)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~FirstPaintRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || painted)
+            return false;
+        if (event->type() == QEvent::Show)
+            shown.insert(widget);
+        if (event->type() == QEvent::Paint && widget->window() == m_window()) {
+            painted = widget;
+            inspectorsMadeAtPaint = m_inspectorsMade();
+        }
+        return false;
+    }
+
+    QSet<const QWidget *> shown; // until the first paint
+    const QWidget *painted = nullptr;
+    int inspectorsMadeAtPaint = -1;
+
+private:
+    std::function<const QWidget *()> m_window;
+    std::function<int()> m_inspectorsMade;
+};
+
+// With no library to reopen the window is shown once, already in its set-up state: the first frame is the
+// set-up screen, with the sidebar and the inspector never shown for it. The library opened from the screen
+// brings back the sidebar, the inspector at the width the user left and the toolbar, laid out.
+TEST_F(BrowserWindowBehaviour, without_a_library_the_first_frame_is_the_setup_screen_and_its_library_restores_the_panes) {
+    using namespace std::chrono_literals;
+    defaults.set(ContentSplitViewController::inspectorWidthKey, 360.0);
+    blockingWait(manager->closeLibrary());
+    std::function<void(const Library &)> openFromScreen;
+    int screensMade = 0;
+    librarySetupScreenFactory = [&](std::function<void(const Library &)> onLibraryReady) {
+        openFromScreen = std::move(onLibraryReady);
+        ++screensMade;
+        return new QWidget;
+    };
+    int inspectorsMade = 0;
+    QWidget *inspector = nullptr;
+    inspectorFactory = [&] {
+        ++inspectorsMade;
+        return inspector = new QWidget;
+    };
+    noLibraryToReopen = true;
+    FirstPaintRecorder firstFrame([this] { return window.get(); }, [&] { return inspectorsMade; });
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+
+    ASSERT_TRUE(waitUntil([&] { return firstFrame.painted != nullptr; }));
+    const LibrarySetupOverlay *overlay = content().librarySetupOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(firstFrame.shown.contains(overlay));
+    EXPECT_FALSE(firstFrame.shown.contains(sidebar)) << "the collapsed sidebar is never shown";
+    EXPECT_FALSE(sidebar->isVisible());
+    EXPECT_EQ(firstFrame.inspectorsMadeAtPaint, 0) << "the collapsed inspector is made after the first frame";
+    EXPECT_FALSE(firstFrame.shown.contains(&content().toolbarView()));
+    EXPECT_FALSE(firstFrame.shown.contains(&grid()));
+    EXPECT_TRUE(window->splitView().isInLibrarySetupMode());
+    EXPECT_TRUE(split->isInspectorCollapsed());
+
+    // The end of start-up's look for a library changes nothing.
+    NotificationCenter::defaultCenter().post(LibraryNotification::initialLibraryResolutionDidComplete);
+    EXPECT_EQ(content().librarySetupOverlay(), overlay);
+    EXPECT_EQ(screensMade, 1);
+    EXPECT_EQ(overlay->opacity(), 1);
+
+    ASSERT_TRUE(openFromScreen);
+    openFromScreen(library);
+    ASSERT_TRUE(waitUntil([this] {
+        clock.advance(100ms);
+        return manager->isLoaded.get() && content().librarySetupOverlay() == nullptr &&
+               !window->splitView().isAnimatingSidebarToggle() && !split->isAnimatingInspectorToggle();
+    }));
+    settle();
+    EXPECT_FALSE(window->splitView().isInLibrarySetupMode());
+    EXPECT_FALSE(window->splitView().isSidebarCollapsed());
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_EQ(sidebar->width(), MainSplitView::sidebarInitialWidth);
+    EXPECT_FALSE(split->isInspectorCollapsed());
+    EXPECT_EQ(split->inspectorWidth(), 360);
+    EXPECT_EQ(inspectorsMade, 1);
+    EXPECT_TRUE(inspector->isVisible());
+    // The toolbar is laid out: its search field takes a click where it shows.
+    ASSERT_TRUE(content().toolbarView().isVisible());
+    QLineEdit &field = searchField();
+    const QWidget &box = *field.parentWidget();
+    EXPECT_EQ(window->childAt(inWindow(box, box.rect().center())), &field);
 }
 
 // ---- Empty states ----

@@ -75,6 +75,10 @@ void BrowserWindowTest::showWindow() {
     sidebarDelegate->setLibraryActions(libraryActions.get());
     sidebarDelegate->setSettingsPanel(panel);
 
+    if (librarySetupScreenFactory)
+        content().setLibrarySetupScreenFactory(librarySetupScreenFactory);
+    if (noLibraryToReopen)
+        window->splitView().enterLibrarySetupModeBeforeFirstShow();
     window->resize(1200, 800);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -64,6 +64,10 @@ protected:
 
     // The inspector the content pane makes when it first needs one, as the application's; none when unset.
     ContentSplitViewController::InspectorFactory inspectorFactory;
+    // The screen shown while no library is open; a plain stand-in when unset.
+    std::function<QWidget *(std::function<void(const Library &)> onLibraryReady)> librarySetupScreenFactory;
+    // Start-up found no library to reopen: the window enters library set-up before its first show.
+    bool noLibraryToReopen = false;
 
     std::unique_ptr<MainWindow> window;
     ContentSplitViewController *split = nullptr; // owned by the window

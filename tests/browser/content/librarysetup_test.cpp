@@ -92,17 +92,27 @@ TEST_F(LibrarySetupTest, the_setup_screen_waits_for_start_up_and_then_covers_the
     EXPECT_EQ(controller->librarySetupOverlay()->geometry(), controller->rect());
 }
 
-// Start-up that finds no library hides the content before the first show; the set-up screen covers it,
-// and the library opened from there brings back the toolbar with a search field that takes a click.
-TEST_F(LibrarySetupTest, content_hidden_before_the_first_show_comes_back_whole_with_the_opened_library) {
+// Start-up that finds no library puts the set-up screen over the content before the first show; the end
+// of start-up changes nothing, and the library opened from there brings back the toolbar with a search
+// field that takes a click.
+TEST_F(LibrarySetupTest, content_covered_before_the_first_show_comes_back_whole_with_the_opened_library) {
     closeLibrary();
     ContentViewController controller(*manager, clock, defaults, services());
-    controller.setLibrarySetupScreenFactory([](auto) { return new QWidget; });
+    int screensMade = 0;
+    controller.setLibrarySetupScreenFactory([&screensMade](auto) {
+        ++screensMade;
+        return new QWidget;
+    });
     controller.resize(900, 600);
-    controller.hideContentForLibrarySetup();
+    controller.showLibrarySetupBeforeFirstShow();
     controller.show();
-    finishStartUp();
     ASSERT_TRUE(coversTheContent(controller));
+    const LibrarySetupOverlay *overlay = controller.librarySetupOverlay();
+    EXPECT_EQ(overlay->geometry(), controller.rect());
+    finishStartUp();
+    EXPECT_EQ(controller.librarySetupOverlay(), overlay);
+    EXPECT_EQ(overlay->opacity(), 1);
+    EXPECT_EQ(screensMade, 1);
     EXPECT_EQ(controller.toolbarView().findChild<QLineEdit *>(), nullptr) << "nothing laid out for the hidden toolbar";
 
     openLibrary(library);
