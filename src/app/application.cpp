@@ -159,7 +159,7 @@ RootSplitViewActions::Screens libraryScreens(LibraryManager &library, std::funct
 
 } // namespace
 
-void Application::configureProcess() {
+void Application::configureProcess(FontConfigurationPreload &fontConfiguration) {
     QApplication::setApplicationName(QStringLiteral("Tarvel"));
     QApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tarvel"));
@@ -168,7 +168,7 @@ void Application::configureProcess() {
         !installed)
         logWarning(installed.error(), QStringLiteral("app"));
     QApplication::setStyle(new DeferredIconStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
-    installDesignSystem(AppSettings::shared());
+    installDesignSystem(AppSettings::shared(), fontConfiguration);
 }
 
 Application::Application(SingleInstance &instance)

@@ -25,6 +25,7 @@ namespace tarvel {
 class AppSettings;
 class Clock;
 class ContentSplitViewController;
+class FontConfigurationPreload;
 class LibraryManager;
 class LibraryStore;
 class LlamaCppService;
@@ -43,8 +44,9 @@ class TextEmbeddingService;
 class Application final {
 public:
     // The process-wide set-up every window relies on: the program's names, the Fusion style and the
-    // design system. Called once, after the QApplication exists and before anything is shown.
-    static void configureProcess();
+    // design system. Called once, after the QApplication exists and before anything is shown; waits for
+    // `fontConfiguration` before the first font.
+    static void configureProcess(FontConfigurationPreload &fontConfiguration);
 
     // `instance` is the listening single-instance guard; links from later launches arrive through it.
     explicit Application(SingleInstance &instance);

@@ -2,17 +2,19 @@
 // ends; the first builds the Application and runs it.
 
 #include "app/application.h"
+#include "app/processsetuppreload.h"
 #include "platform/fontconfigurationpreload.h"
 #include "shell/singleinstance.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv) {
-    // The font configuration is read while Qt connects to the display; the design system's fonts need it.
+    // While Qt connects to the display, two threads read what the set-up after it needs: the font
+    // configuration (the longer read, started first) and the design tokens and user defaults.
     tarvel::FontConfigurationPreload fontConfiguration;
+    tarvel::ProcessSetupPreload processSetup;
     QApplication qtApplication(argc, argv);
-    fontConfiguration.wait();
-    tarvel::Application::configureProcess();
+    tarvel::Application::configureProcess(fontConfiguration);
 
     tarvel::SingleInstance instance;
     if (instance.handOverOrTakeLock(tarvel::SingleInstance::urlsFromArguments(QApplication::arguments())))

@@ -2,7 +2,7 @@
 
 // The design system in one include: tokens, appearance, colours, fonts.
 //
-// The composition root calls installDesignSystem(AppSettings::shared()) once (designsystem.h).
+// The composition root calls installDesignSystem(AppSettings::shared(), …) once (designsystem.h).
 //
 // How a widget uses it:
 // - Colours: keep DynamicColors (colors::contentStrong(), colors::token("surface.overlay", fallback)),

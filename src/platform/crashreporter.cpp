@@ -151,8 +151,7 @@ VoidResult CrashReporter::install(const QString &folder, const QString &applicat
              (applicationName + QStringLiteral(" crash report\nVersion   : ") + version + QLatin1Char('\n')).toUtf8());
 
     // The first backtrace loads the unwinder, which allocates; it must not happen first in the handler.
-    void *frames[1];
-    ::backtrace(frames, 1);
+    loadUnwinder();
 
     stack_t stack{};
     stack.ss_sp = alternateStack.data();
@@ -166,6 +165,11 @@ VoidResult CrashReporter::install(const QString &folder, const QString &applicat
     for (const int signal : fatalSignals)
         ::sigaction(signal, &action, nullptr);
     return success();
+}
+
+void CrashReporter::loadUnwinder() {
+    void *frames[1];
+    ::backtrace(frames, 1);
 }
 
 } // namespace tarvel

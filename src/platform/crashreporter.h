@@ -26,6 +26,11 @@ public:
     // Creates `folder` and installs the handler for the whole process; a later call replaces what an
     // earlier one prepared. Fails, installing nothing, when the folder cannot be made.
     static VoidResult install(const QString &folder, const QString &applicationName, const QString &version);
+
+    // Loads the unwinder the handler's backtrace uses (its first use allocates and reads the program's
+    // unwind tables). install() does it too; calling this first, from any thread, moves that cost off the
+    // thread that installs.
+    static void loadUnwinder();
 };
 
 } // namespace tarvel

@@ -98,6 +98,12 @@ UserDefaults::~UserDefaults() {
     synchronize();
 }
 
+void UserDefaults::readAhead(const QString &filePath) {
+    prepareOwnerOnlyFile(filePath);
+    // Made and dropped at once: QSettings keeps the parsed file for the next instance over the same path.
+    const QSettings settings(filePath, QSettings::IniFormat);
+}
+
 UserDefaults &UserDefaults::standard() {
     static UserDefaults defaults(AppPaths::userDefaultsFile());
     return defaults;

@@ -26,6 +26,11 @@ public:
     UserDefaults(const UserDefaults &) = delete;
     UserDefaults &operator=(const UserDefaults &) = delete;
 
+    // Reads the file at `filePath` (made as the constructor makes it) into QSettings' shared cache of parsed
+    // files, from any thread, so that an instance made soon after finds it parsed. QSettings reads the
+    // file again when its size or time changed in between, so a later instance never sees an older file.
+    static void readAhead(const QString &filePath);
+
     // The application's defaults, in AppPaths::userDefaultsFile(), created on first use.
     static UserDefaults &standard();
 

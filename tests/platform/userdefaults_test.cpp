@@ -3,11 +3,14 @@
 #include "support/qtprinters.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace tarvel;
 
@@ -195,4 +198,52 @@ TEST_F(UserDefaultsTest, a_value_the_file_already_holds_is_not_written_again) {
     EXPECT_NE(fileIdentity(path), written);
     EXPECT_FALSE(UserDefaults(path).boolean(QStringLiteral("flag")));
     EXPECT_EQ(UserDefaults(path).integer(QStringLiteral("count")), 259);
+}
+
+namespace {
+
+void writeOutside(const QString &path, const QByteArray &contents, const QDateTime &modified) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(contents), contents.size());
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+TEST_F(UserDefaultsTest, a_read_ahead_on_another_thread_prepares_the_file_and_never_hides_a_later_change) {
+    const auto readAhead = [this] { std::thread([this] { UserDefaults::readAhead(path); }).join(); };
+    // Read ahead before the file or its folder exist: made as the constructor makes it.
+    readAhead();
+    EXPECT_EQ(fileMode(path), mode_t(0600));
+
+    const QByteArray read = "[General]\nsize=220\n";
+    const QDateTime readTime = QDateTime::currentDateTimeUtc().addSecs(-60);
+    writeOutside(path, read, readTime);
+    readAhead();
+    EXPECT_EQ(UserDefaults(path).integer(QStringLiteral("size")), 220);
+
+    // Written by someone else between the read-ahead and the instance: longer, or as long but newer.
+    struct Change {
+        QByteArray contents;
+        QDateTime modified;
+        qint64 expected;
+    };
+    for (const Change &change : {Change{"[General]\nsize=1440\n", readTime, 1440},
+                                 Change{"[General]\nsize=330\n", readTime.addSecs(1), 330}}) {
+        writeOutside(path, read, readTime);
+        readAhead();
+        writeOutside(path, change.contents, change.modified);
+        UserDefaults defaults(path);
+        EXPECT_EQ(defaults.integer(QStringLiteral("size")), change.expected) << change.contents.constData();
+
+        // The instance's own changes still reach the file from the main thread's event loop.
+        defaults.set(QStringLiteral("written"), change.expected);
+        QCoreApplication::processEvents();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("written=" + QByteArray::number(change.expected)));
+    }
 }
