@@ -284,6 +284,11 @@ void AssetGridView::scrolled() {
 
 // ---- Resizing ----
 
+void AssetGridView::showEvent(QShowEvent *event) {
+    QScrollArea::showEvent(event);
+    layoutQueueIndicator();
+}
+
 void AssetGridView::resizeEvent(QResizeEvent *event) {
     QScrollArea::resizeEvent(event);
     syncOverlayScrollBar();

@@ -14,7 +14,8 @@ constexpr QSize minimumIndicatorSize(120, 32);
 } // namespace
 
 void AssetGridView::layoutQueueIndicator() {
-    if (width() <= 0 || height() <= 0)
+    // Measuring the indicator's text loads a font: a grid hidden under the set-up screen places it when shown.
+    if (isHidden() || width() <= 0 || height() <= 0)
         return;
     const QSize size = m_queueIndicator->preferredSize().expandedTo(minimumIndicatorSize);
     m_queueIndicator->setGeometry((width() - size.width()) / 2, indicatorTopMargin, size.width(), size.height());

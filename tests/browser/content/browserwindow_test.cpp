@@ -8,6 +8,7 @@
 #include "browser/content/glassbuttonwithbadge.h"
 #include "browser/content/librarysetupoverlay.h"
 #include "browser/content/toolbarsearchbox.h"
+#include "browser/grid/aiqueueindicator.h"
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/assetthumbnailview.h"
 #include "browser/inspector/inspectorviewcontroller.h"
@@ -409,6 +410,11 @@ TEST_F(BrowserWindowBehaviour, without_a_library_the_first_frame_is_the_setup_sc
     EXPECT_EQ(split->inspectorWidth(), 360);
     EXPECT_EQ(inspectorsMade, 1);
     EXPECT_TRUE(inspector->isVisible());
+    // The queue indicator the hidden grid never measured is placed at the top centre of the shown grid.
+    const auto *indicator = grid().findChild<AIQueueIndicator *>();
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_NEAR(indicator->geometry().center().x(), grid().width() / 2, 1);
+    EXPECT_GE(indicator->width(), 120);
     // The toolbar is laid out: its search field takes a click where it shows.
     ASSERT_TRUE(content().toolbarView().isVisible());
     QLineEdit &field = searchField();
