@@ -14,11 +14,13 @@
 #include "design/deferrediconstyle.h"
 #include "design/designsystem.h"
 #include "design/filereveal.h"
+#include "design/fonts.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "library/libraryservices.h"
 #include "library/thumbnailloader.h"
 #include "platform/crashreporter.h"
+#include "platform/fontconfigurationpreload.h"
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"
 #include "platform/userdefaults.h"
@@ -160,6 +162,9 @@ RootSplitViewActions::Screens libraryScreens(LibraryManager &library, std::funct
 } // namespace
 
 void Application::configureProcess(FontConfigurationPreload &fontConfiguration) {
+    // Qt's font database is filled from the configuration on its thread (QFontDatabase is thread-safe)
+    // while the main thread goes on; the interface font's family is the first thing asked of it.
+    fontConfiguration.runAfterReading([] { fonts::systemFamily(); });
     QApplication::setApplicationName(QStringLiteral("Tarvel"));
     QApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tarvel"));

@@ -44,8 +44,8 @@ class TextEmbeddingService;
 class Application final {
 public:
     // The process-wide set-up every window relies on: the program's names, the Fusion style and the
-    // design system. Called once, after the QApplication exists and before anything is shown; waits for
-    // `fontConfiguration` before the first font.
+    // design system. Called once, after the QApplication exists and before anything is shown; has
+    // `fontConfiguration`'s thread fill Qt's font database meanwhile, and waits for it before the first font.
     static void configureProcess(FontConfigurationPreload &fontConfiguration);
 
     // `instance` is the listening single-instance guard; links from later launches arrive through it.

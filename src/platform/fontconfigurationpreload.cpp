@@ -5,12 +5,34 @@
 namespace tarvel {
 
 FontConfigurationPreload::FontConfigurationPreload()
-    : m_reading([] { FcInit(); }) {
+    : m_reading([this] {
+        FcInit();
+        std::unique_lock lock(m_mutex);
+        m_decided.wait(lock, [this] { return m_isDecided; });
+        const std::function<void()> work = std::move(m_work);
+        lock.unlock();
+        if (work)
+            work();
+    }) {
 }
 
 FontConfigurationPreload::~FontConfigurationPreload() { wait(); }
 
+void FontConfigurationPreload::decide(std::function<void()> work) {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_isDecided)
+            return;
+        m_isDecided = true;
+        m_work = std::move(work);
+    }
+    m_decided.notify_one();
+}
+
+void FontConfigurationPreload::runAfterReading(std::function<void()> work) { decide(std::move(work)); }
+
 void FontConfigurationPreload::wait() {
+    decide({});
     if (m_reading.joinable())
         m_reading.join();
 }
