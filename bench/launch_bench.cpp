@@ -5,7 +5,9 @@
 //   - the app with no library: its window with the library set-up screen, to its first paint;
 //   - the app reopening a library of 100,000 assets: to its first paint, to the grid painted with the
 //     assets laid out, and to the grid's first thumbnails painted (the wait that matters).
-// A round starts the three one after the other, so a busy machine weighs on all of them alike; the
+// A round starts the three one after the other, so a busy machine weighs on all of them alike. A process
+// starts a few milliseconds later right after another has ended, the more so after the large library's, so
+// the bare and the empty window swap places every other round and each follows that launch equally often. The
 // summary prints per window system the median and the worst round of each figure, the empty window's
 // ratio to the bare window (target at most 1.3), and the load average before and after.
 //
@@ -207,14 +209,17 @@ void registerPlatform(const QString &platform, std::vector<LaunchKind> &kinds, c
             }
         }
         for (auto _ : state) {
-            std::vector<Milestones> round;
-            for (const LaunchKind &kind : kinds) {
+            std::vector<Milestones> round(kinds.size());
+            const bool emptyWindowFirst = state.iterations() % 2 == 1;
+            const std::vector<size_t> order = emptyWindowFirst ? std::vector<size_t>{1, 0, 2} : std::vector<size_t>{0, 1, 2};
+            for (const size_t index : order) {
+                const LaunchKind &kind = kinds[index];
                 std::optional<Milestones> seen = launchOnce(kind, environmentFor(kind, platform, display, sessionBus));
                 if (!seen) {
                     state.SkipWithError(qPrintable(kind.name + QStringLiteral(" did not report its paints")));
                     return;
                 }
-                round.push_back(std::move(*seen));
+                round[index] = std::move(*seen);
             }
             for (const Figure &figure : figures)
                 roundsByPlatform[platform][QString::fromLatin1(figure.label)].push_back(round[size_t(figure.kind)].at(figure.line));
