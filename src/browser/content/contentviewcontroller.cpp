@@ -216,9 +216,12 @@ void ContentViewController::hideLibrarySetup(bool animated) {
 }
 
 void ContentViewController::removeLibrarySetup() {
-    // Deleted later: this runs inside the overlay's own fade.
-    if (m_librarySetupOverlay)
+    // Deleted later: this runs inside the overlay's own fade. Hidden at once, so that it takes no click
+    // meant for the content until then.
+    if (m_librarySetupOverlay) {
+        m_librarySetupOverlay->hide();
         m_librarySetupOverlay->deleteLater();
+    }
     m_librarySetupOverlay = nullptr;
     m_toolbar->show();
     m_grid->show();
