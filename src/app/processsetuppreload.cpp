@@ -13,16 +13,12 @@ ProcessSetupPreload::ProcessSetupPreload() {
     // Qt takes the first thread that asks for its QThread as the main thread; that must be this one, not
     // the reading thread (whose QFile and QSettings ask too).
     QThread::currentThread();
-    m_reading = std::thread([] {
+    m_reading = std::jthread([] {
         UserDefaults::readAhead(AppPaths::userDefaultsFile());
         CrashReporter::loadUnwinder();
         // Built once, whichever thread asks first; the main thread's first ask waits for this one.
         DesignTokenStore::shared();
     });
-}
-
-ProcessSetupPreload::~ProcessSetupPreload() {
-    m_reading.join();
 }
 
 } // namespace tarvel

@@ -11,13 +11,9 @@ namespace tarvel {
 class ProcessSetupPreload final {
 public:
     ProcessSetupPreload();
-    ~ProcessSetupPreload();
-
-    ProcessSetupPreload(const ProcessSetupPreload &) = delete;
-    ProcessSetupPreload &operator=(const ProcessSetupPreload &) = delete;
 
 private:
-    std::thread m_reading;
+    std::jthread m_reading;
 };
 
 } // namespace tarvel
