@@ -2,14 +2,16 @@
 // fresh process as a user starts it:
 //   - the reference: a bare Qt window (launch_reference_window, built beside this program), to its
 //     first paint;
+//   - the same program with a heading, a line of text and a button (`--text`), to its first paint: what any
+//     window with words costs over the bare one;
 //   - the app with no library: its window with the library set-up screen, to its first paint;
 //   - the app reopening a library of 100,000 assets: to its first paint, to the grid painted with the
 //     assets laid out, and to the grid's first thumbnails painted (the wait that matters).
-// A round starts the three one after the other, so a busy machine weighs on all of them alike. A process
+// A round starts the four one after the other, so a busy machine weighs on all of them alike. A process
 // starts a few milliseconds later right after another has ended, the more so after the large library's, so
-// the bare and the empty window swap places every other round and each follows that launch equally often. The
-// summary prints per window system the median and the worst round of each figure, the empty window's
-// ratio to the bare window (target at most 1.3), and the load average before and after.
+// the three small windows take turns in the places after it, round by round. The summary prints per window
+// system the median and the worst round of each figure, the empty window's ratio to the bare window (target
+// at most 1.3) and to the window with text, and the load average before and after.
 //
 // Each kind of launch keeps its support and configuration folders (settings, library registry, logs)
 // from round to round, as a user's are kept; a first, unrecorded round makes them. Its own temporary
@@ -81,6 +83,7 @@ using Milestones = std::map<QByteArray, double>;
 struct LaunchKind {
     QString name;
     QString program;
+    QStringList arguments;
     QList<QByteArray> awaited;
     std::optional<QString> libraryFolder; // registered as the current library before the first round
     std::unique_ptr<QTemporaryDir> root = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/tarvel-launch-bench-XXXXXX"));
@@ -122,7 +125,7 @@ std::optional<Milestones> launchOnce(const LaunchKind &kind, const QProcessEnvir
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    process.start(kind.program, {});
+    process.start(kind.program, kind.arguments);
     Milestones seen;
     while (!seen.count(kind.awaited.last()) && clock.elapsed() < launchTimeoutMs) {
         if (!process.canReadLine() && !process.waitForReadyRead(launchTimeoutMs))
@@ -190,11 +193,15 @@ struct Figure {
 };
 const Figure figures[] = {
     {"bare Qt window, first paint", 0, "first paint"},
-    {"empty window (no library), first paint", 1, "first paint"},
-    {"100,000 assets, first paint", 2, "first paint"},
-    {"100,000 assets, grid laid out", 2, "grid shown"},
-    {"100,000 assets, first thumbnails painted", 2, "thumbnails shown"},
+    {"Qt window with text, first paint", 1, "first paint"},
+    {"empty window (no library), first paint", 2, "first paint"},
+    {"100,000 assets, first paint", 3, "first paint"},
+    {"100,000 assets, grid laid out", 3, "grid shown"},
+    {"100,000 assets, first thumbnails painted", 3, "thumbnails shown"},
 };
+constexpr size_t emptyWindowFigure = 2;
+constexpr size_t textWindowFigure = 1;
+constexpr size_t thumbnailsFigure = 5;
 
 void registerPlatform(const QString &platform, std::vector<LaunchKind> &kinds, const QString &display,
                       const QString &sessionBus, int rounds) {
@@ -210,8 +217,13 @@ void registerPlatform(const QString &platform, std::vector<LaunchKind> &kinds, c
         }
         for (auto _ : state) {
             std::vector<Milestones> round(kinds.size());
-            const bool emptyWindowFirst = state.iterations() % 2 == 1;
-            const std::vector<size_t> order = emptyWindowFirst ? std::vector<size_t>{1, 0, 2} : std::vector<size_t>{0, 1, 2};
+            // The small windows (all but the last kind) take turns in the first places; the large library ends
+            // the round.
+            const size_t smallWindows = kinds.size() - 1;
+            std::vector<size_t> order;
+            for (size_t place = 0; place < smallWindows; ++place)
+                order.push_back((place + size_t(state.iterations())) % smallWindows);
+            order.push_back(smallWindows);
             for (const size_t index : order) {
                 const LaunchKind &kind = kinds[index];
                 std::optional<Milestones> seen = launchOnce(kind, environmentFor(kind, platform, display, sessionBus));
@@ -223,7 +235,7 @@ void registerPlatform(const QString &platform, std::vector<LaunchKind> &kinds, c
             }
             for (const Figure &figure : figures)
                 roundsByPlatform[platform][QString::fromLatin1(figure.label)].push_back(round[size_t(figure.kind)].at(figure.line));
-            state.SetIterationTime(round[1].at("first paint") / 1000);
+            state.SetIterationTime(round[size_t(figures[emptyWindowFigure].kind)].at("first paint") / 1000);
         }
         loadByPlatform[platform].second = bench::loadAverage();
     })
@@ -309,10 +321,14 @@ void printSummary() {
             std::printf("  %-42s median %7.1f ms  worst %7.1f ms  ratio to the bare window %.2f\n", figure.label,
                         measured.median, measured.worst, measured.median / reference.median);
         }
-        const double emptyRatio = times(figures[1].label).median / reference.median;
-        const double thumbnails = times(figures[4].label).median;
+        const double emptyWindow = times(figures[emptyWindowFigure].label).median;
+        const double textWindow = times(figures[textWindowFigure].label).median;
+        const double emptyRatio = emptyWindow / reference.median;
+        const double thumbnails = times(figures[thumbnailsFigure].label).median;
         std::printf("  empty window against the bare window: %.2f (target at most 1.30: %s)\n", emptyRatio,
                     emptyRatio <= 1.3 ? "met" : "MISSED");
+        std::printf("  Qt window with text against the bare window: %.2f; empty window against it: %.2f\n",
+                    textWindow / reference.median, emptyWindow / textWindow);
         std::printf("  first thumbnails of 100,000 assets: %.0f ms (target under 2000 ms: %s)\n", thumbnails,
                     thumbnails < 2000 ? "met" : "MISSED");
     }
@@ -369,9 +385,11 @@ int main(int argc, char **argv) {
             continue;
         }
         std::vector<LaunchKind> &kinds = kindsByPlatform[platform];
-        kinds.push_back({QStringLiteral("bare window"), reference, {"first paint"}, std::nullopt});
-        kinds.push_back({QStringLiteral("empty window"), program, {"first paint"}, std::nullopt});
-        kinds.push_back({QStringLiteral("100,000 assets"), program, {"first paint", "grid shown", "thumbnails shown"},
+        kinds.push_back({QStringLiteral("bare window"), reference, {}, {"first paint"}, std::nullopt});
+        kinds.push_back({QStringLiteral("window with text"), reference, {QStringLiteral("--text")}, {"first paint"},
+                         std::nullopt});
+        kinds.push_back({QStringLiteral("empty window"), program, {}, {"first paint"}, std::nullopt});
+        kinds.push_back({QStringLiteral("100,000 assets"), program, {}, {"first paint", "grid shown", "thumbnails shown"},
                          libraryFolder});
         for (const LaunchKind &kind : kinds) {
             QDir(kind.root->path()).mkpath(QStringLiteral("tmp"));
