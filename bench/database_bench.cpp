@@ -11,9 +11,14 @@
 // alternating between rounds, first on every core the bench may use and then pinned to two of them
 // (the last two of its affinity set). Medians, worst rounds and the load average are printed.
 //
+// The open starts the search index's build, which goes on in the background after it; whatever of the build
+// has run when the open returns counts in the open's figures, more of it the more cores there are. A third
+// child per round opens the library and waits for the index too, and its peak memory is printed beside the
+// open's: what the library takes once it can be searched.
+//
 // The library is built in /tmp when the run starts and deleted when it ends. `--library FOLDER` measures
 // an existing library folder instead (for profiling), `--make-library FOLDER` only builds one,
-// `--open-library FOLDER` is one child's open (`--check-library FOLDER` the unmeasured check of what it
+// `--open-library FOLDER [--with-search-index]` is one child's open (`--check-library FOLDER` the unmeasured check of what it
 // loads), and `--rounds N` sets the number of rounds (7).
 #include "benchsupport.h"
 
@@ -206,10 +211,12 @@ template <typename Opened> bool openLibraryAsTheAppDoes(const QString &folder, O
 // The measured child: the app's open of the library in this fresh process and nothing else. Prints one
 // line "RESULT <open ms>" and ends at once: closing the library and freeing 100,000 assets is no part
 // of the open, and neither are the checks below (they run in a child of their own, unmeasured).
-int openLibraryOnce(const QString &folder) {
+int openLibraryOnce(const QString &folder, bool withSearchIndex) {
     QElapsedTimer clock;
     clock.start();
-    const bool opened = openLibraryAsTheAppDoes(folder, [&](LibraryManager &) {
+    const bool opened = openLibraryAsTheAppDoes(folder, [&](LibraryManager &manager) {
+        if (withSearchIndex)
+            manager.searchIndex().waitForFinished();
         std::printf("\nRESULT %.1f\n", double(clock.nsecsElapsed()) / 1e6);
         std::fflush(stdout);
         std::_Exit(0);
@@ -319,6 +326,7 @@ struct Rounds {
     std::vector<ChildRun> ours;
     std::vector<ChildRun> tool;
     std::vector<double> openMs; // inside our child
+    std::vector<ChildRun> indexed; // ours, waiting for the search index as well
 };
 
 // What the unmeasured check found of the loaded list.
@@ -343,8 +351,10 @@ std::optional<Rounds> measure(const QString &folder, int roundCount, const std::
         ours = runChild(self, {QStringLiteral("--open-library"), folder}, cores, true);
         if (oursFirst)
             runTool();
-        if (!ours || !tool) {
-            std::fprintf(stderr, "%s failed\n", ours ? "the sqlite3 tool" : "the open in a fresh process");
+        const std::optional<ChildRun> indexed =
+            runChild(self, {QStringLiteral("--open-library"), folder, QStringLiteral("--with-search-index")}, cores, true);
+        if (!ours || !tool || !indexed) {
+            std::fprintf(stderr, "%s failed\n", !tool ? "the sqlite3 tool" : "the open in a fresh process");
             return std::nullopt;
         }
         const qsizetype result = ours->output.lastIndexOf("RESULT ");
@@ -354,6 +364,7 @@ std::optional<Rounds> measure(const QString &folder, int roundCount, const std::
         rounds.openMs.push_back(fields[1].toDouble());
         rounds.ours.push_back(*ours);
         rounds.tool.push_back(*tool);
+        rounds.indexed.push_back(*indexed);
         std::fprintf(stderr,
                      "  round %d: ours %.0f ms wall, %.0f ms CPU; sqlite3 %.0f ms wall, %.0f ms CPU\n",
                      round + 1, ours->wallMs, ours->cpuMs, tool->wallMs, tool->cpuMs);
@@ -394,6 +405,10 @@ void printRounds(const char *title, const Rounds &rounds, const LoadCheck &check
         "(target <= 1.3x: %s)\n",
         check.rawBytes / mib, peak.median / check.rawBytes, peak.worst / check.rawBytes,
         peak.median / check.rawBytes <= 1.3 ? "met" : "MISSED");
+    const bench::RoundTimes indexedPeak = summarise(rounds.indexed, &ChildRun::peakBytes);
+    std::printf("  peak memory once the search index is built as well: median %.1f MiB (worst %.1f), %.2fx the raw "
+                "bytes\n",
+                indexedPeak.median / mib, indexedPeak.worst / mib, indexedPeak.median / check.rawBytes);
     std::printf(
         "  openLibrary inside our process: median %.0f ms (worst %.0f); embedding cache entries share "
         "the loaded vectors: %s\n",
@@ -460,7 +475,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--open-library")))
-        return openLibraryOnce(*folder);
+        return openLibraryOnce(*folder, arguments.contains(QStringLiteral("--with-search-index")));
     if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--check-library")))
         return checkLibraryOnce(*folder);
     if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--make-library")))
