@@ -48,8 +48,8 @@ template <typename Entry> auto searchedFieldsOfEntry(Entry &entry) {
 
 // The fields of the searchable text, in the order of SearchIndex::TextField.
 auto textFieldsOf(const Asset &asset) {
-    return std::tie(asset.name, asset.notes, asset.aiLabels, asset.ocrText, asset.sourceTitle, asset.aiCaption,
-                    asset.aiComponentsCore, asset.aiComponentsFree);
+    return std::tie(asset.name, asset.notes, asset.aiLabels, asset.ocrText, asset.sourceTitle,
+                    asset.aiCaption, asset.aiComponentsCore, asset.aiComponentsFree);
 }
 
 QString textOf(const QString &field) {
@@ -62,19 +62,20 @@ QString textOf(const QStringList &field) {
     return field.join(u' ');
 }
 
-// The asset's searchable text, each field lower-cased on its own (case mappings look at one character at a
-// time, so the text is the same as the joined fields lower-cased), and where each field ends in it.
-QString foldedText(const Asset &asset, std::array<qsizetype, SearchIndex::textFieldCount> &fieldEnds) {
-    QString text;
+// Appends the asset's searchable text to `text`: each field lower-cased on its own (case mappings look at
+// one character at a time, so the text is the same as the joined fields lower-cased). `fieldEnds` takes
+// where each field ends, counted from the asset's start in `text`.
+void appendFoldedText(const Asset &asset, QString &text,
+                      std::array<qsizetype, SearchIndex::textFieldCount> &fieldEnds) {
+    const qsizetype start = text.size();
     size_t index = 0;
     const auto append = [&](const auto &field) {
         if (index > 0)
             text += u' ';
         text += textOf(field).toLower();
-        fieldEnds[index++] = text.size();
+        fieldEnds[index++] = text.size() - start;
     };
     std::apply([&append](const auto &...fields) { (append(fields), ...); }, textFieldsOf(asset));
-    return text;
 }
 
 QStringList loweredTags(const QList<ScoredTag> &tags) {
@@ -92,7 +93,7 @@ size_t hashOf(const SearchAttributes &attributes) {
                       attributes.aiScreenType.value_or(none));
 }
 
-// The entry of `asset`; its searchable text goes to `text`.
+// The entry of `asset`; its searchable text is appended to `text`.
 SearchIndex::Entry foldedEntry(const Asset &asset, QString &text) {
     SearchIndex::Entry entry;
     searchedFieldsOfEntry(entry) = searchedFieldsOf(asset);
@@ -102,7 +103,7 @@ SearchIndex::Entry foldedEntry(const Asset &asset, QString &text) {
     entry.loweredContentSubtype = asset.aiContentSubtype.value_or(QString()).toLower();
     entry.loweredHighLevelTags = loweredTags(asset.highLevelTags);
     entry.loweredUIElementTags = loweredTags(asset.uiElementTags);
-    text = foldedText(asset, entry.textFieldEnds);
+    appendFoldedText(asset, text, entry.textFieldEnds);
     return entry;
 }
 
@@ -114,7 +115,9 @@ bool SearchIndex::Entry::isOf(const Asset &asset) const {
 
 QString SearchIndex::searchableText(const Asset &asset) {
     std::array<qsizetype, textFieldCount> fieldEnds;
-    return foldedText(asset, fieldEnds);
+    QString text;
+    appendFoldedText(asset, text, fieldEnds);
+    return text;
 }
 
 SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous) {
@@ -150,17 +153,26 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
     m_foldedCount = qsizetype(toFold.size());
 
     // Folding is the long part of a whole library's index: it runs in blocks on the thread pool, each
-    // block writing the entries and texts of its own positions.
-    std::vector<QString> foldedTexts(toFold.size());
+    // block writing the entries of its own positions and their texts end to end into one text of its own.
+    // A text per asset instead, 100,000 small blocks between the entries, left as many holes once laid out.
+    std::vector<QString> blockTexts(
+        size_t(std::max<qsizetype>(1, (m_foldedCount + blockSize - 1) / blockSize)));
+    std::vector<qsizetype> foldedEnds(toFold.size()); // where each folded text ends in its block's text
     inBlocks(m_foldedCount, [&](qsizetype first, qsizetype last) {
+        QString &text = blockTexts[size_t(first / blockSize)];
         for (qsizetype index = first; index < last; ++index) {
             const qsizetype position = toFold[size_t(index)];
-            m_entries[size_t(position)] =
-                std::make_shared<const Entry>(foldedEntry(assets[position], foldedTexts[size_t(index)]));
+            m_entries[size_t(position)] = std::make_shared<const Entry>(foldedEntry(assets[position], text));
+            foldedEnds[size_t(index)] = text.size();
         }
     });
     const auto textOfSource = [&](qsizetype source) {
-        return source >= 0 ? previous->textAt(source) : QStringView(foldedTexts[size_t(-1 - source)]);
+        if (source >= 0)
+            return previous->textAt(source);
+        const qsizetype index = -1 - source;
+        const qsizetype start = index % blockSize == 0 ? 0 : foldedEnds[size_t(index - 1)];
+        return QStringView(blockTexts[size_t(index / blockSize)])
+            .mid(start, foldedEnds[size_t(index)] - start);
     };
 
     // The texts are laid end to end, each block copying its own into place.
@@ -207,9 +219,8 @@ SearchIndex::SearchIndex(const SearchIndex &indexed, const QList<Asset> &appende
     , m_starts(indexed.m_starts)
     , m_foldedCount(appended.size()) {
     for (const Asset &asset : appended) {
-        QString text;
-        m_entries.push_back(std::make_shared<const Entry>(foldedEntry(asset, text)));
-        m_appendedTexts += text + u'\n';
+        m_entries.push_back(std::make_shared<const Entry>(foldedEntry(asset, m_appendedTexts)));
+        m_appendedTexts += u'\n';
         m_starts.push_back(m_texts.size() + m_appendedTexts.size());
     }
     if (m_appendedTexts.size() > appendedTextsLimit) {
@@ -249,7 +260,8 @@ std::vector<bool> SearchIndex::matchesOf(const QStringList &terms) const {
                 if (next == m_starts.cend())
                     break; // an empty term past the last text
                 const qsizetype position = qsizetype(next - m_starts.cbegin()) - 1;
-                if (!matches[size_t(position)] && SearchVocabulary::matchesAtWordStart(term, textAt(position)))
+                if (!matches[size_t(position)] &&
+                    SearchVocabulary::matchesAtWordStart(term, textAt(position)))
                     matches[size_t(position)] = true;
                 from = *next - offset;
             }
