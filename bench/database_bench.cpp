@@ -25,6 +25,7 @@
 #include "library/librarymanager.h"
 #include "model/embeddingcacheentries.h"
 #include "platform/blockingwait.h"
+#include "platform/freememory.h"
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"
 #include "storage/databasemanager.h"
@@ -474,8 +475,10 @@ QString coreList(const cpu_set_t &cores) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--open-library")))
+    if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--open-library"))) {
+        tarvel::limitHeapsForThreads(); // as the app's process does
         return openLibraryOnce(*folder, arguments.contains(QStringLiteral("--with-search-index")));
+    }
     if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--check-library")))
         return checkLibraryOnce(*folder);
     if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--make-library")))

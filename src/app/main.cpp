@@ -4,11 +4,13 @@
 #include "app/application.h"
 #include "app/processsetuppreload.h"
 #include "platform/fontconfigurationpreload.h"
+#include "platform/freememory.h"
 #include "shell/singleinstance.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv) {
+    tarvel::limitHeapsForThreads();
     // While Qt connects to the display, two threads read what the set-up after it needs: the font
     // configuration (the longer read, started first) and the design tokens and user defaults.
     tarvel::FontConfigurationPreload fontConfiguration;

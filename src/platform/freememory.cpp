@@ -8,4 +8,9 @@ void returnFreeMemoryToSystem() {
     malloc_trim(0);
 }
 
+void limitHeapsForThreads() {
+    constexpr int heapsForThreads = 4;
+    mallopt(M_ARENA_MAX, heapsForThreads);
+}
+
 } // namespace tarvel
