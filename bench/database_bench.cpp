@@ -476,7 +476,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--open-library"))) {
-        tarvel::limitHeapsForThreads(); // as the app's process does
+        limitHeapsForThreads(); // as the app's process does
         return openLibraryOnce(*folder, arguments.contains(QStringLiteral("--with-search-index")));
     }
     if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--check-library")))

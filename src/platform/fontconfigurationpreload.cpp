@@ -18,7 +18,7 @@ FontConfigurationPreload::FontConfigurationPreload()
 
 FontConfigurationPreload::~FontConfigurationPreload() { wait(); }
 
-void FontConfigurationPreload::decide(std::function<void()> work) {
+void FontConfigurationPreload::runAfterReading(std::function<void()> work) {
     {
         const std::lock_guard lock(m_mutex);
         if (m_isDecided)
@@ -29,10 +29,8 @@ void FontConfigurationPreload::decide(std::function<void()> work) {
     m_decided.notify_one();
 }
 
-void FontConfigurationPreload::runAfterReading(std::function<void()> work) { decide(std::move(work)); }
-
 void FontConfigurationPreload::wait() {
-    decide({});
+    runAfterReading({}); // nothing more, if no work was given: the thread may end once the reading is done
     if (m_reading.joinable())
         m_reading.join();
 }

@@ -28,8 +28,6 @@ public:
     void wait();
 
 private:
-    void decide(std::function<void()> work);
-
     std::mutex m_mutex;
     std::condition_variable m_decided;
     bool m_isDecided = false;     // guarded by m_mutex
