@@ -2,15 +2,20 @@
 
 #include "library/capturecontent.h"
 #include "library/soundplayer.h"
+#include "media/filedigest.h"
 #include "platform/console.h"
 #include "platform/uuid.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
 
 // The import of one capture from the browser extension: content to a file, then the per-file import step
-// with the page's address, title and caption.
+// with the page's address, title and caption. And the look for an import of a capture that already
+// happened, whose outcome the capture inbox may not have saved.
 
 namespace tarvel {
 
@@ -47,7 +52,59 @@ CaptureImportResult toImportResult(CaptureContent::Outcome outcome) {
     return std::get<Error>(std::move(outcome));
 }
 
+// The first of `files` whose bytes are those of `file`; -1 when none is. Sizes are compared first, so
+// only a file of the same size is read.
+qsizetype indexOfSameContent(const QString &file, const QStringList &files) {
+    const qint64 size = QFileInfo(file).size();
+    std::optional<QString> digest;
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        if (QFileInfo(files[index]).size() != size)
+            continue;
+        if (!digest)
+            digest = md5HexOfFile(file);
+        const std::optional<QString> other = md5HexOfFile(files[index]);
+        if (digest && other && *digest == *other)
+            return index;
+    }
+    return -1;
+}
+
 } // namespace
+
+QCoro::Task<std::optional<Asset>> LibraryManager::findImportedCapture(WebCapturePayload payload,
+                                                                      QDateTime addedSince) {
+    if (!captureImportsReady.get() || !currentLibrary.get())
+        co_return std::nullopt;
+    const OptionalUrl source = captureImportOptions(payload).sourceURL;
+    QList<Asset> candidates;
+    QStringList candidateFiles;
+    for (const Asset &asset : assets.get()) {
+        if (asset.sourceURL != source || asset.dateAdded < addedSince)
+            continue;
+        if (const std::optional<QUrl> file = assetFileURL(asset)) {
+            candidates.append(asset);
+            candidateFiles.append(file->toLocalFile());
+        }
+    }
+    if (candidates.isEmpty())
+        co_return std::nullopt;
+
+    const std::optional<QString> folder = makeCaptureFolder();
+    if (!folder)
+        co_return std::nullopt;
+    const auto removeFolder = qScopeGuard([path = *folder] { QDir(path).removeRecursively(); });
+    const QPointer<LibraryManager> self(this);
+    QCoro::Task<CaptureContent::Outcome> materializing = CaptureContent::materialize(payload, *folder, {});
+    const CaptureContent::Outcome content = co_await materializing;
+    const QString *file = std::get_if<QString>(&content);
+    if (!self || !file)
+        co_return std::nullopt;
+    QFuture<qsizetype> comparing = QtConcurrent::run(&indexOfSameContent, *file, candidateFiles);
+    const qsizetype match = co_await comparing;
+    if (match < 0)
+        co_return std::nullopt;
+    co_return candidates[match];
+}
 
 QCoro::Task<CaptureImportResult> LibraryManager::importCapturePayload(WebCapturePayload payload) {
     if (!captureImportsReady.get() || !currentLibrary.get())

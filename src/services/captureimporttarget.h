@@ -4,6 +4,9 @@
 #include "model/webcapturepayload.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+
+#include <optional>
 
 namespace tarvel {
 
@@ -14,6 +17,10 @@ public:
     virtual ~CaptureImportTarget() = default;
 
     virtual QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) = 0;
+    // The asset an import of this capture already made, if the library holds one added at `addedSince` or
+    // later; none otherwise, also while no library is ready.
+    virtual QCoro::Task<std::optional<Asset>> findImportedCapture(WebCapturePayload payload,
+                                                                  QDateTime addedSince) = 0;
 
 protected:
     CaptureImportTarget() = default;

@@ -43,6 +43,25 @@ QThreadPool &stitchQueue() {
     return *pool;
 }
 
+// Imports the capture; when its import may have happened already (`importedSince`: no earlier than
+// then), the library's asset from that import stands for the outcome instead of a second copy.
+QCoro::Task<CaptureImportResult> importUnlessImported(CaptureImportTarget *importer,
+                                                      WebCapturePayload payload,
+                                                      std::optional<QDateTime> importedSince) {
+    if (importedSince) {
+        QCoro::Task<std::optional<Asset>> finding = importer->findImportedCapture(payload, *importedSince);
+        std::optional<Asset> earlier = co_await finding;
+        if (earlier) {
+            Console::print(QStringLiteral("♻️ Capture ") + payload.captureID +
+                           QStringLiteral(" was imported before the app stopped; marked as processed"));
+            co_return std::move(*earlier);
+        }
+    }
+    QCoro::Task<CaptureImportResult> importing = importer->importCapturePayload(std::move(payload));
+    CaptureImportResult imported = co_await importing;
+    co_return imported;
+}
+
 QString contentFolderBeside(const QString &stateFilePath) {
     if (stateFilePath.isEmpty())
         return {};
@@ -231,11 +250,14 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
         // has an outcome: a quit or a crash during the import finds it pending at the next launch. Only
         // captures queued meanwhile join the list, behind it.
         QueuedCapture current = m_state.pending.first();
+        const bool mayBeImported = m_mayBeImportedID == current.payload.normalizedCaptureID();
+        const std::optional<QDateTime> importedSince =
+            mayBeImported ? std::optional(current.enqueuedAt) : std::nullopt;
 
         CaptureImportTarget *importer = &m_importer;
         const TaskHandle<CaptureImportResult> import =
-            startTask(m_mainThreadContext.get(), [importer, payload = current.payload] {
-                return importer->importCapturePayload(payload);
+            startTask(m_mainThreadContext.get(), [importer, payload = current.payload, importedSince] {
+                return importUnlessImported(importer, payload, importedSince);
             });
         QCoro::Task<CaptureImportResult> waiting = import.result();
         std::optional<CaptureImportResult> outcome;
@@ -251,6 +273,8 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
             postInboxDidChange();
             co_return;
         }
+        if (mayBeImported)
+            m_mayBeImportedID.reset();
         m_state.pending.removeFirst();
         if (outcome->ok()) {
             m_state.processedIDs.insert(current.payload.normalizedCaptureID(), m_clock.now());
@@ -311,6 +335,10 @@ void CaptureInboxService::loadStateIfNeeded() {
         return;
     }
     m_state = std::move(*loaded);
+    // The capture first in line may have been imported just before the application stopped, with no
+    // chance to save that it was.
+    if (!m_state.pending.isEmpty())
+        m_mayBeImportedID = m_state.pending.first().payload.normalizedCaptureID();
     // The content files go once a state holding their content is on the disk; files no state refers to
     // (a crash came between writing one and saving the state) go at once.
     if (!*contentPutBack || saveState())

@@ -34,7 +34,9 @@ class NotificationCenter;
 // on the disk; one that cannot be saved is not kept, and the answer says so, so the sender tries again.
 // Content sent as Base64 stays in the file until its capture is imported. A capture that fails is tried
 // again behind the others and given up after three failed attempts; one that finds no library ready
-// waits, unchanged, for the next library open or the next capture.
+// waits, unchanged, for the next library open or the next capture. The capture that was first in line when
+// the file was read may have been imported just before the application stopped: if the library holds an
+// asset of it already, it is marked processed instead of imported again.
 //
 // An actor: its calls run one at a time on its own thread; the processing loop waits on the main thread
 // for each import, and a full-page capture is stitched on a thread of its own; new captures are accepted
@@ -128,6 +130,9 @@ private:
     CaptureInboxState m_state;
     CaptureInboxStateEncoder m_stateEncoder;
     bool m_hasLoadedState = false;
+    // The capture that was first in line when the file was read, until its import has an outcome: the
+    // library is asked whether it holds it already before it is imported.
+    std::optional<QString> m_mayBeImportedID;
     bool m_isProcessing = false;
     QHash<QString, StitchBuffer> m_stitchBuffers;
 

@@ -12,4 +12,9 @@ QCoro::Task<CaptureImportResult> LibraryCaptureImporter::importCapturePayload(We
     return m_library.importCapturePayload(std::move(payload));
 }
 
+QCoro::Task<std::optional<Asset>> LibraryCaptureImporter::findImportedCapture(WebCapturePayload payload,
+                                                                              QDateTime addedSince) {
+    return m_library.findImportedCapture(std::move(payload), std::move(addedSince));
+}
+
 } // namespace tarvel

@@ -12,6 +12,8 @@ public:
     explicit LibraryCaptureImporter(LibraryManager &library);
 
     QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override;
+    QCoro::Task<std::optional<Asset>> findImportedCapture(WebCapturePayload payload,
+                                                          QDateTime addedSince) override;
 
 private:
     LibraryManager &m_library;

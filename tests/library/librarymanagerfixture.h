@@ -110,7 +110,7 @@ protected:
     VoidResult open(const Library &library);
     void close();
     // Runs the event loop until `condition` holds; false after five seconds.
-    static bool waitUntil(const std::function<bool()> &condition) { return test::waitUntil(condition); }
+    static bool waitUntil(const std::function<bool()> &condition) { return test::waitUntil(condition, std::chrono::seconds(5)); }
 
     // The log without what the storage layer prints of its own and without the embedding loading, which
     // runs beside the open and so has no fixed place in it.

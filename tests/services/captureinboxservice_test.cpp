@@ -6,6 +6,7 @@
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
 #include "services/capturebridgeservice.h"
+#include "services/inferencetestenvironment.h"
 #include "support/filemode.h"
 
 #include <QDir>
@@ -149,6 +150,9 @@ TEST_F(CaptureInboxTest, a_capture_under_import_stays_pending_and_a_repeat_of_it
             }
             Asset asset;
             co_return asset;
+        }
+        QCoro::Task<std::optional<Asset>> findImportedCapture(WebCapturePayload, QDateTime) override {
+            co_return std::nullopt;
         }
     } reposting;
     const QString statePath = folder.filePath(QStringLiteral("own.json"));
@@ -476,7 +480,7 @@ TEST_F(CaptureInboxTest, a_capture_that_cannot_be_saved_is_answered_with_an_erro
                                                    [] { return false; },
                                                    QString(),
                                                    {}});
-            bridge->startBridge(0, QString::fromLatin1(token));
+            bridge->startBridge(freeLoopbackPort(), QString::fromLatin1(token));
             return bridge;
         };
         auto bridge = bridgeOver(*own);

@@ -68,6 +68,11 @@ public:
         co_return next;
     }
 
+    // Holds nothing imported before: every import is new to it.
+    QCoro::Task<std::optional<Asset>> findImportedCapture(WebCapturePayload, QDateTime) override {
+        co_return std::nullopt;
+    }
+
     bool libraryOpen = true;
     std::deque<CaptureImportResult> results;
     QList<WebCapturePayload> imported;
