@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -129,7 +130,12 @@ struct CaptureApp {
                                                [] { return false; },
                                                QString(),
                                                {}});
-        bridge->startBridge(0, bridgeToken);
+        // The bridge takes a port that is free now, as it listens on the one it is given.
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        bridge->startBridge(port, bridgeToken);
         return bridge->isRunning();
     }
 

@@ -190,7 +190,8 @@ Application::Application(SingleInstance &instance)
     , m_captureImporter(m_library)
     , m_captureInbox({m_clock, m_notifications, m_captureImporter, CaptureInboxService::defaultStateFilePath()})
     , m_captureBridge({m_clock, m_notifications, m_captureInbox, [this] { return captureHealth(); },
-                       [] { return false; }, CaptureBridgeService::defaultRuntimeFilePath(), {}})
+                       [] { return false; }, CaptureBridgeService::defaultRuntimeFilePath(), {},
+                       &FileLogger::shared()})
     , m_window({m_clock, m_notifications, [this] { return LibraryReadiness::of(m_library); }})
     , m_undoStack(*new QUndoStack(&m_window))
     , m_menu(*new MainMenu(m_window.menuBar(),
@@ -348,7 +349,8 @@ void Application::installSettingsScreen() {
                  const QString folder = QFileDialog::getExistingDirectory(&m_window, QObject::tr("Open Library"));
                  return folder.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl::fromLocalFile(folder));
              }},
-            {m_remoteConfig.chromeExtensionUrl, [this] { return m_captureBridge.isRunning(); }, m_notifications,
+            {m_remoteConfig.chromeExtensionUrl, [this] { return m_captureBridge.isRunning(); },
+             [this] { return m_captureBridge.problem(); }, m_notifications,
              [](const QUrl &address) { QDesktopServices::openUrl(address); }}};
         SettingsPages pages = applicationSettingsPages(services);
         const AISettingsServices ai{m_visionServer,

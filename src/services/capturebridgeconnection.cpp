@@ -67,7 +67,9 @@ void CaptureBridgeConnection::takeParserStatus(HttpRequestParser::Status status)
         m_onRequest(this, m_parser.takeRequest());
         return;
     case HttpRequestParser::Status::malformed:
-        sendAck(400, invalidRequest(QStringLiteral("Malformed HTTP request")));
+        // The extension's contract answers bytes that form no request only once the peer has finished
+        // sending ("Incomplete HTTP request"); what it sends meanwhile is dropped, and the time-out and the
+        // cap on connections still end a peer that never finishes.
         return;
     case HttpRequestParser::Status::badContentLength:
         sendAck(400, invalidRequest(QStringLiteral("Invalid Content-Length")));
@@ -141,6 +143,7 @@ void CaptureBridgeConnection::close() {
     m_drainEnd.cancel();
     m_bodyReservation = {};
     m_stream->close();
+    emit closed();
     deleteLater();
 }
 

@@ -22,8 +22,9 @@ class TcpStream;
 // closes. The request is handed on as soon as its header is complete, so its route, token and declared
 // length are settled before any of its body is kept; the body is read only when asked for, and only while
 // the bodies of all open requests fit in the shared budget together. Requests that cannot form are
-// answered here: a peer that finishes sending early, a malformed request, a header or body over the
-// limits, and a request that is not complete in time.
+// answered here: a peer that finishes sending before its request formed (also one whose header is
+// malformed: that is answered once the peer finishes), a header or body over the limits, and a request
+// that is not complete in time.
 //
 // A peer that has finished sending still gets its reply. After the reply the sending side is shut down and
 // whatever the peer still sends is read and dropped for a short while before the connection closes:
@@ -52,9 +53,18 @@ public:
     // of a connection is sent.
     void sendAck(int status, const WebCaptureBridgeAck &ack);
 
+    // Whether the request's header is still being read: nothing has been handed on or answered yet.
+    bool isWaitingForHeader() const { return m_phase == Phase::header; }
+    // Closes the connection without a reply (a reset when bytes are left unread).
+    void close();
+
     // The reply's bytes: status line, Content-Type, Content-Length and Connection: close, then the body.
     static QByteArray formatResponse(int status, const QString &contentType, const QByteArray &body);
     static QString reasonPhrase(int status);
+
+signals:
+    // The socket is closed; the connection deletes itself a moment later.
+    void closed();
 
 private:
     enum class Phase {
@@ -71,7 +81,6 @@ private:
     void takeParserStatus(HttpRequestParser::Status status);
     void peerFinished();
     void startDraining();
-    void close();
 
     Clock &m_clock;
     TcpStream *m_stream;

@@ -47,8 +47,12 @@ VoidResult CaptureBridgeServer::listen(quint16 port) {
     close();
     const auto onAccepted = [this](qintptr descriptor) { accept(descriptor); };
     auto ipv4 = std::make_unique<DescriptorListener>(onAccepted);
-    if (!ipv4->listen(QHostAddress::LocalHost, port))
-        return VoidResult::failure(ipv4->errorString());
+    if (!ipv4->listen(QHostAddress::LocalHost, port)) {
+        if (ipv4->serverError() == QAbstractSocket::AddressInUseError)
+            return VoidResult::failure(QStringLiteral("Port %1 is in use by another program").arg(port));
+        return VoidResult::failure(
+            QStringLiteral("Could not listen on port %1: %2").arg(port).arg(ipv4->errorString()));
+    }
     auto ipv6 = std::make_unique<DescriptorListener>(onAccepted);
     const bool hasIpv6 = ipv6->listen(QHostAddress::LocalHostIPv6, ipv4->serverPort());
     m_servers.push_back(std::move(ipv4));
@@ -67,10 +71,10 @@ quint16 CaptureBridgeServer::serverPort() const {
 }
 
 void CaptureBridgeServer::accept(qintptr descriptor) {
-    if (m_openConnections >= m_options.maxConnections) {
-        // Refused at once: a reply would have to wait for the request's bytes to be read (closing with
-        // them unread resets the connection and loses the reply), and holding them is what the cap
-        // prevents.
+    if (m_openConnections >= m_options.maxConnections && !closeLongestSilentConnection()) {
+        // Every connection is being served: refused at once. A reply would have to wait for the request's
+        // bytes to be read (closing with them unread resets the connection and loses the reply), and
+        // holding them is what the cap prevents.
         ::close(int(descriptor));
         return;
     }
@@ -81,7 +85,21 @@ void CaptureBridgeServer::accept(qintptr descriptor) {
     auto *connection = new CaptureBridgeConnection(descriptor, m_clock, m_options.requestTimeout,
                                                    m_options.limits, m_bodyBudget, std::move(onHead), this);
     ++m_openConnections;
-    connect(connection, &QObject::destroyed, this, [this] { --m_openConnections; });
+    connect(connection, &CaptureBridgeConnection::closed, this, [this] { --m_openConnections; });
+}
+
+bool CaptureBridgeServer::closeLongestSilentConnection() {
+    // Children keep the order in which they were made, so the first one still without a header has been
+    // silent longest. Otherwise connections that never send a header would hold every place until they
+    // time out, and could take them again at once.
+    for (CaptureBridgeConnection *connection :
+         findChildren<CaptureBridgeConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (connection->isWaitingForHeader()) {
+            connection->close();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace tarvel

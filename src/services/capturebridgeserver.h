@@ -20,9 +20,10 @@ class Clock;
 
 // The capture bridge's listeners: one on 127.0.0.1 and one on ::1, the addresses the browser extension
 // reaches on this machine, and nothing that another machine could reach. Each accepted connection
-// becomes a CaptureBridgeConnection whose request goes to the router; beyond maxConnections open at once
-// a new connection is closed at once, and the request bodies held by all open connections together stay
-// within maxBodyBytesHeld. Lives on the bridge's thread.
+// becomes a CaptureBridgeConnection whose request goes to the router. At maxConnections open at once a
+// new connection takes the place of the one that has gone longest without sending its header; when every
+// open connection has sent its header, the new one is closed at once. The request bodies held by all open
+// connections together stay within maxBodyBytesHeld. Lives on the bridge's thread.
 class CaptureBridgeServer final : public QObject {
     Q_OBJECT
 
@@ -41,7 +42,8 @@ public:
     ~CaptureBridgeServer() override;
 
     // Listens on `port` (0: a free port, the same on both addresses). The IPv6 loopback is optional, as
-    // some machines have none; the IPv4 one must succeed.
+    // some machines have none; the IPv4 one must succeed, else the failure says why in a sentence (a port
+    // in use by another program is named as such).
     VoidResult listen(quint16 port);
     void close();
     // The port listened on; 0 when not listening.
@@ -49,6 +51,8 @@ public:
 
 private:
     void accept(qintptr descriptor);
+    // Closes the oldest connection that has not sent a whole header yet; false when there is none.
+    bool closeLongestSilentConnection();
 
     Clock &m_clock;
     CaptureBridgeRouter &m_router;

@@ -6,10 +6,13 @@
 #include "platform/notificationcenter.h"
 #include "services/capturebridgeruntimeinfo.h"
 #include "services/captureinboxservice.h"
+#include "services/filelogger.h"
 #include "settings/capturebridgedefaults.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <future>
 
 namespace tarvel {
 
@@ -23,6 +26,7 @@ CaptureBridgeService::CaptureBridgeService(Dependencies dependencies, QObject *p
     , m_clock(dependencies.clock)
     , m_notifications(dependencies.notifications)
     , m_runtimeFilePath(dependencies.runtimeFilePath)
+    , m_log(dependencies.log)
     , m_port(CaptureBridgeDefaults::port)
     , m_token(CaptureBridgeDefaults::token())
     , m_router({dependencies.clock, dependencies.inbox, dependencies.makeHealthSnapshot,
@@ -41,16 +45,37 @@ CaptureBridgeService::~CaptureBridgeService() {
 }
 
 void CaptureBridgeService::onServerThread(const std::function<void()> &work) {
-    if (m_thread.isRunning())
-        QMetaObject::invokeMethod(m_server, work, Qt::BlockingQueuedConnection);
-    else
+    if (!m_thread.isRunning()) {
         work(); // never started: the server still lives on this thread
+        return;
+    }
+    // The work's writes (a listen's outcome, the port) are handed back through a promise: its release
+    // and the wait's acquire order them before the caller reads them, in code a thread checker sees.
+    std::promise<void> done;
+    QMetaObject::invokeMethod(
+        m_server,
+        [&work, &done] {
+            work();
+            done.set_value();
+        },
+        Qt::QueuedConnection);
+    done.get_future().wait();
 }
 
 void CaptureBridgeService::startBridge(qint64 port, const QString &token) {
     stopBridge();
-    if (port < 0 || port > 65535) {
+    // Port 0 would listen on a port nobody chose and the extension does not know; ports below 1024 are
+    // the system's.
+    if (port < minimumPort || port > 65535) {
         Console::print(QStringLiteral("❌ Invalid capture bridge port: ") + QString::number(port));
+        reportNotRunning(QStringLiteral("Port %1 cannot be used: choose a port from %2 to 65535")
+                             .arg(port)
+                             .arg(minimumPort));
+        return;
+    }
+    // Every capture would be refused as unauthorised.
+    if (token.isEmpty()) {
+        reportNotRunning(QStringLiteral("The bridge token is empty: set the token the extension presents"));
         return;
     }
     m_port = port;
@@ -63,22 +88,33 @@ void CaptureBridgeService::startBridge(qint64 port, const QString &token) {
     VoidResult listening = success();
     onServerThread([this, port, &listening] { listening = m_server->listen(quint16(port)); });
     if (!listening) {
-        Console::print(QStringLiteral("❌ Capture bridge failed: ") + listening.error());
-        postStatusChange();
+        reportNotRunning(listening.error());
         return;
     }
     onServerThread([this] { m_listeningPort = m_server->serverPort(); });
     m_isRunning = true;
-    writeRuntimeInfo();
+    writeRuntimeInfo({true, m_listeningPort.load(), m_token});
     postStatusChange();
     Console::print(QStringLiteral("🌐 Capture bridge listening on http://127.0.0.1:") +
-                   QString::number(m_port));
+                   QString::number(m_listeningPort.load()));
 }
 
 void CaptureBridgeService::stopBridge() {
     onServerThread([this] { m_server->close(); });
     m_listeningPort = 0;
     m_isRunning = false;
+    m_problem.clear();
+    postStatusChange();
+}
+
+void CaptureBridgeService::reportNotRunning(const QString &reason) {
+    m_problem = reason;
+    Console::print(QStringLiteral("❌ Capture bridge failed: ") + reason);
+    if (m_log)
+        m_log->error(QStringLiteral("Capture bridge not running: ") + reason, QStringLiteral("bridge"));
+    // The file may still tell of an earlier run with its port and token; a program that took that port
+    // since must not be sent the token.
+    writeRuntimeInfo({false, 0, QString()});
     postStatusChange();
 }
 
@@ -88,11 +124,10 @@ void CaptureBridgeService::postStatusChange() {
         {{QStringLiteral("isRunning"), m_isRunning.load()}, {QStringLiteral("port"), m_port.load()}});
 }
 
-void CaptureBridgeService::writeRuntimeInfo() {
+void CaptureBridgeService::writeRuntimeInfo(const CaptureBridgeRuntimeInfo &info) {
     if (m_runtimeFilePath.isEmpty())
         return;
     QDir().mkpath(QFileInfo(m_runtimeFilePath).absolutePath());
-    const CaptureBridgeRuntimeInfo info{m_isRunning, m_port, m_token};
     // It holds the token: the owner's alone. Nothing waits on it, so a failure is only noted.
     const VoidResult written =
         fileio::writeFileAtomically(m_runtimeFilePath, json::encodeCompact(info.toJson()), fileio::ownerOnly);

@@ -40,23 +40,21 @@ std::optional<std::pair<QStringView, QStringView>> splitHeaderLine(QStringView l
     return std::pair{line.left(colon), line.mid(colon + 1)};
 }
 
-enum class NumberForm { number, notANumber, outOfRange };
-
-// An optional sign and decimal digits only.
-std::pair<NumberForm, qint64> parseDecimal(QStringView text) {
+// An optional sign and decimal digits only; none for anything else and for a value beyond 64 bits.
+std::optional<qint64> parseDecimal(QStringView text) {
     bool negative = false;
     if (!text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-'))) {
         negative = text.front() == QLatin1Char('-');
         text = text.mid(1);
     }
     if (text.isEmpty())
-        return {NumberForm::notANumber, 0};
+        return std::nullopt;
     // Accumulated as a negative number, which reaches the 64-bit minimum as well as the maximum.
     qint64 value = 0;
     bool overflow = false;
     for (const QChar c : text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return {NumberForm::notANumber, 0};
+            return std::nullopt;
         const int digit = c.unicode() - '0';
         if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
             overflow = true;
@@ -64,8 +62,8 @@ std::pair<NumberForm, qint64> parseDecimal(QStringView text) {
             value = value * 10 - digit;
     }
     if (overflow || (!negative && value == std::numeric_limits<qint64>::min()))
-        return {NumberForm::outOfRange, 0};
-    return {NumberForm::number, negative ? value : -value};
+        return std::nullopt;
+    return negative ? value : -value;
 }
 
 // The request line and header lines of a header block (without its closing empty line); none when the
@@ -98,10 +96,9 @@ std::optional<qint64> HttpRequestParser::parseContentLength(QStringView headerTe
         const auto parts = splitHeaderLine(line);
         if (!parts)
             continue;
-        const auto [form, value] = parseDecimal(trimBlanks(parts->second));
-        if (form == NumberForm::notANumber)
-            return 0;
-        if (form == NumberForm::outOfRange || value < 0)
+        // A value that is not a number, or too large for one, declares no body.
+        const qint64 value = parseDecimal(trimBlanks(parts->second)).value_or(0);
+        if (value < 0)
             return std::nullopt;
         return value;
     }

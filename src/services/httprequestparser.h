@@ -30,8 +30,8 @@ public:
         incomplete,       // more bytes are needed
         headerComplete,   // head() holds the request line and header; readBody() goes on to the body
         complete,         // takeRequest() holds the request
-        malformed,        // the header cannot form a request (request line, encoding)
-        badContentLength, // a negative Content-Length, or one beyond 64 bits
+        malformed,        // the header forms no request (request line, encoding); later bytes are dropped
+        badContentLength, // a negative Content-Length
         headerTooLarge,   // no header end within maxHeaderBytes
         bodyTooLarge,     // Content-Length above maxBodyBytes
     };
@@ -59,7 +59,7 @@ public:
 
     // The declared body length of a header block (the request line included): the first line whose name
     // is "content-length" in any letter case, with no blank before the colon. A value that is not a
-    // decimal number gives 0, as does a header without the line; a negative value or one beyond 64 bits
+    // decimal number, or one beyond 64 bits, gives 0, as does a header without the line; a negative value
     // gives none.
     static std::optional<qint64> parseContentLength(QStringView headerText);
 

@@ -8,11 +8,14 @@
 #include "platform/notificationcenter.h"
 #include "services/capturebridgeruntimeinfo.h"
 #include "services/captureinboxservice.h"
+#include "services/filelogger.h"
+#include "services/inferencetestenvironment.h"
 #include "support/filemode.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -64,11 +67,21 @@ protected:
 
     void makeBridge() {
         bridge.reset();
-        bridge = std::make_unique<CaptureBridgeService>(CaptureBridgeService::Dependencies{
-            clock, notifications, inbox, [this] { return snapshot; }, [] { return true; },
-            folder.filePath(QStringLiteral("capture-bridge-runtime.json")), options});
-        bridge->startBridge(0, QString::fromLatin1(token));
+        bridge = std::make_unique<CaptureBridgeService>(
+            CaptureBridgeService::Dependencies{clock, notifications, inbox, [this] { return snapshot; },
+                                               [] { return true; }, runtimePath(), options, &log});
+        bridge->startBridge(freeLoopbackPort(), QString::fromLatin1(token));
     }
+
+    CaptureBridgeRuntimeInfo runtimeInfo() const {
+        QFile file(runtimePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const Result<CaptureBridgeRuntimeInfo> info =
+            json::decodeObject<CaptureBridgeRuntimeInfo>(file.readAll(), &CaptureBridgeRuntimeInfo::fromJson);
+        return info ? *info : CaptureBridgeRuntimeInfo{};
+    }
+    QString runtimePath() const { return folder.filePath(QStringLiteral("capture-bridge-runtime.json")); }
 
     ReceivedReply send(const QByteArray &bytes, qsizetype chunkSize = 0) {
         return exchange(bridge->listeningPort(), bytes, chunkSize);
@@ -76,6 +89,7 @@ protected:
 
     QTemporaryDir folder;
     ManualClock clock;
+    FileLogger log{folder.filePath(QStringLiteral("logs")), clock};
     NotificationCenter notifications;
     FakeCaptureImporter importer;
     CaptureInboxService inbox{{clock, notifications, importer, QString()}};
@@ -209,11 +223,41 @@ TEST_F(CaptureBridgeTest, limits_are_answered_before_the_data_is_held) {
         {"GET /health HTTP/1.1\r\nX: " + QByteArray(70 * 1024, 'a') + "\r\n\r\n", 431},
         {"POST /capture HTTP/1.1\r\nContent-Length: 2097152\r\n\r\n", 413},
         {"POST /capture HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400},
-        {"POST /capture HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n", 400},
-        {"GET\r\n\r\n", 400},
     };
     for (const Case &test : cases)
         EXPECT_EQ(send(test.request).status, test.status) << test.request.left(60).toStdString();
+}
+
+// The extension's contract: a length too large for any number declares no body, and bytes that form no
+// request are answered only once the peer has finished sending, whatever it sent meanwhile.
+TEST_F(CaptureBridgeTest, requests_that_form_no_request_get_the_contract_answers) {
+    const ReceivedReply overflowing = send("POST /capture HTTP/1.1\r\nAuthorization: Bearer " + token +
+                                           "\r\nContent-Length: 99999999999999999999\r\n\r\n{}");
+    EXPECT_EQ(overflowing.status, 400);
+    EXPECT_EQ(replyJson(overflowing).value("message").toString(), QStringLiteral("Invalid JSON payload"));
+    EXPECT_EQ(replyJson(overflowing).value("errorCode").toString(), QStringLiteral("DECODE_FAILURE"));
+
+    const QList<QByteArray> unformed{
+        "GET\r\n\r\n",
+        "GET\r\nContent-Length: 4\r\n\r\n",
+        "GET /\xff\xfe HTTP/1.1\r\n\r\n",
+    };
+    for (const QByteArray &head : unformed) {
+        LoopbackClient::Received received;
+        runOnThreads({[&] {
+            LoopbackClient client(bridge->listeningPort());
+            client.send(head);
+            // Still read, and dropped: a request sent after it is not answered either.
+            client.send(httpRequest("GET", "/health"));
+            client.finishSending();
+            received = client.receiveAll();
+        }});
+        const ReceivedReply reply = parseReply(received.bytes);
+        EXPECT_EQ(reply.status, 400) << head.toStdString();
+        EXPECT_EQ(replyJson(reply).value("message").toString(), QStringLiteral("Incomplete HTTP request"));
+        EXPECT_EQ(replyJson(reply).value("errorCode").toString(), QStringLiteral("INVALID_PAYLOAD"));
+        EXPECT_TRUE(received.endedCleanly);
+    }
 }
 
 // A client may shut down its sending side once its request is out; it still reads the answer.
@@ -414,17 +458,50 @@ TEST_F(CaptureBridgeTest, a_request_that_stalls_is_timed_out) {
     EXPECT_TRUE(received.startsWith("HTTP/1.1 408 Request Timeout")) << received.toStdString();
 }
 
-TEST_F(CaptureBridgeTest, connections_beyond_the_cap_are_turned_away) {
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
+// Connections that never send their header do not hold the bridge: each new client takes the place of the
+// one that has been silent longest, so a client that speaks gets its answer.
+TEST_F(CaptureBridgeTest, at_the_cap_a_new_client_takes_the_place_of_the_longest_silent_connection) {
+    // Before the sockets, which may still report their end as they go.
+    std::vector<bool> closedByBridge(options.maxConnections, false);
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
     for (int i = 0; i < options.maxConnections; ++i) {
-        idle.push_back(std::make_unique<QTcpSocket>());
-        idle.back()->connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
+        silent.push_back(std::make_unique<QTcpSocket>());
+        QObject::connect(silent.back().get(), &QAbstractSocket::disconnected,
+                         [&, i] { closedByBridge[i] = true; });
+        QObject::connect(silent.back().get(), &QAbstractSocket::errorOccurred,
+                         [&, i] { closedByBridge[i] = true; });
+        silent.back()->connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
+        ASSERT_TRUE(waitUntil([&] { return silent.back()->state() == QAbstractSocket::ConnectedState; }));
+        // Eight bytes of a request line, then nothing.
+        silent.back()->write("GET /hea");
+        silent.back()->flush();
     }
-    ASSERT_TRUE(waitUntil([&] {
-        return std::all_of(idle.begin(), idle.end(),
-                           [](const auto &s) { return s->state() == QAbstractSocket::ConnectedState; });
-    }));
-    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(send(httpRequest("GET", "/health")).status, 200);
+    // The oldest silent connection went to make room; the later ones are still open.
+    EXPECT_TRUE(waitUntil([&] { return closedByBridge[0]; }, 10000));
+    for (int later = 1; later < options.maxConnections; ++later)
+        EXPECT_FALSE(closedByBridge[later]) << later;
+    // And again, whether the place is taken from the next silent one or freed by the answered client.
+    EXPECT_EQ(send(authorized(captureBody(QStringLiteral("spoken")))).status, 202);
+}
+
+// The cap still holds against connections that are being served: each of these sent its header and the
+// bridge reads its body.
+TEST_F(CaptureBridgeTest, connections_beyond_the_cap_are_turned_away_while_all_are_served) {
+    std::vector<std::unique_ptr<QTcpSocket>> uploading;
+    for (int i = 0; i < options.maxConnections; ++i) {
+        uploading.push_back(std::make_unique<QTcpSocket>());
+        uploading.back()->connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
+        ASSERT_TRUE(waitUntil([&] { return uploading.back()->state() == QAbstractSocket::ConnectedState; }));
+        uploading.back()->write("POST /capture HTTP/1.1\r\nAuthorization: Bearer " + token +
+                                "\r\nContent-Length: 1000\r\nExpect: 100-continue\r\n\r\n");
+        // The interim answer tells that the bridge read the header and waits for the body.
+        QByteArray received;
+        ASSERT_TRUE(waitUntil([&] {
+            received += uploading.back()->readAll();
+            return received.contains("100 Continue");
+        }));
+    }
     // The connection beyond the cap is closed without an answer. Watched through signals: on a busy
     // machine it can be connected and closed again between two looks at its state.
     QTcpSocket extra;
@@ -435,38 +512,105 @@ TEST_F(CaptureBridgeTest, connections_beyond_the_cap_are_turned_away) {
     extra.write(httpRequest("GET", "/health"));
     EXPECT_TRUE(waitUntil([&] { return closedByBridge; }, 10000));
     EXPECT_TRUE(extra.readAll().isEmpty());
-    idle.clear();
-    ASSERT_TRUE(waitUntil([&] { return send(httpRequest("GET", "/health")).status == 200; }));
+    // Once they go, their places are free again. A client that comes while they are still going is
+    // turned away and tries again.
+    uploading.clear();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return exchange(bridge->listeningPort(), httpRequest("GET", "/health"), 0,
+                            QStringLiteral("127.0.0.1"), 1000)
+                       .status == 200;
+        },
+        20000));
 }
 
 TEST_F(CaptureBridgeTest, listens_on_the_loopback_addresses_only_and_records_where) {
     EXPECT_EQ(
         exchange(bridge->listeningPort(), httpRequest("GET", "/health"), 0, QStringLiteral("::1")).status,
         200);
-    const QString runtimePath = folder.filePath(QStringLiteral("capture-bridge-runtime.json"));
-    QFile file(runtimePath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const Result<CaptureBridgeRuntimeInfo> info =
-        json::decodeObject<CaptureBridgeRuntimeInfo>(file.readAll(), &CaptureBridgeRuntimeInfo::fromJson);
-    ASSERT_TRUE(info.ok());
-    EXPECT_EQ(*info, (CaptureBridgeRuntimeInfo{true, 0, QString::fromLatin1(token)}));
-    EXPECT_EQ(fileMode(runtimePath), std::optional<mode_t>(0600));
+    EXPECT_EQ(runtimeInfo(),
+              (CaptureBridgeRuntimeInfo{true, bridge->listeningPort(), QString::fromLatin1(token)}));
+    EXPECT_EQ(bridge->port(), bridge->listeningPort());
+    EXPECT_EQ(fileMode(runtimePath()), std::optional<mode_t>(0600));
 
     // Stopped: no listener, the runtime file stays as it was.
     const quint16 port = bridge->listeningPort();
     bridge->stopBridge();
     EXPECT_FALSE(bridge->isRunning());
     EXPECT_EQ(exchange(port, httpRequest("GET", "/health"), 0, QStringLiteral("127.0.0.1"), 500).status, 0);
-    EXPECT_TRUE(QFile::exists(runtimePath));
+    EXPECT_TRUE(QFile::exists(runtimePath()));
 }
 
-TEST_F(CaptureBridgeTest, an_invalid_port_leaves_the_bridge_stopped_with_its_old_settings) {
+// Settings the bridge cannot run with are refused with a reason the user can act on, in the console, the
+// log and problem() (which the Extension tab shows); the runtime file no longer names a port or a token.
+TEST_F(CaptureBridgeTest, settings_it_cannot_run_with_are_refused_with_a_reason) {
+    const qint64 runningPort = bridge->listeningPort();
+    struct Case {
+        qint64 port;
+        QString token;
+        QString problem;
+    };
+    const QList<Case> cases{
+        {70000, QStringLiteral("other"),
+         QStringLiteral("Port 70000 cannot be used: choose a port from 1024 to 65535")},
+        {0, QStringLiteral("other"),
+         QStringLiteral("Port 0 cannot be used: choose a port from 1024 to 65535")},
+        {80, QStringLiteral("other"),
+         QStringLiteral("Port 80 cannot be used: choose a port from 1024 to 65535")},
+        {-1, QStringLiteral("other"),
+         QStringLiteral("Port -1 cannot be used: choose a port from 1024 to 65535")},
+        {freeLoopbackPort(), QString(),
+         QStringLiteral("The bridge token is empty: set the token the extension presents")},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.port);
+        bridge->startBridge(runningPort, QString::fromLatin1(token));
+        ASSERT_TRUE(bridge->isRunning());
+        ConsoleCapture console;
+        bridge->startBridge(test.port, test.token);
+        EXPECT_FALSE(bridge->isRunning());
+        EXPECT_EQ(bridge->listeningPort(), 0);
+        EXPECT_EQ(bridge->port(), runningPort);
+        EXPECT_EQ(bridge->token(), QString::fromLatin1(token));
+        EXPECT_EQ(bridge->problem(), test.problem);
+        EXPECT_TRUE(console.lines().contains(QStringLiteral("❌ Capture bridge failed: ") + test.problem));
+        EXPECT_EQ(runtimeInfo(), (CaptureBridgeRuntimeInfo{false, 0, QString()}));
+    }
     ConsoleCapture console;
     bridge->startBridge(70000, QStringLiteral("other"));
-    EXPECT_FALSE(bridge->isRunning());
-    EXPECT_EQ(bridge->port(), 0);
-    EXPECT_EQ(bridge->token(), QString::fromLatin1(token));
     EXPECT_TRUE(console.lines().contains(QStringLiteral("❌ Invalid capture bridge port: 70000")));
+    QFile logFile(log.logPath());
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(logFile.readAll().contains("Capture bridge not running: Port 0 cannot be used"));
+
+    // A stop is no problem.
+    bridge->stopBridge();
+    EXPECT_TRUE(bridge->problem().isEmpty());
+}
+
+// A port another program holds: the bridge says so, and the runtime file written by an earlier run no
+// longer sends the extension's token to that program.
+TEST_F(CaptureBridgeTest, a_port_in_use_is_named_and_not_advertised) {
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    const quint16 held = other.serverPort();
+    EXPECT_TRUE(runtimeInfo().enabled);
+    bridge->startBridge(held, QString::fromLatin1(token));
+    EXPECT_FALSE(bridge->isRunning());
+    const QString expected = QStringLiteral("Port %1 is in use by another program").arg(held);
+    EXPECT_EQ(bridge->problem(), expected);
+    EXPECT_EQ(runtimeInfo(), (CaptureBridgeRuntimeInfo{false, 0, QString()}));
+    QFile logFile(log.logPath());
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(logFile.readAll().contains(expected.toUtf8()));
+
+    // Once the port is free again the bridge runs there and says so.
+    other.close();
+    bridge->startBridge(held, QString::fromLatin1(token));
+    ASSERT_TRUE(bridge->isRunning());
+    EXPECT_TRUE(bridge->problem().isEmpty());
+    EXPECT_EQ(runtimeInfo(),
+              (CaptureBridgeRuntimeInfo{true, bridge->listeningPort(), QString::fromLatin1(token)}));
 }
 
 TEST_F(CaptureBridgeTest, a_bridge_made_stopped_and_started_later_answers_and_one_never_started_ends) {
@@ -482,7 +626,7 @@ TEST_F(CaptureBridgeTest, a_bridge_made_stopped_and_started_later_answers_and_on
     bridge = unstarted();
     bridge->stopBridge();
     EXPECT_FALSE(bridge->isRunning());
-    bridge->startBridge(0, QString::fromLatin1(token));
+    bridge->startBridge(freeLoopbackPort(), QString::fromLatin1(token));
     ASSERT_TRUE(bridge->isRunning());
     EXPECT_EQ(send(httpRequest("GET", "/health")).status, 200);
 }

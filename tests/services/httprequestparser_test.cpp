@@ -78,12 +78,15 @@ TEST(HttpRequestParser, content_length_spellings) {
     }
 }
 
-TEST(HttpRequestParser, refuses_negative_overflowing_and_oversized_lengths) {
+// A length beyond 64 bits is no number the header can declare: it declares no body, as a value that is not
+// a number does.
+TEST(HttpRequestParser, refuses_negative_and_oversized_lengths_and_reads_overflowing_ones_as_none) {
     const QList<std::pair<QByteArray, Status>> cases{
         {"-1", Status::badContentLength},
         {"9223372036854775807", Status::bodyTooLarge},
-        {"9223372036854775808", Status::badContentLength},
-        {"99999999999999999999999", Status::badContentLength},
+        {"9223372036854775808", Status::complete},
+        {"99999999999999999999999", Status::complete},
+        {"-99999999999999999999999", Status::complete},
         {"101", Status::bodyTooLarge},
         {"100", Status::incomplete},
     };

@@ -125,8 +125,9 @@ QWidget *WebCaptureSettingsTab::buildExtensionCard(QWidget *parent, const QStrin
     m_bridgeDot = new StatusDot(m_bridgeRunning, card);
     statusRow->addWidget(m_bridgeDot);
     m_bridgeStatus = new TokenLabel(QString(), fonts::system(11), colors::contentSubtle(), card);
-    statusRow->addWidget(m_bridgeStatus);
-    statusRow->addStretch();
+    // A reason why the bridge is not running can be a sentence long.
+    m_bridgeStatus->setWordWrap(true);
+    statusRow->addWidget(m_bridgeStatus, 1);
     card->contentLayout()->addLayout(statusRow);
     return card;
 }
@@ -158,7 +159,14 @@ void WebCaptureSettingsTab::refreshBridgeStatus() {
     m_bridgeRunning = m_dependencies.bridgeIsRunning && m_dependencies.bridgeIsRunning();
     if (!m_bridgeStatus)
         return;
-    m_bridgeStatus->setText(m_bridgeRunning ? tr("Bridge running") : tr("Bridge not running"));
+    const QString problem =
+        m_bridgeRunning || !m_dependencies.bridgeProblem ? QString() : m_dependencies.bridgeProblem();
+    if (m_bridgeRunning)
+        m_bridgeStatus->setText(tr("Bridge running"));
+    else if (problem.isEmpty())
+        m_bridgeStatus->setText(tr("Bridge not running"));
+    else
+        m_bridgeStatus->setText(tr("Bridge not running: %1").arg(problem));
     m_bridgeDot->update();
 }
 

@@ -32,6 +32,8 @@ public:
     struct Dependencies {
         Observable<QString> &extensionLink; // the remote configuration's, which may change while shown
         std::function<bool()> bridgeIsRunning;
+        // Why the bridge is not running when it could not start; empty when nothing is wrong.
+        std::function<QString()> bridgeProblem;
         NotificationCenter &notifications; // where the bridge posts its status
         std::function<void(const QUrl &)> openUrl;
     };
@@ -49,7 +51,8 @@ public:
 
     TarvelButton *installButton() const { return m_installButton; }
     TarvelBadge *soonBadge() const { return m_soonBadge; }
-    // The bridge's state line ("Bridge running" / "Bridge not running"); null while the link is empty.
+    // The bridge's state line ("Bridge running" / "Bridge not running", with the reason when it could not
+    // start); null while the link is empty.
     QLabel *bridgeStatus() const { return m_bridgeStatus; }
     bool bridgeDotShowsRunning() const { return m_bridgeRunning; }
     SettingsCard *shortcutsCard() const { return m_shortcutsCard; }

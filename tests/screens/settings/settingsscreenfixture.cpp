@@ -60,7 +60,7 @@ SettingsPageServices SettingsScreenTest::pageServices() {
                  ++folderChooserRuns;
                  return chosenFolder;
              }},
-            {extensionLink, [this] { return bridgeRunning; }, notifications,
+            {extensionLink, [this] { return bridgeRunning; }, [this] { return bridgeProblem; }, notifications,
              [this](const QUrl &address) { openedAddresses.append(address); }}};
 }
 

@@ -70,6 +70,7 @@ protected:
     int folderChooserRuns = 0;
     Observable<QString> extensionLink{QStringLiteral("https://chromewebstore.google.com/detail/tarvel")};
     bool bridgeRunning = false;
+    QString bridgeProblem;
     QList<QUrl> openedAddresses;
 
     // The services of the General, Library and Extension pages over the members above.

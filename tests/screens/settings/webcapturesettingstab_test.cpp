@@ -84,6 +84,21 @@ TEST_F(WebCaptureSettingsTabTest, the_bridge_line_follows_the_bridge_not_the_not
     EXPECT_TRUE(extension.bridgeDotShowsRunning());
 }
 
+TEST_F(WebCaptureSettingsTabTest, a_bridge_that_could_not_start_says_why) {
+    WebCaptureSettingsTab &extension = tab();
+    bridgeProblem = QStringLiteral("Port 48241 is in use by another program");
+    postBridgeStatus(false);
+    EXPECT_EQ(extension.bridgeStatus()->text(),
+              QStringLiteral("Bridge not running: Port 48241 is in use by another program"));
+    EXPECT_FALSE(extension.bridgeDotShowsRunning());
+    lookAt(QStringLiteral("extension-bridge-problem"));
+
+    bridgeProblem.clear();
+    bridgeRunning = true;
+    postBridgeStatus(true);
+    EXPECT_EQ(extension.bridgeStatus()->text(), QStringLiteral("Bridge running"));
+}
+
 TEST_F(WebCaptureSettingsTabTest, the_shortcuts_list_one_cap_per_key) {
     WebCaptureSettingsTab &extension = tab();
     QStringList caps;
