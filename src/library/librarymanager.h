@@ -341,10 +341,23 @@ private:
     // manager is gone by then.
     void startAssetWriteBack(const Uuid &assetID, qsizetype position, QString successLine, QString failurePrefix,
                              std::function<void()> afterFailedWrite = {});
+    // The write-back task of a batch that must not be left half done: the assets with these ids when the
+    // task runs are written in one transaction, and `successLine` is printed once per asset written. A
+    // refused batch prints `failurePrefix` and the error once; `afterFailedWrite` as above.
+    void startBatchWriteBack(QList<Uuid> assetIDs, QString successLine, QString failurePrefix,
+                             std::function<void()> afterFailedWrite);
     enum class ModifiedDate { renew, keep };
-    // The edit of each asset with one of these ids (the first asset with the id): `change` edits a copy and
-    // says whether it changed anything. The changed assets are stored in one change of `assets`, each with a
-    // new dateModified unless kept, and each gets a write-back task, in the order of the ids.
+    // One asset changed by an edit: where it was, and the asset after the change.
+    struct AssetEdit {
+        qsizetype position = -1;
+        Asset after;
+    };
+    // The memory part of an edit of each asset with one of these ids (the first asset with the id): `change`
+    // edits a copy and says whether it changed anything. The changed assets are stored in one change of
+    // `assets`, each with a new dateModified unless kept; they are returned in the order of the ids.
+    QList<AssetEdit> applyAssetEdits(const QList<Uuid> &assetIDs, const std::function<bool(Asset &)> &change,
+                                     ModifiedDate modifiedDate);
+    // applyAssetEdits, then a write-back task for each changed asset, in the order of the ids.
     void editAssets(const QList<Uuid> &assetIDs, const std::function<bool(Asset &)> &change,
                     const QString &successLine, const QString &failurePrefix,
                     ModifiedDate modifiedDate = ModifiedDate::renew);
@@ -358,6 +371,8 @@ private:
     void replaceAssets(const QList<Asset> &list);
     // Takes the asset out of the vision queue now and out of the label analysis's pending items soon.
     void withdrawFromAnalysis(const Uuid &assetID);
+    // Trashes the assets as one batch: a write that fails, or a process that ends before it is done,
+    // leaves none of them trashed.
     void trashAssets(const QList<Uuid> &assetIDs);
     // Permanent deletion, asset by asset in this order.
     void deleteAssets(const QList<Uuid> &assetIDs);
