@@ -391,8 +391,11 @@ private:
     // The body of regenerateAllThumbnails, for the library with this id and thumbnails folder.
     QCoro::Task<void> runThumbnailRegeneration(RegenerationProgress progress, Uuid libraryID,
                                                QString thumbnails, CancellationToken token);
-    // Removes what a regeneration stopped by the end of the process left in the thumbnails folder.
+    // Removes what a regeneration stopped by the end of the process left in the thumbnails folder, and
+    // notes a regeneration of this library that did not finish, so that it runs again once loaded.
     QCoro::Task<void> removeLeftoverRegenerationStaging();
+    // Runs the regeneration noted as unfinished again, when its library is the one open.
+    void resumeUnfinishedRegeneration();
 
     QCoro::Task<void> closeOpenLibrary();
     QCoro::Task<VoidResult> loadLibraryData();
@@ -412,6 +415,8 @@ private:
     ImportServices m_importServices;
     // The thumbnail regeneration that runs, if any; later calls wait for it.
     TaskHandle<void> m_thumbnailRegeneration;
+    // The library being opened whose thumbnails a regeneration left part rebuilt.
+    std::optional<Uuid> m_unfinishedRegenerationLibrary;
     // The open library's database is open (set after its open succeeded, cleared when it closes).
     bool m_hasDatabase = false;
     // Opens and closes, one at a time.
