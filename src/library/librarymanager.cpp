@@ -48,6 +48,12 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
         m_searchIndexUpdate.schedule(searchIndexUpdateDelay);
         m_assetAppendLog.record(list.size(), m_isAppendingAssets);
     });
+    // After the open that loaded them has printed what it loaded.
+    isLoaded.observe(this, [this](bool loaded) {
+        if (loaded)
+            QMetaObject::invokeMethod(this, &LibraryManager::resumeUnfinishedRegeneration,
+                                      Qt::QueuedConnection);
+    });
     Console::print(QStringLiteral("📁 LibraryManager initialized, waiting for library to open..."));
 }
 

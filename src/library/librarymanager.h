@@ -345,10 +345,23 @@ private:
     // manager is gone by then.
     void startAssetWriteBack(const Uuid &assetID, qsizetype position, QString successLine, QString failurePrefix,
                              std::function<void()> afterFailedWrite = {});
+    // The write-back task of a batch that must not be left half done: the assets with these ids when the
+    // task runs are written in one transaction, and `successLine` is printed once per asset written. A
+    // refused batch prints `failurePrefix` and the error once; `afterFailedWrite` as above.
+    void startBatchWriteBack(QList<Uuid> assetIDs, QString successLine, QString failurePrefix,
+                             std::function<void()> afterFailedWrite);
     enum class ModifiedDate { renew, keep };
-    // The edit of each asset with one of these ids (the first asset with the id): `change` edits a copy and
-    // says whether it changed anything. The changed assets are stored in one change of `assets`, each with a
-    // new dateModified unless kept, and each gets a write-back task, in the order of the ids.
+    // One asset changed by an edit: where it was, and the asset after the change.
+    struct AssetEdit {
+        qsizetype position = -1;
+        Asset after;
+    };
+    // The memory part of an edit of each asset with one of these ids (the first asset with the id): `change`
+    // edits a copy and says whether it changed anything. The changed assets are stored in one change of
+    // `assets`, each with a new dateModified unless kept; they are returned in the order of the ids.
+    QList<AssetEdit> applyAssetEdits(const QList<Uuid> &assetIDs, const std::function<bool(Asset &)> &change,
+                                     ModifiedDate modifiedDate);
+    // applyAssetEdits, then a write-back task for each changed asset, in the order of the ids.
     void editAssets(const QList<Uuid> &assetIDs, const std::function<bool(Asset &)> &change,
                     const QString &successLine, const QString &failurePrefix,
                     ModifiedDate modifiedDate = ModifiedDate::renew);
@@ -362,6 +375,8 @@ private:
     void replaceAssets(const QList<Asset> &list);
     // Takes the asset out of the vision queue now and out of the label analysis's pending items soon.
     void withdrawFromAnalysis(const Uuid &assetID);
+    // Trashes the assets as one batch: a write that fails, or a process that ends before it is done,
+    // leaves none of them trashed.
     void trashAssets(const QList<Uuid> &assetIDs);
     // Permanent deletion, asset by asset in this order.
     void deleteAssets(const QList<Uuid> &assetIDs);
@@ -380,8 +395,11 @@ private:
     // The body of regenerateAllThumbnails, for the library with this id and thumbnails folder.
     QCoro::Task<void> runThumbnailRegeneration(RegenerationProgress progress, Uuid libraryID,
                                                QString thumbnails, CancellationToken token);
-    // Removes what a regeneration stopped by the end of the process left in the thumbnails folder.
+    // Removes what a regeneration stopped by the end of the process left in the thumbnails folder, and
+    // notes a regeneration of this library that did not finish, so that it runs again once loaded.
     QCoro::Task<void> removeLeftoverRegenerationStaging();
+    // Runs the regeneration noted as unfinished again, when its library is the one open.
+    void resumeUnfinishedRegeneration();
 
     QCoro::Task<void> closeOpenLibrary();
     QCoro::Task<VoidResult> loadLibraryData();
@@ -401,6 +419,8 @@ private:
     ImportServices m_importServices;
     // The thumbnail regeneration that runs, if any; later calls wait for it.
     TaskHandle<void> m_thumbnailRegeneration;
+    // The library being opened whose thumbnails a regeneration left part rebuilt.
+    std::optional<Uuid> m_unfinishedRegenerationLibrary;
     // The open library's database is open (set after its open succeeded, cleared when it closes).
     bool m_hasDatabase = false;
     // Opens and closes, one at a time.

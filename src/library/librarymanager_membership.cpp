@@ -12,22 +12,26 @@ namespace tarvel {
 
 namespace {
 
-// Reports success itself, because only the write knows whether there was anything to write.
-QCoro::Task<VoidResult> writeAndReport(QCoro::Task<std::optional<VoidResult>> write, QString successLine) {
+// Reports success itself, because only the write knows whether there was anything to write: the line
+// once for each of the `records` written.
+QCoro::Task<VoidResult> writeAndReport(QCoro::Task<std::optional<VoidResult>> write, QString successLine,
+                                       qsizetype records = 1) {
     const std::optional<VoidResult> written = co_await std::move(write);
     if (!written)
         co_return success();
-    if (*written && !successLine.isEmpty())
-        Console::print(successLine);
+    if (*written && !successLine.isEmpty()) {
+        for (qsizetype record = 0; record < records; ++record)
+            Console::print(successLine);
+    }
     co_return *written;
 }
 
-QCoro::Task<std::optional<VoidResult>> updateStoredAsset(DatabaseManager &database,
-                                                         std::optional<Asset> asset,
-                                                         std::function<void()> afterFailedWrite) {
-    if (!asset)
+// Writes the assets in one transaction; none to write when the list is empty.
+QCoro::Task<std::optional<VoidResult>> updateStoredAssets(DatabaseManager &database, QList<Asset> assets,
+                                                          std::function<void()> afterFailedWrite) {
+    if (assets.isEmpty())
         co_return std::nullopt;
-    const VoidResult written = co_await database.updateAsset(std::move(*asset));
+    const VoidResult written = co_await database.updateAssets(std::move(assets));
     if (!afterFailedWrite)
         co_return written;
     if (!written) {
@@ -109,16 +113,34 @@ void LibraryManager::startAssetWriteBack(const Uuid &assetID, qsizetype position
             const qsizetype found = position >= 0 && position < current.size() && current[position].id == assetID
                                         ? position
                                         : indexOfAsset(current, assetID);
-            return updateStoredAsset(database, found < 0 ? std::nullopt : std::optional(current[found]),
-                                     afterFailedWrite);
+            return updateStoredAssets(database, found < 0 ? QList<Asset>() : QList<Asset>{current[found]},
+                                      afterFailedWrite);
         },
         std::move(successLine), std::move(failurePrefix));
 }
 
-void LibraryManager::editAssets(const QList<Uuid> &assetIDs, const std::function<bool(Asset &)> &change,
-                                const QString &successLine, const QString &failurePrefix,
-                                ModifiedDate modifiedDate) {
-    QList<std::pair<qsizetype, Asset>> edits;
+void LibraryManager::startBatchWriteBack(QList<Uuid> assetIDs, QString successLine, QString failurePrefix,
+                                         std::function<void()> afterFailedWrite) {
+    startDatabaseWrite(
+        [this, assetIDs = std::move(assetIDs), successLine = std::move(successLine),
+         afterFailedWrite = std::move(afterFailedWrite)](DatabaseManager &database) {
+            QList<Asset> batch;
+            {
+                const QList<Asset> current = assets.get();
+                for (const qsizetype position : positionsOfAssets(current, assetIDs))
+                    batch.append(current[position]);
+            }
+            const qsizetype records = batch.size();
+            return writeAndReport(updateStoredAssets(database, std::move(batch), afterFailedWrite),
+                                  successLine, records);
+        },
+        QString(), std::move(failurePrefix));
+}
+
+QList<LibraryManager::AssetEdit> LibraryManager::applyAssetEdits(const QList<Uuid> &assetIDs,
+                                                                 const std::function<bool(Asset &)> &change,
+                                                                 ModifiedDate modifiedDate) {
+    QList<AssetEdit> edits;
     {
         // This copy of the list is gone before the list changes, so that the change does not copy every
         // asset of the library.
@@ -130,18 +152,24 @@ void LibraryManager::editAssets(const QList<Uuid> &assetIDs, const std::function
         }
     }
     if (edits.isEmpty())
-        return;
+        return edits;
     if (modifiedDate == ModifiedDate::renew) {
         const QDateTime now = m_clock.now();
-        for (auto &edit : edits)
-            edit.second.dateModified = now;
+        for (AssetEdit &edit : edits)
+            edit.after.dateModified = now;
     }
     assets.mutate([&edits](QList<Asset> &list) {
-        for (const auto &[position, edited] : edits)
-            list[position] = edited;
+        for (const AssetEdit &edit : std::as_const(edits))
+            list[edit.position] = edit.after;
     });
-    for (const auto &edit : edits)
-        startAssetWriteBack(edit.second.id, edit.first, successLine, failurePrefix);
+    return edits;
+}
+
+void LibraryManager::editAssets(const QList<Uuid> &assetIDs, const std::function<bool(Asset &)> &change,
+                                const QString &successLine, const QString &failurePrefix,
+                                ModifiedDate modifiedDate) {
+    for (const AssetEdit &edit : applyAssetEdits(assetIDs, change, modifiedDate))
+        startAssetWriteBack(edit.after.id, edit.position, successLine, failurePrefix);
 }
 
 void LibraryManager::addAssetToFolder(const Uuid &assetID, const Uuid &folderID) {

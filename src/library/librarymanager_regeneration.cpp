@@ -6,6 +6,7 @@
 #include "media/thumbnailfiles.h"
 #include "media/thumbnailgenerator.h"
 #include "platform/console.h"
+#include "platform/taskhandle.h"
 #include "storage/folderurl.h"
 
 #include <QCoro/QCoroFuture>
@@ -16,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
+#include <utility>
 
 // Rebuilding every thumbnail of the open library. The files are decoded and written on pool threads;
 // the progress reaches the application state on the main thread, asset by asset.
@@ -29,13 +31,24 @@ namespace {
 // remaining old ones in place.
 const QString stagingFolderName = QStringLiteral(".regenerating");
 
+// Lies in the thumbnails folder from the start of a run until the run has rebuilt every thumbnail of its
+// library. A run cut short (the library switched or closed, the process killed) left some thumbnails at
+// the new quality and the rest at the old one while the settings already named the new quality: the
+// library then resumes the run when it next opens, so that the quality it shows is the one its
+// thumbnails have.
+const QString unfinishedMarkerName = QStringLiteral(".regeneration-unfinished");
+
 void removeFolder(const QString &folder) {
     QDir(folder).removeRecursively();
 }
 
-void prepareStagingFolder(const QString &staging) {
+void prepareRun(const QString &thumbnails, const QString &staging) {
     removeFolder(staging);
     QDir().mkpath(staging);
+    QFile marker(QDir(thumbnails).filePath(unfinishedMarkerName));
+    if (!marker.open(QIODevice::WriteOnly))
+        Console::print(QStringLiteral("⚠️ Failed to mark the thumbnail regeneration: ") +
+                       marker.errorString());
 }
 
 // The names of the files now in the thumbnails folder that this rebuild wrote.
@@ -112,7 +125,7 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
     m_services.thumbnailCache->removeAll();
 
     const QString staging = QDir(thumbnails).filePath(stagingFolderName);
-    QFuture<void> preparing = QtConcurrent::run(prepareStagingFolder, staging);
+    QFuture<void> preparing = QtConcurrent::run(prepareRun, thumbnails, staging);
     co_await preparing;
     token.throwIfCancelled();
 
@@ -145,7 +158,8 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
     }
 
     if (sameLibraryOpen()) {
-        // What stays: the files just written, and those of assets imported during the run.
+        // What stays: the files just written, and those of assets imported during the run. The unfinished
+        // mark goes with the rest.
         QSet<QString> kept = written;
         QSet<Uuid> rebuilt;
         for (const Asset &asset : snapshot)
@@ -159,7 +173,8 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
         QFuture<void> removing = QtConcurrent::run(removeAllExcept, thumbnails, kept);
         co_await removing;
     } else {
-        // The library closed or was switched: its old thumbnails stay, only the new ones not yet in place go.
+        // The library closed or was switched: its old thumbnails stay, only the new ones not yet in place go;
+        // the unfinished mark stays for its next open.
         QFuture<void> removing = QtConcurrent::run(removeFolder, staging);
         co_await removing;
     }
@@ -176,12 +191,25 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
 
 QCoro::Task<void> LibraryManager::removeLeftoverRegenerationStaging() {
     const std::optional<QUrl> thumbnails = thumbnailsDirectory();
+    const std::optional<Library> library = currentLibrary.get();
     // A run under way cleans up after itself; only one stopped by the end of the process leaves this behind.
-    if (!thumbnails || m_thumbnailRegeneration.isRunning())
+    if (!thumbnails || !library || m_thumbnailRegeneration.isRunning())
         co_return;
-    const QString staging = QDir(folderPath(*thumbnails)).filePath(stagingFolderName);
-    QFuture<void> removing = QtConcurrent::run(removeFolder, staging);
+    const QDir folder(folderPath(*thumbnails));
+    m_unfinishedRegenerationLibrary.reset();
+    if (QFileInfo::exists(folder.filePath(unfinishedMarkerName)))
+        m_unfinishedRegenerationLibrary = library->id;
+    QFuture<void> removing = QtConcurrent::run(removeFolder, folder.filePath(stagingFolderName));
     co_await removing;
+}
+
+void LibraryManager::resumeUnfinishedRegeneration() {
+    const std::optional<Uuid> unfinished = std::exchange(m_unfinishedRegenerationLibrary, std::nullopt);
+    const std::optional<Library> library = currentLibrary.get();
+    if (!unfinished || !library || library->id != *unfinished || !isLoaded.get())
+        return;
+    Console::print(QStringLiteral("🔄 Resuming a thumbnail regeneration that did not finish"));
+    startTask(this, [this] { return regenerateAllThumbnails(); });
 }
 
 } // namespace tarvel

@@ -9,7 +9,12 @@
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QHash>
+#include <QPointer>
+
+#include <algorithm>
 
 // The trash (a flag on the asset), restoring from it, and permanent deletion.
 
@@ -40,6 +45,38 @@ QCoro::Task<std::optional<VoidResult>> deleteRowThenFiles(DatabaseManager &datab
     co_return deleted;
 }
 
+// What trashing changed of an asset, to put back should the batch be refused.
+struct TrashedAsset {
+    bool wasInTrash = false;
+    QDateTime dateModified;
+};
+
+// A refused batch leaves none of its assets trashed in memory either, so that the list shows what the
+// database holds. An asset edited again since keeps that later edit.
+void untrashRefusedBatch(const QPointer<LibraryManager> &manager, const Uuid &trashingLibrary,
+                         const QHash<Uuid, TrashedAsset> &batch, const QDateTime &trashedAt) {
+    if (!manager || libraryID(manager->currentLibrary.get()) != trashingLibrary)
+        return;
+    const auto untouchedSince = [&](const Asset &asset) {
+        return asset.isInTrash && asset.dateModified == trashedAt && batch.contains(asset.id);
+    };
+    {
+        const QList<Asset> current = manager->assets.get();
+        if (std::none_of(current.cbegin(), current.cend(), untouchedSince))
+            return;
+    }
+    manager->assets.mutate([&](QList<Asset> &list) {
+        for (Asset &asset : list) {
+            if (!untouchedSince(asset))
+                continue;
+            const TrashedAsset before = batch.value(asset.id);
+            asset.isInTrash = before.wasInTrash;
+            asset.dateModified = before.dateModified;
+        }
+    });
+    manager->notifyAssetsDidChange(false);
+}
+
 } // namespace
 
 QList<Asset> LibraryManager::trashedAssets() const {
@@ -60,22 +97,37 @@ void LibraryManager::withdrawFromAnalysis(const Uuid &assetID) {
 }
 
 void LibraryManager::trashAssets(const QList<Uuid> &assetIDs) {
+    const std::optional<Uuid> trashingLibrary = libraryID(currentLibrary.get());
     QList<Uuid> found;
+    QHash<Uuid, TrashedAsset> batch;
     {
         const QList<Asset> current = assets.get();
-        for (const qsizetype position : positionsOfAssets(current, assetIDs))
-            found.append(current[position].id);
+        for (const qsizetype position : positionsOfAssets(current, assetIDs)) {
+            const Asset &asset = current[position];
+            found.append(asset.id);
+            batch.insert(asset.id, {asset.isInTrash, asset.dateModified});
+        }
     }
+    if (!trashingLibrary || found.isEmpty())
+        return;
     // Out of the vision queue before the flag changes, so no view sees a trashed asset queued.
     for (const Uuid &assetID : found)
         withdrawFromAnalysis(assetID);
-    editAssets(
+    const QList<AssetEdit> edits = applyAssetEdits(
         found,
         [](Asset &asset) {
             asset.isInTrash = true;
             return true;
         },
-        QStringLiteral("🗑️ Moved asset to trash"), QStringLiteral("⚠️ Failed to trash asset: "));
+        ModifiedDate::renew);
+    // One write for the whole batch: trashed one by one, a process killed during a trash of 150 copies
+    // left some of them trashed and the rest not.
+    startBatchWriteBack(found, QStringLiteral("🗑️ Moved asset to trash"),
+                        QStringLiteral("⚠️ Failed to trash asset: "),
+                        [manager = QPointer<LibraryManager>(this), library = *trashingLibrary, batch,
+                         trashedAt = edits.first().after.dateModified] {
+                            untrashRefusedBatch(manager, library, batch, trashedAt);
+                        });
 }
 
 void LibraryManager::moveAssetToTrash(const Uuid &assetID) {

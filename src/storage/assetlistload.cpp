@@ -246,15 +246,16 @@ VoidResult readPiece(SqliteConnection &db, const Piece &piece, AssetRecord::Shar
     return read;
 }
 
-// Reads a link table in the order of its key, as the per-asset lookup by key would return them, so
-// the lists come out the same.
+// Reads a link table grouped by asset, each asset's links in the order they were written. A write
+// inserts an asset's links in its list's order, so the rowid keeps that order: a user's tags come back
+// in the order they were added, not in the order of their ids.
 VoidResult readLinks(SqliteConnection &db, const AssetLinkTable &links, qsizetype assetCount,
                      LinkRows &rows) {
     // Few assets have more than a handful of folders or tags; beyond that the lists grow as usual.
     constexpr qsizetype expectedLinksPerAsset = 8;
     rows.reserve(assetCount, expectedLinksPerAsset);
     Result<SqliteStatement> query =
-        db.prepare(QStringLiteral("SELECT assetID, %1 FROM %2 ORDER BY assetID, %1")
+        db.prepare(QStringLiteral("SELECT assetID, %1 FROM %2 ORDER BY assetID, rowid")
                        .arg(links.linkedColumn, links.table));
     if (!query)
         return VoidResult::failure(query.error());

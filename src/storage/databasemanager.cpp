@@ -31,6 +31,10 @@ QCoro::Task<VoidResult> DatabaseManager::updateAsset(Asset asset) {
     return run(&LibraryDatabase::updateAsset, std::move(asset));
 }
 
+QCoro::Task<VoidResult> DatabaseManager::updateAssets(QList<Asset> assets) {
+    return run(&LibraryDatabase::updateAssets, std::move(assets));
+}
+
 QCoro::Task<VoidResult> DatabaseManager::deleteAsset(Uuid id) {
     return run(&LibraryDatabase::deleteAsset, id);
 }

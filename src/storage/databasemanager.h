@@ -38,6 +38,8 @@ public:
     // See LibraryDatabase::insertAssetInto.
     QCoro::Task<VoidResult> insertAssetInto(QUrl databaseURL, Asset asset);
     QCoro::Task<VoidResult> updateAsset(Asset asset);
+    // In one transaction: either every asset is stored or none is.
+    QCoro::Task<VoidResult> updateAssets(QList<Asset> assets);
     QCoro::Task<VoidResult> deleteAsset(Uuid id);
     // In one transaction: either every digest is stored or none is.
     QCoro::Task<VoidResult> updateFileHashes(QList<std::pair<Uuid, QString>> hashes);

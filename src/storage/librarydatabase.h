@@ -57,6 +57,8 @@ public:
     VoidResult insertAssets(const QList<Asset> &assets);
     // Rewrites the asset's row and replaces its links; fails when the asset was never stored.
     VoidResult updateAsset(const Asset &asset);
+    // updateAsset for several assets in one transaction: all of them, or none when one fails.
+    VoidResult updateAssets(const QList<Asset> &assets);
     VoidResult deleteAsset(const Uuid &id);
     VoidResult updateFileHash(const Uuid &id, const QString &hash);
     // Stores several assets' digests in one transaction: all of them, or none when one fails. An asset

@@ -46,6 +46,31 @@ VoidResult replaceLinks(SqliteConnection &db, const AssetLinkTable &links, const
     return insertLinks(db, links, assetID, ids);
 }
 
+enum class AssetWrite { insert, update };
+
+// Each asset's row, inserted or rewritten, with its links; stops at the first failure, which the caller's
+// transaction then rolls back whole.
+VoidResult writeAssets(SqliteConnection &db, const QList<Asset> &assets, AssetWrite kind) {
+    const auto writeLinks = kind == AssetWrite::insert ? insertLinks : replaceLinks;
+    for (const Asset &asset : assets) {
+        const Result<QList<SqliteValue>> values = AssetRecord::fromAsset(asset);
+        if (!values)
+            return VoidResult::failure(values.error());
+        if (const VoidResult written =
+                kind == AssetWrite::insert
+                    ? recordsql::insert(db, AssetRecord::table, AssetRecord::columns(), *values)
+                    : recordsql::updateById(db, AssetRecord::table, AssetRecord::columns(), *values);
+            !written)
+            return written;
+        const QString id = asset.id.toString();
+        if (const VoidResult tagged = writeLinks(db, AssetLinkTable::tags, id, asset.tagIDs); !tagged)
+            return tagged;
+        if (const VoidResult filed = writeLinks(db, AssetLinkTable::folders, id, asset.folderIDs); !filed)
+            return filed;
+    }
+    return success();
+}
+
 } // namespace
 
 VoidResult LibraryDatabase::insertAsset(const Asset &asset) {
@@ -53,39 +78,15 @@ VoidResult LibraryDatabase::insertAsset(const Asset &asset) {
 }
 
 VoidResult LibraryDatabase::insertAssets(const QList<Asset> &assets) {
-    return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
-        for (const Asset &asset : assets) {
-            const Result<QList<SqliteValue>> values = AssetRecord::fromAsset(asset);
-            if (!values)
-                return VoidResult::failure(values.error());
-            if (const VoidResult inserted =
-                    recordsql::insert(db, AssetRecord::table, AssetRecord::columns(), *values);
-                !inserted)
-                return inserted;
-            const QString id = asset.id.toString();
-            if (const VoidResult tagged = insertLinks(db, AssetLinkTable::tags, id, asset.tagIDs); !tagged)
-                return tagged;
-            if (const VoidResult filed = insertLinks(db, AssetLinkTable::folders, id, asset.folderIDs); !filed)
-                return filed;
-        }
-        return success();
-    });
+    return writeIfOpen([&](SqliteConnection &db) { return writeAssets(db, assets, AssetWrite::insert); });
 }
 
 VoidResult LibraryDatabase::updateAsset(const Asset &asset) {
-    return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
-        const Result<QList<SqliteValue>> values = AssetRecord::fromAsset(asset);
-        if (!values)
-            return VoidResult::failure(values.error());
-        if (const VoidResult updated =
-                recordsql::updateById(db, AssetRecord::table, AssetRecord::columns(), *values);
-            !updated)
-            return updated;
-        const QString id = asset.id.toString();
-        if (const VoidResult tagged = replaceLinks(db, AssetLinkTable::tags, id, asset.tagIDs); !tagged)
-            return tagged;
-        return replaceLinks(db, AssetLinkTable::folders, id, asset.folderIDs);
-    });
+    return updateAssets({asset});
+}
+
+VoidResult LibraryDatabase::updateAssets(const QList<Asset> &assets) {
+    return writeIfOpen([&](SqliteConnection &db) { return writeAssets(db, assets, AssetWrite::update); });
 }
 
 VoidResult LibraryDatabase::deleteAsset(const Uuid &id) {

@@ -116,7 +116,7 @@ protected:
         return std::nullopt;
     }
 
-    // The database gives an asset's links back in no particular order.
+    // For the tests to which the order of an asset's links does not matter.
     static QSet<Uuid> idSet(const QList<Uuid> &ids) { return QSet<Uuid>(ids.cbegin(), ids.cend()); }
 
     // Runs statements on a connection of its own, beside the database service's.

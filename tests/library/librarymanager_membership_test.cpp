@@ -151,6 +151,26 @@ TEST_F(LibraryManagerMembershipTest, tagging_a_set_writes_only_the_assets_that_l
     EXPECT_TRUE(console.lines().isEmpty());
 }
 
+TEST_F(LibraryManagerMembershipTest, tags_come_back_in_the_order_they_were_added_after_a_reopen) {
+    QList<Uuid> byId{Uuid::create(), Uuid::create(), Uuid::create(), Uuid::create(), Uuid::create()};
+    std::sort(byId.begin(), byId.end(),
+              [](const Uuid &a, const Uuid &b) { return a.toString() < b.toString(); });
+    const Asset asset = addAsset(QStringLiteral("Pricing"), QStringLiteral("2024/03/Pricing.png"));
+    for (const Uuid &tag : {byId[3], byId[0], byId[4], byId[1], byId[2]})
+        manager->addTagToAssets({asset.id}, tag);
+    // Taken off and put back, a tag goes to the end.
+    manager->removeTagFromAssets({asset.id}, byId[0]);
+    manager->addTagToAssets({asset.id}, byId[0]);
+    settle();
+    const QList<Uuid> added{byId[3], byId[4], byId[1], byId[2], byId[0]};
+    ASSERT_EQ(inMemory(asset.id).tagIDs, added);
+
+    closeLibrary();
+    ASSERT_NO_FATAL_FAILURE(open(library));
+
+    EXPECT_EQ(inMemory(asset.id).tagIDs, added);
+}
+
 TEST_F(LibraryManagerMembershipTest, removing_a_tag_the_asset_lacks_still_stamps_and_writes_it) {
     const Asset asset = addAsset(QStringLiteral("Logo"), QStringLiteral("2024/03/Logo.png"));
     // A memory-only note shows whether the asset was written.

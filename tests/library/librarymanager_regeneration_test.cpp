@@ -192,6 +192,62 @@ TEST_F(LibraryManagerRegenerationTest, closing_or_switching_the_library_mid_run_
     }
 }
 
+TEST_F(LibraryManagerRegenerationTest, a_run_cut_short_by_a_switch_runs_again_when_its_library_opens_again) {
+    const Library first = openNewLibrary(QStringLiteral("Cut short"));
+    QList<Asset> pages;
+    for (int i = 0; i < 3; ++i) {
+        const Result<Asset> page = importFile(writeFlatImage(QStringLiteral("page%1.png").arg(i), {600, 3000},
+                                                             QColor::fromHsv(i * 90, 200, 200)));
+        ASSERT_TRUE(page);
+        pages.append(*page);
+    }
+    const QString firstThumbnails = thumbnailsFolder();
+    const auto largeWidths = [&] {
+        QList<int> widths;
+        for (const Asset &page : pages) {
+            const auto probed = ImageDecoder::probe(ThumbnailFiles::largeFilePath(firstThumbnails, page.id));
+            widths.append(probed ? probed->size.width() : 0);
+        }
+        std::sort(widths.begin(), widths.end());
+        return widths;
+    };
+    ASSERT_EQ(largeWidths(), (QList<int>{600, 600, 600}));
+    LibrarySettings low = manager->librarySettings.get();
+    low.thumbnailQuality = ThumbnailQuality::low;
+    manager->updateLibrarySettings(low);
+    const Library second = makeLibrary(QStringLiteral("Switched to"));
+
+    regenerate([&](qint64 done, qint64) {
+        if (done == 1)
+            EXPECT_TRUE(open(second));
+    });
+    ASSERT_EQ(largeWidths(), (QList<int>{400, 600, 600}))
+        << "one rebuilt at the new quality before the switch";
+    statuses.clear();
+
+    ASSERT_TRUE(open(first));
+    EXPECT_EQ(manager->librarySettings.get().thumbnailQuality, ThumbnailQuality::low);
+    ASSERT_TRUE(waitUntil([&] {
+        return orderedEvents().contains(
+            QStringLiteral("🔄 Resuming a thumbnail regeneration that did not finish"));
+    }));
+    regenerate(); // waits for the resumed run
+
+    EXPECT_EQ(largeWidths(), (QList<int>{400, 400, 400}));
+    EXPECT_EQ(statuses.count(QStringLiteral("Preparing...")), 1) << "one run, the resumed one";
+
+    // Finished, it leaves the thumbnails and nothing else.
+    QStringList expectedFiles;
+    for (const Asset &page : pages) {
+        expectedFiles << QFileInfo(ThumbnailFiles::smallFilePath(firstThumbnails, page.id)).fileName()
+                      << QFileInfo(ThumbnailFiles::largeFilePath(firstThumbnails, page.id)).fileName();
+    }
+    expectedFiles.sort();
+    QStringList files = thumbnailFiles();
+    files.sort();
+    EXPECT_EQ(files, expectedFiles);
+}
+
 TEST_F(LibraryManagerRegenerationTest, without_an_open_library_nothing_happens) {
     bool called = false;
     regenerate([&](qint64, qint64) { called = true; });

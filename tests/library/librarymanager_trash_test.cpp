@@ -100,6 +100,47 @@ TEST_F(LibraryManagerTrashTest, moving_a_set_to_the_trash_schedules_one_notifica
     EXPECT_EQ(posted, QStringList{LibraryNotification::libraryAssetsDidChange});
 }
 
+TEST_F(LibraryManagerTrashTest, a_trash_batch_whose_write_fails_part_way_leaves_none_of_it_trashed) {
+    QList<Asset> stored;
+    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+        stored.append(addAsset(name, QStringLiteral("2024/03/") + name + QStringLiteral(".png")));
+    // Its row is missing, so the write fails when it reaches this asset, after others of the batch.
+    const Asset unstored =
+        addAsset(QStringLiteral("Unstored"), QStringLiteral("2024/03/Unstored.png"), Stored::inMemoryOnly);
+    for (const QString &name : {QStringLiteral("D"), QStringLiteral("E")})
+        stored.append(addAsset(name, QStringLiteral("2024/03/") + name + QStringLiteral(".png")));
+    const Asset before = inMemory(stored.first().id);
+    QSet<Uuid> batch{unstored.id};
+    for (const Asset &asset : stored)
+        batch.insert(asset.id);
+    clock.advance(std::chrono::minutes(1));
+
+    manager->moveAssetsToTrash(batch);
+    settle();
+
+    for (const Asset &asset : stored) {
+        EXPECT_FALSE(inDatabase(asset.id)->isInTrash) << asset.name.toStdString();
+        EXPECT_FALSE(inMemory(asset.id).isInTrash) << asset.name.toStdString();
+    }
+    EXPECT_FALSE(inMemory(unstored.id).isInTrash);
+    EXPECT_EQ(inMemory(before.id), before) << "the date goes back with the flag";
+    EXPECT_EQ(linesStartingWith(QStringLiteral("🗑️ Moved asset to trash")), QStringList());
+    EXPECT_EQ(linesStartingWith(QStringLiteral("⚠️ Failed to trash asset: ")).size(), 1)
+        << console.lines().join(u'\n').toStdString();
+}
+
+TEST_F(LibraryManagerTrashTest, a_trash_batch_is_written_whole_with_a_line_per_asset) {
+    const Asset first = addAsset(QStringLiteral("First"), QStringLiteral("2024/03/First.png"));
+    const Asset second = addAsset(QStringLiteral("Second"), QStringLiteral("2024/03/Second.png"));
+
+    manager->moveAssetsToTrash({first.id, second.id});
+    settle();
+
+    EXPECT_TRUE(inDatabase(first.id)->isInTrash);
+    EXPECT_TRUE(inDatabase(second.id)->isInTrash);
+    EXPECT_EQ(console.lines(), QStringList(2, QStringLiteral("🗑️ Moved asset to trash")));
+}
+
 TEST_F(LibraryManagerTrashTest, permanent_deletion_removes_the_row_first_and_the_files_after_it) {
     const Asset asset = addAssetWithThumbnails(QStringLiteral("Logo"));
     const Asset kept = addAssetWithThumbnails(QStringLiteral("Kept"));

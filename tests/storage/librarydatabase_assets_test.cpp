@@ -360,8 +360,9 @@ TEST_F(AssetStorage, links_of_other_and_deleted_assets_stay_apart) {
     QList<Asset> back = fetchAll();
     ASSERT_EQ(back.size(), 2);
     std::sort(back.begin(), back.end(), [](const Asset &a, const Asset &b) { return a.name < b.name; });
-    EXPECT_EQ(back.at(0).tagIDs, (QList<Uuid>{fixedId("00000000-0000-4000-8000-000000000001"),
-                                              fixedId("00000000-0000-4000-8000-000000000002")}));
+    // In the order they were written, not in the order of their ids.
+    EXPECT_EQ(back.at(0).tagIDs, (QList<Uuid>{fixedId("00000000-0000-4000-8000-000000000002"),
+                                              fixedId("00000000-0000-4000-8000-000000000001")}));
     EXPECT_EQ(back.at(1).tagIDs, QList<Uuid>{fixedId("00000000-0000-4000-8000-000000000001")});
 }
 

@@ -328,11 +328,13 @@ void DuplicatesModalView::moveSelectedToTrash() {
         for (const Asset &asset : DuplicateGroupRow::duplicateAssets(group))
             copies.insert(asset.id);
     }
+    QSet<Uuid> trashed;
     for (const Uuid &id : m_selection->ids()) {
         if (copies.contains(id) && !kept.contains(id))
-            m_manager.moveAssetToTrash(id);
+            trashed.insert(id);
     }
-    m_manager.notifyAssetsDidChange(false);
+    // One batch: a crash while it is written leaves all of the copies in the library or none.
+    m_manager.moveAssetsToTrash(trashed);
     dismiss();
 }
 
