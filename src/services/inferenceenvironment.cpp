@@ -28,6 +28,12 @@ std::optional<QString> InferenceEnvironment::locateServer() const {
     return std::nullopt;
 }
 
+QString InferenceEnvironment::serverSearchPlaces() const {
+    if (serverBinary)
+        return QStringLiteral("at ") + *serverBinary;
+    return LlamaServerLocator::searchedPlaces();
+}
+
 QString InferenceEnvironment::visionModelsDirectory() const {
     return applicationSupport + QStringLiteral("/Models");
 }

@@ -33,6 +33,9 @@ struct InferenceEnvironment {
     // The llama-server to run: serverBinary when it is executable, else the lookup; none when neither finds
     // one.
     std::optional<QString> locateServer() const;
+    // Where locateServer() looks, after "llama-server not found ": "at <serverBinary>", or the lookup's
+    // places.
+    QString serverSearchPlaces() const;
 
     QString visionModelsDirectory() const;    // applicationSupport/Models
     QString embeddingModelsDirectory() const; // applicationSupport/EmbeddingModels

@@ -21,8 +21,8 @@ QCoro::Task<void> stopBoth(QCoro::Task<void> vision, QCoro::Task<void> embedding
 void stopInferenceServers(LlamaCppService &vision, TextEmbeddingService &embedding,
                           std::chrono::milliseconds limit) {
     try {
-        // Both stops are queued on their services at once, so they run side by side.
-        blockingWait(stopBoth(vision.stopServer(), embedding.stopServer()), limit);
+        // Both are queued on their services at once, so they run side by side.
+        blockingWait(stopBoth(vision.shutDown(), embedding.shutDown()), limit);
     } catch (const std::exception &error) {
         qWarning() << "Inference servers not stopped at quit:" << error.what();
     }

@@ -21,6 +21,7 @@ LlamaServerTexts visionServerTexts() {
     return LlamaServerTexts{
         QStringLiteral("🚀 Starting llama-server with model: "),
         QStringLiteral("✅ llama-server started on port %1"),
+        QStringLiteral("⚠️ Port %1 is held by another program; llama-server listens on port %2"),
         QStringLiteral("🛑 Server startup cancelled"),
         QStringLiteral("🛑 Stopping llama-server (PID: %1)"),
         QStringLiteral("⚠️ Server didn't stop gracefully, force killing..."),
@@ -116,6 +117,11 @@ QCoro::Task<bool> LlamaCppService::isServerHealthy(std::chrono::milliseconds tim
 
 QCoro::Task<void> LlamaCppService::stopServer() {
     return m_actor.call(&LlamaCppService::stopNow, this);
+}
+
+QCoro::Task<void> LlamaCppService::shutDown() {
+    m_server.beginShutDown(); // at once: the stop below may wait behind the actor's current step
+    return m_actor.call([this] { return m_server.shutDown(); });
 }
 
 QCoro::Task<void> LlamaCppService::prestartVisionServer() {

@@ -64,9 +64,12 @@ public:
     // The llama-server that a start would run, when there is one that can be executed.
     std::optional<QString> serverBinaryPath() const;
     bool isServerBinaryAvailable() const { return serverBinaryPath().has_value(); }
+    // Where serverBinaryPath() looks, after "llama-server not found " (see InferenceEnvironment).
+    QString serverSearchPlaces() const { return m_environment.serverSearchPlaces(); }
 
-    // The loopback port of the server (8081 unless the environment says otherwise).
-    int serverPort() const { return m_environment.visionServerPort; }
+    // The loopback port of the server: 8081 (unless the environment says otherwise), or the free port a
+    // start took because another program held that one. Any thread.
+    int serverPort() const { return m_server.port(); }
 
     // --- Server.
     // Ensures a healthy server runs: keeps a healthy one, waits for a start in progress (up to 45 s), or
@@ -79,6 +82,9 @@ public:
     QCoro::Task<bool> isServerHealthy(std::chrono::milliseconds timeout);
     // Stops the process (terminate, up to 5 s, then kill) and discards a start in progress. Never fails.
     QCoro::Task<void> stopServer() override;
+    // At quit: cancels the requests in flight without retrying them, refuses every later start and request
+    // (CancellationError), and stops the process (kill after 0.4 s). Never fails.
+    QCoro::Task<void> shutDown();
     // When a downloaded model is selected and no server runs or starts, starts one in the background (a
     // stop discards it like any start). Returns at once.
     QCoro::Task<void> prestartVisionServer() override;
@@ -137,7 +143,7 @@ private:
                                              CancellationToken token);
     QCoro::Task<bool> probeHealth(std::chrono::milliseconds timeout);
     QCoro::Task<void> stopNow();
-    QStringList launchArguments(const QString &modelId, const QString &modelFile) const;
+    QStringList launchArguments(const QString &modelId, const QString &modelFile, int port) const;
 
     void handleServerExit(const LlamaServerExitNote &note);
     void applyCrashLoopGuard(const ServerExit &exit);

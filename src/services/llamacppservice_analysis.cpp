@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
@@ -36,6 +37,30 @@ std::optional<QString> decodedUtf8(const QByteArray &bytes) {
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+// An image file as it is sent, and the file's own size.
+struct VisionImageFile {
+    PreparedVisionImage prepared;
+    qsizetype fileSize = 0;
+};
+
+// The image at `filePath`, prepared as the model reads it best. Fails, with the sentence the user reads,
+// for a file that cannot be read or holds no image (a video, a document): the model could make nothing of
+// its bytes.
+Result<VisionImageFile> readVisionImage(const QString &filePath) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return LlamaCppError::fail<VisionImageFile>(LlamaCppError::Kind::analysisFailed,
+                                                    QStringLiteral("Failed to load image"));
+    if (QImageReader::imageFormat(&file).isEmpty())
+        return LlamaCppError::fail<VisionImageFile>(
+            LlamaCppError::Kind::analysisFailed,
+            QStringLiteral("“%1” is not an image; the vision model reads images only")
+                .arg(QFileInfo(filePath).fileName()));
+    file.seek(0);
+    const QByteArray fileBytes = file.readAll();
+    return VisionImageFile{prepareVisionImage(fileBytes), fileBytes.size()};
 }
 
 // Failures that look like a server that died under the request: restart it before the next attempt.
@@ -146,7 +171,9 @@ LlamaCppService::ParsedResponse LlamaCppService::parseAnalysisResponse(const QBy
 }
 
 QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString filePath,
-                                                                      CancellationToken token) {
+                                                                      CancellationToken callerToken) {
+    const LlamaServerSupervisor::RequestToken request = m_server.requestToken(callerToken, m_actor.context());
+    const CancellationToken &token = request.token();
     Clock &clock = *m_environment.clock;
     const QDateTime startTime = clock.now();
     const QString reason = QStringLiteral("analyze-start");
@@ -157,21 +184,18 @@ QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString fi
     if (!model)
         co_return LlamaCppError::fail<VisionAnalysisResult>(LlamaCppError::Kind::modelNotDownloaded);
 
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        co_return LlamaCppError::fail<VisionAnalysisResult>(LlamaCppError::Kind::analysisFailed,
-                                                            QStringLiteral("Failed to load image"));
-    const QByteArray fileBytes = file.readAll();
-    file.close();
-    const PreparedVisionImage prepared = prepareVisionImage(fileBytes);
+    const Result<VisionImageFile> image = readVisionImage(filePath);
+    if (!image)
+        co_return Result<VisionAnalysisResult>::failure(image.error());
+    const PreparedVisionImage &prepared = image->prepared;
     const QByteArray base64 = prepared.bytes.toBase64();
     const qsizetype preparedSize = prepared.bytes.size();
     const QString fileName = QFileInfo(filePath).fileName();
     if (prepared.optimized)
         Console::print(QStringLiteral("   Optimized: %1KB → %2KB (%3x smaller)")
-                           .arg(fileBytes.size() / 1024)
+                           .arg(image->fileSize / 1024)
                            .arg(preparedSize / 1024)
-                           .arg(QString::asprintf("%.1f", double(fileBytes.size()) / double(preparedSize))));
+                           .arg(QString::asprintf("%.1f", double(image->fileSize) / double(preparedSize))));
     Console::print(QStringLiteral("🖼️ Image analysis:"));
     Console::print(QStringLiteral("   File: ") + fileName);
     Console::print(QStringLiteral("   Size: %1 bytes").arg(preparedSize));
@@ -208,7 +232,8 @@ QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString fi
 
         const HttpReply reply =
             co_await LoopbackHttp::postJson(endpoint, body, clock, analysisRequestTimeout, token);
-        if (reply.cancelled)
+        // A request that a quit cut short is not retried: the server went because we stopped it.
+        if (reply.cancelled || m_server.isShuttingDown())
             throw CancellationError();
         QString retryDescription; // a transport failure, or a 2xx body that is no JSON
         if (!reply.status) {
@@ -267,22 +292,24 @@ QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString fi
 }
 
 QCoro::Task<Result<QString>> LlamaCppService::runPromptNow(QString prompt, QString filePath,
-                                                           CancellationToken token) {
+                                                           CancellationToken callerToken) {
+    const LlamaServerSupervisor::RequestToken request = m_server.requestToken(callerToken, m_actor.context());
+    const CancellationToken &token = request.token();
+    // Before the server starts: a file the model cannot read needs no model loaded to be refused.
+    const Result<VisionImageFile> image = readVisionImage(filePath);
+    if (!image)
+        co_return Result<QString>::failure(image.error());
     const VoidResult healthy = co_await ensureHealthyNow(QStringLiteral("prompt-start"), startHealthTimeout, token);
     if (!healthy)
         co_return Result<QString>::failure(healthy.error());
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        co_return LlamaCppError::fail<QString>(LlamaCppError::Kind::analysisFailed,
-                                               QStringLiteral("Failed to load image"));
-    const PreparedVisionImage prepared = prepareVisionImage(file.readAll());
-    const QByteArray body = QJsonDocument(makeAnalysisRequestBody(prompt, QString::fromLatin1(prepared.bytes.toBase64()),
-                                                                   QStringLiteral("image/jpeg")))
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray base64 = image->prepared.bytes.toBase64();
+    const QByteArray body =
+        QJsonDocument(makeAnalysisRequestBody(prompt, QString::fromLatin1(base64), QStringLiteral("image/jpeg")))
+            .toJson(QJsonDocument::Compact);
     const QUrl endpoint = LoopbackHttp::url(serverPort(), QStringLiteral("/v1/chat/completions"));
     const HttpReply reply =
         co_await LoopbackHttp::postJson(endpoint, body, *m_environment.clock, analysisRequestTimeout, token);
-    if (reply.cancelled)
+    if (reply.cancelled || m_server.isShuttingDown())
         throw CancellationError();
     if (!reply.status)
         co_return Result<QString>::failure(reply.errorText);

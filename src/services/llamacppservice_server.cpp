@@ -31,8 +31,8 @@ QCoro::Task<VoidResult> LlamaCppService::startNow(CancellationToken token) {
 
     const QString profileLine = QStringLiteral("🧪 Vision launch profile: ") + rawValue(m_launchProfile) +
                                 QStringLiteral(" (") + description(m_launchProfile) + QLatin1Char(')');
-    const auto arguments = [this](const QString &modelId, const QString &modelFile) {
-        return launchArguments(modelId, modelFile);
+    const auto arguments = [this](const QString &modelId, const QString &modelFile, int port) {
+        return launchArguments(modelId, modelFile, port);
     };
     QCoro::Task<VoidResult> starting = m_server.startSelectedModel(
         serverBinaryPath(), m_models, arguments, {profileLine}, m_actor.context(), std::move(token));
@@ -47,11 +47,11 @@ QCoro::Task<VoidResult> LlamaCppService::waitForStartInProgress(bool announce, C
     co_return waited;
 }
 
-QStringList LlamaCppService::launchArguments(const QString &modelId, const QString &modelFile) const {
+QStringList LlamaCppService::launchArguments(const QString &modelId, const QString &modelFile, int port) const {
     const VisionServerLaunchSettings settings = launchSettings(m_launchProfile);
     QStringList arguments{QStringLiteral("--model"),        modelFile,
                           QStringLiteral("--host"),         QStringLiteral("127.0.0.1"),
-                          QStringLiteral("--port"),         QString::number(serverPort()),
+                          QStringLiteral("--port"),         QString::number(port),
                           QStringLiteral("--ctx-size"),     QString::number(settings.contextSize),
                           QStringLiteral("--n-gpu-layers"), QString::number(settings.gpuLayers),
                           QStringLiteral("--threads"),      QString::number(settings.threads),
@@ -85,6 +85,9 @@ QCoro::Task<VoidResult> LlamaCppService::ensureHealthyNow(QString reason, std::c
 }
 
 QCoro::Task<bool> LlamaCppService::probeHealth(std::chrono::milliseconds timeout) {
+    // Whatever listens on the port while no server of ours runs is not ours to ask.
+    if (!m_server.hasRunningProcess())
+        co_return false;
     const QUrl endpoint = LoopbackHttp::url(serverPort(), QStringLiteral("/health"));
     const HttpReply reply = co_await LoopbackHttp::get(endpoint, *m_environment.clock, timeout);
     co_return reply.status == 200;

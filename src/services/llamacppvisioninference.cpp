@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtConcurrent>
 
 namespace tarvel {
@@ -68,23 +69,39 @@ QCoro::Task<std::optional<VisionError>> LlamaCppVisionInference::ensureServerHea
 
 QCoro::Task<VisionInferenceControl::Analysis> LlamaCppVisionInference::analyzeImage(QUrl imageFile,
                                                                                    CancellationToken token) {
-    QString path = imageFile.toLocalFile();
+    const Result<VisionAnalysisResult> analysed = co_await onBitmapOf<VisionAnalysisResult>(
+        imageFile.toLocalFile(),
+        [this, token](const QString &bitmap) { return m_service.analyzeImage(bitmap, token); });
+    if (!analysed)
+        co_return errorOf(analysed.error());
+    co_return *analysed;
+}
+
+QCoro::Task<Result<QString>> LlamaCppVisionInference::runPrompt(QString prompt, QUrl imageFile) {
+    return onBitmapOf<QString>(imageFile.toLocalFile(), [this, prompt](const QString &bitmap) {
+        return m_service.runPrompt(prompt, bitmap);
+    });
+}
+
+template <typename T>
+QCoro::Task<Result<T>> LlamaCppVisionInference::onBitmapOf(QString path,
+                                                           std::function<QCoro::Task<Result<T>>(QString)> send) {
     std::optional<QString> rasterised;
     if (VectorImageRasterizer::isVectorImage(path)) {
         const QFuture<std::optional<QString>> drawing =
             QtConcurrent::run([path] { return VectorImageRasterizer::rasterizeToTemporaryPNG(path); });
         rasterised = co_await drawing;
         if (!rasterised)
-            co_return VisionError{VisionError::Kind::other,
-                                  QStringLiteral("Could not draw the vector image or PDF page")};
+            co_return Result<T>::failure(QStringLiteral("Could not draw the vector image or PDF page"));
         path = *rasterised;
     }
-    const Result<VisionAnalysisResult> analysed = co_await m_service.analyzeImage(path, token);
-    if (rasterised)
-        QFile::remove(*rasterised);
-    if (!analysed)
-        co_return errorOf(analysed.error());
-    co_return *analysed;
+    // Also when the sending ends with CancellationError.
+    const auto removeDrawing = qScopeGuard([&rasterised] {
+        if (rasterised)
+            QFile::remove(*rasterised);
+    });
+    QCoro::Task<Result<T>> sending = send(path);
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<QString> LlamaCppVisionInference::serverStateSummary() {

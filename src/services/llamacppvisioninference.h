@@ -1,6 +1,9 @@
 #pragma once
 
 #include "library/visioninferencecontrol.h"
+#include "platform/result.h"
+
+#include <functional>
 
 namespace tarvel {
 
@@ -21,10 +24,20 @@ public:
     QCoro::Task<QString> serverStateSummary() override;
     QCoro::Task<QStringList> recentServerLogLines() override;
 
+    // Runs `prompt` over the image at `imageFile` as the prompt playground does: the file goes to the
+    // server as the analysis sends it, drawn first when it is a vector image or PDF. The model's answer text,
+    // or the error (a file that holds no image is refused before the server starts).
+    QCoro::Task<Result<QString>> runPrompt(QString prompt, QUrl imageFile);
+
     // The kind of a failure the service reported as its message.
     static VisionError errorOf(const QString &message);
 
 private:
+    // Hands `send` the bitmap file of `path` (a vector image or PDF is drawn into a temporary PNG, removed
+    // once `send` is done) and returns its result; fails when the drawing fails.
+    template <typename T>
+    QCoro::Task<Result<T>> onBitmapOf(QString path, std::function<QCoro::Task<Result<T>>(QString)> send);
+
     LlamaCppService &m_service;
 };
 

@@ -7,10 +7,27 @@
 
 namespace tarvel {
 
+namespace {
+
+QString resourcesFolderBeside(const QString &executableFolder) {
+    return QDir::cleanPath(executableFolder + QStringLiteral("/../share/tarvel"));
+}
+
+} // namespace
+
 std::optional<QString> LlamaServerLocator::locate() {
     const QString executableFolder = QCoreApplication::applicationDirPath();
-    const QString resourcesFolder = QDir::cleanPath(executableFolder + QStringLiteral("/../share/tarvel"));
-    return locate(executableFolder, resourcesFolder, qEnvironmentVariable("PATH"));
+    return locate(executableFolder, resourcesFolderBeside(executableFolder), qEnvironmentVariable("PATH"));
+}
+
+QString LlamaServerLocator::searchedPlaces() {
+    const QString executableFolder = QCoreApplication::applicationDirPath();
+    return searchedPlaces(executableFolder, resourcesFolderBeside(executableFolder));
+}
+
+QString LlamaServerLocator::searchedPlaces(const QString &executableFolder, const QString &resourcesFolder) {
+    return QStringLiteral("beside the program (%1), in %2 or on PATH")
+        .arg(QDir::toNativeSeparators(executableFolder), QDir::toNativeSeparators(resourcesFolder));
 }
 
 std::optional<QString> LlamaServerLocator::locate(const QString &executableFolder,

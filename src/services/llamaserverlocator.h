@@ -19,6 +19,11 @@ public:
     static std::optional<QString> locate(const QString &executableFolder, const QString &resourcesFolder,
                                          const QString &searchPath);
     static bool isExecutableFile(const QString &path);
+
+    // Where locate() looks, as a user reads it after "llama-server not found ": "beside the program
+    // (<folder>), in <resources folder> or on PATH".
+    static QString searchedPlaces();
+    static QString searchedPlaces(const QString &executableFolder, const QString &resourcesFolder);
 };
 
 } // namespace tarvel

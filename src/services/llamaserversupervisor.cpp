@@ -4,6 +4,7 @@
 #include "platform/cancellationerror.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "services/loopbackport.h"
 #include "services/serverreadiness.h"
 
 #include <csignal>
@@ -18,6 +19,8 @@ constexpr std::chrono::milliseconds concurrentStartLimit = 45s;
 constexpr std::chrono::milliseconds concurrentStartPoll = 250ms;
 constexpr std::chrono::milliseconds readinessTimeout = 30s;
 constexpr std::chrono::milliseconds gracefulStopLimit = 5s;
+// At quit both servers stop side by side, and the whole application must end within two seconds.
+constexpr std::chrono::milliseconds shutDownStopLimit = 400ms;
 constexpr std::chrono::milliseconds stopPoll = 100ms;
 constexpr std::chrono::milliseconds afterKillPause = 500ms;
 constexpr std::chrono::milliseconds afterStaleServerPause = 500ms;
@@ -25,12 +28,13 @@ constexpr std::chrono::milliseconds afterStaleServerPause = 500ms;
 } // namespace
 
 LlamaServerSupervisor::LlamaServerSupervisor(InferenceService service, Clock &clock, QString supportFolder,
-                                             int port, LlamaServerTexts texts, int recentLogLimit,
+                                             int usualPort, LlamaServerTexts texts, int recentLogLimit,
                                              int crashTailLineCount, ExitObserver onExit)
     : m_service(service)
     , m_clock(clock)
     , m_supportFolder(std::move(supportFolder))
-    , m_port(port)
+    , m_usualPort(usualPort)
+    , m_port(usualPort)
     , m_texts(std::move(texts))
     , m_recentLogLimit(recentLogLimit)
     , m_crashTailLineCount(crashTailLineCount)
@@ -65,17 +69,18 @@ QStringList LlamaServerSupervisor::newestLogLines(int count) const {
 
 QCoro::Task<VoidResult> LlamaServerSupervisor::startSelectedModel(std::optional<QString> binary,
                                                                   const ModelStore &models,
-                                                                  LaunchArguments arguments,
+                                                                  LlamaServerArguments arguments,
                                                                   QStringList announcements,
                                                                   QObject *processParent,
                                                                   CancellationToken token) {
+    m_shutDown.throwIfCancelled();
     if (!binary)
         co_return inferenceFailure(m_service, InferenceErrorKind::serverNotFound);
     const std::optional<QString> modelId = models.resolveSelectedModelId();
     const std::optional<QString> modelFile = modelId ? models.weightsFilePath(*modelId) : std::nullopt;
     if (!modelId || !modelFile)
         co_return inferenceFailure(m_service, InferenceErrorKind::modelNotDownloaded);
-    LlamaServerLaunch launch{*modelId, *binary, arguments(*modelId, *modelFile), std::move(announcements)};
+    LlamaServerLaunch launch{*modelId, *modelFile, *binary, std::move(arguments), std::move(announcements)};
     QCoro::Task<VoidResult> starting = start(std::move(launch), processParent, std::move(token));
     const VoidResult outcome = co_await std::move(starting);
     if (!outcome)
@@ -93,7 +98,13 @@ QCoro::Task<VoidResult> LlamaServerSupervisor::start(LlamaServerLaunch launch, Q
     try {
         outcome = co_await launchAndWait(std::move(launch), processParent, startToken, token);
     } catch (const CancellationError &) {
-        cancelled = true;
+        // Neither a stop nor the caller ended the wait: the server did, by exiting before it answered.
+        // That is a failure the user must read, not an abandoned start.
+        const bool serverEnded = m_startOperationToken == startToken && !token.isCancelled() && !isShuttingDown();
+        if (serverEnded)
+            outcome = VoidResult::failure(endedBeforeReadyText());
+        else
+            cancelled = true;
     }
     if (cancelled || !outcome)
         co_await stop(); // also renews the token
@@ -107,13 +118,15 @@ QCoro::Task<VoidResult> LlamaServerSupervisor::start(LlamaServerLaunch launch, Q
 
 void LlamaServerSupervisor::checkStartStillCurrent(const QUuid &startToken,
                                                    const CancellationToken &token) const {
-    if (m_startOperationToken != startToken || token.isCancelled())
+    if (m_startOperationToken != startToken || token.isCancelled() || isShuttingDown())
         throw CancellationError();
 }
 
 QCoro::Task<VoidResult> LlamaServerSupervisor::launchAndWait(LlamaServerLaunch launch, QObject *processParent,
                                                              QUuid startToken, CancellationToken token) {
     co_await clearStaleServer();
+    checkStartStillCurrent(startToken, token);
+    const int port = takePort();
     Console::print(m_texts.starting + launch.modelId);
     for (const QString &line : std::as_const(launch.announcements))
         Console::print(line);
@@ -122,7 +135,7 @@ QCoro::Task<VoidResult> LlamaServerSupervisor::launchAndWait(LlamaServerLaunch l
     auto *process = new LlamaServerProcess([this](const QString &line) { handleOutputLine(line); },
                                            [this](const ServerExit &exit) { handleTermination(exit); },
                                            processParent);
-    const VoidResult launched = process->start(launch.binary, launch.arguments);
+    const VoidResult launched = process->start(launch.binary, launch.arguments(launch.modelId, launch.modelFile, port));
     if (!launched) {
         delete process;
         co_return launched;
@@ -137,22 +150,34 @@ QCoro::Task<VoidResult> LlamaServerSupervisor::launchAndWait(LlamaServerLaunch l
     // expression twice.
     std::function<void()> throwIfStale = [this, startToken, token] { checkStartStillCurrent(startToken, token); };
     std::function<bool()> isProcessRunning = [this] { return hasRunningProcess(); };
-    QCoro::Task<Readiness> answering = waitUntilServerAnswers(m_clock, m_port, readinessTimeout,
+    QCoro::Task<Readiness> answering = waitUntilServerAnswers(m_clock, port, readinessTimeout,
                                                               std::move(throwIfStale),
                                                               std::move(isProcessRunning), token);
     const Readiness readiness = co_await std::move(answering);
     if (readiness == Readiness::timedOut)
         co_return VoidResult::failure(inferenceErrorMessage(m_service, InferenceErrorKind::timeout));
     checkStartStillCurrent(startToken, token);
-    Console::print(m_texts.started.arg(m_port));
+    Console::print(m_texts.started.arg(port));
     co_return success();
+}
+
+int LlamaServerSupervisor::takePort() {
+    // Our own server of an earlier run was stopped through its record just before: whatever still listens
+    // on the usual port is another program's, which must never receive our requests.
+    if (isLoopbackPortFree(m_usualPort)) {
+        m_port = m_usualPort;
+    } else if (const int free = anyFreeLoopbackPort()) {
+        m_port = free;
+        Console::print(m_texts.portTaken.arg(m_usualPort).arg(free));
+    }
+    return m_port;
 }
 
 QCoro::Task<void> LlamaServerSupervisor::clearStaleServer() {
     const bool stopped = co_await record().stopLiveServer(m_clock);
     if (!stopped)
         co_return;
-    Console::print(QStringLiteral("🧹 Cleaned up orphan processes on port %1").arg(m_port));
+    Console::print(QStringLiteral("🧹 Cleaned up orphan processes on port %1").arg(m_usualPort));
     co_await m_clock.sleep(afterStaleServerPause);
 }
 
@@ -187,16 +212,36 @@ QCoro::Task<void> LlamaServerSupervisor::stop() {
     Console::print(m_texts.stopping.arg(pid));
     m_expectedTerminationPIDs.insert(pid);
     process->terminate();
-    const bool exited = co_await process->waitForExit(m_clock, gracefulStopLimit, stopPoll);
+    const std::chrono::milliseconds graceLimit = isShuttingDown() ? shutDownStopLimit : gracefulStopLimit;
+    const bool exited = co_await process->waitForExit(m_clock, graceLimit, stopPoll);
     if (!exited) {
         Console::print(m_texts.forceKilling);
         ::kill(pid_t(pid), SIGKILL);
-        co_await m_clock.sleep(afterKillPause);
+        // A killed process is gone within moments; the pause only lets its exit be reported.
+        co_await process->waitForExit(m_clock, afterKillPause, stopPoll);
     }
     Console::print(m_texts.stopped);
     // A start that ran while this stop waited may have launched a newer process: that one stays.
     if (!m_process || m_process == process)
         clearProcessFields();
+}
+
+QCoro::Task<void> LlamaServerSupervisor::shutDown() {
+    beginShutDown();
+    co_await stop();
+}
+
+LlamaServerSupervisor::RequestToken LlamaServerSupervisor::requestToken(const CancellationToken &callerToken,
+                                                                        QObject *context) const {
+    return RequestToken(callerToken, m_shutDown, context);
+}
+
+LlamaServerSupervisor::RequestToken::RequestToken(const CancellationToken &callerToken,
+                                                  const CancellationToken &shutDown, QObject *context)
+    : m_byCaller(callerToken.onCancel(context, [token = m_token] { token.cancel(); }))
+    , m_byShutDown(shutDown.onCancel(context, [token = m_token] { token.cancel(); })) {
+    if (callerToken.isCancelled() || shutDown.isCancelled())
+        m_token.cancel();
 }
 
 void LlamaServerSupervisor::clearProcessFields() {
@@ -212,6 +257,14 @@ void LlamaServerSupervisor::handleOutputLine(const QString &line) {
     appendToRing(m_recentLogLines, line, m_recentLogLimit);
 }
 
+QString LlamaServerSupervisor::endedBeforeReadyText() const {
+    QString text = QStringLiteral("the server ended before it was ready (%1)").arg(m_lastExitDetails);
+    const QStringList lastLine = newestLines(m_recentLogLines, 1);
+    if (!lastLine.isEmpty())
+        text += QStringLiteral("; its last output: ") + lastLine.first().section(QStringLiteral("] "), 2);
+    return text;
+}
+
 void LlamaServerSupervisor::handleTermination(const ServerExit &exit) {
     const bool expected = m_expectedTerminationPIDs.remove(exit.pid);
     const std::optional<qint64> uptime = uptimeSeconds();
@@ -221,6 +274,7 @@ void LlamaServerSupervisor::handleTermination(const ServerExit &exit) {
 
     const QString details =
         QStringLiteral("pid=%1, reason=%2, status=%3").arg(exit.pid).arg(exit.reasonText()).arg(exit.status);
+    m_lastExitDetails = details;
     Console::print((expected ? m_texts.exitedAsExpected : m_texts.exitedUnexpectedly) + details);
     if (m_onExit)
         m_onExit(LlamaServerExitNote{exit, expected, uptime});

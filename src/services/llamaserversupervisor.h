@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -28,6 +29,7 @@ class Clock;
 struct LlamaServerTexts {
     QString starting;           // followed by the model id
     QString started;            // %1: the port
+    QString portTaken;          // %1: the usual port, %2: the free port taken instead
     QString startupCancelled;
     QString stopping;           // %1: the process id
     QString forceKilling;
@@ -37,11 +39,15 @@ struct LlamaServerTexts {
     QString logTail;            // heads the newest output lines after an unexpected exit
 };
 
+// The command line of a server for the model `modelId` whose weights are at `modelFile`, listening on `port`.
+using LlamaServerArguments = std::function<QStringList(const QString &modelId, const QString &modelFile, int port)>;
+
 // What a start launches.
 struct LlamaServerLaunch {
     QString modelId;
+    QString modelFile;
     QString binary;
-    QStringList arguments;
+    LlamaServerArguments arguments;
     QStringList announcements; // console lines printed after the "starting" line
 };
 
@@ -57,6 +63,12 @@ struct LlamaServerExitNote {
 // left behind, the process's recent output, and the start and stop sequences both services share. The
 // service keeps its own checks before a start and words every line in its own texts.
 //
+// The server listens on the service's usual port unless another program holds it: then on a free loopback
+// port, which every request of the service goes to. A server we did not start is never asked anything.
+//
+// At quit, shutDown() ends the service's servers for good: every start and every request of the service
+// ends with CancellationError from then on, and the process gets a short time to end before it is killed.
+//
 // Lives inside the service and is touched on its actor's thread only; calls interleave only where one
 // waits, and a stop that overtakes a start makes that start end with CancellationError.
 class LlamaServerSupervisor final {
@@ -65,8 +77,8 @@ public:
 
     // Failures are `service`'s errors. An ended process is reported to `onExit` (when given) after the
     // exit line and before the log tail, which follows an unexpected exit with the newest
-    // `crashTailLineCount` output lines.
-    LlamaServerSupervisor(InferenceService service, Clock &clock, QString supportFolder, int port,
+    // `crashTailLineCount` output lines. `usualPort` is the port tried first, and names the record.
+    LlamaServerSupervisor(InferenceService service, Clock &clock, QString supportFolder, int usualPort,
                           LlamaServerTexts texts, int recentLogLimit, int crashTailLineCount,
                           ExitObserver onExit = {});
     Q_DISABLE_COPY_MOVE(LlamaServerSupervisor)
@@ -74,6 +86,10 @@ public:
     // Deletes the processes still owned by `actor`'s thread, from that thread, and waits for it: the
     // processes must go before the thread. Does nothing once the actor has stopped.
     static void discardProcesses(ActorExecutor &actor);
+
+    // The port the server listens on, or was last launched on: the usual port until a start had to take
+    // another. Any thread.
+    int port() const { return m_port.load(); }
 
     bool isStarting() const { return m_isStarting; }
     bool hasRunningProcess() const;
@@ -83,26 +99,39 @@ public:
     // The newest `count` lines of the server's output ("[stderr] [pid:42] text"), oldest first.
     QStringList newestLogLines(int count) const;
 
-    // The command line of a server for the model `modelId` whose weights are at `modelFile`.
-    using LaunchArguments = std::function<QStringList(const QString &modelId, const QString &modelFile)>;
-
     // The start both services run once their own checks have passed: fails with serverNotFound without
     // a `binary` and with modelNotDownloaded when `models` has no downloaded selection; otherwise stops a
-    // server left behind on the port, launches `binary` with `arguments` for the selected model as a
+    // server left behind on the port, takes the port (see above), launches `binary` with `arguments` for
+    // the selected model as a
     // child of `processParent` (an object living on the actor's thread), prints `announcements` after
     // the "starting" line and waits until the server answers "/health". A failed or cancelled start stops
-    // what it launched; a failed one ends with serverStartFailed and why (the process's reason, or the
-    // service's timeout text when the server never answered).
+    // what it launched; a failed one ends with serverStartFailed and why (the process's reason, the
+    // service's timeout text when the server never answered, or the exit and last output line of a server
+    // that ended before it answered).
+    // Ends with CancellationError once shutDown() has begun.
     QCoro::Task<VoidResult> startSelectedModel(std::optional<QString> binary, const ModelStore &models,
-                                               LaunchArguments arguments, QStringList announcements,
+                                               LlamaServerArguments arguments, QStringList announcements,
                                                QObject *processParent, CancellationToken token);
 
     // Waits, up to 45 s, until the start under way has ended: success when its server runs,
     // serverStartFailed when it ended without one, timeout when it took longer.
     QCoro::Task<VoidResult> waitForStartInProgress(CancellationToken token);
 
-    // Stops the process (terminate, up to 5 s, then kill) and makes any start under way stale. Never fails.
+    // Stops the process (terminate, up to 5 s, or 0.4 s once shutDown() has begun, then kill) and makes
+    // any start under way stale. Never fails.
     QCoro::Task<void> stop();
+
+    // Begins the shut-down at once, from any thread: starts and requests end with CancellationError from
+    // now on (requests in flight through requestToken()). Idempotent.
+    void beginShutDown() const { m_shutDown.cancel(); }
+    bool isShuttingDown() const { return m_shutDown.isCancelled(); }
+    // Begins the shut-down and stops the process.
+    QCoro::Task<void> shutDown();
+
+    // A token for one request on behalf of a caller holding `callerToken`: cancelled with it, and when the
+    // shut-down begins. Keep the holder while the request runs.
+    class RequestToken;
+    RequestToken requestToken(const CancellationToken &callerToken, QObject *context) const;
 
 private:
     QCoro::Task<VoidResult> start(LlamaServerLaunch launch, QObject *processParent, CancellationToken token);
@@ -113,12 +142,18 @@ private:
     void clearProcessFields();
     void handleOutputLine(const QString &line);
     void handleTermination(const ServerExit &exit);
-    StaleServerRecord record() const { return StaleServerRecord(m_supportFolder, m_port); }
+    // Why a start failed whose server exited during the readiness wait: the exit and its last output line.
+    QString endedBeforeReadyText() const;
+    StaleServerRecord record() const { return StaleServerRecord(m_supportFolder, m_usualPort); }
+
+    int takePort();
 
     const InferenceService m_service;
     Clock &m_clock;
     const QString m_supportFolder;
-    const int m_port;
+    const int m_usualPort;
+    std::atomic<int> m_port;
+    const CancellationToken m_shutDown;
     const LlamaServerTexts m_texts;
     const int m_recentLogLimit;
     const int m_crashTailLineCount;
@@ -130,7 +165,19 @@ private:
     std::optional<QString> m_currentModelId;
     std::optional<QDateTime> m_startedAt;
     QStringList m_recentLogLines;
+    QString m_lastExitDetails; // "pid=42, reason=exit, status=1" of the newest exit
     QSet<qint64> m_expectedTerminationPIDs;
+};
+
+class LlamaServerSupervisor::RequestToken final {
+public:
+    RequestToken(const CancellationToken &callerToken, const CancellationToken &shutDown, QObject *context);
+    const CancellationToken &token() const { return m_token; }
+
+private:
+    CancellationToken m_token;
+    CancellationToken::Registration m_byCaller;
+    CancellationToken::Registration m_byShutDown;
 };
 
 } // namespace tarvel

@@ -23,6 +23,7 @@ LlamaServerTexts embeddingServerTexts() {
     return LlamaServerTexts{
         QStringLiteral("🚀 Starting embedding server with model: "),
         QStringLiteral("✅ Embedding server started on port %1"),
+        QStringLiteral("⚠️ Port %1 is held by another program; the embedding server listens on port %2"),
         QStringLiteral("🛑 Embedding server startup cancelled"),
         QStringLiteral("🛑 Stopping embedding server (PID: %1)"),
         QStringLiteral("⚠️ Embedding server didn't stop gracefully, force killing..."),
@@ -97,6 +98,11 @@ QCoro::Task<void> TextEmbeddingService::stopServer() {
     return m_actor.call(&TextEmbeddingService::stopNow, this);
 }
 
+QCoro::Task<void> TextEmbeddingService::shutDown() {
+    m_server.beginShutDown(); // at once: the stop below may wait behind the actor's current step
+    return m_actor.call([this] { return m_server.shutDown(); });
+}
+
 QCoro::Task<bool> TextEmbeddingService::isServerRunning() {
     return m_actor.call([this] { return m_server.hasRunningProcess(); });
 }
@@ -115,12 +121,12 @@ QCoro::Task<VoidResult> TextEmbeddingService::startNow(CancellationToken token) 
         co_return success();
     }
     // The cache reads vectors of the selected model's length, noted as its server is launched.
-    const auto arguments = [this](const QString &modelId, const QString &modelFile) {
+    const auto arguments = [this](const QString &modelId, const QString &modelFile, int port) {
         if (const std::optional<EmbeddingModel> model = EmbeddingModel::find(modelId))
             m_embeddingDimension = model->embeddingDimension;
         return QStringList{QStringLiteral("--model"),        modelFile,
                            QStringLiteral("--host"),         QStringLiteral("127.0.0.1"),
-                           QStringLiteral("--port"),         QString::number(serverPort()),
+                           QStringLiteral("--port"),         QString::number(port),
                            QStringLiteral("--ctx-size"),     QStringLiteral("2048"),
                            QStringLiteral("--n-gpu-layers"), QStringLiteral("999"),
                            QStringLiteral("--threads"),      QStringLiteral("2"),
@@ -136,7 +142,9 @@ QCoro::Task<void> TextEmbeddingService::stopNow() {
     return m_server.stop();
 }
 
-QCoro::Task<Result<EmbeddingVector>> TextEmbeddingService::embedNow(QString text, CancellationToken token) {
+QCoro::Task<Result<EmbeddingVector>> TextEmbeddingService::embedNow(QString text, CancellationToken callerToken) {
+    const LlamaServerSupervisor::RequestToken request = m_server.requestToken(callerToken, m_actor.context());
+    const CancellationToken &token = request.token();
     // Requests that arrive while a start is under way share it rather than meet a server not yet listening.
     if (m_server.isStarting()) {
         const VoidResult waited = co_await m_server.waitForStartInProgress(token);

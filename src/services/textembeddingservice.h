@@ -54,8 +54,9 @@ public:
     std::optional<QString> resolveSelectedModelId() const { return m_models.resolveSelectedModelId(); }
     std::optional<QString> modelFilePath(const QString &modelId) const;
 
-    // The loopback port of the server (8082 unless the environment says otherwise).
-    int serverPort() const { return m_environment.embeddingServerPort; }
+    // The loopback port of the server: 8082 (unless the environment says otherwise), or the free port a
+    // start took because another program held that one. Any thread.
+    int serverPort() const { return m_server.port(); }
 
     // --- Server and requests.
     // The embedding of `text`; starts the server first when no server process runs. Concurrent requests
@@ -64,6 +65,9 @@ public:
     QCoro::Task<VoidResult> startServer(CancellationToken token = {});
     // Terminates the process (kill after 5 s) and discards a start in progress. Never fails.
     QCoro::Task<void> stopServer();
+    // At quit: cancels the requests in flight, refuses every later start and request (CancellationError),
+    // and stops the process (kill after 0.4 s). Never fails.
+    QCoro::Task<void> shutDown();
     // Whether a server process runs (it may still be starting); the text search asks before it uses
     // semantic search.
     QCoro::Task<bool> isServerRunning();

@@ -7,8 +7,9 @@
 //                         request its path and body ("POST /v1/embeddings\t<body>")
 //   FAKE_LLAMA_BEHAVIOUR  comma-separated: "slow-start=<ms>" (503 on /health until then), "health-503",
 //                         "chat-500-image" (500 "failed to process image"), "chat-status=<n>",
-//                         "chat-not-json", "hang" (accept requests, never answer), "crash-on-request" (die by
-//                         SIGKILL), "ignore-sigterm", "embedding-503"
+//                         "chat-not-json", "hang" (accept requests, never answer), "hang-requests" (answer
+//                         "/health" only), "crash-on-request" (die by SIGKILL), "ignore-sigterm",
+//                         "embedding-503", "exit-at-start=<status>" (say why on stderr and end at once)
 //   FAKE_LLAMA_EMBEDDING  the vector /v1/embeddings answers, as "0.6,0.8" (default "1,0,0")
 #include <QCoreApplication>
 #include <QDateTime>
@@ -123,7 +124,7 @@ private:
     void answer(QTcpSocket *socket, const QByteArray &method, const QByteArray &path,
                 const QByteArray &body) {
         record(method + ' ' + path + '\t' + body);
-        if (has(QStringLiteral("hang")))
+        if (has(QStringLiteral("hang")) || (has(QStringLiteral("hang-requests")) && path != "/health"))
             return;
         if (has(QStringLiteral("crash-on-request")) && path != "/health")
             ::raise(SIGKILL);
@@ -169,6 +170,10 @@ int main(int argc, char *argv[]) {
     record("ARGS\t" + arguments.join(QLatin1Char('\t')).toUtf8());
     if (has(QStringLiteral("ignore-sigterm")))
         std::signal(SIGTERM, SIG_IGN);
+    if (const int status = valueOf(QStringLiteral("exit-at-start"), 0)) {
+        std::fprintf(stderr, "fake llama-server: failed to load model\n");
+        return status;
+    }
 
     const QString host =
         arguments.value(arguments.indexOf(QStringLiteral("--host")) + 1, QStringLiteral("127.0.0.1"));

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace tarvel::test {
 
@@ -10,6 +11,16 @@ int freeLoopbackPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+StrangerOnPort::StrangerOnPort(int port) {
+    QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            ++m_connections;
+            socket->close();
+        }
+    });
+    m_server.listen(QHostAddress::LocalHost, quint16(port));
 }
 
 InferenceTestEnvironment::InferenceTestEnvironment()

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -65,6 +66,18 @@ private:
 };
 
 int freeLoopbackPort();
+
+// Another program's server on a loopback port: it takes every connection, counts it and closes it.
+class StrangerOnPort final {
+public:
+    explicit StrangerOnPort(int port);
+    bool isListening() const { return m_server.isListening(); }
+    int connections() const { return m_connections; }
+
+private:
+    QTcpServer m_server;
+    int m_connections = 0;
+};
 
 namespace detail {
 

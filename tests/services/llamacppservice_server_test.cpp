@@ -199,6 +199,28 @@ TEST_F(VisionServerTest, a_stop_leads_to_the_expected_exit_line) {
     EXPECT_EQ(world.drive(service->launchProfile()), VisionServerLaunchProfile::defaultFast);
 }
 
+// Another program on the usual port (a second user's server, anything): ours listens on a free port, every
+// request goes there, and the other program is never asked anything.
+TEST_F(VisionServerTest, a_port_held_by_another_program_is_left_to_it_and_a_free_one_taken) {
+    downloadSmallModel();
+    const int usualPort = service->serverPort();
+    const test::StrangerOnPort stranger(usualPort);
+    ASSERT_TRUE(stranger.isListening());
+    ConsoleCapture console;
+    const VoidResult started = world.drive(service->startServer());
+    ASSERT_TRUE(started.ok()) << started.error().toStdString();
+
+    const QStringList launch = world.launches().last();
+    const int port = launch.value(launch.indexOf(QStringLiteral("--port")) + 1).toInt();
+    EXPECT_NE(port, usualPort);
+    EXPECT_EQ(service->serverPort(), port);
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("⚠️ Port %1 is held by another program; llama-server listens on port %2").arg(usualPort).arg(port)));
+    EXPECT_TRUE(console.contains(QStringLiteral("✅ llama-server started on port %1").arg(port)));
+    EXPECT_TRUE(world.drive(service->isServerHealthy(2s)));
+    EXPECT_EQ(stranger.connections(), 0);
+}
+
 struct LeftoverCase {
     const char *name;
     bool isOurServer; // else another program that took the recorded process id since
@@ -249,6 +271,8 @@ TEST_P(LeftoverServerTest, a_start_stops_the_recorded_process_only_while_it_runs
                   QStringLiteral("🧹 Cleaned up orphan processes on port %1").arg(service->serverPort())),
               leftoverCase.isOurServer);
     EXPECT_EQ(world.launches().size(), 1);
+    const QStringList launch = world.launches().last();
+    EXPECT_EQ(launch.value(launch.indexOf(QStringLiteral("--port")) + 1), QString::number(service->serverPort()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, LeftoverServerTest,

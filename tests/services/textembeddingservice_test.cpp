@@ -69,6 +69,20 @@ TEST_F(TextEmbeddingTest, the_first_request_starts_the_server_and_later_ones_reu
     EXPECT_EQ(body, (QJsonObject{{"model", "local"}, {"input", "second"}, {"encoding_format", "float"}}));
 }
 
+TEST_F(TextEmbeddingTest, a_port_held_by_another_program_is_left_to_it_and_the_request_goes_to_ours) {
+    downloadModel();
+    const int usualPort = service->serverPort();
+    const test::StrangerOnPort stranger(usualPort);
+    ASSERT_TRUE(stranger.isListening());
+    const Result<EmbeddingVector> embedded = world.drive(service->embedText(QStringLiteral("hello")));
+    ASSERT_TRUE(embedded.ok()) << embedded.error().toStdString();
+    const QStringList launch = world.launches().last();
+    EXPECT_EQ(launch.value(launch.indexOf(QStringLiteral("--port")) + 1), QString::number(service->serverPort()));
+    EXPECT_NE(service->serverPort(), usualPort);
+    EXPECT_EQ(embeddingRequests(), 1);
+    EXPECT_EQ(stranger.connections(), 0);
+}
+
 TEST_F(TextEmbeddingTest, concurrent_requests_during_start_up_share_one_start) {
     downloadModel();
     world.setBehaviour(QStringLiteral("slow-start=300"));
