@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -149,6 +151,100 @@ TEST(CaptureStitcher, refuses_what_it_cannot_stitch) {
         ASSERT_FALSE(stitched.ok()) << message.toStdString();
         EXPECT_TRUE(stitched.error().startsWith(message)) << stitched.error().toStdString();
     }
+}
+
+namespace {
+
+// How a frame is painted, as drawing it would paint it: the first whole at its top, each later one from the
+// row below the ones already painted, as wide as the canvas.
+struct FrameInPage {
+    int top = 0;
+    QImage image;
+};
+
+QImage drawnPage(int width, int height, const QList<FrameInPage> &frames) {
+    QImage page(width, height, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::transparent);
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    int covered = 0;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const auto &[top, image] = frames[i];
+        const int overlap = i == 0 ? 0 : std::max(0, covered - top);
+        const int remaining = image.height() - overlap;
+        if (remaining < 1)
+            continue;
+        painter.drawImage(QRect(0, top + overlap, width, remaining),
+                          image.copy(0, overlap, std::min(width, image.width()), remaining));
+        covered = std::max(covered, top + image.height());
+    }
+    painter.end();
+    return page.convertToFormat(QImage::Format_ARGB32);
+}
+
+// A frame of `width` columns whose pixels differ along both sides, translucent when asked.
+QImage patternFrame(int width, int height, int seed, bool translucent, QImage::Format format) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba((x * 5 + seed) % 256, (y * 3 + seed) % 256, (x + y) % 256,
+                                       translucent ? (x * 7 + y) % 256 : 255));
+    return image.convertToFormat(format);
+}
+
+} // namespace
+
+TEST(CaptureStitcher, the_page_is_painted_as_drawing_the_frames_paints_it) {
+    // A 40 × 120 canvas (60 points at 2 pixels a point).
+    struct Case {
+        const char *name;
+        QList<FrameInPage> frames;
+    };
+    const auto opaque = [](int width, int height, int seed) {
+        return patternFrame(width, height, seed, false, QImage::Format_RGB32);
+    };
+    const auto translucent = [](int width, int height, int seed) {
+        return patternFrame(width, height, seed, true, QImage::Format_ARGB32);
+    };
+    const QList<Case> cases{
+        {"opaque frames", {{0, opaque(40, 50, 1)}, {40, opaque(40, 50, 2)}, {70, opaque(40, 50, 3)}}},
+        {"translucent frames", {{0, translucent(40, 70, 4)}, {60, translucent(40, 70, 5)}}},
+        {"a first frame below the top", {{10, opaque(40, 50, 6)}, {50, opaque(40, 70, 7)}}},
+        {"a first frame beyond the bottom", {{90, translucent(40, 50, 8)}}},
+        {"a grey first frame", {{0, opaque(40, 60, 9).convertToFormat(QImage::Format_Grayscale8)}}},
+        {"a narrower frame, stretched", {{0, opaque(40, 50, 10)}, {40, translucent(25, 50, 11)}}},
+        {"a wider frame, cut", {{0, opaque(40, 50, 12)}, {40, opaque(64, 50, 13)}}},
+        {"a frame above the ones painted", {{60, opaque(40, 50, 14)}, {0, opaque(40, 50, 15)}}},
+    };
+    for (const Case &c : cases) {
+        QList<WebCapturePayload> frames;
+        for (qsizetype i = 0; i < c.frames.size(); ++i)
+            frames.append(frame(i, c.frames[i].top / 2.0, c.frames[i].image));
+        const Result<WebCapturePayload> stitched = CaptureStitcher::stitch(frames);
+        ASSERT_TRUE(stitched.ok()) << c.name << ": " << stitched.error().toStdString();
+        const std::optional<QImage> page = CaptureStitcher::decodeFrameImage(stitched->blobBase64);
+        ASSERT_TRUE(page.has_value()) << c.name;
+        EXPECT_EQ(page->convertToFormat(QImage::Format_ARGB32), drawnPage(40, 120, c.frames)) << c.name;
+    }
+}
+
+TEST(CaptureStitcher, a_first_frame_as_large_as_the_page_needs_no_image_beside_the_canvas) {
+    // The reader may not allocate the frame's 2 MiB of pixels, so the frame can only be decoded into the
+    // canvas itself.
+    const QImage page = patternFrame(1024, 512, 3, true, QImage::Format_ARGB32);
+    WebCapturePayload only = frame(0, 0, page);
+    only.clientMeta->stitchTotalHeight = 256;
+    const int readerLimit = QImageReader::allocationLimit();
+    const Result<WebCapturePayload> stitched = [&] {
+        QImageReader::setAllocationLimit(1);
+        const auto restoreLimit =
+            qScopeGuard([readerLimit] { QImageReader::setAllocationLimit(readerLimit); });
+        return CaptureStitcher::stitch({only});
+    }();
+    ASSERT_TRUE(stitched.ok()) << stitched.error().toStdString();
+    const std::optional<QImage> decoded = CaptureStitcher::decodeFrameImage(stitched->blobBase64);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->convertToFormat(QImage::Format_ARGB32), drawnPage(1024, 512, {{0, page}}));
 }
 
 TEST(CaptureInboxStitching, frames_are_held_until_the_group_is_complete_then_queued_as_one_capture) {
