@@ -387,3 +387,51 @@ TEST(CaptureInboxStitching, captures_are_answered_and_imported_while_a_page_is_s
     ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 2; }));
     EXPECT_EQ(importer.imported[1].captureID, stitched.captureID);
 }
+
+TEST(CaptureInboxStitching, frames_waiting_for_their_page_are_held_within_a_byte_budget) {
+    ManualClock clock;
+    NotificationCenter notifications;
+    FakeCaptureImporter importer;
+    const auto pageFrame = [](const QString &group, qint64 index) {
+        WebCapturePayload payload = frame(index, index * 25.0, frameOfPage(int(index) * 50, 70), group);
+        payload.captureID = group + QString::number(index);
+        payload.clientMeta->stitchTotal = 2;
+        return payload;
+    };
+    // Room for two waiting frames (their text, two bytes a character) and no more.
+    CaptureInboxService::Dependencies dependencies{clock, notifications, importer, QString()};
+    dependencies.maxHeldFrameBytes = 2 * qint64(pageFrame("a", 0).blobBase64->size() * sizeof(QChar)) + 16;
+    CaptureInboxService inbox(std::move(dependencies));
+    const auto send = [&](const QString &group, qint64 index) {
+        return blockingWait(inbox.enqueueCapture(pageFrame(group, index)));
+    };
+    const CaptureEnqueueResult notHeld{CaptureEnqueueStatus::notSaved, QString(),
+                                       QStringLiteral("Too many full-page capture frames are waiting; try again"),
+                                       WebCaptureErrorCode::internalError};
+    const auto refused = [&](CaptureEnqueueResult answer) {
+        answer.captureID.clear();
+        return answer == notHeld;
+    };
+
+    EXPECT_EQ(send("a", 0).message, QStringLiteral("Stitch frame 1/2 received"));
+    EXPECT_EQ(send("b", 0).message, QStringLiteral("Stitch frame 1/2 received"));
+    EXPECT_TRUE(refused(send("c", 0)));
+    // A frame sent again takes its first copy's place.
+    EXPECT_EQ(send("a", 0).message, QStringLiteral("Stitch frame 1/2 received"));
+
+    // The frame that completes a page is stitched whatever waits, and the page's frames make room.
+    const CaptureEnqueueResult page = send("a", 1);
+    EXPECT_EQ(page.message, QStringLiteral("Capture queued"));
+    ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 1; }));
+    const std::optional<QImage> stitched = CaptureStitcher::decodeFrameImage(importer.imported[0].blobBase64);
+    ASSERT_TRUE(stitched.has_value());
+    ASSERT_EQ(stitched->size(), QSize(40, 120));
+    for (int y = 0; y < stitched->height(); ++y)
+        ASSERT_EQ(stitched->pixel(7, y), pageRow(y)) << "row " << y;
+    EXPECT_EQ(send("c", 0).message, QStringLiteral("Stitch frame 1/2 received"));
+
+    // Pages whose frames stop coming give their room up when they expire.
+    EXPECT_TRUE(refused(send("d", 0)));
+    clock.advance(std::chrono::seconds(31));
+    EXPECT_EQ(send("d", 0).message, QStringLiteral("Stitch frame 1/2 received"));
+}
