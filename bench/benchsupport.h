@@ -87,16 +87,33 @@ inline double loadAverage() {
     return file.readAll().split(' ').value(0).toDouble();
 }
 
-// The process's resident memory in KiB (-1 when it cannot be read).
-inline qint64 residentKilobytes() {
+// A figure in KiB from the process's status, "VmRSS:" for example (-1 when it cannot be read).
+inline qint64 statusKilobytes(const QByteArray &key) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// The process's resident memory in KiB (-1 when it cannot be read).
+inline qint64 residentKilobytes() {
+    return statusKilobytes("VmRSS:");
+}
+
+// The process's peak resident memory in KiB since the last resetPeakResident() (-1 when it cannot be read).
+inline qint64 peakResidentKilobytes() {
+    return statusKilobytes("VmHWM:");
+}
+
+// Lets the peak start again from the memory held now.
+inline void resetPeakResident() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
 }
 
 // One line: the figure, its reference from the same run and their ratio, with the worst rounds.

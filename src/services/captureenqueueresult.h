@@ -8,7 +8,8 @@
 
 namespace tarvel {
 
-// `notSaved`: the capture could not be written to the disk and was not kept; the sender may try again.
+// `notSaved`: the capture could not be written to the disk, or a full-page capture's frame could not be held
+// beside those already waiting, and it was not kept; the sender may try again.
 enum class CaptureEnqueueStatus { queued, duplicate, invalid, notSaved };
 
 // The inbox's answer to a capture handed over by the bridge, which turns it into the reply.

@@ -31,6 +31,18 @@ bool isStitchFrame(const WebCapturePayload &payload) {
            *payload.clientMeta->stitchTotal >= 2;
 }
 
+// A frame's content is held as text, two bytes a character.
+qint64 heldBytes(const WebCapturePayload &frame) {
+    return frame.blobBase64 ? frame.blobBase64->size() * qint64(sizeof(QChar)) : 0;
+}
+
+qint64 heldBytes(const QList<WebCapturePayload> &frames) {
+    qint64 bytes = 0;
+    for (const WebCapturePayload &frame : frames)
+        bytes += heldBytes(frame);
+    return bytes;
+}
+
 CaptureEnqueueResult result(CaptureEnqueueStatus status, const QString &captureID, QString message,
                             std::optional<WebCaptureErrorCode> code = std::nullopt) {
     return CaptureEnqueueResult{status, captureID, std::move(message), code};
@@ -82,7 +94,8 @@ CaptureInboxService::CaptureInboxService(Dependencies dependencies)
     , m_stateFilePath(std::move(dependencies.stateFilePath))
     , m_stitch(std::move(dependencies.stitch))
     , m_content(contentFolderBeside(m_stateFilePath))
-    , m_mainThreadContext(std::make_unique<QObject>()) {
+    , m_mainThreadContext(std::make_unique<QObject>())
+    , m_maxHeldFrameBytes(dependencies.maxHeldFrameBytes) {
 }
 
 CaptureInboxService::~CaptureInboxService() {
@@ -161,7 +174,8 @@ bool CaptureInboxService::isDuplicate(const QString &normalizedID) const {
 QCoro::Task<CaptureEnqueueResult> CaptureInboxService::handleStitchFrame(WebCapturePayload payload,
                                                                          QString group, qint64 total) {
     expireStitchGroups();
-    if (!m_stitchBuffers.contains(group))
+    const bool isNewGroup = !m_stitchBuffers.contains(group);
+    if (isNewGroup)
         m_stitchBuffers.insert(group, StitchBuffer{{}, total, m_clock.now()});
     StitchBuffer &buffer = m_stitchBuffers[group];
 
@@ -172,6 +186,19 @@ QCoro::Task<CaptureEnqueueResult> CaptureInboxService::handleStitchFrame(WebCapt
         std::find_if(buffer.frames.begin(), buffer.frames.end(), [&](const WebCapturePayload &frame) {
             return index && frame.clientMeta->stitchIndex == index;
         });
+    // A frame that completes its page is stitched at once, while its request still counts among the
+    // bridge's bodies; one that waits for the rest must fit beside the frames already waiting.
+    const bool completes = buffer.frames.size() + (sameIndex == buffer.frames.end() ? 1 : 0) >= total;
+    const qint64 replacedBytes = sameIndex != buffer.frames.end() ? heldBytes(*sameIndex) : 0;
+    if (!completes && heldFrameBytes() - replacedBytes + heldBytes(payload) > m_maxHeldFrameBytes) {
+        if (isNewGroup)
+            m_stitchBuffers.remove(group);
+        Console::print(QStringLiteral("🧩 Stitch frame not held for group ") + group +
+                       QStringLiteral(": too many frames wait for their pages"));
+        co_return result(CaptureEnqueueStatus::notSaved, payload.captureID,
+                         QStringLiteral("Too many full-page capture frames are waiting; try again"),
+                         WebCaptureErrorCode::internalError);
+    }
     if (sameIndex != buffer.frames.end())
         *sameIndex = payload;
     else
@@ -186,9 +213,12 @@ QCoro::Task<CaptureEnqueueResult> CaptureInboxService::handleStitchFrame(WebCapt
     Console::print(QStringLiteral("🧩 All %1 frames received for group %2, stitching...")
                        .arg(complete.expectedTotal)
                        .arg(group));
+    const qint64 stitchingBytes = heldBytes(complete.frames);
+    m_stitchingFrameBytes += stitchingBytes;
     QFuture<Result<WebCapturePayload>> stitching =
         QtConcurrent::run(&stitchQueue(), m_stitch, complete.frames);
     Result<WebCapturePayload> stitched = co_await stitching;
+    m_stitchingFrameBytes -= stitchingBytes;
     if (!stitched) {
         Console::print(QStringLiteral("❌ Stitch failed for group ") + group + QStringLiteral(": ") +
                        stitched.error());
@@ -224,6 +254,13 @@ void CaptureInboxService::expireStitchGroups() {
             ++it;
         }
     }
+}
+
+qint64 CaptureInboxService::heldFrameBytes() const {
+    qint64 bytes = m_stitchingFrameBytes;
+    for (const StitchBuffer &buffer : m_stitchBuffers)
+        bytes += heldBytes(buffer.frames);
+    return bytes;
 }
 
 void CaptureInboxService::startProcessingOnActor() {

@@ -44,6 +44,11 @@ class NotificationCenter;
 // as does the end of a processing loop.
 class CaptureInboxService final : public CaptureInboxControl {
 public:
+    // Frames wait in memory for the rest of their page, and an abandoned page's frames stay until another
+    // frame comes; as many bytes as the bridge holds in request bodies. A frame beyond this is not kept,
+    // and the answer says so, so the sender tries again (by then a stale page may have expired).
+    static constexpr qint64 defaultMaxHeldFrameBytes = 320LL * 1024 * 1024;
+
     struct Dependencies {
         Clock &clock;
         NotificationCenter &notifications;
@@ -53,6 +58,9 @@ public:
         // Paints a complete group's frames into one capture, on a thread of its own.
         std::function<Result<WebCapturePayload>(const QList<WebCapturePayload> &)> stitch =
             &CaptureStitcher::stitch;
+        // The bytes that the frames of unfinished full-page captures, and of complete ones waiting for
+        // their stitch, may hold together.
+        qint64 maxHeldFrameBytes = defaultMaxHeldFrameBytes;
     };
 
     // The application's inbox is made by the composition root, with an importer into its library manager
@@ -100,6 +108,8 @@ private:
     QCoro::Task<CaptureEnqueueResult> handleStitchFrame(WebCapturePayload payload, QString group,
                                                         qint64 total);
     void expireStitchGroups();
+    // What the frames of all stitch groups hold, those being stitched included.
+    qint64 heldFrameBytes() const;
     void startProcessingOnActor();
     void startLoopIfNeeded();
     QCoro::Task<void> processPendingCaptures();
@@ -135,6 +145,8 @@ private:
     std::optional<QString> m_mayBeImportedID;
     bool m_isProcessing = false;
     QHash<QString, StitchBuffer> m_stitchBuffers;
+    const qint64 m_maxHeldFrameBytes;
+    qint64 m_stitchingFrameBytes = 0; // of complete groups taken out of m_stitchBuffers for their stitch
 
     ActorExecutor m_actor{QStringLiteral("CaptureInboxService")}; // last member: stops first
 };

@@ -51,23 +51,96 @@ std::optional<QByteArray> encodePNG(const QImage &image) {
     return bytes;
 }
 
+// A frame's image file, opened from its Base64 text. Its header is read first, so a frame's size is
+// known, and a frame too large for any canvas is refused, before a pixel is decoded.
+class FrameFile final {
+public:
+    explicit FrameFile(const std::optional<QString> &blobBase64) {
+        // Characters outside the Base64 alphabet (line breaks, spaces) are skipped.
+        if (blobBase64)
+            m_buffer.setData(QByteArray::fromBase64(blobBase64->toLatin1()));
+        m_buffer.open(QIODevice::ReadOnly);
+        m_reader.setDevice(&m_buffer);
+        if (m_buffer.size() > 0)
+            m_size = m_reader.size();
+    }
+    Q_DISABLE_COPY_MOVE(FrameFile)
+
+    // Invalid when the header does not tell it.
+    QSize size() const { return m_size; }
+    // A few bytes of header can claim gigabytes of pixels.
+    bool isOversized() const { return m_size.isValid() && !fitsCanvasLimits(m_size.width(), m_size.height()); }
+    QImage::Format format() const { return m_reader.imageFormat(); }
+
+    // Decodes the image into `image`, writing into its pixels when it already has the image's size and
+    // format; false when there is none or it is larger than a canvas may be.
+    bool read(QImage &image) {
+        if (m_buffer.size() == 0 || isOversized() || !m_reader.read(&image))
+            return false;
+        return fitsCanvasLimits(image.width(), image.height());
+    }
+
+private:
+    QBuffer m_buffer;
+    QImageReader m_reader;
+    QSize m_size;
+};
+
+// The pixels the canvas holds are premultiplied; a frame decoded with a straight alpha is made so in place.
+void premultiply(uchar *rows, int width, int height, qsizetype bytesPerLine) {
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(rows + y * bytesPerLine);
+        for (int x = 0; x < width; ++x)
+            line[x] = qPremultiply(line[x]);
+    }
+}
+
+enum class InPlace { decoded, decodedApart, undecodable, notPossible };
+
+// Decodes a frame straight into the canvas rows from `top` down, so that no frame-sized image is held
+// beside the canvas: a frame of the canvas's own size would double the memory a stitch takes. Only for a
+// frame as wide as the canvas that lies wholly inside it and decodes to pixels the canvas can hold (opaque
+// ones as they are, translucent ones once premultiplied); `notPossible` otherwise. A reader that makes an
+// image of its own after all leaves it in `apart` (`decodedApart`), to be drawn as any other frame.
+InPlace decodeIntoCanvas(FrameFile &file, QImage &canvas, qint64 top, QImage &apart) {
+    const QSize size = file.size();
+    const QImage::Format format = file.format();
+    const bool canvasPixels = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                              format == QImage::Format_ARGB32_Premultiplied;
+    if (!canvasPixels || !size.isValid() || size.width() != canvas.width() || top < 0 ||
+        top + size.height() > canvas.height())
+        return InPlace::notPossible;
+    uchar *rows = canvas.scanLine(int(top));
+    QImage view(rows, size.width(), size.height(), canvas.bytesPerLine(), format);
+    const bool decoded = file.read(view);
+    if (decoded && view.constBits() == rows && view.format() == format && view.size() == size) {
+        if (format == QImage::Format_ARGB32)
+            premultiply(rows, size.width(), size.height(), canvas.bytesPerLine());
+        return InPlace::decoded;
+    }
+    // Whatever the reader wrote into the canvas goes; the rows are as the canvas was made.
+    QImage(rows, size.width(), size.height(), canvas.bytesPerLine(), QImage::Format_ARGB32_Premultiplied)
+        .fill(Qt::transparent);
+    if (!decoded)
+        return InPlace::undecodable;
+    apart = std::move(view);
+    return InPlace::decodedApart;
+}
+
+std::optional<qint64> frameTop(const WebCapturePayload &frame, double dpr) {
+    const double scrollY = frame.clientMeta ? frame.clientMeta->stitchScrollY.value_or(0.0) : 0.0;
+    const double topPixels = std::round(dpr * scrollY);
+    if (!std::isfinite(topPixels) || std::abs(topPixels) > maxOffsetPixels)
+        return std::nullopt;
+    return qint64(topPixels);
+}
+
 } // namespace
 
 std::optional<QImage> CaptureStitcher::decodeFrameImage(const std::optional<QString> &blobBase64) {
-    if (!blobBase64 || blobBase64->isEmpty())
-        return std::nullopt;
-    // Characters outside the Base64 alphabet (line breaks, spaces) are skipped.
-    const QByteArray bytes = QByteArray::fromBase64(blobBase64->toLatin1());
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // The header's size comes first: a few bytes of PNG can claim gigabytes of pixels.
-    const QSize size = reader.size();
-    if (size.isValid() && !fitsCanvasLimits(size.width(), size.height()))
-        return std::nullopt;
-    QImage image = reader.read();
-    if (image.isNull() || !fitsCanvasLimits(image.width(), image.height()))
+    FrameFile file(blobBase64);
+    QImage image;
+    if (!file.read(image))
         return std::nullopt;
     return image;
 }
@@ -87,11 +160,21 @@ Result<WebCapturePayload> CaptureStitcher::stitch(const QList<WebCapturePayload>
     if (!(pageHeight > 0))
         return failure(QStringLiteral("Missing stitchTotalHeight"));
 
-    const std::optional<QImage> firstImage = decodeFrameImage(first.blobBase64);
-    if (!firstImage)
+    // The one decoded frame held beside the canvas at a time; the next frame of the same size and format
+    // is decoded into its pixels. Fresh memory is what a stitch at the size limit spends its time on: a
+    // frame-sized image made, and its pages touched, for every frame took most of a 40-second stitch.
+    QImage frameImage;
+    FrameFile firstFile(first.blobBase64);
+    if (firstFile.isOversized())
         return decodeFailure();
+    QSize firstSize = firstFile.size();
+    if (!firstSize.isValid()) {
+        if (!firstFile.read(frameImage))
+            return decodeFailure();
+        firstSize = frameImage.size();
+    }
 
-    const int canvasWidth = firstImage->width();
+    const int canvasWidth = firstSize.width();
     const double heightPixels = std::ceil(dpr * pageHeight);
     if (!std::isfinite(heightPixels) || heightPixels < 1 || !fitsCanvasLimits(canvasWidth, heightPixels)) {
         return canvasFailure(canvasWidth, std::isfinite(heightPixels) ? QString::number(heightPixels, 'f', 0)
@@ -104,40 +187,70 @@ Result<WebCapturePayload> CaptureStitcher::stitch(const QList<WebCapturePayload>
     // Rows no frame covers stay transparent rather than showing whatever memory held.
     canvas.fill(Qt::transparent);
 
-    {
-        QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        qint64 covered = 0;
-        for (qsizetype i = 0; i < frames.size(); ++i) {
-            const std::optional<QImage> image = i == 0 ? firstImage : decodeFrameImage(frames[i].blobBase64);
-            if (!image)
-                continue;
-            const double scrollY =
-                frames[i].clientMeta ? frames[i].clientMeta->stitchScrollY.value_or(0.0) : 0.0;
-            const double topPixels = std::round(dpr * scrollY);
-            if (!std::isfinite(topPixels) || std::abs(topPixels) > maxOffsetPixels)
-                return failure(QStringLiteral("Invalid stitch offset"));
-            const qint64 top = qint64(topPixels);
-            const qint64 height = image->height();
-            if (i == 0) {
-                painter.drawImage(QRect(0, int(top), canvasWidth, int(height)), *image);
-                covered = top + height;
-                continue;
-            }
-            const qint64 overlap = std::max<qint64>(0, covered - top);
-            const qint64 remaining = height - overlap;
-            if (remaining < 1)
-                continue;
-            const QImage cut =
-                image->copy(QRect(0, int(overlap), std::min(canvasWidth, image->width()), int(remaining)));
-            if (cut.isNull())
-                continue;
-            painter.drawImage(QRect(0, int(top + overlap), canvasWidth, cut.height()), cut);
-            covered = std::max(covered, top + overlap + cut.height());
+    const std::optional<qint64> firstTop = frameTop(first, dpr);
+    if (!firstTop)
+        return failure(QStringLiteral("Invalid stitch offset"));
+    if (frameImage.isNull()) {
+        switch (decodeIntoCanvas(firstFile, canvas, *firstTop, frameImage)) {
+        case InPlace::undecodable:
+            return decodeFailure();
+        case InPlace::notPossible:
+            if (!firstFile.read(frameImage))
+                return decodeFailure();
+            break;
+        case InPlace::decoded:
+        case InPlace::decodedApart:
+            break;
         }
     }
 
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!frameImage.isNull())
+            painter.drawImage(QRect(0, int(*firstTop), canvasWidth, frameImage.height()), frameImage);
+        qint64 covered = *firstTop + firstSize.height();
+        for (qsizetype i = 1; i < frames.size(); ++i) {
+            FrameFile file(frames[i].blobBase64);
+            if (file.isOversized())
+                continue;
+            QSize size = file.size();
+            bool decoded = false;
+            if (!size.isValid()) {
+                if (!file.read(frameImage))
+                    continue;
+                size = frameImage.size();
+                decoded = true;
+            }
+            const std::optional<qint64> top = frameTop(frames[i], dpr);
+            if (!top)
+                return failure(QStringLiteral("Invalid stitch offset"));
+            const qint64 height = size.height();
+            const qint64 overlap = std::max<qint64>(0, covered - *top);
+            const qint64 remaining = height - overlap;
+            // Rows an earlier frame already painted are left to it, whether or not this one decodes.
+            if (remaining < 1)
+                continue;
+            const QRect target(0, int(*top + overlap), canvasWidth, int(remaining));
+            // A last frame with nothing to paint inside the canvas is not decoded: whether it would have
+            // decoded matters only to frames after it.
+            if (!target.intersects(canvas.rect()) && i == frames.size() - 1)
+                continue;
+            // A reader that decodes another size than its header told is not trusted with the placement.
+            if (!decoded && (!file.read(frameImage) || frameImage.size() != size))
+                continue;
+            // Drawn from the part of the frame below the overlap, stretched to the canvas's width when
+            // narrower: no cut copy of the frame is made.
+            painter.drawImage(target, frameImage,
+                              QRect(0, int(overlap), std::min(canvasWidth, frameImage.width()), int(remaining)));
+            covered = std::max(covered, *top + height);
+        }
+    }
+    frameImage = QImage();
+
     const std::optional<QByteArray> png = encodePNG(canvas);
+    // The canvas is not needed beside the PNG's text.
+    canvas = QImage();
     if (!png)
         return decodeFailure();
 

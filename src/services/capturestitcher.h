@@ -15,7 +15,8 @@ namespace tarvel {
 // as tall as the page, and builds the capture that replaces them: a PNG in Base64 with a new id, the
 // first frame's page, title, name hint, time and site adapter. Frames go in stitchIndex order; each
 // frame's top is its scroll offset times the device pixel ratio, and rows an earlier frame already
-// painted are cut off it. Pure and synchronous.
+// painted are left out of it. At most one decoded frame is held beside the canvas, and none when the
+// first frame can be decoded into the canvas itself. Pure and synchronous.
 class CaptureStitcher final {
 public:
     CaptureStitcher() = delete;

@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -149,6 +151,100 @@ TEST(CaptureStitcher, refuses_what_it_cannot_stitch) {
         ASSERT_FALSE(stitched.ok()) << message.toStdString();
         EXPECT_TRUE(stitched.error().startsWith(message)) << stitched.error().toStdString();
     }
+}
+
+namespace {
+
+// How a frame is painted, as drawing it would paint it: the first whole at its top, each later one from the
+// row below the ones already painted, as wide as the canvas.
+struct FrameInPage {
+    int top = 0;
+    QImage image;
+};
+
+QImage drawnPage(int width, int height, const QList<FrameInPage> &frames) {
+    QImage page(width, height, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::transparent);
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    int covered = 0;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const auto &[top, image] = frames[i];
+        const int overlap = i == 0 ? 0 : std::max(0, covered - top);
+        const int remaining = image.height() - overlap;
+        if (remaining < 1)
+            continue;
+        painter.drawImage(QRect(0, top + overlap, width, remaining),
+                          image.copy(0, overlap, std::min(width, image.width()), remaining));
+        covered = std::max(covered, top + image.height());
+    }
+    painter.end();
+    return page.convertToFormat(QImage::Format_ARGB32);
+}
+
+// A frame of `width` columns whose pixels differ along both sides, translucent when asked.
+QImage patternFrame(int width, int height, int seed, bool translucent, QImage::Format format) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba((x * 5 + seed) % 256, (y * 3 + seed) % 256, (x + y) % 256,
+                                       translucent ? (x * 7 + y) % 256 : 255));
+    return image.convertToFormat(format);
+}
+
+} // namespace
+
+TEST(CaptureStitcher, the_page_is_painted_as_drawing_the_frames_paints_it) {
+    // A 40 × 120 canvas (60 points at 2 pixels a point).
+    struct Case {
+        const char *name;
+        QList<FrameInPage> frames;
+    };
+    const auto opaque = [](int width, int height, int seed) {
+        return patternFrame(width, height, seed, false, QImage::Format_RGB32);
+    };
+    const auto translucent = [](int width, int height, int seed) {
+        return patternFrame(width, height, seed, true, QImage::Format_ARGB32);
+    };
+    const QList<Case> cases{
+        {"opaque frames", {{0, opaque(40, 50, 1)}, {40, opaque(40, 50, 2)}, {70, opaque(40, 50, 3)}}},
+        {"translucent frames", {{0, translucent(40, 70, 4)}, {60, translucent(40, 70, 5)}}},
+        {"a first frame below the top", {{10, opaque(40, 50, 6)}, {50, opaque(40, 70, 7)}}},
+        {"a first frame beyond the bottom", {{90, translucent(40, 50, 8)}}},
+        {"a grey first frame", {{0, opaque(40, 60, 9).convertToFormat(QImage::Format_Grayscale8)}}},
+        {"a narrower frame, stretched", {{0, opaque(40, 50, 10)}, {40, translucent(25, 50, 11)}}},
+        {"a wider frame, cut", {{0, opaque(40, 50, 12)}, {40, opaque(64, 50, 13)}}},
+        {"a frame above the ones painted", {{60, opaque(40, 50, 14)}, {0, opaque(40, 50, 15)}}},
+    };
+    for (const Case &c : cases) {
+        QList<WebCapturePayload> frames;
+        for (qsizetype i = 0; i < c.frames.size(); ++i)
+            frames.append(frame(i, c.frames[i].top / 2.0, c.frames[i].image));
+        const Result<WebCapturePayload> stitched = CaptureStitcher::stitch(frames);
+        ASSERT_TRUE(stitched.ok()) << c.name << ": " << stitched.error().toStdString();
+        const std::optional<QImage> page = CaptureStitcher::decodeFrameImage(stitched->blobBase64);
+        ASSERT_TRUE(page.has_value()) << c.name;
+        EXPECT_EQ(page->convertToFormat(QImage::Format_ARGB32), drawnPage(40, 120, c.frames)) << c.name;
+    }
+}
+
+TEST(CaptureStitcher, a_first_frame_as_large_as_the_page_needs_no_image_beside_the_canvas) {
+    // The reader may not allocate the frame's 2 MiB of pixels, so the frame can only be decoded into the
+    // canvas itself.
+    const QImage page = patternFrame(1024, 512, 3, true, QImage::Format_ARGB32);
+    WebCapturePayload only = frame(0, 0, page);
+    only.clientMeta->stitchTotalHeight = 256;
+    const int readerLimit = QImageReader::allocationLimit();
+    const Result<WebCapturePayload> stitched = [&] {
+        QImageReader::setAllocationLimit(1);
+        const auto restoreLimit =
+            qScopeGuard([readerLimit] { QImageReader::setAllocationLimit(readerLimit); });
+        return CaptureStitcher::stitch({only});
+    }();
+    ASSERT_TRUE(stitched.ok()) << stitched.error().toStdString();
+    const std::optional<QImage> decoded = CaptureStitcher::decodeFrameImage(stitched->blobBase64);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->convertToFormat(QImage::Format_ARGB32), drawnPage(1024, 512, {{0, page}}));
 }
 
 TEST(CaptureInboxStitching, frames_are_held_until_the_group_is_complete_then_queued_as_one_capture) {
@@ -290,4 +386,52 @@ TEST(CaptureInboxStitching, captures_are_answered_and_imported_while_a_page_is_s
     EXPECT_EQ(stitched.message, QStringLiteral("Capture queued"));
     ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 2; }));
     EXPECT_EQ(importer.imported[1].captureID, stitched.captureID);
+}
+
+TEST(CaptureInboxStitching, frames_waiting_for_their_page_are_held_within_a_byte_budget) {
+    ManualClock clock;
+    NotificationCenter notifications;
+    FakeCaptureImporter importer;
+    const auto pageFrame = [](const QString &group, qint64 index) {
+        WebCapturePayload payload = frame(index, index * 25.0, frameOfPage(int(index) * 50, 70), group);
+        payload.captureID = group + QString::number(index);
+        payload.clientMeta->stitchTotal = 2;
+        return payload;
+    };
+    // Room for two waiting frames (their text, two bytes a character) and no more.
+    CaptureInboxService::Dependencies dependencies{clock, notifications, importer, QString()};
+    dependencies.maxHeldFrameBytes = 2 * qint64(pageFrame("a", 0).blobBase64->size() * sizeof(QChar)) + 16;
+    CaptureInboxService inbox(std::move(dependencies));
+    const auto send = [&](const QString &group, qint64 index) {
+        return blockingWait(inbox.enqueueCapture(pageFrame(group, index)));
+    };
+    const CaptureEnqueueResult notHeld{CaptureEnqueueStatus::notSaved, QString(),
+                                       QStringLiteral("Too many full-page capture frames are waiting; try again"),
+                                       WebCaptureErrorCode::internalError};
+    const auto refused = [&](CaptureEnqueueResult answer) {
+        answer.captureID.clear();
+        return answer == notHeld;
+    };
+
+    EXPECT_EQ(send("a", 0).message, QStringLiteral("Stitch frame 1/2 received"));
+    EXPECT_EQ(send("b", 0).message, QStringLiteral("Stitch frame 1/2 received"));
+    EXPECT_TRUE(refused(send("c", 0)));
+    // A frame sent again takes its first copy's place.
+    EXPECT_EQ(send("a", 0).message, QStringLiteral("Stitch frame 1/2 received"));
+
+    // The frame that completes a page is stitched whatever waits, and the page's frames make room.
+    const CaptureEnqueueResult page = send("a", 1);
+    EXPECT_EQ(page.message, QStringLiteral("Capture queued"));
+    ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 1; }));
+    const std::optional<QImage> stitched = CaptureStitcher::decodeFrameImage(importer.imported[0].blobBase64);
+    ASSERT_TRUE(stitched.has_value());
+    ASSERT_EQ(stitched->size(), QSize(40, 120));
+    for (int y = 0; y < stitched->height(); ++y)
+        ASSERT_EQ(stitched->pixel(7, y), pageRow(y)) << "row " << y;
+    EXPECT_EQ(send("c", 0).message, QStringLiteral("Stitch frame 1/2 received"));
+
+    // Pages whose frames stop coming give their room up when they expire.
+    EXPECT_TRUE(refused(send("d", 0)));
+    clock.advance(std::chrono::seconds(31));
+    EXPECT_EQ(send("d", 0).message, QStringLiteral("Stitch frame 1/2 received"));
 }
