@@ -4,15 +4,19 @@
 #include "platform/blockingwait.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
+#include "services/capturebridgeservice.h"
 #include "services/captureinboxservice.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -389,6 +393,8 @@ TEST(CaptureInboxStitching, captures_are_answered_and_imported_while_a_page_is_s
 }
 
 TEST(CaptureInboxStitching, frames_waiting_for_their_page_are_held_within_a_byte_budget) {
+    // The extension's frames reach the inbox through the bridge, over a loopback socket.
+    QTemporaryDir folder;
     ManualClock clock;
     NotificationCenter notifications;
     FakeCaptureImporter importer;
@@ -402,36 +408,45 @@ TEST(CaptureInboxStitching, frames_waiting_for_their_page_are_held_within_a_byte
     CaptureInboxService::Dependencies dependencies{clock, notifications, importer, QString()};
     dependencies.maxHeldFrameBytes = 2 * qint64(pageFrame("a", 0).blobBase64->size() * sizeof(QChar)) + 16;
     CaptureInboxService inbox(std::move(dependencies));
+    const QByteArray token = "stitch-token";
+    CaptureBridgeService bridge({clock, notifications, inbox, [] { return HealthSnapshot{}; },
+                                 [] { return true; }, folder.filePath(QStringLiteral("runtime.json")), {}});
+    const quint16 port = [] {
+        QTcpServer probe; // a port free a moment ago
+        probe.listen(QHostAddress::LocalHost);
+        return probe.serverPort();
+    }();
+    bridge.startBridge(port, QString::fromLatin1(token));
+    ASSERT_TRUE(bridge.isRunning());
+    // The reply's status and message.
     const auto send = [&](const QString &group, qint64 index) {
-        return blockingWait(inbox.enqueueCapture(pageFrame(group, index)));
+        const QByteArray body = QJsonDocument(pageFrame(group, index).toJson()).toJson(QJsonDocument::Compact);
+        const ReceivedReply reply = exchange(
+            bridge.listeningPort(), httpRequest("POST", "/capture", body, {"Authorization: Bearer " + token}));
+        return std::pair{reply.status, QJsonDocument::fromJson(reply.body).object().value("message").toString()};
     };
-    const CaptureEnqueueResult notHeld{CaptureEnqueueStatus::notSaved, QString(),
-                                       QStringLiteral("Too many full-page capture frames are waiting; try again"),
-                                       WebCaptureErrorCode::internalError};
-    const auto refused = [&](CaptureEnqueueResult answer) {
-        answer.captureID.clear();
-        return answer == notHeld;
-    };
+    const std::pair<int, QString> notHeld{500, "Too many full-page capture frames are waiting; try again"};
+    const auto held = [](int count) { return std::pair{202, QStringLiteral("Stitch frame %1/2 received").arg(count)}; };
 
-    EXPECT_EQ(send("a", 0).message, QStringLiteral("Stitch frame 1/2 received"));
-    EXPECT_EQ(send("b", 0).message, QStringLiteral("Stitch frame 1/2 received"));
-    EXPECT_TRUE(refused(send("c", 0)));
+    EXPECT_EQ(send("a", 0), held(1));
+    EXPECT_EQ(send("b", 0), held(1));
+    EXPECT_EQ(send("c", 0), notHeld);
     // A frame sent again takes its first copy's place.
-    EXPECT_EQ(send("a", 0).message, QStringLiteral("Stitch frame 1/2 received"));
+    EXPECT_EQ(send("a", 0), held(1));
 
     // The frame that completes a page is stitched whatever waits, and the page's frames make room.
-    const CaptureEnqueueResult page = send("a", 1);
-    EXPECT_EQ(page.message, QStringLiteral("Capture queued"));
+    EXPECT_EQ(send("a", 1), (std::pair{202, QStringLiteral("Capture queued")}));
     ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 1; }));
     const std::optional<QImage> stitched = CaptureStitcher::decodeFrameImage(importer.imported[0].blobBase64);
     ASSERT_TRUE(stitched.has_value());
     ASSERT_EQ(stitched->size(), QSize(40, 120));
     for (int y = 0; y < stitched->height(); ++y)
         ASSERT_EQ(stitched->pixel(7, y), pageRow(y)) << "row " << y;
-    EXPECT_EQ(send("c", 0).message, QStringLiteral("Stitch frame 1/2 received"));
+    EXPECT_EQ(send("c", 0), held(1));
 
     // Pages whose frames stop coming give their room up when they expire.
-    EXPECT_TRUE(refused(send("d", 0)));
+    EXPECT_EQ(send("d", 0), notHeld);
     clock.advance(std::chrono::seconds(31));
-    EXPECT_EQ(send("d", 0).message, QStringLiteral("Stitch frame 1/2 received"));
+    EXPECT_EQ(send("d", 0), held(1));
+    bridge.stopBridge();
 }
