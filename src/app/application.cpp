@@ -90,7 +90,7 @@ void reconcileCaptureBridge(CaptureBridgeService &bridge, const AppSettings &set
 // library is open, the first-run screen that creates or opens one covers it.
 ContentSplitViewController &installContent(MainWindow &window, LibraryManager &library, Clock &clock,
                                            AssetGridPrompts &prompts, QUndoStack &undoStack, LibraryStore &store,
-                                           AppSettings &settings) {
+                                           AppSettings &settings, LibraryActions &libraryActions) {
     const AssetGridServices services =
         AssetGridServices::application(library, prompts, &undoStack, SoundManager::shared());
     auto *content = new ContentSplitViewController(library, clock, UserDefaults::standard(), services);
@@ -117,10 +117,13 @@ ContentSplitViewController &installContent(MainWindow &window, LibraryManager &l
         followModes();
         return inspector;
     });
+    // The library the set-up screen makes or finds opens as every other does, so that a failed open is
+    // explained in a card and the window comes back to a library or to this screen.
     content->gridViewController().setLibrarySetupScreenFactory(
-        [&store](std::function<void(const Library &)> onLibraryReady) {
-            return new OnboardingLibrarySetupView(store, OnboardingLibrarySetupView::desktopChoosers(),
-                                                  std::move(onLibraryReady));
+        [&store, &libraryActions](std::function<void(const Library &)>) {
+            return new OnboardingLibrarySetupView(
+                store, OnboardingLibrarySetupView::desktopChoosers(),
+                [&libraryActions](const Library &library) { libraryActions.openLibraryInTask(library); });
         });
     window.setContentView(content, content);
     // The toolbar shows its glass or its plain controls, as the setting says.
@@ -196,7 +199,11 @@ Application::Application(SingleInstance &instance)
     , m_undoStack(*new QUndoStack(&m_window))
     , m_menu(*new MainMenu(m_window.menuBar(),
                            {[this] { return m_library.isLoaded.get(); },
-                            [this] { return m_libraryStore.recentLibraries(); }},
+                            [this] { return m_libraryStore.recentLibraries(); },
+                            [this](QObject *owner, std::function<void()> onChange) {
+                                m_libraryStore.observeRecentLibraries(
+                                    owner, [onChange = std::move(onChange)](const QList<Library> &) { onChange(); });
+                            }},
                            &m_window))
     , m_screenPresenters(m_window.modalStack())
     , m_libraryActions({m_library, m_libraryStore, m_window.modalStack(), LibraryActions::Choosers::fileDialogs(&m_window),
@@ -222,7 +229,8 @@ Application::Application(SingleInstance &instance)
                        [](NameEntryRequest request) { return new NameEntryModal(std::move(request)); }})
     , m_thumbnailRegeneration({m_library, m_window.modalStack(), AppState::shared(), m_clock})
     , m_gridPrompts([this] { return &m_window.modalStack(); }, m_library)
-    , m_content(installContent(m_window, m_library, m_clock, m_gridPrompts, m_undoStack, m_libraryStore, m_settings))
+    , m_content(installContent(m_window, m_library, m_clock, m_gridPrompts, m_undoStack, m_libraryStore, m_settings,
+                                m_libraryActions))
     , m_sidebarDelegate(m_window.splitView(), m_folderActions)
     , m_instance(instance)
     , m_delegate(m_notifications, launchSteps()) {

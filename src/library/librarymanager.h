@@ -158,7 +158,8 @@ public:
     // Closes the library that is open, then opens `library`: its folders, settings and database, with
     // every asset, folder, tag and smart collection loaded; starts the background work of an open library,
     // records it as the registry's current library and posts "libraryDidOpen". When the database cannot be
-    // opened or read, the library does not stay open and the error comes back. Opens and closes run one
+    // opened or read, the library does not stay open, "libraryDidClose" is posted (no library is open
+    // any more) and the error comes back; the library is not recorded. Opens and closes run one
     // after another, never interleaved.
     QCoro::Task<VoidResult> openLibrary(Library library);
     // Stops the open library's background work, closes its database, empties the lists and posts

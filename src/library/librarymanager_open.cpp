@@ -46,6 +46,9 @@ QCoro::Task<VoidResult> LibraryManager::openLibrary(Library library) {
         // the caller reports the error instead, and the registry keeps the library that was current.
         co_await abandonOpen();
         isOpeningLibrary.set(false);
+        // The previous library's close was announced while this open was under way, which the views
+        // take as a step of the open; now the window is left with no library, and they show so.
+        post(LibraryNotification::libraryDidClose);
         co_return loaded;
     }
 

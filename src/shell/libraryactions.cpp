@@ -99,7 +99,7 @@ void LibraryActions::openLibrary() {
 }
 
 QCoro::Task<void> LibraryActions::openLibraryFolder(QUrl folder) {
-    const Result<Library> library = m_dependencies.store.openExistingLibrary(folder);
+    const Result<Library> library = m_dependencies.store.adoptLibraryFolder(folder);
     if (!library) {
         logError(QStringLiteral("Failed to open library at ") + folderPath(folder) + QStringLiteral(": ") +
                  library.error());
@@ -112,25 +112,54 @@ QCoro::Task<void> LibraryActions::openLibraryFolder(QUrl folder) {
 
 QCoro::Task<void> LibraryActions::runOpenLibraryTask(Library library) {
     const QPointer<LibraryActions> self(this);
-    const QString name = library.name;
-    const QString path = folderPath(library.path);
-    QCoro::Task<VoidResult> opening = m_dependencies.manager.openLibrary(std::move(library));
-    const VoidResult opened = co_await std::move(opening);
+    const std::optional<Library> previous = m_dependencies.manager.currentLibrary.get();
+    QCoro::Task<bool> opening = openOrReport(library);
+    const bool opened = co_await std::move(opening);
     if (!self)
         co_return;
-    if (!opened) {
-        logError(QStringLiteral("Failed to open library ") + name + QStringLiteral(" at ") + path +
-                 QStringLiteral(": ") + opened.error());
-        showError(openLibraryError, tr("Failed to open library"),
-                  tr("The library \"%1\" could not be opened because its database cannot be read. It may be "
-                     "damaged, or made by a newer version of Tarvel. The details are in the diagnostics report "
-                     "(Help > Export Diagnostics...).")
-                      .arg(name));
+    // The failed open has closed the library the user was working in: it comes back as the registry
+    // records it now. Only once, so a library that fails in turn leaves the set-up screen.
+    if (!opened && previous && previous->id != library.id) {
+        if (const std::optional<Library> before = m_dependencies.store.recentLibrary(previous->id)) {
+            QCoro::Task<bool> reopening = openOrReport(*before);
+            co_await std::move(reopening);
+            if (!self)
+                co_return;
+        }
     }
     updateMenuState();
 }
 
-void LibraryActions::switchToLibrary(const Library &library) {
+QCoro::Task<bool> LibraryActions::openOrReport(Library library) {
+    const QPointer<LibraryActions> self(this);
+    // A list or a menu may hold a copy from before a rename: the registry's record is the one opened, and
+    // so the one recorded again, never the older copy.
+    if (std::optional<Library> registered = m_dependencies.store.recentLibrary(library.id))
+        library = *std::move(registered);
+    const QString name = library.name;
+    const QString path = folderPath(library.path);
+    QCoro::Task<VoidResult> opening = m_dependencies.manager.openLibrary(std::move(library));
+    const VoidResult opened = co_await std::move(opening);
+    if (!self || opened)
+        co_return bool(opened);
+    logError(QStringLiteral("Failed to open library ") + name + QStringLiteral(" at ") + path + QStringLiteral(": ") +
+             opened.error());
+    showError(openLibraryError, tr("Failed to open library"),
+              tr("The library \"%1\" could not be opened because its database cannot be read. It may be "
+                 "damaged, or made by a newer version of Tarvel. The details are in the diagnostics report "
+                 "(Help > Export Diagnostics...).")
+                  .arg(name));
+    co_return false;
+}
+
+void LibraryActions::switchToLibrary(const Uuid &libraryID) {
+    const std::optional<Library> library = m_dependencies.store.recentLibrary(libraryID);
+    if (!library)
+        return;
+    openLibraryInTask(*library);
+}
+
+void LibraryActions::openLibraryInTask(const Library &library) {
     startTask(this, [this, library] { return runOpenLibraryTask(library); });
 }
 
@@ -143,7 +172,8 @@ QCoro::Task<void> LibraryActions::closeLibrary() {
 }
 
 void LibraryActions::clearRecentLibraries() {
-    m_dependencies.store.clearRecentLibraries();
+    const std::optional<Library> open = m_dependencies.manager.currentLibrary.get();
+    m_dependencies.store.clearRecentLibraries(open ? std::optional<Uuid>(open->id) : std::nullopt);
     updateMenuState();
 }
 
@@ -173,7 +203,7 @@ QMenu *LibraryActions::makeLibrarySwitcherMenu(QWidget *parent) {
         manage = [this] { showManageLibraries(); };
     return tarvel::makeLibrarySwitcherMenu(
         m_dependencies.store.recentLibraries(), current ? std::optional<Uuid>(current->id) : std::nullopt,
-        [this](const Library &library) { switchToLibrary(library); }, std::move(manage), parent);
+        [this](const Library &library) { switchToLibrary(library.id); }, std::move(manage), parent);
 }
 
 void LibraryActions::showLibrarySwitcherMenu(QWidget *anchor) {

@@ -82,17 +82,24 @@ public:
     void createNewLibrary();
     // Asks for a folder and opens it as a library (openLibraryFolder).
     void openLibrary();
-    // Registers the folder (a folder without library content becomes a new library) and opens it; a
-    // folder that cannot be registered or a library that cannot be opened shows "TarvelOpenLibraryError"
-    // and leaves the open library as it was.
+    // Takes the folder in (a folder without library content becomes a new library; one inside another
+    // library is refused) and opens it; a folder that cannot be taken in or a library that cannot be
+    // opened shows "TarvelOpenLibraryError". The library joins the recent list only once it has opened.
     QCoro::Task<void> openLibraryFolder(QUrl folder);
-    // Opens `library`, showing "TarvelOpenLibraryError" when it fails, then refreshes the menu. The card
-    // says in plain words that the database could not be read; the database's own error goes to the log,
-    // and so into the diagnostics report.
+    // Opens `library` (the registry's record of it, when it has one), showing "TarvelOpenLibraryError"
+    // when it fails, then refreshes the menu. The card says in plain words that the database could not
+    // be read; the database's own error goes to the log, and so into the diagnostics report. After a
+    // failed open the library that was open before opens again, or, when it is no longer registered, the
+    // window is left with no library, which shows the library set-up screen.
     QCoro::Task<void> runOpenLibraryTask(Library library);
-    // A switcher or recent-list item: runOpenLibraryTask in a task of its own.
-    void switchToLibrary(const Library &library);
+    // A library just made or chosen (the set-up screen's): runOpenLibraryTask in a task of its own.
+    void openLibraryInTask(const Library &library);
+    // A switcher or recent-list item: the registry's current record of that library, opened in a task of
+    // its own. A library no longer registered opens nothing, so an older copy of a record is never written
+    // back over the registry's.
+    void switchToLibrary(const Uuid &libraryID);
     QCoro::Task<void> closeLibrary();
+    // Empties the recent list but for the open library, which is still in front of the user.
     void clearRecentLibraries();
 
     // ---- Importing ----
@@ -125,6 +132,8 @@ public:
     QCoro::Task<void> deleteLibrary(Library library);
 
 private:
+    // Opens `library` and reports a failure in the error card; whether it opened.
+    QCoro::Task<bool> openOrReport(Library library);
     void showError(const QString &identifier, const QString &title, const QString &message);
     void logError(const QString &message);
     void updateMenuState();

@@ -72,6 +72,8 @@ MainMenu::MainMenu(QMenuBar *bar, Sources sources, QObject *parent)
     about = add(helpMenu, tr("About Tarvel"));
 
     updateMenuState();
+    if (m_sources.observeRecentLibraries)
+        m_sources.observeRecentLibraries(this, [this] { rebuildRecentLibrariesMenu(); });
 }
 
 QAction *MainMenu::add(QMenu *menu, const QString &title, const QKeySequence &keys) {
@@ -128,7 +130,7 @@ void MainMenu::rebuildRecentLibrariesMenu() {
         item->setIcon(QIcon(QPixmap::fromImage(
             LibrarySwatch::draw(colors::librarySwatchColor(library.color).resolve(), qGuiApp->devicePixelRatio()))));
         item->setEnabled(libraryFolderExists(library));
-        connect(item, &QAction::triggered, this, [this, library] { emit openRecentLibrary(library); });
+        connect(item, &QAction::triggered, this, [this, id = library.id] { emit openRecentLibrary(id); });
     }
     recentLibrariesMenu->addSeparator();
     connect(recentLibrariesMenu->addAction(tr("Clear Recent")), &QAction::triggered, this,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/library.h"
+#include "platform/uuid.h"
 
 #include <QList>
 #include <QKeySequence>
@@ -33,6 +34,9 @@ public:
     struct Sources {
         std::function<bool()> isLibraryLoaded;
         std::function<QList<Library>()> recentLibraries;
+        // Calls `onChange` (owned by `owner`) whenever the registry's recent list changes, so the submenu
+        // never lists a name, a colour or a library that the registry no longer holds.
+        std::function<void(QObject *owner, std::function<void()> onChange)> observeRecentLibraries;
     };
 
     MainMenu(QMenuBar *bar, Sources sources, QObject *parent = nullptr);
@@ -76,7 +80,8 @@ public:
     void updateCheckForUpdateItem(const std::optional<QString> &latestVersion, const QString &appVersion);
 
 signals:
-    void openRecentLibrary(const Library &library);
+    // A recent item was chosen: the library by its identity, since its name and colour may change later.
+    void openRecentLibrary(const Uuid &libraryID);
     void clearRecentLibraries();
 
 private:

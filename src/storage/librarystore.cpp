@@ -180,9 +180,20 @@ void LibraryStore::removeFromRecentLibraries(const Library &library) {
     saveRecentLibraries();
 }
 
-void LibraryStore::clearRecentLibraries() {
-    setRecentLibraries({});
+void LibraryStore::clearRecentLibraries(const std::optional<Uuid> &keptLibrary) {
+    QList<Library> libraries = recentLibraries();
+    libraries.removeIf([&](const Library &entry) { return !keptLibrary || entry.id != *keptLibrary; });
+    setRecentLibraries(std::move(libraries));
     saveRecentLibraries();
+}
+
+std::optional<Library> LibraryStore::recentLibrary(const Uuid &id) const {
+    const QList<Library> libraries = recentLibraries();
+    const auto entry =
+        std::find_if(libraries.cbegin(), libraries.cend(), [&](const Library &library) { return library.id == id; });
+    if (entry == libraries.cend())
+        return std::nullopt;
+    return *entry;
 }
 
 VoidResult LibraryStore::updateLibrary(const Uuid &id, const std::optional<QString> &name,

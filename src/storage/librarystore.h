@@ -81,8 +81,12 @@ public:
     void addToRecentLibraries(const Library &library);
     // Drops every entry with the library's id (the folder is not compared) and saves.
     void removeFromRecentLibraries(const Library &library);
-    // Empties the recent list and saves; the current library stays.
-    void clearRecentLibraries();
+    // Empties the recent list and saves; the current library stays. The entry of `keptLibrary` (the open
+    // library, which the user still has in front of them) stays listed.
+    void clearRecentLibraries(const std::optional<Uuid> &keptLibrary = std::nullopt);
+    // The recent entry with `id`: the registry's record as it is now, renamed or recoloured since a menu
+    // or a list took its copy.
+    std::optional<Library> recentLibrary(const Uuid &id) const;
     // Renames or recolours the registered library `id`. When it is also the current library, that record
     // changes and is saved too, and currentLibraryInfoChanged follows once this call has returned. An id
     // that is not in the recent list changes nothing. The files are written before memory changes: a
@@ -109,9 +113,14 @@ public:
     // missing parents; when a step fails, what this call made is removed again (folders only while
     // empty), so a failed create leaves nothing behind. Not registered: see addToRecentLibraries.
     Result<Library> createLibraryInLocation(const QString &name, const QUrl &location, LibraryColor color);
-    // Registers a folder the user chose. A folder with neither a "Library" item nor a database file first
-    // gets the "Library" folders (no settings file and no database). Returns the recent entry of that
-    // folder unchanged, or else a new blue library named after the folder, added to the recent list.
+    // Takes in a folder the user chose, to be opened. A folder inside another library is refused, with a
+    // sentence that names that library (see enclosingLibraryFolder). A folder with neither a "Library"
+    // item nor a database file first gets the "Library" folders (no settings file and no database).
+    // Returns the recent entry of that folder unchanged, or else a new blue library named after the
+    // folder, not registered: it joins the recent list once it has opened.
+    Result<Library> adoptLibraryFolder(const QUrl &folder);
+    // adoptLibraryFolder, and a new library is added to the recent list at once (a library listed
+    // without being opened).
     Result<Library> openExistingLibrary(const QUrl &folder);
     // A library that an earlier version kept directly in the legacy support folder (a "Library" item and a
     // database file there): its recent entry, or else a new "My Library", neither registered nor moved.
@@ -129,6 +138,11 @@ public:
     // Whether `folder` already holds a library, or a part of one that a new library would overwrite: a
     // "Library" item, a database file or a "settings.json".
     static bool holdsLibrary(const QUrl &folder);
+    // The library folder that `folder` lies inside (the nearest ancestor, symbolic links resolved, holding
+    // a database file, or a "settings.json" beside a "Library" folder); none when it lies in no library.
+    // A library's own folder is not inside it. Adopting or creating a library there would write a second
+    // database among the other library's files.
+    static std::optional<QString> enclosingLibraryFolder(const QUrl &folder);
 
 signals:
     // The current library was renamed or recoloured; emitted on the main thread after updateLibrary has

@@ -35,6 +35,12 @@ QString notALocalFolder(const QUrl &folder) {
     return QStringLiteral("\"%1\" is not a local folder").arg(folder.toString());
 }
 
+QString insideLibrary(const QString &folder, const QString &library) {
+    return QStringLiteral("\"%1\" is inside the library folder \"%2\", and a library cannot be kept inside "
+                          "another library. Choose \"%2\" to open that library, or a folder outside it.")
+        .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(library));
+}
+
 // Creates the folder at `path` with its missing parents; one that is there already is fine.
 VoidResult makeFolder(const QString &path) {
     std::error_code error;
@@ -131,6 +137,8 @@ Result<Library> LibraryStore::createLibraryInLocation(const QString &name, const
     if (!folder)
         return Result<Library>::failure(folder.error());
     const QDir directory(folderPath(*folder));
+    if (const std::optional<QString> enclosing = enclosingLibraryFolder(*folder))
+        return Result<Library>::failure(insideLibrary(directory.path(), *enclosing));
     if (QFileInfo::exists(directory.filePath(libraryItemName)) || hasDatabaseFile(directory))
         return Result<Library>::failure(
             QStringLiteral("\"%1\" already holds a library").arg(QDir::toNativeSeparators(directory.path())));
@@ -156,10 +164,12 @@ Result<Library> LibraryStore::createLibraryInLocation(const QString &name, const
     return library;
 }
 
-Result<Library> LibraryStore::openExistingLibrary(const QUrl &folder) {
+Result<Library> LibraryStore::adoptLibraryFolder(const QUrl &folder) {
     const QString path = folderPath(folder);
     if (path.isEmpty())
         return Result<Library>::failure(notALocalFolder(folder));
+    if (const std::optional<QString> enclosing = enclosingLibraryFolder(folder))
+        return Result<Library>::failure(insideLibrary(path, *enclosing));
     const QDir directory(path);
     const bool isLibrary =
         QFileInfo::exists(directory.filePath(libraryItemName)) || hasDatabaseFile(directory);
@@ -169,8 +179,13 @@ Result<Library> LibraryStore::openExistingLibrary(const QUrl &folder) {
     }
     if (std::optional<Library> registered = recentLibraryAt(folder))
         return *registered;
-    const Library library = newLibrary(QFileInfo(path).fileName(), folder, LibraryColor::blue);
-    addToRecentLibraries(library);
+    return newLibrary(QFileInfo(path).fileName(), folder, LibraryColor::blue);
+}
+
+Result<Library> LibraryStore::openExistingLibrary(const QUrl &folder) {
+    const Result<Library> library = adoptLibraryFolder(folder);
+    if (library && !recentLibraryAt(folder))
+        addToRecentLibraries(*library);
     return library;
 }
 
@@ -232,6 +247,28 @@ bool LibraryStore::holdsLibrary(const QUrl &folder) {
     const QDir directory(path);
     return QFileInfo::exists(directory.filePath(libraryItemName)) || hasDatabaseFile(directory) ||
            QFileInfo::exists(directory.filePath(settingsFileName));
+}
+
+std::optional<QString> LibraryStore::enclosingLibraryFolder(const QUrl &folder) {
+    const QString path = folderPath(folder);
+    if (path.isEmpty())
+        return std::nullopt;
+    // A folder reached through a link lies where the link leads; one not made yet lies where its path says.
+    QString current = QFileInfo(path).canonicalFilePath();
+    if (current.isEmpty())
+        current = path;
+    // A "settings.json" alone is any program's file (a home folder may hold one); beside a "Library"
+    // folder it is a library's.
+    const auto isLibraryFolder = [](const QDir &directory) {
+        return hasDatabaseFile(directory) || (QFileInfo::exists(directory.filePath(settingsFileName)) &&
+                                              QFileInfo(directory.filePath(libraryItemName)).isDir());
+    };
+    for (QString parent = QFileInfo(current).path(); parent != current; parent = QFileInfo(current).path()) {
+        current = parent;
+        if (isLibraryFolder(QDir(current)))
+            return current;
+    }
+    return std::nullopt;
 }
 
 } // namespace tarvel

@@ -1,6 +1,7 @@
 #include "shell/libraryactions.h"
 #include "shell/libraryswitchermenu.h"
 #include "shell/mainmenu.h"
+#include "shell/mainsplitview.h"
 #include "openlibraryshellfixture.h"
 #include "platform/consolecapture.h"
 #include "services/diagnosticsreport.h"
@@ -57,6 +58,50 @@ protected:
         return QFile::rename(path, target) ? success() : VoidResult::failure(QStringLiteral("rename failed"));
     }
 
+    // The window's menu bar over the registry, its commands wired to the actions as the application wires
+    // them.
+    MainMenu &windowMenu() {
+        if (!m_menu) {
+            m_menuWindow = std::make_unique<QMainWindow>();
+            m_menu = std::make_unique<MainMenu>(
+                m_menuWindow->menuBar(),
+                MainMenu::Sources{[this] { return manager->isLoaded.get(); }, [this] { return store->recentLibraries(); },
+                                  [this](QObject *owner, std::function<void()> onChange) {
+                                      store->observeRecentLibraries(
+                                          owner, [onChange](const QList<Library> &) { onChange(); });
+                                  }});
+            actions().connectMenu(*m_menu);
+        }
+        return *m_menu;
+    }
+
+    QStringList recentTitles() {
+        QStringList titles;
+        for (QAction *action : windowMenu().recentLibrariesMenu->actions())
+            titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return titles;
+    }
+
+    QAction *recentItem(const QString &title) {
+        for (QAction *action : windowMenu().recentLibrariesMenu->actions()) {
+            if (action->text() == title)
+                return action;
+        }
+        return nullptr;
+    }
+
+    QByteArray registryFile(const QString &name) const {
+        QFile file(QDir(store->supportDirectory().toLocalFile()).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void writeGarbageDatabase(const QString &libraryFolder) {
+        QDir().mkpath(libraryFolder);
+        QFile database(QDir(libraryFolder).filePath(QStringLiteral("tarvel.sqlite")));
+        ASSERT_TRUE(database.open(QIODevice::WriteOnly));
+        database.write(QByteArray(4096, 'x'));
+    }
+
     LibraryActions::Screens screens;
     std::optional<QUrl> chosenFolder;
     int fileChooserRuns = 0;
@@ -68,6 +113,8 @@ protected:
 
 private:
     std::unique_ptr<LibraryActions> m_actions;
+    std::unique_ptr<QMainWindow> m_menuWindow;
+    std::unique_ptr<MainMenu> m_menu;
 };
 
 // ---- Opening and switching ----
@@ -122,7 +169,7 @@ TEST_F(LibraryActionsTest, switching_opens_the_chosen_library_and_refreshes_the_
     const Library second = createLibrary(QStringLiteral("Second"));
     open(first);
 
-    actions().switchToLibrary(second);
+    actions().switchToLibrary(second.id);
     ASSERT_TRUE(waitUntil([&] { return openID() == second.id && manager->isLoaded.get() && menuUpdates == 1; }));
     EXPECT_EQ(store->currentLibrary()->id, second.id);
     EXPECT_TRUE(modals->isEmpty());
@@ -283,7 +330,7 @@ TEST_F(LibraryActionsTest, the_library_screens_open_as_movable_modals_and_close_
 TEST_F(LibraryActionsTest, the_menu_enables_the_library_commands_with_and_without_a_library) {
     QMainWindow menuWindow;
     MainMenu menu(menuWindow.menuBar(),
-                  {[this] { return manager->isLoaded.get(); }, [this] { return store->recentLibraries(); }});
+                  {[this] { return manager->isLoaded.get(); }, [this] { return store->recentLibraries(); }, {}});
     auto check = [&](bool canCreate, bool withLibrary) {
         SCOPED_TRACE(testing::Message() << "create screen " << canCreate << ", library " << withLibrary);
         if (canCreate)
@@ -308,7 +355,7 @@ TEST_F(LibraryActionsTest, the_menu_enables_the_library_commands_with_and_withou
 TEST_F(LibraryActionsTest, the_menu_commands_reach_the_actions) {
     QMainWindow menuWindow;
     MainMenu menu(menuWindow.menuBar(),
-                  {[this] { return manager->isLoaded.get(); }, [this] { return store->recentLibraries(); }});
+                  {[this] { return manager->isLoaded.get(); }, [this] { return store->recentLibraries(); }, {}});
     const Library first = createLibrary(QStringLiteral("First"));
     actions().connectMenu(menu);
 
@@ -316,13 +363,141 @@ TEST_F(LibraryActionsTest, the_menu_commands_reach_the_actions) {
     EXPECT_EQ(modals->topIdentifier(), QStringLiteral("TarvelImportNoLibrary"));
     modals->dismiss(std::nullopt, false);
 
-    emit menu.openRecentLibrary(first);
+    emit menu.openRecentLibrary(first.id);
     ASSERT_TRUE(waitUntil([&] { return manager->isLoaded.get(); }));
     menu.updateMenuState(); // as on "libraryDidOpen"
     menu.closeLibrary->trigger();
     ASSERT_TRUE(waitUntil([&] { return !manager->currentLibrary.get(); }));
     emit menu.clearRecentLibraries();
     EXPECT_TRUE(store->recentLibraries().isEmpty());
+}
+
+// ---- The File menu and the registry ----
+
+TEST_F(LibraryActionsTest, recent_libraries_follow_a_rename_and_opening_one_keeps_the_new_name) {
+    const Library renamed = createLibrary(QStringLiteral("Refs"));
+    const Library other = createLibrary(QStringLiteral("Other"));
+    ASSERT_TRUE(store->updateLibrary(renamed.id, QStringLiteral("Refs/Design"), LibraryColor::pink));
+    open(other);
+    ASSERT_EQ(recentTitles(), (QStringList{QStringLiteral("Other"), QStringLiteral("Refs/Design"), QStringLiteral("-"),
+                                           QStringLiteral("Clear Recent")}));
+
+    // Settings ▸ Library ▸ Edit Library saves through the registry.
+    ASSERT_TRUE(store->updateLibrary(renamed.id, QStringLiteral("Refs v2"), LibraryColor::green));
+    EXPECT_EQ(recentTitles(), (QStringList{QStringLiteral("Other"), QStringLiteral("Refs v2"), QStringLiteral("-"),
+                                           QStringLiteral("Clear Recent")}));
+
+    QAction *item = recentItem(QStringLiteral("Refs v2"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(waitUntil([&] { return openID() == renamed.id && manager->isLoaded.get(); }));
+
+    EXPECT_EQ(manager->currentLibrary.get()->name, QStringLiteral("Refs v2"));
+    EXPECT_EQ(manager->currentLibrary.get()->color, LibraryColor::green);
+    EXPECT_EQ(store->recentLibraries().first().name, QStringLiteral("Refs v2"));
+    EXPECT_EQ(store->recentLibraries().first().color, LibraryColor::green);
+    for (const QString &file : {QStringLiteral("libraries.json"), QStringLiteral("current_library.json")}) {
+        EXPECT_TRUE(registryFile(file).contains("Refs v2")) << file.toStdString();
+        EXPECT_FALSE(registryFile(file).contains("Design")) << file.toStdString();
+    }
+}
+
+TEST_F(LibraryActionsTest, a_copy_taken_before_a_rename_opens_under_the_registrys_record) {
+    const Library copy = createLibrary(QStringLiteral("Refs"));
+    ASSERT_TRUE(store->updateLibrary(copy.id, QStringLiteral("Refs v2"), LibraryColor::green));
+
+    blockingWait(actions().runOpenLibraryTask(copy));
+
+    ASSERT_EQ(openID(), copy.id);
+    EXPECT_EQ(manager->currentLibrary.get()->name, QStringLiteral("Refs v2"));
+    EXPECT_EQ(store->currentLibrary()->name, QStringLiteral("Refs v2"));
+    EXPECT_EQ(store->recentLibraries().first().name, QStringLiteral("Refs v2"));
+    EXPECT_EQ(store->recentLibraries().first().color, LibraryColor::green);
+}
+
+TEST_F(LibraryActionsTest, a_library_made_with_new_library_is_listed_in_recent_libraries_at_once) {
+    open(createLibrary(QStringLiteral("Open")));
+    ASSERT_EQ(recentTitles().first(), QStringLiteral("Open"));
+
+    // What the create screen does once the library is made.
+    createLibrary(QStringLiteral("Made"));
+
+    EXPECT_EQ(recentTitles(), (QStringList{QStringLiteral("Made"), QStringLiteral("Open"), QStringLiteral("-"),
+                                           QStringLiteral("Clear Recent")}));
+}
+
+TEST_F(LibraryActionsTest, open_library_refuses_a_folder_inside_a_library_and_says_why) {
+    const Library outer = createLibrary(QStringLiteral("Refs"));
+    open(outer);
+    const QList<Library> before = store->recentLibraries();
+    const QString assets = folderOf(outer) + QStringLiteral("/Library/Assets");
+    chosenFolder = folderURL(assets);
+
+    windowMenu().openLibrary->trigger();
+
+    ASSERT_TRUE(waitUntil([&] { return shownModal(QStringLiteral("TarvelOpenLibraryError")) != nullptr; }));
+    const QString message = shownModal(QStringLiteral("TarvelOpenLibraryError"))->options().message;
+    EXPECT_TRUE(message.contains(QStringLiteral("is inside the library folder"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(QDir::cleanPath(folderOf(outer)))));
+    EXPECT_TRUE(QDir(assets).isEmpty()) << "nothing is written into the other library's files";
+    EXPECT_EQ(openID(), outer.id);
+    EXPECT_EQ(store->recentLibraries(), before);
+}
+
+TEST_F(LibraryActionsTest, a_library_that_fails_to_open_is_not_listed_and_the_open_one_comes_back) {
+    const Library working = createLibrary(QStringLiteral("Working"));
+    open(working);
+    const QString broken = root.filePath(QStringLiteral("Broken"));
+    writeGarbageDatabase(broken);
+    chosenFolder = folderURL(broken);
+
+    windowMenu().openLibrary->trigger();
+
+    ASSERT_TRUE(waitUntil([&] { return shownModal(QStringLiteral("TarvelOpenLibraryError")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return openID() == working.id && manager->isLoaded.get(); }));
+    EXPECT_EQ(recentTitles(), (QStringList{QStringLiteral("Working"), QStringLiteral("-"), QStringLiteral("Clear Recent")}));
+    EXPECT_FALSE(registryFile(QStringLiteral("libraries.json")).contains("Broken"));
+    EXPECT_EQ(store->currentLibrary()->id, working.id);
+}
+
+TEST_F(LibraryActionsTest, after_a_failed_open_with_no_library_to_return_to_the_window_shows_library_set_up) {
+    MainSplitView splitView({clock, notifications, [this] { return LibraryReadiness::of(*manager); }});
+    const Library gone = createLibrary(QStringLiteral("Gone"));
+    open(gone);
+    ASSERT_FALSE(splitView.isInLibrarySetupMode());
+    // The library that was open is no longer registered, so there is nothing to return to.
+    store->removeFromRecentLibraries(gone);
+    const QString broken = root.filePath(QStringLiteral("Broken"));
+    writeGarbageDatabase(broken);
+    chosenFolder = folderURL(broken);
+
+    windowMenu().openLibrary->trigger();
+
+    ASSERT_TRUE(waitUntil([&] { return shownModal(QStringLiteral("TarvelOpenLibraryError")) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return splitView.isInLibrarySetupMode(); }));
+    EXPECT_FALSE(manager->currentLibrary.get());
+    EXPECT_FALSE(manager->isOpeningLibrary.get());
+    EXPECT_TRUE(store->recentLibraries().isEmpty());
+}
+
+TEST_F(LibraryActionsTest, clear_recent_keeps_the_open_library_listed) {
+    createLibrary(QStringLiteral("Older"));
+    open(createLibrary(QStringLiteral("Open")));
+    createLibrary(QStringLiteral("Newer"));
+    screens.showSettingsPanel = [](SettingsTab) {};
+
+    QAction *clear = recentItem(QStringLiteral("Clear Recent"));
+    ASSERT_NE(clear, nullptr);
+    clear->trigger();
+
+    EXPECT_EQ(recentTitles(), (QStringList{QStringLiteral("Open"), QStringLiteral("-"), QStringLiteral("Clear Recent")}));
+    std::unique_ptr<QMenu> switcher(actions().makeLibrarySwitcherMenu(nullptr));
+    EXPECT_EQ(titlesOf(switcher.get()), (QStringList{QStringLiteral("Open ✓"), QStringLiteral("-"),
+                                                    QStringLiteral("Manage Libraries")}));
+
+    blockingWait(actions().closeLibrary());
+    recentItem(QStringLiteral("Clear Recent"))->trigger();
+    EXPECT_EQ(recentTitles(), QStringList{QStringLiteral("No Recent Libraries")}) << "with none open, all go";
 }
 
 // ---- Deleting ----

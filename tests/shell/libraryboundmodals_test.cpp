@@ -47,7 +47,7 @@ protected:
             MainSplitView::Dependencies{clock, notifications, [this] { return LibraryReadiness::of(*manager); }});
         window->show();
         menu = new MainMenu(window->menuBar(),
-                            {[this] { return manager->isLoaded.get(); }, [this] { return store->recentLibraries(); }},
+                            {[this] { return manager->isLoaded.get(); }, [this] { return store->recentLibraries(); }, {}},
                             window.get());
         libraryActions = std::make_unique<LibraryActions>(
             LibraryActions::Dependencies{*manager, *store, window->modalStack(), {}, {}, [this] {

@@ -20,7 +20,7 @@ namespace {
 
 struct MainMenuFixture : ::testing::Test {
     MainMenuFixture()
-        : menu(window.menuBar(), {[this] { return loaded; }, [this] { return recent; }}) {}
+        : menu(window.menuBar(), {[this] { return loaded; }, [this] { return recent; }, {}}) {}
 
     Library library(const QString &name, bool exists) {
         Library value;
@@ -81,7 +81,7 @@ TEST_F(MainMenuFixture, recent_libraries_list_at_most_ten_and_a_missing_folder_i
     QSignalSpy opened(&menu, &MainMenu::openRecentLibrary);
     menu.recentLibrariesMenu->actions()[2]->trigger();
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first().first().value<Library>().name, QStringLiteral("L2"));
+    EXPECT_EQ(opened.first().first().value<Uuid>(), recent[2].id) << "the library by its identity";
 }
 
 TEST_F(MainMenuFixture, each_recent_library_shows_a_swatch_in_its_own_colour) {

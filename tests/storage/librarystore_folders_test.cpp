@@ -168,6 +168,80 @@ TEST_F(OpenExistingLibrary, fails_when_the_library_folders_cannot_be_made_and_re
     EXPECT_TRUE(store->recentLibraries().isEmpty());
 }
 
+struct EnclosedCase {
+    const char *name;
+    QStringList libraryFiles;   // what makes "Outer" a library
+    QStringList libraryFolders;
+    QString chosen;             // inside "Outer"
+    bool refused;
+};
+
+class FoldersInsideALibrary : public tarvel::storagetest::LibraryStoreTest,
+                              public ::testing::WithParamInterface<EnclosedCase> {};
+
+TEST_P(FoldersInsideALibrary, are_refused_with_the_reason_and_left_untouched) {
+    const EnclosedCase &c = GetParam();
+    const auto store = makeStore();
+    const QDir outer(path(QStringLiteral("Outer")));
+    for (const QString &file : c.libraryFiles)
+        writeFile(outer.filePath(file), "x");
+    for (const QString &folder : c.libraryFolders)
+        ASSERT_TRUE(QDir().mkpath(outer.filePath(folder)));
+    const QString chosen = outer.filePath(c.chosen);
+    ASSERT_TRUE(QDir().mkpath(chosen));
+
+    const Result<Library> adopted = store->openExistingLibrary(QUrl::fromLocalFile(chosen));
+
+    EXPECT_EQ(!adopted, c.refused);
+    if (c.refused) {
+        EXPECT_EQ(adopted.error(),
+                  QStringLiteral("\"%1\" is inside the library folder \"%2\", and a library cannot be kept inside "
+                                 "another library. Choose \"%2\" to open that library, or a folder outside it.")
+                      .arg(QDir::toNativeSeparators(chosen), QDir::toNativeSeparators(outer.path())));
+        EXPECT_TRUE(QDir(chosen).isEmpty()) << "nothing is written into the other library";
+        EXPECT_TRUE(store->recentLibraries().isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FoldersInsideALibrary,
+    ::testing::Values(
+        EnclosedCase{"asset_folder_of_a_library", {QStringLiteral("tarvel.sqlite")}, {QStringLiteral("Library")},
+                     QStringLiteral("Library/Assets"), true},
+        EnclosedCase{"below_an_older_database", {QStringLiteral("quarn.sqlite")}, {}, QStringLiteral("Moodboards"),
+                     true},
+        EnclosedCase{"library_not_yet_opened", {QStringLiteral("settings.json")}, {QStringLiteral("Library")},
+                     QStringLiteral("Library/Thumbnails"), true},
+        EnclosedCase{"deep_inside", {QStringLiteral("tarvel.sqlite")}, {}, QStringLiteral("a/b/c"), true},
+        // Any program may keep a "settings.json"; only beside a "Library" folder is it a library's.
+        EnclosedCase{"below_a_stray_settings_file", {QStringLiteral("settings.json")}, {}, QStringLiteral("Photos"),
+                     false},
+        EnclosedCase{"below_a_plain_folder", {QStringLiteral("notes.txt")}, {}, QStringLiteral("Photos"), false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(OpenExistingLibrary, a_link_into_a_library_is_refused_like_the_folder_it_leads_to) {
+    const auto store = makeStore();
+    writeFile(path(QStringLiteral("Outer/tarvel.sqlite")), "x");
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Outer/Library/Assets"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("Outer/Library/Assets")), path(QStringLiteral("Shortcut"))));
+
+    EXPECT_FALSE(store->openExistingLibrary(QUrl::fromLocalFile(path(QStringLiteral("Shortcut")))));
+    EXPECT_FALSE(store->createLibraryInLocation(QStringLiteral("Nested"),
+                                                QUrl::fromLocalFile(path(QStringLiteral("Shortcut"))),
+                                                LibraryColor::blue));
+    EXPECT_TRUE(QDir(path(QStringLiteral("Outer/Library/Assets"))).isEmpty());
+}
+
+TEST_F(OpenExistingLibrary, adopting_for_an_open_registers_nothing_until_the_library_opens) {
+    const auto store = makeStore();
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Fresh"))));
+    const Result<Library> adopted = store->adoptLibraryFolder(QUrl::fromLocalFile(path(QStringLiteral("Fresh"))));
+    ASSERT_TRUE(adopted) << adopted.error().toStdString();
+    EXPECT_EQ(adopted->name, QStringLiteral("Fresh"));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("Fresh/Library/Assets"))).isDir());
+    EXPECT_TRUE(store->recentLibraries().isEmpty());
+}
+
 struct LegacyCase {
     const char *name;
     QStringList files;

@@ -169,6 +169,20 @@ TEST_F(RecentLibraries, clear_writes_an_empty_list_and_keeps_the_current_library
     EXPECT_EQ(store->currentLibrary(), library);
 }
 
+TEST_F(RecentLibraries, clear_keeps_the_library_named_to_stay) {
+    const auto store = makeStore();
+    const Library open = libraryOnDisk(QStringLiteral("Open"));
+    store->addToRecentLibraries(libraryOnDisk(QStringLiteral("Older")));
+    store->recordCurrentLibrary(open);
+    store->addToRecentLibraries(libraryOnDisk(QStringLiteral("Newer")));
+
+    store->clearRecentLibraries(open.id);
+
+    EXPECT_EQ(namesOf(store->recentLibraries()), QStringList{QStringLiteral("Open")});
+    EXPECT_EQ(librariesInFile(), store->recentLibraries());
+    EXPECT_EQ(store->recentLibrary(open.id)->name, QStringLiteral("Open"));
+}
+
 TEST_F(RecentLibraries, are_written_compact_with_escaped_slashes_and_plain_dates) {
     const auto store = makeStore();
     const Library library = libraryOnDisk(QStringLiteral("Refs"));

@@ -321,7 +321,8 @@ void OnboardingLibrarySetupView::openExistingLibrary() {
     const std::optional<QUrl> folder = m_choosers.chooseFolder(this, tr("Choose a Library Folder"));
     if (!folder)
         return;
-    const Result<Library> library = m_store.openExistingLibrary(*folder);
+    // Taken in, not yet listed: the library joins the recent libraries once it has opened.
+    const Result<Library> library = m_store.adoptLibraryFolder(*folder);
     if (!library) {
         showError(tr("This folder cannot hold a library: %1").arg(library.error()));
         return;

@@ -11,6 +11,7 @@
 #include "screens/settings/libraryrow.h"
 #include "screens/settings/settingscard.h"
 #include "screens/settings/settingsrule.h"
+#include "shell/confirmationprompt.h"
 #include "shell/mainwindow.h"
 #include "shell/modalcard.h"
 #include "shell/modalstack.h"
@@ -232,8 +233,15 @@ void LibrarySettingsTab::importExistingLibrary() {
     if (!folder || folder->isEmpty())
         return;
     // The registry takes the folder in; the list follows the registry. The library is not opened.
-    if (const Result<Library> added = m_dependencies.store.openExistingLibrary(*folder); !added)
-        Console::print(QStringLiteral("Failed to open library: ") + added.error());
+    const Result<Library> added = m_dependencies.store.openExistingLibrary(*folder);
+    if (added)
+        return;
+    Console::print(QStringLiteral("Failed to open library: ") + added.error());
+    // A refused folder (one inside another library) is explained, as the window's Open Library does.
+    if (MainWindow *window = MainWindow::containing(this))
+        presentConfirmation(window->modalStack(),
+                            ConfirmationPrompt::notice(QStringLiteral("TarvelOpenLibraryError"),
+                                                       tr("Failed to open library"), added.error()));
 }
 
 } // namespace tarvel

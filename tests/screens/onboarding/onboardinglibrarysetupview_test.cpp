@@ -156,6 +156,33 @@ TEST_F(OnboardingTest, an_existing_library_folder_is_opened_and_one_it_cannot_us
     EXPECT_TRUE(view->errorText().isEmpty());
 }
 
+TEST_F(OnboardingTest, a_folder_inside_a_library_is_refused_with_the_reason_and_left_as_it_was) {
+    const Library other = createLibrary(QStringLiteral("Refs"));
+    open(other);
+    const QList<Library> recentBefore = store->recentLibraries();
+    const QString assets = path(QStringLiteral("Refs/Library/Assets"));
+    answer = folderURL(assets);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+
+    QTest::mouseClick(view->openButton(), Qt::LeftButton);
+
+    EXPECT_TRUE(ready.isEmpty());
+    EXPECT_TRUE(view->errorText().contains(QStringLiteral("is inside the library folder"))) << view->errorText().toStdString();
+    EXPECT_TRUE(QDir(assets).isEmpty()) << "no database or library folders among the other library's files";
+    EXPECT_EQ(store->recentLibraries(), recentBefore);
+}
+
+TEST_F(OnboardingTest, an_existing_folder_is_listed_only_once_it_has_opened) {
+    QDir().mkpath(path(QStringLiteral("Fresh")));
+    answer = folderURL(path(QStringLiteral("Fresh")));
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QTest::mouseClick(view->openButton(), Qt::LeftButton);
+    ASSERT_EQ(ready.size(), 1);
+    EXPECT_TRUE(store->recentLibraries().isEmpty());
+}
+
 TEST_F(OnboardingTest, the_name_field_takes_the_keys_and_return_creates_a_library_that_opens) {
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));

@@ -135,6 +135,23 @@ TEST_F(LibrarySettingsTabTest, an_empty_registry_shows_no_libraries_and_new_and_
     EXPECT_EQ(store->recentLibraries().size(), 1) << "a folder the registry holds is not added again";
 }
 
+TEST_F(LibrarySettingsTabTest, adding_a_folder_inside_a_library_is_refused_with_the_reason) {
+    const Library outer = createLibrary(QStringLiteral("Refs"));
+    LibrarySettingsTab &libraries = tab();
+    const QString assets = QDir(outer.path.toLocalFile()).filePath(QStringLiteral("Library/Assets"));
+    chosenFolder = folderURL(assets);
+
+    QTest::mouseClick(libraries.importButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(waitUntil([&] { return window->modalStack().card(QStringLiteral("TarvelOpenLibraryError")) != nullptr; }));
+    const auto *notice = qobject_cast<ConfirmationModal *>(
+        window->modalStack().card(QStringLiteral("TarvelOpenLibraryError"))->content());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->options().message.contains(QStringLiteral("is inside the library folder")));
+    EXPECT_TRUE(QDir(assets).isEmpty());
+    EXPECT_EQ(store->recentLibraries().size(), 1);
+}
+
 TEST_F(LibrarySettingsTabTest, the_rows_keep_their_order_while_shown_and_follow_the_registry_next_time) {
     const Library c = createLibrary(QStringLiteral("C"));
     const Library a = createLibrary(QStringLiteral("A"));
