@@ -175,6 +175,21 @@ INSTANTIATE_TEST_SUITE_P(
                       true}),
     [](const ::testing::TestParamInfo<BoundCardCase> &info) { return std::string(info.param.label); });
 
+// The open flow passes through no library on its way from one to the next today; a card must not rely
+// on that, nor close when only the open library's name or colour changes.
+TEST_F(LibraryBoundCardsTest, a_card_closes_when_the_open_library_changes_straight_to_another) {
+    folderActions->confirmEmptyTrash();
+    ASSERT_TRUE(window->modalStack().contains(FolderActions::emptyTrashConfirm));
+
+    Library renamed = first;
+    renamed.name = QStringLiteral("First v2");
+    manager->currentLibrary.set(renamed);
+    EXPECT_TRUE(window->modalStack().contains(FolderActions::emptyTrashConfirm)) << "still the same library";
+
+    manager->currentLibrary.set(second);
+    EXPECT_FALSE(window->modalStack().contains(FolderActions::emptyTrashConfirm));
+}
+
 TEST_F(LibraryBoundCardsTest, emptying_the_trash_deletes_the_assets_it_counted_and_not_one_trashed_since) {
     folderActions->confirmEmptyTrash();
     ConfirmationModal *modal = confirmation(FolderActions::emptyTrashConfirm);

@@ -192,6 +192,28 @@ TEST_F(DuplicatesModalTest, equal_stored_hashes_with_different_bytes_are_not_off
     }
 }
 
+TEST_F(DuplicatesModalTest, the_kept_file_stays_out_of_the_trash_even_when_the_selection_holds_it) {
+    const Asset kept = addAssetFile(QStringLiteral("kept.png"), content('k', 2000), 0);
+    const Asset copy = addAssetFile(QStringLiteral("copy.png"), content('k', 2000), 1);
+    DuplicatesModalView *view = scanFromMenu();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->groupRows().size(), 1);
+    ASSERT_EQ(view->groupRows()[0]->group().assets.first().id, kept.id);
+    DuplicateAssetRow *copyRow = view->groupRows()[0]->assetRows().value(0);
+    ASSERT_NE(copyRow, nullptr);
+    QTest::mouseClick(copyRow, Qt::LeftButton, {}, QPoint(copyRow->width() - 5, copyRow->height() / 2));
+    // The kept file has no row to pick; a selection that holds it anyway must not reach the trash with it.
+    view->selection().insert({kept.id});
+    ASSERT_EQ(view->selection().ids(), (QSet<Uuid>{kept.id, copy.id}));
+
+    QTest::mouseClick(view->moveToTrashButton(), Qt::LeftButton);
+
+    EXPECT_TRUE(cardGone(duplicatesModal));
+    settle();
+    EXPECT_TRUE(inTrash(copy));
+    EXPECT_FALSE(inTrash(kept));
+}
+
 TEST_F(DuplicatesModalTest, esc_closes_the_screen_during_the_scan_only_while_its_card_is_on_top) {
     addAssetFile(QStringLiteral("a.png"), content('a', 100), 0);
     addAssetFile(QStringLiteral("b.png"), content('a', 100), 1);

@@ -200,6 +200,44 @@ TEST_F(ManageTagsSheetTest, the_cancel_button_keeps_a_new_tag_under_the_typed_na
     EXPECT_EQ(manager->tags.get().size(), 2);
 }
 
+TEST_F(ManageTagsSheetTest, cancelling_the_rename_of_an_existing_tag_keeps_its_old_name) {
+    enum class Leave { cancelButton, escape };
+    const struct {
+        const char *label;
+        const char *typed; // after the field is cleared
+        Leave leave;
+    } cases[] = {
+        {"cleared, cancel button", "", Leave::cancelButton},
+        {"cleared, escape", "", Leave::escape},
+        {"spaces only, cancel button", "   ", Leave::cancelButton},
+        {"another name, escape", "Changed", Leave::escape},
+    };
+    const Tag tag = makeTag(QStringLiteral("Keep"));
+    ManageTagsSheet *sheet = show();
+    ASSERT_NE(sheet, nullptr);
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.label);
+        QTest::mouseClick(sheet->row(tag.id)->renameButton(), Qt::LeftButton);
+        ASSERT_EQ(sheet->editingTagID(), tag.id);
+        // The field as the user empties it and types: through its keys.
+        StyledTextField *field = sheet->row(tag.id)->nameField();
+        ASSERT_NE(field, nullptr);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromUtf8(entry.typed));
+        if (entry.leave == Leave::cancelButton) {
+            AppIconButton *cancel = sheet->row(tag.id)->cancelButton();
+            ASSERT_TRUE(cancel->isVisible());
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else {
+            QTest::keyClick(field, Qt::Key_Escape);
+        }
+        EXPECT_FALSE(sheet->editingTagID());
+        EXPECT_EQ(tagNames(), QStringList{QStringLiteral("Keep")});
+        EXPECT_TRUE(modals->contains(manageTagsIdentifier));
+    }
+}
+
 TEST_F(ManageTagsSheetTest, a_swatch_recolours_the_tag_and_closes_the_picker) {
     const Tag tag = makeTag(QStringLiteral("Colour"), TagColor::gray);
     ManageTagsSheet *sheet = show();
