@@ -482,7 +482,7 @@ PromptPlaygroundView::Services Application::promptPlaygroundServices() {
         return std::nullopt;
     };
     services.runPrompt = [this](QString prompt, QString filePath) {
-        return m_visionServer.runPrompt(std::move(prompt), std::move(filePath));
+        return m_visionInference.runPrompt(std::move(prompt), QUrl::fromLocalFile(filePath));
     };
     services.initialPrompt = LlamaCppService::analysisPrompt();
     return services;

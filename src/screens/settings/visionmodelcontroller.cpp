@@ -31,6 +31,7 @@ void VisionModelController::load() {
         state.selectedModelId = models.storedSelectedModelId();
         state.downloadedModels = downloadedSet(m_dependencies.service);
         state.isServerBinaryAvailable = m_dependencies.service.isServerBinaryAvailable();
+        state.serverSearchPlaces = m_dependencies.service.serverSearchPlaces();
         if (state.selectedModelId && !state.downloadedModels.contains(*state.selectedModelId)) {
             state.selectedModelId.reset();
             models.removeSelection();

@@ -8,7 +8,7 @@ bool VisionModelState::shouldShowServerStatus() const {
 
 QString VisionModelState::serverStatusText() const {
     if (!isServerBinaryAvailable)
-        return QStringLiteral("llama-server not found in app bundle");
+        return QStringLiteral("llama-server not found ") + serverSearchPlaces;
     if (serverStatusError)
         return QStringLiteral("Server error: ") + *serverStatusError;
     switch (serverTransition) {

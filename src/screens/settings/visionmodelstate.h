@@ -21,6 +21,7 @@ struct VisionModelState {
     std::optional<QString> downloadingModelId;
     double downloadProgress = 0; // 0 to 1, of downloadingModelId
     bool isServerBinaryAvailable = false;
+    QString serverSearchPlaces; // where the server program was looked for, after "llama-server not found "
     bool isServerRunning = false;
     ServerTransition serverTransition = ServerTransition::none;
     std::optional<QString> serverStatusError; // of the last failed start

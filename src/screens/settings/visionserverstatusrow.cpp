@@ -56,6 +56,8 @@ VisionServerStatusRow::VisionServerStatusRow(std::function<void()> toggleServer,
 void VisionServerStatusRow::show(const VisionModelState &state) {
     m_tone = state.serverStatusTone();
     m_text->setText(state.serverStatusText());
+    // Where the program was looked for may name folders longer than the row.
+    m_text->setToolTip(state.serverStatusText());
     const bool busy = state.serverTransition != ServerTransition::none;
     m_spinner->setVisible(busy);
     if (busy)

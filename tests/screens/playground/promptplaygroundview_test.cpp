@@ -7,6 +7,7 @@
 #include "design/tokencolors.h"
 #include "services/inferencetestenvironment.h"
 #include "services/llamacppservice.h"
+#include "services/llamacppvisioninference.h"
 #include "support/imagefixtures.h"
 #include "support/pictureprobe.h"
 
@@ -46,8 +47,9 @@ protected:
         presenters->setPromptPlaygroundScreen([this](std::function<void()> dismiss, const QString &) {
             PromptPlaygroundView::Services services;
             services.subject = [this] { return subject; };
+            // As the application wires it: through the analysis' own way to the vision server.
             services.runPrompt = [this](QString prompt, QString filePath) {
-                return service->runPrompt(std::move(prompt), std::move(filePath));
+                return inference.runPrompt(std::move(prompt), QUrl::fromLocalFile(filePath));
             };
             services.initialPrompt = LlamaCppService::analysisPrompt();
             return new PromptPlaygroundView(std::move(services), std::move(dismiss));
@@ -91,6 +93,7 @@ protected:
     test::InferenceTestEnvironment world;
     QString image = world.path(QStringLiteral("screen.png"));
     std::unique_ptr<LlamaCppService> service = std::make_unique<LlamaCppService>(world.environment());
+    LlamaCppVisionInference inference{*service};
     std::optional<PromptPlaygroundView::Subject> subject = PromptPlaygroundView::Subject{QStringLiteral("Checkout"), image};
     QWidget window;
     ModalStack *modals = nullptr;
@@ -140,6 +143,43 @@ TEST_F(PromptPlaygroundTest, a_failed_run_shows_its_error_and_no_answer) {
         view->dismiss();
         ASSERT_TRUE(QTest::qWaitFor([&] { return modals->isEmpty(); }, 5000));
         world.drive(service->stopServer());
+    }
+}
+
+// Nothing but an image goes to the model, and a server that could not start is named as the failure.
+TEST_F(PromptPlaygroundTest, a_run_that_cannot_reach_the_model_says_what_failed) {
+    const QString video = world.path(QStringLiteral("walkthrough.mp4"));
+    ASSERT_TRUE(test::writeBytes(video, QByteArray("\x00\x00\x00\x18" "ftypmp42", 12) + QByteArray(4096, '\x11')));
+    const struct {
+        const char *label;
+        const char *behaviour;
+        QString file;
+        const char *errorStart;
+        const char *errorEnd;
+        int launches;
+    } cases[] = {
+        {"a video", "", video, "Analysis failed: “walkthrough.mp4” is not an image", "the vision model reads images only",
+         0},
+        {"a server that ends at once", "exit-at-start=3", image,
+         "Failed to start llama-server: the server ended before it was ready (pid=",
+         "status=3); its last output: fake llama-server: failed to load model", 1},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.label);
+        const qsizetype launchesBefore = world.launches().size();
+        world.setBehaviour(QString::fromLatin1(entry.behaviour));
+        subject = PromptPlaygroundView::Subject{QStringLiteral("Walkthrough"), entry.file};
+        PromptPlaygroundView *view = show();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(runToEnd(*view));
+        const QString error = view->errorText();
+        EXPECT_TRUE(view->answer().isEmpty());
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(entry.errorStart))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QString::fromUtf8(entry.errorEnd))) << error.toStdString();
+        EXPECT_EQ(world.launches().size() - launchesBefore, entry.launches);
+        EXPECT_TRUE(lastChatRequest().isEmpty()) << "nothing was sent to a model";
+        view->dismiss();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return modals->isEmpty(); }, 5000));
     }
 }
 

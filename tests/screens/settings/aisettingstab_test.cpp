@@ -15,6 +15,7 @@
 #include "screens/settings/taggingrow.h"
 #include "screens/settings/visionmodelcontroller.h"
 #include "screens/settings/visionserverstatusrow.h"
+#include "services/llamaserverlocator.h"
 #include "services/visionmodel.h"
 #include "shell/modalcard.h"
 #include "shell/modalstack.h"
@@ -329,6 +330,24 @@ INSTANTIATE_TEST_SUITE_P(Rows, EmbeddingsRowTest,
                                            EmbeddingsCase{"all", 5, 5, false, "5 / 5 embeddings generated", "check"},
                                            EmbeddingsCase{"running", 5, 2, true, "2 / 5 embeddings generated", "1/3"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The status row names where the server program was looked for.
+TEST_F(AISettingsTabTest, without_the_server_program_the_status_row_says_where_it_was_looked_for) {
+    world.placeSmallVisionModel();
+    world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), smallVisionModel);
+    InferenceEnvironment environment = world.environment();
+    environment.serverBinary = world.path(QStringLiteral("opt/tarvel/bin/llama-server"));
+    vision = std::make_unique<LlamaCppService>(environment);
+    AISettingsTab &tab = openAITab();
+    VisionServerStatusRow &status = *tab.serverStatusRow();
+    const QString expected = QStringLiteral("llama-server not found at ") + *environment.serverBinary;
+    ASSERT_TRUE(settleUntil([&] { return status.statusText() == expected; })) << status.statusText().toStdString();
+    EXPECT_TRUE(status.button()->isHidden());
+    lookAt(QStringLiteral("ai-search-no-server-program"));
+    // Left to the lookup, the places are the program's folder, the resources beside it and PATH.
+    EXPECT_EQ(LlamaServerLocator::searchedPlaces(QStringLiteral("/opt/tarvel/bin"), QStringLiteral("/opt/tarvel/share/tarvel")),
+              QStringLiteral("beside the program (/opt/tarvel/bin), in /opt/tarvel/share/tarvel or on PATH"));
+}
 
 TEST_F(AISettingsTabTest, no_library_open_shows_the_models_without_rows) {
     world.placeSmallVisionModel();
