@@ -1,6 +1,7 @@
 #include "library/memorypressurewatcher.h"
 
 #include "platform/manualclock.h"
+#include "support/waituntil.h"
 
 #include <QMutex>
 #include <QTest>
@@ -116,7 +117,7 @@ TEST(MemoryPressureWatcher, polling_reports_each_change_of_level_once) {
                          [&] { return readings.at(std::min<size_t>(reads++, readings.size() - 1)); });
     for (size_t read = 1; read <= readings.size(); ++read) {
         // Each poll reads once and then schedules the next one.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reads == read && clock.pendingCount() == 1; }, 5000));
+        ASSERT_TRUE(test::waitUntil([&] { return reads == read && clock.pendingCount() == 1; }));
         if (read < readings.size())
             clock.advance(500ms);
     }

@@ -3,6 +3,7 @@
 #include "platform/cancellationerror.h"
 #include "platform/manualclock.h"
 #include "support/pendingsleeps.h"
+#include "support/waituntil.h"
 
 #include <QSemaphore>
 #include <QStringList>
@@ -236,7 +237,7 @@ TEST_P(ActorCancellation, stops_a_cancelled_call_at_its_next_await) {
     auto call = journal.countSteps(token, cancellableWait);
     ASSERT_TRUE(test::waitForPendingSleeps(clock, 1));
     clock.advance(100ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return journal.steps() == 2 && clock.pendingCount() == 1; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return journal.steps() == 2 && clock.pendingCount() == 1; }));
 
     token.cancel();
     if (!cancellableWait)

@@ -1,6 +1,7 @@
 #include "platform/actorexecutor.h"
 #include "platform/cancellationerror.h"
 #include "platform/cancellationtoken.h"
+#include "support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -47,7 +48,7 @@ TEST(CancellationToken, runs_a_cancel_callback_on_an_actor_thread_there) {
 
     token.cancel();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ranOn != nullptr; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return ranOn != nullptr; }));
     EXPECT_EQ(ranOn, actor.context()->thread());
 }
 

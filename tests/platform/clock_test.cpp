@@ -4,6 +4,7 @@
 #include "platform/delayedworkitem.h"
 #include "platform/manualclock.h"
 #include "platform/systemclock.h"
+#include "support/waituntil.h"
 
 #include <QStringList>
 #include <QTest>
@@ -90,7 +91,7 @@ TEST(ManualClock, runs_a_call_on_its_contexts_thread) {
     clock.callAfter(10s, actor.context(), [&ranOn] { ranOn = QThread::currentThread(); });
     clock.advance(10s);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ranOn != nullptr; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return ranOn != nullptr; }));
     EXPECT_EQ(ranOn, actorThread);
 }
 
@@ -140,13 +141,15 @@ TEST(SystemClock, runs_a_delayed_call_on_its_contexts_thread_unless_cancelled) {
     ActorExecutor actor(QStringLiteral("Timers"));
     std::atomic<QThread *> ranOn = nullptr;
     std::atomic<bool> cancelledRan = false;
+    std::atomic<bool> laterRan = false;
 
     clock.callAfter(3ms, actor.context(), [&cancelledRan] { cancelledRan = true; }).cancel();
     clock.callAfter(2ms, actor.context(), [&ranOn] { ranOn = QThread::currentThread(); });
+    // A thread's timers fire in the order they fall due: once this one has run, the cancelled one was due.
+    clock.callAfter(10ms, actor.context(), [&laterRan] { laterRan = true; });
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ranOn != nullptr; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return ranOn != nullptr && laterRan; }));
     EXPECT_NE(ranOn, QThread::currentThread());
-    QTest::qWait(5);
     EXPECT_FALSE(cancelledRan);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/actorexecutor.h"
 #include "platform/notificationcenter.h"
+#include "support/waituntil.h"
 
 #include <QTest>
 
@@ -77,7 +78,7 @@ TEST(NotificationCenter, delivers_a_post_from_another_thread_on_the_observers_th
     poster.join();
     EXPECT_EQ(deliveredOn, nullptr); // queued, not run on the posting thread
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return deliveredOn != nullptr; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return deliveredOn != nullptr; }));
     EXPECT_EQ(deliveredOn, QThread::currentThread());
 }
 
@@ -90,7 +91,7 @@ TEST(NotificationCenter, delivers_a_main_thread_post_to_an_observer_living_on_an
 
     center.post(QStringLiteral("libraryDidOpen"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return deliveredOn != nullptr; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return deliveredOn != nullptr; }));
     EXPECT_NE(deliveredOn, QThread::currentThread());
     EXPECT_EQ(deliveredOn, actor.context()->thread());
 }

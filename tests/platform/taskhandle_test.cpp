@@ -4,8 +4,8 @@
 #include "platform/taskhandle.h"
 #include "platform/whendone.h"
 #include "support/pendingsleeps.h"
+#include "support/waituntil.h"
 
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -122,7 +122,7 @@ TEST(WhenDone, calls_nothing_for_a_cancelled_task) {
 
     whenDone(clock.sleep(2s, token), &guard, [&called] { called = true; });
     token.cancel();
-    QTest::qWait(1);
+    test::deliverPostedEvents();
     clock.advance(2s);
 
     EXPECT_FALSE(called);

@@ -441,14 +441,15 @@ TEST_F(CaptureBridgeTest, a_client_that_expects_continue_is_told_to_send_its_bod
 }
 
 TEST_F(CaptureBridgeTest, a_request_that_stalls_is_timed_out) {
+    const int timersBefore = clock.pendingCount();
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
     ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
     socket.write("POST /capture HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\nContent-Length: 10\r\n\r\nabc");
     socket.flush();
     QByteArray received;
-    // Let the bridge take the connection over and read what came, then pass the time-out.
-    waitUntil([&] { return false; }, 200);
+    // The bridge has taken the connection over once its time-out is set; then pass the time-out.
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() > timersBefore; }));
     clock.advance(std::chrono::seconds(31));
     ASSERT_TRUE(waitUntil([&] {
         received += socket.readAll();
@@ -510,7 +511,7 @@ TEST_F(CaptureBridgeTest, connections_beyond_the_cap_are_turned_away_while_all_a
     QObject::connect(&extra, &QAbstractSocket::errorOccurred, [&] { closedByBridge = true; });
     extra.connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
     extra.write(httpRequest("GET", "/health"));
-    EXPECT_TRUE(waitUntil([&] { return closedByBridge; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return closedByBridge; }));
     EXPECT_TRUE(extra.readAll().isEmpty());
     // Once they go, their places are free again. A client that comes while they are still going is
     // turned away and tries again.

@@ -3,11 +3,11 @@
 #include "model/webcapturepayload.h"
 #include "platform/uuid.h"
 #include "services/captureimporttarget.h"
+#include "support/waituntil.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QTcpSocket>
@@ -33,18 +33,6 @@ inline WebCapturePayload capturePayload(const QString &id,
     payload.blobBase64 = content;
     payload.capturedAt = captureTime();
     return payload;
-}
-
-// Runs the event loop until `condition` holds; false after five seconds.
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 // Stands in for the library: while none is open it refuses every import as unavailable; otherwise it
@@ -105,11 +93,11 @@ inline ReceivedReply parseReply(const QByteArray &received) {
 // Sends `bytes` (in `chunkSize` pieces, each written after the event loop ran) and reads until the server
 // closes.
 inline ReceivedReply exchange(quint16 port, const QByteArray &bytes, qsizetype chunkSize = 0,
-                              const QString &host = QStringLiteral("127.0.0.1"), int timeoutMs = 5000) {
+                              const QString &host = QStringLiteral("127.0.0.1"), int timeoutMs = int(generousWait.count())) {
     QTcpSocket socket;
     socket.connectToHost(host, port);
     ReceivedReply reply;
-    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, timeoutMs))
+    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, std::chrono::milliseconds(timeoutMs)))
         return reply;
     const qsizetype step = chunkSize > 0 ? chunkSize : std::max<qsizetype>(1, bytes.size());
     for (qsizetype offset = 0; offset < bytes.size(); offset += step) {
@@ -124,7 +112,7 @@ inline ReceivedReply exchange(quint16 port, const QByteArray &bytes, qsizetype c
             received += socket.readAll();
             return socket.state() == QAbstractSocket::UnconnectedState;
         },
-        timeoutMs);
+        std::chrono::milliseconds(timeoutMs));
     received += socket.readAll();
     reply = parseReply(received);
     reply.closed = socket.state() == QAbstractSocket::UnconnectedState;

@@ -75,7 +75,7 @@ TEST_F(AppDelegateFixture, launch_shows_the_window_before_the_library_opens_and_
     AppDelegate delegate(notifications, recordingSteps(library));
     QSignalSpy resolved(&delegate, &AppDelegate::initialLibraryResolved);
     delegate.launch();
-    ASSERT_TRUE(resolved.wait(2000) || resolved.size() == 1);
+    ASSERT_TRUE(resolved.wait(int(test::generousWait.count())) || resolved.size() == 1);
 
     EXPECT_EQ(calls, (QStringList{QStringLiteral("log"), QStringLiteral("menu"), QStringLiteral("window"),
                                   QStringLiteral("listen"), QStringLiteral("bridge"), QStringLiteral("fetch"), QStringLiteral("choose"),
@@ -93,7 +93,7 @@ TEST_F(AppDelegateFixture, the_launch_socket_the_capture_bridge_and_the_remote_c
     AppDelegate delegate(notifications, std::move(steps));
     QSignalSpy resolved(&delegate, &AppDelegate::initialLibraryResolved);
     delegate.launch();
-    ASSERT_TRUE(resolved.wait(2000) || resolved.size() == 1);
+    ASSERT_TRUE(resolved.wait(int(test::generousWait.count())) || resolved.size() == 1);
     EXPECT_FALSE(calls.contains(QStringLiteral("listen")));
     EXPECT_FALSE(calls.contains(QStringLiteral("bridge")));
     EXPECT_FALSE(calls.contains(QStringLiteral("fetch")));
@@ -109,7 +109,7 @@ TEST_F(AppDelegateFixture, a_first_run_without_a_library_still_updates_the_menu_
     AppDelegate delegate(notifications, recordingSteps());
     QSignalSpy resolved(&delegate, &AppDelegate::initialLibraryResolved);
     delegate.launch();
-    ASSERT_TRUE(resolved.wait(2000) || resolved.size() == 1);
+    ASSERT_TRUE(resolved.wait(int(test::generousWait.count())) || resolved.size() == 1);
     EXPECT_FALSE(calls.join(QLatin1Char('|')).contains(QStringLiteral("open")));
     EXPECT_TRUE(calls.contains(QStringLiteral("menu state")));
 }

@@ -6,6 +6,7 @@
 #include "shell/modalstack.h"
 #include "design/confirmationmodal.h"
 #include "design/tarvelbutton.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -81,7 +82,7 @@ TEST_P(ConfirmationKeys, return_presses_the_default_button_and_space_the_focused
 
     const QPointer<ModalCard> card = stack->card(identifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(keys.key));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 5000)) << "the card closed";
+    ASSERT_TRUE(test::waitUntil([&] { return card.isNull(); })) << "the card closed";
     EXPECT_EQ(confirmed, keys.confirms);
 }
 

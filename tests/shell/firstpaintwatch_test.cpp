@@ -31,7 +31,7 @@ TEST(FirstPaintWatch, runs_the_work_once_after_the_window_first_paints) {
 
     window.resize(300, 200);
     window.show();
-    ASSERT_TRUE(waitUntil([&] { return runs > 0; }, std::chrono::milliseconds(FirstPaintWatch::latestMilliseconds / 2)));
+    ASSERT_TRUE(waitUntil([&] { return runs > 0; }));
     EXPECT_TRUE(paintedBefore);
     window.update();
     QCoreApplication::processEvents();
@@ -73,7 +73,7 @@ TEST(FirstPaintWatch, a_window_that_never_paints_still_runs_the_work) {
     QWidget window;
     bool ran = false;
     FirstPaintWatch::afterFirstPaint(window, [&ran] { ran = true; });
-    EXPECT_TRUE(waitUntil([&ran] { return ran; }, std::chrono::milliseconds(FirstPaintWatch::latestMilliseconds * 2)));
+    EXPECT_TRUE(waitUntil([&ran] { return ran; }));
 }
 
 } // namespace

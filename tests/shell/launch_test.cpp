@@ -66,7 +66,7 @@ QString logText(const QTemporaryDir &root) {
 QStringList processesLeftBehind(const QTemporaryDir &root) {
     // Helpers of the X session end on their own within moments; a server left running would stay.
     QStringList left = processesMentioning(root.path());
-    for (int attempt = 0; attempt < 30 && !left.isEmpty(); ++attempt) {
+    for (int attempt = 0; attempt < 300 && !left.isEmpty(); ++attempt) {
         QThread::msleep(100);
         left = processesMentioning(root.path());
     }

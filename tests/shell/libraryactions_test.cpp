@@ -6,6 +6,7 @@
 #include "platform/consolecapture.h"
 #include "services/diagnosticsreport.h"
 #include "services/filelogger.h"
+#include "support/waituntil.h"
 
 #include <QAction>
 #include <QDir>
@@ -137,7 +138,7 @@ TEST_F(LibraryActionsTest, a_chosen_folder_is_registered_opened_and_listed_first
 
 TEST_F(LibraryActionsTest, cancelling_the_folder_chooser_opens_nothing) {
     actions().openLibrary();
-    QTest::qWait(20);
+    test::deliverPostedEvents();
     EXPECT_FALSE(manager->currentLibrary.get());
     EXPECT_TRUE(modals->isEmpty());
 }
@@ -228,7 +229,7 @@ TEST_F(LibraryActionsTest, importing_without_a_library_explains_and_asks_for_no_
 TEST_F(LibraryActionsTest, importing_with_a_library_asks_for_files_and_a_cancelled_choice_imports_nothing) {
     open(createLibrary(QStringLiteral("First")));
     actions().importFiles();
-    QTest::qWait(20);
+    test::deliverPostedEvents();
     EXPECT_EQ(fileChooserRuns, 1);
     EXPECT_TRUE(modals->isEmpty());
     EXPECT_TRUE(manager->assets.get().isEmpty());
@@ -536,7 +537,7 @@ TEST_F(LibraryActionsTest, cancelling_the_delete_confirmation_leaves_everything_
     actions().confirmDeleteLibrary(library, 0);
     click(shownModal(QStringLiteral("TarvelDeleteLibraryConfirm")), "cancel");
     ASSERT_TRUE(waitUntil([&] { return modals->isEmpty(); }));
-    QTest::qWait(20);
+    test::deliverPostedEvents();
 
     EXPECT_EQ(openID(), library.id);
     EXPECT_EQ(store->recentLibraries().size(), 1);

@@ -7,7 +7,9 @@
 #include "design/tokencolors.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
+#include "shell/modaloverlay.h"
 #include "storage/folderurl.h"
+#include "support/manualanimationclock.h"
 
 #include <QLabel>
 #include <QTest>
@@ -46,6 +48,7 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
 
     for (const bool dark : {false, true}) {
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        test::ManualAnimationClock animations;
         ManualClock clock;
         NotificationCenter notifications;
         MainWindow window({clock, notifications, [] { return LibraryReadiness{}; }});
@@ -56,7 +59,7 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
         window.show();
         for (const auto &[name, prompt] : prompts) {
             presentConfirmation(window.modalStack(), prompt);
-            QTest::qWait(250);
+            animations.advance(ModalOverlay::fadeInDuration);
             const QImage image = window.grab().toImage();
             EXPECT_TRUE(test::cardLooksRight(image, window, window.modalStack().card(prompt.identifier),
                                              colors::surfaceOverlay().resolve()))

@@ -2,6 +2,7 @@
 #include "shell/modalcard.h"
 #include "shell/modaloverlay.h"
 #include "shell/modalstack.h"
+#include "support/manualanimationclock.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tarvel;
@@ -38,9 +40,10 @@ struct ModalStackFixture : ::testing::Test {
         return widget;
     }
 
-    // Waits past a fade, so widgets removed at its end are gone.
-    static void waitPastFade() { QTest::qWait(int(ModalOverlay::fadeInDuration.count()) + 150); }
+    // Runs a fade in or out to its end, so widgets removed at its end are gone.
+    void finishFade() { animations.advance(std::max(ModalOverlay::fadeInDuration, ModalOverlay::fadeOutDuration)); }
 
+    test::ManualAnimationClock animations;
     std::unique_ptr<QWidget> layer;
     QLineEdit *underneath = nullptr;
     ModalStack *stack = nullptr;
@@ -80,7 +83,7 @@ TEST_F(ModalStackFixture, dismissing_an_empty_stack_runs_the_completion_at_once)
 TEST_F(ModalStackFixture, the_confirm_action_runs_after_the_fade_and_a_modal_it_presents_opens_over_the_window) {
     stack->present(QStringLiteral("A"), screen(), ModalSize::fixed(400, 300), false);
     stack->present(QStringLiteral("TarvelDeleteTagConfirm"), screen(), ModalSize::fitted(400), false);
-    waitPastFade();
+    finishFade();
 
     bool confirmed = false;
     stack->dismiss(QStringLiteral("TarvelDeleteTagConfirm"), true, [&] {
@@ -91,12 +94,13 @@ TEST_F(ModalStackFixture, the_confirm_action_runs_after_the_fade_and_a_modal_it_
     EXPECT_FALSE(confirmed) << "the action waits for the fade";
     EXPECT_EQ(stack->topIdentifier(), QStringLiteral("A")) << "the entry leaves before the fade";
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return confirmed; }, 1000));
+    finishFade();
+    EXPECT_TRUE(confirmed);
     EXPECT_EQ(stack->identifiers(), (QStringList{QStringLiteral("A"), QStringLiteral("TarvelEmptyTrashInfo")}));
     // The new modal is centred on A, the top of the stack when it was presented.
     const QRect notice = stack->card(QStringLiteral("TarvelEmptyTrashInfo"))->panelRect();
     const QRect host = stack->card(QStringLiteral("A"))->panelRect();
-    waitPastFade();
+    finishFade();
     EXPECT_EQ(stack->card(QStringLiteral("TarvelEmptyTrashInfo"))->panelRect().center(), host.center());
     EXPECT_EQ(notice.width(), 400);
 }
@@ -104,7 +108,7 @@ TEST_F(ModalStackFixture, the_confirm_action_runs_after_the_fade_and_a_modal_it_
 TEST_F(ModalStackFixture, a_second_modal_opens_over_the_first_and_its_backdrop_covers_only_that_card) {
     stack->present(QStringLiteral("A"), screen(), ModalSize::fixed(600, 400), false);
     stack->present(QStringLiteral("B"), screen(), ModalSize::fixed(300, 200), false);
-    waitPastFade();
+    finishFade();
 
     const QList<ModalBackdrop *> backdrops = layer->findChildren<ModalBackdrop *>();
     ASSERT_EQ(backdrops.size(), 2);
@@ -126,7 +130,7 @@ TEST_F(ModalStackFixture, removing_a_lower_modal_takes_it_out_wherever_it_is) {
 
 TEST_F(ModalStackFixture, a_click_on_the_backdrop_keeps_the_modal_and_gives_it_the_focus) {
     stack->present(QStringLiteral("A"), screen(), ModalSize::fixed(400, 300), false);
-    waitPastFade();
+    finishFade();
     ModalBackdrop *backdrop = layer->findChildren<ModalBackdrop *>().first();
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         QSignalSpy clicked(backdrop, &ModalBackdrop::clicked);

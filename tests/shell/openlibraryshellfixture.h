@@ -7,6 +7,7 @@
 #include "library/openlibraryfixture.h"
 #include "platform/blockingwait.h"
 #include "storage/folderurl.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
 #include <QTest>
@@ -53,8 +54,6 @@ protected:
         ASSERT_NE(target, nullptr) << button;
         QTest::mouseClick(target, Qt::LeftButton);
     }
-
-    static bool waitUntil(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 5000); }
 
     // A key pressed as the user presses it: to the widget that has the keyboard focus.
     static void press(int key) {

@@ -11,6 +11,7 @@
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
 #include "settings/settingsnotification.h"
+#include "support/manualanimationclock.h"
 #include "support/qtprinters.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -55,8 +57,10 @@ struct SettingsPanelTest : ::testing::Test {
 
     ModalStack &modals() { return window.modalStack(); }
     ModalCard *card() { return panel.overlay() ? panel.overlay()->card() : nullptr; }
-    static void waitPastFade() { QTest::qWait(int(ModalOverlay::fadeInDuration.count()) + 150); }
+    // Runs a fade in or out to its end.
+    void finishFade() { animations.advance(std::max(ModalOverlay::fadeInDuration, ModalOverlay::fadeOutDuration)); }
 
+    test::ManualAnimationClock animations;
     ManualClock clock;
     NotificationCenter notifications;
     MainWindow window{{clock, notifications, [] { return LibraryReadiness{}; }}};
@@ -86,7 +90,7 @@ TEST_F(SettingsPanelTest, asking_again_while_open_keeps_the_tab_and_builds_no_se
 
 TEST_F(SettingsPanelTest, the_panel_is_centred_on_the_window_over_a_backdrop_that_dims_all_of_it) {
     panel.show(SettingsTab::library);
-    waitPastFade();
+    finishFade();
     QRect expected(QPoint(0, 0), SettingsPanel::size);
     expected.moveCenter(modals().layer()->rect().center());
     EXPECT_EQ(card()->panelRect(), expected);
@@ -100,7 +104,7 @@ TEST_F(SettingsPanelTest, the_panel_is_centred_on_the_window_over_a_backdrop_tha
 
 TEST_F(SettingsPanelTest, a_click_on_the_backdrop_refocuses_the_panel_and_leaves_it_open) {
     panel.show(SettingsTab::general);
-    waitPastFade();
+    finishFade();
     auto *below = new QPushButton(QStringLiteral("below"), modals().layer());
     below->setFocus();
     QTest::mouseClick(panel.overlay()->backdrop(), Qt::LeftButton, {}, QPoint(10, 10));
@@ -113,7 +117,7 @@ TEST_F(SettingsPanelTest, after_an_animated_close_the_next_opening_builds_a_new_
     panel.show(SettingsTab::ai);
     QTest::mouseClick(panel.screen()->findChild<QPushButton *>(), Qt::LeftButton);
     EXPECT_TRUE(panel.isOpen()) << "fading out";
-    waitPastFade();
+    finishFade();
     EXPECT_FALSE(panel.isOpen());
     EXPECT_EQ(modals().baseOverlay(), nullptr);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -129,11 +133,11 @@ TEST_F(SettingsPanelTest, after_an_animated_close_the_next_opening_builds_a_new_
 
 TEST_F(SettingsPanelTest, asking_while_it_fades_out_brings_it_to_the_front_and_it_still_goes) {
     panel.show(SettingsTab::general);
-    waitPastFade();
+    finishFade();
     panel.close(true);
     panel.show(SettingsTab::library);
     EXPECT_EQ(requests.size(), 1);
-    waitPastFade();
+    finishFade();
     EXPECT_FALSE(panel.isOpen());
 }
 
@@ -202,6 +206,7 @@ TEST(SettingsPanelWithoutScreen, never_opens) {
 // window colour and every label whole. The pictures are saved for a person to look at.
 TEST(SettingsPanelLook, draws_over_the_window_in_light_and_dark) {
     for (const bool dark : {false, true}) {
+        test::ManualAnimationClock animations;
         ManualClock clock;
         NotificationCenter notifications;
         MainWindow window({clock, notifications, [] { return LibraryReadiness{}; }});
@@ -215,7 +220,7 @@ TEST(SettingsPanelLook, draws_over_the_window_in_light_and_dark) {
         SettingsPanel panel({window.modalStack(), notifications, {}, {}, {}, {}});
         panel.setScreen(testSettingsScreen);
         panel.show(SettingsTab::general);
-        QTest::qWait(300);
+        animations.advance(ModalOverlay::fadeInDuration);
 
         const QImage image = window.grab().toImage();
         ASSERT_NE(panel.overlay(), nullptr);

@@ -1,4 +1,5 @@
 #include "shell/singleinstance.h"
+#include "support/waituntil.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -25,14 +26,14 @@ TEST(SingleInstance, a_second_launch_hands_its_links_to_the_first_and_stops) {
 
     SingleInstance second(name);
     EXPECT_TRUE(second.handOverOrTakeLock({QUrl(QStringLiteral("tarvel://open")), QUrl(QStringLiteral("TARVEL:x"))}));
-    ASSERT_TRUE(received.wait(3000));
+    ASSERT_TRUE(received.wait(int(test::generousWait.count())));
     const auto urls = received.first().first().value<QList<QUrl>>();
     ASSERT_EQ(urls.size(), 2);
     EXPECT_EQ(urls[0], QUrl(QStringLiteral("tarvel://open")));
 
     SingleInstance third(name);
     EXPECT_TRUE(third.handOverOrTakeLock({}));
-    ASSERT_TRUE(received.wait(3000));
+    ASSERT_TRUE(received.wait(int(test::generousWait.count())));
     EXPECT_TRUE(received.last().first().value<QList<QUrl>>().isEmpty()) << "a plain second launch";
 }
 
@@ -61,14 +62,17 @@ TEST(SingleInstance, a_launch_while_the_first_is_starting_waits_and_hands_over) 
 
     // The other launch is another process; a thread of its own stands in for it.
     std::atomic<int> secondExits = -1;
+    std::atomic<bool> secondStarted = false;
     std::thread second([&] {
         SingleInstance launch(name);
+        secondStarted = true;
         secondExits = launch.handOverOrTakeLock({QUrl(QStringLiteral("tarvel://open"))}) ? 1 : 0;
     });
-    QTest::qWait(200); // the first is still building its window
+    // The first is still building its window: it holds the lock but does not listen.
+    ASSERT_TRUE(test::waitUntil([&] { return secondStarted.load(); }));
     EXPECT_EQ(secondExits, -1) << "the second launch waits while the first starts";
     first.listen();
-    const bool handedOver = received.wait(5000);
+    const bool handedOver = received.wait(int(test::generousWait.count()));
     second.join();
     ASSERT_TRUE(handedOver);
     EXPECT_EQ(received.first().first().value<QList<QUrl>>(), QList<QUrl>{QUrl(QStringLiteral("tarvel://open"))});

@@ -3,6 +3,8 @@
 #include "shell/modalstack.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
+#include "shell/modaloverlay.h"
+#include "support/manualanimationclock.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -28,6 +30,7 @@ TEST(MainWindowLook, draws_with_a_modal_in_light_and_dark) {
             palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x20));
             palette.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
         }
+        test::ManualAnimationClock animations;
         ManualClock clock;
         NotificationCenter notifications;
         MainWindow window({clock, notifications, [] { return LibraryReadiness{}; }});
@@ -48,7 +51,7 @@ TEST(MainWindowLook, draws_with_a_modal_in_light_and_dark) {
         layout->addWidget(message);
         layout->addWidget(new QPushButton(QStringLiteral("Delete")));
         window.modalStack().present(QStringLiteral("TarvelDeleteTagConfirm"), screen, ModalSize::fitted(400), false);
-        QTest::qWait(300);
+        animations.advance(ModalOverlay::fadeInDuration);
 
         const QImage image = window.grab().toImage();
         EXPECT_TRUE(test::cardLooksRight(image, window, window.modalStack().card(QStringLiteral("TarvelDeleteTagConfirm")),

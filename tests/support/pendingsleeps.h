@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/manualclock.h"
-
-#include <QTest>
+#include "support/waituntil.h"
 
 namespace tarvel::test {
 
 // Runs the event loop until exactly `count` tasks sleep on `clock`: the point where a test steps time.
 inline bool waitForPendingSleeps(const ManualClock &clock, int count) {
-    return QTest::qWaitFor([&] { return clock.pendingCount() == count; }, 5000);
+    return waitUntil([&] { return clock.pendingCount() == count; });
 }
 
 } // namespace tarvel::test

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 
 namespace tarvel::test {
 
@@ -13,6 +14,20 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+void deliverPostedEvents() {
+    // Each round delivers what the one before it posted; a chain of hand-overs is a few links long.
+    constexpr int rounds = 8;
+    for (int round = 0; round < rounds; ++round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void runTimersDueWithin(std::chrono::milliseconds span) {
+    bool fired = false;
+    QTimer::singleShot(span, Qt::PreciseTimer, [&fired] { fired = true; });
+    while (!fired)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace tarvel::test

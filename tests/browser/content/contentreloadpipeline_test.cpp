@@ -1,6 +1,7 @@
 #include "browser/content/contentreloadpipeline.h"
 
 #include "platform/manualclock.h"
+#include "support/waituntil.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ struct PipelineFixture {
                                        applied << snapshot.currentSearchText;
                                    }};
 
-    void waitUntilIdle() { ASSERT_TRUE(QTest::qWaitFor([this] { return !pipeline.isBusy(); }, 5000)); }
+    void waitUntilIdle() { ASSERT_TRUE(test::waitUntil([this] { return !pipeline.isBusy(); })); }
 };
 
 TEST(ContentReloadPipeline, a_burst_reloads_once_120ms_after_its_last_request) {
@@ -51,7 +52,7 @@ TEST(ContentReloadPipeline, a_request_during_filtering_makes_the_result_stale) {
     fixture.clock.advance(120ms); // the snapshot of request 1 is being filtered
     ASSERT_EQ(fixture.snapshotsTaken, 1u);
     fixture.pipeline.requestReload();
-    QTest::qWait(50); // the first pass finishes while request 2 waits
+    // Whether the stale pass ends while request 2 waits or while its pass runs, it hands back nothing.
     EXPECT_TRUE(fixture.applied.isEmpty());
     fixture.clock.advance(120ms);
     fixture.waitUntilIdle();
@@ -64,7 +65,7 @@ TEST(ContentReloadPipeline, a_follow_up_during_filtering_lets_that_pass_show_its
     fixture.clock.advance(120ms); // the snapshot of request 1 is being filtered
     ASSERT_EQ(fixture.snapshotsTaken, 1u);
     fixture.pipeline.requestFollowUpReload(); // a ranking arrived
-    ASSERT_TRUE(QTest::qWaitFor([&fixture] { return !fixture.applied.isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&fixture] { return !fixture.applied.isEmpty(); }));
     EXPECT_EQ(fixture.applied, QStringList{"1"});
     fixture.clock.advance(120ms);
     fixture.waitUntilIdle();

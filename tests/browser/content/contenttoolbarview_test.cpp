@@ -15,6 +15,7 @@
 #include "platform/manualclock.h"
 #include "platform/userdefaults.h"
 #include "support/pictureprobe.h"
+#include "support/waituntil.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -202,7 +203,7 @@ TEST(ContentToolbarView, the_title_fades_near_its_threshold) {
     fixture.toolbar->setTitle("Favorites");
     // The title's own fade after the title change; a busy machine can run it late, and a resize while it
     // still runs would move its end instead of the value.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return animationsEnded(*fixture.toolbar); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return animationsEnded(*fixture.toolbar); }));
     EXPECT_NEAR(fixture.toolbar->titleOpacity(), 0.5, 1e-9);
     EXPECT_NEAR(fixture.toolbar->titleLeadingGap(), 6, 1e-9);
     fixture.resize(1200);
@@ -220,7 +221,7 @@ TEST(ContentToolbarView, labels_expand_after_the_hysteresis_and_the_last_request
     EXPECT_TRUE(fixture.toolbar->isFilterLabelsTransitioning());
     fixture.resize(940); // collapses again before the expansion has finished
     EXPECT_TRUE(fixture.toolbar->filterLabelsCollapsed());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.toolbar->isFilterLabelsTransitioning(); }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return !fixture.toolbar->isFilterLabelsTransitioning(); }));
     const GlassButtonWithBadge &tags = fixture.toolbar->glassFilterButton(ToolbarFilter::tags);
     EXPECT_FALSE(tags.showsTitle());
     EXPECT_EQ(tags.width(), 32);
@@ -425,7 +426,7 @@ TEST(ContentToolbarView, the_look_holds_at_every_width_in_light_and_dark) {
             fixture.toolbar->setFilterActive(ToolbarFilter::colors, true);
             fixture.toolbar->searchBox().setText("checkout");
             fixture.toolbar->glassSearchBox().setText("checkout");
-            QTest::qWait(700); // let the fades settle
+            ASSERT_TRUE(test::waitUntil([&] { return animationsEnded(*fixture.toolbar); })) << "the fades settle";
             for (const bool dark : {false, true}) {
                 Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
                 const QString name = QStringLiteral("toolbar-%1-%2-%3")

@@ -2,17 +2,11 @@
 #include "gridfixture.h"
 
 #include "library/librarynotification.h"
+#include "support/manualanimationclock.h"
 #include "support/visionqueuetestseam.h"
-
-#include <QTest>
 
 namespace tarvel::test {
 namespace {
-
-bool finishFade(AIQueueIndicator &indicator) {
-    QTest::qWait(AIQueueIndicator::fadeMs + 80);
-    return !indicator.isVisible() || indicator.isShownOrShowing();
-}
 
 TEST(AIQueueIndicatorTest, progress_text_pads_the_count_to_the_width_of_the_total) {
     EXPECT_EQ(AIQueueIndicator::progressText(3, 12), QStringLiteral(" 3 / 12"));
@@ -38,22 +32,24 @@ TEST(AIQueueIndicatorTest, importing_shows_no_buttons_and_processing_shows_both)
 }
 
 TEST(AIQueueIndicatorTest, nothing_to_show_fades_out_and_a_show_during_the_fade_keeps_it_shown) {
+    ManualAnimationClock animations;
+    const auto finishFade = [&animations] { animations.advance(std::chrono::milliseconds(AIQueueIndicator::fadeMs)); };
     QWidget parent;
     AIQueueIndicator indicator(&parent);
     parent.show();
     indicator.showProcessing(0, 0);
     EXPECT_FALSE(indicator.isVisible()); // hidden stays hidden
     indicator.showProcessing(1, 4);
-    finishFade(indicator);
+    finishFade();
     indicator.showProcessing(0, 0);
     EXPECT_EQ(indicator.mode(), AIQueueIndicator::Mode::hidden);
     EXPECT_FALSE(indicator.isShownOrShowing());
     indicator.showProcessing(2, 4); // during the fade-out
-    finishFade(indicator);
+    finishFade();
     EXPECT_TRUE(indicator.isVisible());
     EXPECT_EQ(indicator.mode(), AIQueueIndicator::Mode::processing);
     indicator.hide();
-    finishFade(indicator);
+    finishFade();
     EXPECT_FALSE(indicator.isVisible());
 }
 

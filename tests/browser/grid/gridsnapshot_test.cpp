@@ -4,11 +4,11 @@
 #include "browser/grid/overlayscrollbar.h"
 #include "design/appearance.h"
 #include "gridfixture.h"
+#include "support/manualanimationclock.h"
 #include "support/pictureprobe.h"
 
 #include <QPainter>
 #include <QScrollBar>
-#include <QTest>
 
 #include "design/tokencolors.h"
 #include "support/visionqueuetestseam.h"
@@ -50,8 +50,9 @@ TEST_F(GridSnapshotTest, renders_selection_hover_badges_and_placeholders_in_both
     if (AssetThumbnailView *hovered = grid->visibleViews().value(added[4].id))
         hovered->hoverEntered();
     VisionQueueTestSeam::setRun(manager->visionQueue(), 120, 5);
+    ManualAnimationClock animations;
     grid->queueIndicator().showProcessing(5, 120);
-    QTest::qWait(AIQueueIndicator::fadeMs + 50);
+    animations.advance(std::chrono::milliseconds(AIQueueIndicator::fadeMs));
 
     Appearance::shared().setStylesApplication(true);
     for (const bool dark : {false, true}) {
@@ -116,7 +117,8 @@ TEST_F(GridSnapshotTest, renders_the_empty_states_and_the_scroller_in_both_appea
         }
         return !grid->visibleViews().isEmpty();
     }));
-    QTest::qWait(OverlayScrollBar::fadeMs + 50);
+    ManualAnimationClock animations;
+    animations.advance(std::chrono::milliseconds(OverlayScrollBar::fadeMs));
     EXPECT_EQ(grid->overlayScrollBar().opacity(), 1);
     checkBothAppearances(*grid, QStringLiteral("grid-scroller"));
 }

@@ -4,11 +4,12 @@
 #include "library/openlibraryfixture.h"
 
 #include "shell/modalcard.h"
+#include "shell/modaloverlay.h"
 #include "shell/modalstack.h"
+#include "support/manualanimationclock.h"
 #include "design/confirmationmodal.h"
 
 #include <QApplication>
-#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ struct ModalStackGridPromptsTest : OpenLibraryTest {
         return card ? card->findChild<ConfirmationModal *>() : nullptr;
     }
 
+    ManualAnimationClock animations;
     std::unique_ptr<QWidget> layer = std::make_unique<QWidget>();
     ModalStack *stack = new ModalStack(layer.get());
     std::unique_ptr<ModalStackGridPrompts> prompts;
@@ -76,13 +78,15 @@ TEST_F(ModalStackGridPromptsTest, a_destructive_question_acts_only_on_confirm) {
     ASSERT_NE(modal, nullptr);
     EXPECT_EQ(modal->options().confirmVariant, TarvelButtonVariant::danger);
     modal->options().onCancel();
-    QTest::qWait(400);
+    animations.advance(ModalOverlay::fadeOutDuration);
+    EXPECT_FALSE(stack->contains(QStringLiteral("TarvelDeleteAssetsConfirm")));
     EXPECT_EQ(deleted, 0);
 
     modal = askToDelete(deleted);
     ASSERT_NE(modal, nullptr);
     modal->options().onConfirm();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return deleted == 1; }, 2000));
+    animations.advance(ModalOverlay::fadeOutDuration);
+    EXPECT_EQ(deleted, 1);
     EXPECT_FALSE(stack->contains(QStringLiteral("TarvelDeleteAssetsConfirm")));
 }
 
@@ -95,6 +99,7 @@ TEST_F(ModalStackGridPromptsTest, a_delete_asked_in_one_library_closes_when_anot
     ASSERT_NO_FATAL_FAILURE(open(second));
     EXPECT_FALSE(stack->contains(QStringLiteral("TarvelDeleteAssetsConfirm"))) << "the card left with its library";
     lateYes();
+    animations.advance(ModalOverlay::fadeOutDuration);
     ASSERT_TRUE(waitUntil([&] { return layer->findChildren<ModalCard *>().isEmpty(); }));
     settle();
     EXPECT_EQ(deleted, 0);

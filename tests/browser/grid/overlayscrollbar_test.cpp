@@ -2,6 +2,7 @@
 #include "browser/grid/overlayscrollbar.h"
 
 #include "platform/manualclock.h"
+#include "support/manualanimationclock.h"
 
 #include <QEnterEvent>
 #include <QTest>
@@ -23,7 +24,7 @@ struct OverlayScrollBarTest : ::testing::Test {
         parent->show();
     }
 
-    static void waitPastFade() { QTest::qWait(OverlayScrollBar::fadeMs + 80); }
+    void finishFade() { animations.advance(std::chrono::milliseconds(OverlayScrollBar::fadeMs)); }
 
     void hover(bool inside) {
         if (inside) {
@@ -35,6 +36,7 @@ struct OverlayScrollBarTest : ::testing::Test {
         }
     }
 
+    test::ManualAnimationClock animations;
     ManualClock clock;
     std::unique_ptr<QWidget> parent = std::make_unique<QWidget>();
     OverlayScrollBar *bar = new OverlayScrollBar(clock, parent.get());
@@ -43,30 +45,30 @@ struct OverlayScrollBarTest : ::testing::Test {
 TEST_F(OverlayScrollBarTest, is_hidden_until_the_content_scrolls_and_fades_out_after_the_delay) {
     EXPECT_EQ(bar->opacity(), 0);
     bar->setValue(300);
-    waitPastFade();
+    finishFade();
     EXPECT_EQ(bar->opacity(), 1);
     clock.advance(std::chrono::milliseconds(OverlayScrollBar::hideDelayMs - 100));
     bar->setValue(400); // a further step starts the delay again
     clock.advance(std::chrono::milliseconds(OverlayScrollBar::hideDelayMs - 100));
-    waitPastFade();
+    finishFade();
     EXPECT_EQ(bar->opacity(), 1);
     clock.advance(std::chrono::milliseconds(100));
-    waitPastFade();
+    finishFade();
     EXPECT_EQ(bar->opacity(), 0);
 }
 
 TEST_F(OverlayScrollBarTest, the_pointer_over_it_keeps_it_shown_until_it_leaves) {
     hover(true);
-    waitPastFade();
+    finishFade();
     EXPECT_EQ(bar->opacity(), 1);
     clock.advance(std::chrono::milliseconds(OverlayScrollBar::hideDelayMs * 3));
     bar->setValue(100);
     clock.advance(std::chrono::milliseconds(OverlayScrollBar::hideDelayMs * 3));
-    waitPastFade();
+    finishFade();
     EXPECT_EQ(bar->opacity(), 1);
     hover(false);
     clock.advance(std::chrono::milliseconds(OverlayScrollBar::hideDelayMs));
-    waitPastFade();
+    finishFade();
     EXPECT_EQ(bar->opacity(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "browser/grid/gridfixture.h"
 #include "platform/userdefaults.h"
 #include "services/textembeddingservice.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
@@ -165,7 +166,7 @@ TEST_F(SimilarityGraphModeTest, answers_that_arrive_after_a_close_or_a_reopening
     ASSERT_TRUE(waitUntil([&pending] { return pending.size() == 1; }));
     mode().exitGraphPreviewMode(false);
     answer(0, {{other.id, 0.9f}});
-    QTest::qWait(50);
+    deliverPostedEvents();
     EXPECT_TRUE(mode().graphConnections().isEmpty());
     EXPECT_FALSE(controller->toolbarView().isPreviewMode());
 
@@ -175,7 +176,7 @@ TEST_F(SimilarityGraphModeTest, answers_that_arrive_after_a_close_or_a_reopening
     exploreSimilar(second);
     ASSERT_TRUE(waitUntil([&pending] { return pending.size() == 3; }));
     answer(1, {{second.id, 0.99f}});
-    QTest::qWait(50);
+    deliverPostedEvents();
     EXPECT_TRUE(mode().graphConnections().isEmpty());
     answer(2, {{other.id, 0.5f}});
     ASSERT_TRUE(waitUntil([this] { return !mode().graphConnections().isEmpty(); }));

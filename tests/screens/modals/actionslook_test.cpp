@@ -9,6 +9,8 @@
 #include "screens/modals/nameentrymodal.h"
 #include "settings/appstate.h"
 #include "shell/modalcardlook.h"
+#include "shell/modaloverlay.h"
+#include "support/manualanimationclock.h"
 
 #include <QLabel>
 #include <QTest>
@@ -79,6 +81,7 @@ TEST(ShellActionsLook, the_name_progress_and_confirmation_cards_draw_in_light_an
     for (const bool dark : {false, true}) {
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         for (const auto &card : cards) {
+            test::ManualAnimationClock animations;
             NotificationCenter notifications;
             MainWindow window({clock, notifications, [] { return LibraryReadiness{true, true, false}; }});
             window.setSidebarView(new QLabel(QStringLiteral("sidebar")));
@@ -86,7 +89,7 @@ TEST(ShellActionsLook, the_name_progress_and_confirmation_cards_draw_in_light_an
             window.resize(900, 600);
             window.show();
             card.present(window.modalStack());
-            QTest::qWait(400); // well past the fade
+            animations.advance(ModalOverlay::fadeInDuration);
 
             const QImage image = window.grab().toImage();
             EXPECT_TRUE(test::cardLooksRight(image, window,

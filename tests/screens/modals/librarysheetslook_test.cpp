@@ -7,6 +7,8 @@
 #include "design/tokencolors.h"
 #include "library/openlibraryfixture.h"
 #include "library/soundplayer.h"
+#include "shell/modaloverlay.h"
+#include "support/manualanimationclock.h"
 
 #include <QLabel>
 #include <QTest>
@@ -67,6 +69,7 @@ TEST_F(LibrarySheetsLook, the_quality_and_tag_sheets_draw_in_light_and_dark) {
     for (const bool dark : {false, true}) {
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         for (const auto &entry : sheets) {
+            test::ManualAnimationClock animations;
             MainWindow window({clock, notifications, [] { return LibraryReadiness{true, true, false}; }});
             window.setSidebarView(new QLabel(QStringLiteral("sidebar")));
             window.setContentView(new QLabel(QStringLiteral("content")));
@@ -76,7 +79,7 @@ TEST_F(LibrarySheetsLook, the_quality_and_tag_sheets_draw_in_light_and_dark) {
             window.modalStack().present(identifier, entry.make(*manager), ModalSize::fixed(entry.size.width(),
                                                                                            entry.size.height()),
                                         true);
-            QTest::qWait(400); // well past the fade
+            animations.advance(ModalOverlay::fadeInDuration);
 
             const QImage image = window.grab().toImage();
             EXPECT_TRUE(test::cardLooksRight(image, window, window.modalStack().card(identifier),

@@ -8,6 +8,8 @@
 #include "library/thumbnailloader.h"
 #include "design/appearance.h"
 #include "design/tokencolors.h"
+#include "shell/modaloverlay.h"
+#include "support/manualanimationclock.h"
 
 #include <QAction>
 #include <QDir>
@@ -70,8 +72,9 @@ TEST_F(ModalScreensLook, the_library_sheets_draw_in_light_and_dark) {
         for (const auto &card : cards) {
             SCOPED_TRACE(card.name);
             const QString identifier = QString::fromLatin1(card.identifier);
+            test::ManualAnimationClock animations;
             card.present();
-            QTest::qWait(400); // well past the fade
+            animations.advance(ModalOverlay::fadeInDuration);
             const QImage image = window->grab().toImage();
             EXPECT_TRUE(test::cardLooksRight(image, *window, modals().card(identifier),
                                              colors::surfaceOverlay().resolve()))

@@ -8,8 +8,11 @@
 #include "services/inferencetestenvironment.h"
 #include "services/llamacppservice.h"
 #include "services/llamacppvisioninference.h"
+#include "shell/modaloverlay.h"
 #include "support/imagefixtures.h"
+#include "support/manualanimationclock.h"
 #include "support/pictureprobe.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -141,7 +144,7 @@ TEST_F(PromptPlaygroundTest, a_failed_run_shows_its_error_and_no_answer) {
         EXPECT_TRUE(view->errorText().contains(QString::fromLatin1(entry.error))) << view->errorText().toStdString();
         EXPECT_TRUE(view->runButton()->isEnabled()) << "it can be run again";
         view->dismiss();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return modals->isEmpty(); }, 5000));
+        ASSERT_TRUE(test::waitUntil([&] { return modals->isEmpty(); }));
         world.drive(service->stopServer());
     }
 }
@@ -194,14 +197,15 @@ TEST_F(PromptPlaygroundTest, without_a_selected_asset_run_waits_and_esc_closes) 
     QWidget *focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     QTest::keyClick(focused, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return modals->isEmpty(); }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return modals->isEmpty(); }));
 }
 
 TEST_F(PromptPlaygroundTest, the_screen_draws_in_light_and_dark) {
     Appearance::shared().setStylesApplication(true);
+    test::ManualAnimationClock animations;
     PromptPlaygroundView *view = show();
     ASSERT_NE(view, nullptr);
-    QTest::qWait(400);
+    animations.advance(ModalOverlay::fadeInDuration);
     for (const bool dark : {false, true}) {
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         const QImage picture = window.grab().toImage();

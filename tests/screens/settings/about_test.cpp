@@ -13,8 +13,10 @@
 #include "services/filelogger.h"
 #include "services/remoteconfigservice.h"
 #include "shell/mainwindow.h"
+#include "shell/modaloverlay.h"
 #include "shell/modalstack.h"
 #include "shell/screenpresenters.h"
+#include "support/manualanimationclock.h"
 #include "support/pictureprobe.h"
 #include "support/qtprinters.h"
 #include "support/waituntil.h"
@@ -153,6 +155,7 @@ TEST_F(AboutTest, the_window_presents_once_closes_by_its_button_and_draws_in_lig
     Appearance::shared().setStylesApplication(true);
     for (const bool dark : {false, true}) {
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        test::ManualAnimationClock animations;
         MainWindow window({clock, notifications, [] { return LibraryReadiness{true, true, false}; }});
         window.setSidebarView(new QLabel(QStringLiteral("sidebar")));
         window.setContentView(new QLabel(QStringLiteral("content")));
@@ -167,7 +170,7 @@ TEST_F(AboutTest, the_window_presents_once_closes_by_its_button_and_draws_in_lig
         presenters.showAboutWindow();
         presenters.showAboutWindow();
         EXPECT_EQ(built, 1);
-        QTest::qWait(400); // past the fade
+        animations.advance(ModalOverlay::fadeInDuration);
         auto *view = qobject_cast<AboutWindowView *>(
             window.modalStack().card(ScreenPresenters::aboutIdentifier)->content());
         ASSERT_NE(view, nullptr);

@@ -21,6 +21,7 @@
 #include "storage/librarystore.h"
 #include "support/qtprinters.h"
 #include "support/sampleasset.h"
+#include "support/waituntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -220,8 +221,9 @@ TEST_F(LibrarySettingsTabTest, a_switch_is_shown_on_its_row_and_a_second_request
     EXPECT_FALSE(row(QStringLiteral("Second"))->menuButton());
     libraries.switchToLibrary(third);
     ASSERT_TRUE(waitUntil([&] { return isOpen(second) && !libraries.isSwitching(); }));
-    QTest::qWait(50);
-    EXPECT_TRUE(isOpen(second)) << "the request made during the switch was dropped";
+    test::deliverPostedEvents();
+    EXPECT_FALSE(libraries.isSwitching()) << "the request made during the switch was dropped";
+    EXPECT_TRUE(isOpen(second));
     EXPECT_EQ(libraries.knownAssetCount(library.id), 2) << "the library left keeps its count in memory";
     EXPECT_EQ(libraries.knownAssetCount(second.id), 4) << "a known count stays";
 }

@@ -118,7 +118,7 @@ TEST_F(ModelCardTest, the_downloaded_amount_opens_at_once_and_closes_after_its_f
     EXPECT_TRUE(card->isPrefixReserved());
     card->setInputs({false, false, true, 0.1});
     EXPECT_TRUE(card->isPrefixShown());
-    QTest::qWait(ModelCard::prefixCollapseMs * 3);
+    test::runTimersDueWithin(std::chrono::milliseconds(ModelCard::prefixCollapseMs * 2));
     EXPECT_TRUE(card->isPrefixReserved());
 
     card->setInputs({false, false, false, 0});

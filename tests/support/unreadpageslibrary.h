@@ -1,0 +1,90 @@
+#pragma once
+
+#include "library/librarymanager.h"
+#include "media/thumbnailfiles.h"
+#include "platform/blockingwait.h"
+#include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
+#include "storage/databasemanager.h"
+#include "storage/folderurl.h"
+#include "storage/librarystore.h"
+#include "support/sampleasset.h"
+
+#include <QDir>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QProcessEnvironment>
+#include <QString>
+
+// Header-only, as the support library sits below the library layer: the quit test and the quit benchmark
+// include it. Both need a QGuiApplication (the pages are drawn with a font).
+
+namespace tarvel::test {
+
+// A page of small print: reading it takes the text recognition far longer than a quit may.
+inline QImage pageOfText(int number) {
+    QImage page(2400, 3200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(26);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int line = 0; line < 95; ++line)
+        painter.drawText(60, 60 + line * 33,
+                         QStringLiteral("Page %1 line %2: the quick brown fox jumps over the lazy dog, "
+                                        "checkout total 42.50 pay now")
+                             .arg(number)
+                             .arg(line));
+    return page;
+}
+
+// A library in `folder`, current in the registry of `dataHome`, whose three pages are not analysed yet:
+// the program queues them for recognition as it opens the library at start-up. An empty text, or what
+// went wrong.
+inline QString makeLibraryOfUnreadPages(const QString &dataHome, const QString &folder) {
+    ManualClock clock;
+    NotificationCenter notifications;
+    DatabaseManager database;
+    LibraryStore store({QDir(dataHome).filePath(QStringLiteral("Tarvel")), QDir(dataHome).filePath(QStringLiteral("Quarn"))},
+                       clock);
+    LibraryManager manager({clock, notifications, database, store, {}});
+    const Result<Library> library = store.createLibrary(QStringLiteral("Scans"), folderURL(folder), LibraryColor::blue);
+    if (!library)
+        return library.error();
+    const VoidResult opened = blockingWait(manager.openLibrary(*library));
+    if (!opened)
+        return opened.error();
+    for (int number = 1; number <= 3; ++number) {
+        const QString name = QStringLiteral("page-%1").arg(number);
+        const Asset asset = plainImageAsset(name, QStringLiteral("2026/03/") + name + QStringLiteral(".png"), clock.now());
+        const QImage page = pageOfText(number);
+        QDir().mkpath(folder + QStringLiteral("/Library/Assets/2026/03"));
+        if (!page.save(folder + QStringLiteral("/Library/Assets/") + asset.filePath))
+            return QStringLiteral("cannot save ") + asset.filePath;
+        if (!page.scaledToWidth(200).save(
+                ThumbnailFiles::smallFilePath(folder + QStringLiteral("/Library/Thumbnails"), asset.id)))
+            return QStringLiteral("cannot save the thumbnail of ") + asset.filePath;
+        if (!blockingWait(database.insertAsset(asset)))
+            return QStringLiteral("cannot record ") + asset.filePath;
+    }
+    blockingWait(manager.closeLibrary());
+    return {};
+}
+
+// The environment of a program run on that library, its data in `root` (as `dataHome` "data"): its own
+// settings, runtime and temporary folders (the single-instance socket and lock live in the last), no
+// screen, and once start-up has opened the library (and queued its pages), the program closes its window.
+inline QProcessEnvironment unreadPagesProgramEnvironment(const QString &root) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(root).filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(root).filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root);
+    environment.insert(QStringLiteral("TMPDIR"), root);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TARVEL_EXIT_AFTER_LAUNCH"), QStringLiteral("1"));
+    return environment;
+}
+
+} // namespace tarvel::test
