@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <future>
+#include <utility>
 
 namespace tarvel {
 
@@ -35,6 +36,9 @@ CaptureBridgeService::CaptureBridgeService(Dependencies dependencies, QObject *p
     // The server moves to its thread, started then, when the bridge first starts: the application makes
     // the bridge while it builds its first window and starts it only after that window has painted.
     m_server = new CaptureBridgeServer(m_clock, m_router, dependencies.options);
+    connect(
+        this, &CaptureBridgeService::serverWorkHandedOver, m_server, [this] { runHandedOverWork(); },
+        Qt::QueuedConnection);
 }
 
 CaptureBridgeService::~CaptureBridgeService() {
@@ -49,17 +53,30 @@ void CaptureBridgeService::onServerThread(const std::function<void()> &work) {
         work(); // never started: the server still lives on this thread
         return;
     }
-    // The work's writes (a listen's outcome, the port) are handed back through a promise: its release
-    // and the wait's acquire order them before the caller reads them, in code a thread checker sees.
+    // The work goes over under a lock and its end comes back through a promise, so the two threads'
+    // accesses to what it touches (a listen's outcome, the port) are ordered by primitives that a thread
+    // checker sees as well; the queued signal, connected before the thread started, only wakes the
+    // server's thread.
     std::promise<void> done;
-    QMetaObject::invokeMethod(
-        m_server,
-        [&work, &done] {
-            work();
-            done.set_value();
-        },
-        Qt::QueuedConnection);
+    {
+        const std::lock_guard lock(m_handOverLock);
+        m_handedOverWork = &work;
+        m_handedOverDone = &done;
+    }
+    emit serverWorkHandedOver();
     done.get_future().wait();
+}
+
+void CaptureBridgeService::runHandedOverWork() {
+    const std::function<void()> *work = nullptr;
+    std::promise<void> *done = nullptr;
+    {
+        const std::lock_guard lock(m_handOverLock);
+        work = std::exchange(m_handedOverWork, nullptr);
+        done = std::exchange(m_handedOverDone, nullptr);
+    }
+    (*work)();
+    done->set_value();
 }
 
 void CaptureBridgeService::startBridge(qint64 port, const QString &token) {

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
+#include <mutex>
 
 namespace tarvel {
 
@@ -76,9 +78,14 @@ public:
     // The port actually listened on; 0 when stopped.
     quint16 listeningPort() const { return m_listeningPort; }
 
+signals:
+    // Wakes the server's thread for the work onServerThread hands over.
+    void serverWorkHandedOver();
+
 private:
     // Runs `work` on the server's thread, and waits for it.
     void onServerThread(const std::function<void()> &work);
+    void runHandedOverWork();
     void postStatusChange();
     void reportNotRunning(const QString &reason);
     void writeRuntimeInfo(const CaptureBridgeRuntimeInfo &info);
@@ -95,6 +102,10 @@ private:
     CaptureBridgeRouter m_router;
     QThread m_thread;
     CaptureBridgeServer *m_server = nullptr; // lives on m_thread
+    // The work onServerThread hands over, and the promise it waits on.
+    std::mutex m_handOverLock;
+    const std::function<void()> *m_handedOverWork = nullptr;
+    std::promise<void> *m_handedOverDone = nullptr;
 };
 
 } // namespace tarvel

@@ -110,7 +110,10 @@ protected:
     VoidResult open(const Library &library);
     void close();
     // Runs the event loop until `condition` holds; false after five seconds.
-    static bool waitUntil(const std::function<bool()> &condition) { return test::waitUntil(condition, std::chrono::seconds(5)); }
+    static bool waitUntil(const std::function<bool()> &condition) {
+        // The time-out is named: the capture tests that share this fixture see another waitUntil too.
+        return test::waitUntil(condition, std::chrono::seconds(5));
+    }
 
     // The log without what the storage layer prints of its own and without the embedding loading, which
     // runs beside the open and so has no fixed place in it.

@@ -58,7 +58,8 @@ protected:
 };
 
 TEST_F(CaptureReimportTest, a_capture_imported_just_before_a_crash_is_marked_processed_not_imported_again) {
-    const QByteArray leftByCrash = importAndTakeFileAsACrashLeavesIt(pageCapture(QStringLiteral("cap-crash")));
+    const QByteArray leftByCrash =
+        importAndTakeFileAsACrashLeavesIt(pageCapture(QStringLiteral("cap-crash")));
     ASSERT_EQ(manager->assets.get().size(), 1);
     ASSERT_EQ(CaptureInboxState::decode(leftByCrash)->pending.size(), 1);
 
