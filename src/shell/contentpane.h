@@ -13,8 +13,12 @@ public:
 
     // Shows `item`'s assets: retitles the toolbar and reloads the grid.
     virtual void showSidebarItem(const SidebarItem &item) = 0;
-    // Collapses or expands the inspector and saves its state.
+    // Collapses or expands the inspector as the user asked, and saves that choice for the next launch.
     virtual void setInspectorCollapsed(bool collapsed, bool animated) = 0;
+    // Library set-up hides the inspector for as long as it lasts, saving nothing: a quit closes the
+    // library and so enters set-up, and the next launch must find the inspector as the user left it.
+    // The end of set-up brings back the state the user saved.
+    virtual void setInspectorHiddenForLibrarySetup(bool hidden, bool animated) = 0;
     virtual bool isInspectorCollapsed() const = 0;
     // Moves the toolbar's sidebar-toggle button to `inset` pixels from the pane's leading edge.
     virtual void setSidebarToggleInset(double inset) = 0;

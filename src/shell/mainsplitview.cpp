@@ -184,7 +184,7 @@ void MainSplitView::updateLibrarySetupMode(bool animated) {
         m_inLibrarySetupMode = true;
         setSidebarCollapsed(true, false);
         if (m_contentPane)
-            m_contentPane->setInspectorCollapsed(true, false);
+            m_contentPane->setInspectorHiddenForLibrarySetup(true, false);
         updateSidebarToggleInset();
         return;
     }
@@ -201,8 +201,8 @@ void MainSplitView::updateLibrarySetupMode(bool animated) {
         toggleSidebar();
     else
         setSidebarCollapsed(false, false);
-    if (m_contentPane && m_contentPane->isInspectorCollapsed())
-        m_contentPane->setInspectorCollapsed(false, animated);
+    if (m_contentPane)
+        m_contentPane->setInspectorHiddenForLibrarySetup(false, animated);
     if (!m_animatingSidebarToggle)
         updateSidebarToggleInset();
 }

@@ -20,14 +20,21 @@ namespace {
 
 struct RecordingContentPane final : ContentPane {
     void showSidebarItem(const SidebarItem &item) override { shownItems.push_back(item); }
-    void setInspectorCollapsed(bool collapsed, bool) override { inspectorCollapsed = collapsed; }
-    bool isInspectorCollapsed() const override { return inspectorCollapsed; }
+    void setInspectorCollapsed(bool collapsed, bool) override {
+        inspectorCollapsed = collapsed;
+        ++usersInspectorChoices;
+    }
+    void setInspectorHiddenForLibrarySetup(bool hidden, bool) override { inspectorHiddenForSetup = hidden; }
+    bool isInspectorCollapsed() const override { return inspectorCollapsed || inspectorHiddenForSetup; }
     void setSidebarToggleInset(double inset) override { insets.push_back(inset); }
     void showLibrarySetupBeforeFirstShow() override { coveredBeforeFirstShow = true; }
 
     std::vector<SidebarItem> shownItems;
     bool coveredBeforeFirstShow = false;
     bool inspectorCollapsed = false;
+    bool inspectorHiddenForSetup = false;
+    // Set-up's hiding is not a user's choice: the shell never stores one.
+    int usersInspectorChoices = 0;
     std::vector<double> insets;
 };
 
@@ -77,7 +84,8 @@ TEST_F(MainSplitViewFixture, start_up_without_a_library_collapses_the_sidebar_an
     EXPECT_TRUE(view->isInLibrarySetupMode());
     EXPECT_TRUE(view->isSidebarCollapsed());
     EXPECT_DOUBLE_EQ(view->sidebarOpacity(), 0);
-    EXPECT_TRUE(content.inspectorCollapsed);
+    EXPECT_TRUE(content.inspectorHiddenForSetup);
+    EXPECT_EQ(content.usersInspectorChoices, 0);
     EXPECT_DOUBLE_EQ(content.insets.back(), 86);
 }
 
@@ -88,7 +96,8 @@ TEST_F(MainSplitViewFixture, opening_a_library_slides_the_sidebar_back_and_expan
 
     EXPECT_FALSE(view->isInLibrarySetupMode());
     EXPECT_TRUE(view->isAnimatingSidebarToggle());
-    EXPECT_FALSE(content.inspectorCollapsed);
+    EXPECT_FALSE(content.inspectorHiddenForSetup);
+    EXPECT_EQ(content.usersInspectorChoices, 0);
     finishAnimations();
     EXPECT_FALSE(view->isAnimatingSidebarToggle());
     EXPECT_FALSE(view->isSidebarCollapsed());

@@ -14,6 +14,7 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -156,7 +157,7 @@ void ContentSplitViewController::restoreInspectorState() {
     if (splitWidth() <= restorableSplitWidth)
         return;
     m_inspectorContainer->setContentWidth(storedInspectorWidth());
-    if (m_defaults.boolean(inspectorCollapsedKey)) {
+    if (restoresInspectorCollapsed()) {
         m_inspectorCollapsed = true;
         placeInspector(0);
         setInspectorOpacity(0);
@@ -185,11 +186,26 @@ void ContentSplitViewController::setInspectorCollapsed(bool collapsed, bool anim
         expandAtOnce();
 }
 
+void ContentSplitViewController::setInspectorHiddenForLibrarySetup(bool hidden, bool animated) {
+    m_inspectorHiddenForLibrarySetup = hidden;
+    const QScopedValueRollback keepUsersChoice(m_storesInspectorCollapsed, false);
+    setInspectorCollapsed(restoresInspectorCollapsed(), animated);
+}
+
+bool ContentSplitViewController::restoresInspectorCollapsed() const {
+    return m_inspectorHiddenForLibrarySetup || m_defaults.boolean(inspectorCollapsedKey);
+}
+
+void ContentSplitViewController::storeInspectorCollapsed(bool collapsed) {
+    if (m_storesInspectorCollapsed)
+        m_defaults.set(inspectorCollapsedKey, collapsed);
+}
+
 void ContentSplitViewController::collapseAtOnce() {
     if (inspectorWidth() > storableWidthThreshold)
         m_defaults.set(inspectorWidthKey, double(inspectorWidth()));
     m_inspectorContainer->setContentWidth(storedInspectorWidth());
-    m_defaults.set(inspectorCollapsedKey, true);
+    storeInspectorCollapsed(true);
     m_inspectorCollapsed = true;
     placeInspector(0);
     setInspectorOpacity(0);
@@ -197,7 +213,7 @@ void ContentSplitViewController::collapseAtOnce() {
 
 void ContentSplitViewController::expandAtOnce() {
     buildInspectorView();
-    m_defaults.set(inspectorCollapsedKey, false);
+    storeInspectorCollapsed(false);
     m_inspectorCollapsed = false;
     applyInspectorMinimumWidth();
     setInspectorOpacity(1);
@@ -215,7 +231,7 @@ void ContentSplitViewController::toggleInspector() {
     m_inspectorContainer->setMinimumWidth(0);
     if (expanding) {
         buildInspectorView();
-        m_defaults.set(inspectorCollapsedKey, false);
+        storeInspectorCollapsed(false);
         m_inspectorCollapsed = false;
         setInspectorOpacity(0);
         m_inspectorContainer->setContentWidth(storedInspectorWidth());
@@ -232,7 +248,7 @@ void ContentSplitViewController::toggleInspector() {
     if (startWidth > storableWidthThreshold)
         m_defaults.set(inspectorWidthKey, double(startWidth));
     m_inspectorContainer->setContentWidth(storedInspectorWidth());
-    m_defaults.set(inspectorCollapsedKey, true);
+    storeInspectorCollapsed(true);
     m_inspectorCollapsed = true;
     m_inspectorTransition.start(false, [this, startWidth](const SidebarFrame &frame) {
         placeInspector(int(std::lround(startWidth * frame.widthFraction)));
@@ -280,7 +296,7 @@ void ContentSplitViewController::inspectorDividerMoved() {
     if (width <= storableWidthThreshold)
         return;
     m_defaults.set(inspectorWidthKey, double(width));
-    m_defaults.set(inspectorCollapsedKey, false);
+    storeInspectorCollapsed(false);
     m_inspectorCollapsed = false;
     setInspectorOpacity(1);
     m_inspectorContainer->setContentWidth(width);
@@ -292,7 +308,7 @@ void ContentSplitViewController::showEvent(QShowEvent *event) {
         m_inspectorBuildScheduled = true;
         // An inspector restored expanded is in the first frame; a collapsed one is made once that frame
         // is on screen, so that it is ready when first expanded.
-        if (m_defaults.boolean(inspectorCollapsedKey))
+        if (restoresInspectorCollapsed())
             FirstPaintWatch::afterFirstPaint(*window(), [self = QPointer<ContentSplitViewController>(this)] {
                 if (self)
                     self->buildInspectorView();

@@ -77,6 +77,8 @@ public:
     // Collapsed or expanded at once, or animated as toggleInspector; an inspector already in the
     // requested state only has its opacity set and nothing is stored.
     void setInspectorCollapsed(bool collapsed, bool animated) override;
+    // Hidden: collapsed at once. Shown again: collapsed or expanded as the user's stored choice says.
+    void setInspectorHiddenForLibrarySetup(bool hidden, bool animated) override;
     bool isInspectorCollapsed() const override { return m_inspectorCollapsed; }
     void setSidebarToggleInset(double inset) override;
     void showLibrarySetupBeforeFirstShow() override;
@@ -149,6 +151,10 @@ private:
     int expandedInspectorWidth() const;
     void placeInspector(int width);
     void setInspectorOpacity(double opacity);
+    // The state the inspector is restored to: the user's stored choice, unless set-up hides it.
+    bool restoresInspectorCollapsed() const;
+    // Stores the collapsed state, unless the change is set-up's rather than the user's.
+    void storeInspectorCollapsed(bool collapsed);
     void collapseAtOnce();
     void expandAtOnce();
     void finishInspectorToggle();
@@ -172,6 +178,9 @@ private:
     FiltersPopover *m_filtersPopover = nullptr;
     std::array<FilterPopover, 3> m_filterPopovers;
     bool m_inspectorCollapsed = false;
+    bool m_inspectorHiddenForLibrarySetup = false;
+    // Off while library set-up collapses or restores the inspector.
+    bool m_storesInspectorCollapsed = true;
     bool m_animatingInspectorToggle = false;
     double m_inspectorOpacity = 1;
 };

@@ -45,8 +45,6 @@ AssetGridView::AssetGridView(AssetGridServices services, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The layout takes the whole width: the scroll bar floats over the right padding instead.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setAcceptDrops(true);
@@ -57,13 +55,11 @@ AssetGridView::AssetGridView(AssetGridServices services, QWidget *parent)
     setWidget(m_contentView);
     setFocusProxy(m_contentView);
 
+    // The layout takes the whole width: the scroll bar floats over the right padding instead.
     m_overlayScrollBar = new OverlayScrollBar(m_services.clock, this);
-    QScrollBar *scrollBar = verticalScrollBar();
-    connect(scrollBar, &QScrollBar::rangeChanged, this, &AssetGridView::syncOverlayScrollBar);
-    connect(scrollBar, &QScrollBar::valueChanged, m_overlayScrollBar, &QScrollBar::setValue);
-    connect(m_overlayScrollBar, &QScrollBar::valueChanged, scrollBar, &QScrollBar::setValue);
-    connect(scrollBar, &QScrollBar::valueChanged, this, &AssetGridView::scrolled);
-    syncOverlayScrollBar();
+    m_overlayScrollBar->follow(*this);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &AssetGridView::raiseQueueIndicator);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &AssetGridView::scrolled);
 
     m_relayoutAnimation.setStartValue(0.0);
     m_relayoutAnimation.setEndValue(1.0);
@@ -291,7 +287,7 @@ void AssetGridView::showEvent(QShowEvent *event) {
 
 void AssetGridView::resizeEvent(QResizeEvent *event) {
     QScrollArea::resizeEvent(event);
-    syncOverlayScrollBar();
+    raiseQueueIndicator();
     if (event->oldSize().width() != event->size().width()) {
         const qint64 now = m_resizeClock.elapsed();
         const double seconds = std::max(double(now - m_lastResizeEventMs) / 1000, 0.001);
@@ -342,15 +338,8 @@ void AssetGridView::wheelEvent(QWheelEvent *event) {
     QScrollArea::wheelEvent(event);
 }
 
-void AssetGridView::syncOverlayScrollBar() {
-    const QScrollBar *scrollBar = verticalScrollBar();
-    m_overlayScrollBar->setRange(scrollBar->minimum(), scrollBar->maximum());
-    m_overlayScrollBar->setPageStep(scrollBar->pageStep());
-    m_overlayScrollBar->setSingleStep(scrollBar->singleStep());
-    m_overlayScrollBar->setValue(scrollBar->value());
-    m_overlayScrollBar->setGeometry(width() - OverlayScrollBar::barWidth, 2, OverlayScrollBar::barWidth, height() - 4);
-    m_overlayScrollBar->setVisible(scrollBar->maximum() > 0);
-    m_overlayScrollBar->raise();
+// The queue indicator stays above the scroll bar, which raises itself whenever it is placed.
+void AssetGridView::raiseQueueIndicator() {
     if (m_queueIndicator)
         m_queueIndicator->raise();
 }

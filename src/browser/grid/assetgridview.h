@@ -178,7 +178,7 @@ private:
 
     // ---- Empty state ----
     void placeEmptyState();
-    void syncOverlayScrollBar();
+    void raiseQueueIndicator();
 
     AssetGridServices m_services;
     AssetGridContentView *m_contentView = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/taskhandle.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 
@@ -17,6 +18,27 @@ namespace {
 
 // Removes every occurrence of `id`; true when the list held it.
 bool removeAll(QList<Uuid> &ids, const Uuid &id) { return ids.removeAll(id) > 0; }
+
+// The longest file name the desktop's file systems store, in bytes of its UTF-8 text.
+constexpr qsizetype maxFileNameBytes = 255;
+// Names longer than this are cut short in the message, so that it stays readable.
+constexpr qsizetype shownNameLength = 60;
+
+QString shownName(const QString &name) {
+    return name.size() <= shownNameLength ? name : name.left(shownNameLength - 1) + QStringLiteral("…");
+}
+
+// Why the library did not give the file `name` with the asset's `extension`: a sentence for the user.
+QString renameRefusalReason(const QString &name, const QString &extension) {
+    if (name.contains(QLatin1Char('/')) || name.contains(QChar::Null) || name == QStringLiteral(".") ||
+        name == QStringLiteral(".."))
+        return QStringLiteral("A name cannot contain “/”, nor be “.” or “..”.");
+    const QString fileName = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
+    if (fileName.toUtf8().size() > maxFileNameBytes)
+        return QStringLiteral("The name is too long: a file name holds at most %1 bytes, its extension included.")
+            .arg(maxFileNameBytes);
+    return QStringLiteral("The file could not be renamed. Check that the library's folder can be written to.");
+}
 
 } // namespace
 
@@ -151,9 +173,9 @@ std::optional<Asset> InspectorEditActions::rename(const Uuid &assetID, const QSt
         return after;
     m_services.prompts.showError(
         QStringLiteral("InspectorRenameFailed"), QStringLiteral("Couldn't Rename"),
-        QStringLiteral("“%1” could not be renamed to “%2”. A name cannot contain “/”, nor be “.” or “..”, "
-                       "and the file must be writable.")
-            .arg(before->nameWithoutExtension(), name));
+        QStringLiteral("“%1” could not be renamed to “%2”. %3")
+            .arg(shownName(before->nameWithoutExtension()), shownName(name),
+                 renameRefusalReason(name, QFileInfo(before->filePath).suffix())));
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include "design/tokencolors.h"
 #include "design/tokenlabel.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -73,10 +74,6 @@ InspectorHeaderView::InspectorHeaderView(QWidget *parent)
     applyFieldColors(*m_titleField);
     connect(&Appearance::shared(), &Appearance::changed, m_titleField, [this] { applyFieldColors(*m_titleField); });
     connect(m_titleField, &QLineEdit::textEdited, this, [this] { updateActionButton(); });
-    connect(m_titleField, &QLineEdit::returnPressed, this, [this] {
-        m_ignoreEndEditing = true;
-        commitRename();
-    });
     m_actionButton->setToolTip(QStringLiteral("Rename"));
     connect(m_actionButton, &AppIconButton::clicked, this, [this] { actionButtonClicked(); });
 
@@ -157,6 +154,10 @@ void InspectorHeaderView::startEditing() {
     m_titleLabel->hide();
     m_titleField->show();
     updateActionButton();
+    // A press on the header, its button included, would otherwise hand the focus to the nearest
+    // ancestor that takes it (the inspector's scroll area), and that focus loss would end the edit
+    // before the button's own click is seen. With the field as the header's proxy the focus stays put.
+    setFocusProxy(m_titleField);
     m_titleField->setFocus(Qt::OtherFocusReason);
     m_titleField->selectAll();
     m_ignoreEndEditing = false;
@@ -166,11 +167,14 @@ void InspectorHeaderView::startEditing() {
 void InspectorHeaderView::endEditing() {
     m_ignoreEndEditing = true;
     m_isEditingName = false;
-    const bool hadFocus = m_titleField->hasFocus();
+    // Given up before the field hides, which would hand the focus on to the next control instead.
+    if (m_titleField->hasFocus())
+        m_titleField->clearFocus();
     m_titleField->hide();
     m_titleLabel->show();
-    if (hadFocus)
-        m_titleField->clearFocus();
+    // Only once the field has given the focus up: dropping the proxy of a focused field would make
+    // the header the application's focus widget.
+    setFocusProxy(nullptr);
     m_ignoreEndEditing = false;
     updateActionButton();
 }
@@ -213,9 +217,25 @@ void InspectorHeaderView::mouseDoubleClickEvent(QMouseEvent *event) {
     event->accept();
 }
 
+// A button that takes the focus when pressed is no reason to end the edit: its click decides. Tab to
+// it still leaves the field, and so commits.
+bool InspectorHeaderView::isPressOnActionButton(const QFocusEvent &focusOut) const {
+    return focusOut.reason() == Qt::MouseFocusReason && QApplication::focusWidget() == m_actionButton;
+}
+
 bool InspectorHeaderView::eventFilter(QObject *watched, QEvent *event) {
     if (watched != m_titleField)
         return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress && m_isEditingName) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Consumed, as the button's click is: a line edit passes Return on to its ancestors, where
+            // the card that a refused name opens would take it as its own and close at once.
+            m_ignoreEndEditing = true;
+            commitRename();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
         m_isEditingName) {
         // Consumed: Esc ends the rename and reaches nothing behind it (no overlay closes).
@@ -227,7 +247,8 @@ bool InspectorHeaderView::eventFilter(QObject *watched, QEvent *event) {
         event->accept();
         return true;
     }
-    if (event->type() == QEvent::FocusOut && m_isEditingName && !m_ignoreEndEditing) {
+    if (event->type() == QEvent::FocusOut && m_isEditingName && !m_ignoreEndEditing &&
+        !isPressOnActionButton(*static_cast<QFocusEvent *>(event))) {
         if (trimmedFieldText() == m_originalName)
             cancelEditing();
         else

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QFocusEvent;
 class QLineEdit;
 
 namespace tarvel {
@@ -58,6 +59,7 @@ private:
     void showTitle(const QString &title);
     void endEditing();
     QString trimmedFieldText() const;
+    bool isPressOnActionButton(const QFocusEvent &focusOut) const;
 
     TokenLabel *m_titleLabel;
     QLineEdit *m_titleField;

@@ -46,11 +46,14 @@ InspectorNotesSection::InspectorNotesSection(Clock &clock, QWidget *parent)
     m_textView->viewport()->setCursor(Qt::IBeamCursor);
     m_textView->installEventFilter(this);
 
-    m_placeholder = new TokenLabel(tr("Start writing ..."), noteFont(), colors::contentMuted(), m_textView->viewport());
+    // Over the viewport rather than in it: the viewport's children move with the text when it scrolls,
+    // and would stay moved after the text is gone.
+    m_placeholder = new TokenLabel(tr("Start writing ..."), noteFont(), colors::contentMuted(), m_textView);
     m_placeholder->setForegroundRole(QPalette::WindowText); // its own colour, not the field's text colour
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents); // a click on it lands in the text
-    m_placeholder->move(0, 0);
+    m_placeholder->move(0, 0); // the field has no frame: the text starts at its top-left corner
     m_placeholder->adjustSize();
+    m_placeholder->raise();
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -108,10 +108,14 @@ void InspectorPickers::removeChip(Kind kind, const Uuid &itemID) {
 void InspectorPickers::showSaved(Kind kind, const std::optional<Asset> &saved) {
     if (!saved)
         return;
-    if (kind == Kind::tags)
-        m_tags.configure(*saved);
-    else
-        m_folders.configure(*saved);
+    // A picker made for one asset may report after the inspector has moved on to another: the section
+    // keeps showing the asset the inspector shows.
+    if (saved->id == m_shownAsset()) {
+        if (kind == Kind::tags)
+            m_tags.configure(*saved);
+        else
+            m_folders.configure(*saved);
+    }
     if (ItemPickerPopover *picker = kind == Kind::tags ? m_tagPicker : m_folderPicker)
         picker->setSelectedIDs(idSet(kind == Kind::tags ? saved->tagIDs : saved->folderIDs));
     emit assetSaved(*saved);

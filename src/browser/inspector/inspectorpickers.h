@@ -41,7 +41,7 @@ public:
     ItemPickerPopover *folderPicker() const;
 
 signals:
-    // The shown asset was saved with this change.
+    // An asset was saved with this change: the shown one, or the one a picker was made for.
     void assetSaved(const Asset &asset);
 
 private:

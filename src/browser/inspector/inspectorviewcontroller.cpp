@@ -1,6 +1,7 @@
 #include "browser/inspector/inspectorviewcontroller.h"
 
 #include "browser/grid/assetgridview.h"
+#include "browser/grid/overlayscrollbar.h"
 #include "browser/inspector/inspectoractionsbar.h"
 #include "browser/inspector/inspectoraitagssection.h"
 #include "browser/inspector/inspectoreditactions.h"
@@ -72,9 +73,13 @@ InspectorViewController::InspectorViewController(AssetGridServices services, QWi
     m_scrollView->setFrameShape(QFrame::NoFrame);
     m_scrollView->setWidgetResizable(true);
     m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The column keeps its width whether it scrolls or not: the scroller floats over its right margin.
+    (new OverlayScrollBar(m_services.clock))->follow(*m_scrollView);
     m_scrollView->viewport()->setAutoFillBackground(false);
-    m_contentView->setAutoFillBackground(false);
     m_scrollView->setWidget(m_contentView);
+    // After setWidget, which fills the widget's background: the pane's own background shows through,
+    // the same with an asset as in the empty state.
+    m_contentView->setAutoFillBackground(false);
 
     auto *column = new QVBoxLayout(m_contentView);
     column->setContentsMargins(previewInset, previewInset, previewInset, bottomInset);

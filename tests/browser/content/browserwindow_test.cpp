@@ -318,6 +318,56 @@ TEST_F(BrowserWindowBehaviour, a_collapsed_inspector_made_after_the_first_frame_
     EXPECT_EQ(inspector->currentAsset()->id, assets[1].id);
 }
 
+// The state the user left the inspector in is the one the next launch shows: the quit closes the
+// library, which puts the window into library set-up and hides the inspector, but that is not the
+// user's choice and is not stored.
+class InspectorAcrossRelaunch : public BrowserWindowBehaviour, public testing::WithParamInterface<bool> {};
+
+TEST_P(InspectorAcrossRelaunch, the_inspector_returns_as_the_user_left_it_after_a_quit) {
+    using namespace std::chrono_literals;
+    const bool userCollapses = GetParam();
+    addAssets(2);
+    // A launch: the window, then the end of start-up's look for a library.
+    const auto launch = [this] {
+        showWindow();
+        NotificationCenter::defaultCenter().post(LibraryNotification::initialLibraryResolutionDidComplete);
+        settle();
+    };
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_FALSE(split->isInspectorCollapsed());
+    if (userCollapses) {
+        // Toggle Inspector, as the application connects it.
+        QObject::connect(menu->toggleInspector, &QAction::triggered, split,
+                         [this] { split->setInspectorCollapsed(!split->isInspectorCollapsed(), true); });
+        press(menu->toggleInspector->shortcut());
+        clock.advance(300ms);
+        ASSERT_TRUE(split->isInspectorCollapsed());
+    }
+
+    // Quit: the library closes while the window is still up.
+    blockingWait(manager->closeLibrary());
+    settle();
+    EXPECT_TRUE(window->splitView().isInLibrarySetupMode());
+    EXPECT_TRUE(split->isInspectorCollapsed());
+    EXPECT_EQ(defaults.boolean(ContentSplitViewController::inspectorCollapsedKey), userCollapses);
+    closeWindow();
+
+    // Relaunch: the library reopens and a new window is built from the stored state.
+    ASSERT_NO_FATAL_FAILURE(open(library));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    EXPECT_FALSE(window->splitView().isInLibrarySetupMode());
+    EXPECT_EQ(split->isInspectorCollapsed(), userCollapses);
+    if (userCollapses)
+        EXPECT_EQ(split->inspectorWidth(), 0);
+    else
+        EXPECT_EQ(split->inspectorWidth(), int(ContentSplitViewController::defaultInspectorWidth));
+}
+
+INSTANTIATE_TEST_SUITE_P(UsersChoice, InspectorAcrossRelaunch, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "collapsed" : "expanded");
+                         });
+
 // ---- Library set-up ----
 
 // Which widgets had been shown, and how many inspectors made, when the main window first painted.

@@ -31,12 +31,19 @@ void BrowserWindowTest::SetUp() {
 }
 
 void BrowserWindowTest::TearDown() {
+    closeWindow();
+    GridTest::TearDown();
+}
+
+void BrowserWindowTest::closeWindow() {
     libraryActions.reset();
     settingsPanel.reset();
     window.reset();
     sidebarDelegate.reset();
     folderActions.reset();
-    GridTest::TearDown();
+    split = nullptr;
+    sidebar = nullptr;
+    menu = nullptr;
 }
 
 void BrowserWindowTest::showWindow() {

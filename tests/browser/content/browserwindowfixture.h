@@ -40,6 +40,8 @@ protected:
 
     // Builds the window over the library as the test left it, shows it and waits for the first reload.
     void showWindow();
+    // Destroys the window and what was made with it, as at the end of a run; showWindow() builds anew.
+    void closeWindow();
     // Lets the search debounce and the reload's quiet period pass, and the reload finish.
     void reload();
 

@@ -1,5 +1,6 @@
 #include "inspectorfixture.h"
 
+#include "browser/grid/overlayscrollbar.h"
 #include "design/appearance.h"
 #include "support/pictureprobe.h"
 
@@ -48,6 +49,38 @@ TEST_F(InspectorLook, the_pane_with_an_asset_several_assets_and_none) {
 
     inspector->updateSelection({});
     lookInLightAndDark(*inspector, QStringLiteral("inspector-empty"));
+}
+
+// The pane is one page in every state: an asset shown, or none, paints the same background; and the
+// column keeps its width when the asset's sections are taller than the pane, scrolled by a scroller
+// that floats over the column's margin instead of narrowing it.
+TEST_F(InspectorLook, one_background_and_one_column_width_whether_the_pane_scrolls_or_not) {
+    const Asset shown = addAsset(QStringLiteral("Dashboard"), QSize(1440, 900));
+    auto inspector = makeInspector(QSize(320, 1400));
+    auto *scroller = inspector->findChild<OverlayScrollBar *>();
+    ASSERT_NE(scroller, nullptr);
+    const QPoint corner(inspector->width() - 3, inspector->height() - 3);
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().setMode(mode);
+        inspector->resize(320, 1400);
+        inspector->updateSelection({});
+        QCoreApplication::processEvents();
+        const QColor empty = inspector->grab().toImage().pixelColor(corner);
+        inspector->updateSelection({shown.id});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(inspector->grab().toImage().pixelColor(corner), empty) << "the background is the pane's own";
+        const int columnWidth = inspector->headerView().width();
+        EXPECT_FALSE(scroller->isVisible()) << "nothing to scroll";
+
+        inspector->resize(320, 400);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(inspector->headerView().width(), columnWidth) << "the scroller takes none of the column";
+        EXPECT_TRUE(scroller->isVisible());
+        scroller->setValue(scroller->maximum());
+        QCoreApplication::processEvents();
+        EXPECT_LT(inspector->headerView().mapTo(inspector.get(), QPoint(0, 0)).y(), 0) << "the column scrolled";
+        scroller->setValue(0);
+    }
 }
 
 } // namespace

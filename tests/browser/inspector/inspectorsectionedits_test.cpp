@@ -137,6 +137,33 @@ TEST_F(InspectorSectionEdits, the_tag_picker_adds_removes_and_creates_tags_of_th
     EXPECT_TRUE(storedAsset(other.id) == otherBefore) << "the other asset is untouched";
 }
 
+// A tag created in a picker opened for one asset may be saved after the inspector has moved on to
+// another: the tag goes to the asset the picker was opened for, and the inspector goes on showing, and
+// editing, the asset it shows now.
+TEST_F(InspectorSectionEdits, a_pickers_save_for_an_asset_no_longer_shown_leaves_the_shown_one_alone) {
+    QTest::mouseClick(inspector->tagsSection().addButton(), Qt::LeftButton);
+    ItemPickerPopover *picker = inspector->pickers().tagPicker();
+    ASSERT_NE(picker, nullptr);
+    inspector->updateSelection({other.id});
+    const Asset otherBefore = storedAsset(other.id);
+
+    QTest::keyClicks(&picker->list().searchField(), QStringLiteral("Checkout"));
+    QTest::mouseClick(picker->list().rows().first(), Qt::LeftButton); // Create "Checkout"
+    const Tag checkout = manager->tags.get().first();
+    ASSERT_EQ(checkout.name, QStringLiteral("Checkout"));
+    EXPECT_TRUE(storedAsset(shown.id).tagIDs.contains(checkout.id));
+    EXPECT_TRUE(storedAsset(other.id) == otherBefore);
+    ASSERT_TRUE(inspector->currentAsset());
+    EXPECT_EQ(inspector->currentAsset()->id, other.id);
+    EXPECT_TRUE(chipNames(inspector->tagsSection()).isEmpty()) << "the shown asset has no tags";
+
+    QTest::mousePress(&inspector->actionsBar().favoriteButton(), Qt::LeftButton);
+    EXPECT_TRUE(storedAsset(other.id).isFavorite);
+    EXPECT_FALSE(storedAsset(shown.id).isFavorite);
+    EXPECT_EQ(storedAsset(shown.id).name, QStringLiteral("Menu"));
+    EXPECT_EQ(storedAsset(other.id).tagIDs, QList<Uuid>{});
+}
+
 TEST_F(InspectorSectionEdits, a_chips_remove_button_takes_the_chip_away_at_once_and_saves_the_asset) {
     const Asset before = storedAsset(shown.id);
     for (ChipListSection *section : {static_cast<ChipListSection *>(&inspector->tagsSection()),

@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -166,6 +167,24 @@ TEST_F(NotesSectionTest, the_placeholder_shows_exactly_while_the_field_is_empty)
     EXPECT_TRUE(savesMade().isEmpty()) << "blank notes on an asset without notes change nothing";
     section->configure(first);
     EXPECT_FALSE(placeholder.isVisible());
+}
+
+// Notes longer than the field scroll it; once they are gone the placeholder shows at the field's top
+// again, not where the scrolled text took it.
+TEST_F(NotesSectionTest, the_placeholder_returns_to_the_top_of_the_field_after_the_notes_scrolled) {
+    const TokenLabel &placeholder = section->placeholderLabel();
+    QPlainTextEdit &field = section->textView();
+    section->configure(second);
+    clickIntoField();
+    type(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12"));
+    ASSERT_GT(field.verticalScrollBar()->value(), 0) << "the notes scrolled the field";
+
+    section->configure(first);
+    section->configure(second);
+    ASSERT_TRUE(placeholder.isVisible());
+    const QRect shownAt(placeholder.mapTo(&field, QPoint(0, 0)), placeholder.size());
+    EXPECT_EQ(shownAt.topLeft(), field.viewport()->geometry().topLeft());
+    EXPECT_TRUE(field.rect().contains(shownAt));
 }
 
 TEST_F(NotesSectionTest, tab_skips_the_field_and_a_click_on_the_header_edits_at_the_end) {
