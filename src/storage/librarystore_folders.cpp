@@ -253,16 +253,22 @@ std::optional<QString> LibraryStore::enclosingLibraryFolder(const QUrl &folder) 
     const QString path = folderPath(folder);
     if (path.isEmpty())
         return std::nullopt;
-    // A folder reached through a link lies where the link leads; one not made yet lies where its path says.
-    QString current = QFileInfo(path).canonicalFilePath();
-    if (current.isEmpty())
-        current = path;
     // A "settings.json" alone is any program's file (a home folder may hold one); beside a "Library"
     // folder it is a library's.
     const auto isLibraryFolder = [](const QDir &directory) {
         return hasDatabaseFile(directory) || (QFileInfo::exists(directory.filePath(settingsFileName)) &&
                                               QFileInfo(directory.filePath(libraryItemName)).isDir());
     };
+    // A folder reached through a link lies where the link leads. Folders not made yet hold nothing: the
+    // search starts at the nearest one that exists, which is itself an ancestor when it is not `folder`.
+    QString existing = path;
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing)
+        existing = QFileInfo(existing).path();
+    QString current = QFileInfo(existing).canonicalFilePath();
+    if (current.isEmpty())
+        current = existing;
+    if (existing != path && isLibraryFolder(QDir(current)))
+        return current;
     for (QString parent = QFileInfo(current).path(); parent != current; parent = QFileInfo(current).path()) {
         current = parent;
         if (isLibraryFolder(QDir(current)))
