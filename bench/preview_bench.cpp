@@ -1,5 +1,5 @@
-// The inline preview opened on a 12-megapixel camera JPEG: from showing the asset to the first sharp
-// frame painted (the thumbnail shows at once; the file is decoded off the main thread at the size the
+// The inline preview opened on a 12-megapixel camera JPEG, as the content view opens it: from showing
+// the asset to the first sharp frame painted (the thumbnail shows at once; the file is decoded off the main thread at the size the
 // view draws it), beside the reference of decoding the same JPEG whole with QImageReader alone. Each
 // round starts with empty caches; the rounds follow the references, once the newly opened library has
 // settled (measured first, they paid for its start-up work in the background).
@@ -11,6 +11,7 @@
 #include "browser/preview/previewcontentview.h"
 #include "browser/preview/previewimageloader.h"
 #include "browser/preview/previewimageview.h"
+#include "browser/preview/previewvideoplayer.h"
 #include "library/soundplayer.h"
 #include "media/imagedecoder.h"
 #include "library/thumbnailcache.h"
@@ -18,8 +19,13 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QProcess>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
@@ -30,6 +36,47 @@ namespace {
 
 constexpr int rounds = 15;
 constexpr double targetMs = 120;
+
+// Stepping onto a playing video and off it again, each step timed on the main thread alone: all of
+// it must fit in one frame, or the window stalls. Needs the ffmpeg tool to make the video.
+void timeVideoSteps(PreviewContentView &view, const Asset &picture, const QString &picturePath) {
+    const QString videoPath = QFileInfo(picturePath).dir().filePath(QStringLiteral("clip.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                            QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                            QStringLiteral("-i"), QStringLiteral("testsrc=size=1280x720:rate=30:duration=3"),
+                                            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                            QStringLiteral("yuv420p"), videoPath});
+    if (!ffmpeg.waitForFinished(60'000) || ffmpeg.exitCode() != 0) {
+        std::printf("video steps: not timed (the ffmpeg tool is needed)\n");
+        return;
+    }
+    Asset video = picture;
+    video.fileType = FileType::video;
+    video.filePath = QFileInfo(picture.filePath).path() + QStringLiteral("/clip.mp4");
+    std::vector<double> onto;
+    std::vector<double> off;
+    for (int round = 0; round < 8; ++round) {
+        QElapsedTimer step;
+        step.start();
+        view.showAsset(video);
+        onto.push_back(double(step.nsecsElapsed()) / 1e6);
+        // Plays until its first frame is drawn, as a user would watch it.
+        QEventLoop playing;
+        QObject::connect(view.player(), &PreviewVideoPlayer::frameReady, &playing, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::seconds(10), &playing, &QEventLoop::quit);
+        playing.exec();
+        step.restart();
+        view.showAsset(picture);
+        QCoreApplication::processEvents(); // whatever the step left for the event loop is the main thread's too
+        off.push_back(double(step.nsecsElapsed()) / 1e6);
+    }
+    const bench::RoundTimes ontoTimes = bench::summaryOf(onto);
+    const bench::RoundTimes offTimes = bench::summaryOf(off);
+    std::printf("step onto a video: median %.1f ms, worst %.1f ms; step off it: median %.1f ms, worst %.1f ms "
+                "(main thread; one frame is 16.7 ms)\n",
+                ontoTimes.median, ontoTimes.worst, offTimes.median, offTimes.worst);
+}
 
 } // namespace
 
@@ -55,23 +102,42 @@ int main(int argc, char **argv) {
     AssetGridServices services{*library.manager, notifications, cache, loader, SystemClock::instance(),
                                SoundPlayer::silent(), DesktopServices::system(), AssetGridPrompts::messageBoxes(),
                                nullptr, {}};
-    PreviewContentView view(services);
-    view.resize(1440, 900);
-    view.show();
+    // Opened as the content view opens it: a hidden view in the shown window, placed, given the asset,
+    // then shown.
+    QWidget window;
+    window.resize(1440, 900);
+    window.show();
+    PreviewContentView view(services, &window);
+    view.hide();
     QCoreApplication::processEvents();
 
     QSize drawnPixels;
+    bool sharpened = true;
+    const auto isSharp = [&view] {
+        const PreviewPicture &picture = view.currentPicture();
+        const QSize drawn = view.imageView().size() * view.devicePixelRatioF();
+        return picture.quality != PreviewPicture::Quality::thumbnail && !drawn.isEmpty() &&
+               std::max(picture.image.width(), picture.image.height()) >= std::max(drawn.width(), drawn.height());
+    };
     const auto openPreview = [&] {
+        view.hide();
         view.clearContent();
         cache.removeAll();
+        view.setGeometry(window.rect());
         view.showAsset(asset);
+        view.show();
         // Waits in an event loop, as the application does: a polling loop would take a core from the decode.
         QEventLoop waiting;
         QObject::connect(&view.imageLoader(), &PreviewImageLoader::pictureReady, &waiting, [&] {
-            if (view.currentPicture().quality != PreviewPicture::Quality::thumbnail)
+            if (isSharp())
                 waiting.quit();
         });
-        waiting.exec();
+        QTimer::singleShot(std::chrono::seconds(10), &waiting, [&] {
+            sharpened = false;
+            waiting.quit();
+        });
+        if (!isSharp())
+            waiting.exec();
         view.imageView().repaint(); // the first sharp frame, painted
         drawnPixels = view.currentPicture().image.size();
     };
@@ -95,8 +161,11 @@ int main(int argc, char **argv) {
     bench::printAgainstReference("preview: show to first sharp frame", preview, "QImageReader whole decode", whole);
     bench::printAgainstReference("preview: show to first sharp frame", preview, "decode at the view's size", reduced);
     bench::printAgainstReference("preview: show to first sharp frame", preview, "same decode on a pool thread", pooled);
+    if (!sharpened)
+        std::printf("the picture never sharpened: it stayed at %dx%d\n", drawnPixels.width(), drawnPixels.height());
     std::printf("first sharp picture decoded at %dx%d; target %.0f ms: %s\n", drawnPixels.width(), drawnPixels.height(),
-                targetMs, preview.median <= targetMs ? "met" : "MISSED");
+                targetMs, sharpened && preview.median <= targetMs ? "met" : "MISSED");
+    timeVideoSteps(view, asset, path);
     QThreadPool::globalInstance()->waitForDone();
     return 0;
 }

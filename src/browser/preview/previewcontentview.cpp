@@ -51,8 +51,8 @@ PreviewContentView::PreviewContentView(AssetGridServices &services, QWidget *par
         "QScrollBar::handle { background: rgba(128, 128, 128, 140); border-radius: 2px; min-height: 24px; min-width: 24px; }"
         "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
-    m_containerView->setAutoFillBackground(false);
     m_scrollView->setWidget(m_containerView);
+    m_containerView->setAutoFillBackground(false); // after setWidget, which turns the fill on
     // Ctrl with the wheel zooms; the canvas sees only plain scrolling.
     m_scrollView->viewport()->installEventFilter(this);
 
@@ -64,10 +64,8 @@ PreviewContentView::PreviewContentView(AssetGridServices &services, QWidget *par
     connect(m_playButton, &PaintedButton::clicked, this, &PreviewContentView::togglePlayback);
 
     connect(m_imageLoader, &PreviewImageLoader::pictureReady, this, &PreviewContentView::applyPicture);
-    connect(m_imageLoader, &PreviewImageLoader::failed, this, [this](const QString &message) {
-        if (m_picture.image.isNull())
-            showError(message);
-    });
+    // Said even over the thumbnail: a blurred picture that never sharpens would hide that the file is gone.
+    connect(m_imageLoader, &PreviewImageLoader::failed, this, &PreviewContentView::showError);
 }
 
 PreviewContentView::~PreviewContentView() {
@@ -110,7 +108,10 @@ void PreviewContentView::showVideo(const Asset &asset) {
         applyPicture({frame, frame.size(), PreviewPicture::Quality::full});
     });
     connect(m_player.get(), &PreviewVideoPlayer::playingChanged, this, &PreviewContentView::updatePlayButton);
-    connect(m_player.get(), &PreviewVideoPlayer::failed, this, &PreviewContentView::showError);
+    connect(m_player.get(), &PreviewVideoPlayer::failed, this, [this](const QString &message) {
+        showError(message);
+        updatePlayButton();
+    });
     m_player->play();
 }
 
@@ -134,12 +135,19 @@ void PreviewContentView::applyPicture(const PreviewPicture &picture) {
     const bool sizeChanged = picture.naturalSize != m_picture.naturalSize;
     m_picture = picture;
     m_imageView->setImage(picture.image);
-    m_errorLabel->hide();
+    if (picture.quality != PreviewPicture::Quality::thumbnail)
+        m_errorLabel->hide();
     if (sizeChanged)
         updateImageLayout();
+    else
+        sharpenIfMagnified();
 }
 
 void PreviewContentView::showError(const QString &message) {
+    // The message alone: text over a stretched thumbnail would be hard to read, and the thumbnail would
+    // pass for the picture.
+    m_picture = {};
+    m_imageView->setImage({});
     m_errorLabel->setText(message);
     m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(colors::contentSubtle().resolve().name(QColor::HexArgb)));
     m_errorLabel->setGeometry(rect().adjusted(32, 0, -32, 0));
@@ -153,7 +161,8 @@ void PreviewContentView::togglePlayback() {
 }
 
 void PreviewContentView::updatePlayButton() {
-    const bool video = isShowingVideo() && m_player;
+    // A video that failed is not playing, whatever the player's state says.
+    const bool video = isShowingVideo() && m_player && m_player->errorText().isEmpty();
     m_playButton->setVisible(video);
     if (!video)
         return;
@@ -165,10 +174,12 @@ void PreviewContentView::updatePlayButton() {
 
 // ---- Layout and zoom ----
 
+// The layout reads this view's own size, not the scroll area's: a view placed while hidden learns its
+// size at once, its children only when it is shown, and the first decode is asked for before that.
 int PreviewContentView::fittedPixelSize() const {
     if (!m_currentAsset || m_currentAsset->width <= 0 || m_currentAsset->height <= 0 || width() <= 0)
         return 0;
-    const double available = std::max(1.0, m_scrollView->width() - 2 * margin);
+    const double available = std::max(1.0, width() - 2 * margin);
     const double scale = std::min(1.0, available / m_currentAsset->width);
     const double longer = std::max(m_currentAsset->width, m_currentAsset->height) * scale * devicePixelRatioF();
     return int(std::ceil(longer));
@@ -176,8 +187,8 @@ int PreviewContentView::fittedPixelSize() const {
 
 void PreviewContentView::updateImageLayout() {
     const QSize natural = m_picture.naturalSize;
-    const double viewWidth = m_scrollView->width();
-    const double viewHeight = m_scrollView->height();
+    const double viewWidth = width();
+    const double viewHeight = height();
     if (natural.isEmpty() || viewWidth <= 0 || viewHeight <= 0)
         return; // nothing to fit, or nowhere to fit it: no division by a zero side
     const auto layoutFor = [&](double width) {
@@ -199,9 +210,14 @@ void PreviewContentView::updateImageLayout() {
     m_containerView->resize(int(std::max(drawnWidth + 2 * margin, viewWidth)),
                             int(std::max(drawnHeight + 2 * margin, viewHeight)));
     m_imageView->setGeometry(QRectF(x, y, drawnWidth, drawnHeight).toRect());
+    sharpenIfMagnified();
+}
+
+void PreviewContentView::sharpenIfMagnified() {
     // Past the pixels of the first decode the picture would blur: the whole file is read then.
+    const QSize drawn = m_imageView->size() * devicePixelRatioF();
     if (m_picture.quality == PreviewPicture::Quality::reduced &&
-        std::max(drawnWidth, drawnHeight) * devicePixelRatioF() > std::max(m_picture.image.width(), m_picture.image.height()) * 1.05)
+        std::max(drawn.width(), drawn.height()) > std::max(m_picture.image.width(), m_picture.image.height()) * 1.05)
         m_imageLoader->loadFullResolution();
 }
 

@@ -97,6 +97,8 @@ private:
     void applyPicture(const PreviewPicture &picture);
     void showError(const QString &message);
     void updateImageLayout();
+    // Reads the whole file when the picture is drawn larger than the pixels decoded so far.
+    void sharpenIfMagnified();
     // The largest side, in device pixels, the picture is drawn at zoom 1: what the first decode reads.
     int fittedPixelSize() const;
     void scrollTo(QPointF origin);

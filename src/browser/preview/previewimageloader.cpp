@@ -7,29 +7,25 @@
 #include "media/imagedecoder.h"
 
 #include <QCoro/QCoroFuture>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
 
 namespace tarvel {
 
 namespace {
 
-// The picture's own size: the asset's recorded one when it agrees in shape with what was read (a file
-// stored sideways is recorded as stored), else the image's, scaled up by how much it was reduced.
+// The picture's own size: the file's when it was read, else the asset's recorded one. A thumbnail's
+// shape says only which way up the picture is (a file stored sideways is recorded as stored): the
+// thumbnail of a tall picture shows just its top, so its shape is not the picture's.
 QSize naturalSizeOf(const Asset &asset, QSize imageSize, QSize fileSize) {
-    if (fileSize.isValid() && !fileSize.isEmpty()) {
-        const bool turned = (fileSize.width() > fileSize.height()) != (imageSize.width() > imageSize.height());
-        return turned ? fileSize.transposed() : fileSize;
-    }
-    const QSize recorded(asset.width, asset.height);
-    if (recorded.isEmpty() || imageSize.isEmpty())
+    const QSize known = fileSize.isValid() && !fileSize.isEmpty() ? fileSize : QSize(asset.width, asset.height);
+    if (known.isEmpty() || imageSize.isEmpty())
         return imageSize;
-    const double recordedShape = double(recorded.width()) / recorded.height();
-    const double imageShape = double(imageSize.width()) / imageSize.height();
-    if (std::abs(recordedShape - imageShape) <= 0.02 * imageShape)
-        return recorded;
-    if (std::abs(1 / recordedShape - imageShape) <= 0.02 * imageShape)
-        return recorded.transposed();
-    return imageSize;
+    const auto shape = [](QSize size) { return std::log(double(size.width()) / size.height()); };
+    const bool turned = std::abs(shape(known.transposed()) - shape(imageSize)) < std::abs(shape(known) - shape(imageSize));
+    return turned ? known.transposed() : known;
 }
 
 } // namespace
@@ -65,8 +61,7 @@ void PreviewImageLoader::load(const Asset &asset, int maxPixelSize) {
         m_thumbnailTask = startTask(this, [this, asset, generation] { return loadThumbnail(asset, generation); });
 
     if (!m_path) {
-        m_errorText = tr("The file of this asset is not in the library.");
-        emit failed(m_errorText);
+        fail(tr("The file of this asset is not in the library."));
         return;
     }
     startDecode(*m_path, maxPixelSize);
@@ -94,6 +89,8 @@ QCoro::Task<void> PreviewImageLoader::loadThumbnail(Asset asset, quint64 generat
 void PreviewImageLoader::startDecode(const QString &path, int maxPixelSize) {
     // The decode starts now, on the pool; only the wait for it goes through the event loop.
     QFuture<Decoded> decoding = QtConcurrent::run([decodeFile = decoder, path, maxPixelSize] {
+        if (!QFileInfo::exists(path))
+            return Decoded{{}, tr("The file of this asset is missing."), {}};
         Result<QImage> image = decodeFile(path, maxPixelSize);
         if (!image)
             return Decoded{{}, image.error(), {}};
@@ -116,8 +113,7 @@ QCoro::Task<void> PreviewImageLoader::finishDecode(QFuture<Decoded> decoding, in
     if (!self || generation != m_generation)
         co_return; // a newer asset is shown: this picture is stale
     if (decoded.image.isNull()) {
-        m_errorText = decoded.error.isEmpty() ? tr("This file could not be read.") : decoded.error;
-        emit failed(m_errorText);
+        fail(decoded.error.isEmpty() ? tr("This file could not be read.") : decoded.error);
         co_return;
     }
     const QImage &image = decoded.image;
@@ -127,6 +123,12 @@ QCoro::Task<void> PreviewImageLoader::finishDecode(QFuture<Decoded> decoding, in
     const QSize natural = reduced ? naturalSizeOf(m_asset, image.size(), decoded.fileSize) : image.size();
     report({image, natural, reduced ? PreviewPicture::Quality::reduced : PreviewPicture::Quality::full},
            generation);
+}
+
+void PreviewImageLoader::fail(const QString &reason) {
+    m_errorText = reason;
+    m_thumbnailTask.cancel(); // a thumbnail arriving after this would pass for the picture
+    emit failed(m_errorText);
 }
 
 void PreviewImageLoader::report(const PreviewPicture &picture, quint64 generation) {

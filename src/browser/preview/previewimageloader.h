@@ -60,6 +60,7 @@ private:
     void startDecode(const QString &path, int maxPixelSize);
     QCoro::Task<void> finishDecode(QFuture<Decoded> decoding, int maxPixelSize, quint64 generation);
     void report(const PreviewPicture &picture, quint64 generation);
+    void fail(const QString &reason);
 
     AssetGridServices &m_services;
     quint64 m_generation = 0;

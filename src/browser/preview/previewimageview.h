@@ -6,8 +6,9 @@
 
 namespace tarvel {
 
-// Draws the preview's picture (a still image or the current video frame) scaled to fill its frame. The
-// scaled copy is made once per picture and size, not on every repaint.
+// Draws the preview's picture (a still image or the current video frame) scaled to fill its frame, or
+// its top only while just that is known. The scaled copy is made once per picture and size, not on
+// every repaint.
 class PreviewImageView final : public QWidget {
     Q_OBJECT
 
@@ -21,6 +22,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QRect drawnRect() const;
+
     QImage m_image;
     QPixmap m_scaled; // m_image at the size last painted
 };

@@ -48,9 +48,12 @@ PreviewViewController::PreviewViewController(AssetGridServices &services, QWidge
     m_imageScrollView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_imageScrollView->viewport()->setAutoFillBackground(false);
     auto *container = new QWidget;
-    container->setAutoFillBackground(false);
     m_imageView->setParent(container);
     m_imageScrollView->setWidget(container);
+    // The scroll area fills what it holds with the page colour; the dark backdrop must show through.
+    container->setAutoFillBackground(false);
+    // The pointer's moves and double clicks go to the tracked surface below, whatever lies under it.
+    container->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_imageScrollView->viewport()->setMouseTracking(true);
     m_imageScrollView->viewport()->installEventFilter(this);
     setMouseTracking(true);

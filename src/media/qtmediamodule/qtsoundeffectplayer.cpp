@@ -2,13 +2,13 @@
 
 #include "media/qtmediamodule/qtsoundeffectplayer.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
+#include "media/qtmediamodule/qtaudiooutputs.h"
+
 #include <QSoundEffect>
 
 namespace tarvel::mediamodule {
 
-bool QtSoundEffectPlayer::hasAudioOutput() const { return !QMediaDevices::audioOutputs().isEmpty(); }
+bool QtSoundEffectPlayer::hasAudioOutput() const { return hasAudioOutputDevice(); }
 
 void QtSoundEffectPlayer::restart(const QUrl &source, float volume) {
     QSoundEffect *&effect = m_effects[source];

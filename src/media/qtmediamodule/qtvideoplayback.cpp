@@ -2,58 +2,124 @@
 
 #include "media/qtmediamodule/qtvideoplayback.h"
 
+#include "media/qtmediamodule/qtaudiooutputs.h"
+
 #include <QAudioOutput>
 #include <QMediaPlayer>
+#include <QThread>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 namespace tarvel::mediamodule {
 
-QtVideoPlayback::QtVideoPlayback(VideoPlaybackListener &listener, bool withSound)
-    : m_player(new QMediaPlayer)
-    , m_sink(new QVideoSink) {
-    // Without an audio output the player is silent.
-    if (withSound)
+namespace {
+
+// One thread serves every player, for as long as the module is loaded.
+class PlaybackThread final {
+public:
+    PlaybackThread() {
+        m_thread.setObjectName(QStringLiteral("Video playback"));
+        m_thread.start();
+    }
+    ~PlaybackThread() {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QThread &thread() { return m_thread; }
+
+private:
+    QThread m_thread;
+};
+
+QThread &playbackThread() {
+    static PlaybackThread shared;
+    return shared.thread();
+}
+
+// Runs `command` on the engine's thread, after every command sent before it.
+template <typename Command>
+void send(QtVideoPlaybackEngine *engine, Command command) {
+    QMetaObject::invokeMethod(engine, [engine, command] { command(engine->player()); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+QtVideoPlaybackEngine::QtVideoPlaybackEngine(bool withSound)
+    : m_withSound(withSound) {}
+
+QtVideoPlaybackEngine::~QtVideoPlaybackEngine() {
+    // The player goes before the sink it draws into.
+    delete m_player;
+    delete m_sink;
+}
+
+void QtVideoPlaybackEngine::start() {
+    m_player = new QMediaPlayer;
+    m_sink = new QVideoSink;
+    // Without an audio output the player is silent; with one but no device to play on, it plays nothing.
+    if (m_withSound && hasAudioOutputDevice())
         m_player->setAudioOutput(new QAudioOutput(m_player));
     m_player->setVideoSink(m_sink);
-    QObject::connect(m_sink, &QVideoSink::videoFrameChanged, m_sink, [&listener](const QVideoFrame &frame) {
+    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
         // Converting an empty frame to an image corrupts memory.
-        listener.frameArrived(frame.isValid() ? frame.toImage() : QImage());
+        emit frameArrived(frame.isValid() ? frame.toImage() : QImage());
     });
-    QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, m_player,
-                     [&listener](QMediaPlayer::PlaybackState state) {
-                         listener.playingChanged(state == QMediaPlayer::PlayingState);
-                     });
-    QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, m_player, [&listener](QMediaPlayer::MediaStatus status) {
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState state) { emit playingChanged(state == QMediaPlayer::PlayingState); });
+    connect(m_player, &QMediaPlayer::positionChanged, this, &QtVideoPlaybackEngine::positionChanged);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::EndOfMedia)
-            listener.mediaEnded();
+            emit mediaEnded();
     });
-    QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player,
-                     [&listener](QMediaPlayer::Error error, const QString &message) {
-                         if (error != QMediaPlayer::NoError)
-                             listener.failed(message);
-                     });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &message) {
+        if (error != QMediaPlayer::NoError)
+            emit failed(message);
+    });
+}
+
+QtVideoPlayback::QtVideoPlayback(VideoPlaybackListener &listener, bool withSound)
+    : m_engine(new QtVideoPlaybackEngine(withSound)) {
+    // Connected before the engine moves: each report is queued to this thread, and dropped once
+    // m_reports is gone.
+    QObject::connect(m_engine, &QtVideoPlaybackEngine::frameArrived, &m_reports,
+                     [&listener](const QImage &frame) { listener.frameArrived(frame); });
+    QObject::connect(m_engine, &QtVideoPlaybackEngine::playingChanged, &m_reports, [this, &listener](bool playing) {
+        m_isPlaying = playing;
+        listener.playingChanged(playing);
+    });
+    QObject::connect(m_engine, &QtVideoPlaybackEngine::positionChanged, &m_reports,
+                     [this](qint64 milliseconds) { m_position = milliseconds; });
+    QObject::connect(m_engine, &QtVideoPlaybackEngine::mediaEnded, &m_reports, [&listener] { listener.mediaEnded(); });
+    QObject::connect(m_engine, &QtVideoPlaybackEngine::failed, &m_reports,
+                     [&listener](const QString &reason) { listener.failed(reason); });
+    m_engine->moveToThread(&playbackThread());
+    QMetaObject::invokeMethod(m_engine, &QtVideoPlaybackEngine::start, Qt::QueuedConnection);
 }
 
 QtVideoPlayback::~QtVideoPlayback() {
-    // Silenced and stopped first, so nothing reaches a listener that is going away.
-    m_player->disconnect();
-    m_sink->disconnect();
-    m_player->stop();
-    m_player->deleteLater();
-    m_sink->deleteLater();
+    // Silenced first, so nothing reaches a listener that is going away; the pipeline is torn down on
+    // the playback thread.
+    m_engine->disconnect(&m_reports);
+    m_engine->deleteLater();
 }
 
-void QtVideoPlayback::setSource(const QUrl &file) { m_player->setSource(file); }
+void QtVideoPlayback::setSource(const QUrl &file) {
+    send(m_engine, [file](QMediaPlayer &player) { player.setSource(file); });
+}
 
-void QtVideoPlayback::play() { m_player->play(); }
+void QtVideoPlayback::play() {
+    m_isPlaying = true;
+    send(m_engine, [](QMediaPlayer &player) { player.play(); });
+}
 
-void QtVideoPlayback::pause() { m_player->pause(); }
+void QtVideoPlayback::pause() {
+    m_isPlaying = false;
+    send(m_engine, [](QMediaPlayer &player) { player.pause(); });
+}
 
-void QtVideoPlayback::setPosition(qint64 milliseconds) { m_player->setPosition(milliseconds); }
-
-qint64 QtVideoPlayback::position() const { return m_player->position(); }
-
-bool QtVideoPlayback::isPlaying() const { return m_player->playbackState() == QMediaPlayer::PlayingState; }
+void QtVideoPlayback::setPosition(qint64 milliseconds) {
+    m_position = milliseconds;
+    send(m_engine, [milliseconds](QMediaPlayer &player) { player.setPosition(milliseconds); });
+}
 
 } // namespace tarvel::mediamodule

@@ -2,12 +2,20 @@
 
 #include "media/mediamodule.h"
 
+#include <QObject>
+
 class QMediaPlayer;
 class QVideoSink;
 
 namespace tarvel::mediamodule {
 
-// A video played by QMediaPlayer, its frames taken from a QVideoSink as images.
+class QtVideoPlaybackEngine;
+
+// A video played by QMediaPlayer, its frames taken from a QVideoSink as images. The player lives on a
+// thread of its own: opening a file and tearing down a playing pipeline each block for a noticeable part
+// of a second, which on the main thread froze the window at every step onto or off a video. Commands go
+// to that thread in order; what the player reports comes back to the main thread, where the listener
+// hears it. The position and the playing state are answered from what was last reported or asked for.
 class QtVideoPlayback final : public VideoPlayback {
 public:
     QtVideoPlayback(VideoPlaybackListener &listener, bool withSound);
@@ -17,12 +25,39 @@ public:
     void play() override;
     void pause() override;
     void setPosition(qint64 milliseconds) override;
-    qint64 position() const override;
-    bool isPlaying() const override;
+    qint64 position() const override { return m_position; }
+    bool isPlaying() const override { return m_isPlaying; }
 
 private:
-    QMediaPlayer *m_player; // deleted later, with the sink, so that one may go from inside its own signal
-    QVideoSink *m_sink;
+    QObject m_reports; // the main-thread end of the engine's reports; they stop when it goes
+    QtVideoPlaybackEngine *m_engine; // on the playback thread, deleted there
+    qint64 m_position = 0;
+    bool m_isPlaying = false;
+};
+
+// The player and its sink, made, used and deleted on the playback thread.
+class QtVideoPlaybackEngine final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit QtVideoPlaybackEngine(bool withSound);
+    ~QtVideoPlaybackEngine() override;
+
+    // Makes the player; the first call on the playback thread.
+    void start();
+    QMediaPlayer &player() const { return *m_player; }
+
+signals:
+    void frameArrived(const QImage &frame);
+    void playingChanged(bool playing);
+    void positionChanged(qint64 milliseconds);
+    void mediaEnded();
+    void failed(const QString &reason);
+
+private:
+    bool m_withSound;
+    QMediaPlayer *m_player = nullptr;
+    QVideoSink *m_sink = nullptr;
 };
 
 } // namespace tarvel::mediamodule

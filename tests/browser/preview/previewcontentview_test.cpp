@@ -1,6 +1,8 @@
 #include "browser/preview/inlinepreviewfixture.h"
 
 #include "browser/content/contenttoolbarview.h"
+#include "browser/grid/assetgridcontentview.h"
+#include "browser/grid/assetgridview.h"
 #include "browser/preview/previewimageloader.h"
 #include "browser/preview/previewimageview.h"
 #include "browser/preview/previewvideoplayer.h"
@@ -29,7 +31,7 @@ protected:
         controller->enterPreviewMode(asset.id, PreviewOrigin::grid);
         finishFade();
         PreviewContentView &view = *controller->previewContentView();
-        EXPECT_TRUE(waitUntil([&view] {
+        EXPECT_TRUE(test::waitUntil([&view] {
             return view.currentPicture().quality != PreviewPicture::Quality::thumbnail && !view.imageLoader().isDecoding();
         }));
         return view;
@@ -75,6 +77,78 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PreviewLayoutTest,
                                            LayoutCase{"wide", QSize(1136, 568), QRect(16, 58, 568, 284), false},
                                            LayoutCase{"tall", QSize(300, 1100), QRect(150, 16, 300, 1100), true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The picture is drawn with at least as many pixels as it covers.
+bool isSharp(const PreviewContentView &view) {
+    const QSize drawn = view.imageView().size() * view.devicePixelRatioF();
+    const QImage &image = view.imageView().image();
+    return !drawn.isEmpty() && image.width() >= drawn.width() && image.height() >= drawn.height();
+}
+
+// The ways a user opens the preview from the grid.
+enum class Opening { returnKey, doubleClick };
+
+class PreviewOpeningTest : public PreviewViewTest, public ::testing::WithParamInterface<Opening> {
+protected:
+    void openAsUser(const Uuid &id) {
+        AssetGridView &grid = controller->gridView();
+        if (GetParam() == Opening::returnKey) {
+            grid.setSelection({id});
+            grid.contentView().setFocus();
+            press(Qt::Key_Return);
+        } else {
+            const QRectF frame = *grid.frameForAsset(id);
+            QTest::mouseDClick(&grid.contentView(), Qt::LeftButton, {},
+                               grid.contentView().mapFrom(&grid, frame.center().toPoint()));
+        }
+        ASSERT_TRUE(controller->isPreviewMode());
+        finishFade();
+    }
+};
+
+TEST_P(PreviewOpeningTest, the_first_picture_sharpens_to_the_size_it_is_drawn) {
+    const Asset asset = addAsset("Photo", QSize(1200, 800));
+    showController();
+    openAsUser(asset.id);
+    PreviewContentView &view = *controller->previewContentView();
+    EXPECT_TRUE(test::waitUntil([&view] { return isSharp(view); }, 10s))
+        << "drawn " << view.imageView().width() << " wide from " << view.imageView().image().width() << " pixels";
+}
+
+TEST_P(PreviewOpeningTest, a_missing_file_is_said_instead_of_a_blurred_thumbnail) {
+    const Asset asset = addAsset("Gone", QSize(1200, 800));
+    ASSERT_TRUE(QFile::remove(manager->assetFileURL(asset)->toLocalFile()));
+    showController();
+    openAsUser(asset.id);
+    PreviewContentView &view = *controller->previewContentView();
+    EXPECT_TRUE(test::waitUntil([&view] { return view.errorText() == QStringLiteral("The file of this asset is missing."); }, 10s))
+        << view.errorText().toStdString();
+    EXPECT_TRUE(view.imageView().image().isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, PreviewOpeningTest, ::testing::Values(Opening::returnKey, Opening::doubleClick),
+                         [](const auto &info) { return info.param == Opening::returnKey ? "returnKey" : "doubleClick"; });
+
+TEST_F(PreviewViewTest, a_tall_screenshot_keeps_its_frame_from_the_thumbnail_to_the_sharp_picture) {
+    // A page screenshot: its thumbnail shows only the top of it, square.
+    const QSize pixels(1000, 10000);
+    const Asset asset = addAsset("Page", pixels);
+    QImage page(pixels, QImage::Format_RGB32);
+    page.fill(QColor(60, 120, 200));
+    ASSERT_TRUE(page.save(manager->assetFileURL(asset)->toLocalFile()));
+    const QString thumbnail = QDir(manager->thumbnailsDirectory()->toLocalFile()).filePath(asset.id.toString() + ".jpg");
+    ASSERT_TRUE(page.copy(0, 0, 1000, 1000).scaled(400, 400).save(thumbnail));
+    cache.removeAll();
+    showController();
+    controller->enterPreviewMode(asset.id, PreviewOrigin::grid);
+    finishFade();
+    PreviewContentView &view = *controller->previewContentView();
+    ASSERT_TRUE(test::waitUntil([&view] { return !view.imageView().image().isNull(); }, 10s));
+    const QRect first = view.imageView().geometry();
+    EXPECT_EQ(view.currentPicture().naturalSize, pixels);
+    ASSERT_TRUE(test::waitUntil([&view] { return view.currentPicture().quality != PreviewPicture::Quality::thumbnail; }, 10s));
+    EXPECT_EQ(view.imageView().geometry(), first);
+}
 
 TEST_F(PreviewViewTest, zoom_keys_step_by_a_quarter_within_one_and_ten_and_are_taken_at_the_limits) {
     const Asset asset = addAsset("Picture", QSize(1200, 800));
@@ -249,6 +323,7 @@ TEST_F(PreviewVideoTest, a_video_the_player_refuses_shows_its_reason_in_the_view
     finishFade();
     PreviewContentView &view = *controller->previewContentView();
     ASSERT_TRUE(test::waitUntil([&view] { return !view.errorText().isEmpty(); }, 10s));
+    EXPECT_FALSE(view.playButton().isVisible()); // a failed video is not shown as playing
 }
 
 // Pictures for a person to look at: an image and a video in light and dark.

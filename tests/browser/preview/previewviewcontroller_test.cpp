@@ -4,7 +4,9 @@
 #include "browser/preview/previewimageloader.h"
 #include "browser/preview/previewimageview.h"
 #include "browser/preview/previewinfooverlay.h"
+#include "design/appearance.h"
 #include "design/appiconbutton.h"
+#include "settings/appearancemode.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -105,6 +107,7 @@ TEST_F(StandalonePreviewTest, a_small_picture_is_never_enlarged_and_a_double_cli
     EXPECT_EQ(preview->imageView().geometry(), QRect(300, 250, 200, 100));
     QWidget *surface = preview->findChild<QScrollArea *>()->viewport();
     QTest::mouseDClick(surface, Qt::LeftButton, {}, surface->rect().center());
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, surface->rect().center()); // a double click ends released
     EXPECT_FALSE(preview->isFitToView());
     EXPECT_EQ(preview->imageView().size(), QSize(200, 100));
 
@@ -140,6 +143,37 @@ TEST_F(StandalonePreviewTest, the_previous_and_next_buttons_appear_near_their_ed
     clock.advance(150ms);
     EXPECT_DOUBLE_EQ(preview->nextButtonOpacity(), 0);
     preview->grab().save(QDir::temp().filePath("tarvel-standalone-preview.png"));
+}
+
+TEST_F(StandalonePreviewTest, a_pointer_moved_over_the_picture_brings_the_button_of_its_edge) {
+    // A picture as wide as the view: the pointer near either edge is over it.
+    const QList<Asset> list{addAsset("One", QSize(1600, 1200)), addAsset("Two", QSize(1600, 1200)),
+                            addAsset("Three", QSize(1600, 1200))};
+    present(list, 1);
+    ASSERT_TRUE(waitUntil([this] { return !preview->imageView().image().isNull() && preview->imageView().width() > 0; }));
+    QWindow *window = preview->windowHandle();
+    const QPoint nearLeft(40, 300);
+    ASSERT_TRUE(preview->imageView().geometry().contains(preview->imageView().parentWidget()->mapFrom(preview.get(), nearLeft)));
+    QTest::mouseMove(window, nearLeft);
+    EXPECT_DOUBLE_EQ(preview->previousButtonOpacity(), 1);
+    EXPECT_DOUBLE_EQ(preview->nextButtonOpacity(), 0);
+    QTest::mouseMove(window, QPoint(400, 300));
+    EXPECT_DOUBLE_EQ(preview->previousButtonOpacity(), 0);
+    QTest::mouseMove(window, QPoint(760, 300));
+    EXPECT_DOUBLE_EQ(preview->nextButtonOpacity(), 1);
+}
+
+// The backdrop is black at 95 % over any page, so the white close button reads in light and dark.
+TEST_F(StandalonePreviewTest, the_backdrop_is_nearly_black_in_light_and_dark) {
+    present({addAsset("Small", QSize(200, 100))}, 0);
+    ASSERT_TRUE(waitUntil([this] { return !preview->imageView().image().isNull(); }));
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const QImage shot = preview->grab().toImage();
+        shot.save(QDir::temp().filePath(QStringLiteral("tarvel-standalone-preview-%1.png").arg(dark ? "dark" : "light")));
+        EXPECT_LT(shot.pixelColor(shot.width() / 4, shot.height() / 4).lightness(), 32) << (dark ? "dark" : "light");
+    }
+    Appearance::shared().setMode(AppearanceMode::system);
 }
 
 } // namespace
