@@ -92,8 +92,6 @@ DuplicatesModalView::DuplicatesModalView(LibraryManager &manager, ThumbnailLoade
     m_footerDivider->hide();
     m_footer->hide();
 
-    // The card gives its screen the focus: the list takes it (arrow keys scroll), and Esc passes up to here.
-    setFocusProxy(m_list);
     connect(m_closeButton, &TarvelIconButton::clicked, this, &DuplicatesModalView::dismiss);
     connect(m_selection, &DuplicateSelection::changed, this, &DuplicatesModalView::updateSelectionTexts);
     updateSelectionTexts();

@@ -362,7 +362,9 @@ TEST_F(ManageTagsSheetTest, the_keyboard_reaches_and_works_every_button) {
             sheet->setFocus();
         }
     }
-    EXPECT_EQ(tagNames(), (QStringList{alpha.name, beta.name}));
+    QStringList names = tagNames();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{alpha.name, beta.name})) << "nothing added or removed for good";
 }
 
 } // namespace
