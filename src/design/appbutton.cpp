@@ -69,7 +69,6 @@ AppButton::AppButton(const QString &title, const QString &iconName, AppButtonVar
     , m_iconPosition(iconPosition)
     , m_title(title)
     , m_iconName(iconName) {
-    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFont(titleFont(size));
     contentChanged();
@@ -230,6 +229,8 @@ bool AppButton::event(QEvent *event) {
     }
     return handled;
 }
+
+double AppButton::focusRingRadius() const { return appButtonMetrics(m_size).cornerRadius; }
 
 void AppButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);

@@ -78,6 +78,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    double focusRingRadius() const override;
     bool event(QEvent *event) override;
 
 private:

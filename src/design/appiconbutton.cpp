@@ -72,7 +72,6 @@ AppIconButton::AppIconButton(const QString &symbolName, const QString &pdfIconNa
     , m_size(size)
     , m_symbolName(symbolName)
     , m_pdfIconName(pdfIconName) {
-    setFocusPolicy(Qt::NoFocus);
     setSize(size);
 }
 
@@ -136,6 +135,8 @@ void AppIconButton::changeEvent(QEvent *event) {
     if (event->type() == QEvent::EnabledChange)
         setAttribute(Qt::WA_TransparentForMouseEvents, !isEnabled());
 }
+
+double AppIconButton::focusRingRadius() const { return appIconButtonMetrics(m_size).side / 2.0; }
 
 void AppIconButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);

@@ -57,6 +57,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    double focusRingRadius() const override;
     void changeEvent(QEvent *event) override;
 
 private:

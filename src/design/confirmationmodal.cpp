@@ -178,8 +178,7 @@ QWidget *ConfirmationModal::buildFooter() {
             action();
     });
     row->addWidget(confirm, 1);
-    // Return confirms, so the card opens with the confirm button focused and its ring shown; Space then
-    // presses whichever button has the focus.
+    // The card opens with the confirm button focused, so Return confirms until the user tabs elsewhere.
     setFocusProxy(confirm);
     return footer;
 }
@@ -242,8 +241,11 @@ bool ConfirmationModal::eventFilter(QObject *watched, QEvent *event) {
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if ((!escape && !enter) || key->isAutoRepeat() || !keysAreMine())
         return QWidget::eventFilter(watched, event);
+    // Return presses the focused button: Cancel when the user has moved there, else the confirm button.
+    const QWidget *cancel = findChild<QWidget *>(QStringLiteral("cancel"));
+    const bool cancels = escape || (cancel && cancel->hasFocus());
     // A copy: the action may close, and so delete, this modal.
-    const std::function<void()> action = escape ? m_options.onCancel : m_options.onConfirm;
+    const std::function<void()> action = cancels ? m_options.onCancel : m_options.onConfirm;
     if (action)
         action();
     return true;

@@ -40,11 +40,13 @@ QStringList confirmationModalIconCandidates(const ConfirmationModalOptions &opti
 // "surface.overlay" with 16 px corners. It never closes itself: the presenter's callbacks close it
 // through the modal stack and then act.
 //
-// Its focus goes to the confirm button (the focus proxy), so the ring marks what Return does; Space
-// presses the focused button.
-// Keys, while it is shown: Esc runs onCancel, Return and keypad Enter run onConfirm, each swallowed —
-// when the modal has no identifier, always; otherwise only while the key target query (the modal
-// stack's keyIdentifier) answers its identifier, or, with no query set, while its window is active.
+// Its first focus goes to the confirm button (the focus proxy), without a ring until the user moves it.
+// Return, keypad Enter and Space press the focused button, as everywhere on this desktop: a user who
+// tabbed to Cancel means Cancel, however destructive the confirm button is.
+// Keys, while it is shown: Esc runs onCancel; Return and keypad Enter run onCancel while Cancel has the
+// focus, else onConfirm; each swallowed — when the modal has no identifier, always; otherwise only while
+// the key target query (the modal stack's keyIdentifier) answers its identifier, or, with no query set,
+// while its window is active.
 class ConfirmationModal final : public QWidget {
     Q_OBJECT
 public:

@@ -114,11 +114,15 @@ void outlineRounded(QPainter &painter, const QRectF &rect, double radius, const 
 void focusRing(QPainter &painter, const QRectF &rect, double radius) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor ring = Appearance::palette(Appearance::shared().look()).color(QPalette::Highlight);
-    painter.setPen(QPen(ring, 2));
+    const QPalette palette = Appearance::palette(Appearance::shared().look());
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1),
-                            std::max(0.0, radius - 1));
+    painter.setPen(QPen(palette.color(QPalette::Highlight), 2));
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1), std::max(0.0, radius - 1));
+    // A hairline of the page colour inside the ring keeps it apart from a fill of the accent's own colour
+    // (a selected tab, a primary button).
+    painter.setPen(QPen(palette.color(QPalette::Window), 1));
+    painter.drawRoundedRect(rect.adjusted(2.5, 2.5, -2.5, -2.5), std::max(0.0, radius - 2.5),
+                            std::max(0.0, radius - 2.5));
     painter.restore();
 }
 

@@ -28,7 +28,8 @@ void fillRounded(QPainter &painter, const QRectF &rect, double radius, const QCo
 // floating control.
 void outlineRounded(QPainter &painter, const QRectF &rect, double radius, const QColor &color);
 
-// The keyboard focus ring: a 2 px ring in the selection colour just inside `rect`.
+// The keyboard focus ring: a 2 px ring in the selection colour just inside `rect`, lined inside with the
+// page colour.
 void focusRing(QPainter &painter, const QRectF &rect, double radius);
 
 // The glass look of floating controls: a small soft shadow, a translucent "surface.overlay" fill over

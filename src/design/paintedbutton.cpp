@@ -1,18 +1,23 @@
 #include "design/paintedbutton.h"
 
 #include "design/appearance.h"
+#include "design/controlkeys.h"
+#include "design/keyboardfocusring.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace tarvel {
 
 PaintedButton::PaintedButton(ClickOn clickOn, HoverRule hoverRule, QWidget *parent)
     : QWidget(parent)
     , m_clickOn(clickOn)
-    , m_hoverRule(hoverRule) {
+    , m_hoverRule(hoverRule)
+    , m_focusRing(new KeyboardFocusRing(this)) {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
     // Colours are resolved while painting; a change of look only needs a repaint.
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
@@ -62,8 +67,7 @@ void PaintedButton::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void PaintedButton::keyPressEvent(QKeyEvent *event) {
-    const int key = event->key();
-    if (isEnabled() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if (isEnabled() && isPressKey(*event)) {
         event->accept();
         emit clicked();
         return;
@@ -71,17 +75,17 @@ void PaintedButton::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-void PaintedButton::focusInEvent(QFocusEvent *event) {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QWidget::focusInEvent(event);
-    update();
+bool PaintedButton::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    // Still inside the paint event, so the ring lands over whatever the subclass painted.
+    if (event->type() == QEvent::Paint && showsFocusRing()) {
+        QPainter painter(this);
+        m_focusRing->paint(painter, rect(), focusRingRadius());
+    }
+    return handled;
 }
 
-void PaintedButton::focusOutEvent(QFocusEvent *event) {
-    m_keyboardFocus = false;
-    QWidget::focusOutEvent(event);
-    update();
-}
+bool PaintedButton::showsFocusRing() const { return m_focusRing->isShown(); }
 
 void PaintedButton::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);

@@ -5,7 +5,11 @@
 namespace tarvel {
 
 // The behaviour every painted button of the design system shares: hover tracking, the moment a click
-// fires, keyboard activation, and a repaint on appearance changes. Subclasses only paint and size.
+// fires, keyboard activation (a Tab stop that Space and Return press; a click leaves the focus where it
+// was), the keyboard focus ring drawn over the subclass's painting, and a repaint on appearance changes.
+// Subclasses only paint and size.
+class KeyboardFocusRing;
+
 class PaintedButton : public QWidget {
     Q_OBJECT
 public:
@@ -31,16 +35,18 @@ protected:
 
     // Called after the hover flag changed, before the repaint.
     virtual void hoverChanged() {}
-    // True when a keyboard focus ring should be drawn.
-    bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
+    // True when a keyboard focus ring is drawn.
+    bool showsFocusRing() const;
+    // The corner radius of the ring drawn just inside the button's rectangle.
+    virtual double focusRingRadius() const { return 6; }
+
+    bool event(QEvent *event) override;
 
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -48,7 +54,7 @@ private:
     const HoverRule m_hoverRule;
     bool m_hovered = false;
     bool m_pressed = false;
-    bool m_keyboardFocus = false;
+    KeyboardFocusRing *m_focusRing;
 };
 
 } // namespace tarvel

@@ -73,7 +73,6 @@ TarvelButton::TarvelButton(const QString &title, const QString &icon, const QStr
     , m_icon(icon)
     , m_pdfIconName(pdfIconName)
     , m_fillWidth(fillWidth) {
-    setFocusPolicy(Qt::TabFocus);
     setFont(fonts::system(tarvelButtonMetrics(size).titleFontSize));
     setFixedHeight(tarvelButtonMetrics(size).height);
     setSizePolicy(fillWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -138,13 +137,13 @@ QSize TarvelButton::minimumSizeHint() const {
     return m_fillWidth ? QSize(0, tarvelButtonMetrics(m_size).height) : sizeHint();
 }
 
+double TarvelButton::focusRingRadius() const { return tarvelButtonMetrics(m_size).cornerRadius; }
+
 void TarvelButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const TarvelButtonMetrics metrics = tarvelButtonMetrics(m_size);
     const bool hovered = looksHovered();
     painting::fillRounded(painter, rect(), metrics.cornerRadius, fillColor(m_variant, hovered).resolve());
-    if (showsFocusRing())
-        painting::focusRing(painter, rect(), metrics.cornerRadius);
 
     const QColor label = labelColor(m_variant, hovered, isEnabled()).resolve();
     const IconLibrary &icons = IconLibrary::shared();

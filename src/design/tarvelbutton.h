@@ -56,6 +56,7 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    double focusRingRadius() const override;
 
 private:
     // The title's width in the button's font, measured once: layouts ask for the size hint many times.

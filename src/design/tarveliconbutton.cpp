@@ -52,7 +52,6 @@ TarvelIconButton::TarvelIconButton(const QString &icon, const QString &pdfIconNa
     , m_size(size)
     , m_icon(icon)
     , m_pdfIconName(pdfIconName) {
-    setFocusPolicy(Qt::TabFocus);
     const int diameter = tarvelIconButtonMetrics(size).diameter;
     setFixedSize(diameter, diameter);
 }
@@ -69,14 +68,14 @@ QSize TarvelIconButton::sizeHint() const {
     return {diameter, diameter};
 }
 
+double TarvelIconButton::focusRingRadius() const { return tarvelIconButtonMetrics(m_size).diameter / 2.0; }
+
 void TarvelIconButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     if (!isEnabled())
         painter.setOpacity(0.5);
     const TarvelIconButtonMetrics metrics = tarvelIconButtonMetrics(m_size);
     painting::fillRounded(painter, rect(), metrics.diameter / 2.0, fill(m_variant, isHovered()).resolve());
-    if (showsFocusRing())
-        painting::focusRing(painter, rect(), metrics.diameter / 2.0);
 
     const IconLibrary &icons = IconLibrary::shared();
     std::optional<Icon> icon;

@@ -34,6 +34,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    double focusRingRadius() const override;
 
 private:
     TarvelIconButtonVariant m_variant;

@@ -2,9 +2,11 @@
 
 #include "design/appearance.h"
 #include "design/controlpainting.h"
+#include "design/keyboardfocusring.h"
 #include "design/shadowpainter.h"
 #include "design/tokencolors.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,8 +19,9 @@ TokenSlider::TokenSlider(double minimum, double maximum, double value, QWidget *
     : QWidget(parent)
     , m_minimum(minimum)
     , m_maximum(std::max(minimum, maximum))
-    , m_value(std::clamp(value, m_minimum, m_maximum)) {
-    setFocusPolicy(Qt::NoFocus);
+    , m_value(std::clamp(value, m_minimum, m_maximum))
+    , m_focusRing(new KeyboardFocusRing(this)) {
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedHeight(knobDiameter + 8); // room for the knob's shadow
     setMouseTracking(true);
@@ -113,6 +116,43 @@ void TokenSlider::leaveEvent(QEvent *event) {
     update();
 }
 
+void TokenSlider::keyPressEvent(QKeyEvent *event) {
+    if (!isEnabled()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const double step = m_singleStep > 0 ? m_singleStep : (m_maximum - m_minimum) / 20;
+    double target = m_value;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        target -= step;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        target += step;
+        break;
+    case Qt::Key_PageDown:
+        target -= 5 * step;
+        break;
+    case Qt::Key_PageUp:
+        target += 5 * step;
+        break;
+    case Qt::Key_Home:
+        target = m_minimum;
+        break;
+    case Qt::Key_End:
+        target = m_maximum;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    m_didDrag = false;
+    setValueFromUser(target);
+}
+
 void TokenSlider::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -136,6 +176,7 @@ void TokenSlider::paintEvent(QPaintEvent *) {
     painter.setPen(QPen(colors::borderInteractiveDefault().resolve(), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(knobBox.adjusted(0.5, 0.5, -0.5, -0.5));
+    m_focusRing->paint(painter, knobBox.adjusted(-3, -3, 3, 3), radius + 3);
 }
 
 } // namespace tarvel

@@ -11,7 +11,10 @@ namespace tarvel {
 // Values are doubles within [minimum, maximum]. A press on the track moves the knob to the pointer, a
 // press on the knob keeps its grip; moving the pointer then drags it. Every value the user sets is
 // reported through valueChanged with whether a drag event arrived in the current press; setting the
-// value in code reports nothing.
+// value in code reports nothing. It is a Tab stop: the arrow keys move the value a step (Page Up and Page
+// Down five), Home and End to the ends, each reported as a change without a drag.
+class KeyboardFocusRing;
+
 class TokenSlider final : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +30,8 @@ public:
     void setValue(double value);
     // A new range; the value is clamped into it.
     void setRange(double minimum, double maximum);
+    // The amount an arrow key moves the value; a twentieth of the range unless set.
+    void setSingleStep(double step) { m_singleStep = step; }
     // Whether the change reported last came from a drag of the current or last press.
     bool lastChangeWasDrag() const { return m_lastChangeWasDrag; }
 
@@ -45,6 +50,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     double valueAt(double x) const;
@@ -60,6 +66,8 @@ private:
     bool m_lastChangeWasDrag = false;
     bool m_hovered = false;
     double m_grabOffset = 0; // pointer minus knob centre at the press
+    double m_singleStep = 0; // 0: a twentieth of the range
+    KeyboardFocusRing *m_focusRing;
 };
 
 } // namespace tarvel

@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvel {
 
 namespace {
@@ -36,11 +38,25 @@ QPixmap makeShadow(QSize widgetSize, qreal devicePixelRatio) {
 
 } // namespace
 
+namespace {
+
+bool takesTyping(const QWidget *widget) {
+    return widget->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+} // namespace
+
 void ModalCard::focusFirstControl() {
-    if (m_content->focusProxy())
-        m_content->setFocus(Qt::TabFocusReason);
+    if (const QWidget *proxy = m_content->focusProxy()) {
+        m_content->setFocus(takesTyping(proxy) ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        return;
+    }
+    const QList<QWidget *> stops = tabStops();
+    const auto field = std::find_if(stops.begin(), stops.end(), takesTyping);
+    if (field != stops.end())
+        (*field)->setFocus(Qt::TabFocusReason);
     else
-        wrapTabFocus(true);
+        m_content->setFocus(Qt::OtherFocusReason);
 }
 
 void ModalCard::wrapTabFocus(bool forward) {

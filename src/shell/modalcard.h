@@ -31,8 +31,9 @@ public:
     bool isMovable() const { return m_movable; }
 
     // Gives the screen the keyboard focus as it opens: at the control it names as its focus proxy (the
-    // field to type into, the default button), else at its first Tab stop, else the screen itself. The
-    // focus arrives as by the Tab key, so a field selects its text and a button shows its focus ring.
+    // field to type into, the default button), else at its first field that takes typing, else the
+    // screen itself, so that the first Tab reaches its first control. A field gets the focus as by the
+    // Tab key, and selects its text; a button gets it without a ring, since the user has not moved it.
     void focusFirstControl();
     // Tab past the screen's last control comes round to its first, Shift-Tab past the first to its last.
     void wrapTabFocus(bool forward);

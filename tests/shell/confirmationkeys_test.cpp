@@ -1,5 +1,6 @@
-// The keyboard on a confirmation card opened through the modal stack: the focus ring marks the button that
-// Return presses, Space presses the focused button, and Tab moves between the card's two buttons only.
+// The keyboard on a confirmation card opened through the modal stack: Return and Space press the focused
+// button (the confirm button until the user moves), Esc cancels, Tab moves between the card's two buttons
+// only, and the focus ring shows once the user has moved the focus with the keyboard.
 
 #include "shell/confirmationprompt.h"
 #include "shell/modalcard.h"
@@ -7,6 +8,7 @@
 #include "design/confirmationmodal.h"
 #include "design/tarvelbutton.h"
 #include "support/waituntil.h"
+#include "support/keyboardwalk.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -66,9 +68,10 @@ protected:
     bool confirmed = false;
 };
 
-TEST_P(ConfirmationKeys, return_presses_the_default_button_and_space_the_focused_one) {
+TEST_P(ConfirmationKeys, return_and_space_press_the_focused_button) {
     const KeysCase &keys = GetParam();
     EXPECT_EQ(focusedName(), QStringLiteral("confirm")) << "the card opens with its default button focused";
+    EXPECT_TRUE(test::ringedControls(&window).isEmpty()) << "no ring before the user moves the focus";
     for (const int move : keys.moves) {
         QWidget *focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr);
@@ -79,6 +82,9 @@ TEST_P(ConfirmationKeys, return_presses_the_default_button_and_space_the_focused
     }
     EXPECT_EQ(focusedName(), keys.focusedBeforeKey);
     EXPECT_FALSE(underneath->hasFocus());
+    if (!keys.moves.isEmpty())
+        EXPECT_EQ(test::ringedControls(&window), QList<QWidget *>{QApplication::focusWidget()})
+            << "the ring marks where Tab went";
 
     const QPointer<ModalCard> card = stack->card(identifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(keys.key));
@@ -94,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"escape", {}, Qt::Key_Escape, QStringLiteral("confirm"), false},
         KeysCase{"tab_then_space", {Qt::Key_Tab}, Qt::Key_Space, QStringLiteral("cancel"), false},
         KeysCase{"shift_tab_then_space", {Qt::Key_Backtab}, Qt::Key_Space, QStringLiteral("cancel"), false},
-        KeysCase{"tab_then_return", {Qt::Key_Tab}, Qt::Key_Return, QStringLiteral("cancel"), true},
+        KeysCase{"tab_then_return", {Qt::Key_Tab}, Qt::Key_Return, QStringLiteral("cancel"), false},
+        KeysCase{"tab_then_keypad_enter", {Qt::Key_Tab}, Qt::Key_Enter, QStringLiteral("cancel"), false},
+        KeysCase{"tab_twice_then_return", {Qt::Key_Tab, Qt::Key_Tab}, Qt::Key_Return, QStringLiteral("confirm"), true},
         KeysCase{"tab_twice_then_space", {Qt::Key_Tab, Qt::Key_Tab}, Qt::Key_Space, QStringLiteral("confirm"), true}),
     [](const ::testing::TestParamInfo<KeysCase> &info) { return std::string(info.param.label); });
 

@@ -3,6 +3,8 @@
 #include "shell/modaloverlay.h"
 #include "shell/modalstack.h"
 #include "support/manualanimationclock.h"
+#include "design/tarvelbutton.h"
+#include "support/keyboardwalk.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -173,5 +175,58 @@ TEST(ModalSize, a_fitted_modal_takes_the_width_asked_and_the_height_its_content_
     auto empty = std::make_unique<QWidget>();
     EXPECT_GE(ModalSize::fitted(380, 0).resolve(empty.get()).height(), 1);
 }
+
+
+// What a card gives the first focus to as it opens, and that no focus ring shows until the user presses Tab.
+struct FirstFocusCase {
+    const char *label;
+    bool fieldAfterButtons; // a text field after the card's two buttons
+    bool proxyIsSecond;     // the screen names its second button as its focus proxy
+    const char *focusedAtOpen;
+    const char *focusedAfterTab;
+};
+
+void PrintTo(const FirstFocusCase &entry, std::ostream *out) { *out << entry.label; }
+
+class ModalFirstFocus : public ModalStackFixture, public ::testing::WithParamInterface<FirstFocusCase> {};
+
+TEST_P(ModalFirstFocus, the_card_gives_its_first_focus_without_a_ring_and_tab_brings_the_ring) {
+    const FirstFocusCase &entry = GetParam();
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("screen"));
+    auto *layout = new QVBoxLayout(content);
+    for (const char *name : {"first", "second"}) {
+        auto *button = new TarvelButton(QString::fromUtf8(name), QString(), QString(), TarvelButtonVariant::secondary,
+                                        TarvelButtonSize::large, false, content);
+        button->setObjectName(QString::fromUtf8(name));
+        layout->addWidget(button);
+    }
+    if (entry.fieldAfterButtons) {
+        auto *field = new QLineEdit(content);
+        field->setObjectName(QStringLiteral("field"));
+        layout->addWidget(field);
+    }
+    if (entry.proxyIsSecond)
+        content->setFocusProxy(content->findChild<QWidget *>(QStringLiteral("second")));
+    stack->present(QStringLiteral("A"), content, ModalSize::fixed(400, 300), false);
+
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromUtf8(entry.focusedAtOpen));
+    EXPECT_TRUE(test::ringedControls(layer.get()).isEmpty()) << "the user has not moved the focus yet";
+
+    test::pressOnFocus(Qt::Key_Tab);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), QString::fromUtf8(entry.focusedAfterTab));
+    if (qobject_cast<TarvelButton *>(focused))
+        EXPECT_EQ(test::ringedControls(layer.get()), QList<QWidget *>{focused});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, ModalFirstFocus,
+    ::testing::Values(FirstFocusCase{"buttons_only", false, false, "screen", "first"},
+                      FirstFocusCase{"a_field_after_the_buttons", true, false, "field", "first"},
+                      FirstFocusCase{"a_button_as_focus_proxy", false, true, "second", "first"}),
+    [](const ::testing::TestParamInfo<FirstFocusCase> &info) { return std::string(info.param.label); });
 
 } // namespace

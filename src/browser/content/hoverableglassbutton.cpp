@@ -25,7 +25,6 @@ constexpr double fadeShadowOpacity = 0.24;
 HoverableGlassButton::HoverableGlassButton(const QString &iconBaseName, QWidget *parent)
     : PaintedButton(ClickOn::press, HoverRule::followsPointer, parent)
     , m_iconBaseName(iconBaseName) {
-    setFocusPolicy(Qt::NoFocus);
     setFont(fonts::token(QStringLiteral("font-size.s"), 13));
     setFixedHeight(int(buttonHeight));
 }

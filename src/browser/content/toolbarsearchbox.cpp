@@ -4,6 +4,7 @@
 #include "design/controlpainting.h"
 #include "design/fonts.h"
 #include "design/iconlibrary.h"
+#include "design/paintedbutton.h"
 #include "design/tokencolors.h"
 
 #include <QKeyEvent>
@@ -59,6 +60,10 @@ void ToolbarSearchBox::makeField() {
     QWidget::setTabOrder(this, m_field);
     setFocusPolicy(Qt::NoFocus);
     m_field->show(); // a child made after its parent was shown is shown by hand
+    // The window's first focus belongs in the field, as when the toolbar's buttons before it took none:
+    // Qt gives a window without a focus widget its first Tab stop, now a button.
+    if (!window()->focusWidget() || qobject_cast<PaintedButton *>(window()->focusWidget()))
+        m_field->setFocus(Qt::OtherFocusReason);
 }
 
 QString ToolbarSearchBox::text() const { return m_field ? m_field->text() : QString(); }

@@ -203,6 +203,11 @@ void AssetGridContentView::keyPressEvent(QKeyEvent *event) {
         if (selection.size() == 1)
             emit m_gridView.gridDidRequestPreview(*selection.cbegin());
         return;
+    case Qt::Key_Space:
+        // The key the menu's "Open Preview" shows: the first selected asset, as the menu item opens.
+        if (!selection.isEmpty() && !event->isAutoRepeat())
+            openPreview(m_gridView.selectionInDisplayOrder());
+        return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
         // In the trash the assets are already there: Delete does nothing.

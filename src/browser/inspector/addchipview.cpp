@@ -1,17 +1,22 @@
 #include "browser/inspector/addchipview.h"
 
 #include "design/appearance.h"
+#include "design/controlkeys.h"
 #include "design/iconlibrary.h"
+#include "design/keyboardfocusring.h"
 #include "design/tokencolors.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace tarvel {
 
 AddChipView::AddChipView(QWidget *parent)
-    : ChipView(parent) {
+    : ChipView(parent)
+    , m_focusRing(new KeyboardFocusRing(this)) {
     setFixedSize(side, side);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setToolTip(tr("Add"));
 }
@@ -32,12 +37,23 @@ void AddChipView::paintEvent(QPaintEvent *event) {
         const DynamicColor tint = isHovered() ? colors::contentStrong() : colors::contentSubtle();
         IconLibrary::shared().paint(painter, box, *plus, tint.resolve());
     }
+    m_focusRing->paint(painter, rect(), cornerRadius);
 }
 
 void AddChipView::mousePressEvent(QMouseEvent *event) { event->setAccepted(event->button() == Qt::LeftButton); }
 
 void AddChipView::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void AddChipView::keyPressEvent(QKeyEvent *event) {
+    if (!isPressKey(*event)) {
+        ChipView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
         emit clicked();
 }
 

@@ -4,8 +4,10 @@
 
 namespace tarvel {
 
+class KeyboardFocusRing;
+
 // The square chip with a plus that ends the tag and folder chip rows; a click asks its section to open
-// the matching picker.
+// the matching picker, as do Space and Return once Tab has brought the focus to it.
 class AddChipView final : public ChipView {
     Q_OBJECT
 
@@ -27,6 +29,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    KeyboardFocusRing *m_focusRing;
 };
 
 } // namespace tarvel

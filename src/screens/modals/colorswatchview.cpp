@@ -2,7 +2,9 @@
 
 #include "screens/modals/colorswatchview.h"
 
+#include "design/controlkeys.h"
 #include "design/iconlibrary.h"
+#include "design/keyboardfocusring.h"
 #include "design/tokencolors.h"
 
 #include <QPainter>
@@ -20,10 +22,12 @@ ColorSwatchView::ColorSwatchView(TagColor color, bool isSelected, Hover hover, Q
     : QAbstractButton(parent)
     , m_color(color)
     , m_isSelected(isSelected)
-    , m_hover(hover) {
+    , m_hover(hover)
+    , m_focusRing(new KeyboardFocusRing(this)) {
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    pressWithReturn(this);
     setAccessibleName(tagColorRawValues.text(color));
 }
 
@@ -55,6 +59,7 @@ void ColorSwatchView::paintEvent(QPaintEvent *) {
     painter.setBrush(colors::tagColor(m_color).resolve());
     painter.drawEllipse(QRectF(rect()));
     painter.setOpacity(1.0);
+    m_focusRing->paint(painter, rect(), side / 2.0);
     if (!m_isSelected)
         return;
     const IconLibrary &icons = IconLibrary::shared();

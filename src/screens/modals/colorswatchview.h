@@ -6,10 +6,13 @@
 
 namespace tarvel {
 
+class KeyboardFocusRing;
+
 // One round tag colour, 20 by 20 pixels: the colour picker's swatch (fainter under the pointer, a white
 // checkmark on the tag's own colour) and the tag row's colour dot (steady, no checkmark).
 //
-// A main-thread widget; listen to clicked().
+// A Tab stop that Space and Return press, ringed when the keyboard brings the focus. A main-thread
+// widget; listen to clicked().
 class ColorSwatchView final : public QAbstractButton {
     Q_OBJECT
 
@@ -36,6 +39,7 @@ private:
     bool m_isSelected;
     Hover m_hover;
     bool m_isHovered = false;
+    KeyboardFocusRing *m_focusRing;
 };
 
 } // namespace tarvel

@@ -5,13 +5,17 @@
 #include "screens/modals/bytecounttext.h"
 #include "screens/modals/elidedlabel.h"
 #include "screens/modals/thumbnailview.h"
+#include "design/controlkeys.h"
 #include "design/design.h"
+#include "design/keyboardfocusring.h"
 #include "design/tokenicon.h"
 #include "design/tokenlabel.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace tarvel {
@@ -40,8 +44,10 @@ DuplicateAssetRow::DuplicateAssetRow(LibraryManager &manager, ThumbnailLoader &l
                                      bool isSelected, std::function<void()> onToggle, QWidget *parent)
     : QWidget(parent)
     , m_assetID(asset.id)
-    , m_onToggle(std::move(onToggle)) {
+    , m_onToggle(std::move(onToggle))
+    , m_focusRing(new KeyboardFocusRing(this)) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(sidePadding, verticalPadding, sidePadding, verticalPadding);
     layout->setSpacing(rowSpacing);
@@ -75,6 +81,21 @@ void DuplicateAssetRow::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onToggle)
         m_onToggle();
     QWidget::mouseReleaseEvent(event);
+}
+
+void DuplicateAssetRow::keyPressEvent(QKeyEvent *event) {
+    if (!isPressKey(*event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat() && m_onToggle)
+        m_onToggle();
+}
+
+void DuplicateAssetRow::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    m_focusRing->paint(painter, rect(), 6);
 }
 
 } // namespace tarvel

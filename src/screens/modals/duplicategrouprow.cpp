@@ -7,13 +7,16 @@
 #include "screens/modals/duplicateassetrow.h"
 #include "screens/modals/duplicateselection.h"
 #include "screens/modals/thumbnailview.h"
+#include "design/controlkeys.h"
 #include "design/design.h"
+#include "design/keyboardfocusring.h"
 #include "design/tokenicon.h"
 #include "design/tokenlabel.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -71,6 +74,8 @@ DuplicateGroupRow::DuplicateGroupRow(LibraryManager &manager, ThumbnailLoader &l
 void DuplicateGroupRow::buildHeader() {
     m_header = new QWidget(this);
     m_header->setCursor(Qt::PointingHandCursor);
+    m_header->setFocusPolicy(Qt::TabFocus);
+    m_headerFocusRing = new KeyboardFocusRing(m_header);
     m_header->installEventFilter(this);
     auto *layout = new QHBoxLayout(m_header);
     layout->setContentsMargins(groupRowSidePadding, groupRowVerticalPadding, groupRowSidePadding,
@@ -132,6 +137,19 @@ bool DuplicateGroupRow::eventFilter(QObject *watched, QEvent *event) {
             m_onToggleExpand)
             m_onToggleExpand();
         return true;
+    }
+    if (watched == m_header && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!isPressKey(*key))
+            return false;
+        if (!key->isAutoRepeat() && m_onToggleExpand)
+            m_onToggleExpand();
+        return true;
+    }
+    // The header paints nothing of its own, and its children sit inside its padding, clear of the ring.
+    if (watched == m_header && event->type() == QEvent::Paint && m_headerFocusRing->isShown()) {
+        QPainter painter(m_header);
+        m_headerFocusRing->paint(painter, m_header->rect(), 6);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -11,14 +11,16 @@ namespace tarvel {
 
 class DuplicateAssetRow;
 class DuplicateSelection;
+class KeyboardFocusRing;
 class LibraryManager;
 class ThumbnailLoader;
 class TokenIcon;
 
 // One group of identical files: a header with the oldest asset (the one kept), what removing the
-// copies would save and how many copies there are; a click anywhere on it asks to expand or collapse
-// the group. Expanded, one DuplicateAssetRow per copy follows on a shaded band. The kept asset is
-// never listed as a copy, so it can never be picked for the trash.
+// copies would save and how many copies there are; a click anywhere on it, or Space or Return once Tab
+// has brought the focus to it, asks to expand or collapse the group. Expanded, one DuplicateAssetRow per
+// copy follows on a shaded band. The kept asset is never listed as a copy, so it can never be picked for
+// the trash.
 class DuplicateGroupRow final : public QWidget {
     Q_OBJECT
 
@@ -55,6 +57,7 @@ private:
     DuplicateSelection &m_selection;
     std::function<void()> m_onToggleExpand;
     QWidget *m_header = nullptr;
+    KeyboardFocusRing *m_headerFocusRing = nullptr;
     TokenIcon *m_chevron = nullptr;
     QWidget *m_band = nullptr;
     QList<DuplicateAssetRow *> m_assetRows;

@@ -3,6 +3,7 @@
 #include "screens/modals/duplicatesmodalview.h"
 
 #include "screens/modals/bytecounttext.h"
+#include "screens/modals/duplicateassetrow.h"
 #include "screens/modals/duplicategrouprow.h"
 #include "screens/modals/duplicateselection.h"
 #include "screens/modals/plaintextbutton.h"
@@ -91,8 +92,6 @@ DuplicatesModalView::DuplicatesModalView(LibraryManager &manager, ThumbnailLoade
     m_footerDivider->hide();
     m_footer->hide();
 
-    // The card gives its screen the focus: the list takes it (arrow keys scroll), and Esc passes up to here.
-    setFocusProxy(m_list);
     connect(m_closeButton, &TarvelIconButton::clicked, this, &DuplicatesModalView::dismiss);
     connect(m_selection, &DuplicateSelection::changed, this, &DuplicatesModalView::updateSelectionTexts);
     updateSelectionTexts();
@@ -272,6 +271,19 @@ void DuplicatesModalView::buildMoreRows() {
         m_rows->insertWidget(m_rows->count() - 1, rowWithDivider);
         m_groupRows.append(row);
     }
+    orderRowsForTab();
+}
+
+void DuplicatesModalView::orderRowsForTab() {
+    QWidget *previous = m_list;
+    for (DuplicateGroupRow *group : std::as_const(m_groupRows)) {
+        QWidget::setTabOrder(previous, group->header());
+        previous = group->header();
+        for (DuplicateAssetRow *row : group->assetRows()) {
+            QWidget::setTabOrder(previous, row);
+            previous = row;
+        }
+    }
 }
 
 qint64 DuplicatesModalView::totalPotentialSavings() const {
@@ -316,6 +328,7 @@ void DuplicatesModalView::toggleGroupExpansion(const QString &groupID) {
         if (row->group().id == groupID)
             row->setExpanded(expand);
     }
+    orderRowsForTab();
 }
 
 void DuplicatesModalView::moveSelectedToTrash() {

@@ -87,6 +87,9 @@ private:
     void showGroups(QList<DuplicateGroup> groups);
     // Builds the next rows when the list nears its end (or is not yet full).
     void buildMoreRows();
+    // Rows are built after the footer, and a group's copies when it first opens: Tab visits them in the
+    // order they read, after the list and before the footer.
+    void orderRowsForTab();
     void updateSelectionTexts();
 
     LibraryManager &m_manager;

@@ -62,7 +62,6 @@ ManageTagsSheet::ManageTagsSheet(LibraryManager &manager, Options options, QWidg
 
     m_addButton = new TarvelButton(tr("Add Tag"), QString(), QString(), TarvelButtonVariant::primary,
                                    TarvelButtonSize::large, true, this);
-    m_addButton->setFocusPolicy(Qt::NoFocus);
     connect(m_addButton, &TarvelButton::clicked, this, &ManageTagsSheet::addTag);
     auto *addRow = new QHBoxLayout;
     addRow->setContentsMargins(tagsSheetSidePadding, 0, tagsSheetSidePadding, 12);
@@ -101,7 +100,6 @@ QWidget *ManageTagsSheet::buildHeader() {
                                  strongText(), header);
     m_closeButton = new TarvelIconButton(QString(), QStringLiteral("close"), TarvelIconButtonVariant::filled,
                                          TarvelIconButtonSize::small, header);
-    m_closeButton->setFocusPolicy(Qt::NoFocus);
     connect(m_closeButton, &TarvelIconButton::clicked, this, &ManageTagsSheet::dismiss);
     layout->addWidget(title, 0, Qt::AlignVCenter);
     layout->addStretch();

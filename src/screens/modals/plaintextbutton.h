@@ -6,8 +6,10 @@
 
 namespace tarvel {
 
+class KeyboardFocusRing;
+
 // A button drawn as its title only, without border or background ("Select All"); dimmed while
-// disabled.
+// disabled. A Tab stop that Space and Return press, ringed when the keyboard brings the focus.
 class PlainTextButton final : public QAbstractButton {
     Q_OBJECT
 
@@ -21,6 +23,7 @@ protected:
 
 private:
     DynamicColor m_color;
+    KeyboardFocusRing *m_focusRing;
 };
 
 } // namespace tarvel

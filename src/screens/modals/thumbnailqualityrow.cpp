@@ -5,9 +5,11 @@
 #include "design/appearance.h"
 #include "design/fonts.h"
 #include "design/iconlibrary.h"
+#include "design/keyboardfocusring.h"
 #include "design/systemcolors.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -31,8 +33,9 @@ QColor withAlpha(QColor color, qreal alpha) {
 
 ThumbnailQualityRow::ThumbnailQualityRow(ThumbnailQuality quality, QWidget *parent)
     : QAbstractButton(parent)
-    , m_quality(quality) {
-    setFocusPolicy(Qt::NoFocus); // the sheet moves the choice with the arrow keys
+    , m_quality(quality)
+    , m_focusRing(new KeyboardFocusRing(this)) {
+    setFocusPolicy(Qt::NoFocus); // until chosen
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title(quality));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -70,6 +73,7 @@ void ThumbnailQualityRow::setSelected(bool selected) {
     if (m_selected == selected)
         return;
     m_selected = selected;
+    setFocusPolicy(selected ? Qt::TabFocus : Qt::NoFocus);
     update();
 }
 
@@ -135,6 +139,22 @@ void ThumbnailQualityRow::paintEvent(QPaintEvent *) {
     painter.setPen(secondary);
     painter.drawText(QRect(x, top + titleHeight + 2, right - x, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      description(m_quality));
+    painter.setOpacity(1);
+    m_focusRing->paint(painter, rect(), qualityRowCornerRadius);
+}
+
+void ThumbnailQualityRow::keyPressEvent(QKeyEvent *event) {
+    // Qt's buttons move the focus with the arrow keys; here they move the choice, which the sheet owns.
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        event->ignore();
+        return;
+    default:
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 } // namespace tarvel

@@ -11,6 +11,7 @@
 #include "library/soundplayer.h"
 #include "platform/taskhandle.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -122,13 +123,12 @@ QWidget *ThumbnailSettingsSheet::buildFooter() {
     auto *footer = new QWidget(this);
     auto *layout = new QHBoxLayout(footer);
     layout->setContentsMargins(standardPadding, standardPadding, standardPadding, standardPadding);
-    // The window's own buttons, as on the other sheets; Return and Esc belong to the sheet.
+    // The window's own buttons, as on the other sheets. Esc, and Return unless a button has the focus,
+    // belong to the sheet.
     m_cancelButton = new TarvelButton(tr("Cancel"), QString(), QString(), TarvelButtonVariant::ghost,
                                       TarvelButtonSize::large, false, footer);
     m_primaryButton = new TarvelButton(tr("Save"), QString(), QString(), TarvelButtonVariant::primary,
                                        TarvelButtonSize::large, false, footer);
-    for (TarvelButton *button : {m_cancelButton, m_primaryButton})
-        button->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_cancelButton);
     layout->addStretch();
     layout->addWidget(m_primaryButton);
@@ -240,8 +240,14 @@ void ThumbnailSettingsSheet::keyPressEvent(QKeyEvent *event) {
     case Qt::Key_Up:
     case Qt::Key_Down: {
         const int index = int(m_selectedQuality) + (event->key() == Qt::Key_Down ? 1 : -1);
-        if (index >= 0 && index < m_rows.size())
-            select(m_rows[index]->quality());
+        if (index < 0 || index >= m_rows.size())
+            return;
+        auto *focusedRow = qobject_cast<ThumbnailQualityRow *>(QApplication::focusWidget());
+        const bool rowHadFocus = focusedRow && m_rows.contains(focusedRow);
+        select(m_rows[index]->quality());
+        // The focus follows the choice, as in a group of radio buttons.
+        if (rowHadFocus)
+            m_rows[index]->setFocus(event->key() == Qt::Key_Down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return;
     }
     default:

@@ -99,7 +99,6 @@ PromptPlaygroundView::PromptPlaygroundView(Services services, std::function<void
     header->addStretch();
     m_closeButton = new TarvelIconButton(QString(), QStringLiteral("close"), TarvelIconButtonVariant::filled,
                                          TarvelIconButtonSize::small, this);
-    m_closeButton->setFocusPolicy(Qt::NoFocus);
     connect(m_closeButton, &TarvelIconButton::clicked, this, &PromptPlaygroundView::dismiss);
     header->addWidget(m_closeButton);
     layout->addLayout(header);

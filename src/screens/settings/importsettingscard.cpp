@@ -56,6 +56,7 @@ ImportSettingsCard::ImportSettingsCard(AppSettings &appSettings, WorkingLibraryS
     qualityLayout->addWidget(makeSettingsRowTitle(tr("Quality"), m_qualityRow));
     m_qualitySlider = new TokenSlider(minimumQuality, maximumQuality, minimumQuality, m_qualityRow);
     m_qualitySlider->setAccessibleName(tr("Quality"));
+    m_qualitySlider->setSingleStep(qualityStep);
     qualityLayout->addWidget(m_qualitySlider, 1);
     m_qualityValue = new TokenLabel(QString(), fonts::system(12), colors::contentSubtle(), m_qualityRow);
     m_qualityValue->setFixedWidth(valueWidth);

@@ -3,6 +3,7 @@
 #include "screens/settings/librarysettingstab.h"
 
 #include "browser/inspector/activityspinner.h"
+#include "design/controlkeys.h"
 #include "design/design.h"
 #include "design/tarvelbutton.h"
 #include "design/tokenlabel.h"
@@ -94,6 +95,7 @@ SettingsCard *LibrarySettingsTab::buildThumbnailsCard() {
         content->addWidget(row);
         m_qualityRows.append(row);
     }
+    moveFocusWithArrows({m_qualityRows.begin(), m_qualityRows.end()});
     content->addSpacing(4);
     content->addWidget(new SettingsRule(card));
     content->addSpacing(4);

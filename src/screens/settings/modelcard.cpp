@@ -1,13 +1,16 @@
 #include "screens/settings/modelcard.h"
 
 #include "design/appiconbutton.h"
+#include "design/controlkeys.h"
 #include "design/fonts.h"
+#include "design/keyboardfocusring.h"
 #include "design/iconlibrary.h"
 #include "design/tokencolors.h"
 #include "screens/settings/modelcardtexts.h"
 #include "services/embeddingmodel.h"
 #include "services/visionmodel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -65,9 +68,13 @@ ModelCard::ModelCard(ModelCardDescription description, ModelCardActions actions,
     , m_description(std::move(description))
     , m_actions(std::move(actions))
     , m_confirm(std::move(confirm))
-    , m_trailing(new AppIconButton(QString(), QString(), AppIconButtonVariant::ghost, AppIconButtonSize::small, this)) {
+    , m_trailing(new AppIconButton(QString(), QString(), AppIconButtonVariant::ghost, AppIconButtonSize::small, this))
+    , m_focusRing(new KeyboardFocusRing(this)) {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A selectable card is a Tab stop of its own, before its trailing button.
+    if (m_description.selectable)
+        setFocusPolicy(Qt::TabFocus);
     connect(m_trailing, &AppIconButton::clicked, this, &ModelCard::onTrailingClicked);
     m_prefixFade.setDuration(prefixFadeMs);
     m_prefixFade.setEasingCurve(QEasingCurve::InOutQuad);
@@ -192,16 +199,30 @@ void ModelCard::mouseReleaseEvent(QMouseEvent *event) {
     const QPointF position = event->position();
     const bool selectable = m_description.selectable;
     if (selectable && m_geometry.marker.contains(position)) {
-        // The marker tests isDownloaded first: it selects a downloaded model even while it downloads.
-        if (m_inputs.isDownloaded && m_actions.onSelect)
-            m_actions.onSelect();
-        else if (!m_inputs.isDownloading && m_actions.onDownload)
-            m_actions.onDownload();
+        pickFromMarker();
     } else if (selectable && (m_geometry.text.contains(position) || m_geometry.capsule.contains(position))) {
         if (m_inputs.isDownloaded && !m_inputs.isDownloading && m_actions.onSelect)
             m_actions.onSelect();
     }
     event->accept();
+}
+
+void ModelCard::pickFromMarker() {
+    // The marker tests isDownloaded first: it selects a downloaded model even while it downloads.
+    if (m_inputs.isDownloaded && m_actions.onSelect)
+        m_actions.onSelect();
+    else if (!m_inputs.isDownloading && m_actions.onDownload)
+        m_actions.onDownload();
+}
+
+void ModelCard::keyPressEvent(QKeyEvent *event) {
+    if (m_description.selectable && isPressKey(*event)) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            pickFromMarker();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ModelCard::enterEvent(QEnterEvent *event) {
@@ -329,6 +350,7 @@ void ModelCard::paintEvent(QPaintEvent *) {
                                     barRadius);
         }
     }
+    m_focusRing->paint(painter, rect(), modelCardRadius);
 }
 
 } // namespace tarvel

@@ -12,6 +12,7 @@
 namespace tarvel {
 
 class AppIconButton;
+class KeyboardFocusRing;
 struct EmbeddingModel;
 struct VisionModel;
 
@@ -97,6 +98,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -111,6 +113,8 @@ private:
     void layoutContent();
     void updateTrailingButton();
     void onTrailingClicked();
+    // A click on the marker, or Space or Return on the card: selects a downloaded model, else downloads it.
+    void pickFromMarker();
     void onDownloadingChanged();
     void presentDeleteConfirmation();
     double capsuleWidth() const;
@@ -122,6 +126,7 @@ private:
     AppIconButton *m_trailing;
     Geometry m_geometry;
     bool m_hovered = false;
+    KeyboardFocusRing *m_focusRing;
     bool m_reservePrefix = false;
     bool m_showPrefix = false;
     QVariantAnimation m_prefixFade; // the prefix's opacity

@@ -2,6 +2,7 @@
 
 #include "screens/settings/settingsaccentcolorrow.h"
 
+#include "design/controlkeys.h"
 #include "design/design.h"
 #include "design/iconlibrary.h"
 #include "design/paintedbutton.h"
@@ -34,6 +35,8 @@ public:
     }
 
 protected:
+    double focusRingRadius() const override { return width() / 2.0; }
+
     void mousePressEvent(QMouseEvent *event) override {
         const QPointF offset = event->position() - QRectF(rect()).center();
         if (QPointF::dotProduct(offset, offset) > std::pow(width() / 2.0, 2)) {
@@ -90,6 +93,7 @@ SettingsAccentColorRow::SettingsAccentColorRow(const QString &title, const QList
         block->addLayout(row);
     }
     layout->addLayout(block);
+    moveFocusWithArrows(m_swatches);
 }
 
 QList<AppAccentColor> SettingsAccentColorRow::displayedOptions(const QList<AppAccentColor> &options) {

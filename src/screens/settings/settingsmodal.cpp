@@ -11,6 +11,7 @@
 #include "screens/settings/workinglibrarysettings.h"
 #include "shell/modalsurface.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -132,8 +133,11 @@ void SettingsModal::selectTab(SettingsTab tab) {
     m_selectedTab = tab;
     for (SettingsTabButton *button : std::as_const(m_tabButtons))
         button->setSelected(button->tab() == tab);
-    // The panel opens with the focus on the tab shown; Esc reaches the screen from there.
+    // The panel opens with the focus on the tab shown; Esc reaches the screen from there. Focus inside
+    // the page that is about to go moves there too, or it would be left with no widget at all.
     setFocusProxy(tabButton(tab));
+    if (m_page && m_page->isAncestorOf(QApplication::focusWidget()))
+        tabButton(tab)->setFocus(Qt::OtherFocusReason);
     m_title->setText(settingsTabTitles.text(tab));
 
     delete m_page;

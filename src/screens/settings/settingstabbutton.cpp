@@ -26,7 +26,6 @@ SettingsTabButton::SettingsTabButton(SettingsTab tab, QWidget *parent)
     : PaintedButton(ClickOn::release, HoverRule::followsPointer, parent)
     , m_tab(tab) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(title());
 }
 
@@ -70,6 +69,8 @@ QSize SettingsTabButton::sizeHint() const {
             2 * tabVerticalPadding + std::max(tabIconSize, metrics.height())};
 }
 
+double SettingsTabButton::focusRingRadius() const { return tabCornerRadius; }
+
 void SettingsTabButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -95,11 +96,6 @@ void SettingsTabButton::paintEvent(QPaintEvent *) {
     painter.setPen(foreground);
     painter.drawText(QRect(x, 0, width() - x - tabHorizontalPadding, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, title());
-    if (showsFocusRing() && !m_selected) {
-        painter.setPen(QPen(colors::actionsPrimaryDefault().resolve(), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), tabCornerRadius, tabCornerRadius);
-    }
 }
 
 } // namespace tarvel

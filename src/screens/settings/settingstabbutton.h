@@ -30,6 +30,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    double focusRingRadius() const override;
 
 private:
     SettingsTab m_tab;

@@ -2,6 +2,7 @@
 #include "browser/grid/assetgridcontentview.h"
 #include "gridfixture.h"
 
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -107,6 +108,45 @@ TEST_F(GridSelectionTest, keys_preview_move_clear_and_select_all) {
     EXPECT_EQ(grid->selectedAssetIDs().size(), 12);
     key(Qt::Key_Return);
     EXPECT_EQ(previews.size(), 1); // several selected: nothing
+}
+
+TEST_F(GridSelectionTest, space_opens_the_preview_as_the_menu_item_that_shows_it) {
+    QSignalSpy previews(grid.get(), &AssetGridView::gridDidRequestPreview);
+    const std::unique_ptr<QMenu> menu = grid->contentView().makeContextMenu({ids[1]}, true);
+    ASSERT_TRUE(menu);
+    QAction *openPreview = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Open Preview"))
+            openPreview = action;
+    ASSERT_NE(openPreview, nullptr);
+    EXPECT_EQ(openPreview->shortcut(), QKeySequence(Qt::Key_Space));
+
+    const struct {
+        const char *label;
+        std::initializer_list<int> selection; // clicked in order, the later ones with Ctrl
+        int previewed;                        // -1: no preview
+    } cases[] = {
+        {"one_selected", {1}, 1},
+        {"several_selected_the_first_shown", {6, 3}, 3},
+        {"none_selected", {}, -1},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.label);
+        grid->setSelection({});
+        bool first = true;
+        for (const int index : entry.selection) {
+            click(index, first ? Qt::NoModifier : Qt::ControlModifier);
+            first = false;
+        }
+        previews.clear();
+        key(Qt::Key_Space);
+        if (entry.previewed < 0) {
+            EXPECT_TRUE(previews.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(previews.size(), 1);
+        EXPECT_EQ(previews.first().first().value<Uuid>(), ids[entry.previewed]);
+    }
 }
 
 TEST_F(GridSelectionTest, delete_trashes_with_a_sound_and_undo_and_redo_alternate) {

@@ -9,8 +9,10 @@
 #include "screens/modals/plaintextbutton.h"
 #include "screens/modals/bytecounttext.h"
 #include "design/tarvelbutton.h"
+#include "design/tarveliconbutton.h"
 #include "library/librarynotification.h"
 #include "library/thumbnailloader.h"
+#include "support/keyboardwalk.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -242,6 +244,57 @@ TEST_F(DuplicatesModalTest, the_screen_closes_when_another_library_opens) {
     const Library other = createLibrary(QStringLiteral("Other"));
     open(other);
     EXPECT_TRUE(cardGone(duplicatesModal));
+}
+
+// Find Duplicates from the keyboard alone: Tab reaches the close button, Select All, each group's header and
+// each copy, and the footer's buttons in reading order, and Space or Return works the control reached.
+TEST_F(DuplicatesModalTest, the_keyboard_reaches_and_works_every_row_and_button) {
+    const Asset big0 = addAssetFile(QStringLiteral("big-old.png"), content('b', 1'000'000), 1);
+    const Asset big1 = addAssetFile(QStringLiteral("big-1.png"), content('b', 1'000'000), 2);
+    addAssetFile(QStringLiteral("small-old.png"), content('s', 500'000), 0);
+    addAssetFile(QStringLiteral("small-new.png"), content('s', 500'000), 30);
+    DuplicatesModalView *view = scanFromMenu();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->groupRows().size(), 2);
+    DuplicateGroupRow *bigGroup = view->groupRows()[0];
+    DuplicateGroupRow *smallGroup = view->groupRows()[1];
+    ASSERT_EQ(bigGroup->assetRows().size(), 1);
+    EXPECT_TRUE(test::ringedControls(window.get()).isEmpty()) << "no ring before the user presses Tab";
+
+    QList<QWidget *> order;
+    order << view->closeButton() << view->selectAllButton() << bigGroup->header() << bigGroup->assetRows()[0]
+          << smallGroup->header() << view->cancelButton();
+    const QList<QWidget *> cycle = test::tabCycleFrom(order.first());
+    qsizetype previous = -1;
+    for (QWidget *control : order) {
+        const qsizetype index = cycle.indexOf(control);
+        EXPECT_GT(index, previous) << "out of reading order or never reached: " << cycle.size() << " stops";
+        previous = index;
+    }
+
+    const struct {
+        const char *label;
+        QWidget *control;
+        Qt::Key key;
+        std::function<bool()> done;
+    } rows[] = {
+        {"copy_row_space_picks_it", bigGroup->assetRows()[0], Qt::Key_Space,
+         [&] { return view->selection().contains(big1.id); }},
+        {"header_return_expands_the_group", smallGroup->header(), Qt::Key_Return,
+         [&] { return smallGroup->isExpanded(); }},
+        {"select_all_return_picks_every_copy", view->selectAllButton(), Qt::Key_Return,
+         [&] { return view->selection().size() == 2; }},
+        {"deselect_all_space_clears_the_picks", view->deselectAllButton(), Qt::Key_Space,
+         [&] { return view->selection().size() == 0; }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_TRUE(test::tabTo(row.control)) << "Tab never reaches it";
+        EXPECT_EQ(test::ringedControls(window.get()), QList<QWidget *>{row.control});
+        test::pressOnFocus(row.key);
+        EXPECT_TRUE(test::waitUntil(row.done));
+    }
+    EXPECT_FALSE(asset(big0.id).isInTrash);
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include "shell/rootsplitviewactions.h"
 #include "design/appiconbutton.h"
 #include "design/styledtextfield.h"
+#include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
 #include "design/tokenlabel.h"
+#include "support/keyboardwalk.h"
 #include "support/sampleasset.h"
 
 #include <QApplication>
@@ -337,6 +339,70 @@ TEST(ManageTagRowView, a_shake_rests_on_whole_values_and_alternates_its_first_sw
         EXPECT_EQ(ManageTagRowView::shakeOffset(n + 0.1) > 0, n % 2 == 0);
     }
     EXPECT_NEAR(ManageTagRowView::shakeOffset(1.0 / 6), 8, 1e-9);
+}
+
+// Manage Tags from the keyboard alone: Tab reaches the close button, Add Tag and each row's colour dot,
+// rename and delete buttons in reading order, and Space or Return works the control reached.
+TEST_F(ManageTagsSheetTest, the_keyboard_reaches_and_works_every_button) {
+    const Tag alpha = makeTag(QStringLiteral("Alpha"));
+    const Tag beta = makeTag(QStringLiteral("Beta"));
+    ManageTagsSheet *sheet = show();
+    ASSERT_NE(sheet, nullptr);
+    ManageTagRowView *first = sheet->rows().value(0);
+    ManageTagRowView *second = sheet->rows().value(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(test::ringedControls(&window).isEmpty()) << "no ring before the user presses Tab";
+
+    QList<QWidget *> order;
+    order << sheet->closeButton() << sheet->addTagButton() << first->colorDot() << first->renameButton()
+          << first->deleteButton() << second->colorDot() << second->renameButton() << second->deleteButton();
+    const QList<QWidget *> cycle = test::tabCycleFrom(order.first());
+    qsizetype previous = -1;
+    for (QWidget *control : order) {
+        const qsizetype index = cycle.indexOf(control);
+        EXPECT_GT(index, previous) << "out of reading order or never reached";
+        previous = index;
+    }
+
+    const Uuid firstID = first->tag().id;
+    const Uuid secondID = second->tag().id;
+    const struct {
+        const char *label;
+        QWidget *control;
+        Qt::Key key;
+        std::function<bool()> done;
+        std::function<bool()> undone; // after Esc, before the next row; none for the last
+    } rows[] = {
+        {"colour_dot_space_opens_the_picker", first->colorDot(), Qt::Key_Space,
+         [&] { return sheet->colorPickerTagID() == firstID; }, [&] { return !sheet->colorPickerTagID(); }},
+        {"rename_return_edits_the_name", second->renameButton(), Qt::Key_Return,
+         [&] { return sheet->editingTagID() == secondID; }, [&] { return !sheet->editingTagID(); }},
+        {"delete_space_asks_first", second->deleteButton(), Qt::Key_Space,
+         [&] { return modals->contains(deleteIdentifier); },
+         [&] { return modals->identifiers() == QStringList{manageTagsIdentifier}; }},
+        {"add_tag_return_adds_one", sheet->addTagButton(), Qt::Key_Return,
+         [&] { return manager->tags.get().size() == 3; }, [&] { return manager->tags.get().size() == 2; }},
+        {"close_return_closes_the_sheet", sheet->closeButton(), Qt::Key_Return, [&] { return modals->isEmpty(); },
+         {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_TRUE(test::tabTo(row.control)) << "Tab never reaches it";
+        EXPECT_TRUE(test::showsFocusRing(row.control));
+        test::pressOnFocus(row.key);
+        EXPECT_TRUE(waitUntil(row.done));
+        if (row.undone) {
+            // Esc on the card on top puts things back; the next row's Tab starts from the sheet again.
+            if (!modals->contains(deleteIdentifier))
+                sheet->setFocus();
+            test::pressOnFocus(Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil(row.undone));
+            sheet->setFocus();
+        }
+    }
+    QStringList names = tagNames();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{alpha.name, beta.name})) << "nothing added or removed for good";
 }
 
 } // namespace

@@ -1,0 +1,200 @@
+// The settings panel from the keyboard alone, on the panel as the window shows it: per tab, the controls that
+// Tab reaches, in reading order, with the ring on the one reached, and what Space, Return or an arrow does
+// there. And no ring where the user did not go with the keyboard.
+
+#include "screens/settings/aisettingsfixture.h"
+
+#include "design/appiconbutton.h"
+#include "design/paintedbutton.h"
+#include "design/tokenslider.h"
+#include "screens/settings/generalsettingstab.h"
+#include "screens/settings/importsettingscard.h"
+#include "screens/settings/libraryrow.h"
+#include "screens/settings/librarysettingstab.h"
+#include "screens/settings/modelcard.h"
+#include "screens/settings/settingsaccentcolorrow.h"
+#include "screens/settings/settingspickerrow.h"
+#include "screens/settings/settingsswitch.h"
+#include "screens/settings/settingstabbutton.h"
+#include "screens/settings/settingstogglerow.h"
+#include "screens/settings/thumbnailqualitysettingsrow.h"
+#include "screens/settings/visionmodelcontroller.h"
+#include "shell/modaloverlay.h"
+#include "support/keyboardwalk.h"
+#include "support/qtprinters.h"
+
+#include <QMenu>
+#include <QTest>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+class SettingsKeyboardTest;
+
+// One control of a tab: how to find it, the key the user presses on it and what must follow.
+struct KeyRow {
+    const char *label;
+    SettingsTab tab;
+    std::function<QWidget *(SettingsKeyboardTest &)> control;
+    Qt::Key key;
+    std::function<bool(SettingsKeyboardTest &)> done;
+};
+
+class SettingsKeyboardTest : public AISettingsScreenTest {
+public:
+    // What the rows of the table below look at.
+    using AISettingsScreenTest::appSettings;
+    using AISettingsScreenTest::manager;
+    using AISettingsScreenTest::screen;
+    using AISettingsScreenTest::shownFolders;
+
+    // Opens the panel on `tab` as a user finds it: a library open with AI tagging and optimising on.
+    SettingsModal &open(SettingsTab tab) {
+        panel->tearDown();
+        if (tab == SettingsTab::ai) {
+            AISettingsTab &page = openAITab();
+            EXPECT_TRUE(settleUntil([&] { return page.visionModels().state().isServerBinaryAvailable; }));
+            return *screen();
+        }
+        return openSettings(tab);
+    }
+
+    template <typename Page> Page &shownPage() { return *page<Page>(); }
+
+    void SetUp() override {
+        AISettingsScreenTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Keys")));
+        manager->updateLibrarySettings([&] {
+            LibrarySettings settings = manager->librarySettings.get();
+            settings.enableAITagging = true;
+            settings.autoOptimizeOnImport = true;
+            return settings;
+        }());
+        serveVisionModel(smallVisionModel, /*stall*/ true);
+    }
+};
+
+QWidget *accentSwatch(SettingsKeyboardTest &test, AppAccentColor accent) {
+    for (QWidget *swatch : test.shownPage<GeneralSettingsTab>().accentColorRow()->swatches())
+        if (swatch->accessibleName() == appAccentColorRawValues.text(accent))
+            return swatch;
+    return nullptr;
+}
+
+LibraryRow *firstLibraryRow(SettingsKeyboardTest &test) {
+    const QList<LibraryRow *> rows = test.shownPage<LibrarySettingsTab>().rows();
+    return rows.isEmpty() ? nullptr : rows.first();
+}
+
+// The rows of each tab in reading order.
+const std::vector<KeyRow> &keyRows() {
+    using T = SettingsKeyboardTest;
+    static const std::vector<KeyRow> rows{
+        {"library_tab_button", SettingsTab::general,
+         [](T &t) -> QWidget * { return t.screen()->tabButton(SettingsTab::library); }, Qt::Key_Space,
+         [](T &t) { return t.screen()->selectedTab() == SettingsTab::library; }},
+        {"color_scheme_picker", SettingsTab::general,
+         [](T &t) -> QWidget * { return t.shownPage<GeneralSettingsTab>().colorSchemeRow()->control(); },
+         Qt::Key_Return, [](T &t) { return t.shownPage<GeneralSettingsTab>().colorSchemeRow()->menu()->isVisible(); }},
+        {"accent_swatch_arrow", SettingsTab::general,
+         [](T &t) { return accentSwatch(t, AppAccentColor::defaultColor); }, Qt::Key_Right,
+         [](T &t) {
+             return QApplication::focusWidget() ==
+                    t.shownPage<GeneralSettingsTab>().accentColorRow()->swatches().value(1);
+         }},
+        {"accent_swatch", SettingsTab::general, [](T &t) { return accentSwatch(t, AppAccentColor::violet); },
+         Qt::Key_Return, [](T &t) { return t.appSettings->accentColor.get() == AppAccentColor::violet; }},
+        {"item_counts_switch", SettingsTab::general,
+         [](T &t) -> QWidget * { return t.shownPage<GeneralSettingsTab>().itemCountsRow()->switchControl(); },
+         Qt::Key_Space, [](T &t) { return !t.appSettings->showSidebarCounts.get(); }},
+        {"library_folder_button", SettingsTab::library,
+         [](T &t) -> QWidget * { return firstLibraryRow(t) ? firstLibraryRow(t)->folderButton() : nullptr; },
+         Qt::Key_Space, [](T &t) { return t.shownFolders.size() == 1; }},
+        {"library_menu_button", SettingsTab::library,
+         [](T &t) -> QWidget * { return firstLibraryRow(t) ? firstLibraryRow(t)->menuButton() : nullptr; },
+         Qt::Key_Return, [](T &t) { return firstLibraryRow(t)->menu()->isVisible(); }},
+        {"thumbnail_quality_row_arrow", SettingsTab::library,
+         [](T &t) -> QWidget * { return t.shownPage<LibrarySettingsTab>().qualityRows().value(0); }, Qt::Key_Down,
+         [](T &t) { return QApplication::focusWidget() == t.shownPage<LibrarySettingsTab>().qualityRows().value(1); }},
+        {"thumbnail_quality_row", SettingsTab::library,
+         [](T &t) -> QWidget * { return t.shownPage<LibrarySettingsTab>().qualityRows().value(3); }, Qt::Key_Space,
+         [](T &t) { return t.manager->librarySettings.get().thumbnailQuality == ThumbnailQuality::ultra; }},
+        {"import_quality_slider", SettingsTab::library,
+         [](T &t) -> QWidget * { return t.shownPage<LibrarySettingsTab>().importCard()->qualitySlider(); },
+         Qt::Key_Right,
+         [](T &t) {
+             return t.manager->librarySettings.get().optimizationQuality > LibrarySettings{}.optimizationQuality;
+         }},
+        {"vision_model_card", SettingsTab::ai,
+         [](T &t) -> QWidget * { return t.shownPage<AISettingsTab>().visionCards().value(0); }, Qt::Key_Space,
+         [](T &t) { return t.shownPage<AISettingsTab>().visionCards()[0]->inputs().isDownloading; }},
+        // The download the card's Space started is cancelled from its trailing button.
+        {"vision_model_cancel_button", SettingsTab::ai,
+         [](T &t) -> QWidget * { return t.shownPage<AISettingsTab>().visionCards().value(0)->trailingButton(); },
+         Qt::Key_Return, [](T &t) { return !t.shownPage<AISettingsTab>().visionCards()[0]->inputs().isDownloading; }},
+    };
+    return rows;
+}
+
+TEST_F(SettingsKeyboardTest, tab_reaches_each_control_in_reading_order_and_its_key_works_it) {
+    for (const KeyRow &row : keyRows()) {
+        SCOPED_TRACE(row.label);
+        open(row.tab);
+        QWidget *control = row.control(*this);
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(tabTo(control)) << "Tab never reaches it";
+        EXPECT_TRUE(showsFocusRing(control)) << "the ring marks where Tab went";
+        EXPECT_EQ(ringedControls(window.get()), QList<QWidget *>{control}) << "one ring at a time";
+        pressOnFocus(row.key);
+        EXPECT_TRUE(settleUntil([&] { return row.done(*this); })) << "the key did nothing";
+        for (QMenu *menu : window->findChildren<QMenu *>())
+            menu->close();
+    }
+}
+
+TEST_F(SettingsKeyboardTest, each_tab_is_walked_in_reading_order) {
+    for (const SettingsTab tab : {SettingsTab::general, SettingsTab::library, SettingsTab::ai}) {
+        SCOPED_TRACE(settingsTabTitles.text(tab).toStdString());
+        open(tab);
+        QList<QWidget *> controls;
+        for (const KeyRow &row : keyRows())
+            if (row.tab == tab)
+                controls.append(row.control(*this));
+        ASSERT_FALSE(controls.isEmpty());
+        const QList<QWidget *> cycle = tabCycleFrom(controls.first());
+        qsizetype previous = -1;
+        for (const KeyRow &row : keyRows()) {
+            if (row.tab != tab)
+                continue;
+            const qsizetype index = cycle.indexOf(row.control(*this));
+            EXPECT_GT(index, previous) << row.label << " is out of reading order or never reached";
+            previous = index;
+        }
+    }
+}
+
+TEST_F(SettingsKeyboardTest, a_click_on_a_tab_shows_no_ring_anywhere) {
+    SettingsModal &screen = open(SettingsTab::general);
+    EXPECT_TRUE(ringedControls(window.get()).isEmpty()) << "the panel opens without a ring";
+    QTest::mouseClick(screen.tabButton(SettingsTab::library), Qt::LeftButton);
+    EXPECT_EQ(screen.selectedTab(), SettingsTab::library);
+    EXPECT_TRUE(ringedControls(window.get()).isEmpty()) << "a click is not keyboard focus";
+    lookAt(QStringLiteral("settings-library-after-click"));
+
+    pressOnFocus(Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(ringedControls(window.get()), QList<QWidget *>{QApplication::focusWidget()});
+    lookAt(QStringLiteral("settings-library-after-tab"));
+}
+
+TEST_F(SettingsKeyboardTest, esc_closes_the_panel_after_a_tab_click_replaced_the_focused_page) {
+    SettingsModal &screen = open(SettingsTab::general);
+    ASSERT_TRUE(tabTo(shownPage<GeneralSettingsTab>().itemCountsRow()->switchControl()));
+    QTest::mouseClick(screen.tabButton(SettingsTab::library), Qt::LeftButton);
+    pressOnFocus(Qt::Key_Escape);
+    EXPECT_TRUE(!panel->isOpen() || panel->overlay()->isClosing());
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#pragma once
+
+// Walking a screen with the keyboard as a user does: real Tab, Space and Return presses sent to whatever
+// has the focus, and whether a control shows its keyboard focus ring. Header-only, for the test areas
+// that link the design layer.
+
+#include "design/keyboardfocusring.h"
+
+#include <QApplication>
+#include <QList>
+#include <QTest>
+#include <QWidget>
+
+namespace tarvel::test {
+
+// Presses `key` where the keyboard focus is (on the active window when nothing has it).
+inline void pressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (target)
+        QTest::keyClick(target, key, modifiers);
+}
+
+// The controls Tab visits from the current focus, in order, until the focus comes back to one already
+// visited (at most `limit` presses).
+inline QList<QWidget *> tabCycle(int limit = 300) {
+    QList<QWidget *> visited;
+    for (int press = 0; press < limit; ++press) {
+        pressOnFocus(Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused || visited.contains(focused))
+            break;
+        visited.append(focused);
+    }
+    return visited;
+}
+
+// tabCycle() turned round to begin at `first` (empty when Tab never reaches it).
+inline QList<QWidget *> tabCycleFrom(const QWidget *first, int limit = 300) {
+    const QList<QWidget *> cycle = tabCycle(limit);
+    const qsizetype start = cycle.indexOf(const_cast<QWidget *>(first));
+    if (start < 0)
+        return {};
+    return cycle.mid(start) + cycle.first(start);
+}
+
+// Presses Tab until `target` has the focus; false when a whole cycle passes without it.
+inline bool tabTo(const QWidget *target, int limit = 300) {
+    QList<QWidget *> visited;
+    for (int press = 0; press < limit; ++press) {
+        pressOnFocus(Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        if (focused == target)
+            return true;
+        if (!focused || visited.contains(focused))
+            return false;
+        visited.append(focused);
+    }
+    return false;
+}
+
+// Whether `control` draws its keyboard focus ring now.
+inline bool showsFocusRing(const QWidget *control) {
+    const auto *ring = control->findChild<KeyboardFocusRing *>(QString(), Qt::FindDirectChildrenOnly);
+    return ring && ring->isShown();
+}
+
+// The widgets under `root` that draw a keyboard focus ring now.
+inline QList<QWidget *> ringedControls(const QWidget *root) {
+    QList<QWidget *> ringed;
+    for (const KeyboardFocusRing *ring : root->findChildren<KeyboardFocusRing *>())
+        if (ring->isShown())
+            ringed.append(qobject_cast<QWidget *>(ring->parent()));
+    return ringed;
+}
+
+} // namespace tarvel::test
