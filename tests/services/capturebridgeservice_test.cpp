@@ -479,7 +479,7 @@ TEST_F(CaptureBridgeTest, at_the_cap_a_new_client_takes_the_place_of_the_longest
     }
     EXPECT_EQ(send(httpRequest("GET", "/health")).status, 200);
     // The oldest silent connection went to make room; the later ones are still open.
-    EXPECT_TRUE(waitUntil([&] { return closedByBridge[0]; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return closedByBridge[0]; }));
     for (int later = 1; later < options.maxConnections; ++later)
         EXPECT_FALSE(closedByBridge[later]) << later;
     // And again, whether the place is taken from the next silent one or freed by the answered client.
@@ -521,8 +521,7 @@ TEST_F(CaptureBridgeTest, connections_beyond_the_cap_are_turned_away_while_all_a
             return exchange(bridge->listeningPort(), httpRequest("GET", "/health"), 0,
                             QStringLiteral("127.0.0.1"), 1000)
                        .status == 200;
-        },
-        20000));
+        }));
 }
 
 TEST_F(CaptureBridgeTest, listens_on_the_loopback_addresses_only_and_records_where) {
