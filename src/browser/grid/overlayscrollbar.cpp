@@ -24,8 +24,8 @@ QColor strongWithAlpha(double alpha) {
 
 } // namespace
 
-OverlayScrollBar::OverlayScrollBar(Clock &clock, QWidget *parent)
-    : QScrollBar(Qt::Vertical, parent)
+OverlayScrollBar::OverlayScrollBar(Clock &clock, QWidget *parent, Qt::Orientation orientation)
+    : QScrollBar(orientation, parent)
     , m_clock(clock) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -57,9 +57,16 @@ void OverlayScrollBar::syncWithArea() {
     setPageStep(scrollBar->pageStep());
     setSingleStep(scrollBar->singleStep());
     setValue(scrollBar->value());
-    setGeometry(m_area->width() - barWidth, edgeInset, barWidth, m_area->height() - 2 * edgeInset);
+    keepToEdgeOf(m_area->size());
     setVisible(scrollBar->maximum() > scrollBar->minimum());
     raise();
+}
+
+void OverlayScrollBar::keepToEdgeOf(QSize parentSize) {
+    if (orientation() == Qt::Vertical)
+        setGeometry(parentSize.width() - barWidth, edgeInset, barWidth, parentSize.height() - 2 * edgeInset);
+    else
+        setGeometry(edgeInset, parentSize.height() - barWidth, parentSize.width() - 2 * edgeInset, barWidth);
 }
 
 bool OverlayScrollBar::eventFilter(QObject *watched, QEvent *event) {
@@ -129,9 +136,19 @@ void OverlayScrollBar::paintEvent(QPaintEvent *) {
     const QRect groove =
         style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, this);
     const bool held = isHeld();
+    const bool vertical = orientation() == Qt::Vertical;
     const double knobWidth = held ? hoveredKnobWidth : restingKnobWidth;
-    const double left = width() - edgeInset - knobWidth;
+    const double across = (vertical ? width() : height()) - edgeInset - knobWidth;
     const double radius = knobWidth / 2;
+    // A stretch of the knob's lane, measured along the bar.
+    const auto lane = [&](double start, double length) {
+        return vertical ? QRectF(across, start, knobWidth, length) : QRectF(start, across, length, knobWidth);
+    };
+    const double grooveStart = vertical ? groove.top() : groove.left();
+    const double grooveEnd = vertical ? groove.bottom() : groove.right();
+    const double knobLength = std::max(vertical ? slider.height() : slider.width(), minimumKnobLength);
+    const double knobStart =
+        std::min(double(vertical ? slider.top() : slider.left()), grooveEnd - knobLength);
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -139,12 +156,10 @@ void OverlayScrollBar::paintEvent(QPaintEvent *) {
     painter.setPen(Qt::NoPen);
     if (held) {
         painter.setBrush(strongWithAlpha(heldTrackAlpha));
-        painter.drawRoundedRect(QRectF(left, groove.top(), knobWidth, groove.height()), radius, radius);
+        painter.drawRoundedRect(lane(grooveStart, grooveEnd - grooveStart + 1), radius, radius);
     }
-    QRectF knob(left, slider.top(), knobWidth, std::max(slider.height(), minimumKnobLength));
-    knob.moveBottom(std::min(knob.bottom(), double(groove.bottom())));
     painter.setBrush(strongWithAlpha(held ? heldKnobAlpha : restingKnobAlpha));
-    painter.drawRoundedRect(knob, radius, radius);
+    painter.drawRoundedRect(lane(knobStart, knobLength), radius, radius);
 }
 
 } // namespace tarvel

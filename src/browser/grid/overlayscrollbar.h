@@ -12,10 +12,11 @@ namespace tarvel {
 
 class Clock;
 
-// The grid's scroller: a thin rounded knob floating over the content's right padding, with no track of
-// its own. It appears while the content scrolls or the pointer is over it and fades out a moment after
-// both stop; hovered or dragged it widens and darkens. Its colours come from the design tokens, so it
-// reads on the light and the dark page alike. Everything else (dragging, paging) is QScrollBar's.
+// An overlay scroller: a thin rounded knob floating over the content's right padding (or, lying down,
+// over its bottom edge), with no track of its own. It appears while the content scrolls or the pointer
+// is over it and fades out a moment after both stop; hovered or dragged it widens and darkens. Its
+// colours come from the design tokens, so it reads on the light and the dark page alike. Everything else
+// (dragging, paging) is QScrollBar's.
 class OverlayScrollBar final : public QScrollBar {
     Q_OBJECT
 public:
@@ -26,12 +27,15 @@ public:
     static constexpr int hideDelayMs = 1000;
     static constexpr int fadeMs = 200;
 
-    OverlayScrollBar(Clock &clock, QWidget *parent = nullptr);
+    OverlayScrollBar(Clock &clock, QWidget *parent = nullptr, Qt::Orientation orientation = Qt::Vertical);
 
     // Stands in for `area`'s own vertical scroll bar, which is switched off so that the content keeps
     // the whole width: the knob floats over the area's right edge, follows the area's range and value
     // and scrolls it. `area` becomes the parent.
     void follow(QAbstractScrollArea &area);
+
+    // Lies along the right edge (vertical) or the bottom edge (horizontal) of a parent of `parentSize`.
+    void keepToEdgeOf(QSize parentSize);
 
     // Shows the knob now and lets it fade out after the delay unless the pointer holds it.
     void flash();

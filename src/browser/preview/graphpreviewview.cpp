@@ -43,6 +43,8 @@ GraphPreviewView::GraphPreviewView(LibraryManager &library, ThumbnailLoader &loa
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     updateCursor();
+    makeScrollers(clock);
+    syncScrollers();
 }
 
 GraphPreviewView::~GraphPreviewView() {
@@ -102,7 +104,7 @@ void GraphPreviewView::scrollToCanvasCenter() {
     if (visible.width() <= 0 || visible.height() <= 0)
         return;
     m_scroll.setVisibleOrigin(m_scroll.originCentering(m_scroll.canvasRect().center()));
-    update();
+    viewportChanged();
 }
 
 void GraphPreviewView::setConnections(const QList<GraphConnection> &connections, std::optional<QRectF> origin,
@@ -289,13 +291,13 @@ void GraphPreviewView::revealNodes(const QList<Uuid> &ids, bool animated) {
 void GraphPreviewView::moveVisibleOrigin(QPointF origin, bool animated, std::chrono::milliseconds duration) {
     if (!animated) {
         m_scroll.setVisibleOrigin(origin);
-        update();
+        viewportChanged();
         return;
     }
     const QPointF from = m_scroll.visibleOrigin();
     m_animator->animate(duration, QEasingCurve::InOutCubic, [this, from, origin](double t) {
         m_scroll.setVisibleOrigin(from + (origin - from) * t);
-        update();
+        viewportChanged();
     });
 }
 
@@ -308,12 +310,17 @@ void GraphPreviewView::updateCanvasSize(bool recenter) {
                                      std::max(magnification(), 0.0001) * canvasGrowthFactor,
                                  GraphScrollView::minimumCanvasSide);
     const double oldSide = m_scroll.canvasSide();
-    if (std::abs(oldSide - side) <= 1)
-        return;
-    m_scroll.setCanvasSide(side);
-    if (!recenter)
-        return;
-    const double shift = side / 2 - oldSide / 2;
+    if (std::abs(oldSide - side) > 1) {
+        m_scroll.setCanvasSide(side);
+        if (recenter)
+            recenterCanvas(side - oldSide);
+    }
+    // Whatever else changed, the view's size or magnification did.
+    viewportChanged();
+}
+
+void GraphPreviewView::recenterCanvas(double growth) {
+    const double shift = growth / 2;
     const QPointF offset(shift, shift);
     m_layout.translate(offset);
     if (m_centerNode)
@@ -322,7 +329,6 @@ void GraphPreviewView::updateCanvasSize(bool recenter) {
         node->setFrame(node->frame().translated(offset));
     m_scroll.setVisibleOrigin(m_scroll.visibleOrigin() + offset);
     updateEdgeLayers();
-    update();
 }
 
 void GraphPreviewView::reset() {

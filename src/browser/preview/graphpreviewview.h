@@ -23,6 +23,7 @@ class Clock;
 class GraphAnimator;
 class GraphNodeView;
 class LibraryManager;
+class OverlayScrollBar;
 class ThumbnailLoader;
 
 // One drawn edge: its curve and end dots, coloured by the node it leads to.
@@ -38,8 +39,8 @@ struct GraphEdgeLayer {
 // as thumbnail nodes joined by curved edges. The content view controller feeds it the centre and its
 // neighbours and asks it to grow around a node the user double-clicks; the view lays the nodes out
 // (GraphLayout), animates them in, draws the edges, zooms (Ctrl with =/-, Ctrl-scroll, pinch, the owner's
-// slider) and pans (Space and drag), and reports clicks, activations, right clicks, zoom changes and Esc
-// through its callbacks.
+// slider) and pans (Space and drag, the wheel, its overlay scrollers), and reports clicks, activations,
+// right clicks, zoom changes and Esc through its callbacks.
 //
 // One widget paints everything visible: edges and nodes are painted objects, not widgets. Every animation
 // and delayed step runs on the injectable clock.
@@ -101,6 +102,9 @@ public:
     double fadeOpacity() const { return m_fadeOpacity; }
 
     // ---- State for the owner and the tests ----
+    // The overlay scrollers over the right and bottom edges: which part of the canvas shows, in view points.
+    OverlayScrollBar &verticalScroller() const { return *m_verticalScroller; }
+    OverlayScrollBar &horizontalScroller() const { return *m_horizontalScroller; }
     GraphLayoutMetrics layoutMetrics() const;
     bool isAnimating() const { return m_isAnimating; }
     bool isSpacePressed() const { return m_isSpacePressed; }
@@ -137,10 +141,20 @@ private:
     void animateNodesIn(quint64 token, const QRectF &centerFrame);
     void finishLayoutAnimation(quint64 token);
     void revealNodes(const QList<Uuid> &ids, bool animated);
+    // Moves the graph by half the canvas's growth, so that it stays in the middle and in place on screen.
+    void recenterCanvas(double growth);
     void moveVisibleOrigin(QPointF origin, bool animated, std::chrono::milliseconds duration);
     void animateFrame(GraphNodeView &node, const QRectF &target, double targetAlpha, std::chrono::milliseconds duration,
                       QEasingCurve::Type easing, std::function<void()> finished = {});
     GraphNodeView *viewFor(const Uuid &id) const;
+
+    // Scrollers (graphpreviewview_scrollers.cpp).
+    void makeScrollers(Clock &clock);
+    // Every change of what shows ends here: the scrollers take the new transform and the view repaints.
+    void viewportChanged();
+    void syncScrollers();
+    void scrollerMoved(Qt::Orientation orientation);
+    bool forwardScrollerWheel(QObject *watched, QEvent *event);
 
     // Edges and selection (graphpreviewview_edges.cpp).
     std::optional<QRectF> edgeAnchorFrame(const Uuid &id) const;
@@ -172,6 +186,9 @@ private:
     GraphAnimator *m_animator;
     GraphLayout m_layout;
     GraphScrollView m_scroll;
+    OverlayScrollBar *m_verticalScroller = nullptr;
+    OverlayScrollBar *m_horizontalScroller = nullptr;
+    bool m_isSyncingScrollers = false; // the scrollers are being told, not moved by the user
     GraphNodeView *m_centerNode = nullptr;
     QHash<Uuid, GraphNodeView *> m_nodeViews; // the neighbours; the centre is not in it
     QHash<QString, GraphEdgeLayer> m_edgeLayers;

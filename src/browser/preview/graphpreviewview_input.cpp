@@ -97,7 +97,7 @@ void GraphPreviewView::wheelEvent(QWheelEvent *event) {
                                                        : QPointF(event->pixelDelta());
     const QPointF origin = m_scroll.visibleOrigin() + QPointF(-delta.x(), delta.y()) / magnification();
     m_scroll.setVisibleOrigin(m_scroll.clampedOrigin(origin));
-    update();
+    viewportChanged();
 }
 
 bool GraphPreviewView::event(QEvent *event) {
@@ -127,7 +127,7 @@ void GraphPreviewView::panTo(QPointF viewPoint) {
     // The content follows the pointer: view y grows downwards, canvas y upwards.
     m_scroll.setVisibleOrigin(m_scroll.visibleOrigin() + QPointF(-delta.x(), delta.y()) / factor);
     m_lastPanLocation = viewPoint;
-    update();
+    viewportChanged();
 }
 
 void GraphPreviewView::panEnded() {
@@ -216,6 +216,8 @@ bool GraphPreviewView::handlesMonitoredEscape() const {
 }
 
 bool GraphPreviewView::eventFilter(QObject *watched, QEvent *event) {
+    if (forwardScrollerWheel(watched, event))
+        return true;
     // Esc anywhere in the application closes the graph while it is what the user looks at; the key is
     // swallowed where it is first seen, so the graph's own key handler never sees it twice.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
@@ -386,8 +388,10 @@ void GraphPreviewView::centerOnNode(const Uuid &id, double magnificationChange) 
     const QPointF centre = node->frame().center();
     moveVisibleOrigin(m_scroll.originCentering(centre), true, viewportSlideDuration);
     const double target = clampedMagnification(magnification() + magnificationChange);
-    if (target != magnification())
+    if (target != magnification()) {
         m_scroll.setMagnification(target, centre);
+        viewportChanged();
+    }
     if (onZoomChanged)
         onZoomChanged(magnification());
 }

@@ -2,10 +2,13 @@
 #include "browser/preview/graphpreviewview.h"
 
 #include "browser/grid/gridfixture.h"
+#include "browser/grid/overlayscrollbar.h"
 #include "design/appearance.h"
+#include "support/manualanimationclock.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -13,6 +16,25 @@ namespace tarvel::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Where the style puts a scroller's knob: where QScrollBar itself looks for it under a press.
+QPoint knobCentre(const QScrollBar &bar) {
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar.orientation();
+    if (bar.orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.singleStep = bar.singleStep();
+    option.pageStep = bar.pageStep();
+    return bar.style()
+        ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar)
+        .center();
+}
 
 class GraphPreviewViewTest : public GridTest {
 protected:
@@ -229,7 +251,97 @@ TEST_F(GraphPreviewViewTest, the_canvas_grows_with_zoom_out_and_keeps_the_graph_
     EXPECT_DOUBLE_EQ(graph->centerNode()->borderWidth(), 2) << "rings stay one screen point wide";
 }
 
+TEST_F(GraphPreviewViewTest,
+       overlay_scrollers_follow_pans_and_zooms_move_the_view_when_dragged_and_fade_out) {
+    ManualAnimationClock animations;
+    showGraph(1);
+    QWindow *window = graph->windowHandle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    OverlayScrollBar &vertical = graph->verticalScroller();
+    OverlayScrollBar &horizontal = graph->horizontalScroller();
+    // Each knob stands for the visible rectangle on the whole canvas: the part of the bar before it is
+    // the canvas left of (above) what shows, the part after it the canvas right of (below) it.
+    const auto expectKnobsShowTheView = [&](const char *step) {
+        const double scale = graph->magnification();
+        const double side = graph->scrollView().canvasSide();
+        const QRectF visible = graph->scrollView().visibleRect();
+        const double tolerance = 1 / scale;
+        EXPECT_NEAR(horizontal.value() / scale, visible.left(), tolerance) << step;
+        EXPECT_NEAR((horizontal.maximum() - horizontal.value()) / scale, side - visible.right(), tolerance)
+            << step;
+        EXPECT_NEAR(horizontal.pageStep() / scale, visible.width(), tolerance) << step;
+        EXPECT_NEAR(vertical.value() / scale, side - visible.bottom(), tolerance) << step; // y grows upwards
+        EXPECT_NEAR((vertical.maximum() - vertical.value()) / scale, visible.top(), tolerance) << step;
+        EXPECT_NEAR(vertical.pageStep() / scale, visible.height(), tolerance) << step;
+    };
+    expectKnobsShowTheView("shown");
+    EXPECT_TRUE(vertical.isVisible());
+    EXPECT_TRUE(horizontal.isVisible());
+    EXPECT_EQ(vertical.geometry().right(), graph->width() - 1) << "over the right edge";
+    EXPECT_EQ(horizontal.geometry().bottom(), graph->height() - 1) << "over the bottom edge";
+    EXPECT_FALSE(vertical.geometry().intersects(horizontal.geometry()));
+
+    // Space and drag pans; the knobs go with it.
+    int before = horizontal.value();
+    QTest::keyPress(graph.get(), Qt::Key_Space);
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(300, 300));
+    QTest::mouseMove(window, QPoint(200, 360));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(200, 360));
+    QTest::keyRelease(graph.get(), Qt::Key_Space);
+    EXPECT_EQ(horizontal.value(), before + 100);
+    expectKnobsShowTheView("panned");
+
+    before = vertical.value();
+    sendWheel({0, -120}, Qt::NoModifier, false);
+    EXPECT_GT(vertical.value(), before) << "wheel down shows what lies below";
+    expectKnobsShowTheView("scrolled");
+
+    sendWheel({0, 120}, Qt::ControlModifier, false);
+    EXPECT_DOUBLE_EQ(graph->magnification(), 1.25);
+    expectKnobsShowTheView("zoomed at the pointer");
+    QTest::keyClick(graph.get(), Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(graph.get(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(graph->magnification(), 0.8);
+    expectKnobsShowTheView("zoomed out by keys");
+
+    // Dragging a knob moves the view the same way: down shows what lies below, right what lies right.
+    const QPointF originBefore = graph->scrollView().visibleOrigin();
+    const QPoint verticalKnob = vertical.mapTo(graph.get(), knobCentre(vertical));
+    QTest::mousePress(window, Qt::LeftButton, {}, verticalKnob);
+    QTest::mouseMove(window, verticalKnob + QPoint(0, 40));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, verticalKnob + QPoint(0, 40));
+    EXPECT_LT(graph->scrollView().visibleOrigin().y(), originBefore.y());
+    EXPECT_EQ(graph->scrollView().visibleOrigin().x(), originBefore.x()) << "the other axis stays exactly";
+    expectKnobsShowTheView("vertical knob dragged");
+    const QPoint horizontalKnob = horizontal.mapTo(graph.get(), knobCentre(horizontal));
+    QTest::mousePress(window, Qt::LeftButton, {}, horizontalKnob);
+    QTest::mouseMove(window, horizontalKnob + QPoint(40, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, horizontalKnob + QPoint(40, 0));
+    EXPECT_GT(graph->scrollView().visibleOrigin().x(), originBefore.x());
+    expectKnobsShowTheView("horizontal knob dragged");
+    EXPECT_EQ(QApplication::focusWidget(), graph.get()) << "the graph keeps the keys (Space, Esc)";
+
+    // Over a scroller the wheel does what it does over the canvas: Ctrl zooms.
+    const QPointF overScroller(vertical.width() / 2.0, vertical.height() / 2.0);
+    QWheelEvent zoomOverScroller(overScroller, vertical.mapToGlobal(overScroller), QPoint(), QPoint(0, 120),
+                                 Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&vertical, &zoomOverScroller);
+    EXPECT_DOUBLE_EQ(graph->magnification(), 1);
+    expectKnobsShowTheView("zoomed over the scroller");
+
+    // Shown while things move, faded out a moment after the pointer has left them.
+    QTest::mouseMove(window, QPoint(500, 400));
+    animations.advance(std::chrono::milliseconds(OverlayScrollBar::fadeMs));
+    EXPECT_EQ(vertical.opacity(), 1);
+    EXPECT_EQ(horizontal.opacity(), 1);
+    clock.advance(std::chrono::milliseconds(OverlayScrollBar::hideDelayMs));
+    animations.advance(std::chrono::milliseconds(OverlayScrollBar::fadeMs));
+    EXPECT_EQ(vertical.opacity(), 0);
+    EXPECT_EQ(horizontal.opacity(), 0);
+}
+
 TEST_F(GraphPreviewViewTest, looks_right_in_light_and_dark) {
+    ManualAnimationClock animations;
     showGraph(4);
     graph->expandNode(connections[0].asset.id,
                       {{addAsset("Child A", QSize(500, 300), FileType::image, QColor(40, 90, 160)), 0.7f},
@@ -247,6 +359,10 @@ TEST_F(GraphPreviewViewTest, looks_right_in_light_and_dark) {
     graph->setSelectedNodeID(connections[1].asset.id);
     graph->updateNodeSelection();
     settleAnimations();
+    // The scrollers as a scroll shows them.
+    graph->verticalScroller().flash();
+    graph->horizontalScroller().flash();
+    animations.advance(std::chrono::milliseconds(OverlayScrollBar::fadeMs));
     for (const bool dark : {false, true}) {
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         graph->grab().save(QDir::temp().filePath(dark ? "tarvel-graph-dark.png" : "tarvel-graph-light.png"));
