@@ -404,7 +404,7 @@ void Application::toggleInspector() {
 // The menu's commands, connected to what they do.
 void Application::wireMenu() {
     // Screens that later work builds: present and disabled until they exist.
-    for (QAction *action : {m_menu.settings, m_menu.help, m_menu.about, m_menu.deleteSelection})
+    for (QAction *action : {m_menu.settings, m_menu.help, m_menu.about})
         m_menu.setAvailable(action, false);
     QObject::connect(m_menu.exportDiagnostics, &QAction::triggered, &m_window, [this] {
         DiagnosticsExporter({FileLogger::shared(), m_clock, DiagnosticsExporter::applicationSources,
