@@ -228,7 +228,8 @@ Application::Application(SingleInstance &instance)
     , m_folderActions({m_library, m_window.splitView(),
                        [](NameEntryRequest request) { return new NameEntryModal(std::move(request)); }})
     , m_thumbnailRegeneration({m_library, m_window.modalStack(), AppState::shared(), m_clock})
-    , m_gridPrompts([this] { return &m_window.modalStack(); }, m_library)
+    , m_gridPrompts([this] { return &m_window.modalStack(); }, m_library,
+                    [this] { m_rootActions.showVisionModelRequired(); })
     , m_content(installContent(m_window, m_library, m_clock, m_gridPrompts, m_undoStack, m_libraryStore, m_settings,
                                 m_libraryActions))
     , m_sidebarDelegate(m_window.splitView(), m_folderActions)
@@ -403,7 +404,7 @@ void Application::toggleInspector() {
 // The menu's commands, connected to what they do.
 void Application::wireMenu() {
     // Screens that later work builds: present and disabled until they exist.
-    for (QAction *action : {m_menu.settings, m_menu.help, m_menu.about, m_menu.deleteSelection})
+    for (QAction *action : {m_menu.settings, m_menu.help, m_menu.about})
         m_menu.setAvailable(action, false);
     QObject::connect(m_menu.exportDiagnostics, &QAction::triggered, &m_window, [this] {
         DiagnosticsExporter({FileLogger::shared(), m_clock, DiagnosticsExporter::applicationSources,

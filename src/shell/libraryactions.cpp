@@ -3,11 +3,11 @@
 #include "shell/libraryactions.h"
 
 #include "shell/confirmationprompt.h"
+#include "shell/importchooserdialog.h"
 #include "shell/libraryswitchermenu.h"
 #include "shell/initiallibrary.h"
 #include "shell/mainmenu.h"
 #include "shell/modalstack.h"
-#include "library/importextensions.h"
 #include "library/librarymanager.h"
 #include "platform/console.h"
 #include "platform/taskhandle.h"
@@ -37,14 +37,6 @@ constexpr int libraryScreenWidth = 480;
 // The switcher opens this far below its anchor.
 constexpr int switcherMenuGap = 4;
 
-QString importNameFilter() {
-    QStringList patterns;
-    for (const QString &extension : ImportExtensions::supported())
-        patterns << QStringLiteral("*.") + extension;
-    std::sort(patterns.begin(), patterns.end());
-    return LibraryActions::tr("Images, videos, GIFs, SVGs and PDFs (%1)").arg(patterns.join(QLatin1Char(' ')));
-}
-
 } // namespace
 
 LibraryActions::Choosers LibraryActions::Choosers::fileDialogs(QWidget *window) {
@@ -56,9 +48,7 @@ LibraryActions::Choosers LibraryActions::Choosers::fileDialogs(QWidget *window) 
             return std::nullopt;
         return folderURL(folder);
     };
-    choosers.filesToImport = [parent] {
-        return QFileDialog::getOpenFileUrls(parent, tr("Select files to import"), QUrl(), importNameFilter());
-    };
+    choosers.filesToImport = [parent] { return ImportChooserDialog::choose(parent); };
     return choosers;
 }
 

@@ -53,6 +53,7 @@ public:
     // The desktop's choosers: none chosen is an empty answer.
     struct Choosers {
         std::function<std::optional<QUrl>()> libraryFolder;
+        // The files and folders to import.
         std::function<QList<QUrl>()> filesToImport;
 
         static Choosers fileDialogs(QWidget *window);

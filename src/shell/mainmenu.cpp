@@ -44,11 +44,21 @@ MainMenu::MainMenu(QMenuBar *bar, Sources sources, QObject *parent)
     paste = add(edit, tr("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
     deleteSelection = add(edit, tr("Delete"));
     selectAll = add(edit, tr("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A));
-    // The editing commands act on whatever has the keyboard: a text field, or the grid's selection.
-    sendToFocus(cut, "cut");
-    sendToFocus(copy, "copy");
-    sendToFocus(paste, "paste");
-    sendToFocus(selectAll, "selectAll");
+    // The editing commands act on whatever has the keyboard: a text field, or the grid's selection. Delete
+    // is for views whose selection is a set of items (the grid's assets).
+    m_editCommands = {{cut, {"cut"}},
+                      {copy, {"copy"}},
+                      {paste, {"paste"}},
+                      {deleteSelection, {"deleteSelection"}},
+                      {selectAll, {"selectAll"}}};
+    for (const EditCommand &command : std::as_const(m_editCommands))
+        connect(command.action, &QAction::triggered, this, [slotNames = command.slotNames] {
+            if (const QByteArray slot = focusSlot(slotNames); !slot.isEmpty())
+                QMetaObject::invokeMethod(QApplication::focusWidget(), slot.constData());
+        });
+    // Each is enabled only while the focus can do it; the menu's look is refreshed as it opens.
+    connect(qApp, &QApplication::focusChanged, this, &MainMenu::updateEditCommands);
+    connect(edit, &QMenu::aboutToShow, this, &MainMenu::updateEditCommands);
 
     QMenu *view = bar->addMenu(tr("&View"));
     toggleSidebar = add(view, tr("Toggle Sidebar"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
@@ -84,13 +94,27 @@ QAction *MainMenu::add(QMenu *menu, const QString &title, const QKeySequence &ke
     return action;
 }
 
-void MainMenu::sendToFocus(QAction *action, const char *slot) {
-    const QByteArray signature = QByteArray(slot) + "()";
-    connect(action, &QAction::triggered, this, [slot, signature] {
-        QWidget *focus = QApplication::focusWidget();
-        if (focus && focus->metaObject()->indexOfMethod(signature.constData()) >= 0)
-            QMetaObject::invokeMethod(focus, slot);
-    });
+QByteArray MainMenu::focusSlot(const QList<QByteArray> &slotNames) {
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return {};
+    const QMetaObject *meta = focus->metaObject();
+    for (const QByteArray &slot : slotNames) {
+        if (meta->indexOfMethod(slot + "()") < 0)
+            continue;
+        // A view that can do the command only at times (the grid, with a selection) says when it can.
+        bool possible = true;
+        if (meta->indexOfMethod("canPerformEditCommand(QByteArray)") >= 0)
+            QMetaObject::invokeMethod(const_cast<QWidget *>(focus), "canPerformEditCommand",
+                                      Q_RETURN_ARG(bool, possible), Q_ARG(QByteArray, slot));
+        return possible ? slot : QByteArray();
+    }
+    return {};
+}
+
+void MainMenu::updateEditCommands() {
+    for (const EditCommand &command : std::as_const(m_editCommands))
+        command.action->setEnabled(!focusSlot(command.slotNames).isEmpty());
 }
 
 void MainMenu::setAvailable(QAction *action, bool available) {

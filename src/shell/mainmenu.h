@@ -23,7 +23,9 @@ namespace tarvel {
 // version.
 //
 // Commands are QActions whose triggered() the composition root connects to the application's actions;
-// Cut, Copy, Paste and Select All go to the focused widget's slot of that name, when it has one.
+// Cut, Copy, Paste, Delete and Select All go to the focused widget's slot of that name (Delete:
+// deleteSelection()), and are enabled only while it has one. A widget that can do a command only at times
+// also has `Q_INVOKABLE bool canPerformEditCommand(QByteArray slot)`.
 // A command whose screen is not built yet stays present and disabled (setAvailable).
 //
 // A main-thread object owned by its window.
@@ -88,9 +90,18 @@ private:
     QAction *add(QMenu *menu, const QString &title, const QKeySequence &keys = {});
     // The library commands follow whether a library is loaded, and unavailable ones stay disabled.
     void updateCommandStates();
-    void sendToFocus(QAction *action, const char *slot);
+    // The first of `slotNames` the focused widget has and can do now; empty when none.
+    static QByteArray focusSlot(const QList<QByteArray> &slotNames);
+    void updateEditCommands();
+
+    // An editing command and the focused widget's slotNames that do it, in order of preference.
+    struct EditCommand {
+        QAction *action;
+        QList<QByteArray> slotNames;
+    };
 
     Sources m_sources;
+    QList<EditCommand> m_editCommands;
     QList<QAction *> m_unavailable;
 };
 

@@ -237,6 +237,10 @@ void ContentViewController::handleAssetsDidChange() {
     requestReload();
 }
 
+void ContentViewController::handleFoldersDidChange() { updateTitle(); }
+
+void ContentViewController::handleTagsDidChange() { updateTitle(); }
+
 bool ContentViewController::isSemanticQuery() const {
     return tarvel::isSemanticQuery(m_currentSearchText, m_library.librarySettings.get().enableSemanticSearch);
 }

@@ -151,6 +151,9 @@ protected:
     void handleLibraryDidOpen() override;
     void handleLibraryDidClose() override;
     void handleAssetsDidChange() override;
+    // A renamed folder or tag renames the title of the collection it heads.
+    void handleFoldersDidChange() override;
+    void handleTagsDidChange() override;
     // Ctrl with = or + zooms in, Ctrl with - zooms out, by one step within the slider's range.
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

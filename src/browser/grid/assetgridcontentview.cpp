@@ -196,6 +196,10 @@ void AssetGridContentView::keyPressEvent(QKeyEvent *event) {
         selectAll();
         return;
     }
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
     const QSet<Uuid> &selection = m_gridView.selectedAssetIDs();
     switch (event->key()) {
     case Qt::Key_Return:
@@ -210,10 +214,7 @@ void AssetGridContentView::keyPressEvent(QKeyEvent *event) {
         return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        // In the trash the assets are already there: Delete does nothing.
-        if (selection.isEmpty() || m_gridView.currentSidebarItem.kind == SidebarItem::Kind::trash)
-            return;
-        moveToTrash(m_gridView.selectionInDisplayOrder());
+        deleteSelection();
         return;
     case Qt::Key_Escape:
         if (!selection.isEmpty())
@@ -239,6 +240,26 @@ void AssetGridContentView::keyPressEvent(QKeyEvent *event) {
 }
 
 void AssetGridContentView::selectAll() { m_gridView.selectAll(); }
+
+void AssetGridContentView::copy() {
+    if (canPerformEditCommand("copy"))
+        copyToClipboard(m_gridView.selectionInDisplayOrder());
+}
+
+void AssetGridContentView::deleteSelection() {
+    if (canPerformEditCommand("deleteSelection"))
+        moveToTrash(m_gridView.selectionInDisplayOrder());
+}
+
+bool AssetGridContentView::canPerformEditCommand(const QByteArray &slot) const {
+    const bool hasSelection = !m_gridView.selectedAssetIDs().isEmpty();
+    if (slot == "copy")
+        return hasSelection;
+    // In the trash the assets are already there.
+    if (slot == "deleteSelection")
+        return hasSelection && m_gridView.currentSidebarItem.kind != SidebarItem::Kind::trash;
+    return slot == "selectAll";
+}
 
 void AssetGridContentView::moveSelection(GridDirection direction) {
     const QSet<Uuid> &selection = m_gridView.selectedAssetIDs();

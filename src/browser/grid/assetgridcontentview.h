@@ -46,6 +46,12 @@ public:
     // ---- Edits shared by the keys and the menus ----
     // Selects every shown asset: Ctrl+A, and the window's Edit ▸ Select All while the grid has the focus.
     Q_INVOKABLE void selectAll();
+    // The window's Edit ▸ Copy and Ctrl+C: the selection's files and first image on the clipboard.
+    Q_INVOKABLE void copy();
+    // The window's Edit ▸ Delete, Delete and Backspace: the selection to the trash, unless it is there.
+    Q_INVOKABLE void deleteSelection();
+    // Whether the window's editing command `slot` can act now: copying and deleting need a selection.
+    Q_INVOKABLE bool canPerformEditCommand(const QByteArray &slot) const;
     void moveSelection(GridDirection direction);
     // Trashes the assets outside the trash, with an undo entry "Move to Trash" for exactly those.
     void moveToTrashWithUndo(const QSet<Uuid> &assetIDs);

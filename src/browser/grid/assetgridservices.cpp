@@ -1,6 +1,7 @@
 #include "browser/grid/assetgridservices.h"
 
 #include "browser/grid/desktopservices.h"
+#include "library/librarymanager.h"
 #include "library/thumbnailcache.h"
 #include "library/thumbnailloader.h"
 #include "platform/notificationcenter.h"
@@ -59,7 +60,7 @@ AssetGridServices AssetGridServices::application(LibraryManager &library, AssetG
                              DesktopServices::system(),
                              prompts,
                              undoStack,
-                             {}};
+                             [&library](QSet<Uuid> assetIDs) { return library.regenerateAITags(std::move(assetIDs)); }};
 }
 
 } // namespace tarvel

@@ -6,9 +6,11 @@
 
 namespace tarvel {
 
-ModalStackGridPrompts::ModalStackGridPrompts(StackFinder findStack, LibraryManager &library)
+ModalStackGridPrompts::ModalStackGridPrompts(StackFinder findStack, LibraryManager &library,
+                                             std::function<void()> showWindowVisionModelRequired)
     : m_findStack(std::move(findStack))
-    , m_library(library) {
+    , m_library(library)
+    , m_showWindowVisionModelRequired(std::move(showWindowVisionModelRequired)) {
 }
 
 ModalStackGridPrompts::~ModalStackGridPrompts() = default;
@@ -41,16 +43,11 @@ void ModalStackGridPrompts::confirmDestructive(const QString &identifier, const 
 }
 
 void ModalStackGridPrompts::showVisionModelRequired() {
-    ModalStack *stack = m_findStack();
-    if (!stack) {
+    if (!m_findStack() || !m_showWindowVisionModelRequired) {
         messageBoxes().showVisionModelRequired();
         return;
     }
-    ConfirmationPrompt prompt = ConfirmationPrompt::notice(
-        QStringLiteral("TarvelModelRequiredInfo"), QStringLiteral("Model not downloaded"),
-        QStringLiteral("You need to download an AI model to use this feature."));
-    prompt.iconAssetBaseName = QStringLiteral("ai");
-    presentConfirmation(*stack, std::move(prompt));
+    m_showWindowVisionModelRequired();
 }
 
 void ModalStackGridPrompts::showError(const QString &identifier, const QString &title,

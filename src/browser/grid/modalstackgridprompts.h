@@ -14,12 +14,14 @@ class ModalStack;
 // The grid's questions and notices as confirmation cards on a modal stack, which its owner hands over
 // when a prompt is shown; without one (no window yet, or already closed) plain message boxes ask instead.
 // A destructive question is about the open library's assets, so its card is bound to that library: it
-// closes when another library opens, and a late yes deletes nothing there.
+// closes when another library opens, and a late yes deletes nothing there. The notice that a vision model
+// is needed is the window's own card, which offers to open the settings, so the owner hands it in.
 class ModalStackGridPrompts final : public AssetGridPrompts {
 public:
     using StackFinder = std::function<ModalStack *()>;
 
-    ModalStackGridPrompts(StackFinder findStack, LibraryManager &library);
+    ModalStackGridPrompts(StackFinder findStack, LibraryManager &library,
+                          std::function<void()> showWindowVisionModelRequired);
     ~ModalStackGridPrompts() override;
 
     void confirmDestructive(const QString &identifier, const QString &title, const QString &message,
@@ -33,6 +35,7 @@ private:
 
     StackFinder m_findStack;
     LibraryManager &m_library;
+    std::function<void()> m_showWindowVisionModelRequired;
     std::unique_ptr<LibraryBoundModals> m_boundModals;
     ModalStack *m_boundStack = nullptr;
 };

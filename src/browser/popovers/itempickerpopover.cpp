@@ -53,6 +53,7 @@ void ItemPickerPopover::toggle(const Uuid &id) {
         emit itemDeselected(id);
     else
         emit itemSelected(id);
+    keepTypingInSearch();
 }
 
 void ItemPickerPopover::create(const QString &name) {
@@ -61,6 +62,14 @@ void ItemPickerPopover::create(const QString &name) {
     requestCreate(name);
     reloadItems();
     m_list->setSearchText(QString());
+    keepTypingInSearch();
+}
+
+void ItemPickerPopover::keepTypingInSearch() {
+    // A press on a row moves the keyboard to the scrolling list that holds it; the user goes on typing
+    // in the search field.
+    if (isShown())
+        m_list->searchField().setFocus(Qt::OtherFocusReason);
 }
 
 void ItemPickerPopover::updateBodyHeight() {

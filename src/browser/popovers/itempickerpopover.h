@@ -53,6 +53,8 @@ protected:
 private:
     void toggle(const Uuid &id);
     void create(const QString &name);
+    // Gives the search field the keyboard again after a row was used.
+    void keepTypingInSearch();
     void updateBodyHeight();
 
     LibraryManager &m_library;

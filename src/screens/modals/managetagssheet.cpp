@@ -7,6 +7,7 @@
 #include "shell/modalsurface.h"
 #include "design/confirmationmodal.h"
 #include "design/fonts.h"
+#include "design/styledtextfield.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
 #include "design/tokencolors.h"
@@ -223,6 +224,9 @@ void ManageTagsSheet::shakeEditingRow() {
     m_shakeTagID = m_editingTagID;
     ++m_shakeTick;
     applyRowState();
+    // The refused click took the keyboard from the name being edited: it goes back there.
+    if (ManageTagRowView *row = m_shakeTagID ? m_rows.value(*m_shakeTagID) : nullptr; row && row->nameField())
+        row->nameField()->setFocus(Qt::OtherFocusReason);
 }
 
 void ManageTagsSheet::startEditing(const Tag &tag) {

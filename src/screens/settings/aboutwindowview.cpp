@@ -9,6 +9,7 @@
 #include "services/remoteconfigservice.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -76,6 +77,14 @@ AboutWindowView::AboutWindowView(AboutServices services, std::function<void()> o
     connect(m_copied, &CopiedMark::changed, this, &AboutWindowView::showCopied);
     m_services.remoteConfig.latestVersion.observe(this, [this](const auto &) { refreshUpdateOffer(); });
     refreshUpdateOffer();
+}
+
+void AboutWindowView::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && m_onClose) {
+        m_onClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AboutWindowView::refreshUpdateOffer() {

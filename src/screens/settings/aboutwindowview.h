@@ -17,7 +17,7 @@ class TarvelIconButton;
 // The About window: the application's icon, name and version, an offer of a newer version when the remote
 // configuration names one (shown and hidden as it changes), the maker's credit line, the X and GitHub
 // links and a control that copies the maker's e-mail address ("Email", then "Copied!" with a check for
-// 2 s). 380 pixels wide, as high as its content; it closes through its close button, which calls
+// 2 s). 380 pixels wide, as high as its content; it closes through its close button or Esc, which call
 // `onClose`. The modal card behind it draws its "surface.overlay" fill.
 //
 // The shell presents it in its stack of auxiliary modals:
@@ -38,6 +38,10 @@ public:
     AboutTextButton *gitHubLink() const { return m_gitHubLink; }
     AboutTextButton *emailButton() const { return m_email; }
     QLabel *versionLabel() const { return m_version; }
+
+protected:
+    // Keys reach this screen only while its card is the top of the stack.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void refreshUpdateOffer();

@@ -44,7 +44,10 @@ LibrarySettingsTab::LibrarySettingsTab(Dependencies dependencies, SettingsPageCo
     layout->addWidget(importCard);
 
     m_dependencies.store.observeRecentLibraries(this, [this](const QList<Library> &) { refreshLibraryList(); });
-    m_dependencies.manager.currentLibrary.observe(this, [this](const std::optional<Library> &) { renderLibraries(); });
+    m_dependencies.manager.currentLibrary.observe(this, [this](const std::optional<Library> &) {
+        renderLibraries();
+        renderThumbnails();
+    });
     connect(&context.librarySettings, &WorkingLibrarySettings::changed, this, &LibrarySettingsTab::renderThumbnails);
     refreshLibraryList();
     renderThumbnails();
@@ -132,6 +135,8 @@ void LibrarySettingsTab::renderThumbnails() {
     }
     m_regenerationStatus->setText(m_isRegenerating ? tr("Regenerating thumbnails") : tr("Thumbnails looking blurry?"));
     m_regenerateButton->setVisible(!m_isRegenerating);
+    // Without an open library there are no thumbnails to make again.
+    m_regenerateButton->setEnabled(m_dependencies.manager.currentLibrary.get().has_value());
     m_regenerationProgressBox->setVisible(m_isRegenerating);
     m_regenerationCounter->setText(
         QStringLiteral("%1/%2").arg(m_regenerationProgress.first).arg(m_regenerationProgress.second));

@@ -54,7 +54,7 @@ void BrowserWindowTest::showWindow() {
     if (inspectorFactory)
         split->setInspectorFactory(inspectorFactory);
     window->setContentView(split, split);
-    folderActions = std::make_unique<FolderActions>(FolderActions::Dependencies{*manager, window->splitView(), {}});
+    folderActions = std::make_unique<FolderActions>(FolderActions::Dependencies{*manager, window->splitView(), nameEntryScreen});
     sidebarDelegate = std::make_unique<SidebarWindowDelegate>(window->splitView(), *folderActions);
     sidebar = new SidebarViewController({*manager, settings, clock, sounds, &undoStack, {}, cardSources});
     sidebar->setDelegate(sidebarDelegate.get());

@@ -5,6 +5,7 @@
 #include "browser/sidebar/sidebarnotificationcards.h"
 #include "platform/userdefaults.h"
 #include "settings/appsettings.h"
+#include "shell/nameentryrequest.h"
 
 #include <QList>
 #include <QPoint>
@@ -68,6 +69,8 @@ protected:
     ContentSplitViewController::InspectorFactory inspectorFactory;
     // The screen shown while no library is open; a plain stand-in when unset.
     std::function<QWidget *(std::function<void(const Library &)> onLibraryReady)> librarySetupScreenFactory;
+    // The folder and tag name screens; none when unset, and the commands that need one do nothing.
+    NameEntryScreenFactory nameEntryScreen;
     // Start-up found no library to reopen: the window enters library set-up before its first show.
     bool noLibraryToReopen = false;
 

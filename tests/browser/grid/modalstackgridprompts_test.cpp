@@ -27,7 +27,8 @@ struct ModalStackGridPromptsTest : OpenLibraryTest {
         first = createLibrary(QStringLiteral("First"));
         second = createLibrary(QStringLiteral("Second"));
         ASSERT_NO_FATAL_FAILURE(open(first));
-        prompts = std::make_unique<ModalStackGridPrompts>([this] { return stack; }, *manager);
+        prompts = std::make_unique<ModalStackGridPrompts>([this] { return stack; }, *manager,
+                                                          [this] { ++windowModelNotices; });
         layer->resize(1000, 700);
         layer->show();
         QApplication::setActiveWindow(layer.get());
@@ -58,7 +59,14 @@ struct ModalStackGridPromptsTest : OpenLibraryTest {
     std::unique_ptr<ModalStackGridPrompts> prompts;
     Library first;
     Library second;
+    int windowModelNotices = 0; // the window's card that offers to open the settings
 };
+
+TEST_F(ModalStackGridPromptsTest, a_missing_model_is_told_by_the_windows_card_that_opens_the_settings) {
+    prompts->showVisionModelRequired();
+    EXPECT_EQ(windowModelNotices, 1);
+    EXPECT_TRUE(stack->isEmpty()) << "no second card of its own";
+}
 
 TEST_F(ModalStackGridPromptsTest, an_error_is_a_notice_with_one_button_that_closes_it) {
     prompts->showError(QStringLiteral("TarvelImportError"), QStringLiteral("A file could not be imported"),

@@ -16,6 +16,7 @@
 #include "platform/blockingwait.h"
 #include "support/pictureprobe.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -162,6 +163,30 @@ TEST_F(InspectorSectionEdits, a_pickers_save_for_an_asset_no_longer_shown_leaves
     EXPECT_FALSE(storedAsset(shown.id).isFavorite);
     EXPECT_EQ(storedAsset(shown.id).name, QStringLiteral("Menu"));
     EXPECT_EQ(storedAsset(other.id).tagIDs, QList<Uuid>{});
+}
+
+// After a click on a row, what the user types still lands in the picker's search field.
+TEST_F(InspectorSectionEdits, the_pickers_search_field_keeps_the_keyboard_after_a_row_click) {
+    QApplication::setActiveWindow(inspector.get());
+    struct Case {
+        AddChipView *addButton;
+        std::function<ItemPickerPopover *()> picker;
+        QString row;
+    };
+    for (const Case &each :
+         {Case{inspector->tagsSection().addButton(), [&] { return inspector->pickers().tagPicker(); }, "Blue"},
+          Case{inspector->foldersSection().addButton(), [&] { return inspector->pickers().folderPicker(); },
+               "Clients"}}) {
+        QTest::mouseClick(each.addButton, Qt::LeftButton);
+        ItemPickerPopover *picker = each.picker();
+        ASSERT_NE(picker, nullptr);
+        QTest::mouseClick(&rowNamed(*picker, each.row), Qt::LeftButton);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << each.row.toStdString();
+        QTest::keyClicks(focus, QStringLiteral("zz"));
+        EXPECT_EQ(picker->list().searchField().text(), QStringLiteral("zz")) << each.row.toStdString();
+        picker->dismiss();
+    }
 }
 
 TEST_F(InspectorSectionEdits, a_chips_remove_button_takes_the_chip_away_at_once_and_saves_the_asset) {

@@ -133,6 +133,7 @@ TEST_F(ManageTagsSheetTest, while_one_tag_is_edited_other_actions_only_shake_it)
     const Tag other = makeTag(QStringLiteral("Other"));
     ManageTagsSheet *sheet = show();
     ASSERT_NE(sheet, nullptr);
+    QApplication::setActiveWindow(sheet->window());
     sheet->startEditing(edited);
     const QStringList before = tagNames();
     const struct {
@@ -152,6 +153,12 @@ TEST_F(ManageTagsSheetTest, while_one_tag_is_edited_other_actions_only_shake_it)
         EXPECT_EQ(modals->topIdentifier(), manageTagsIdentifier) << "no delete question";
         EXPECT_TRUE(waitUntil([&] { return row->currentShakeOffset() != 0; })) << "the edited row swings";
         EXPECT_EQ(sheet->row(other.id)->currentShakeOffset(), 0);
+        // The keyboard stays in the name field: what is typed next lands there.
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        const QString typedBefore = row->nameField()->text();
+        QTest::keyClicks(focus, QStringLiteral("x"));
+        EXPECT_EQ(row->nameField()->text(), typedBefore + QStringLiteral("x"));
     }
 }
 

@@ -188,6 +188,13 @@ TEST_F(AboutTest, the_window_presents_once_closes_by_its_button_and_draws_in_lig
 
         QTest::mouseClick(view->closeButton(), Qt::LeftButton);
         EXPECT_TRUE(test::waitUntil([&] { return !window.modalStack().contains(ScreenPresenters::aboutIdentifier); }));
+
+        // Esc, pressed in the window, closes it as its button does.
+        presenters.showAboutWindow();
+        animations.advance(ModalOverlay::fadeInDuration);
+        ASSERT_TRUE(window.modalStack().contains(ScreenPresenters::aboutIdentifier));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(test::waitUntil([&] { return !window.modalStack().contains(ScreenPresenters::aboutIdentifier); }));
     }
     Appearance::shared().setMode(AppearanceMode::light);
     Appearance::shared().setStylesApplication(false);

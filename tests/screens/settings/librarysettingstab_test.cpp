@@ -308,6 +308,16 @@ TEST_F(LibrarySettingsTabTest, regenerating_disables_the_qualities_counts_and_en
     EXPECT_FALSE(libraries.regenerateButton()->isHidden());
 }
 
+TEST_F(LibrarySettingsTabTest, regenerate_is_disabled_until_a_library_is_open) {
+    LibrarySettingsTab &libraries = tab();
+    EXPECT_FALSE(libraries.regenerateButton()->isEnabled());
+    QTest::mouseClick(libraries.regenerateButton(), Qt::LeftButton);
+    EXPECT_FALSE(libraries.isRegenerating());
+
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Refs")));
+    EXPECT_TRUE(libraries.regenerateButton()->isEnabled());
+}
+
 TEST_F(LibrarySettingsTabTest, regenerating_without_a_library_ends_at_once_with_the_sound) {
     LibrarySettingsTab &libraries = tab();
     libraries.regenerateThumbnails();

@@ -1,0 +1,147 @@
+// The window's commands reached as the user reaches them: the sidebar's context commands, the menu bar.
+
+#include "browserwindowfixture.h"
+
+#include "browser/content/contenttoolbarview.h"
+#include "browser/content/contentviewcontroller.h"
+#include "browser/content/toolbarsearchbox.h"
+#include "browser/grid/assetthumbnailview.h"
+#include "browser/sidebar/sidebarviewcontroller.h"
+#include "shell/mainmenu.h"
+#include "shell/mainwindow.h"
+
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+namespace tarvel::test {
+namespace {
+
+class WindowCommandsTest : public BrowserWindowTest {
+protected:
+    // The name screens the commands ask for, answered by the test.
+    QList<NameEntryRequest> nameRequests;
+
+    void SetUp() override {
+        BrowserWindowTest::SetUp();
+        nameEntryScreen = [this](NameEntryRequest request) {
+            nameRequests.append(std::move(request));
+            return new QWidget;
+        };
+    }
+
+    // Clicks the asset's cell, which selects it and gives the grid the keyboard.
+    void clickCell(const Asset &asset) {
+        AssetThumbnailView *cell = grid().visibleViews().value(asset.id);
+        ASSERT_NE(cell, nullptr);
+        click(*cell);
+        ASSERT_EQ(grid().selectedAssetIDs(), QSet<Uuid>{asset.id});
+    }
+
+    QLineEdit &searchField() const {
+        ContentToolbarView &toolbar = content().toolbarView();
+        return (toolbar.useGlassControls() ? toolbar.glassSearchBox() : toolbar.searchBox()).field();
+    }
+
+    // Which of Cut, Copy, Paste, Delete and Select All the Edit menu offers now, as it opens.
+    QStringList enabledEditCommands() const {
+        for (QObject *owner : menu->cut->associatedObjects()) {
+            if (auto *edit = qobject_cast<QMenu *>(owner))
+                emit edit->aboutToShow();
+        }
+        QStringList enabled;
+        for (QAction *action : {menu->cut, menu->copy, menu->paste, menu->deleteSelection, menu->selectAll}) {
+            if (action->isEnabled())
+                enabled << action->text();
+        }
+        return enabled;
+    }
+
+    bool isTrashed(const Uuid &id) const {
+        for (const Asset &asset : manager->assets.get()) {
+            if (asset.id == id)
+                return asset.isInTrash;
+        }
+        return false;
+    }
+
+    Uuid folderNamed(const QString &name) const {
+        for (const Folder &folder : manager->folders.get()) {
+            if (folder.name == name)
+                return folder.id;
+        }
+        return {};
+    }
+};
+
+TEST_F(WindowCommandsTest, renaming_the_shown_folder_from_the_sidebar_renames_the_toolbar_title) {
+    manager->createFolder(QStringLiteral("Moodboard"));
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const Uuid folder = folderNamed(QStringLiteral("Moodboard"));
+    window->splitView().selectSidebarItem(SidebarItem::folder(folder));
+    ContentToolbarView &toolbar = content().toolbarView();
+    QTRY_COMPARE_WITH_TIMEOUT(toolbar.title(), QStringLiteral("Moodboard"), 10000);
+
+    sidebar->sidebarDidRequestRenameFolder(folder); // the folder row's "Rename"
+    ASSERT_EQ(nameRequests.size(), 1);
+    nameRequests.first().onCommit(QStringLiteral("Print"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(toolbar.title(), QStringLiteral("Print"), 10000);
+}
+
+// ---- Edit menu ----
+
+TEST_F(WindowCommandsTest, with_the_grid_focused_copy_and_delete_act_on_the_selection_and_cut_and_paste_are_off) {
+    const Asset first = addAsset(QStringLiteral("First"), QSize(240, 160));
+    const Asset second = addAsset(QStringLiteral("Second"), QSize(240, 160));
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    ASSERT_NO_FATAL_FAILURE(clickCell(first));
+    EXPECT_EQ(enabledEditCommands(), QStringList({"Copy", "Delete", "Select All"}));
+
+    press(QKeySequence::Copy);
+    EXPECT_EQ(desktop.copies, 1);
+    EXPECT_EQ(desktop.copiedFiles.size(), 1);
+
+    menu->deleteSelection->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(isTrashed(first.id), 10000);
+    EXPECT_FALSE(isTrashed(second.id));
+}
+
+TEST_F(WindowCommandsTest, in_a_text_field_the_edit_commands_act_on_its_text) {
+    const Asset asset = addAsset(QStringLiteral("Shot"), QSize(240, 160));
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    QLineEdit &search = searchField();
+    click(search);
+    QTest::keyClicks(&search, QStringLiteral("shot"));
+    EXPECT_EQ(enabledEditCommands(), QStringList({"Cut", "Copy", "Paste", "Select All"}));
+    search.selectAll();
+    menu->cut->trigger();
+    EXPECT_EQ(search.text(), QString());
+    menu->paste->trigger();
+    EXPECT_EQ(search.text(), QStringLiteral("shot"));
+    EXPECT_FALSE(isTrashed(asset.id)) << "the grid's Delete is off while the field has the keyboard";
+}
+
+// ---- File ▸ Import ----
+
+TEST_F(WindowCommandsTest, import_takes_a_chosen_folder_with_its_hidden_files) {
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const QString folder = root.filePath(QStringLiteral("Moodboard"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(folder + QStringLiteral("/shot.png")));
+    ASSERT_TRUE(image.save(folder + QStringLiteral("/.hidden.png")));
+    filesToImport = {QUrl::fromLocalFile(folder)};
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_I));
+
+    EXPECT_EQ(importChooserOpened, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->assets.get().size(), 2, 10000);
+}
+
+} // namespace
+} // namespace tarvel::test

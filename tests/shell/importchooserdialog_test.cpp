@@ -1,0 +1,74 @@
+// The chooser of File ▸ Import as the user answers it: typing or picking names and pressing Return.
+#include "shell/importchooserdialog.h"
+
+#include "support/waituntil.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvel::test {
+namespace {
+
+struct ChoiceCase {
+    const char *what;
+    QString typed;         // what the user types in the name field
+    QStringList answer;    // the chosen items, relative to the folder shown
+};
+
+class ImportChooserDialogTest : public ::testing::TestWithParam<ChoiceCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("Moodboard")));
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(root.filePath(QStringLiteral("shot.png"))));
+    }
+
+    QTemporaryDir root;
+};
+
+TEST(ImportChooserDialog, takes_files_and_folders_and_confirms_with_import) {
+    ImportChooserDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select files or folders to import"));
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog.labelText(QFileDialog::Accept), QStringLiteral("Import"));
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog)) << "the desktop's chooser takes one kind only";
+    EXPECT_TRUE(dialog.nameFilters().first().contains(QStringLiteral("*.png")));
+}
+
+TEST_P(ImportChooserDialogTest, return_answers_with_the_chosen_items_folders_included) {
+    ImportChooserDialog dialog;
+    dialog.setDirectory(root.path());
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, GetParam().typed);
+    QTest::keyClick(field, Qt::Key_Return);
+
+    ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); })) << "the chooser entered the folder instead";
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    QList<QUrl> expected;
+    for (const QString &name : GetParam().answer)
+        expected << QUrl::fromLocalFile(root.filePath(name));
+    EXPECT_EQ(dialog.selectedUrls(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ImportChooserDialogTest,
+    ::testing::Values(ChoiceCase{"a_file", QStringLiteral("shot.png"), {QStringLiteral("shot.png")}},
+                      ChoiceCase{"a_folder", QStringLiteral("Moodboard"), {QStringLiteral("Moodboard")}},
+                      ChoiceCase{"files_and_a_folder", QStringLiteral("\"shot.png\" \"Moodboard\""),
+                                 {QStringLiteral("shot.png"), QStringLiteral("Moodboard")}}),
+    [](const ::testing::TestParamInfo<ChoiceCase> &info) { return std::string(info.param.what); });
+
+} // namespace
+} // namespace tarvel::test
