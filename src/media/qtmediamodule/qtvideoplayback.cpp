@@ -3,6 +3,7 @@
 #include "media/qtmediamodule/qtvideoplayback.h"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -40,6 +41,13 @@ QtVideoPlayback::~QtVideoPlayback() {
     m_player->disconnect();
     m_sink->disconnect();
     m_player->stop();
+    // Until their deletion comes round the application owns them, so that one still pending when the
+    // event loop is gone is deleted with the application rather than never.
+    if (QCoreApplication *application = QCoreApplication::instance();
+        application && application->thread() == m_player->thread()) {
+        m_player->setParent(application);
+        m_sink->setParent(application);
+    }
     m_player->deleteLater();
     m_sink->deleteLater();
 }
