@@ -43,7 +43,9 @@ QByteArray EmbeddingBlocks::add(QByteArrayView bytes) {
         view.ptr = view.data() + start;
         view.size = bytes.size();
     }
-    std::memcpy(view.data(), bytes.data(), size_t(bytes.size()));
+    // An empty view may have no data at all, and a copy from a null pointer is undefined even of nothing.
+    if (!bytes.isEmpty())
+        std::memcpy(view.data(), bytes.data(), size_t(bytes.size()));
     view.data()[bytes.size()] = '\0';
     return QByteArray(std::move(view));
 }

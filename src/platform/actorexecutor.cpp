@@ -38,8 +38,9 @@ void ActorExecutor::stop() {
 
     m_thread->wait();
     // Deleting the context drops the calls still queued to it and fails every call that has not finished,
-    // including those suspended at an await, whose frames will never be resumed.
+    // including those suspended at an await, whose frames will never be resumed: they go too.
     context.reset();
+    m_frames->destroyAll();
 }
 
 bool ActorExecutor::isStopped() const {

@@ -38,7 +38,8 @@ namespace tarvel {
 //
 // Stopping (stop() or destruction) refuses new calls, cancels stopToken(), quits the thread and waits for
 // the running function to return. Calls queued but not started never start, and calls suspended at an await
-// are abandoned (their coroutine frames are not resumed). Their callers get CancellationError. Because the
+// are abandoned: never resumed, their work (the function, its captures and arguments) freed. Their callers
+// get CancellationError. Because the
 // members a class declares last are destroyed first, declare the executor as the owning class's last
 // member (or call stop() first in its destructor) so no actor method outlives the state it uses.
 class ActorExecutor final {
@@ -62,7 +63,7 @@ public:
     QFuture<detail::WorkResult<Fn, Args...>> post(Fn fn, Args... args) {
         QMutexLocker lock(&m_mutex);
         // A null context (after stop) ends the future with CancellationError at once.
-        return detail::startWork(startedContext(), m_stopToken, std::move(fn), std::move(args)...);
+        return detail::startWork(startedContext(), m_stopToken, m_frames, std::move(fn), std::move(args)...);
     }
 
     // Stops the executor as described above. Idempotent. Called from the actor's own thread, it cannot
@@ -90,6 +91,8 @@ private:
     CancellationToken m_stopToken;
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<QObject> m_context;
+    // Shared with the work itself, which may still finish after an actor stopped from its own thread.
+    std::shared_ptr<detail::WorkFrames> m_frames = std::make_shared<detail::WorkFrames>();
 };
 
 } // namespace tarvel

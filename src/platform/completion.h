@@ -10,10 +10,13 @@
 #include <QPromise>
 
 #include <atomic>
+#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <unordered_set>
+#include <utility>
 
 // The machinery shared by ActorExecutor::call and startTask: run a function on a context object's thread and
 // hand its outcome to whoever awaits the returned QFuture, on the awaiter's own thread. Not for direct use.
@@ -86,11 +89,59 @@ private:
     QPromise<R> m_promise;
 };
 
+// The frames of the work an actor's thread has started and not finished. Once that thread has ended none of
+// them can resume (what would wake them is delivered on that thread), so the actor destroys them, and with
+// them the work, its captures and its arguments. Touched on the actor's thread, then by the actor after it.
+class WorkFrames final {
+public:
+    // Destroys every frame still suspended.
+    void destroyAll() {
+        for (void *frame : std::exchange(m_frames, {}))
+            std::coroutine_handle<>::from_address(frame).destroy();
+    }
+
+    // Lists the frame of the coroutine it lives in, from its enlist() until it is destroyed with that frame.
+    class Registration final {
+    public:
+        explicit Registration(std::shared_ptr<WorkFrames> frames)
+            : m_frames(std::move(frames)) {}
+        ~Registration() {
+            if (m_frames)
+                m_frames->m_frames.erase(m_frame);
+        }
+        Q_DISABLE_COPY_MOVE(Registration)
+
+        // Awaited once, to learn the frame; goes straight on.
+        auto enlist() {
+            struct Enlisting {
+                Registration *registration;
+                bool await_ready() const noexcept { return !registration->m_frames; }
+                bool await_suspend(std::coroutine_handle<> frame) {
+                    registration->m_frame = frame.address();
+                    registration->m_frames->m_frames.insert(frame.address());
+                    return false;
+                }
+                void await_resume() const noexcept {}
+            };
+            return Enlisting{this};
+        }
+
+    private:
+        std::shared_ptr<WorkFrames> m_frames;
+        void *m_frame = nullptr;
+    };
+
+private:
+    std::unordered_set<void *> m_frames;
+};
+
 // Everything the work needs is a parameter, so it lives in this coroutine's frame until the work is done:
 // a coroutine lambda handed in as `fn` keeps valid captures for its whole run.
 template <typename R, typename Fn, typename... Args>
-QCoro::Task<void> runWork(std::shared_ptr<Completion<R>> completion, CancellationToken token, Fn fn,
-                          Args... args) {
+QCoro::Task<void> runWork(std::shared_ptr<Completion<R>> completion, CancellationToken token,
+                          std::shared_ptr<WorkFrames> frames, Fn fn, Args... args) {
+    WorkFrames::Registration registration(std::move(frames));
+    co_await registration.enlist();
     try {
         token.throwIfCancelled();
         constexpr bool isCoroutine = TaskValue<std::invoke_result_t<Fn &, Args...>>::isTask;
@@ -114,9 +165,10 @@ QCoro::Task<void> runWork(std::shared_ptr<Completion<R>> completion, Cancellatio
 // Runs fn(args...) on `context`'s thread after the work that thread is doing now. The future ends with the
 // result or the exception of fn; with CancellationError when `token` is cancelled before fn starts (it then
 // never starts), when `context` is null, or when `context` is destroyed before fn ends (which also cancels
-// `token`).
+// `token`). `frames`, when given, lists the work's frame while it runs.
 template <typename Fn, typename... Args>
-QFuture<WorkResult<Fn, Args...>> startWork(QObject *context, CancellationToken token, Fn fn, Args... args) {
+QFuture<WorkResult<Fn, Args...>> startWork(QObject *context, CancellationToken token,
+                                           std::shared_ptr<WorkFrames> frames, Fn fn, Args... args) {
     using R = WorkResult<Fn, Args...>;
     auto completion = std::make_shared<Completion<R>>();
     QFuture<R> future = completion->future();
@@ -125,8 +177,9 @@ QFuture<WorkResult<Fn, Args...>> startWork(QObject *context, CancellationToken t
     completion->failWhenDestroyed(context, token, completion);
     QMetaObject::invokeMethod(
         context,
-        [completion, token, fn = std::move(fn), ... args = std::move(args)]() mutable {
-            runWork<R>(std::move(completion), std::move(token), std::move(fn), std::move(args)...);
+        [completion, token, frames = std::move(frames), fn = std::move(fn), ... args = std::move(args)]() mutable {
+            runWork<R>(std::move(completion), std::move(token), std::move(frames), std::move(fn),
+                       std::move(args)...);
         },
         Qt::QueuedConnection);
     return future;

@@ -53,10 +53,10 @@ template <typename Fn> auto startTask(QObject *context, Fn fn) {
     CancellationToken token;
     if constexpr (std::is_invocable_v<Fn &, CancellationToken>) {
         using T = detail::WorkResult<Fn, CancellationToken>;
-        return TaskHandle<T>(detail::startWork(context, token, std::move(fn), token), token);
+        return TaskHandle<T>(detail::startWork(context, token, nullptr, std::move(fn), token), token);
     } else {
         using T = detail::WorkResult<Fn>;
-        return TaskHandle<T>(detail::startWork(context, token, std::move(fn)), token);
+        return TaskHandle<T>(detail::startWork(context, token, nullptr, std::move(fn)), token);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/hugepages.h"
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -67,14 +68,16 @@ struct ArrayBlockStore::Block {
 
 namespace {
 
+// Owns every block's bookkeeping. Never destroyed: a load on another thread may still take arrays while
+// the process exits, after static objects are gone.
 struct Registry {
     std::mutex mutex;
-    std::vector<ArrayBlockStore::Block *> blocks;
+    std::vector<std::unique_ptr<ArrayBlockStore::Block>> blocks;
 };
 
 Registry &registry() {
-    static Registry instance;
-    return instance;
+    static Registry *const instance = new Registry;
+    return *instance;
 }
 
 } // namespace
@@ -109,9 +112,10 @@ QArrayData *ArrayBlockStore::take(qsizetype count) {
         if (!start)
             return nullptr;
         ++m_startedBlocks;
-        m_block = new Block{start, m_elementSize, m_dataOffset, m_trailingElements};
+        auto block = std::make_unique<Block>(start, m_elementSize, m_dataOffset, m_trailingElements);
+        m_block = block.get();
         const std::lock_guard lock(registry().mutex);
-        registry().blocks.push_back(m_block);
+        registry().blocks.push_back(std::move(block));
     }
     // The mapping is zeroed already: the elements and the zero after them need no writing.
     auto *header = new (m_block->start + m_block->used) QArrayData;
@@ -125,11 +129,10 @@ QArrayData *ArrayBlockStore::take(qsizetype count) {
 qsizetype ArrayBlockStore::releaseUnreferenced() {
     Registry &blocks = registry();
     const std::lock_guard lock(blocks.mutex);
-    std::erase_if(blocks.blocks, [](Block *block) {
+    std::erase_if(blocks.blocks, [](const std::unique_ptr<Block> &block) {
         if (block->filling.load(std::memory_order_acquire) || block->referencedElsewhere())
             return false;
         munmap(block->start, size_t(blockSize));
-        delete block;
         return true;
     });
     return qsizetype(blocks.blocks.size());

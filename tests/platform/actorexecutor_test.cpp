@@ -295,3 +295,39 @@ TEST(ActorExecutor, destroying_an_actor_with_a_suspended_call_fails_its_caller) 
 
     EXPECT_THROW(blockingWait(std::move(call)), CancellationError);
 }
+
+TEST(ActorExecutor, destroying_an_actor_frees_the_work_it_holds) {
+    ManualClock clock; // never advanced: the suspended call waits for ever
+    auto actor = std::make_unique<ActorExecutor>(QStringLiteral("Holding"));
+    ActorExecutor *const stopping = actor.get();
+    auto held = std::make_shared<int>(1);
+    const std::weak_ptr<int> heldWatch = held;
+    QSemaphore started;
+    QSemaphore gate;
+
+    auto suspended = actor->call([&clock, held]() -> QCoro::Task<int> {
+        co_await clock.sleep(1h);
+        co_return *held;
+    });
+    ASSERT_TRUE(test::waitForPendingSleeps(clock, 1));
+    auto running = actor->call([&started, &gate] {
+        started.release();
+        gate.acquire();
+        return 2;
+    });
+    ASSERT_TRUE(started.tryAcquire(1, 5000));
+    auto queued = actor->call([held] { return *held; });
+    held.reset();
+
+    std::thread opener([&] {
+        while (!stopping->isStopped())
+            std::this_thread::yield();
+        gate.release();
+    });
+    actor.reset();
+    opener.join();
+
+    EXPECT_TRUE(heldWatch.expired());
+    EXPECT_THROW(blockingWait(std::move(suspended)), CancellationError);
+    EXPECT_THROW(blockingWait(std::move(queued)), CancellationError);
+}

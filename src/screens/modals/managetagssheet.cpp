@@ -168,8 +168,9 @@ void ManageTagsSheet::reloadTags() {
         gone->deleteLater();
     }
     m_rows = kept;
+    // The layout hands over the item it took; the row it held stays with the sheet.
     while (m_rowLayout->count() > 1)
-        m_rowLayout->takeAt(0);
+        delete m_rowLayout->takeAt(0);
     for (int index = 0; index < m_tags.size(); ++index)
         m_rowLayout->insertWidget(index, m_rows.value(m_tags[index].id));
     m_scrollArea->setVisible(!m_tags.isEmpty());
