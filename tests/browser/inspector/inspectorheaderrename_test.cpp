@@ -39,7 +39,7 @@ protected:
         logo = addAsset(QStringLiteral("Logo"), QSize(800, 600));
         window = std::make_unique<QWidget>();
         stack = new ModalStack(window.get());
-        cards = std::make_unique<ModalStackGridPrompts>([this] { return stack; }, *manager);
+        cards = std::make_unique<ModalStackGridPrompts>([this] { return stack; }, *manager, [] {});
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         inspector = new InspectorViewController(
