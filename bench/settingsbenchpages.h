@@ -17,7 +17,7 @@ inline SettingsPages settingsBenchPages(LibraryManager &manager, LibraryStore &s
               co_await manager.openLibrary(std::move(library));
           },
           {}, {}},
-         {extensionLink, [] { return false; }, notifications, {}}});
+         {extensionLink, [] { return false; }, {}, notifications, {}}});
 }
 
 } // namespace tarvel::bench
