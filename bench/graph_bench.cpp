@@ -346,7 +346,7 @@ int main(int argc, char **argv) {
     std::printf("\nMedians (worst) over the rounds, %d assets with %d-float embeddings, load average %.2f:\n",
                 bench::largeLibraryAssetCount, dimension, loadAverage());
     for (const auto &[figure, rounds] : roundsMs)
-        std::printf("  %-24s %8.2f ms  (worst %.2f ms, %zu rounds)\n", figure.c_str(), bench::median(rounds),
+        std::printf("  %-30s %8.2f ms  (worst %.2f ms, %zu rounds)\n", figure.c_str(), bench::median(rounds),
                     *std::max_element(rounds.begin(), rounds.end()), rounds.size());
     std::printf("The machine's load inflates these figures; compare with the reference rows of the same run.\n");
     const auto verdict = [](const char *title, const char *figure, double targetMs) {
