@@ -124,6 +124,14 @@ inline void printAgainstReference(const char *figure, RoundTimes measured, const
                 base.median > 0 ? measured.median / base.median : 0.0);
 }
 
+// One line: the figure's median and worst round, and a verdict for each against a target of under
+// `targetMs`.
+inline void printVerdict(const char *figure, RoundTimes times, double targetMs) {
+    const auto verdict = [targetMs](double ms) { return ms < targetMs ? "met" : "NOT met"; };
+    std::printf("%-44s median %8.2f ms (worst %8.2f)   target < %.0f ms: median %s, worst %s\n", figure,
+                times.median, times.worst, targetMs, verdict(times.median), verdict(times.worst));
+}
+
 inline double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }

@@ -1,9 +1,9 @@
 // The similarity graph over a library of 100,000 assets, each with a 768-float embedding in the embedding
-// service's cache: opening the graph on one asset (the similar-asset search, the scores through the
-// list's keyword index off the main thread, the layout and the first frame painted with the neighbours
-// placed), one expansion of a node (search, scores, placement, frame), and painting a graph of 300
-// nodes with their edges while panning with Space held. Targets: opening under 60 ms, an expansion under 30 ms, a pan frame
-// of 300 nodes under 8 ms. Run by hand; the figures are printed with the machine's load.
+// service's cache: opening the graph on one asset from "Explore similar"
+// until the graph has settled (faded in, every node flown in with its thumbnail loaded from disk, the edges drawn)
+// and that frame is painted, with the fly-in the graph prescribes printed and subtracted; one expansion of a node (search, scores, placement, frame), and painting a graph of 300
+// nodes with their edges while panning with Space held. Targets: opening settled under 100 ms beyond its fly-in, an expansion
+// under 30 ms, a pan frame of 300 nodes under 8 ms. Run by hand; the figures are printed with the machine's load.
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/graphconnectionfinder.h"
 #include "browser/content/graphkeywordindex.h"
@@ -13,6 +13,7 @@
 #include "browser/grid/desktopservices.h"
 #include "browser/preview/graphnodeview.h"
 #include "browser/preview/graphpreviewview.h"
+#include "browser/preview/stablehash.h"
 #include "library/soundplayer.h"
 #include "library/thumbnailcache.h"
 #include "library/thumbnailloader.h"
@@ -160,18 +161,89 @@ void BM_CenterScoresAlone(benchmark::State &state) {
     }
 }
 
+// The fly-in the graph prescribes once the neighbours are known, in milliseconds: the nodes start 60 ms
+// later, one every 60 ms plus each node's own jitter of 0 to 6 steps of 10 ms, fly in for 240 ms, and the
+// edges then fade in for 200 ms. (The view's 200 ms fade and the centre's 280 ms flight run beside it.)
+double prescribedFlyInMs(const GraphPreviewView &graph) {
+    double latest = 0;
+    int index = 0;
+    for (const GraphConnection &connection : graph.layout().connections())
+        latest = std::max(latest, index++ * 60.0 + double(stableHash(connection.asset.id.toString()) % 7) * 10.0);
+    return 60 + latest + 240 + 200;
+}
+
+// The graph as the user waits for it: faded in, no animation running, every node fully shown with its
+// thumbnail, every edge fully drawn.
+bool hasSettled(const GraphPreviewView &graph) {
+    if (graph.layout().connections().isEmpty() || graph.isAnimating() || graph.fadeOpacity() < 1 ||
+        !graph.centerNode() || graph.centerNode()->alpha() < 1 || graph.centerNode()->image().isNull())
+        return false;
+    for (const GraphConnection &connection : graph.layout().connections()) {
+        const GraphNodeView *node = graph.nodeView(connection.asset.id);
+        if (!node || node->alpha() < 1 || node->image().isNull())
+            return false;
+    }
+    for (const GraphEdgeLayer &edge : graph.edgeLayers()) {
+        if (edge.opacity < 1)
+            return false;
+    }
+    return true;
+}
+
+// From "Explore similar" on an asset until the graph has settled with its thumbnails and that frame is
+// painted; the prescribed fly-in is recorded beside it and subtracted, not hidden.
 void BM_OpenGraph(benchmark::State &state) {
     // The index of the library's list, as the background has built it a second after the load.
     waitFor([] { return mode().keywordIndex().hasCurrentIndex(); });
+    const QList<Asset> assets = fixture->library.manager->assets.get();
+    const GraphKeywordIndex index(assets, 1);
+    QHash<Uuid, qsizetype> positionOf;
+    for (qsizetype position = 0; position < assets.size(); ++position)
+        positionOf.insert(assets[position].id, position);
     int round = 0;
     for (auto _ : state) {
         const Uuid center = fixture->library.ids[(++round * 9973) % fixture->library.ids.size()];
+        // The thumbnails of the nodes the graph will show, found as the graph finds them, are on disk as
+        // after an import (not in the cache).
+        const QList<ScoredAsset> similar = QCoro::waitFor(fixture->embeddings->similarAssets(
+            center, graphconnections::centerSearchLimit(graphconnections::centerLimit),
+            graphconnections::minimumSimilarity));
+        QList<Uuid> shown{center};
+        for (const GraphConnection &connection :
+             graphconnections::centerConnections(assets, index, assets[positionOf.value(center)], similar,
+                                                 graphconnections::centerLimit))
+            shown.append(connection.asset.id);
+        if (!fixture->library.writeSmallThumbnails(shown)) {
+            state.SkipWithError("the thumbnails could not be written");
+            return;
+        }
         QElapsedTimer timer;
         timer.start();
-        mode().showGraphPreview(center);
-        waitFor([] { return !mode().graphConnections().isEmpty(); });
-        paintFrame(*mode().graphPreviewView()); // the first frame with the neighbours placed
-        record(state, "open to first frame", timer.nsecsElapsed() / 1e6);
+        mode().openSimilarGraph(center);
+        double neighboursKnownMs = 0;
+        waitFor([&] {
+            if (!neighboursKnownMs && !mode().graphConnections().isEmpty())
+                neighboursKnownMs = timer.nsecsElapsed() / 1e6;
+            return mode().graphPreviewView() && hasSettled(*mode().graphPreviewView());
+        });
+        GraphPreviewView &graph = *mode().graphPreviewView();
+        if (!hasSettled(graph)) {
+            int withoutThumbnail = 0;
+            for (const GraphConnection &connection : graph.layout().connections())
+                withoutThumbnail += graph.nodeView(connection.asset.id)->image().isNull();
+            std::printf("  not settled: %lld nodes, %d without a thumbnail, animating %d, fade %.2f\n",
+                        static_cast<long long>(graph.layout().connections().size()), withoutThumbnail,
+                        graph.isAnimating(), graph.fadeOpacity());
+            state.SkipWithError("the graph did not settle within 10 s");
+            return;
+        }
+        paintFrame(graph); // the settled frame
+        const double settledMs = timer.nsecsElapsed() / 1e6;
+        const double flyInMs = prescribedFlyInMs(graph);
+        roundsMs["neighbours known (old end)"].push_back(neighboursKnownMs);
+        roundsMs["prescribed fly-in"].push_back(flyInMs);
+        roundsMs["settled beyond fly-in"].push_back(settledMs - flyInMs);
+        record(state, "open to settled, thumbnails", settledMs);
         mode().exitGraphPreviewMode(false);
         QCoreApplication::processEvents();
     }
@@ -274,10 +346,18 @@ int main(int argc, char **argv) {
     std::printf("\nMedians (worst) over the rounds, %d assets with %d-float embeddings, load average %.2f:\n",
                 bench::largeLibraryAssetCount, dimension, loadAverage());
     for (const auto &[figure, rounds] : roundsMs)
-        std::printf("  %-24s %8.2f ms  (worst %.2f ms, %zu rounds)\n", figure.c_str(), bench::median(rounds),
+        std::printf("  %-30s %8.2f ms  (worst %.2f ms, %zu rounds)\n", figure.c_str(), bench::median(rounds),
                     *std::max_element(rounds.begin(), rounds.end()), rounds.size());
-    std::printf("Targets: open under 60 ms, one expansion under 30 ms, a pan frame of %d nodes under 8 ms.\n",
-                paintedNodes);
+    std::printf("The machine's load inflates these figures; compare with the reference rows of the same run.\n");
+    const auto verdict = [](const char *title, const char *figure, double targetMs) {
+        if (roundsMs[figure].empty())
+            std::printf("%-44s no rounds ran\n", title);
+        else
+            bench::printVerdict(title, bench::summaryOf(roundsMs[figure]), targetMs);
+    };
+    verdict("open to settled beyond its fly-in", "settled beyond fly-in", 100);
+    verdict("one expansion", "one expansion", 30);
+    verdict("pan frame, 300 nodes", "pan frame, 300 nodes", 8);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,7 @@
 // made and deleted with it. Header-only: every .cpp in this folder is a benchmark executable of its own.
 
 #include "library/librarymanager.h"
+#include "media/thumbnailfiles.h"
 #include "platform/blockingwait.h"
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"
@@ -13,10 +14,12 @@
 #include "storage/librarydatabase.h"
 #include "storage/librarystore.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -108,6 +111,30 @@ public:
             return placed.open(QIODevice::WriteOnly) && placed.write("png") == 3;
         }
         return false;
+    }
+
+    // Gives these assets their small thumbnails on disk (one shared little JPEG), as an imported library
+    // has them, so that views that show them wait for real reads and decodes.
+    bool writeSmallThumbnails(const QList<Uuid> &assetIDs) {
+        const std::optional<QUrl> folder = manager->thumbnailsDirectory();
+        if (!folder)
+            return false;
+        static const QByteArray bytes = [] {
+            QImage image(320, 200, QImage::Format_RGB32);
+            image.fill(QColor(90, 140, 200));
+            QByteArray encoded;
+            QBuffer buffer(&encoded);
+            image.save(&buffer, "JPEG", 85);
+            return encoded;
+        }();
+        for (const Uuid &id : assetIDs) {
+            const QString path = ThumbnailFiles::smallFilePath(folder->toLocalFile(), id);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                return false;
+        }
+        return true;
     }
 
     // Runs the write-backs started so far to their end, so that no round pays for an earlier one's.

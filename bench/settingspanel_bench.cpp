@@ -1,8 +1,8 @@
 // What opening the settings panel on its General tab costs, in a library of 100,000 assets.
 //
 // Each round opens the panel over the main window as the Settings command does (the screen built with its
-// tab bar and the General page) and stops the clock once the panel is laid out and painted once; the panel
-// is then removed. A reference round paints the same window without opening anything. Figures are medians
+// tab bar and the General page) and stops the clock once its fade-in has ended and the card has been painted
+// at full opacity; the panel is then removed. The prescribed fade is printed and subtracted. A reference round paints the same window without opening anything. Figures are medians
 // of rounds, with the worst round and the load average beside them.
 #include "benchsupport.h"
 #include "largelibraryfixture.h"
@@ -33,6 +33,19 @@ using namespace tarvel;
 namespace {
 
 std::map<std::string, std::vector<double>> roundsMs;
+// The fade-in the panel prescribes, which every opening waits through.
+constexpr double fadeMs = double(ModalOverlay::fadeInDuration.count());
+
+// Notes the first paint of the card after its fade has ended (the fade renders the card through an
+// opacity effect, which it drops at full opacity).
+struct FullOpacityPaint final : QObject {
+    bool seen = false;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && !static_cast<QWidget *>(watched)->graphicsEffect())
+            seen = true;
+        return false;
+    }
+};
 
 void BM_OpenSettingsOnGeneral(benchmark::State &state) {
     NotificationCenter notifications;
@@ -61,16 +74,26 @@ void BM_OpenSettingsOnGeneral(benchmark::State &state) {
         QElapsedTimer reference;
         reference.start();
         window.repaint();
-        roundsMs["window alone"].push_back(double(reference.nsecsElapsed()) / 1e6);
+        roundsMs["window alone (reference)"].push_back(double(reference.nsecsElapsed()) / 1e6);
 
+        // The card is painted at full opacity once the fade has dropped its opacity effect.
+        FullOpacityPaint painted;
         QElapsedTimer sinceOpen;
         sinceOpen.start();
         panel.show(SettingsTab::general);
-        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        panel.overlay()->card()->repaint();
+        ModalCard *card = panel.overlay()->card();
+        card->installEventFilter(&painted);
+        while (!painted.seen && sinceOpen.elapsed() < 10'000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double paintedMs = double(sinceOpen.nsecsElapsed()) / 1e6;
+        card->removeEventFilter(&painted);
+        if (!painted.seen) {
+            state.SkipWithError("no full-opacity frame within 10 s");
+            return;
+        }
         state.SetIterationTime(paintedMs / 1000);
-        roundsMs["painted"].push_back(paintedMs);
+        roundsMs["full-opacity frame painted"].push_back(paintedMs);
+        roundsMs["beyond the fade"].push_back(paintedMs - fadeMs);
         panel.tearDown();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
@@ -88,11 +111,15 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     const double loadBefore = bench::loadAverage();
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\nOpening the settings panel on General, %d assets:\n", bench::largeLibraryAssetCount);
-    for (const auto &[figure, rounds] : roundsMs)
-        std::printf("  %-14s median %8.3f ms, worst %8.3f ms  (%zu rounds)\n", figure.c_str(), bench::median(rounds),
-                    *std::max_element(rounds.cbegin(), rounds.cend()), rounds.size());
+    std::printf("\nOpening the settings panel on General until its first full-opacity frame, %d assets\n"
+                "(the fade-in of %.0f ms is prescribed; the machine's load inflates these figures):\n",
+                bench::largeLibraryAssetCount, fadeMs);
+    for (const auto &[figure, rounds] : roundsMs) {
+        const bench::RoundTimes times = bench::summaryOf(rounds);
+        std::printf("  %-28s median %8.3f ms, worst %8.3f ms  (%zu rounds)\n", figure.c_str(), times.median,
+                    times.worst, rounds.size());
+    }
     std::printf("Load average before: %.2f, after: %.2f\n", loadBefore, bench::loadAverage());
-    std::printf("Target: the General tab painted within 100 ms of the request.\n");
+    bench::printVerdict("full-opacity frame beyond the fade", bench::summaryOf(roundsMs["beyond the fade"]), 100);
     return 0;
 }

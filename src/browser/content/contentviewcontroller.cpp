@@ -157,6 +157,8 @@ void ContentViewController::handleLibraryDidClose() {
     m_shown.reset();
     m_pipeline.releaseCache();
     setEmptyStateAction({}, {});
+    // Until another library's assets arrive the grid says it waits for them, not what the closed one held.
+    m_grid->emptyStateMode = EmptyStateMode::loading;
     m_grid->setAssets({});
     updateTitle();
     updateLibrarySetupOverlay(false);
@@ -418,8 +420,9 @@ void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, con
 
     const bool isEmpty = m_filteredAssetIDs.isEmpty();
     EmptyStateMode mode = EmptyStateMode::none;
+    // With no loaded library the grid either hides behind the set-up screen or waits for a library's assets.
     if (!snapshot.hasOpenLibrary)
-        mode = EmptyStateMode::noAssets;
+        mode = EmptyStateMode::loading;
     else if (isEmpty && !snapshot.currentSearchText.isEmpty())
         mode = EmptyStateMode::noResults;
     else if (isEmpty && snapshot.currentFilter.isActive())

@@ -42,7 +42,7 @@ class AssetGridView final : public QScrollArea, private AIQueueIndicatorDelegate
     Q_OBJECT
 
 public:
-    enum class EmptyStateMode { none, noAssets, noResults, noMatchingAssets, searching };
+    enum class EmptyStateMode { none, noAssets, noResults, noMatchingAssets, searching, loading };
     enum class LayoutAnimationMode { drag, jump, resize };
 
     // How relayouts move the cells: one ease-out move of `duration`, whatever the mode.

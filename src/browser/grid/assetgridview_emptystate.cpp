@@ -176,10 +176,16 @@ void AssetGridView::updateEmptyStateContent() {
         illustration = QStringLiteral("searching");
         symbol = QStringLiteral("magnifyingglass");
         break;
+    case EmptyStateMode::loading:
+        // A library whose assets are still being read is not empty: a quiet line, no picture, until they come.
+        title = QStringLiteral("Loading…");
+        break;
     }
 
     const double scale = devicePixelRatioF();
     const QPixmap picture = emptyStateIllustration(illustration, scale);
+    m_emptyStatePicture->setVisible(!illustration.isEmpty() || !symbol.isEmpty());
+    m_emptyStateSubtitle->setVisible(!subtitle.isEmpty());
     if (!picture.isNull()) {
         const QSizeF size = picture.deviceIndependentSize();
         const int height = emptyStateMode == EmptyStateMode::noAssets ? illustrationHeight
