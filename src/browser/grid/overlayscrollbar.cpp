@@ -3,6 +3,7 @@
 #include "design/tokencolors.h"
 #include "platform/clock.h"
 
+#include <QAbstractScrollArea>
 #include <QEnterEvent>
 #include <QPainter>
 #include <QStyleOptionSlider>
@@ -36,6 +37,35 @@ OverlayScrollBar::OverlayScrollBar(Clock &clock, QWidget *parent)
         update();
     });
     connect(this, &QScrollBar::valueChanged, this, &OverlayScrollBar::flash);
+}
+
+void OverlayScrollBar::follow(QAbstractScrollArea &area) {
+    m_area = &area;
+    setParent(&area);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollBar *scrollBar = area.verticalScrollBar();
+    connect(scrollBar, &QScrollBar::rangeChanged, this, &OverlayScrollBar::syncWithArea);
+    connect(scrollBar, &QScrollBar::valueChanged, this, &QScrollBar::setValue);
+    connect(this, &QScrollBar::valueChanged, scrollBar, &QScrollBar::setValue);
+    area.installEventFilter(this);
+    syncWithArea();
+}
+
+void OverlayScrollBar::syncWithArea() {
+    const QScrollBar *scrollBar = m_area->verticalScrollBar();
+    setRange(scrollBar->minimum(), scrollBar->maximum());
+    setPageStep(scrollBar->pageStep());
+    setSingleStep(scrollBar->singleStep());
+    setValue(scrollBar->value());
+    setGeometry(m_area->width() - barWidth, edgeInset, barWidth, m_area->height() - 2 * edgeInset);
+    setVisible(scrollBar->maximum() > scrollBar->minimum());
+    raise();
+}
+
+bool OverlayScrollBar::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_area && event->type() == QEvent::Resize)
+        syncWithArea();
+    return QScrollBar::eventFilter(watched, event);
 }
 
 void OverlayScrollBar::flash() {

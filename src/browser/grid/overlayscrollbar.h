@@ -2,8 +2,11 @@
 
 #include "platform/scheduledcall.h"
 
+#include <QPointer>
 #include <QScrollBar>
 #include <QVariantAnimation>
+
+class QAbstractScrollArea;
 
 namespace tarvel {
 
@@ -25,12 +28,18 @@ public:
 
     OverlayScrollBar(Clock &clock, QWidget *parent = nullptr);
 
+    // Stands in for `area`'s own vertical scroll bar, which is switched off so that the content keeps
+    // the whole width: the knob floats over the area's right edge, follows the area's range and value
+    // and scrolls it. `area` becomes the parent.
+    void follow(QAbstractScrollArea &area);
+
     // Shows the knob now and lets it fade out after the delay unless the pointer holds it.
     void flash();
     // 0 while faded out, 1 while shown.
     double opacity() const { return m_opacity; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -38,11 +47,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Takes the followed area's range and value and keeps to its right edge; hidden while nothing scrolls.
+    void syncWithArea();
     void fadeTo(double opacity);
     void scheduleHide();
     bool isHeld() const { return m_hovered || isSliderDown(); }
 
     Clock &m_clock;
+    QPointer<QAbstractScrollArea> m_area;
     ScheduledCall m_hide;
     QVariantAnimation m_fade;
     double m_opacity = 0;
