@@ -37,7 +37,9 @@ SettingsModal::SettingsModal(SettingsScreenRequest request, Dependencies depende
     : QWidget(parent)
     , m_request(std::move(request))
     , m_dependencies(std::move(dependencies)) {
-    setFixedSize(SettingsPanel::size);
+    // The panel's size as the card first shows it: a window too small for it shrinks the card, and the page
+    // scrolls.
+    resize(SettingsPanel::size);
     m_librarySettings = new WorkingLibrarySettings(m_dependencies.libraryManager, m_dependencies.notifications,
                                                    m_request.librarySettings, this);
     m_pageContext = std::make_unique<SettingsPageContext>(
