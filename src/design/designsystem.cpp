@@ -1,8 +1,12 @@
 #include "design/designsystem.h"
 
 #include "design/appearance.h"
+#include "design/designresources.h"
 #include "design/fonts.h"
 #include "platform/fontconfigurationpreload.h"
+
+#include <QGuiApplication>
+#include <QIcon>
 
 namespace tarvel {
 
@@ -12,6 +16,12 @@ void installDesignSystem(AppSettings &settings, FontConfigurationPreload &fontCo
     appearance.watchDesktop();
     fontConfiguration.wait();
     fonts::installApplicationFont();
+    installApplicationIcon();
+}
+
+void installApplicationIcon() {
+    ensureDesignResources();
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/desktop/tarvel.svg")));
 }
 
 } // namespace tarvel

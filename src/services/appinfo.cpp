@@ -14,7 +14,7 @@ QString AppInfo::build() {
     const QString build = QCoreApplication::instance()
                               ? QCoreApplication::instance()->property("tarvelBuild").toString()
                               : QString();
-    return build.isEmpty() ? QStringLiteral("unknown") : build;
+    return build.isEmpty() ? QStringLiteral(TARVEL_BUILD_IDENTIFIER) : build;
 }
 
 } // namespace tarvel

@@ -2,6 +2,8 @@
 
 #include "shell/libraryswitchermenu.h"
 
+#include "shell/menuitemtext.h"
+
 #include <QCollator>
 #include <QMenu>
 
@@ -24,7 +26,7 @@ QMenu *makeLibrarySwitcherMenu(const QList<Library> &recentLibraries, const std:
     auto *menu = new QMenu(parent);
     const QList<Library> libraries = librariesByName(recentLibraries);
     for (const Library &library : libraries) {
-        QAction *item = menu->addAction(library.name);
+        QAction *item = menu->addAction(menuItemText(library.name, *menu));
         item->setCheckable(true);
         item->setChecked(currentLibraryID && *currentLibraryID == library.id);
         QObject::connect(item, &QAction::triggered, menu, [onSwitch, library] {

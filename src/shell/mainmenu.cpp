@@ -2,6 +2,7 @@
 
 #include "shell/initiallibrary.h"
 #include "shell/libraryswatch.h"
+#include "shell/menuitemtext.h"
 #include "design/tokencolors.h"
 #include "services/remoteconfigservice.h"
 
@@ -150,7 +151,7 @@ void MainMenu::rebuildRecentLibrariesMenu() {
         return;
     }
     for (const Library &library : libraries.mid(0, 10)) {
-        QAction *item = recentLibrariesMenu->addAction(library.name);
+        QAction *item = recentLibrariesMenu->addAction(menuItemText(library.name, *recentLibrariesMenu));
         item->setIcon(QIcon(QPixmap::fromImage(
             LibrarySwatch::draw(colors::librarySwatchColor(library.color).resolve(), qGuiApp->devicePixelRatio()))));
         item->setEnabled(libraryFolderExists(library));

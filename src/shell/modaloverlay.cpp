@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvel {
@@ -41,10 +42,17 @@ void ModalOverlay::layout() {
         return;
     const QRect hostRect = m_host ? m_host->panelRect() : m_layer->rect();
     m_backdrop->setGeometry(hostRect);
-    QRect panel(QPoint(0, 0), m_size);
+    const QRect window = m_layer->rect().adjusted(windowMargin, windowMargin, -windowMargin, -windowMargin);
+    QRect panel(QPoint(0, 0), m_size.boundedTo(window.size()));
     panel.moveCenter(hostRect.center());
+    const QPoint centred = panel.topLeft();
+    panel.translate(m_dragOffset);
+    panel.moveLeft(std::clamp(panel.left(), window.left(), std::max(window.left(), window.right() - panel.width() + 1)));
+    panel.moveTop(std::clamp(panel.top(), window.top(), std::max(window.top(), window.bottom() - panel.height() + 1)));
+    // A drag past the edge is forgotten, so dragging back moves the card at once.
+    m_dragOffset = panel.topLeft() - centred;
     const int sink = int(std::lround(riseDistance * (1.0 - m_progress)));
-    panel.translate(m_dragOffset + QPoint(0, sink));
+    panel.translate(0, sink);
     m_card->setPanelRect(panel);
     emit cardMoved();
 }

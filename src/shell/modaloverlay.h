@@ -30,6 +30,9 @@ public:
     static constexpr std::chrono::milliseconds fadeOutDuration{100};
     // The card rises into place by this many pixels as it fades in, and sinks by as much as it leaves.
     static constexpr int riseDistance = 8;
+    // A card keeps this far inside the window: one larger than the window shrinks to fit, and a drag stops
+    // where the card would leave it.
+    static constexpr int windowMargin = 12;
 
     // `layer` is the widget the modals cover; `host` the card this one opens over, or null for the whole
     // layer. Takes ownership of `content`. `darkAppearance` picks the backdrop's dimming.
@@ -44,7 +47,8 @@ public:
     ModalCard *host() const { return m_host; }
     bool isClosing() const { return m_closing; }
 
-    // Places the backdrop over the host and the card centred on it, moved by the user's drags.
+    // Places the backdrop over the host and the card centred on it, moved by the user's drags, the whole
+    // card inside the window.
     void layout();
     QSize size() const { return m_size; }
     // A new size for the card, laid out at once.

@@ -1,5 +1,6 @@
 #include "shell/libraryactions.h"
 #include "shell/libraryswitchermenu.h"
+#include "shell/menuitemtext.h"
 #include "shell/mainmenu.h"
 #include "shell/mainsplitview.h"
 #include "openlibraryshellfixture.h"
@@ -371,6 +372,20 @@ TEST_F(LibraryActionsTest, the_menu_commands_reach_the_actions) {
     ASSERT_TRUE(waitUntil([&] { return !manager->currentLibrary.get(); }));
     emit menu.clearRecentLibraries();
     EXPECT_TRUE(store->recentLibraries().isEmpty());
+}
+
+// A library named at length is cut short in the menus that list libraries, so neither stretches across
+// the screen.
+TEST_F(LibraryActionsTest, a_long_library_name_leaves_the_menus_their_width) {
+    const Library named = createLibrary(QString(200, QLatin1Char('W')));
+    store->addToRecentLibraries(named);
+    std::unique_ptr<QMenu> switcher(makeLibrarySwitcherMenu(store->recentLibraries(), std::nullopt, {}, {}, nullptr));
+    ASSERT_TRUE(waitUntil([&] { return recentTitles().size() > 2; }));
+    QMenu *recent = windowMenu().recentLibrariesMenu;
+    for (QMenu *menu : {switcher.get(), recent}) {
+        menu->ensurePolished();
+        EXPECT_LE(menu->sizeHint().width(), maximumMenuItemTextWidth + 160) << menu->title().toStdString();
+    }
 }
 
 // ---- The File menu and the registry ----

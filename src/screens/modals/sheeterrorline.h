@@ -7,7 +7,7 @@ namespace tarvel {
 class TokenLabel;
 
 // The line under a library sheet's fields that says why the last attempt failed: a warning triangle and
-// the message in red, wrapped when long. Hidden until it has a message.
+// the message in red, wrapped when long (a long path or name anywhere). Hidden until it has a message.
 class SheetErrorLine final : public QWidget {
     Q_OBJECT
 
@@ -19,6 +19,7 @@ public:
 
 private:
     TokenLabel *m_label = nullptr;
+    QString m_message;
 };
 
 } // namespace tarvel

@@ -88,7 +88,8 @@ PromptPlaygroundView::PromptPlaygroundView(Services services, std::function<void
     : QWidget(parent)
     , m_services(std::move(services))
     , m_onDismiss(std::move(onDismiss)) {
-    setFixedSize(screenSize);
+    // Its size as the card first shows it: a window too small for it shrinks the card, and the columns with it.
+    resize(screenSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(playgroundPadding, playgroundPadding, playgroundPadding, playgroundPadding);
     layout->setSpacing(16);

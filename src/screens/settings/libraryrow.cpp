@@ -5,6 +5,7 @@
 #include "browser/inspector/activityspinner.h"
 #include "design/appiconbutton.h"
 #include "design/design.h"
+#include "design/iconlibrary.h"
 #include "design/paintedbutton.h"
 #include "design/tokenlabel.h"
 #include "screens/settings/libraryiconsolid.h"
@@ -24,6 +25,7 @@ constexpr int libraryRowVerticalPadding = 10;
 constexpr int minimumIconSide = 24;
 constexpr int menuButtonSize = 24;
 constexpr int menuIconSize = 14;
+constexpr int menuItemIconSize = 16;
 
 // The row's menu button: the round menu face, lit under the pointer; a click opens the menu under it.
 class RowMenuButton final : public PaintedButton {
@@ -123,13 +125,31 @@ void LibraryRow::buildMenu(bool isCurrentLibrary) {
                 (m_actions.*action)();
         };
     };
+    // Each item carries its symbol, the destructive one in the danger colour, tinted for the look the menu
+    // opens in.
+    QList<std::pair<QAction *, QString>> symbols;
+    const auto add = [&](const QString &title, const QString &symbol, std::function<void()> Actions::*action) {
+        QAction *item = m_menu->addAction(title);
+        connect(item, &QAction::triggered, this, call(action));
+        symbols.append({item, symbol});
+        return item;
+    };
     if (!isCurrentLibrary) {
-        connect(m_menu->addAction(tr("Switch to Library")), &QAction::triggered, this, call(&Actions::switchTo));
+        add(tr("Switch to Library"), QStringLiteral("arrow.right.arrow.left"), &Actions::switchTo);
         m_menu->addSeparator();
     }
-    connect(m_menu->addAction(tr("Edit Library")), &QAction::triggered, this, call(&Actions::edit));
+    add(tr("Edit Library"), QStringLiteral("pencil"), &Actions::edit);
     m_menu->addSeparator();
-    connect(m_menu->addAction(tr("Delete Library")), &QAction::triggered, this, call(&Actions::remove));
+    QAction *remove = add(tr("Delete Library"), QStringLiteral("trash"), &Actions::remove);
+    connect(m_menu, &QMenu::aboutToShow, this, [this, symbols, remove] {
+        for (const auto &[item, symbol] : symbols) {
+            const std::optional<Icon> icon = IconLibrary::shared().templateIcon(symbol);
+            if (!icon)
+                continue;
+            const QColor tint = (item == remove ? colors::actionsDangerDefault() : colors::contentStrong()).resolve();
+            item->setIcon(QIcon(IconLibrary::shared().pixmap(*icon, menuItemIconSize, devicePixelRatioF(), tint)));
+        }
+    });
     connect(m_menuButton, &PaintedButton::clicked, this,
             [this] { m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height() + 2))); });
 }

@@ -38,7 +38,9 @@ SettingsModal::SettingsModal(SettingsScreenRequest request, Dependencies depende
     : QWidget(parent)
     , m_request(std::move(request))
     , m_dependencies(std::move(dependencies)) {
-    setFixedSize(SettingsPanel::size);
+    // The panel's size as the card first shows it: a window too small for it shrinks the card, and the page
+    // scrolls.
+    resize(SettingsPanel::size);
     m_librarySettings = new WorkingLibrarySettings(m_dependencies.libraryManager, m_dependencies.notifications,
                                                    m_request.librarySettings, this);
     m_pageContext = std::make_unique<SettingsPageContext>(
@@ -103,8 +105,9 @@ QWidget *SettingsModal::buildContentColumn() {
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A knob over the page's padding that shows while the page scrolls, as the grid's does.
-    m_scrollArea->setVerticalScrollBar(new OverlayScrollBar(m_dependencies.clock, m_scrollArea));
+    // A knob over the page's padding that shows while the page scrolls, as the grid's does: the page keeps
+    // the whole width, so a tab that scrolls has the same side padding as one that does not.
+    (new OverlayScrollBar(m_dependencies.clock))->follow(*m_scrollArea);
     // The page draws on the panel's fill.
     m_scrollArea->viewport()->setAutoFillBackground(false);
     auto *pageHost = new QWidget;

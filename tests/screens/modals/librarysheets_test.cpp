@@ -5,6 +5,7 @@
 #include "screens/modals/librarycolorswatch.h"
 #include "screens/modals/librarynamecolorsection.h"
 #include "screens/modals/elidedlabel.h"
+#include "screens/modals/sheeterrorline.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveltextfield.h"
 
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -349,3 +351,20 @@ TEST_F(EditLibraryTest, esc_closes_only_the_screen_on_top_of_two) {
 }
 
 } // namespace
+
+// A failure naming a long path wraps within its card, so the reason after the path stays in sight; the
+// message itself is kept as it came.
+TEST(SheetErrorLine, a_long_path_wraps_within_the_card_and_the_reason_stays_in_sight) {
+    const QString message = QStringLiteral("Could not create the folder /home/user/") + QString(300, QLatin1Char('n')) +
+                            QStringLiteral(": File name too long");
+    QWidget card;
+    card.setFixedWidth(360);
+    auto *layout = new QVBoxLayout(&card);
+    auto *line = new SheetErrorLine(&card);
+    layout->addWidget(line);
+    line->setMessage(message);
+    card.show();
+    EXPECT_LE(line->minimumSizeHint().width(), card.contentsRect().width());
+    EXPECT_LE(line->geometry().right(), card.contentsRect().right());
+    EXPECT_EQ(line->message(), message);
+}

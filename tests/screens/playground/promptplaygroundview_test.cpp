@@ -13,12 +13,19 @@
 #include "support/manualanimationclock.h"
 #include "support/pictureprobe.h"
 #include "support/waituntil.h"
+#include "support/windowfit.h"
+#include "design/tarveliconbutton.h"
+#include "design/tokenlabel.h"
+#include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
+#include "shell/mainwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QThread>
@@ -47,16 +54,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         modals = new ModalStack(&window);
         presenters = std::make_unique<ScreenPresenters>(*modals);
-        presenters->setPromptPlaygroundScreen([this](std::function<void()> dismiss, const QString &) {
-            PromptPlaygroundView::Services services;
-            services.subject = [this] { return subject; };
-            // As the application wires it: through the analysis' own way to the vision server.
-            services.runPrompt = [this](QString prompt, QString filePath) {
-                return inference.runPrompt(std::move(prompt), QUrl::fromLocalFile(filePath));
-            };
-            services.initialPrompt = LlamaCppService::analysisPrompt();
-            return new PromptPlaygroundView(std::move(services), std::move(dismiss));
-        });
+        presenters->setPromptPlaygroundScreen(
+            [this](std::function<void()> dismiss, const QString &) { return makeView(std::move(dismiss)); });
+    }
+    PromptPlaygroundView *makeView(std::function<void()> dismiss) {
+        PromptPlaygroundView::Services services;
+        services.subject = [this] { return subject; };
+        // As the application wires it: through the analysis' own way to the vision server.
+        services.runPrompt = [this](QString prompt, QString filePath) {
+            return inference.runPrompt(std::move(prompt), QUrl::fromLocalFile(filePath));
+        };
+        services.initialPrompt = LlamaCppService::analysisPrompt();
+        return new PromptPlaygroundView(std::move(services), std::move(dismiss));
     }
     void TearDown() override {
         world.drive(service->stopServer());
@@ -214,6 +223,37 @@ TEST_F(PromptPlaygroundTest, the_screen_draws_in_light_and_dark) {
     }
     Appearance::shared().setMode(AppearanceMode::light);
     Appearance::shared().setStylesApplication(false);
+}
+
+// In the main window at its smallest the card shrinks to fit it: the title, the close button, the prompt,
+// Run and the answer all lie inside the window.
+TEST_F(PromptPlaygroundTest, the_card_fits_the_smallest_window) {
+    test::ManualAnimationClock animations;
+    ManualClock clock;
+    NotificationCenter notifications;
+    MainWindow main({clock, notifications, [] { return LibraryReadiness{true, true, false}; }});
+    main.setSidebarView(new QLabel(QStringLiteral("sidebar")));
+    main.setContentView(new QLabel(QStringLiteral("content")));
+    main.resize(main.minimumSize());
+    main.show();
+    ASSERT_EQ(main.size(), MainWindow::minimumContentSize);
+    ScreenPresenters mainPresenters(main.modalStack());
+    mainPresenters.setPromptPlaygroundScreen(
+        [this](std::function<void()> dismiss, const QString &) { return makeView(std::move(dismiss)); });
+    mainPresenters.showPromptPlayground();
+    animations.advance(ModalOverlay::fadeInDuration);
+    ModalCard *card = main.modalStack().card(identifier);
+    ASSERT_NE(card, nullptr);
+    auto *view = qobject_cast<PromptPlaygroundView *>(card->content());
+    ASSERT_NE(view, nullptr);
+    const TokenLabel *title = nullptr;
+    for (const TokenLabel *label : view->findChildren<TokenLabel *>())
+        if (label->text() == QStringLiteral("Prompt Playground"))
+            title = label;
+    const QList<const QWidget *> controls{title, view->findChild<TarvelIconButton *>(), view->promptEdit(),
+                                          view->runButton(), view->findChildren<QPlainTextEdit *>().value(1)};
+    EXPECT_EQ(test::controlsOutsideWindow(main, controls), QStringList());
+    test::saveScreenshot(main.grab().toImage(), QStringLiteral("playground-smallest-window"));
 }
 
 } // namespace

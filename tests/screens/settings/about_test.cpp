@@ -4,12 +4,14 @@
 #include "screens/settings/aboutwindowview.h"
 
 #include "design/appearance.h"
+#include "design/designsystem.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
 #include "design/tokencolors.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
+#include "services/appinfo.h"
 #include "services/filelogger.h"
 #include "services/remoteconfigservice.h"
 #include "shell/mainwindow.h"
@@ -198,6 +200,21 @@ TEST_F(AboutTest, the_window_presents_once_closes_by_its_button_and_draws_in_lig
     }
     Appearance::shared().setMode(AppearanceMode::light);
     Appearance::shared().setStylesApplication(false);
+}
+
+// The application's own services show its icon (the one every window carries) and name the build the
+// program came from: "Version 0.1.0 (unknown)" never shows.
+TEST_F(AboutTest, the_application_shows_its_icon_and_names_its_build) {
+    ASSERT_FALSE(qApp->property("tarvelBuild").isValid());
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    installApplicationIcon();
+    const AboutServices application = AboutServices::application();
+    ASSERT_FALSE(application.applicationIcon.isNull());
+    EXPECT_FALSE(application.applicationIcon.pixmap(64, 64).toImage().isNull());
+    EXPECT_FALSE(QWidget().windowIcon().isNull());
+    EXPECT_FALSE(application.build.isEmpty());
+    EXPECT_FALSE(application.versionLine().contains(QStringLiteral("unknown"))) << application.versionLine().toStdString();
+    QCoreApplication::setApplicationVersion(QString());
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "settingsscreenfixture.h"
 
+#include "design/tokencolors.h"
+
 #include "browser/inspector/activityspinner.h"
 #include "design/appiconbutton.h"
 #include "design/confirmationmodal.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
 #include "design/tarveltextfield.h"
+#include "design/tokencolors.h"
 #include "platform/blockingwait.h"
 #include "screens/modals/editlibrarysheet.h"
 #include "screens/modals/librarycolorswatch.h"
@@ -191,6 +194,32 @@ TEST_F(LibrarySettingsTabTest, the_open_library_offers_no_switch_and_others_do) 
     EXPECT_EQ(libraryRequests, QStringList{QStringLiteral("edit Other")});
     QTest::mouseClick(row(QStringLiteral("Other"))->folderButton(), Qt::LeftButton);
     EXPECT_EQ(shownFolders, QList<QUrl>{other.path});
+}
+
+// Opened from its button, a row's menu shows each item's symbol, "Delete Library"'s in the danger colour.
+TEST_F(LibrarySettingsTabTest, the_row_menu_shows_each_items_symbol_and_delete_in_the_danger_colour) {
+    createLibrary(QStringLiteral("Other"));
+    open(createLibrary(QStringLiteral("Current")));
+    tab();
+    LibraryRow *other = row(QStringLiteral("Other"));
+    ASSERT_NE(other, nullptr);
+    QTest::mouseClick(other->menuButton(), Qt::LeftButton);
+    QColor deleteTint;
+    for (const QAction *action : other->menu()->actions()) {
+        if (action->isSeparator())
+            continue;
+        EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+        if (action->text() == QStringLiteral("Delete Library")) {
+            const QImage picture = action->icon().pixmap(16, 16).toImage();
+            for (int y = 0; y < picture.height() && !deleteTint.isValid(); ++y)
+                for (int x = 0; x < picture.width() && !deleteTint.isValid(); ++x)
+                    if (qAlpha(picture.pixel(x, y)) == 255)
+                        deleteTint = picture.pixelColor(x, y);
+        }
+    }
+    other->menu()->hide();
+    const QColor danger = colors::actionsDangerDefault().resolve();
+    EXPECT_EQ(deleteTint.rgb(), danger.rgb());
 }
 
 TEST_F(LibrarySettingsTabTest, counts_are_the_open_librarys_assets_and_the_others_files) {

@@ -9,6 +9,7 @@
 #include "shell/modaloverlay.h"
 #include "shell/modalstack.h"
 #include "support/qtprinters.h"
+#include "support/windowfit.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -148,4 +149,34 @@ TEST_F(SettingsModalTest, esc_in_a_confirmation_over_the_panel_closes_only_the_c
     ASSERT_TRUE(waitUntil([&] { return !window->modalStack().card(QStringLiteral("TarvelDeleteLibraryConfirm")); }));
     EXPECT_TRUE(panel->isOpen() && !panel->overlay()->isClosing());
     EXPECT_EQ(store->recentLibraries().size(), 1);
+}
+
+// The panel moves with the pointer but never so far that its close button leaves the window, even at the
+// window's smallest; it first shrinks to fit that window.
+TEST_F(SettingsModalTest, a_drag_keeps_the_panel_and_its_close_button_inside_the_smallest_window) {
+    window->resize(window->minimumSize());
+    SettingsModal &screen = openSettings(SettingsTab::general);
+    ModalCard *card = qobject_cast<ModalCard *>(screen.parentWidget());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(controlsOutsideWindow(*window, {&screen, screen.closeButton()}), QStringList());
+    for (const QPoint drag : {QPoint(2000, 1500), QPoint(-4000, -3000), QPoint(600, -900)}) {
+        const QPoint grip(screen.width() / 2, 12); // on the header, clear of its controls
+        QTest::mousePress(&screen, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(&screen, grip + drag / 2);
+        QTest::mouseMove(&screen, grip + drag);
+        QTest::mouseRelease(&screen, Qt::LeftButton, {}, grip + drag);
+        EXPECT_EQ(controlsOutsideWindow(*window, {&screen, screen.closeButton()}), QStringList())
+            << "dragged by " << drag.x() << "," << drag.y();
+    }
+    // In a larger window, a drag back from the edge moves the panel at once: the overshoot is not kept.
+    window->resize(MainWindow::initialSize);
+    const QPoint grip(screen.width() / 2, 12);
+    QTest::mousePress(&screen, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&screen, grip + QPoint(3000, 0));
+    QTest::mouseRelease(&screen, Qt::LeftButton, {}, grip + QPoint(3000, 0));
+    const QRect atEdge = card->geometry();
+    QTest::mousePress(&screen, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&screen, grip + QPoint(-5, 0));
+    QTest::mouseRelease(&screen, Qt::LeftButton, {}, grip + QPoint(-5, 0));
+    EXPECT_EQ(card->geometry(), atEdge.translated(-5, 0));
 }
