@@ -37,11 +37,6 @@ public:
     // Lies along the right edge (vertical) or the bottom edge (horizontal) of a parent of `parentSize`.
     void keepToEdgeOf(QSize parentSize);
 
-    // Stands in for `area`'s own vertical scroll bar, which is switched off so that the content keeps
-    // the whole width: the knob floats over the area's right edge, follows the area's range and value
-    // and scrolls it. `area` becomes the parent.
-    void follow(QAbstractScrollArea &area);
-
     // Shows the knob now and lets it fade out after the delay unless the pointer holds it.
     void flash();
     // 0 while faded out, 1 while shown.
