@@ -218,8 +218,9 @@ TEST_F(LibraryManagerRegenerationTest, a_run_cut_short_by_a_switch_runs_again_wh
     const Library second = makeLibrary(QStringLiteral("Switched to"));
 
     regenerate([&](qint64 done, qint64) {
-        if (done == 1)
+        if (done == 1) {
             EXPECT_TRUE(open(second));
+        }
     });
     ASSERT_EQ(largeWidths(), (QList<int>{400, 600, 600}))
         << "one rebuilt at the new quality before the switch";
