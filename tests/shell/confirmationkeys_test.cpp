@@ -82,9 +82,10 @@ TEST_P(ConfirmationKeys, return_and_space_press_the_focused_button) {
     }
     EXPECT_EQ(focusedName(), keys.focusedBeforeKey);
     EXPECT_FALSE(underneath->hasFocus());
-    if (!keys.moves.isEmpty())
+    if (!keys.moves.isEmpty()) {
         EXPECT_EQ(test::ringedControls(&window), QList<QWidget *>{QApplication::focusWidget()})
             << "the ring marks where Tab went";
+    }
 
     const QPointer<ModalCard> card = stack->card(identifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(keys.key));

@@ -218,8 +218,9 @@ TEST_P(ModalFirstFocus, the_card_gives_its_first_focus_without_a_ring_and_tab_br
     QWidget *focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->objectName(), QString::fromUtf8(entry.focusedAfterTab));
-    if (qobject_cast<TarvelButton *>(focused))
+    if (qobject_cast<TarvelButton *>(focused)) {
         EXPECT_EQ(test::ringedControls(layer.get()), QList<QWidget *>{focused});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -73,7 +73,7 @@ void BrowserWindowTest::showWindow() {
         {{}, {}, [panel](SettingsTab tab) { panel->show(tab); }, [panel] { return panel->hasScreen(); }}, {}});
     menu = new MainMenu(window->menuBar(), {[this] { return manager->isLoaded.get(); }, [this] {
                                                 return store->recentLibraries();
-                                            }},
+                                            }, {}},
                         window.get());
     libraryActions->connectMenu(*menu);
     content().onImportAssets = [this] { libraryActions->importFiles(); };

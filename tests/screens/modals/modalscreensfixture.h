@@ -49,7 +49,7 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         menu = new MainMenu(window->menuBar(),
-                            {[this] { return manager->isLoaded.get(); }, [this] { return store->recentLibraries(); }},
+                            {[this] { return manager->isLoaded.get(); }, [this] { return store->recentLibraries(); }, {}},
                             window.get());
         presenters = std::make_unique<ScreenPresenters>(window->modalStack());
         LibraryActions::Screens screens;
