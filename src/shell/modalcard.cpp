@@ -36,10 +36,6 @@ QPixmap makeShadow(QSize widgetSize, qreal devicePixelRatio) {
     return pixmap;
 }
 
-} // namespace
-
-namespace {
-
 bool takesTyping(const QWidget *widget) {
     return widget->testAttribute(Qt::WA_InputMethodEnabled);
 }
