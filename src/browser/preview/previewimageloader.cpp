@@ -127,12 +127,14 @@ QCoro::Task<void> PreviewImageLoader::finishDecode(QFuture<Decoded> decoding, in
 
 void PreviewImageLoader::fail(const QString &reason) {
     m_errorText = reason;
-    m_thumbnailTask.cancel(); // a thumbnail arriving after this would pass for the picture
+    m_thumbnailTask.cancel();
     emit failed(m_errorText);
 }
 
 void PreviewImageLoader::report(const PreviewPicture &picture, quint64 generation) {
-    if (generation != m_generation)
+    // Cancelling the thumbnail's task only asks it to stop: one already loaded still arrives here, and
+    // after a failure it would pass for the picture.
+    if (generation != m_generation || !m_errorText.isEmpty())
         return;
     m_bestQuality = std::max(m_bestQuality, picture.quality);
     emit pictureReady(picture);
