@@ -1,6 +1,7 @@
 // The colour swatch section: hidden until someone fills it; a swatch click copies its colour and dims it.
 #include "browser/inspector/inspectorcolorssection.h"
 #include "inspectorsectionfixture.h"
+#include "support/manualanimationclock.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -23,6 +24,8 @@ TEST_F(ColorsSectionTest, starts_hidden_and_empty) {
 }
 
 TEST_F(ColorsSectionTest, a_swatch_click_copies_its_colour_text_and_dims_it_for_a_moment) {
+    // The dimmed moment is short: on a busy machine real time could pass it between two looks.
+    ManualAnimationClock animations;
     InspectorColorsSection section(desktop);
     auto *swatch = new QWidget;
     swatch->setObjectName(QStringLiteral("#1A2B3C"));
@@ -39,8 +42,11 @@ TEST_F(ColorsSectionTest, a_swatch_click_copies_its_colour_text_and_dims_it_for_
 
     section.swatchClicked(swatch);
     EXPECT_EQ(desktop.copiedTexts, QStringList{"#1A2B3C"});
-    EXPECT_TRUE(waitUntil([&] { return opacityOf(*swatch) <= 0.55; }));
-    EXPECT_TRUE(waitUntil([&] { return opacityOf(*swatch) == 1.0; }));
+    const std::chrono::milliseconds step(InspectorColorsSection::feedbackStepMs);
+    animations.advance(step);
+    EXPECT_DOUBLE_EQ(opacityOf(*swatch), 0.5);
+    animations.advance(step + std::chrono::milliseconds(1));
+    EXPECT_DOUBLE_EQ(opacityOf(*swatch), 1.0);
 }
 
 } // namespace
