@@ -73,6 +73,8 @@ InspectorViewController::InspectorViewController(AssetGridServices services, QWi
     m_scrollView->setFrameShape(QFrame::NoFrame);
     m_scrollView->setWidgetResizable(true);
     m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from control to control, each scrolled into sight; the column itself is no stop.
+    m_scrollView->setFocusPolicy(Qt::NoFocus);
     // The column keeps its width whether it scrolls or not: the scroller floats over its right margin.
     (new OverlayScrollBar(m_services.clock))->follow(*m_scrollView);
     m_scrollView->viewport()->setAutoFillBackground(false);
