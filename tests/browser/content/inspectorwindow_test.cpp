@@ -10,6 +10,7 @@
 #include "browser/inspector/inspectoractionsbar.h"
 #include "browser/inspector/inspectoraitagssection.h"
 #include "browser/inspector/inspectorfolderssection.h"
+#include "browser/inspector/inforowview.h"
 #include "browser/inspector/inspectorheaderview.h"
 #include "browser/inspector/inspectorinfosection.h"
 #include "browser/inspector/inspectorpickers.h"
@@ -39,7 +40,8 @@ namespace {
 
 class InspectorWindowTest : public BrowserWindowTest {
 public:
-    // An asset that fills every section: a folder, a tag, a palette and a finished analysis.
+    // An asset that fills every section: a folder, a tag, a palette, a finished analysis and the page it came
+    // from.
     void SetUp() override {
         BrowserWindowTest::SetUp();
         manager->createFolder(QStringLiteral("Clients"));
@@ -52,6 +54,7 @@ public:
                               QStringLiteral("#F3F4F6"), QStringLiteral("#111827")};
         added.aiCaption = QStringLiteral("A checkout page with a summary of the order");
         added.aiModelId = QStringLiteral("qwen3-vl-2b-q4");
+        added.sourceURL = QUrl(QStringLiteral("https://dribbble.com/shots/checkout"));
         manager->updateAsset(added);
         asset = added;
         // As the application makes it: following the grid, its primary action handled by the content area.
@@ -96,6 +99,19 @@ public:
     }
 
     int modelRequiredShown() const { return prompts.modelRequired; }
+    const QList<QUrl> &openedPages() const { return desktop.openedPages; }
+    // Grabs the window to shots/<name>-<light|dark>.png beside the test program, for a person to look at.
+    void lookAt(const QString &name) {
+        const QDir shots(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shots")));
+        QDir().mkpath(shots.path());
+        const AppearanceMode mode = Appearance::shared().mode();
+        for (const bool dark : {false, true}) {
+            Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+            QCoreApplication::processEvents();
+            window->grab().save(shots.filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+        }
+        Appearance::shared().setMode(mode);
+    }
     RemovableChipView *firstChip(ChipListSection &section) const { return section.chips().value(0); }
 
     Folder folder;
@@ -130,17 +146,8 @@ TEST_F(InspectorWindowTest, at_the_smallest_window_every_control_lies_inside_the
         const QRect viewportRect(viewport.mapTo(window.get(), QPoint(0, 0)), viewport.size());
         EXPECT_TRUE(viewportRect.contains(rect)) << "clipped by the inspector's column";
     }
-    // A person looks at the pane at this size in both looks.
-    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shots"));
-    QDir().mkpath(folder);
     inspector->scrollView().ensureVisible(0, 0);
-    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        Appearance::shared().setMode(mode);
-        QCoreApplication::processEvents();
-        window->grab().save(QDir(folder).filePath(mode == AppearanceMode::dark ? "inspector-800x600-dark.png"
-                                                                                : "inspector-800x600-light.png"));
-    }
-    Appearance::shared().setMode(AppearanceMode::light);
+    lookAt(QStringLiteral("inspector-800x600"));
 }
 
 // ---- From the keyboard ----
@@ -189,13 +196,17 @@ const std::vector<KeyRow> &keyRows() {
          [](T &t) { return !t.inspector->aiTagsSection().isExpanded(); }},
         {"info_chevron", [](T &t) -> QWidget * { return &t.inspector->infoSection().chevronButton(); },
          Qt::Key_Return, [](T &t) { return !t.inspector->infoSection().isExpanded(); }},
+        {"source_link", [](T &t) -> QWidget * { return &t.inspector->infoSection().sourceRow(); }, Qt::Key_Space,
+         [](T &t) { return t.openedPages() == QList<QUrl>{t.asset.sourceURL.toOptional().value()}; }},
     };
     return rows;
 }
 
-TEST_F(InspectorWindowTest, tab_reaches_each_control_in_reading_order_and_its_key_works_it) {
+TEST_F(InspectorWindowTest, tab_reaches_each_control_and_its_key_works_it) {
     ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
-    for (const KeyRow &row : keyRows()) {
+    // From the last: a section shut by its chevron then hides no control still to be tried.
+    for (auto it = keyRows().rbegin(); it != keyRows().rend(); ++it) {
+        const KeyRow &row = *it;
         SCOPED_TRACE(row.label);
         QWidget *control = row.control(*this);
         ASSERT_NE(control, nullptr);
@@ -203,6 +214,8 @@ TEST_F(InspectorWindowTest, tab_reaches_each_control_in_reading_order_and_its_ke
         EXPECT_TRUE(showsFocusRing(control)) << "the ring marks where Tab went";
         const QRect rect(control->mapTo(window.get(), QPoint(0, 0)), control->size());
         EXPECT_TRUE(window->rect().contains(rect)) << "the focused control is scrolled into sight";
+        if (row.label == std::string("source_link") || row.label == std::string("tags_add_chip"))
+            lookAt(QStringLiteral("inspector-keyboard-") + QString::fromLatin1(row.label));
         pressOnFocus(row.key);
         EXPECT_TRUE(waitUntil([&] { return row.done(*this); })) << "the key did nothing";
         // Back to where the walk goes on: pickers and the name field closed with Esc.
