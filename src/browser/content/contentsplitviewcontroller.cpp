@@ -180,6 +180,7 @@ void ContentSplitViewController::setInspectorCollapsed(bool collapsed, bool anim
     }
     m_inspectorTransition.start(collapsed, {}); // a slide still running no longer moves the pane
     m_animatingInspectorToggle = false;
+    m_inspectorContainer->setSliding(false);
     if (collapsed)
         collapseAtOnce();
     else
@@ -227,6 +228,7 @@ void ContentSplitViewController::toggleInspector() {
         return;
     const bool expanding = m_inspectorCollapsed;
     m_animatingInspectorToggle = true;
+    m_inspectorContainer->setSliding(true);
     // The pane passes through widths below its minimum while it slides.
     m_inspectorContainer->setMinimumWidth(0);
     if (expanding) {
@@ -262,6 +264,7 @@ void ContentSplitViewController::toggleInspector() {
 
 void ContentSplitViewController::finishInspectorToggle() {
     m_animatingInspectorToggle = false;
+    m_inspectorContainer->setSliding(false);
     if (!m_inspectorCollapsed)
         applyInspectorMinimumWidth();
 }

@@ -29,6 +29,11 @@ void InspectorContainer::setContentWidth(double width) {
     layoutView();
 }
 
+void InspectorContainer::setSliding(bool sliding) {
+    m_sliding = sliding;
+    layoutView();
+}
+
 void InspectorContainer::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     layoutView();
@@ -42,7 +47,8 @@ void InspectorContainer::paintEvent(QPaintEvent *) {
 void InspectorContainer::layoutView() {
     if (!m_view)
         return;
-    const int width = std::max(this->width(), int(std::lround(m_contentWidth)));
+    const bool keepsContentWidth = m_sliding || this->width() == 0;
+    const int width = keepsContentWidth ? std::max(this->width(), int(std::lround(m_contentWidth))) : this->width();
     m_view->setGeometry(0, 0, width, height());
 }
 

@@ -5,9 +5,10 @@
 
 namespace tarvel {
 
-// The inspector's pane in the content split view. It keeps the inspector laid out at its content width
-// while the pane is narrower (sliding in or out), so the inspector is clipped instead of reflowing at
-// every frame; at rest the inspector fills the pane. The pane draws the page background under it.
+// The inspector's pane in the content split view. While the pane slides in or out, or is shut, it keeps the
+// inspector laid out at its content width, so the inspector is clipped instead of reflowing at every frame;
+// at rest the inspector fills the pane, however narrow a small window leaves it. The pane draws the page
+// background under it.
 class InspectorContainer final : public QWidget {
     Q_OBJECT
 
@@ -20,6 +21,7 @@ public:
 
     double contentWidth() const { return m_contentWidth; }
     void setContentWidth(double width);
+    void setSliding(bool sliding);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -30,6 +32,7 @@ private:
 
     QPointer<QWidget> m_view;
     double m_contentWidth = 0;
+    bool m_sliding = false;
 };
 
 } // namespace tarvel

@@ -3,6 +3,7 @@
 #include "browser/inspector/addchipview.h"
 #include "browser/inspector/flowlayoutview.h"
 #include "browser/inspector/removablechipview.h"
+#include "design/appiconbutton.h"
 #include "design/fonts.h"
 #include "design/tokencolors.h"
 #include "design/tokenlabel.h"
@@ -14,6 +15,21 @@ namespace tarvel {
 namespace {
 
 constexpr int titleInset = 6;
+
+// Widgets made after the section took its place go to the end of the window's focus chain, after the rest of
+// the inspector: Tab would reach the chips last. Puts `stops` where the section sits in the chain instead, in
+// their order, after the last tab stop before it.
+void placeInFocusChain(QWidget &section, const QList<QWidget *> &stops) {
+    QWidget *previous = section.previousInFocusChain();
+    while (previous != &section && !(previous->focusPolicy() & Qt::TabFocus))
+        previous = previous->previousInFocusChain();
+    if (previous == &section)
+        return;
+    for (QWidget *stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
 
 } // namespace
 
@@ -77,6 +93,11 @@ void ChipListSection::setChips(const QList<RemovableChipView *> &chips) {
     connect(m_addButton, &AddChipView::clicked, this, &ChipListSection::addRequested);
     m_chipRow->addArrangedSubview(m_addButton);
     m_chipRow->layoutArrangedSubviews();
+    QList<QWidget *> stops;
+    for (RemovableChipView *chip : chips)
+        stops.append(&chip->removeButton());
+    stops.append(m_addButton);
+    placeInFocusChain(*this, stops);
 }
 
 } // namespace tarvel

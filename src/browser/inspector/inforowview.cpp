@@ -1,12 +1,15 @@
 #include "browser/inspector/inforowview.h"
 
 #include "browser/grid/desktopservices.h"
+#include "design/controlkeys.h"
 #include "design/fonts.h"
+#include "design/keyboardfocusring.h"
 #include "design/tokencolors.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,10 +18,19 @@
 
 namespace tarvel {
 
+namespace {
+
+constexpr int focusRingRadius = 4;
+// Room kept right of a link's value for the keyboard's ring around it, which is drawn inside the row.
+constexpr int linkRingRoom = 5;
+
+} // namespace
+
 InfoRowView::InfoRowView(const QString &label, DesktopServices &desktop, QWidget *parent)
     : QWidget(parent)
     , m_desktop(desktop)
-    , m_label(label) {
+    , m_label(label)
+    , m_focusRing(new KeyboardFocusRing(this)) {
     setFont(fonts::token(QStringLiteral("font-size.xs"), 12));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -29,27 +41,32 @@ void InfoRowView::configure(const QString &value, const std::optional<QUrl> &lin
     m_link = link && DesktopServices::isWebAddress(*link) ? link : std::nullopt;
     if (!m_link)
         setLinkHovered(false);
+    // A link is a control: Tab reaches it, and Space or Return opens it as a click does.
+    setFocusPolicy(m_link ? Qt::TabFocus : Qt::NoFocus);
     update();
 }
 
 int InfoRowView::labelWidth() const { return QFontMetrics(font()).horizontalAdvance(m_label); }
 
+int InfoRowView::valueRight() const { return width() - (m_link ? linkRingRoom : 0); }
+
 QRect InfoRowView::valueRect() const {
     const QFontMetrics metrics(font());
     const int left = labelWidth() + labelGap;
-    const int available = std::max(0, width() - left);
+    const int available = std::max(0, valueRight() - left);
     const int shownWidth = std::min(available, metrics.horizontalAdvance(shownValue()));
-    return QRect(width() - shownWidth, verticalInset, shownWidth, metrics.height());
+    return QRect(valueRight() - shownWidth, verticalInset, shownWidth, metrics.height());
 }
 
 QString InfoRowView::shownValue() const {
-    const int available = std::max(0, width() - labelWidth() - labelGap);
+    const int available = std::max(0, valueRight() - labelWidth() - labelGap);
     return QFontMetrics(font()).elidedText(m_value, Qt::ElideRight, available);
 }
 
 QSize InfoRowView::sizeHint() const {
     const QFontMetrics metrics(font());
-    return {labelWidth() + labelGap + metrics.horizontalAdvance(m_value), metrics.height() + 2 * verticalInset};
+    return {labelWidth() + labelGap + metrics.horizontalAdvance(m_value) + (width() - valueRight()),
+            metrics.height() + 2 * verticalInset};
 }
 
 QSize InfoRowView::minimumSizeHint() const { return {labelWidth(), sizeHint().height()}; }
@@ -80,6 +97,8 @@ void InfoRowView::paintEvent(QPaintEvent *) {
     painter.setFont(valueFont);
     painter.setPen((m_link ? colors::accentContentDecorativeStrong() : subtle).resolve());
     painter.drawText(valueRect(), Qt::AlignRight | Qt::AlignVCenter, shownValue());
+    m_focusRing->paint(painter, QRectF(valueRect()).adjusted(-linkRingRoom, -verticalInset, linkRingRoom, verticalInset),
+                       focusRingRadius);
 }
 
 void InfoRowView::setLinkHovered(bool hovered) {
@@ -109,6 +128,16 @@ void InfoRowView::mousePressEvent(QMouseEvent *event) {
 
 void InfoRowView::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && valueRect().contains(event->position().toPoint()))
+        openLink();
+}
+
+void InfoRowView::keyPressEvent(QKeyEvent *event) {
+    if (!m_link || !isPressKey(*event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
         openLink();
 }
 

@@ -10,11 +10,13 @@ class QMenu;
 namespace tarvel {
 
 class DesktopServices;
+class KeyboardFocusRing;
 
 // One label/value row of the metadata: the label on the left keeps its full width, the value on the right
 // is cut at its end when space runs out (its full text then shows as the tooltip). A value may be a link
 // to a web page: drawn in the accent, underlined under the pointer, opened by a click, with a context
-// menu to open or copy the address. Values are drawn as plain text.
+// menu to open or copy the address; a link is also a Tab stop, opened with Space or Return. Values are drawn
+// as plain text.
 class InfoRowView final : public QWidget {
     Q_OBJECT
 
@@ -50,9 +52,12 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Where the value ends: the row's right edge, or a little before it for a link's focus ring.
+    int valueRight() const;
     void setLinkHovered(bool hovered);
     void openLink();
     int labelWidth() const;
@@ -62,6 +67,7 @@ private:
     QString m_value;
     std::optional<QUrl> m_link;
     bool m_linkHovered = false;
+    KeyboardFocusRing *m_focusRing;
 };
 
 } // namespace tarvel

@@ -167,9 +167,10 @@ void InspectorHeaderView::startEditing() {
 void InspectorHeaderView::endEditing() {
     m_ignoreEndEditing = true;
     m_isEditingName = false;
-    // Given up before the field hides, which would hand the focus on to the next control instead.
+    // Given up before the field hides, which would hand the focus on to the next control instead: to the
+    // button the edit is started from, so that Tab goes on from the header.
     if (m_titleField->hasFocus())
-        m_titleField->clearFocus();
+        m_actionButton->setFocus(Qt::OtherFocusReason);
     m_titleField->hide();
     m_titleLabel->show();
     // Only once the field has given the focus up: dropping the proxy of a focused field would make

@@ -4,6 +4,7 @@
 
 #include "shell/mainwindow.h"
 #include "shell/modalstack.h"
+#include "design/breakabletext.h"
 #include "design/design.h"
 #include "design/systemcolors.h"
 #include "design/tokenicon.h"
@@ -18,25 +19,6 @@ namespace {
 constexpr int errorLineIconSize = 12;
 constexpr int errorLineSpacing = 6;
 constexpr double captionSize = 12;
-// A run of text longer than this (a path, a long name) may break between any two of its characters.
-constexpr int longestUnbrokenRun = 16;
-
-// The message with a line-break opportunity (a zero-width space) between the characters of every long run
-// without spaces, so a word-wrapped line never grows wider than its card and the reason after a long path
-// ("File name too long") stays in sight.
-QString breakableAnywhere(const QString &message) {
-    QString text;
-    text.reserve(message.size() * 2);
-    int run = 0;
-    for (const QChar character : message) {
-        run = character.isSpace() ? 0 : run + 1;
-        if (run > longestUnbrokenRun)
-            text.append(QChar(0x200B));
-        text.append(character);
-    }
-    return text;
-}
-
 DynamicColor systemRed() {
     return DynamicColor([](const Look &look) { return systemcolors::red(look.isDark); });
 }

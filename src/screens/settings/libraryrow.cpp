@@ -8,6 +8,7 @@
 #include "design/iconlibrary.h"
 #include "design/paintedbutton.h"
 #include "design/tokenlabel.h"
+#include "design/tokenmenu.h"
 #include "screens/settings/libraryiconsolid.h"
 #include "screens/settings/menuiconlabel.h"
 #include "screens/settings/tarvelbadge.h"
@@ -118,21 +119,22 @@ QWidget *LibraryRow::buildTitleStack() {
 }
 
 void LibraryRow::buildMenu(bool isCurrentLibrary) {
-    m_menu = new QMenu(this);
+    auto *menu = new TokenMenu(this);
+    m_menu = menu;
     const auto call = [this](std::function<void()> Actions::*action) {
         return [this, action] {
             if (m_actions.*action)
                 (m_actions.*action)();
         };
     };
-    // Each item carries its symbol, the destructive one in the danger colour, tinted for the look the menu
-    // opens in.
+    // Each item carries its symbol, the destructive one (its text too) in the danger colour, tinted for the
+    // look the menu opens in.
     QList<std::pair<QAction *, QString>> symbols;
-    const auto add = [&](const QString &title, const QString &symbol, std::function<void()> Actions::*action) {
-        QAction *item = m_menu->addAction(title);
+    const auto add = [&](const QString &title, const QString &symbol, std::function<void()> Actions::*action,
+                         bool destructive = false) {
+        QAction *item = destructive ? menu->addDestructiveAction(title) : menu->addAction(title);
         connect(item, &QAction::triggered, this, call(action));
         symbols.append({item, symbol});
-        return item;
     };
     if (!isCurrentLibrary) {
         add(tr("Switch to Library"), QStringLiteral("arrow.right.arrow.left"), &Actions::switchTo);
@@ -140,13 +142,14 @@ void LibraryRow::buildMenu(bool isCurrentLibrary) {
     }
     add(tr("Edit Library"), QStringLiteral("pencil"), &Actions::edit);
     m_menu->addSeparator();
-    QAction *remove = add(tr("Delete Library"), QStringLiteral("trash"), &Actions::remove);
-    connect(m_menu, &QMenu::aboutToShow, this, [this, symbols, remove] {
+    add(tr("Delete Library"), QStringLiteral("trash"), &Actions::remove, /*destructive*/ true);
+    connect(m_menu, &QMenu::aboutToShow, this, [this, menu, symbols] {
         for (const auto &[item, symbol] : symbols) {
             const std::optional<Icon> icon = IconLibrary::shared().templateIcon(symbol);
             if (!icon)
                 continue;
-            const QColor tint = (item == remove ? colors::actionsDangerDefault() : colors::contentStrong()).resolve();
+            const QColor tint =
+                (menu->isDestructive(item) ? colors::actionsDangerDefault() : colors::contentStrong()).resolve();
             item->setIcon(QIcon(IconLibrary::shared().pixmap(*icon, menuItemIconSize, devicePixelRatioF(), tint)));
         }
     });

@@ -23,6 +23,7 @@
 #include "support/visionqueuetestseam.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTest>
 
 using namespace tarvel;
@@ -347,6 +348,35 @@ TEST_F(AISettingsTabTest, without_the_server_program_the_status_row_says_where_i
     // Left to the lookup, the places are the program's folder, the resources beside it and PATH.
     EXPECT_EQ(LlamaServerLocator::searchedPlaces(QStringLiteral("/opt/tarvel/bin"), QStringLiteral("/opt/tarvel/share/tarvel")),
               QStringLiteral("beside the program (/opt/tarvel/bin), in /opt/tarvel/share/tarvel or on PATH"));
+}
+
+// A status naming a long folder wraps: the row grows until the whole text shows inside the card, at the
+// panel's width in the window's first size and in its smallest.
+TEST_F(AISettingsTabTest, a_long_status_wraps_and_shows_whole_inside_the_card) {
+    world.placeSmallVisionModel();
+    world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), smallVisionModel);
+    InferenceEnvironment environment = world.environment();
+    environment.serverBinary = world.path(QStringLiteral("opt/tarvel-desktop-nightly-build-2026-12-15/usr/local/lib/"
+                                                         "tarvel/inference/servers/vision/bin/llama-server"));
+    vision = std::make_unique<LlamaCppService>(environment);
+    AISettingsTab &tab = openAITab();
+    VisionServerStatusRow &status = *tab.serverStatusRow();
+    const QString expected = QStringLiteral("llama-server not found at ") + *environment.serverBinary;
+    ASSERT_TRUE(settleUntil([&] { return status.statusText() == expected; })) << status.statusText().toStdString();
+    for (const QSize size : {MainWindow::initialSize, MainWindow::minimumContentSize}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        window->resize(size);
+        QApplication::processEvents(); // the layouts the resize asked for
+        const QLabel &text = *status.textLabel();
+        const QRect inCard(text.mapTo(tab.modelCard(), QPoint(0, 0)), text.size());
+        EXPECT_TRUE(tab.modelCard()->rect().contains(inCard)) << "the text runs past its card";
+        const QRect onScreen(text.mapTo(screen(), QPoint(0, 0)), text.size());
+        EXPECT_TRUE(screen()->rect().contains(onScreen)) << "the text runs past the panel";
+        EXPECT_GE(text.width(), text.minimumSizeHint().width()) << "the text is cut at its end";
+        EXPECT_GE(text.height(), text.heightForWidth(text.width())) << "the lines it wraps to are cut";
+        EXPECT_GT(text.height(), text.fontMetrics().height()) << "a text this long takes more than one line";
+    }
+    lookAt(QStringLiteral("ai-search-long-server-status-800x600"));
 }
 
 TEST_F(AISettingsTabTest, no_library_open_shows_the_models_without_rows) {

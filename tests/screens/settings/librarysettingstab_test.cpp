@@ -1,8 +1,7 @@
 #include "settingsscreenfixture.h"
 
-#include "design/tokencolors.h"
-
 #include "browser/inspector/activityspinner.h"
+#include "design/appearance.h"
 #include "design/appiconbutton.h"
 #include "design/confirmationmodal.h"
 #include "design/tarvelbutton.h"
@@ -28,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -220,6 +220,60 @@ TEST_F(LibrarySettingsTabTest, the_row_menu_shows_each_items_symbol_and_delete_i
     other->menu()->hide();
     const QColor danger = colors::actionsDangerDefault().resolve();
     EXPECT_EQ(deleteTint.rgb(), danger.rgb());
+}
+
+namespace {
+
+// The pixels of `title`'s text in `menu` as painted now (the symbol's column left out) that are near `colour`.
+int textPixelsNear(QMenu &menu, const QString &title, const QColor &colour) {
+    const QImage picture = menu.grab().toImage();
+    int near = 0;
+    for (QAction *action : menu.actions()) {
+        if (action->text() != title)
+            continue;
+        const QRect item = menu.actionGeometry(action);
+        constexpr int symbolColumn = 32;
+        for (int y = item.top(); y <= item.bottom(); ++y)
+            for (int x = item.left() + symbolColumn; x <= item.right(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                const int distance = std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                                     std::abs(pixel.blue() - colour.blue());
+                near += distance < 40 ? 1 : 0;
+            }
+    }
+    return near;
+}
+
+} // namespace
+
+// "Delete Library" is drawn as destructive: its text, not only its symbol, in the danger colour of the look the
+// menu opens in; the other items' text is not.
+TEST_F(LibrarySettingsTabTest, the_row_menu_draws_delete_librarys_text_in_the_danger_colour) {
+    createLibrary(QStringLiteral("Other"));
+    open(createLibrary(QStringLiteral("Current")));
+    tab();
+    const AppearanceMode mode = Appearance::shared().mode();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        // Once counted: the count that arrives builds the rows anew.
+        LibraryRow *other = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            other = row(QStringLiteral("Other"));
+            return other && other->countText() != LibraryRow::assetCountText(std::nullopt);
+        }));
+        QTest::mouseClick(other->menuButton(), Qt::LeftButton);
+        QMenu &menu = *other->menu();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QColor danger = colors::actionsDangerDefault().resolve();
+        EXPECT_GT(textPixelsNear(menu, QStringLiteral("Delete Library"), danger), 10);
+        EXPECT_EQ(textPixelsNear(menu, QStringLiteral("Edit Library"), danger), 0);
+        const QDir shots(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shots")));
+        menu.grab().save(shots.filePath(dark ? QStringLiteral("library-row-menu-dark.png")
+                                             : QStringLiteral("library-row-menu-light.png")));
+        menu.hide();
+    }
+    Appearance::shared().setMode(mode);
 }
 
 TEST_F(LibrarySettingsTabTest, counts_are_the_open_librarys_assets_and_the_others_files) {

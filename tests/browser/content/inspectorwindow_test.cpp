@@ -1,0 +1,264 @@
+// The inspector in the main window as the user meets it: at the window's smallest size every control lies
+// inside the window and the pane, and from the keyboard alone Tab reaches each control in reading order and
+// Space or Return does what the control says.
+
+#include "browserwindowfixture.h"
+
+#include "browser/content/contentviewcontroller.h"
+#include "browser/grid/assetthumbnailview.h"
+#include "browser/inspector/addchipview.h"
+#include "browser/inspector/inspectoractionsbar.h"
+#include "browser/inspector/inspectoraitagssection.h"
+#include "browser/inspector/inspectorfolderssection.h"
+#include "browser/inspector/inforowview.h"
+#include "browser/inspector/inspectorheaderview.h"
+#include "browser/inspector/inspectorinfosection.h"
+#include "browser/inspector/inspectorpickers.h"
+#include "browser/inspector/inspectortagssection.h"
+#include "browser/inspector/inspectorviewcontroller.h"
+#include "browser/inspector/paletteswatchview.h"
+#include "browser/inspector/removablechipview.h"
+#include "browser/popovers/itempickerpopover.h"
+#include "design/appbutton.h"
+#include "design/appearance.h"
+#include "design/appiconbutton.h"
+#include "library/assetlookup.h"
+#include "shell/mainwindow.h"
+#include "support/keyboardwalk.h"
+#include "support/windowfit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+#include <functional>
+
+namespace tarvel::test {
+namespace {
+
+class InspectorWindowTest : public BrowserWindowTest {
+public:
+    // An asset that fills every section: a folder, a tag, a palette, a finished analysis and the page it came
+    // from.
+    void SetUp() override {
+        BrowserWindowTest::SetUp();
+        manager->createFolder(QStringLiteral("Clients"));
+        folder = manager->folders.get().last();
+        tag = manager->createTag(QStringLiteral("Checkout"), TagColor::orange);
+        Asset added = addAsset(QStringLiteral("Checkout screen"), QSize(1440, 900));
+        added.folderIDs = {folder.id};
+        added.tagIDs = {tag.id};
+        added.colorPalette = {QStringLiteral("#1E3A8A"), QStringLiteral("#F59E0B"), QStringLiteral("#10B981"),
+                              QStringLiteral("#F3F4F6"), QStringLiteral("#111827")};
+        added.aiCaption = QStringLiteral("A checkout page with a summary of the order");
+        added.aiModelId = QStringLiteral("qwen3-vl-2b-q4");
+        added.sourceURL = QUrl(QStringLiteral("https://dribbble.com/shots/checkout"));
+        manager->updateAsset(added);
+        asset = added;
+        // As the application makes it: following the grid, its primary action handled by the content area.
+        inspectorFactory = [this] {
+            inspector = new InspectorViewController(services());
+            inspector->followGridSelection(grid());
+            inspector->setActionHandlers({[this](const Asset &shown) { explored.append(shown.id); },
+                                          [this](const Asset &shown) { viewed.append(shown.id); }});
+            return inspector;
+        };
+    }
+
+    // The window at its smallest, the asset clicked in the grid and shown in the inspector, the window active.
+    void showAtMinimumWithTheAssetSelected() {
+        ASSERT_NO_FATAL_FAILURE(showWindow());
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->resize(MainWindow::minimumContentSize);
+        ASSERT_TRUE(waitUntil([this] { return window->size() == MainWindow::minimumContentSize; }));
+        ASSERT_NO_FATAL_FAILURE(reload());
+        ASSERT_NE(inspector, nullptr);
+        AssetThumbnailView *cell = grid().visibleViews().value(asset.id);
+        ASSERT_NE(cell, nullptr);
+        click(*cell);
+        ASSERT_TRUE(waitUntil([this] { return inspector->currentAsset() && inspector->currentAsset()->id == asset.id; }));
+        QCoreApplication::processEvents();
+    }
+
+    std::optional<Asset> libraryAsset() const { return assetWithID(manager->assets.get(), asset.id); }
+
+    // The controls the inspector shows for the asset: every one that takes the keyboard (the notes field too),
+    // and the swatches.
+    QList<const QWidget *> shownControls() const {
+        QList<const QWidget *> controls;
+        for (const QWidget *widget : inspector->findChildren<QWidget *>()) {
+            const bool isControl =
+                widget->focusPolicy() != Qt::NoFocus || qobject_cast<const PaletteSwatchView *>(widget);
+            if (isControl && widget->isVisible() && widget != &inspector->scrollView())
+                controls.append(widget);
+        }
+        return controls;
+    }
+
+    int modelRequiredShown() const { return prompts.modelRequired; }
+    const QList<QUrl> &openedPages() const { return desktop.openedPages; }
+    // Grabs the window to shots/<name>-<light|dark>.png beside the test program, for a person to look at.
+    void lookAt(const QString &name) {
+        const QDir shots(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shots")));
+        QDir().mkpath(shots.path());
+        const AppearanceMode mode = Appearance::shared().mode();
+        for (const bool dark : {false, true}) {
+            Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+            QCoreApplication::processEvents();
+            window->grab().save(shots.filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+        }
+        Appearance::shared().setMode(mode);
+    }
+    RemovableChipView *firstChip(ChipListSection &section) const { return section.chips().value(0); }
+
+    Folder folder;
+    Tag tag;
+    Asset asset;
+    InspectorViewController *inspector = nullptr; // owned by the window
+    QList<Uuid> explored;
+    QList<Uuid> viewed;
+};
+
+// ---- At the smallest window ----
+
+TEST_F(InspectorWindowTest, at_the_smallest_window_every_control_lies_inside_the_window_and_the_pane) {
+    ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
+    const QList<const QWidget *> controls = shownControls();
+    ASSERT_GE(controls.size(), 10) << "the rename, primary, favourite, copy, chip and section buttons and the swatches";
+    const QWidget &pane = *split->inspectorView().parentWidget();
+    const QRect paneRect(pane.mapTo(window.get(), QPoint(0, 0)), pane.size());
+    const QWidget &viewport = *inspector->scrollView().viewport();
+    for (const QWidget *control : controls) {
+        const QString name = control->toolTip().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
+                                                          : control->toolTip();
+        SCOPED_TRACE(name.toStdString());
+        // A control below the fold is scrolled to first, wholly, as Tab scrolls to it.
+        const QPoint centre = control->mapTo(inspector->scrollView().widget(), control->rect().center());
+        inspector->scrollView().ensureVisible(centre.x(), centre.y(), control->width() / 2 + 1, control->height() / 2 + 1);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(controlsOutsideWindow(*window, {control}).isEmpty())
+            << controlsOutsideWindow(*window, {control}).join(QStringLiteral(", ")).toStdString();
+        const QRect rect(control->mapTo(window.get(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(paneRect.contains(rect)) << "outside the inspector's pane";
+        const QRect viewportRect(viewport.mapTo(window.get(), QPoint(0, 0)), viewport.size());
+        EXPECT_TRUE(viewportRect.contains(rect)) << "clipped by the inspector's column";
+    }
+    inspector->scrollView().ensureVisible(0, 0);
+    lookAt(QStringLiteral("inspector-800x600"));
+}
+
+// ---- From the keyboard ----
+
+// One control of the inspector: how to find it, the key pressed on it and what must follow.
+struct KeyRow {
+    const char *label;
+    std::function<QWidget *(InspectorWindowTest &)> control;
+    Qt::Key key;
+    std::function<bool(InspectorWindowTest &)> done;
+};
+
+// The inspector's controls in reading order. The notes are left out: Tab passes them by until they are
+// clicked into, so that the keyboard is never caught in a text field by Tab.
+const std::vector<KeyRow> &keyRows() {
+    using T = InspectorWindowTest;
+    static const std::vector<KeyRow> rows{
+        {"rename_button", [](T &t) -> QWidget * { return &t.inspector->headerView().actionButton(); }, Qt::Key_Space,
+         [](T &t) { return t.inspector->headerView().isEditingName(); }},
+        {"explore_similar", [](T &t) -> QWidget * { return &t.inspector->actionsBar().primaryButton(); },
+         Qt::Key_Return, [](T &t) { return t.explored == QList<Uuid>{t.asset.id}; }},
+        {"favorite", [](T &t) -> QWidget * { return &t.inspector->actionsBar().favoriteButton(); }, Qt::Key_Space,
+         [](T &t) { return t.libraryAsset() && t.libraryAsset()->isFavorite; }},
+        {"copy", [](T &t) -> QWidget * { return &t.inspector->actionsBar().copyButton(); }, Qt::Key_Return,
+         [](T &t) { return t.inspector->actionsBar().isShowingCopySuccess(); }},
+        {"folder_chip_remove",
+         [](T &t) -> QWidget * {
+             RemovableChipView *chip = t.firstChip(t.inspector->foldersSection());
+             return chip ? &chip->removeButton() : nullptr;
+         },
+         Qt::Key_Space, [](T &t) { return t.libraryAsset() && t.libraryAsset()->folderIDs.isEmpty(); }},
+        {"folders_add_chip", [](T &t) -> QWidget * { return t.inspector->foldersSection().addButton(); },
+         Qt::Key_Space,
+         [](T &t) { return t.inspector->pickers().folderPicker() && t.inspector->pickers().folderPicker()->isShown(); }},
+        {"tag_chip_remove",
+         [](T &t) -> QWidget * {
+             RemovableChipView *chip = t.firstChip(t.inspector->tagsSection());
+             return chip ? &chip->removeButton() : nullptr;
+         },
+         Qt::Key_Return, [](T &t) { return t.libraryAsset() && t.libraryAsset()->tagIDs.isEmpty(); }},
+        {"tags_add_chip", [](T &t) -> QWidget * { return t.inspector->tagsSection().addButton(); }, Qt::Key_Return,
+         [](T &t) { return t.inspector->pickers().tagPicker() && t.inspector->pickers().tagPicker()->isShown(); }},
+        {"ai_regenerate", [](T &t) -> QWidget * { return &t.inspector->aiTagsSection().actionButton(); },
+         Qt::Key_Space, [](T &t) { return t.modelRequiredShown() == 1; }},
+        {"ai_chevron", [](T &t) -> QWidget * { return &t.inspector->aiTagsSection().chevronButton(); }, Qt::Key_Space,
+         [](T &t) { return !t.inspector->aiTagsSection().isExpanded(); }},
+        {"info_chevron", [](T &t) -> QWidget * { return &t.inspector->infoSection().chevronButton(); },
+         Qt::Key_Return, [](T &t) { return !t.inspector->infoSection().isExpanded(); }},
+        {"source_link", [](T &t) -> QWidget * { return &t.inspector->infoSection().sourceRow(); }, Qt::Key_Space,
+         [](T &t) { return t.openedPages() == QList<QUrl>{t.asset.sourceURL.toOptional().value()}; }},
+    };
+    return rows;
+}
+
+TEST_F(InspectorWindowTest, tab_reaches_each_control_and_its_key_works_it) {
+    ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
+    // From the last: a section shut by its chevron then hides no control still to be tried.
+    for (auto it = keyRows().rbegin(); it != keyRows().rend(); ++it) {
+        const KeyRow &row = *it;
+        SCOPED_TRACE(row.label);
+        QWidget *control = row.control(*this);
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(tabTo(control)) << "Tab never reaches it";
+        EXPECT_TRUE(showsFocusRing(control)) << "the ring marks where Tab went";
+        const QRect rect(control->mapTo(window.get(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(window->rect().contains(rect)) << "the focused control is scrolled into sight";
+        if (row.label == std::string("source_link") || row.label == std::string("tags_add_chip"))
+            lookAt(QStringLiteral("inspector-keyboard-") + QString::fromLatin1(row.label));
+        pressOnFocus(row.key);
+        EXPECT_TRUE(waitUntil([&] { return row.done(*this); })) << "the key did nothing";
+        // Back to where the walk goes on: pickers and the name field closed with Esc.
+        if (QApplication::activePopupWidget() || inspector->headerView().isEditingName())
+            pressOnFocus(Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A rename from the keyboard alone: Space on the button opens the name, Return saves the typed one, and the
+// keyboard stays on the button, where Tab goes on to the next control.
+TEST_F(InspectorWindowTest, a_rename_from_the_keyboard_saves_with_return_and_tab_goes_on_from_the_header) {
+    ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
+    AppIconButton &renameButton = inspector->headerView().actionButton();
+    ASSERT_TRUE(tabTo(&renameButton));
+    pressOnFocus(Qt::Key_Space);
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(&inspector->headerView().titleField()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Checkout v2"));
+    pressOnFocus(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([this] { return libraryAsset() && libraryAsset()->nameWithoutExtension() == "Checkout v2"; }));
+    EXPECT_FALSE(inspector->headerView().isEditingName());
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(&renameButton));
+    pressOnFocus(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(&inspector->actionsBar().primaryButton()));
+}
+
+TEST_F(InspectorWindowTest, tab_walks_the_inspector_in_reading_order) {
+    ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
+    const QList<QWidget *> cycle = tabCycleFrom(keyRows().front().control(*this));
+    ASSERT_FALSE(cycle.isEmpty()) << "Tab never enters the inspector";
+    QList<QWidget *> controls;
+    for (const KeyRow &row : keyRows())
+        controls.append(row.control(*this));
+    for (QWidget *stop : cycle)
+        if (inspector->isAncestorOf(stop))
+            EXPECT_TRUE(controls.contains(stop)) << stop->metaObject()->className() << " is a stop that is no control";
+    qsizetype previous = -1;
+    for (const KeyRow &row : keyRows()) {
+        const qsizetype index = cycle.indexOf(row.control(*this));
+        EXPECT_GT(index, previous) << row.label << " is out of reading order or never reached";
+        previous = std::max(previous, index);
+    }
+}
+
+} // namespace
+} // namespace tarvel::test
