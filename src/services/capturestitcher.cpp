@@ -2,14 +2,20 @@
 
 #include "library/captureimporterror.h"
 #include "platform/uuid.h"
+#include "services/canvaspngencoder.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace tarvel {
 
@@ -41,14 +47,20 @@ bool fitsCanvasLimits(double width, double height) {
            width * height <= double(CaptureStitcher::maxCanvasPixels);
 }
 
-std::optional<QByteArray> encodePNG(const QImage &image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
-        return std::nullopt;
-    return bytes;
+// Asks the kernel to back the canvas's fresh memory with 2 MiB pages. Touching a 512 MiB canvas for the
+// first time 4 KiB at a time, a fault each, took 3 to 5 s on a busy machine; with huge pages 0.1 to 1.5 s.
+// Only a hint: a kernel with none to give uses ordinary pages.
+void adviseHugePages(QImage &canvas) {
+#ifdef Q_OS_LINUX
+    constexpr quintptr hugePage = 2 << 20;
+    const auto start = quintptr(canvas.bits());
+    const quintptr firstWhole = (start + hugePage - 1) & ~(hugePage - 1);
+    const quintptr endWhole = (start + quintptr(canvas.sizeInBytes())) & ~(hugePage - 1);
+    if (endWhole > firstWhole)
+        madvise(reinterpret_cast<void *>(firstWhole), endWhole - firstWhole, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(canvas)
+#endif
 }
 
 // A frame's image file, opened from its Base64 text. Its header is read first, so a frame's size is
@@ -127,6 +139,21 @@ InPlace decodeIntoCanvas(FrameFile &file, QImage &canvas, qint64 top, QImage &ap
     return InPlace::decodedApart;
 }
 
+// Rows no frame covers stay transparent (all bits clear) rather than showing whatever memory held.
+// Cleared in bands on several threads: this is the canvas's first touch, where a busy machine spends its
+// time in the kernel handing pages out, and each thread is served on its own.
+void clearCanvas(QImage &canvas) {
+    static constexpr qsizetype bandBytes = 16 << 20;
+    uchar *const bits = canvas.bits();
+    const qsizetype size = canvas.sizeInBytes();
+    QList<qsizetype> bandStarts;
+    for (qsizetype start = 0; start < size; start += bandBytes)
+        bandStarts.append(start);
+    QtConcurrent::blockingMap(bandStarts, [bits, size](qsizetype start) {
+        std::memset(bits + start, 0, size_t(std::min(bandBytes, size - start)));
+    });
+}
+
 std::optional<qint64> frameTop(const WebCapturePayload &frame, double dpr) {
     const double scrollY = frame.clientMeta ? frame.clientMeta->stitchScrollY.value_or(0.0) : 0.0;
     const double topPixels = std::round(dpr * scrollY);
@@ -184,8 +211,8 @@ Result<WebCapturePayload> CaptureStitcher::stitch(const QList<WebCapturePayload>
     QImage canvas(canvasWidth, canvasHeight, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull())
         return canvasFailure(canvasWidth, QString::number(canvasHeight));
-    // Rows no frame covers stay transparent rather than showing whatever memory held.
-    canvas.fill(Qt::transparent);
+    adviseHugePages(canvas);
+    clearCanvas(canvas);
 
     const std::optional<qint64> firstTop = frameTop(first, dpr);
     if (!firstTop)
@@ -248,7 +275,7 @@ Result<WebCapturePayload> CaptureStitcher::stitch(const QList<WebCapturePayload>
     }
     frameImage = QImage();
 
-    const std::optional<QByteArray> png = encodePNG(canvas);
+    const std::optional<QByteArray> png = CanvasPngEncoder::encode(canvas);
     // The canvas is not needed beside the PNG's text.
     canvas = QImage();
     if (!png)

@@ -46,6 +46,8 @@ QCoro::Task<void> GraphNodeView::fetchThumbnail(Asset asset, CancellationToken t
 void GraphNodeView::setImage(const QImage &image) {
     m_image = image;
     m_scaledImage = {};
+    if (onImageChanged)
+        onImageChanged();
 }
 
 QRectF GraphNodeView::imageRect(const QRectF &frame, QSizeF imageSize) {

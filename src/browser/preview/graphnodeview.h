@@ -56,7 +56,7 @@ public:
     void loadThumbnail(const Asset &asset);
     // The thumbnail, once loaded (null while the placeholder shows).
     const QImage &image() const { return m_image; }
-    // Sets the image directly, as a finished load does.
+    // Sets the image directly, as a finished load does, and reports it (onImageChanged).
     void setImage(const QImage &image);
 
     // The rectangle the image covers inside `frame` (aspect-fit; the placeholder counts as square).
@@ -87,6 +87,8 @@ public:
     std::function<bool()> shouldPan;
     std::function<void(GraphPanPhase, QPointF)> onPanEvent;
     std::function<void()> onRequestFocus;
+    // The node looks different: a thumbnail arrives whenever its load ends, after the graph last painted.
+    std::function<void()> onImageChanged;
 
 private:
     QCoro::Task<void> fetchThumbnail(Asset asset, CancellationToken token);

@@ -313,6 +313,7 @@ void GraphPreviewView::installNodeCallbacks(GraphNodeView &node) {
     node.onDragEnd = [this](const Uuid &id) { handleNodeDragEnd(id); };
     node.onRightClick = [this](const Uuid &id) { handleNodeRightClick(id); };
     node.onRequestFocus = [this] { setFocus(Qt::MouseFocusReason); };
+    node.onImageChanged = [this] { update(); };
     node.shouldPan = [this] { return m_isSpacePressed; };
     node.onPanEvent = [this](GraphPanPhase phase, QPointF point) {
         switch (phase) {

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QPromise>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 
 #include <cmath>
@@ -183,6 +185,83 @@ TEST_F(SimilarityGraphModeTest, answers_that_arrive_after_a_close_or_a_reopening
     EXPECT_EQ(connectionIDs(), (QList<Uuid>{other.id, first.id}));
     EXPECT_EQ(mode().graphPreviewAssetID(), second.id);
     EXPECT_EQ(mode().graphPreviewView()->centerAsset()->id, second.id);
+}
+
+namespace {
+
+// Counts the paint events a widget receives that repaint `point`; the overlay scroll bars' own repaints,
+// along the edges, do not count.
+class PaintCounter final : public QObject {
+public:
+    PaintCounter(QWidget &widget, QPoint point)
+        : m_point(point) {
+        widget.installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint && static_cast<QPaintEvent *>(event)->region().contains(m_point))
+            ++paints;
+        return false;
+    }
+
+private:
+    const QPoint m_point;
+};
+
+} // namespace
+
+// A thumbnail can take its time (a large library, a slow disk): the node shows its placeholder until then,
+// and the thumbnail as soon as it arrives, though nothing else moves on the graph.
+TEST_F(SimilarityGraphModeTest, a_thumbnail_that_arrives_after_its_node_is_shown_is_painted) {
+    const Asset centre = addAsset("Centre", QSize(300, 300));
+    const QColor red(220, 30, 30);
+    const Asset late = addAsset("Late", QSize(300, 300), FileType::image, red);
+    storeEmbedding(centre, 0);
+    storeEmbedding(late, 20);
+    for (const int degrees : {10, 35, 60}) {
+        const Asset other = addAsset(QStringLiteral("At %1").arg(degrees), QSize(300, 300));
+        storeEmbedding(other, degrees);
+    }
+    // The late asset's thumbnail files are held back until released (the grid's too, which may fill the
+    // cache the graph reads).
+    const auto gate = std::make_shared<QSemaphore>();
+    const auto open = qScopeGuard([gate] { gate->release(1000); });
+    const QString lateName = late.id.toString();
+    loader = std::make_unique<ThumbnailLoader>(cache, [gate, lateName](const QString &file, int size, bool unlimited) {
+        if (file.contains(lateName))
+            gate->tryAcquire(1, 20000);
+        return ThumbnailLoader::decodeThumbnail(file, size, unlimited);
+    });
+    ASSERT_NO_FATAL_FAILURE(makeController(embeddingServices()));
+
+    exploreSimilar(centre);
+    ASSERT_TRUE(waitUntil([this] { return !mode().graphConnections().isEmpty(); }));
+    clock.advance(2s); // the fade and the nodes' flight
+    GraphPreviewView *graph = mode().graphPreviewView();
+    ASSERT_NE(graph, nullptr);
+    GraphNodeView *node = graph->nodeView(late.id);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(waitUntil([graph] { return graph->centerNode() && !graph->centerNode()->image().isNull(); }));
+    const QRectF shown = graph->scrollView().toView(node->displayedImageRect());
+    ASSERT_TRUE(QRectF(graph->rect()).contains(shown));
+    const QPoint inNode = shown.center().toPoint();
+    // The thumbnail is a JPEG: its red is near the asset's, not exactly it.
+    const auto showsRed = [graph, inNode, red] {
+        const QColor shownColor = graph->grab().toImage().pixelColor(inNode);
+        return std::abs(shownColor.red() - red.red()) <= 6 && std::abs(shownColor.green() - red.green()) <= 6 &&
+               std::abs(shownColor.blue() - red.blue()) <= 6;
+    };
+    EXPECT_FALSE(showsRed()) << "the placeholder shows";
+    // Repaints asked for so far come on the window's next frame, a timer's tick away.
+    runTimersDueWithin(100ms);
+    const PaintCounter counter(*graph, inNode);
+
+    gate->release(1000);
+    ASSERT_TRUE(waitUntil([node] { return !node->image().isNull(); }));
+    EXPECT_TRUE(waitUntil([&counter] { return counter.paints > 0; })) << "the graph was not repainted";
+    EXPECT_TRUE(showsRed());
 }
 
 // The centre's scores go through a keyword index of the library's list: built a moment after the list
