@@ -29,8 +29,6 @@ using namespace toolbarlayout;
 namespace {
 
 constexpr int searchWidthAnimationMilliseconds = 220;
-constexpr double previewNavigatorSpacing = 12;
-constexpr double previewCounterMinimumWidth = 60;
 
 struct FilterButtonSpec {
     const char *title;
@@ -209,8 +207,8 @@ void ContentToolbarView::buildPreviewControls() {
     wire(m_previewCloseButton, m_glassPreviewCloseButton, tr("Close Preview"), &ContentToolbarView::onPreviewBack);
     wire(m_previewPreviousButton, m_glassPreviewPreviousButton, tr("Previous"), &ContentToolbarView::onPreviewPrevious);
     wire(m_previewNextButton, m_glassPreviewNextButton, tr("Next"), &ContentToolbarView::onPreviewNext);
+    // Its width follows the room the navigator leaves it.
     m_previewZoomSlider = new TokenSlider(previewZoomMinimum, previewZoomMaximum, previewZoomMinimum, this);
-    m_previewZoomSlider->setFixedWidth(int(sliderWidth));
     m_previewZoomSlider->setToolTip(tr("Zoom"));
     connect(m_previewZoomSlider, &TokenSlider::valueChanged, this, [this](double zoom) {
         if (onPreviewZoomChanged)
@@ -434,7 +432,7 @@ void ContentToolbarView::applyVisibility() {
     m_glassPreviewCloseButton->setVisible(m_isPreviewMode && previewGlass);
     m_glassPreviewPreviousButton->setVisible(m_isPreviewMode && previewGlass);
     m_glassPreviewNextButton->setVisible(m_isPreviewMode && previewGlass);
-    m_previewZoomSlider->setVisible(m_isPreviewMode);
+    m_previewZoomSlider->setVisible(m_isPreviewMode && m_previewSliderFits);
 }
 
 void ContentToolbarView::layoutControls() {
@@ -479,19 +477,23 @@ void ContentToolbarView::layoutTrailingGroup(double trailingEdge) {
 
 void ContentToolbarView::layoutPreviewControls(double leadingEdge, double trailingEdge) {
     const double centreY = height() / 2.0;
-    placeCentred(*m_previewCloseButton, leadingEdge, toggleSide, centreY);
-    placeCentred(*m_glassPreviewCloseButton, leadingEdge, toggleSide, centreY);
-    placeCentred(*m_previewZoomSlider, trailingEdge - sliderWidth, sliderWidth, centreY);
-    const QFontMetricsF metrics(fonts::token(QStringLiteral("font-size.xs"), 12));
-    const double counterWidth = std::max(previewCounterMinimumWidth, metrics.horizontalAdvance(m_previewCounterText));
-    const double counterLeft = (width() - counterWidth) / 2;
-    const double previousLeft = counterLeft - previewNavigatorSpacing - toggleSide;
-    const double nextLeft = counterLeft + counterWidth + previewNavigatorSpacing;
-    placeCentred(*m_previewPreviousButton, previousLeft, toggleSide, centreY);
-    placeCentred(*m_glassPreviewPreviousButton, previousLeft, toggleSide, centreY);
-    placeCentred(*m_previewNextButton, nextLeft, toggleSide, centreY);
-    placeCentred(*m_glassPreviewNextButton, nextLeft, toggleSide, centreY);
+    const QFontMetricsF metrics(previewCounterFont());
+    const PreviewPlacement placement =
+        placePreviewControls({double(width()), leadingEdge, trailingEdge, metrics.horizontalAdvance(m_previewCounterText)});
+    placeCentred(*m_previewCloseButton, placement.closeLeft, toggleSide, centreY);
+    placeCentred(*m_glassPreviewCloseButton, placement.closeLeft, toggleSide, centreY);
+    placeCentred(*m_previewPreviousButton, placement.previousLeft, toggleSide, centreY);
+    placeCentred(*m_glassPreviewPreviousButton, placement.previousLeft, toggleSide, centreY);
+    placeCentred(*m_previewNextButton, placement.nextLeft, toggleSide, centreY);
+    placeCentred(*m_glassPreviewNextButton, placement.nextLeft, toggleSide, centreY);
+    m_previewCounterRect = QRectF(placement.counterLeft, 0, placement.counterWidth, height());
+    m_previewSliderFits = placement.sliderWidth > 0;
+    m_previewZoomSlider->setVisible(m_isPreviewMode && m_previewSliderFits);
+    if (m_previewSliderFits)
+        placeCentred(*m_previewZoomSlider, placement.sliderLeft, placement.sliderWidth, centreY);
 }
+
+QFont ContentToolbarView::previewCounterFont() { return fonts::token(QStringLiteral("font-size.xs"), 12); }
 
 bool ContentToolbarView::isPointOnControl(const QPoint &point) const { return childAt(point) != nullptr; }
 
@@ -533,9 +535,12 @@ void ContentToolbarView::paintEvent(QPaintEvent *) {
     painter.fillRect(QRectF(0, height() - 1, width(), 1), colors::borderSubtle().resolve());
 
     if (m_isPreviewMode) {
-        painter.setFont(fonts::token(QStringLiteral("font-size.xs"), 12));
+        painter.setFont(previewCounterFont());
         painter.setPen(colors::contentSubtle().resolve());
-        painter.drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter, m_previewCounterText);
+        // Cut only when even the dropped slider leaves no room for it whole.
+        painter.drawText(m_previewCounterRect, Qt::AlignCenter,
+                         QFontMetricsF(painter.font())
+                             .elidedText(m_previewCounterText, Qt::ElideRight, m_previewCounterRect.width()));
         return;
     }
     const double opacity = std::clamp(m_titleVisibility, 0.0, 1.0);

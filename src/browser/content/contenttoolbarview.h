@@ -28,7 +28,8 @@ enum class ToolbarFilter { tags, colors, filters };
 // The bar along the top of the content area. From the leading edge: the sidebar toggle, the title of
 // the selected collection and, pushed to the trailing side, the thumbnail-size slider, the Tags, Colors
 // and Filters buttons and the search box, then the inspector toggle. While an asset is previewed the
-// title and that group give way to a close button, a centred navigator ("3 / 10") and a zoom slider.
+// title and that group give way to a close button, a navigator ("3 / 10") and a zoom slider; the
+// navigator is centred where it fits and otherwise moved clear of the others (toolbarlayout).
 //
 // Every control exists twice, a plain set and a glass set; setUseGlassControls picks the visible one
 // and both are kept in the same state (text, badges, active marks, label state).
@@ -132,6 +133,8 @@ public:
     void setPreviewMode(bool isPreview, int current = 1, int total = 1);
     bool isPreviewMode() const { return m_isPreviewMode; }
     QString previewCounterText() const { return m_previewCounterText; }
+    // Where the counter is drawn (empty outside preview mode).
+    QRectF previewCounterRect() const { return m_isPreviewMode ? m_previewCounterRect : QRectF(); }
     TokenSlider &previewZoomSlider() const { return *m_previewZoomSlider; }
     AppIconButton &previewCloseButton() const { return *m_previewCloseButton; }
     HoverableGlassButton &glassPreviewCloseButton() const { return *m_glassPreviewCloseButton; }
@@ -162,6 +165,7 @@ private:
     void layoutControls();
     void layoutTrailingGroup(double trailingEdge);
     void layoutPreviewControls(double leadingEdge, double trailingEdge);
+    static QFont previewCounterFont();
     void applyFilterLabelState(bool collapsed, bool animated, double visibility);
     void applyTitleVisibility(double visibility);
     // A filter button's width: from the icon alone (progress 0) to the whole title (1).
@@ -201,6 +205,8 @@ private:
     HoverableGlassButton *m_glassPreviewNextButton = nullptr;
     TokenSlider *m_previewZoomSlider = nullptr;
     QString m_previewCounterText = QStringLiteral("1 / 1");
+    QRectF m_previewCounterRect;
+    bool m_previewSliderFits = true; // false while the navigator leaves the zoom slider no room
     bool m_previewUsesGlass = true; // the set fixed when the preview began
 
     // The responsive state.

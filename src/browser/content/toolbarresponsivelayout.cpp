@@ -76,4 +76,31 @@ Presentation present(const PassInput &input) {
     return result;
 }
 
+PreviewPlacement placePreviewControls(const PreviewPlacementInput &input) {
+    PreviewPlacement result;
+    result.closeLeft = input.leadingEdge;
+    const double roomLeft = input.leadingEdge + toggleSide + groupSpacing;
+    const double room = std::max(0.0, input.trailingEdge - roomLeft);
+    const double arrowsWidth = 2 * (toggleSide + previewNavigatorSpacing);
+    // What the slider may take beside a navigator whose counter is `counterWidth` wide.
+    const auto sliderRoom = [&](double counterWidth) {
+        return std::min(sliderWidth, room - arrowsWidth - counterWidth - groupSpacing);
+    };
+    result.counterWidth = std::max(previewCounterMinimumWidth, input.counterTextWidth);
+    if (sliderRoom(result.counterWidth) < sliderWidth)
+        result.counterWidth = input.counterTextWidth;
+    result.sliderWidth = sliderRoom(result.counterWidth) >= previewSliderMinimumWidth ? sliderRoom(result.counterWidth) : 0;
+    if (result.sliderWidth == 0)
+        result.counterWidth = std::clamp(room - arrowsWidth, 0.0, result.counterWidth);
+    result.sliderLeft = input.trailingEdge - result.sliderWidth;
+
+    const double navigatorWidth = arrowsWidth + result.counterWidth;
+    const double roomRight = result.sliderWidth > 0 ? result.sliderLeft - groupSpacing : input.trailingEdge;
+    const double centred = (input.boundsWidth - navigatorWidth) / 2;
+    result.previousLeft = std::max(roomLeft, std::min(centred, roomRight - navigatorWidth));
+    result.counterLeft = result.previousLeft + toggleSide + previewNavigatorSpacing;
+    result.nextLeft = result.counterLeft + result.counterWidth + previewNavigatorSpacing;
+    return result;
+}
+
 } // namespace tarvel::toolbarlayout

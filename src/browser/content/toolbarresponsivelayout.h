@@ -72,4 +72,36 @@ struct PassInput {
 // whether the slider and then the filter buttons still fit (the search box always stays).
 Presentation present(const PassInput &input);
 
+// ---- Preview mode ----
+
+inline constexpr double previewNavigatorSpacing = 12;    // between the arrows and the counter
+inline constexpr double previewCounterMinimumWidth = 60; // the counter's box while room is plenty
+inline constexpr double previewSliderMinimumWidth = 80;  // a narrower zoom slider is dropped
+
+// Where the preview's controls go. The close button follows the sidebar toggle and the zoom slider ends
+// at the inspector toggle; between them the navigator (previous, counter, next) is centred on the whole
+// toolbar when it fits there, else moved as little as it must into the room between the two. When room
+// is short the counter's box first narrows to its text, then the slider narrows and at last is dropped,
+// and only then is the counter's text cut.
+struct PreviewPlacementInput {
+    double boundsWidth = 0;
+    double leadingEdge = 0;  // where the close button begins
+    double trailingEdge = 0; // where the slider must end
+    double counterTextWidth = 0;
+};
+
+struct PreviewPlacement {
+    double closeLeft = 0;
+    double previousLeft = 0;
+    double counterLeft = 0;
+    double counterWidth = 0;
+    double nextLeft = 0;
+    double sliderLeft = 0;
+    double sliderWidth = 0; // 0: no room for the slider, which is hidden
+
+    bool operator==(const PreviewPlacement &) const = default;
+};
+
+PreviewPlacement placePreviewControls(const PreviewPlacementInput &input);
+
 } // namespace tarvel::toolbarlayout

@@ -7,8 +7,8 @@
 #include "design/design.h"
 #include "design/iconlibrary.h"
 #include "design/paintedbutton.h"
-#include "design/tokenlabel.h"
 #include "design/tokenmenu.h"
+#include "screens/modals/elidedlabel.h"
 #include "screens/settings/libraryiconsolid.h"
 #include "screens/settings/menuiconlabel.h"
 #include "screens/settings/tarvelbadge.h"
@@ -102,17 +102,24 @@ QString LibraryRow::nameText() const { return m_library.name; }
 
 QString LibraryRow::countText() const { return m_countText; }
 
+QString LibraryRow::shownName() const { return m_name->shownText(); }
+
+const QWidget *LibraryRow::nameLabel() const { return m_name; }
+
 QWidget *LibraryRow::buildTitleStack() {
     auto *stack = new QWidget(this);
     stack->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto *layout = new QVBoxLayout(stack);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    m_name = new TokenLabel(m_library.name, fonts::system(12, QFont::Medium), colors::contentStrong(), stack);
-    m_count = new TokenLabel(m_countText, fonts::system(11), colors::contentSubtle(), stack);
-    for (QLabel *label : {m_name, m_count}) {
+    // Each label cuts its text at the width it has when it draws: the row's own first sizes come before
+    // the layout has given the labels theirs.
+    m_name = new ElidedLabel(fonts::system(12, QFont::Medium), colors::contentStrong(), Qt::ElideRight, stack);
+    m_name->setText(m_library.name);
+    m_count = new ElidedLabel(fonts::system(11), colors::contentSubtle(), Qt::ElideMiddle, stack);
+    m_count->setText(m_countText);
+    for (ElidedLabel *label : {m_name, m_count}) {
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        label->setTextFormat(Qt::PlainText);
         layout->addWidget(label);
     }
     return stack;
@@ -155,17 +162,6 @@ void LibraryRow::buildMenu(bool isCurrentLibrary) {
     });
     connect(m_menuButton, &PaintedButton::clicked, this,
             [this] { m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height() + 2))); });
-}
-
-void LibraryRow::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    elideTexts();
-}
-
-void LibraryRow::elideTexts() {
-    const int width = m_name->width();
-    m_name->setText(m_name->fontMetrics().elidedText(m_library.name, Qt::ElideRight, width));
-    m_count->setText(m_count->fontMetrics().elidedText(m_countText, Qt::ElideMiddle, width));
 }
 
 } // namespace tarvel

@@ -7,13 +7,13 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
 class QMenu;
 
 namespace tarvel {
 
 class ActivitySpinner;
 class AppIconButton;
+class ElidedLabel;
 class LibraryIconSolid;
 class PaintedButton;
 class TarvelBadge;
@@ -43,6 +43,9 @@ public:
     const Library &library() const { return m_library; }
     QString nameText() const;
     QString countText() const;
+    // The name as drawn at the label's width, and that label.
+    QString shownName() const;
+    const QWidget *nameLabel() const;
     TarvelBadge *activeBadge() const { return m_activeBadge; }
     AppIconButton *folderButton() const { return m_folderButton; }
     PaintedButton *menuButton() const { return m_menuButton; }
@@ -50,21 +53,16 @@ public:
     ActivitySpinner *spinner() const { return m_spinner; }
     LibraryIconSolid *icon() const { return m_icon; }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     QWidget *buildTitleStack();
     void buildMenu(bool isCurrentLibrary);
-    // Elides the name at its end and the count in its middle to the width they have.
-    void elideTexts();
 
     Library m_library;
     QString m_countText;
     Actions m_actions;
     LibraryIconSolid *m_icon = nullptr;
-    QLabel *m_name = nullptr;
-    QLabel *m_count = nullptr;
+    ElidedLabel *m_name = nullptr;  // cut at its end
+    ElidedLabel *m_count = nullptr; // cut in its middle
     TarvelBadge *m_activeBadge = nullptr;
     AppIconButton *m_folderButton = nullptr;
     PaintedButton *m_menuButton = nullptr;

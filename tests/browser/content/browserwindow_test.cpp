@@ -27,6 +27,7 @@
 #include "platform/notificationcenter.h"
 #include "shell/mainmenu.h"
 #include "shell/mainwindow.h"
+#include "shell/menuitemtext.h"
 #include "shell/settingspanel.h"
 
 #include <QApplication>
@@ -164,6 +165,43 @@ TEST_F(BrowserWindowBehaviour, the_grid_menu_offers_preview_and_similar_disabled
     };
     // The content view answers both: "Open Preview" with its inline preview, "Explore similar" with its graph.
     EXPECT_EQ(menuItems(), (QStringList{"Open Preview", "Explore similar"}));
+}
+
+// ---- A library named at length ----
+
+// Neither the menu the sidebar's library row opens nor File ▸ Open Recent stretches to a 300-character
+// name: both show as much of it as a menu's width allows.
+TEST_F(BrowserWindowBehaviour, a_library_named_at_length_leaves_the_library_menus_their_width) {
+    QString name;
+    while (name.size() < 300)
+        name += QStringLiteral("Client archive 2024 – brand refresh references ");
+    name.truncate(300);
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    ASSERT_TRUE(store->updateLibrary(library.id, name, std::nullopt));
+    menu->updateMenuState(); // as the registry's change rebuilds it in the application
+    const int sensibleWidth = maximumMenuItemTextWidth + 160; // the text, a check mark or swatch, margins
+
+    QStringList switcherItems;
+    int switcherWidth = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            switcherItems = itemsOf(popup);
+            switcherWidth = popup->width();
+            popup->close();
+        }
+    });
+    SidebarOutlineView &outline = sidebar->outlineView();
+    click(outline, outline.rowRect(0).center());
+    ASSERT_TRUE(waitUntil([&switcherWidth] { return switcherWidth > 0; }));
+    EXPECT_TRUE(switcherItems.value(0).startsWith(QStringLiteral("Client archive 2024"))) << switcherItems.value(0).toStdString();
+    EXPECT_LE(switcherWidth, sensibleWidth);
+
+    QMenu &recent = *menu->recentLibrariesMenu;
+    EXPECT_TRUE(itemsOf(&recent).value(0).startsWith(QStringLiteral("Client archive 2024")));
+    recent.popup(window->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(waitUntil([&recent] { return recent.isVisible(); }));
+    EXPECT_LE(recent.width(), sensibleWidth);
+    recent.close();
 }
 
 // ---- Filter popovers ----

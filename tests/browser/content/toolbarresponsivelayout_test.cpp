@@ -117,5 +117,52 @@ TEST(ToolbarResponsiveLayout, presentations_differ_by_the_title_text_alone) {
     EXPECT_NE(present(input), first);
 }
 
+// ---- Preview mode ----
+
+struct PreviewCase {
+    double boundsWidth;
+    double previousLeft;
+    double counterWidth;
+    double sliderWidth;
+};
+
+class PreviewPlacements : public ::testing::TestWithParam<PreviewCase> {};
+
+TEST_P(PreviewPlacements, the_navigator_is_centred_when_it_fits_and_never_lies_over_the_slider) {
+    const PreviewCase &expected = GetParam();
+    // As the toolbar places them: the close button after the sidebar toggle (16 + 32 + 8), the slider
+    // ending before the inspector toggle (8 + 32 + 8 from the end); a counter text 36 wide.
+    const PreviewPlacement placement =
+        placePreviewControls({expected.boundsWidth, 56, expected.boundsWidth - 48, 36});
+    EXPECT_DOUBLE_EQ(placement.closeLeft, 56);
+    EXPECT_DOUBLE_EQ(placement.previousLeft, expected.previousLeft);
+    EXPECT_DOUBLE_EQ(placement.counterWidth, expected.counterWidth);
+    EXPECT_DOUBLE_EQ(placement.sliderWidth, expected.sliderWidth);
+    EXPECT_DOUBLE_EQ(placement.counterLeft, placement.previousLeft + 32 + 12);
+    EXPECT_DOUBLE_EQ(placement.nextLeft, placement.counterLeft + placement.counterWidth + 12);
+    EXPECT_DOUBLE_EQ(placement.sliderLeft + placement.sliderWidth, expected.boundsWidth - 48);
+    EXPECT_GE(placement.previousLeft, 56 + 32 + 8) << "clear of the close button";
+    if (placement.sliderWidth > 0)
+        EXPECT_LE(placement.nextLeft + 32 + 8, placement.sliderLeft) << "clear of the slider";
+    else
+        EXPECT_LE(placement.nextLeft + 32, expected.boundsWidth - 48) << "clear of the inspector toggle";
+}
+
+// The room between the close button and the inspector toggle is the width less 144.
+INSTANTIATE_TEST_SUITE_P(Table, PreviewPlacements,
+                         ::testing::Values(
+                             // Centred, the counter in its 60-wide box and the whole slider.
+                             PreviewCase{1000, (1000 - 148) / 2.0, 60, 144},
+                             // The box narrows to the text so the slider keeps its width; the navigator
+                             // moves left of the centre, next to the slider.
+                             PreviewCase{440, 440 - 48 - 144 - 8 - 124, 36, 144},
+                             // The slider narrows to what the navigator leaves it.
+                             PreviewCase{400, 96, 36, 400 - 144 - 124 - 8},
+                             // Less than 80 left: the slider goes and the navigator takes the centre again,
+                             // as far as the close button lets it.
+                             PreviewCase{300, 96, 36, 0}, PreviewCase{340, 108, 36, 0},
+                             // Even then too narrow: the counter is cut to the room left between the arrows.
+                             PreviewCase{250, 96, 250 - 144 - 88, 0}));
+
 } // namespace
 } // namespace tarvel::toolbarlayout

@@ -6,30 +6,37 @@
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/toolbarsearchbox.h"
 #include "browser/grid/assetthumbnailview.h"
+#include "browser/sidebar/sidebardatasource.h"
+#include "browser/sidebar/sidebaroutlineview.h"
 #include "browser/sidebar/sidebarviewcontroller.h"
 #include "shell/mainmenu.h"
 #include "shell/mainwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 namespace tarvel::test {
 namespace {
 
 class WindowCommandsTest : public BrowserWindowTest {
 protected:
-    // The name screens the commands ask for, answered by the test.
-    QList<NameEntryRequest> nameRequests;
-
     void SetUp() override {
         BrowserWindowTest::SetUp();
-        nameEntryScreen = [this](NameEntryRequest request) {
-            nameRequests.append(std::move(request));
-            return new QWidget;
+        // The name screen reduced to its field: it starts from the current name and Return hands over the
+        // trimmed name, as the real screen does.
+        nameEntryScreen = [](NameEntryRequest request) {
+            auto *field = new QLineEdit(request.initialName);
+            QObject::connect(field, &QLineEdit::returnPressed, field, [field, request] {
+                if (!field->text().trimmed().isEmpty())
+                    request.onCommit(field->text().trimmed());
+            });
+            return field;
         };
     }
 
@@ -77,19 +84,43 @@ protected:
     }
 };
 
-TEST_F(WindowCommandsTest, renaming_the_shown_folder_from_the_sidebar_renames_the_toolbar_title) {
+// ---- Renaming what the toolbar names ----
+
+TEST_F(WindowCommandsTest, renaming_the_shown_folder_from_its_sidebar_menu_renames_the_toolbar_title) {
     manager->createFolder(QStringLiteral("Moodboard"));
     ASSERT_NO_FATAL_FAILURE(showWindow());
     const Uuid folder = folderNamed(QStringLiteral("Moodboard"));
-    window->splitView().selectSidebarItem(SidebarItem::folder(folder));
+    SidebarOutlineView &outline = sidebar->outlineView();
+    const std::optional<int> row = sidebar->dataSource().rowForItem(SidebarItem::folder(folder));
+    ASSERT_TRUE(row);
+    click(outline, outline.rowRect(*row).center());
+    ASSERT_EQ(window->splitView().currentSidebarItem(), SidebarItem::folder(folder));
     ContentToolbarView &toolbar = content().toolbarView();
-    QTRY_COMPARE_WITH_TIMEOUT(toolbar.title(), QStringLiteral("Moodboard"), 10000);
+    EXPECT_EQ(toolbar.title(), QStringLiteral("Moodboard"));
 
-    sidebar->sidebarDidRequestRenameFolder(folder); // the folder row's "Rename"
-    ASSERT_EQ(nameRequests.size(), 1);
-    nameRequests.first().onCommit(QStringLiteral("Print"));
+    // The row's menu: Down and Return choose "Rename"; the name field opens with the keyboard in it.
+    QStringList menuItems;
+    QTimer::singleShot(0, [&menuItems] {
+        if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : popup->actions())
+                menuItems << action->text();
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+        }
+    });
+    click(outline, outline.rowRect(*row).center(), Qt::RightButton);
+    ASSERT_EQ(menuItems.value(0), QStringLiteral("Rename"));
+    ASSERT_TRUE(waitUntil([] {
+        auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return field && field->text() == QStringLiteral("Moodboard");
+    }));
+    press(QKeySequence::SelectAll);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Print"));
+    press(QKeySequence(Qt::Key_Return));
 
-    QTRY_COMPARE_WITH_TIMEOUT(toolbar.title(), QStringLiteral("Print"), 10000);
+    ASSERT_TRUE(waitUntil([this, folder] { return folderNamed(QStringLiteral("Print")) == folder; }));
+    EXPECT_TRUE(waitUntil([&toolbar] { return toolbar.title() == QStringLiteral("Print"); }))
+        << "the toolbar still says " << toolbar.title().toStdString();
 }
 
 // ---- Edit menu ----
@@ -106,7 +137,7 @@ TEST_F(WindowCommandsTest, with_the_grid_focused_copy_and_delete_act_on_the_sele
     EXPECT_EQ(desktop.copiedFiles.size(), 1);
 
     menu->deleteSelection->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(isTrashed(first.id), 10000);
+    EXPECT_TRUE(waitUntil([this, &first] { return isTrashed(first.id); }));
     EXPECT_FALSE(isTrashed(second.id));
 }
 
@@ -140,7 +171,8 @@ TEST_F(WindowCommandsTest, import_takes_a_chosen_folder_with_its_hidden_files) {
     press(QKeySequence(Qt::CTRL | Qt::Key_I));
 
     EXPECT_EQ(importChooserOpened, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(manager->assets.get().size(), 2, 10000);
+    EXPECT_TRUE(waitUntil([this] { return manager->assets.get().size() == 2; }))
+        << manager->assets.get().size() << " assets";
 }
 
 } // namespace

@@ -109,6 +109,34 @@ struct LibrarySettingsTabTest : SettingsScreenTest {
 
 } // namespace
 
+// A long name shows whole where its row has room for it, and is cut only at the width the row really
+// gives it, at the smallest window and at a large one.
+TEST_F(LibrarySettingsTabTest, a_long_name_is_cut_only_where_its_row_has_no_room_for_it) {
+    const QString fitting = QStringLiteral("Client archive 2024 – brand refresh references");
+    openLibrary(fitting);
+    const QString tooLong = fitting + QStringLiteral(", moodboards, type specimens and the agency's photo shoots");
+    for (const auto &[name, size] : {std::pair{fitting, QSize(1600, 1000)}, std::pair{fitting, QSize(800, 600)},
+                                     std::pair{tooLong, QSize(800, 600)}}) {
+        SCOPED_TRACE(name.toStdString() + " at " + std::to_string(size.width()));
+        ASSERT_TRUE(store->updateLibrary(library.id, name, std::nullopt));
+        window->resize(size);
+        reopenTab();
+        LibraryRow *shown = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            clock.advance(std::chrono::milliseconds(100)); // the panel's entrance
+            shown = row(name);
+            return shown && shown->isVisible();
+        }));
+        const QWidget &label = *shown->nameLabel();
+        const QFontMetrics metrics(label.font());
+        EXPECT_EQ(shown->shownName(), metrics.elidedText(name, Qt::ElideRight, label.width()))
+            << "label " << label.width() << " px, the name needs " << metrics.horizontalAdvance(name);
+        if (name == tooLong)
+            EXPECT_NE(shown->shownName(), name) << "a name wider than its label is cut";
+        lookAt(QStringLiteral("library-row-%1-name-%2").arg(name == tooLong ? "too-long" : "long").arg(size.width()));
+    }
+}
+
 TEST(LibraryRow, the_count_says_what_is_known) {
     const struct {
         std::optional<qsizetype> count;
