@@ -61,17 +61,18 @@ protected:
         settingsPanel->setScreen([](const SettingsScreenRequest &) { return new QLabel(QStringLiteral("Settings")); });
         ASSERT_TRUE(waitUntil([this] { return !split->isInspectorViewPending(); }));
         // The first cell: the grid keeps views for cells just out of sight too.
+        const auto placeOf = [this](const QWidget *cell) {
+            const QPoint place = cell->mapTo(window.get(), QPoint());
+            return std::pair(place.y(), place.x());
+        };
         AssetThumbnailView *first = nullptr;
         for (AssetThumbnailView *cell : grid().visibleViews()) {
-            const QPoint place = cell->mapTo(window.get(), QPoint());
-            if (!first || std::pair(place.y(), place.x()) < std::pair(first->mapTo(window.get(), QPoint()).y(),
-                                                                       first->mapTo(window.get(), QPoint()).x()))
+            if (!first || placeOf(cell) < placeOf(first))
                 first = cell;
         }
         ASSERT_NE(first, nullptr);
         click(*first);
-        ASSERT_EQ(QApplication::focusWidget(), &grid().contentView()) << nameOf(QApplication::focusWidget()).toStdString() << " in "
-                                                                      << nameOf(QApplication::focusWidget() ? QApplication::focusWidget()->parentWidget() : nullptr).toStdString();
+        ASSERT_EQ(QApplication::focusWidget(), &grid().contentView()) << nameOf(QApplication::focusWidget()).toStdString();
     }
 
     // The stops the user meets from the grid on, Tab after Tab, until the focus is back on the grid.
