@@ -2,6 +2,10 @@
 
 #include "model/sidebaritem.h"
 
+#include <QList>
+
+class QWidget;
+
 namespace tarvel {
 
 // What the shell asks of the content pane (the grid with its toolbar and the inspector) that fills the
@@ -25,6 +29,9 @@ public:
     // Start-up found no library to reopen: the pane is covered by the library set-up screen before the
     // window is first shown.
     virtual void showLibrarySetupBeforeFirstShow() = 0;
+    // The parts of the pane that are shown, in reading order (the toolbar, the grid, the inspector): Tab
+    // walks their controls one part after another.
+    virtual QList<QWidget *> readingOrderRegions() const = 0;
 
 protected:
     ContentPane() = default;
@@ -37,6 +44,8 @@ public:
 
     // Selects `item`'s row (and tells the shell through MainSplitView::selectSidebarItem).
     virtual void selectItem(const SidebarItem &item) = 0;
+    // The parts of the sidebar in reading order, as ContentPane's.
+    virtual QList<QWidget *> readingOrderRegions() const = 0;
 
 protected:
     SidebarPane() = default;

@@ -3,6 +3,7 @@
 #include "shell/contentpane.h"
 #include "shell/modalstack.h"
 #include "shell/sidebarresizehandle.h"
+#include "shell/tabstops.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "platform/notificationcenter.h"
@@ -152,6 +153,19 @@ void MainSplitView::updateSidebarToggleInset() {
         m_contentPane->setSidebarToggleInset(m_sidebarCollapsed ? SidebarTransition::collapsedInset
                                                                  : SidebarTransition::expandedInset);
 }
+
+// ---- Keyboard ----
+
+QList<QWidget *> MainSplitView::readingOrderRegions() const {
+    QList<QWidget *> regions;
+    if (m_sidebarPane && !m_sidebarCollapsed && m_sidebarHolder->isVisibleTo(this))
+        regions.append(m_sidebarPane->readingOrderRegions());
+    if (m_contentPane)
+        regions.append(m_contentPane->readingOrderRegions());
+    return regions;
+}
+
+bool MainSplitView::moveFocusInReadingOrder(bool next) { return tabstops::moveFocus(readingOrderRegions(), next); }
 
 // ---- Selection ----
 

@@ -74,6 +74,13 @@ public:
 
     ModalStack &modalStack() const { return *m_modalStack; }
 
+    // ---- Keyboard ----
+    // Moves the focus to the next (or previous) control in reading order, as Tab (Shift+Tab) does: the
+    // sidebar's, then the content pane's, and round again; a hidden sidebar or inspector is passed over.
+    // False when the focus is elsewhere (a modal card): the window's own order holds there.
+    bool moveFocusInReadingOrder(bool next);
+    QList<QWidget *> readingOrderRegions() const;
+
     // ---- Sidebar ----
     bool isSidebarCollapsed() const { return m_sidebarCollapsed; }
     double sidebarOpacity() const { return m_sidebarOpacity; }

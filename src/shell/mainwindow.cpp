@@ -25,6 +25,10 @@ MainWindow *MainWindow::containing(const QWidget *widget) {
     return nullptr;
 }
 
+bool MainWindow::focusNextPrevChild(bool next) {
+    return m_splitView->moveFocusInReadingOrder(next) || QMainWindow::focusNextPrevChild(next);
+}
+
 ModalStack &MainWindow::modalStack() const { return m_splitView->modalStack(); }
 
 void MainWindow::setSidebarView(QWidget *view, SidebarPane *pane) { m_splitView->setSidebarView(view, pane); }

@@ -44,6 +44,10 @@ public:
     // Shows the window again and brings it to the front (a second launch, a "tarvel:" link).
     void bringToFront();
 
+protected:
+    // Tab and Shift+Tab follow the panes in reading order rather than the order their widgets were made.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     MainSplitView *m_splitView;
 };

@@ -1,5 +1,7 @@
 #include "shell/modalcard.h"
 
+#include "shell/tabstops.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -65,16 +67,7 @@ void ModalCard::wrapTabFocus(bool forward) {
         stops.last()->setFocus(Qt::BacktabFocusReason);
 }
 
-QList<QWidget *> ModalCard::tabStops() const {
-    QList<QWidget *> stops;
-    for (QWidget *widget = m_content->nextInFocusChain(); widget && widget != m_content;
-         widget = widget->nextInFocusChain()) {
-        if (m_content->isAncestorOf(widget) && widget->isEnabled() && widget->isVisibleTo(m_content) &&
-            (widget->focusPolicy() & Qt::TabFocus))
-            stops.append(widget);
-    }
-    return stops;
-}
+QList<QWidget *> ModalCard::tabStops() const { return tabstops::in({m_content}); }
 
 ModalCard::ModalCard(const QString &identifier, QWidget *content, bool movable, QWidget *parent)
     : QWidget(parent)

@@ -28,6 +28,7 @@ struct RecordingContentPane final : ContentPane {
     bool isInspectorCollapsed() const override { return inspectorCollapsed || inspectorHiddenForSetup; }
     void setSidebarToggleInset(double inset) override { insets.push_back(inset); }
     void showLibrarySetupBeforeFirstShow() override { coveredBeforeFirstShow = true; }
+    QList<QWidget *> readingOrderRegions() const override { return {}; }
 
     std::vector<SidebarItem> shownItems;
     bool coveredBeforeFirstShow = false;

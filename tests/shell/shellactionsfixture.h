@@ -27,6 +27,7 @@ public:
         selected.append(item);
         m_splitView.selectSidebarItem(item);
     }
+    QList<QWidget *> readingOrderRegions() const override { return {}; }
 
     QList<SidebarItem> selected;
 

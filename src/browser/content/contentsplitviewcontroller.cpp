@@ -124,6 +124,13 @@ void ContentSplitViewController::showLibrarySetupBeforeFirstShow() {
     m_gridViewController->showLibrarySetupBeforeFirstShow();
 }
 
+QList<QWidget *> ContentSplitViewController::readingOrderRegions() const {
+    QList<QWidget *> regions = m_gridViewController->readingOrderRegions();
+    if (!m_inspectorCollapsed && inspectorWidth() > 0)
+        regions.append(m_inspectorContainer);
+    return regions;
+}
+
 // ---- Inspector ----
 
 double ContentSplitViewController::storedInspectorWidth() const {

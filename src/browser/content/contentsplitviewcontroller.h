@@ -82,6 +82,8 @@ public:
     bool isInspectorCollapsed() const override { return m_inspectorCollapsed; }
     void setSidebarToggleInset(double inset) override;
     void showLibrarySetupBeforeFirstShow() override;
+    // The content view's parts, then the inspector unless it is collapsed.
+    QList<QWidget *> readingOrderRegions() const override;
 
     // ---- Inspector ----
     // Slides the inspector out or in over 0.25 s; an appearing inspector fades in from 0.12 s on.

@@ -92,6 +92,9 @@ ContentToolbarView::ContentToolbarView(Clock &clock, QWidget *parent)
     buildFilterButtons();
     buildSearch();
     buildPreviewControls();
+    // The inspector toggle is made with the sidebar's but sits at the trailing edge: Tab reaches it last.
+    QWidget::setTabOrder(m_previewZoomSlider, m_inspectorToggle);
+    QWidget::setTabOrder(m_inspectorToggle, m_glassInspectorToggle);
 
     m_searchWidthAnimation->setDuration(searchWidthAnimationMilliseconds);
     m_searchWidthAnimation->setEasingCurve(bezierCurve({0.18, 1.0}, {0.22, 1.08}));

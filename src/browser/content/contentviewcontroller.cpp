@@ -4,10 +4,12 @@
 #include "browser/content/contentcrossfade.h"
 #include "browser/content/contentfilterdelegate.h"
 #include "browser/content/contenttoolbarview.h"
+#include "browser/content/gridfocusring.h"
 #include "browser/content/librarysetupoverlay.h"
 #include "browser/content/semanticquery.h"
 #include "browser/content/similaritygraphmode.h"
 #include "browser/content/thumbnailsizekey.h"
+#include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetgridview.h"
 #include "browser/preview/previewcontentview.h"
@@ -89,6 +91,7 @@ ContentViewController::ContentViewController(LibraryManager &library, Clock &clo
     gridPolicy.setRetainSizeWhenHidden(true);
     m_grid->setSizePolicy(gridPolicy);
     m_grid->installEventFilter(this);
+    new GridFocusRing(m_grid->contentView(), *m_grid);
 
     // While the graph covers the grid, the grid's menu is the graph's node menu: its "Open Preview"
     // opens the preview over the graph.

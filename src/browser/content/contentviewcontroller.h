@@ -116,6 +116,9 @@ public:
     QWidget *modeView(ContentMode mode) const;
     // Whether a fade between two modes is running.
     bool isChangingMode() const;
+    // The parts shown, in reading order: the set-up screen while it covers the content, else the toolbar
+    // and the view of the visible mode.
+    QList<QWidget *> readingOrderRegions() const;
 
     // ---- Inline preview (contentviewcontroller_preview.cpp) ----
     // Opens the preview on `assetID`, paging through the grid's selection when it holds that asset and

@@ -1,7 +1,9 @@
 // The content view's modes: which view shows below the toolbar, and the fade from one to the next.
 
 #include "browser/content/contentcrossfade.h"
+#include "browser/content/contenttoolbarview.h"
 #include "browser/content/contentviewcontroller.h"
+#include "browser/content/librarysetupoverlay.h"
 #include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridview.h"
 #include "browser/preview/previewcontentview.h"
@@ -30,6 +32,15 @@ QWidget *ContentViewController::modeView(ContentMode mode) const {
         return m_similarityGraph->graphPreviewView();
     }
     return nullptr;
+}
+
+QList<QWidget *> ContentViewController::readingOrderRegions() const {
+    if (m_isShowingLibrarySetup && m_librarySetupOverlay)
+        return {m_librarySetupOverlay.data()};
+    QList<QWidget *> regions{m_toolbar};
+    if (QWidget *view = modeView(visibleMode()))
+        regions.append(view);
+    return regions;
 }
 
 bool ContentViewController::isChangingMode() const { return m_modeFade->isRunning(); }

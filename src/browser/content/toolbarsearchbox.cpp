@@ -4,6 +4,7 @@
 #include "design/controlpainting.h"
 #include "design/fonts.h"
 #include "design/iconlibrary.h"
+#include "design/keyboardfocusring.h"
 #include "design/paintedbutton.h"
 #include "design/tokencolors.h"
 
@@ -49,6 +50,7 @@ void ToolbarSearchBox::makeField() {
     m_field->setPlaceholderText(tr("Search"));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_field->installEventFilter(this);
+    m_fieldFocusRing = new KeyboardFocusRing(m_field);
     connect(m_field, &QLineEdit::textEdited, this, &ToolbarSearchBox::textEdited);
     connect(m_field, &QLineEdit::returnPressed, this, &ToolbarSearchBox::returnPressed);
     applyColors();
@@ -123,6 +125,8 @@ bool ToolbarSearchBox::eventFilter(QObject *watched, QEvent *event) {
         emit escapePressed();
         return true;
     }
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        update(); // the ring is the capsule's
     if (event->type() == QEvent::FocusIn) {
         // A field that takes the focus shows its caret after the text, so a search is extended rather
         // than split or replaced; the click or Tab that focused it places the caret or selects all
@@ -158,6 +162,8 @@ void ToolbarSearchBox::paintEvent(QPaintEvent *) {
         icons.paint(painter,
                     QRectF(iconInset, (boxHeight - searchIconSide) / 2, searchIconSide, searchIconSide),
                     *icon, colors::contentSubtle().resolve());
+    if (m_fieldFocusRing)
+        m_fieldFocusRing->paint(painter, box, radius);
 }
 
 } // namespace tarvel

@@ -2,24 +2,38 @@
 
 #include "browser/sidebar/libraryswitchercell.h"
 
+#include "design/controlkeys.h"
 #include "design/fonts.h"
 #include "design/iconlibrary.h"
+#include "design/keyboardfocusring.h"
 #include "design/tokencolors.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace tarvel {
 
 LibrarySwitcherCell::LibrarySwitcherCell(QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , m_focusRing(new KeyboardFocusRing(this)) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleDescription(QStringLiteral("Switch library"));
 }
 
 void LibrarySwitcherCell::configure(const std::optional<Library> &library) {
     m_library = library;
     m_name = library ? library->name : QStringLiteral("No Library");
+    setAccessibleName(m_name);
     update();
+}
+
+void LibrarySwitcherCell::keyPressEvent(QKeyEvent *event) {
+    if (isPressKey(*event))
+        emit pressed();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void LibrarySwitcherCell::enterEvent(QEnterEvent *event) {
@@ -60,6 +74,7 @@ void LibrarySwitcherCell::paintEvent(QPaintEvent *) {
     const QRectF nameBox(square.right() + 8, panel.top(), chevronBox.left() - 8 - (square.right() + 8), panel.height());
     painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(m_name, Qt::ElideRight, int(nameBox.width())));
+    m_focusRing->paint(painter, panel, 10);
 }
 
 } // namespace tarvel

@@ -8,9 +8,12 @@
 
 namespace tarvel {
 
+class KeyboardFocusRing;
+
 // The first row of the sidebar: a rounded panel with the open library's colour square and glyph, its
 // name ("No Library" when none is open) and an up-and-down chevron. It handles no clicks itself: the
-// outline shows the library menu anchored at the panel.
+// outline shows the library menu anchored at the panel. It takes the focus by Tab, showing the focus ring,
+// and Space or Return asks for the menu as a click does.
 class LibrarySwitcherCell final : public QWidget {
     Q_OBJECT
 
@@ -26,7 +29,12 @@ public:
     QRect panelRect() const { return QRect(0, 0, width(), panelHeight); }
     bool isHovered() const { return m_hovered; }
 
+signals:
+    // Space or Return while it has the focus.
+    void pressed();
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -35,6 +43,7 @@ private:
     std::optional<Library> m_library;
     QString m_name;
     bool m_hovered = false;
+    KeyboardFocusRing *m_focusRing;
 };
 
 } // namespace tarvel

@@ -9,6 +9,7 @@
 #include "browser/sidebar/sidebaritemrules.h"
 #include "browser/sidebar/sidebarrowcell.h"
 #include "browser/sidebar/sidebarsectionheaderview.h"
+#include "design/keyboardfocusring.h"
 #include "library/librarymanager.h"
 
 #include <QContextMenuEvent>
@@ -22,7 +23,8 @@ namespace tarvel {
 SidebarOutlineView::SidebarOutlineView(SidebarDataSource &dataSource, LibraryManager &library, QWidget *parent)
     : QWidget(parent)
     , m_dataSource(dataSource)
-    , m_library(library) {
+    , m_library(library)
+    , m_focusRing(new KeyboardFocusRing(this)) {
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     connect(&m_dataSource, &SidebarDataSource::treeReloaded, this, &SidebarOutlineView::rebuildRows);
@@ -49,9 +51,13 @@ void SidebarOutlineView::rebuildRows() {
     for (const SidebarNode &node : m_dataSource.rootNodes()) {
         QWidget *widget = nullptr;
         switch (node.type) {
-        case SidebarNode::Type::librarySwitcher:
-            widget = new LibrarySwitcherCell(this);
+        case SidebarNode::Type::librarySwitcher: {
+            auto *switcher = new LibrarySwitcherCell(this);
+            connect(switcher, &LibrarySwitcherCell::pressed, this,
+                    [this, switcher] { emit librarySwitcherClicked(switcher); });
+            widget = switcher;
             break;
+        }
         case SidebarNode::Type::item:
             widget = new SidebarRowCell(this);
             break;
@@ -97,10 +103,23 @@ void SidebarOutlineView::refreshRows() {
 
 void SidebarOutlineView::updateSelectionLooks() {
     const SidebarItem selected = m_dataSource.currentSelection();
+    const bool ringShown = m_focusRing->isShown();
     for (const QPointer<QWidget> &row : std::as_const(m_rows)) {
-        if (auto *cell = qobject_cast<SidebarRowCell *>(row))
+        if (auto *cell = qobject_cast<SidebarRowCell *>(row)) {
             cell->setExplicitlySelected(cell->item() == selected);
+            cell->setShowsFocusRing(ringShown && cell->item() == selected);
+        }
     }
+}
+
+void SidebarOutlineView::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    updateSelectionLooks();
+}
+
+void SidebarOutlineView::focusOutEvent(QFocusEvent *event) {
+    QWidget::focusOutEvent(event);
+    updateSelectionLooks();
 }
 
 void SidebarOutlineView::updateDropHighlight(std::optional<int> row) {
@@ -115,6 +134,14 @@ void SidebarOutlineView::updateDropHighlight(std::optional<int> row) {
 
 QWidget *SidebarOutlineView::rowWidget(int row) const {
     return row >= 0 && row < m_rows.size() ? m_rows[row].data() : nullptr;
+}
+
+LibrarySwitcherCell *SidebarOutlineView::librarySwitcher() const {
+    for (const QPointer<QWidget> &row : m_rows) {
+        if (auto *switcher = qobject_cast<LibrarySwitcherCell *>(row))
+            return switcher;
+    }
+    return nullptr;
 }
 
 QRect SidebarOutlineView::rowRect(int row) const {

@@ -8,7 +8,9 @@
 
 namespace tarvel {
 
+class KeyboardFocusRing;
 class LibraryManager;
+class LibrarySwitcherCell;
 class SidebarDataSource;
 
 // The list of sidebar rows: it makes one widget per row of the data source (the switcher, spacers, the
@@ -25,6 +27,8 @@ public:
     std::optional<int> rowAt(const QPoint &point) const;
     QRect rowRect(int row) const;
     QWidget *rowWidget(int row) const;
+    // The first row's switcher, while there is one.
+    LibrarySwitcherCell *librarySwitcher() const;
     int rowCount() const { return int(m_rows.size()); }
     int contentHeight() const;
     // Configures every row again from the data source: titles, counts, selection, the switcher.
@@ -41,6 +45,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -58,6 +64,8 @@ private:
     LibraryManager &m_library;
     QList<QPointer<QWidget>> m_rows;
     std::optional<int> m_highlightedRow;
+    // The outline takes the focus as a whole; its ring is drawn on the selected row, which the arrows move.
+    KeyboardFocusRing *m_focusRing;
 };
 
 } // namespace tarvel

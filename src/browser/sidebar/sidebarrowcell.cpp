@@ -66,6 +66,13 @@ void SidebarRowCell::setDropTargetHighlight(bool on) {
     update();
 }
 
+void SidebarRowCell::setShowsFocusRing(bool shown) {
+    if (shown == m_showsFocusRing)
+        return;
+    m_showsFocusRing = shown;
+    update();
+}
+
 void SidebarRowCell::playDropScale() {
     m_pulse.stop();
     m_pulse.start();
@@ -163,6 +170,8 @@ void SidebarRowCell::paintEvent(QPaintEvent *) {
         const double baseline = box.center().y() + (metrics.ascent() - metrics.descent()) / 2;
         painting::tabularText(painter, QPointF(box.right() - width, baseline), count);
     }
+    if (m_showsFocusRing)
+        painting::focusRing(painter, background, cornerRadius);
 }
 
 } // namespace tarvel

@@ -34,6 +34,9 @@ public:
                    std::optional<DynamicColor> tagColor);
     void setExplicitlySelected(bool selected);
     void setDropTargetHighlight(bool on);
+    // The ring of the outline's keyboard focus, drawn around the selected row the arrows move.
+    void setShowsFocusRing(bool shown);
+    bool showsFocusRing() const { return m_showsFocusRing; }
     void playDropScale();
     void playDropWiggle();
 
@@ -64,6 +67,7 @@ private:
     bool m_explicitlySelected = false;
     bool m_hovered = false;
     bool m_dropTarget = false;
+    bool m_showsFocusRing = false;
     // The icon's drop animations: a scale and a sideways offset with a slight turn, each from 0 to 1.
     QVariantAnimation m_pulse;
     QVariantAnimation m_wiggle;

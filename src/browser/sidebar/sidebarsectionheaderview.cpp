@@ -6,6 +6,7 @@
 #include "design/fonts.h"
 #include "design/tokencolors.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 
@@ -20,15 +21,14 @@ SidebarSectionHeaderView::SidebarSectionHeaderView(QWidget *parent)
     auto *opacity = new QGraphicsOpacityEffect(m_addButton);
     opacity->setOpacity(0);
     m_addButton->setGraphicsEffect(opacity);
+    m_addButton->installEventFilter(this);
     connect(m_addButton, &AppIconButton::clicked, this, [this] {
         if (m_addAction)
             m_addAction();
     });
     m_fade.setDuration(150);
-    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this, opacity](const QVariant &value) {
-        m_addButtonOpacity = value.toDouble();
-        opacity->setOpacity(m_addButtonOpacity);
-    });
+    connect(&m_fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setAddButtonOpacity(value.toDouble()); });
 }
 
 void SidebarSectionHeaderView::configure(SidebarSection section, std::function<void()> addAction) {
@@ -44,11 +44,25 @@ void SidebarSectionHeaderView::configure(SidebarSection section, std::function<v
         break;
     }
     m_canAdd = section == SidebarSection::folders || section == SidebarSection::tags;
+    m_addButton->setFocusPolicy(m_canAdd ? Qt::TabFocus : Qt::NoFocus);
     m_addAction = std::move(addAction);
     m_fade.stop();
-    m_addButtonOpacity = 0;
-    static_cast<QGraphicsOpacityEffect *>(m_addButton->graphicsEffect())->setOpacity(0);
+    setAddButtonOpacity(0);
     update();
+}
+
+void SidebarSectionHeaderView::setAddButtonOpacity(double opacity) {
+    m_addButtonOpacity = opacity;
+    static_cast<QGraphicsOpacityEffect *>(m_addButton->graphicsEffect())->setOpacity(opacity);
+}
+
+bool SidebarSectionHeaderView::eventFilter(QObject *watched, QEvent *event) {
+    // A control the focus is on must be seen, ring and all: no fade keeps it waiting.
+    if (watched == m_addButton && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        m_fade.stop();
+        setAddButtonOpacity(m_addButton->hasFocus() || (m_canAdd && underMouse()) ? 1 : 0);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SidebarSectionHeaderView::fadeAddButton(double to) {
@@ -66,7 +80,8 @@ void SidebarSectionHeaderView::enterEvent(QEnterEvent *event) {
 
 void SidebarSectionHeaderView::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
-    fadeAddButton(0);
+    if (!m_addButton->hasFocus())
+        fadeAddButton(0);
 }
 
 void SidebarSectionHeaderView::resizeEvent(QResizeEvent *event) {

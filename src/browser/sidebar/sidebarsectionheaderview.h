@@ -12,7 +12,8 @@ namespace tarvel {
 class AppIconButton;
 
 // A section title of the sidebar ("Folders") with a small add button that fades in while the pointer is
-// over a header whose section can add entries.
+// over a header whose section can add entries, and shows at once while it has the focus (Tab reaches it
+// only in such a section).
 class SidebarSectionHeaderView final : public QWidget {
     Q_OBJECT
 
@@ -31,9 +32,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fadeAddButton(double to);
+    void setAddButtonOpacity(double opacity);
 
     QString m_title;
     bool m_canAdd = false;

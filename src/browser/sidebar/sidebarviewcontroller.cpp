@@ -2,6 +2,7 @@
 
 #include "browser/sidebar/sidebarviewcontroller.h"
 
+#include "browser/sidebar/libraryswitchercell.h"
 #include "browser/sidebar/sidebarcardstackview.h"
 #include "browser/sidebar/sidebardatasource.h"
 #include "browser/sidebar/sidebarnotificationcards.h"
@@ -68,6 +69,8 @@ void SidebarViewController::setupObservers() {
 void SidebarViewController::setupOutlineView() {
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
+    // The area only holds the outline, which takes the focus itself; the area is never a Tab stop.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scrollArea->setWidgetResizable(false);
@@ -95,6 +98,18 @@ void SidebarViewController::setupTopActions() {
             m_delegate->sidebarViewControllerDidRequestSettings();
     });
     m_settingsButton->raise();
+}
+
+QList<QWidget *> SidebarViewController::readingOrderRegions() const {
+    if (!m_outlineView)
+        return {};
+    QList<QWidget *> regions;
+    if (LibrarySwitcherCell *switcher = m_outlineView->librarySwitcher())
+        regions.append(switcher);
+    regions << m_settingsButton << m_outlineView;
+    if (SidebarCardStackView *stack = m_cards ? m_cards->stack() : nullptr)
+        regions.append(stack);
+    return regions;
 }
 
 void SidebarViewController::setSettingsAvailable(bool available) {

@@ -44,6 +44,9 @@ public:
     // ---- SidebarPane ----
     // Selects the item's row; nothing when it has none (a folder that is gone).
     void selectItem(const SidebarItem &item) override;
+    // The library switcher, the settings button, the outline (its rows move with the arrows, and its
+    // section add buttons follow it) and the notification cards.
+    QList<QWidget *> readingOrderRegions() const override;
     std::optional<SidebarItem> selectedItem() const { return m_selectedItem; }
 
     // Whether the settings can open: the settings button and the cards that open the settings are
