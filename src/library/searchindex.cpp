@@ -157,6 +157,10 @@ private:
     std::unordered_multimap<size_t, quint32> m_numbersByHash;
 };
 
+bool SearchIndex::searchesAlike(const Asset &first, const Asset &second) {
+    return searchedFieldsOf(first) == searchedFieldsOf(second);
+}
+
 QString SearchIndex::searchableText(const Asset &asset) {
     std::array<qsizetype, textFieldCount> fieldEnds;
     QString text;

@@ -76,6 +76,9 @@ public:
     static std::shared_ptr<const SearchIndex> updated(const QList<Asset> &assets,
                                                       std::shared_ptr<const SearchIndex> previous);
 
+    // Whether two assets hold the same values in every field an index is made from.
+    static bool searchesAlike(const Asset &first, const Asset &second);
+
     // The name, notes, analysed texts and source title of `asset` in one lower-cased text, separated by
     // spaces: what the index holds for it.
     static QString searchableText(const Asset &asset);
