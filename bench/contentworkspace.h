@@ -64,7 +64,10 @@ public:
         return content->gridView().assets().size() == assetCount;
     }
 
-    // Lets the pending change notification, the reload it requests and the database writes run out.
+    // Lets the pending change notification, the reload it requests and the database writes run out, and
+    // deletes what was left for deletion, as the application's event loop does once control returns to it
+    // (processEvents alone never does): a finished reload's watcher holds that pass's snapshot of the
+    // library's list, and the next edit would copy every asset while it lived.
     void settle() {
         QElapsedTimer waited;
         waited.start();
@@ -73,6 +76,7 @@ public:
         } while ((library.manager->isAssetsDidChangePending() || content->reloadPipeline().isBusy()) &&
                  waited.elapsed() < 60'000);
         library.drain();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     AssetGridContentView &grid() { return content->gridView().contentView(); }

@@ -39,6 +39,9 @@ namespace {
 
 std::map<std::string, std::vector<double>> roundsMs; // figure name → each round's milliseconds
 
+// An edit with the views open must not hold up a frame, in any round.
+constexpr double editTargetMs = 16;
+
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -188,13 +191,18 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\nMain-thread figures with the content view, grid and sidebar open, %d assets:\n",
                 bench::largeLibraryAssetCount);
-    for (const auto &[figure, rounds] : roundsMs)
-        std::printf("  %-24s median %8.2f ms, worst %8.2f ms  (%zu rounds)\n", figure.c_str(),
-                    bench::median(rounds), *std::max_element(rounds.cbegin(), rounds.cend()), rounds.size());
+    for (const auto &[figure, rounds] : roundsMs) {
+        const bench::RoundTimes times = bench::summaryOf(rounds);
+        if (figure.rfind("import", 0) == 0)
+            std::printf("  %-42s median %8.2f ms (worst %8.2f)   (%zu rounds)\n", figure.c_str(), times.median,
+                        times.worst, rounds.size());
+        else
+            bench::printVerdict(("  " + figure).c_str(), times, editTargetMs);
+    }
     std::printf("Load average before: %.1f, after: %.1f\n", loadBefore, bench::loadAverage());
-    std::printf(
-        "Targets: a favourite toggle, a rename and a tag add each under 2 ms; an import into the large "
-        "library under 50 ms more than into the empty one.\n");
+    std::printf("Targets: an edit (and its change notification) under %.0f ms in every round, a frame; an import "
+                "into the large library under 50 ms more than into the empty one.\n",
+                editTargetMs);
     if (largeWorkspace)
         blockingWait(largeWorkspace->library.manager->closeLibrary());
     largeWorkspace.reset();

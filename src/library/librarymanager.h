@@ -362,6 +362,10 @@ private:
     // `assets`, each with a new dateModified unless kept; they are returned in the order of the ids.
     QList<AssetEdit> applyAssetEdits(const QList<Uuid> &assetIDs, const std::function<bool(Asset &)> &change,
                                      ModifiedDate modifiedDate);
+    // After a change of the list at `revisionBefore` that touched no field the search reads (a favourite, a
+    // folder): the index of that list, ready or being made, stands for the changed list too. No build is
+    // started, so none holds the list while the next edit changes it, which would copy every asset.
+    void keepSearchIndexAcross(quint64 revisionBefore);
     // applyAssetEdits, then a write-back task for each changed asset, in the order of the ids.
     void editAssets(const QList<Uuid> &assetIDs, const std::function<bool(Asset &)> &change,
                     const QString &successLine, const QString &failurePrefix,

@@ -1,5 +1,6 @@
 #include "library/assetlookup.h"
 #include "library/librarymanager.h"
+#include "library/searchindex.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "storage/databasemanager.h"
@@ -141,14 +142,17 @@ QList<LibraryManager::AssetEdit> LibraryManager::applyAssetEdits(const QList<Uui
                                                                  const std::function<bool(Asset &)> &change,
                                                                  ModifiedDate modifiedDate) {
     QList<AssetEdit> edits;
+    bool searchedFieldsKept = true;
     {
         // This copy of the list is gone before the list changes, so that the change does not copy every
         // asset of the library.
         const QList<Asset> current = assets.get();
         for (const qsizetype position : positionsOfAssets(current, assetIDs)) {
             Asset edited = current[position];
-            if (change(edited))
+            if (change(edited)) {
+                searchedFieldsKept = searchedFieldsKept && SearchIndex::searchesAlike(current[position], edited);
                 edits.append({position, std::move(edited)});
+            }
         }
     }
     if (edits.isEmpty())
@@ -158,10 +162,13 @@ QList<LibraryManager::AssetEdit> LibraryManager::applyAssetEdits(const QList<Uui
         for (AssetEdit &edit : edits)
             edit.after.dateModified = now;
     }
+    const quint64 revisionBefore = m_assetAppendLog.revision();
     assets.mutate([&edits](QList<Asset> &list) {
         for (const AssetEdit &edit : std::as_const(edits))
             list[edit.position] = edit.after;
     });
+    if (searchedFieldsKept)
+        keepSearchIndexAcross(revisionBefore);
     return edits;
 }
 

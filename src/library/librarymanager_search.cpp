@@ -64,6 +64,11 @@ QFuture<std::shared_ptr<const SearchIndex>> LibraryManager::searchIndex() {
     return m_searchIndex;
 }
 
+void LibraryManager::keepSearchIndexAcross(quint64 revisionBefore) {
+    if (m_searchIndex.isValid() && m_searchIndexRevision == revisionBefore)
+        m_searchIndexRevision = m_assetAppendLog.revision();
+}
+
 QCoro::Task<QList<Asset>> LibraryManager::semanticSearch(QString query, qsizetype limit) {
     QPointer<LibraryManager> self(this);
     const QStringList terms = SearchVocabulary::expandSearchQuery(query);

@@ -7,7 +7,9 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <initializer_list>
 #include <tuple>
+#include <unordered_map>
 
 namespace tarvel {
 
@@ -93,8 +95,22 @@ size_t hashOf(const SearchAttributes &attributes) {
                       attributes.aiScreenType.value_or(none));
 }
 
-// The entry of `asset`; its searchable text is appended to `text`.
-SearchIndex::Entry foldedEntry(const Asset &asset, QString &text) {
+// The words of the texts the ranking reads of an entry: its searchable text and those read alone.
+WordStartSignature rankedWordsOf(const SearchIndex::Entry &entry, QStringView searchableText) {
+    WordStartSignature words;
+    words.addWordsOf(searchableText);
+    for (const QString *text : {&entry.loweredSummary, &entry.loweredScreenType, &entry.loweredContentSubtype})
+        words.addWordsOf(*text);
+    for (const QStringList *tags : {&entry.loweredHighLevelTags, &entry.loweredUIElementTags}) {
+        for (const QString &tag : *tags)
+            words.addWordsOf(tag);
+    }
+    return words;
+}
+
+// The entry of `asset`; its searchable text is appended to `text`, the words of its ranked texts set in
+// `rankedWords`.
+SearchIndex::Entry foldedEntry(const Asset &asset, QString &text, WordStartSignature &rankedWords) {
     SearchIndex::Entry entry;
     searchedFieldsOfEntry(entry) = searchedFieldsOf(asset);
     entry.attributesHash = hashOf(entry.attributes);
@@ -103,7 +119,9 @@ SearchIndex::Entry foldedEntry(const Asset &asset, QString &text) {
     entry.loweredContentSubtype = asset.aiContentSubtype.value_or(QString()).toLower();
     entry.loweredHighLevelTags = loweredTags(asset.highLevelTags);
     entry.loweredUIElementTags = loweredTags(asset.uiElementTags);
+    const qsizetype start = text.size();
     appendFoldedText(asset, text, entry.textFieldEnds);
+    rankedWords = rankedWordsOf(entry, QStringView(text).sliced(start));
     return entry;
 }
 
@@ -111,6 +129,36 @@ SearchIndex::Entry foldedEntry(const Asset &asset, QString &text) {
 
 bool SearchIndex::Entry::isOf(const Asset &asset) const {
     return searchedFieldsOfEntry(*this) == searchedFieldsOf(asset);
+}
+
+// The distinct attributes of entries, each given a number once, in the order first met.
+class AttributeClasses final {
+public:
+    explicit AttributeClasses(std::vector<SearchAttributes> &classes)
+        : m_classes(classes) {
+        for (size_t number = 0; number < m_classes.size(); ++number)
+            m_numbersByHash.emplace(hashOf(m_classes[number]), quint32(number));
+    }
+
+    quint32 numberOf(const SearchIndex::Entry &entry) {
+        const auto [first, last] = m_numbersByHash.equal_range(entry.attributesHash);
+        for (auto known = first; known != last; ++known) {
+            if (m_classes[known->second] == entry.attributes)
+                return known->second;
+        }
+        const quint32 number = quint32(m_classes.size());
+        m_classes.push_back(entry.attributes);
+        m_numbersByHash.emplace(entry.attributesHash, number);
+        return number;
+    }
+
+private:
+    std::vector<SearchAttributes> &m_classes;
+    std::unordered_multimap<size_t, quint32> m_numbersByHash;
+};
+
+bool SearchIndex::searchesAlike(const Asset &first, const Asset &second) {
+    return searchedFieldsOf(first) == searchedFieldsOf(second);
 }
 
 QString SearchIndex::searchableText(const Asset &asset) {
@@ -139,11 +187,13 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
     // the texts folded now.
     std::vector<qsizetype> sources(count);
     std::vector<qsizetype> toFold;
+    std::vector<WordStartSignature> rankedWords(count);
     for (qsizetype position = 0; position < assets.size(); ++position) {
         const Asset &asset = assets[position];
         const qsizetype kept = previous ? previousPosition(position, asset.id) : -1;
         if (kept >= 0 && previous->m_entries[size_t(kept)]->isOf(asset)) {
             m_entries[size_t(position)] = previous->m_entries[size_t(kept)];
+            rankedWords[size_t(position)] = previous->m_rankedFacts[size_t(kept)].rankedWords;
             sources[size_t(position)] = kept;
         } else {
             sources[size_t(position)] = -1 - qsizetype(toFold.size());
@@ -162,7 +212,8 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
         QString &text = blockTexts[size_t(first / blockSize)];
         for (qsizetype index = first; index < last; ++index) {
             const qsizetype position = toFold[size_t(index)];
-            m_entries[size_t(position)] = std::make_shared<const Entry>(foldedEntry(assets[position], text));
+            m_entries[size_t(position)] = std::make_shared<const Entry>(
+                foldedEntry(assets[position], text, rankedWords[size_t(position)]));
             foldedEnds[size_t(index)] = text.size();
         }
     });
@@ -193,6 +244,7 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
             start[text.size()] = u'\n';
         }
     });
+    appendRankedFacts(rankedWords);
 }
 
 std::shared_ptr<const SearchIndex> SearchIndex::updated(const QList<Asset> &assets,
@@ -214,18 +266,35 @@ bool SearchIndex::isOf(const QList<Asset> &assets) const {
 
 SearchIndex::SearchIndex(const SearchIndex &indexed, const QList<Asset> &appended)
     : m_entries(indexed.m_entries)
+    , m_rankedFacts(indexed.m_rankedFacts)
+    , m_attributeClasses(indexed.m_attributeClasses)
     , m_texts(indexed.m_texts)
     , m_appendedTexts(indexed.m_appendedTexts)
     , m_starts(indexed.m_starts)
     , m_foldedCount(appended.size()) {
+    std::vector<WordStartSignature> rankedWords;
+    rankedWords.reserve(size_t(appended.size()));
     for (const Asset &asset : appended) {
-        m_entries.push_back(std::make_shared<const Entry>(foldedEntry(asset, m_appendedTexts)));
+        m_entries.push_back(
+            std::make_shared<const Entry>(foldedEntry(asset, m_appendedTexts, rankedWords.emplace_back())));
         m_appendedTexts += u'\n';
         m_starts.push_back(m_texts.size() + m_appendedTexts.size());
     }
+    appendRankedFacts(rankedWords);
     if (m_appendedTexts.size() > appendedTextsLimit) {
         m_texts += m_appendedTexts;
         m_appendedTexts.clear();
+    }
+}
+
+void SearchIndex::appendRankedFacts(const std::vector<WordStartSignature> &rankedWords) {
+    const size_t first = m_rankedFacts.size();
+    m_rankedFacts.resize(m_entries.size());
+    AttributeClasses classes(m_attributeClasses);
+    for (size_t position = first; position < m_entries.size(); ++position) {
+        const Entry &entry = *m_entries[position];
+        m_rankedFacts[position] = {entry.id, rankedWords[position - first], classes.numberOf(entry),
+                                   entry.isInTrash};
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/searchattributes.h"
+#include "library/wordstartsignature.h"
 #include "model/asset.h"
 
 #include <QList>
@@ -52,6 +53,18 @@ public:
         bool isOf(const Asset &asset) const;
     };
 
+    // What the ranking reads of every asset before it reads its texts, laid out by position: a search walks
+    // these in order, while the entries lie apart on the heap and reading each cost a cache miss, most of
+    // a keystroke's ranking once the texts were no longer searched where they could not match.
+    struct RankedFacts {
+        Uuid id;
+        // The words of every text the ranking reads, so that it looks for a term only where it may be.
+        WordStartSignature rankedWords;
+        // The asset's attributes as a position in attributeClasses(): few combinations cover a library.
+        quint32 attributesClass = 0;
+        bool isInTrash = false;
+    };
+
     SearchIndex() = default;
     // The index of `assets`, taking what did not change from `previous` (an index of an earlier list).
     explicit SearchIndex(const QList<Asset> &assets, const SearchIndex *previous = nullptr);
@@ -63,6 +76,9 @@ public:
     static std::shared_ptr<const SearchIndex> updated(const QList<Asset> &assets,
                                                       std::shared_ptr<const SearchIndex> previous);
 
+    // Whether two assets hold the same values in every field an index is made from.
+    static bool searchesAlike(const Asset &first, const Asset &second);
+
     // The name, notes, analysed texts and source title of `asset` in one lower-cased text, separated by
     // spaces: what the index holds for it.
     static QString searchableText(const Asset &asset);
@@ -70,6 +86,9 @@ public:
     // The number of assets, and the entry of each by position in the indexed list.
     qsizetype size() const { return qsizetype(m_entries.size()); }
     const Entry &entry(qsizetype position) const { return *m_entries[size_t(position)]; }
+    const RankedFacts &rankedFacts(qsizetype position) const { return m_rankedFacts[size_t(position)]; }
+    // The distinct attributes of the assets, each once.
+    const std::vector<SearchAttributes> &attributeClasses() const { return m_attributeClasses; }
     // The lower-cased searchable text of the asset at `position`, and one field of it.
     QStringView textAt(qsizetype position) const;
     QStringView textFieldAt(qsizetype position, TextField field) const;
@@ -89,7 +108,12 @@ private:
     // Whether this index holds the searched fields of `assets`, asset by asset in their order.
     bool isOf(const QList<Asset> &assets) const;
 
+    // Appends the facts of the entries past the last facts, given their words in that order.
+    void appendRankedFacts(const std::vector<WordStartSignature> &rankedWords);
+
     std::vector<std::shared_ptr<const Entry>> m_entries;
+    std::vector<RankedFacts> m_rankedFacts;
+    std::vector<SearchAttributes> m_attributeClasses;
     // Every asset's searchable text, each followed by a line break, laid end to end over two texts: those
     // of the index this one grew from by appended assets, shared with it, then the appended ones. An index
     // grown by a few assets then copies the appended texts alone, not the whole library's (some 50 MB at

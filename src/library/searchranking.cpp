@@ -8,8 +8,8 @@
 #include <QSet>
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace tarvel {
 
@@ -42,9 +42,9 @@ bool matchesAny(const QString &term, const QStringList &texts) {
     return std::any_of(texts.cbegin(), texts.cend(), [&term](const QString &text) { return matches(term, text); });
 }
 
-// The points of one term over the folded texts of the asset at `position` of `index`; `libraryTagMatches`
-// says whether the term starts a word of one of the asset's library tag names.
-int termPoints(const QString &term, const SearchIndex &index, qsizetype position, bool libraryTagMatches) {
+// The points of one term over the folded texts of the asset at `position` of `index`, its library tags
+// aside.
+int termPoints(const QString &term, const SearchIndex &index, qsizetype position) {
     using Field = SearchIndex::TextField;
     const SearchIndex::Entry &entry = index.entry(position);
     const auto field = [&](Field field) { return index.textFieldAt(position, field); };
@@ -69,8 +69,6 @@ int termPoints(const QString &term, const SearchIndex &index, qsizetype position
         points += highLevelTagPoints;
     if (matchesAny(term, entry.loweredUIElementTags))
         points += uiElementTagPoints;
-    if (libraryTagMatches)
-        points += libraryTagPoints;
     return points;
 }
 
@@ -96,29 +94,73 @@ QList<QSet<Uuid>> tagsMatchingTerms(const QStringList &terms, const QHash<Uuid, 
 }
 
 bool carriesAny(const QList<Uuid> &tagIDs, const QSet<Uuid> &tags) {
-    return !tags.isEmpty() &&
-           std::any_of(tagIDs.cbegin(), tagIDs.cend(), [&tags](const Uuid &id) { return tags.contains(id); });
+    return std::any_of(tagIDs.cbegin(), tagIDs.cend(), [&tags](const Uuid &id) { return tags.contains(id); });
 }
 
-// Scores the assets of one search. The attribute verdict depends only on the five attribute values, which
-// few combinations cover in a library, so it is worked out once per combination.
+// What the texts of an asset hold wherever each term occurs at a word start.
+std::vector<WordStartSignature> wordsOf(const QStringList &terms) {
+    std::vector<WordStartSignature> words;
+    words.reserve(size_t(terms.size()));
+    for (const QString &term : terms)
+        words.push_back(WordStartSignature::requiredFor(term));
+    return words;
+}
+
+double weightOf(qsizetype term) {
+    return term == 0 ? 1.0 : synonymWeight;
+}
+
+// The terms whose points can raise an asset's keyword score. A term that another starts with finds a match
+// wherever that one does (at the same word start, in the same text), so with a weight as high it earns at
+// least as many points: "tab" makes "tabs bar", "tabbed" and "tabs" add nothing, and they are not looked for.
+QList<qsizetype> termsThatCount(const QStringList &terms) {
+    QList<qsizetype> counting;
+    for (qsizetype term = 0; term < terms.size(); ++term) {
+        bool dominated = false;
+        for (qsizetype other = 0; other < terms.size() && !dominated; ++other) {
+            dominated = other != term && weightOf(other) >= weightOf(term) &&
+                        terms[term].startsWith(terms[other]) &&
+                        (terms[other].size() < terms[term].size() || other < term);
+        }
+        if (!dominated)
+            counting.append(term);
+    }
+    return counting;
+}
+
+// Scores the assets of one index for one search, from any number of threads at once. The attribute verdict
+// depends only on the five attribute values, which few combinations cover in a library, so it is worked
+// out once per combination.
 class Scorer final {
 public:
-    Scorer(const QStringList &terms, const QString &loweredQuery, const QList<QSet<Uuid>> &tagsMatchingTerms)
-        : m_terms(terms)
-        , m_loweredQuery(loweredQuery)
-        , m_tagsMatchingTerms(tagsMatchingTerms) {}
+    Scorer(const SearchIndex &index, const QStringList &terms, const QString &loweredQuery,
+           const QList<QSet<Uuid>> &tagsMatchingTerms)
+        : m_index(index)
+        , m_terms(terms)
+        , m_tagsMatchingTerms(tagsMatchingTerms)
+        , m_wordsOfTerms(wordsOf(terms))
+        , m_countingTerms(termsThatCount(terms)) {
+        m_verdicts.reserve(index.attributeClasses().size());
+        for (const SearchAttributes &attributes : index.attributeClasses())
+            m_verdicts.push_back({SearchVocabulary::attributeFilterScore(loweredQuery, attributes),
+                                  SearchVocabulary::contradictsAttributeFilters(loweredQuery, attributes)});
+    }
 
-    qint64 score(const SearchIndex &index, qsizetype position) {
-        const SearchIndex::Entry &entry = index.entry(position);
+    qint64 score(qsizetype position) const {
+        const SearchIndex::RankedFacts &facts = m_index.rankedFacts(position);
         qint64 keywordScore = 0;
-        for (qsizetype term = 0; term < m_terms.size(); ++term) {
-            const double weight = term == 0 ? 1.0 : synonymWeight;
-            const bool tagMatches = carriesAny(entry.tagIDs, m_tagsMatchingTerms[term]);
-            keywordScore =
-                std::max(keywordScore, qint64(weight * termPoints(m_terms[term], index, position, tagMatches)));
+        for (const qsizetype term : m_countingTerms) {
+            const double weight = weightOf(term);
+            // Most assets hold no word of a term: their texts are not searched for it.
+            int points = facts.rankedWords.mayHold(m_wordsOfTerms[size_t(term)])
+                             ? termPoints(m_terms[term], m_index, position)
+                             : 0;
+            const QSet<Uuid> &matchingTags = m_tagsMatchingTerms[term];
+            if (!matchingTags.isEmpty() && carriesAny(m_index.entry(position).tagIDs, matchingTags))
+                points += libraryTagPoints;
+            keywordScore = std::max(keywordScore, qint64(weight * points));
         }
-        const AttributeVerdict attributes = verdictFor(entry);
+        const AttributeVerdict attributes = m_verdicts[facts.attributesClass];
         const qint64 score = std::max(keywordScore, attributes.score);
         if (score >= 1 && attributes.score == 0 && attributes.contradicts)
             return 0;
@@ -126,31 +168,13 @@ public:
     }
 
 private:
-    AttributeVerdict verdictFor(const SearchIndex::Entry &entry) {
-        const AttributesKey key{&entry.attributes, entry.attributesHash};
-        const auto known = m_verdicts.find(key);
-        if (known != m_verdicts.end())
-            return known->second;
-        const AttributeVerdict verdict{
-            SearchVocabulary::attributeFilterScore(m_loweredQuery, entry.attributes),
-            SearchVocabulary::contradictsAttributeFilters(m_loweredQuery, entry.attributes)};
-        m_verdicts.emplace(key, verdict);
-        return verdict;
-    }
-
+    const SearchIndex &m_index;
     const QStringList &m_terms;
-    const QString &m_loweredQuery;
     const QList<QSet<Uuid>> &m_tagsMatchingTerms;
-    // The attributes of an entry, which outlives the scorer, with the hash the index worked out once.
-    struct AttributesKey {
-        const SearchAttributes *attributes;
-        size_t hash;
-        bool operator==(const AttributesKey &other) const { return *attributes == *other.attributes; }
-    };
-    struct AttributesHash {
-        size_t operator()(const AttributesKey &key) const noexcept { return key.hash; }
-    };
-    std::unordered_map<AttributesKey, AttributeVerdict, AttributesHash> m_verdicts;
+    const std::vector<WordStartSignature> m_wordsOfTerms;
+    const QList<qsizetype> m_countingTerms;
+    // By the index's attribute classes.
+    std::vector<AttributeVerdict> m_verdicts;
 };
 
 QHash<Uuid, QString> loweredTagNames(const QList<Tag> &tags) {
@@ -165,7 +189,8 @@ QHash<Uuid, QString> loweredTagNames(const QList<Tag> &tags) {
 qint64 SearchRanking::scoreAsset(const Asset &asset, const QStringList &terms, const QString &loweredQuery,
                                  const QHash<Uuid, QString> &tagNames) {
     const QList<QSet<Uuid>> matchingTags = tagsMatchingTerms(terms, tagNames);
-    return Scorer(terms, loweredQuery, matchingTags).score(SearchIndex(QList<Asset>{asset}), 0);
+    const SearchIndex index(QList<Asset>{asset});
+    return Scorer(index, terms, loweredQuery, matchingTags).score(0);
 }
 
 QList<Asset> SearchRanking::rank(const QList<Tag> &tags, const QList<Asset> &assets, const QStringList &terms,
@@ -182,20 +207,20 @@ QList<qsizetype> SearchRanking::rank(const QList<Tag> &tags, const SearchIndex &
                                      const QStringList &terms, const QString &loweredQuery,
                                      const SemanticScores &semanticScores, qsizetype limit) {
     const QList<QSet<Uuid>> matchingTags = tagsMatchingTerms(terms, loweredTagNames(tags));
+    const Scorer scorer(index, terms, loweredQuery, matchingTags);
 
-    // The assets are scored in blocks on several threads, each block with a scorer of its own; the scores
-    // land by position, so the order of the library is kept whatever block finishes first.
+    // The assets are scored in blocks on several threads, all with the one scorer; the scores land by
+    // position, so the order of the library is kept whatever block finishes first.
     QList<qint64> scores(index.size(), 0);
     const qsizetype blockCount = (index.size() + rankingBlockSize - 1) / rankingBlockSize;
     runBlocksInParallel(blockCount, [&](qsizetype block) {
-        Scorer scorer(terms, loweredQuery, matchingTags);
         const qsizetype end = std::min(index.size(), (block + 1) * rankingBlockSize);
         for (qsizetype position = block * rankingBlockSize; position < end; ++position) {
-            const SearchIndex::Entry &entry = index.entry(position);
-            if (entry.isInTrash)
+            const SearchIndex::RankedFacts &facts = index.rankedFacts(position);
+            if (facts.isInTrash)
                 continue;
-            qint64 score = scorer.score(index, position);
-            const auto similarity = semanticScores.constFind(entry.id);
+            qint64 score = scorer.score(position);
+            const auto similarity = semanticScores.constFind(facts.id);
             if (similarity != semanticScores.cend()) {
                 const qint64 semantic = qint64(*similarity * 100.0f);
                 score = std::max(score, semantic);

@@ -1,9 +1,12 @@
 #include "library/searchvocabulary.h"
 
+#include "library/wordcharacters.h"
+
 #include <QChar>
 
 #include <algorithm>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 namespace tarvel {
@@ -226,27 +229,6 @@ QString normalisedQuery(const QString &query) {
     return query.toLower().trimmed();
 }
 
-// A letter, combining mark, number or connector such as '_': what a word is made of for the word-boundary
-// assertion. Unicode-wide, so that names in any script match at their word starts.
-bool isWordCharacter(char32_t character) {
-    return QChar::isLetterOrNumber(character) || QChar::isMark(character) ||
-           QChar::category(character) == QChar::Punctuation_Connector;
-}
-
-char32_t codePointAt(QStringView text, qsizetype position) {
-    const QChar unit = text[position];
-    if (unit.isHighSurrogate() && position + 1 < text.size() && text[position + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(unit, text[position + 1]);
-    return unit.unicode();
-}
-
-char32_t codePointBefore(QStringView text, qsizetype position) {
-    const QChar unit = text[position - 1];
-    if (unit.isLowSurrogate() && position >= 2 && text[position - 2].isHighSurrogate())
-        return QChar::surrogateToUcs4(text[position - 2], unit);
-    return unit.unicode();
-}
-
 bool isWordBoundary(QStringView text, qsizetype position) {
     const bool wordBefore = position > 0 && isWordCharacter(codePointBefore(text, position));
     const bool wordAfter = position < text.size() && isWordCharacter(codePointAt(text, position));
@@ -319,9 +301,13 @@ QStringList SearchVocabulary::expandSearchQuery(const QString &query) {
 bool SearchVocabulary::matchesAtWordStart(QStringView term, QStringView text) {
     // The same result as searching for `\b` plus the escaped term, without compiling a pattern per call:
     // the scorer calls this for every term against every text of every asset.
-    for (qsizetype position = text.indexOf(term); position >= 0;
-         position = text.indexOf(term, position + 1)) {
-        if (isWordBoundary(text, position))
+    // The standard library's search, which looks for the first unit and then compares: on the short texts of
+    // an asset it takes a fraction of the time of QStringView::indexOf, which sets up a rolling hash per call.
+    const std::u16string_view haystack(text.utf16(), size_t(text.size()));
+    const std::u16string_view needle(term.utf16(), size_t(term.size()));
+    for (size_t position = haystack.find(needle); position != std::u16string_view::npos;
+         position = haystack.find(needle, position + 1)) {
+        if (isWordBoundary(text, qsizetype(position)))
             return true;
     }
     return false;

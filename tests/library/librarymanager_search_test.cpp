@@ -128,5 +128,29 @@ TEST_F(VisionQueueTest, an_added_asset_is_the_only_one_folded_for_the_next_index
     EXPECT_EQ(blockingWait(manager->semanticSearch(QStringLiteral("login"), 50)).value(0).id, login.id);
 }
 
+// A build holds the library's list while it runs, and an edit meanwhile copies every asset: an edit that
+// changes no field the search reads starts none, and the index stands for the changed list.
+TEST_F(VisionQueueTest, a_favourite_starts_no_index_build_and_a_tag_does) {
+    embeddings.running = false;
+    const Asset login = addAsset(QStringLiteral("Login"));
+    addAsset(QStringLiteral("Catalog"));
+    const std::shared_ptr<const SearchIndex> before = manager->searchIndex().result();
+    const quint64 buildsBefore = manager->searchIndexBuildCount();
+
+    manager->toggleFavorite(login.id);
+    clock.advance(LibraryManager::searchIndexUpdateDelay);
+    EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore);
+    EXPECT_EQ(manager->searchIndex().result(), before);
+    const QList<Asset> found = blockingWait(manager->semanticSearch(QStringLiteral("login"), 50));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0].isFavorite) << "the ranking hands out the changed list's assets";
+
+    const Uuid tagID = manager->createTag(QStringLiteral("Flows"), TagColor::blue).id;
+    manager->addTagToAssets({login.id}, tagID); // a library tag counts in the ranking
+    clock.advance(LibraryManager::searchIndexUpdateDelay);
+    EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore + 1);
+    EXPECT_EQ(manager->searchIndex().result()->entry(0).tagIDs, QList<Uuid>{tagID});
+}
+
 } // namespace
 } // namespace tarvel::test

@@ -1,10 +1,15 @@
 #include "library/searchranking.h"
 #include "library/searchvocabulary.h"
 
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace tarvel::test {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 Asset named(const QString &name) {
     Asset asset;
@@ -137,6 +142,93 @@ TEST(SearchRanking, equal_scores_keep_list_order_and_trash_and_limit_apply) {
     EXPECT_TRUE(rank(assets, QStringLiteral("card"), {}, 0).isEmpty());
     EXPECT_TRUE(rank(assets, QStringLiteral("card"), {{trashed.id, 0.9f}}, 5).size() == 3);
 }
+
+// A varied library drawn from a fixed seed: names, analysis fields, scored tags, library tags, notes,
+// recognised text and some trashed assets, with words that join, repeat and start inside one another.
+struct VariedLibrary {
+    QList<Tag> tags;
+    QList<Asset> assets;
+};
+
+VariedLibrary variedLibrary() {
+    const QStringList screens = {u"Dashboard"_s, u"Login"_s, u"Checkout"_s, u"Settings"_s, u"Sign-in"_s,
+                                 u"Music Player"_s, u"Landing Page"_s, u"Log In"_s};
+    const QStringList screenTypes = {u"Dashboard"_s, u"Security / Access"_s, u"Checkout / Payments"_s,
+                                     u"Settings"_s, u"Media"_s};
+    const QStringList schemes = {u"Dark"_s, u"Light"_s};
+    const QStringList components = {u"Button"_s, u"Card"_s, u"Tab Bar"_s, u"Text Field"_s, u"Avatar"_s,
+                                    u"CTA"_s, u"Modal"_s, u"Toggle"_s, u"Buttons"_s, u"Search Bar"_s};
+    const QStringList texts = {u"Welcome back Sign in"_s, u"Log in to continue"_s, u"Dark mode on"_s,
+                               u"Call to action"_s, u"Checkout now, pay later"_s, u"Authentication failed"_s};
+    VariedLibrary library;
+    library.tags = {Tag{Uuid::create(), u"Dark Buttons"_s, TagColor::blue, {}},
+                    Tag{Uuid::create(), u"Login flows"_s, TagColor::gray, {}}};
+    std::mt19937 random(20250601);
+    const auto pick = [&random](const QStringList &list) { return list.at(qsizetype(random() % list.size())); };
+    for (int index = 0; index < 1500; ++index) {
+        Asset asset = named(pick(screens) + u' ' + pick(components) + u' ' + QString::number(index));
+        if (random() % 6)
+            asset.aiScreenType = pick(screenTypes);
+        asset.aiColorScheme = random() % 5 == 0 ? std::optional<QString>() : pick(schemes);
+        asset.aiCaption = u"A %1 %2 screen with a %3"_s.arg(pick(schemes).toLower(), pick(screens).toLower(),
+                                                           pick(components).toLower());
+        if (random() % 2)
+            asset.aiSummary = pick(texts);
+        asset.aiComponentsCore = {pick(components), pick(components)};
+        if (random() % 3 == 0)
+            asset.aiComponentsFree = {pick(components)};
+        if (random() % 4 == 0)
+            asset.ocrText = pick(texts);
+        if (random() % 7 == 0)
+            asset.notes = pick(texts);
+        asset.highLevelTags = {ScoredTag{pick(screens), 0.9f, TagConfidence::high}};
+        asset.uiElementTags = {ScoredTag{pick(components), 0.8f, TagConfidence::high}};
+        if (random() % 6 == 0)
+            asset.tagIDs = {library.tags.at(qsizetype(random() % 2)).id};
+        asset.isInTrash = random() % 20 == 0;
+        library.assets.append(asset);
+    }
+    return library;
+}
+
+struct RankedOrderCase {
+    const char *query;
+    qsizetype count; // how many assets are ranked
+    const char *orderDigest; // the start of the MD5 digest of their names in ranked order, one a line
+};
+
+class RankedOrder : public ::testing::TestWithParam<RankedOrderCase> {};
+
+// The order a varied library is ranked in for each query, as the ranking gave it before its speed was
+// worked on: looking for terms only where they may be must change no score.
+TEST_P(RankedOrder, a_varied_library_ranks_in_the_same_order) {
+    const VariedLibrary library = variedLibrary();
+    const QStringList terms = SearchVocabulary::expandSearchQuery(QString::fromUtf8(GetParam().query));
+    const QList<Asset> ranked =
+        SearchRanking::rank(library.tags, library.assets, terms, terms.first(), {}, library.assets.size());
+    const QByteArray digest =
+        QCryptographicHash::hash(namesOf(ranked).join(u'\n').toUtf8(), QCryptographicHash::Md5).toHex().left(16);
+    EXPECT_EQ(ranked.size(), GetParam().count);
+    EXPECT_EQ(digest.toStdString(), GetParam().orderDigest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, RankedOrder,
+    ::testing::Values(RankedOrderCase{"dark login button", 93, "39d4d80a2bd48abe"},
+                      RankedOrderCase{"log", 949, "85747c2f0939b013"},
+                      RankedOrderCase{"sign in", 401, "81832e08e4f7169f"},
+                      RankedOrderCase{"dark", 727, "fb8cce0e542b1ca2"},
+                      RankedOrderCase{"tab bar", 592, "fbcb74866fbbf7e0"},
+                      RankedOrderCase{"b", 1348, "215eb8b3c49c6eed"},
+                      RankedOrderCase{"auth", 1086, "66cedb693801bd29"},
+                      RankedOrderCase{"checkout card", 238, "9c74497df1b7b7db"},
+                      RankedOrderCase{"music player dark", 564, "1b61d0f98e3f24aa"},
+                      RankedOrderCase{"call to", 225, "8a0d11788e18173a"},
+                      RankedOrderCase{"login flows", 259, "9285b4d6c7960678"},
+                      RankedOrderCase{"in", 1004, "45b5f69dee480993"},
+                      RankedOrderCase{"dark sign-in screen", 580, "335c3f2722d42577"},
+                      RankedOrderCase{"light log in", 616, "b1cee4b40cf8fdef"}),
+    [](const ::testing::TestParamInfo<RankedOrderCase> &info) { return std::to_string(info.index); });
 
 } // namespace
 } // namespace tarvel::test

@@ -1,4 +1,5 @@
 #include "library/searchvocabulary.h"
+#include "support/alltexts.h"
 
 #include <QRegularExpression>
 #include <gmock/gmock.h>
@@ -330,16 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
 // metacharacters (the empty term included), with a character outside the Basic Multilingual Plane.
 TEST(MatchesAtWordStart, agrees_with_the_word_boundary_regular_expression) {
     const QStringList alphabet = {u"a"_s, u"_"_s, u"-"_s, u" "_s, u"é"_s, u"1"_s, u"."_s, u"𝐀"_s};
-    QStringList texts{QString()};
-    QStringList frontier{QString()};
-    for (int length = 1; length <= 4; ++length) {
-        QStringList longer;
-        for (const QString &prefix : std::as_const(frontier))
-            for (const QString &character : alphabet)
-                longer.append(prefix + character);
-        texts += longer;
-        frontier = longer;
-    }
+    const QStringList texts = tarvel::test::allTextsOver(alphabet, 4);
     QStringList terms{QString()};
     for (const QString &first : alphabet) {
         terms.append(first);
