@@ -254,6 +254,9 @@ void BM_OpenGraph(benchmark::State &state) {
     QHash<Uuid, qsizetype> positionOf;
     for (qsizetype position = 0; position < assets.size(); ++position)
         positionOf.insert(assets[position].id, position);
+    // The first screen of the grid, laid out and shown in the active window, as the user sees it.
+    fixture->controller->activateWindow();
+    waitFor([] { return QApplication::activeWindow() == fixture->controller.get() && !wholeCells().isEmpty(); });
     const QList<Uuid> centres = wholeCells();
     if (centres.isEmpty()) {
         state.SkipWithError("the grid shows no whole cell");
