@@ -1,32 +1,49 @@
 // A capture as the user meets it: the browser extension posts a screenshot to the app's bridge and the
-// user waits until it shows in the grid. The app is this process, with a library open, the main window's
-// content view and sidebar over it, and the capture bridge, inbox and importer wired as the application
-// wires them; the extension is `curl`, a process of its own, posting over the loopback socket.
+// user waits until it shows in the grid. The extension is `curl`, a process of its own, posting over the
+// loopback socket. Run on X11 (one command):
+//   xvfb-run -a -s "-screen 0 1920x1200x24" env QT_QPA_PLATFORM=xcb build/bench/capture_bench
+//
+// First the app itself (the `tarvel` program built beside this one, started as a user starts it, reopening
+// its library, its bridge on a port of its own), timed from outside: each round's capture is a picture of one
+// colour unlike the round before's, and this program reads a few pixels of the grid's first cell back from
+// the X server about every millisecond until they take that colour (where the cell lies is found by a first
+// capture, not timed). Then the same road inside this process, the main window's content view and sidebar
+// over the library with the capture bridge, inbox and importer wired as the application wires them, its end
+// the frame that shows the new cell and its thumbnail on the X screen (see screenframe.h): the part of the
+// wait the content view accounts for.
 //
 // Figures, in a library of 100,000 assets against the same in an empty library (the reference), each with
 // its median, worst round and the load average:
 // - answered: curl's time from connecting to the last byte of the bridge's reply;
-// - in the grid: from curl's start to the grid's first paint that holds the new asset;
+// - on screen: from curl's start until the new asset's thumbnail is on the X screen (the user's wait);
 // - after the answer: the second less the first (the import, the change's debounce, the reload's quiet
-//   period, the pass and the paint).
-// Target: a capture in the grid of the large library at most 50 ms later than in the empty one.
+//   period, the pass, the thumbnail's load and the frame).
+// Target: a capture on screen in the large library at most 50 ms later than in the empty one.
 //
-// Then, in the large library: a 10 MB PNG posted as Base64 (answered in under 150 ms, in the grid in under
-// 400 ms after the answer), and 200 small captures in a row (none answered later than 50 ms, memory flat).
-// The inbox remembers as many imported ids as it keeps, as one in use for a while does.
+// Then, in this process and the large library: a 10 MB PNG posted as Base64 (answered in under 150 ms, on
+// screen under 400 ms after the answer), and 200 small captures in a row (none answered later than 50 ms,
+// memory flat). The inbox remembers as many imported ids as it keeps, as one in use for a while does.
+//
+// `--verbose` prints the app's output on stderr, each line timed from the start of its round.
 
+#include "appprocess.h"
 #include "benchsupport.h"
 #include "contentworkspace.h"
+#include "screenframe.h"
 
 #include "platform/apppaths.h"
+#include "browser/grid/assetthumbnailview.h"
 #include "platform/fileio.h"
+#include "platform/userdefaults.h"
 #include "services/capturebridgeservice.h"
 #include "services/captureinboxservice.h"
 #include "services/captureinboxstate.h"
 #include "services/librarycaptureimporter.h"
+#include "settings/appsettings.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QImage>
@@ -35,8 +52,10 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,6 +117,32 @@ QByteArray smallPng() {
     return bytes;
 }
 
+// A loopback port that is free now: the bridge listens on the one it is given.
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The capture's JSON body in a file of its own in `folder`, for curl to send.
+QString writeCaptureBody(const QString &folder, const QByteArray &png) {
+    static int sequence = 0;
+    WebCapturePayload payload;
+    payload.captureID = Uuid::create().toString().toLower();
+    payload.captureType = WebCaptureType::image;
+    payload.blobBase64 = QString::fromLatin1(png.toBase64());
+    payload.mimeType = QStringLiteral("image/png");
+    payload.pageURL = QStringLiteral("https://example.com/checkout");
+    payload.pageTitle = QStringLiteral("Checkout");
+    payload.capturedAt = QDateTime::currentDateTimeUtc();
+    const QString path = QDir(folder).filePath(QStringLiteral("capture-%1.json").arg(++sequence));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(payload.toJson()).toJson(QJsonDocument::Compact)) < 0)
+        return QString();
+    return path;
+}
+
 // The application's capture road over a content workspace's library: importer, inbox and bridge.
 struct CaptureApp {
     QTemporaryDir home;
@@ -106,7 +151,6 @@ struct CaptureApp {
     std::unique_ptr<LibraryCaptureImporter> importer;
     std::unique_ptr<CaptureInboxService> inbox;
     std::unique_ptr<CaptureBridgeService> bridge;
-    int sequence = 0;
 
     bool make(int assetCount) {
         if (!workspace.make(assetCount))
@@ -130,12 +174,7 @@ struct CaptureApp {
                                                [] { return false; },
                                                QString(),
                                                {}});
-        // The bridge takes a port that is free now, as it listens on the one it is given.
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        bridge->startBridge(port, bridgeToken);
+        bridge->startBridge(freePort(), bridgeToken);
         return bridge->isRunning();
     }
 
@@ -145,25 +184,6 @@ struct CaptureApp {
         workspace.settle();
     }
 
-    qsizetype assetsInGrid() const { return workspace.content->gridView().assets().size(); }
-
-    // The capture's JSON body in a file of its own, for curl to send.
-    QString writeCaptureBody(const QByteArray &png) {
-        WebCapturePayload payload;
-        payload.captureID = Uuid::create().toString().toLower();
-        payload.captureType = WebCaptureType::image;
-        payload.blobBase64 = QString::fromLatin1(png.toBase64());
-        payload.mimeType = QStringLiteral("image/png");
-        payload.pageURL = QStringLiteral("https://example.com/checkout");
-        payload.pageTitle = QStringLiteral("Checkout");
-        payload.capturedAt = QDateTime::currentDateTimeUtc();
-        const QString path = home.filePath(QStringLiteral("capture-%1.json").arg(++sequence));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(QJsonDocument(payload.toJson()).toJson(QJsonDocument::Compact)) < 0)
-            return QString();
-        return path;
-    }
 };
 
 // The extension's post, made by a curl process: the body as the extension sends it (JSON, no
@@ -201,26 +221,42 @@ private:
 
 struct CaptureTimes {
     std::vector<double> answered;
-    std::vector<double> inGrid;
+    std::vector<double> cellOnScreen;
+    std::vector<double> onScreen;
     std::vector<double> afterAnswer;
 };
 
-// One capture posted by curl, timed to the grid's first paint that holds it; false when it never came.
-bool captureToGrid(CaptureApp &app, const QByteArray &png, CaptureTimes &times) {
-    const QString body = app.writeCaptureBody(png);
-    const qsizetype before = app.assetsInGrid();
-    bench::GridPaintProbe probe(app.workspace, [&app, before] { return app.assetsInGrid() > before; });
+// Whether a painted widget is the grid's cell of an asset not in `before`, showing its thumbnail when
+// `withThumbnail`.
+bool isNewCell(const QWidget &painted, const QSet<Uuid> &before, bool withThumbnail) {
+    const auto *cell = qobject_cast<const AssetThumbnailView *>(&painted);
+    return cell && cell->asset() && !before.contains(cell->asset()->id) && (!withThumbnail || !cell->image().isNull());
+}
+
+// One capture posted by curl, timed to the frames on screen that show its cell and its thumbnail; false
+// when they never came.
+bool captureToScreen(CaptureApp &app, const QByteArray &png, CaptureTimes &times) {
+    const QString body = writeCaptureBody(app.home.path(), png);
+    QSet<Uuid> before;
+    for (const Asset &asset : app.workspace.content->gridView().assets())
+        before.insert(asset.id);
+    bench::ScreenFrameProbe cellShown(app.workspace.window,
+                                      [&before](QWidget &painted) { return isNewCell(painted, before, false); });
+    bench::ScreenFrameProbe thumbnailShown(app.workspace.window,
+                                           [&before](QWidget &painted) { return isNewCell(painted, before, true); });
     const auto start = std::chrono::steady_clock::now();
     CurlPost post(app.bridge->listeningPort(), body);
-    const double inGrid = probe.waitFrom(start);
+    const double onScreen = thumbnailShown.waitFrom(start);
+    const double cellOnScreen = cellShown.waitFrom(start);
     const bool answered = post.waitForAnswer();
     QFile::remove(body);
     app.workspace.settle();
-    if (!answered || inGrid < 0)
+    if (!answered || onScreen < 0 || cellOnScreen < 0)
         return false;
     times.answered.push_back(post.answeredMs());
-    times.inGrid.push_back(inGrid);
-    times.afterAnswer.push_back(inGrid - post.answeredMs());
+    times.cellOnScreen.push_back(cellOnScreen);
+    times.onScreen.push_back(onScreen);
+    times.afterAnswer.push_back(onScreen - post.answeredMs());
     return true;
 }
 
@@ -231,7 +267,7 @@ std::optional<CaptureTimes> screenshotCaptures(int assetCount) {
         return std::nullopt;
     CaptureTimes times;
     for (int round = 0; round < rounds; ++round) {
-        if (!captureToGrid(app, screenshotPng(round), times))
+        if (!captureToScreen(app, screenshotPng(round), times))
             return std::nullopt;
     }
     return times;
@@ -245,8 +281,8 @@ void largeAndSmallCaptures() {
     }
     CaptureTimes large;
     for (int round = 0; round < 5; ++round) {
-        if (!captureToGrid(app, tenMegabytePng(round), large)) {
-            std::fprintf(stderr, "a 10 MB capture did not reach the grid\n");
+        if (!captureToScreen(app, tenMegabytePng(round), large)) {
+            std::fprintf(stderr, "a 10 MB capture did not reach the screen\n");
             return;
         }
     }
@@ -258,13 +294,13 @@ void largeAndSmallCaptures() {
         std::printf("  %-30s median %8.1f ms (worst %8.1f)\n", figure, times.median, times.worst);
     };
     print("answered", large.answered);
-    print("in the grid after the answer", large.afterAnswer);
+    print("on screen after the answer", large.afterAnswer);
 
     const QByteArray small = smallPng();
     std::vector<double> answers;
     const qint64 memoryBefore = bench::residentKilobytes();
     for (int i = 0; i < 200; ++i) {
-        const QString body = app.writeCaptureBody(small);
+        const QString body = writeCaptureBody(app.home.path(), small);
         CurlPost post(app.bridge->listeningPort(), body);
         if (!post.waitForAnswer())
             std::fprintf(stderr, "a small capture was not answered 202\n");
@@ -281,36 +317,301 @@ void largeAndSmallCaptures() {
     std::printf("  memory: %.1f MB before the 200, %.1f MB after\n", double(memoryBefore) / 1024,
                 double(memoryAfter) / 1024);
     std::printf(
-        "Targets: the 10 MB capture answered under 150 ms and in the grid under 400 ms after; no small "
+        "Targets: the 10 MB capture answered under 150 ms and on screen under 400 ms after; no small "
         "capture answered later than 50 ms; memory flat.\n");
+}
+
+// The verdict: how much later a capture shows in the large library than in the empty one.
+void printLater(bench::RoundTimes large, bench::RoundTimes empty) {
+    const double extra = large.median - empty.median;
+    const double worstExtra = large.worst - empty.worst;
+    std::printf("On screen %.1f ms later than in the empty library (worst rounds: %.1f ms later); target at most "
+                "+50 ms: median %s, worst %s\n",
+                extra, worstExtra, extra <= 50 ? "met" : "NOT met", worstExtra <= 50 ? "met" : "NOT met");
+}
+
+// ---- The app as the user runs it, timed from outside on the screen ----
+
+// The colour a round's capture is filled with: each unlike the one before, so that the cell that shows the
+// newest capture changes colour when the next one arrives.
+QColor roundColour(int round) {
+    static const QColor colours[] = {QColor(230, 30, 40), QColor(30, 200, 60),  QColor(40, 70, 230),
+                                     QColor(240, 200, 20), QColor(200, 30, 200), QColor(20, 200, 210)};
+    return colours[round % std::size(colours)];
+}
+
+// A screenshot-sized PNG of one colour.
+QByteArray solidPng(const QColor &colour) {
+    QImage image(1440, 900, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
+}
+
+// Whether a pixel read back from the screen is `colour` (the thumbnail is a JPEG, scaled).
+bool isColour(QRgb pixel, const QColor &colour) {
+    return std::abs(qRed(pixel) - colour.red()) <= 24 && std::abs(qGreen(pixel) - colour.green()) <= 24 &&
+           std::abs(qBlue(pixel) - colour.blue()) <= 24;
+}
+
+// The screen's pixels in `area` (all of it when empty), read back from the X server.
+QImage screenPixels(const QRect &area = {}) {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect read = area.isEmpty() ? QRect(QPoint(), screen->size()) : area;
+    return screen->grabWindow(0, read.x(), read.y(), read.width(), read.height()).toImage();
+}
+
+// Where `colour` covers the screen: the bounds of its pixels, sampled every 4 pixels (empty: nowhere).
+QRect whereShown(const QColor &colour) {
+    const QImage screen = screenPixels();
+    QRect found;
+    for (int y = 0; y < screen.height(); y += 4) {
+        for (int x = 0; x < screen.width(); x += 4) {
+            if (isColour(screen.pixel(x, y), colour))
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+// The app's CPU time so far, in clock ticks (-1 when it cannot be read).
+qint64 cpuTicks(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's closing parenthesis; user and system time are the 12th and 13th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+// With --verbose, the app's output goes to stderr, each line timed from the start of the round it came in.
+bool verbose = false;
+std::chrono::steady_clock::time_point roundStart = std::chrono::steady_clock::now();
+
+// The app started as the user starts it, reopening its library, with the bridge on a port of its own; ended
+// with this object.
+class AppProcess {
+public:
+    AppProcess(const QString &program, const QString &libraryFolder, const QString &display, const QString &bus) {
+        if (!m_root.isValid())
+            return;
+        m_port = freePort();
+        {
+            const AppPaths::ScopedOverride paths(m_root.path());
+            UserDefaults defaults(AppPaths::userDefaultsFile());
+            AppSettings settings(defaults);
+            settings.webCaptureBridgePort.set(m_port);
+            settings.webCaptureBridgeToken.set(bridgeToken);
+        }
+        if (!bench::registerCurrentLibrary(m_root.path(), libraryFolder))
+            return;
+        m_process.setProcessEnvironment(bench::appEnvironment(m_root.path(), QStringLiteral("xcb"), display, bus));
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        // What the app prints, timed from the round's start, tells where a round's time goes.
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
+            while (m_process.canReadLine()) {
+                const QByteArray line = m_process.readLine().trimmed();
+                if (verbose)
+                    std::fprintf(stderr, "%9.1f ms  %s\n", bench::millisecondsSince(roundStart), line.constData());
+            }
+        });
+        m_process.start(program, {});
+        m_process.waitForStarted();
+    }
+    ~AppProcess() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(20'000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    quint16 port() const { return m_port; }
+    QString folder() const { return m_root.path(); }
+
+    // Waits until the app has used no more than 2% of a core for half a second (or 60 s), so that a round
+    // does not pay for the work of the one before.
+    void waitUntilIdle() const {
+        QElapsedTimer waited;
+        waited.start();
+        qint64 before = cpuTicks(m_process.processId());
+        while (waited.elapsed() < 60'000) {
+            QThread::msleep(500);
+            const qint64 now = cpuTicks(m_process.processId());
+            if (now < 0 || now - before <= 1)
+                return;
+            before = now;
+        }
+    }
+
+private:
+    QTemporaryDir m_root{QStringLiteral("/tmp/tarvel-capture-bench-XXXXXX")};
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+// Runs the event loop until `shown` holds, reading the screen about every millisecond; when it did, or nothing
+// after 60 s.
+std::optional<std::chrono::steady_clock::time_point> pollScreen(const std::function<bool()> &shown) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60'000) {
+        if (shown())
+            return std::chrono::steady_clock::now();
+        QApplication::processEvents();
+        QThread::usleep(1000);
+    }
+    return std::nullopt;
+}
+
+struct ScreenTimes {
+    std::vector<double> answered;
+    std::vector<double> onScreen;
+    std::vector<double> afterAnswer;
+};
+
+// Screenshots captured one after another into the app reopening `libraryFolder`, each timed from curl's start
+// until its thumbnail shows in the grid's first cell on the screen.
+std::optional<ScreenTimes> appCaptures(const QString &program, const QString &libraryFolder, const QString &display,
+                                       const QString &bus) {
+    AppProcess app(program, libraryFolder, display, bus);
+    if (!app.isRunning()) {
+        std::fprintf(stderr, "the app did not start\n");
+        return std::nullopt;
+    }
+    // A first capture, once the bridge answers, finds where the newest capture shows: its cell's top left
+    // quarter.
+    QElapsedTimer waited;
+    waited.start();
+    std::optional<QRect> firstCell;
+    while (!firstCell && waited.elapsed() < 120'000) {
+        const QString body = writeCaptureBody(app.folder(), solidPng(roundColour(0)));
+        CurlPost post(app.port(), body);
+        const bool answered = post.waitForAnswer();
+        QFile::remove(body);
+        if (!answered) {
+            QThread::msleep(200);
+            continue;
+        }
+        while (!firstCell && waited.elapsed() < 120'000) {
+            const QRect shown = whereShown(roundColour(0));
+            if (!shown.isEmpty())
+                firstCell = shown;
+            else
+                QThread::msleep(100);
+        }
+    }
+    if (!firstCell) {
+        std::fprintf(stderr, "the app's first capture did not show on the screen\n");
+        return std::nullopt;
+    }
+    app.waitUntilIdle();
+    const QRect probe(firstCell->topLeft() + QPoint(firstCell->width() / 4, firstCell->height() / 4), QSize(2, 2));
+    ScreenTimes times;
+    for (int round = 1; round <= rounds; ++round) {
+        const QColor colour = roundColour(round);
+        const QString body = writeCaptureBody(app.folder(), solidPng(colour));
+        const auto start = std::chrono::steady_clock::now();
+        roundStart = start;
+        CurlPost post(app.port(), body);
+        const auto shown = pollScreen([&] { return isColour(screenPixels(probe).pixel(0, 0), colour); });
+        const bool answered = post.waitForAnswer();
+        QFile::remove(body);
+        if (!shown || !answered) {
+            std::fprintf(stderr, "round %d's capture was %s\n", round,
+                         answered ? "answered but not shown" : "not answered");
+            return std::nullopt;
+        }
+        const double onScreen = std::chrono::duration<double, std::milli>(*shown - start).count();
+        if (verbose)
+            std::fprintf(stderr, "%9.1f ms  on screen (answered at %.1f ms)\n", onScreen, post.answeredMs());
+        times.answered.push_back(post.answeredMs());
+        times.onScreen.push_back(onScreen);
+        times.afterAnswer.push_back(onScreen - post.answeredMs());
+        app.waitUntilIdle();
+    }
+    return times;
+}
+
+// The app itself, empty and reopening 100,000 assets; false when it could not be timed.
+bool appAgainstEmpty(const QString &display) {
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/tarvel"));
+    if (!QFileInfo(program).isExecutable()) {
+        std::fprintf(stderr, "capture_bench needs the app: build the target tarvel\n");
+        return false;
+    }
+    QTemporaryDir libraries(QStringLiteral("/tmp/tarvel-capture-libraries-XXXXXX"));
+    const QString emptyFolder = libraries.filePath(QStringLiteral("Empty Library"));
+    {
+        const AppPaths::ScopedOverride paths(libraries.filePath(QStringLiteral("maker")));
+        LibraryStore store(LibraryStore::Folders::application(), SystemClock::instance());
+        if (!store.createLibrary(QStringLiteral("Empty"), folderURL(emptyFolder), LibraryColor::blue))
+            return false;
+    }
+    const std::optional<QString> largeFolder =
+        bench::makeLibraryFolder(libraries.filePath(QStringLiteral("Large Library")), std::nullopt);
+    if (!largeFolder)
+        return false;
+    const bench::SessionServer bus = bench::sessionBus();
+    const double loadBefore = bench::loadAverage();
+    const std::optional<ScreenTimes> empty = appCaptures(program, emptyFolder, display, bus.address());
+    const std::optional<ScreenTimes> large = appCaptures(program, *largeFolder, display, bus.address());
+    if (!empty || !large) {
+        std::fprintf(stderr, "capture_bench: a capture into the app did not reach the screen\n");
+        return false;
+    }
+    std::printf("\nThe app itself (a process of its own on the X screen): a screenshot posted by curl until its "
+                "thumbnail is on the screen, read back about every millisecond, %d rounds; load average %.1f "
+                "before, %.1f after:\n",
+                rounds, loadBefore, bench::loadAverage());
+    bench::printAgainstReference("answered, 100,000 assets", bench::summaryOf(large->answered), "empty library",
+                                 bench::summaryOf(empty->answered));
+    bench::printAgainstReference("on screen, 100,000 assets", bench::summaryOf(large->onScreen), "empty library",
+                                 bench::summaryOf(empty->onScreen));
+    bench::printAgainstReference("after the answer, 100,000 assets", bench::summaryOf(large->afterAnswer),
+                                 "empty library", bench::summaryOf(empty->afterAnswer));
+    printLater(bench::summaryOf(large->onScreen), bench::summaryOf(empty->onScreen));
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::chooseX11WhenDisplayed();
     QApplication application(argc, argv);
+    if (!bench::reportScreen("build/bench/capture_bench"))
+        return 1;
+    verbose = QCoreApplication::arguments().contains(QStringLiteral("--verbose"));
+    if (!appAgainstEmpty(qEnvironmentVariable("DISPLAY")))
+        return 1;
     const double loadBefore = bench::loadAverage();
     const std::optional<CaptureTimes> empty = screenshotCaptures(0);
     const std::optional<CaptureTimes> large = screenshotCaptures(bench::largeLibraryAssetCount);
     if (!empty || !large) {
-        std::fprintf(stderr, "capture_bench: a capture did not reach the grid\n");
+        std::fprintf(stderr, "capture_bench: a capture did not reach the screen\n");
         return 1;
     }
     std::printf(
-        "\nA screenshot captured with curl into the bridge, to the grid's paint, %d rounds; load average "
-        "%.1f before, %.1f after:\n",
+        "\nThe content view and sidebar alone, in this process (where the app's time goes): a screenshot captured "
+        "with curl into the bridge, to its frame on the X screen, %d rounds; load average %.1f before, %.1f "
+        "after:\n",
         rounds, loadBefore, bench::loadAverage());
     bench::printAgainstReference("answered, 100,000 assets", bench::summaryOf(large->answered),
                                  "empty library", bench::summaryOf(empty->answered));
-    bench::printAgainstReference("in the grid, 100,000 assets", bench::summaryOf(large->inGrid),
-                                 "empty library", bench::summaryOf(empty->inGrid));
+    bench::printAgainstReference("cell on screen, 100,000 assets", bench::summaryOf(large->cellOnScreen),
+                                 "empty library", bench::summaryOf(empty->cellOnScreen));
+    bench::printAgainstReference("thumbnail on screen, 100,000 assets", bench::summaryOf(large->onScreen),
+                                 "empty library", bench::summaryOf(empty->onScreen));
     bench::printAgainstReference("after the answer, 100,000 assets", bench::summaryOf(large->afterAnswer),
                                  "empty library", bench::summaryOf(empty->afterAnswer));
-    const double extra = bench::median(large->inGrid) - bench::median(empty->inGrid);
-    std::printf("In the grid %.1f ms later than in the empty library (target: at most 50 ms): %s\n", extra,
-                extra <= 50 ? "met" : "MISSED");
+    printLater(bench::summaryOf(large->onScreen), bench::summaryOf(empty->onScreen));
     largeAndSmallCaptures();
     return 0;
 }

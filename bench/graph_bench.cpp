@@ -1,15 +1,19 @@
 // The similarity graph over a library of 100,000 assets, each with a 768-float embedding in the embedding
-// service's cache: opening the graph on one asset from "Explore similar"
-// until the graph has settled (faded in, every node flown in with its thumbnail loaded from disk, the edges drawn)
-// and that frame is painted, with the fly-in the graph prescribes printed and subtracted; one expansion of a node (search, scores, placement, frame), and painting a graph of 300
-// nodes with their edges while panning with Space held. Targets: opening settled under 100 ms beyond its fly-in, an expansion
-// under 30 ms, a pan frame of 300 nodes under 8 ms. Run by hand; the figures are printed with the machine's load.
+// service's cache, in the content view on an X11 screen: opening the graph from "Explore similar" in a grid
+// cell's menu (right-clicked and clicked as the user does) until the frame that shows the graph settled (faded
+// in, every node flown in with its thumbnail loaded from disk, the edges drawn) is on the screen, with the
+// fly-in the graph prescribes printed and subtracted; one expansion of a node (search, scores, placement,
+// frame), and painting a graph of 300 nodes with their edges while panning with Space held. Targets: opening
+// settled under 100 ms beyond its fly-in, an expansion under 30 ms, a pan frame of 300 nodes under 8 ms.
+// Run on X11: xvfb-run -a -s "-screen 0 1920x1200x24" env QT_QPA_PLATFORM=xcb build/bench/graph_bench
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/graphconnectionfinder.h"
 #include "browser/content/graphkeywordindex.h"
 #include "browser/content/graphkeywordindexcache.h"
 #include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridservices.h"
+#include "browser/grid/assetgridview.h"
+#include "browser/grid/assetthumbnailview.h"
 #include "browser/grid/desktopservices.h"
 #include "browser/preview/graphnodeview.h"
 #include "browser/preview/graphpreviewview.h"
@@ -22,6 +26,7 @@
 #include "services/textembeddingservice.h"
 #include "benchsupport.h"
 #include "largelibraryfixture.h"
+#include "screenframe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +34,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -190,8 +197,55 @@ bool hasSettled(const GraphPreviewView &graph) {
     return true;
 }
 
-// From "Explore similar" on an asset until the graph has settled with its thumbnails and that frame is
-// painted; the prescribed fly-in is recorded beside it and subtracted, not hidden.
+// The first screen of the grid's cells that lie wholly in the window, in display order.
+QList<Uuid> wholeCells() {
+    QList<Uuid> ids;
+    QWidget &window = *fixture->controller;
+    AssetGridView &grid = fixture->controller->gridView();
+    for (const Asset &asset : grid.assets()) {
+        AssetThumbnailView *cell = grid.visibleViews().value(asset.id);
+        if (!cell)
+            continue;
+        const QRect inWindow(cell->mapTo(&window, QPoint()), cell->size());
+        if (QRect(QPoint(), window.size()).contains(inWindow) && !cell->visibleRegion().isEmpty())
+            ids.append(asset.id);
+    }
+    return ids;
+}
+
+// Right-clicks the asset's cell and clicks "Explore similar" in the menu that opens, as the user does; returns
+// the moment of that click, or nothing when the menu or its item did not show.
+std::optional<std::chrono::steady_clock::time_point> exploreSimilarFromMenu(const Uuid &id) {
+    QWidget &window = *fixture->controller;
+    AssetThumbnailView *cell = fixture->controller->gridView().visibleViews().value(id);
+    if (!cell)
+        return std::nullopt;
+    std::optional<std::chrono::steady_clock::time_point> clickedAt;
+    // The menu runs its own event loop inside the right click: the item is clicked from there once the menu
+    // is on screen.
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, &pick, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->windowHandle() || !menu->windowHandle()->isExposed())
+            return;
+        pick.stop();
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QStringLiteral("Explore similar") && action->isEnabled()) {
+                clickedAt = std::chrono::steady_clock::now();
+                QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        menu->close();
+    });
+    pick.start(2);
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, cell->mapTo(&window, cell->rect().center()));
+    waitFor([&] { return clickedAt || !pick.isActive(); });
+    return clickedAt;
+}
+
+// From "Explore similar" in a grid cell's menu until the frame that shows the graph settled with its
+// thumbnails is on the screen; the prescribed fly-in is recorded beside it and subtracted, not hidden.
 void BM_OpenGraph(benchmark::State &state) {
     // The index of the library's list, as the background has built it a second after the load.
     waitFor([] { return mode().keywordIndex().hasCurrentIndex(); });
@@ -200,9 +254,17 @@ void BM_OpenGraph(benchmark::State &state) {
     QHash<Uuid, qsizetype> positionOf;
     for (qsizetype position = 0; position < assets.size(); ++position)
         positionOf.insert(assets[position].id, position);
+    // The first screen of the grid, laid out and shown in the active window, as the user sees it.
+    fixture->controller->activateWindow();
+    waitFor([] { return QApplication::activeWindow() == fixture->controller.get() && !wholeCells().isEmpty(); });
+    const QList<Uuid> centres = wholeCells();
+    if (centres.isEmpty()) {
+        state.SkipWithError("the grid shows no whole cell");
+        return;
+    }
     int round = 0;
     for (auto _ : state) {
-        const Uuid center = fixture->library.ids[(++round * 9973) % fixture->library.ids.size()];
+        const Uuid center = centres[round++ % centres.size()];
         // The thumbnails of the nodes the graph will show, found as the graph finds them, are on disk as
         // after an import (not in the cache).
         const QList<ScoredAsset> similar = QCoro::waitFor(fixture->embeddings->similarAssets(
@@ -217,35 +279,49 @@ void BM_OpenGraph(benchmark::State &state) {
             state.SkipWithError("the thumbnails could not be written");
             return;
         }
-        QElapsedTimer timer;
-        timer.start();
-        mode().openSimilarGraph(center);
+        fixture->cache.removeAll();
+        const auto isSettledGraph = [](QWidget &painted) {
+            GraphPreviewView *graph = mode().graphPreviewView();
+            return graph && (&painted == graph || graph->isAncestorOf(&painted)) && hasSettled(*graph);
+        };
+        bench::ScreenFrameProbe settledShown(*fixture->controller, isSettledGraph);
+        const std::optional<std::chrono::steady_clock::time_point> start = exploreSimilarFromMenu(center);
+        if (!start) {
+            state.SkipWithError("the cell's menu did not offer \"Explore similar\"");
+            return;
+        }
         double neighboursKnownMs = 0;
         waitFor([&] {
             if (!neighboursKnownMs && !mode().graphConnections().isEmpty())
-                neighboursKnownMs = timer.nsecsElapsed() / 1e6;
-            return mode().graphPreviewView() && hasSettled(*mode().graphPreviewView());
+                neighboursKnownMs = bench::millisecondsSince(*start);
+            GraphPreviewView *graph = mode().graphPreviewView();
+            // The change that settles the graph may come without a paint of its own (an animation's end): the
+            // settled graph is then drawn once more.
+            if (graph && hasSettled(*graph) && !settledShown.paintedAt)
+                graph->update();
+            return settledShown.onScreenAt.has_value();
         });
-        GraphPreviewView &graph = *mode().graphPreviewView();
-        if (!hasSettled(graph)) {
-            int withoutThumbnail = 0;
-            for (const GraphConnection &connection : graph.layout().connections())
-                withoutThumbnail += graph.nodeView(connection.asset.id)->image().isNull();
-            std::printf("  not settled: %lld nodes, %d without a thumbnail, animating %d, fade %.2f\n",
-                        static_cast<long long>(graph.layout().connections().size()), withoutThumbnail,
-                        graph.isAnimating(), graph.fadeOpacity());
+        GraphPreviewView *graph = mode().graphPreviewView();
+        if (!graph || !settledShown.onScreenAt) {
+            if (graph) {
+                int withoutThumbnail = 0;
+                for (const GraphConnection &connection : graph->layout().connections())
+                    withoutThumbnail += graph->nodeView(connection.asset.id)->image().isNull();
+                std::printf("  not settled: %lld nodes, %d without a thumbnail, animating %d, fade %.2f\n",
+                            static_cast<long long>(graph->layout().connections().size()), withoutThumbnail,
+                            graph->isAnimating(), graph->fadeOpacity());
+            }
             state.SkipWithError("the graph did not settle within 10 s");
             return;
         }
-        paintFrame(graph); // the settled frame
-        const double settledMs = timer.nsecsElapsed() / 1e6;
-        const double flyInMs = prescribedFlyInMs(graph);
+        const double settledMs = std::chrono::duration<double, std::milli>(*settledShown.onScreenAt - *start).count();
+        const double flyInMs = prescribedFlyInMs(*graph);
         roundsMs["neighbours known (old end)"].push_back(neighboursKnownMs);
         roundsMs["prescribed fly-in"].push_back(flyInMs);
         roundsMs["settled beyond fly-in"].push_back(settledMs - flyInMs);
         record(state, "open to settled, thumbnails", settledMs);
         mode().exitGraphPreviewMode(false);
-        QCoreApplication::processEvents();
+        waitFor([] { return !fixture->controller->isChangingMode(); });
     }
 }
 
@@ -336,9 +412,10 @@ BENCHMARK(BM_ExpandNode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_PanFrame300Nodes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::chooseX11WhenDisplayed();
     QApplication app(argc, argv);
+    if (!bench::reportScreen("build/bench/graph_bench"))
+        return 1;
     benchmark::Initialize(&argc, argv);
     Fixture shared;
     fixture = &shared;

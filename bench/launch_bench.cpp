@@ -7,11 +7,15 @@
 //   - the app with no library: its window with the library set-up screen, to its first paint;
 //   - the app reopening a library of 100,000 assets: to its first paint, to the grid painted with the
 //     assets laid out, and to the grid's first thumbnails painted (the wait that matters).
+// Each figure runs from the process's exec until the frame that shows it is on the screen: the programs
+// report a frame once its painting pass has been flushed and the display server has answered a read-back
+// of the window (on X11 that read-back waits until the server has drawn the flushed image).
 // A round starts the four one after the other, so a busy machine weighs on all of them alike. A process
 // starts a few milliseconds later right after another has ended, the more so after the large library's, so
 // the three small windows take turns in the places after it, round by round. The summary prints per window
-// system the median and the worst round of each figure, the empty window's ratio to the bare window (target
-// at most 1.3) and to the window with text, and the load average before and after.
+// system the median and the worst round of each figure, the empty window's ratio to the window with text
+// (target at most 1.3: a window that shows words is measured against one that shows words), the first
+// thumbnails' verdict (target under 1.5 s), and the load average before and after.
 //
 // Each kind of launch keeps its support and configuration folders (settings, library registry, logs)
 // from round to round, as a user's are kept; a first, unrecorded round makes them. Its own temporary
@@ -20,7 +24,7 @@
 // the process is started.
 //
 // Window systems: offscreen, and X11 on the display DISPLAY names or, without one, on an Xvfb server this
-// program starts (1440 × 900).
+// program starts (1920 × 1200).
 //
 // Every launch runs in a desktop session as a user's does: with the session bus DBUS_SESSION_BUS_ADDRESS names
 // or, without one, a private dbus-daemon this program starts. Without any bus, libdbus forks the process to look
@@ -30,27 +34,15 @@
 // made by `database_bench --make-library FILE` (default: made in /tmp by that program, which takes a
 // minute), `--rounds N` (9), `--platforms offscreen,xcb` (both), `--verbose` (each program's output,
 // timed, on stderr).
+#include "appprocess.h"
 #include "benchsupport.h"
-
-#include "browser/content/assetfiltering.h"
-#include "media/thumbnailfiles.h"
-#include "platform/apppaths.h"
-#include "platform/systemclock.h"
-#include "storage/folderurl.h"
-#include "storage/librarydatabase.h"
-#include "storage/librarystore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -64,8 +56,6 @@ using namespace tarvel;
 namespace {
 
 constexpr int launchTimeoutMs = 60'000;
-// Thumbnails written for the newest assets: more than the first screen of the grid shows.
-constexpr int thumbnailedAssets = 400;
 bool verbose = false;
 
 std::optional<QString> argumentAfter(const QStringList &arguments, const QString &flag) {
@@ -89,31 +79,10 @@ struct LaunchKind {
     std::unique_ptr<QTemporaryDir> root = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/tarvel-launch-bench-XXXXXX"));
 };
 
-// The support folder's registry names `libraryFolder` as the current library, as after a run of the app
-// that had it open.
-bool registerCurrentLibrary(const QString &root, const QString &libraryFolder) {
-    const AppPaths::ScopedOverride paths(root);
-    LibraryStore store(LibraryStore::Folders::application(), SystemClock::instance());
-    const Result<Library> library = store.openExistingLibrary(folderURL(libraryFolder));
-    if (!library)
-        return false;
-    store.recordCurrentLibrary(*library);
-    return true;
-}
-
 QProcessEnvironment environmentFor(const LaunchKind &kind, const QString &platform, const QString &display,
                                    const QString &sessionBus) {
-    const QDir root(kind.root->path());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
+    QProcessEnvironment environment = bench::appEnvironment(kind.root->path(), platform, display, sessionBus);
     environment.insert(QStringLiteral("TARVEL_REPORT_FIRST_PAINT"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    if (!display.isEmpty())
-        environment.insert(QStringLiteral("DISPLAY"), display);
-    if (!sessionBus.isEmpty())
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus);
     return environment;
 }
 
@@ -148,38 +117,6 @@ std::optional<Milestones> launchOnce(const LaunchKind &kind, const QProcessEnvir
             return std::nullopt;
     return seen;
 }
-
-// A server the launches need, taken from the environment variable that names it or else started here and stopped
-// with this object. A started server prints what its clients need as its first line, which `printedPrefix`
-// completes into the variable's value.
-class SessionServer {
-public:
-    SessionServer(const char *variable, const QString &program, const QStringList &arguments,
-                  const QString &printedPrefix = {}) {
-        m_address = qEnvironmentVariable(variable);
-        if (!m_address.isEmpty())
-            return;
-        const QString executable = QStandardPaths::findExecutable(program);
-        if (executable.isEmpty())
-            return;
-        m_server.start(executable, arguments);
-        if (m_server.waitForReadyRead(20'000))
-            m_address = printedPrefix + QString::fromLatin1(m_server.readLine().trimmed());
-    }
-    ~SessionServer() {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(5'000))
-                m_server.kill();
-        }
-    }
-    // What the clients' environment variable takes; empty when there is no such server.
-    QString address() const { return m_address; }
-
-private:
-    QProcess m_server;
-    QString m_address;
-};
 
 // Each figure's rounds, by window system and figure.
 std::map<QString, std::map<QString, std::vector<double>>> roundsByPlatform;
@@ -244,93 +181,36 @@ void registerPlatform(const QString &platform, std::vector<LaunchKind> &kinds, c
         ->Iterations(rounds);
 }
 
-// Thumbnail files, as the app writes them (JPEGs up to 1200 pixels), for the assets the grid shows
-// first: the newest added.
-bool writeFirstThumbnails(const QString &libraryFolder) {
-    LibraryDatabase database;
-    if (!database.openDatabase(QUrl::fromLocalFile(QDir(libraryFolder).filePath(QStringLiteral("tarvel.sqlite")))))
-        return false;
-    Result<QList<Asset>> assets = database.fetchAllAssets();
-    if (!assets)
-        return false;
-    assetfiltering::sortAssets(*assets, assetfiltering::SortKey::dateAdded);
-    std::map<std::pair<qint64, qint64>, QByteArray> encodedBySize;
-    const QString folder = QDir(libraryFolder).filePath(QStringLiteral("Library/Thumbnails"));
-    for (const Asset &asset : assets->mid(0, thumbnailedAssets)) {
-        const QString path = ThumbnailFiles::smallFilePath(folder, asset.id);
-        if (QFile::exists(path))
-            continue;
-        QByteArray &bytes = encodedBySize[{asset.width, asset.height}];
-        if (bytes.isEmpty()) {
-            const QSize size = QSize(int(asset.width), int(asset.height))
-                                   .scaled(ThumbnailFiles::smallMaxPixelSize, ThumbnailFiles::smallMaxPixelSize,
-                                           Qt::KeepAspectRatio);
-            QImage image(size.isValid() ? size : QSize(1200, 800), QImage::Format_RGB32);
-            QPainter painter(&image);
-            QLinearGradient gradient(0, 0, image.width(), image.height());
-            gradient.setColorAt(0, QColor(30, 90, 160));
-            gradient.setColorAt(1, QColor(220, 170, 60));
-            painter.fillRect(image.rect(), gradient);
-            painter.end();
-            QBuffer buffer(&bytes);
-            image.save(&buffer, "JPEG", 90);
-        }
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return false;
-    }
-    return true;
-}
-
-// A library folder around a database made by database_bench, which the rounds share.
-std::optional<QString> makeLibraryFolder(const QString &folder, const std::optional<QString> &database) {
-    QDir dir(folder);
-    if (!dir.mkpath(QStringLiteral("Library/Assets")) || !dir.mkpath(QStringLiteral("Library/Thumbnails")))
-        return std::nullopt;
-    const QString target = dir.filePath(QStringLiteral("tarvel.sqlite"));
-    if (database) {
-        if (!QFile::link(QFileInfo(*database).absoluteFilePath(), target))
-            return std::nullopt;
-    } else {
-        // database_bench makes a whole library folder; only its database is taken from it.
-        const QString maker = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("database_bench"));
-        const QString made = dir.filePath(QStringLiteral("Made"));
-        std::fprintf(stderr, "Building a library of 100,000 assets with %s...\n", qPrintable(maker));
-        if (QProcess::execute(maker, {QStringLiteral("--make-library"), made}) != 0 ||
-            !QFile::rename(QDir(made).filePath(QStringLiteral("tarvel.sqlite")), target) ||
-            !QDir(made).removeRecursively())
-            return std::nullopt;
-    }
-    if (!writeFirstThumbnails(folder))
-        return std::nullopt;
-    return folder;
-}
+// The verdict on one figure against its ceiling.
+const char *verdictAtMost(double value, double ceiling) { return value <= ceiling ? "met" : "NOT met"; }
 
 void printSummary() {
     for (const auto &[platform, byFigure] : roundsByPlatform) {
         const auto [loadBefore, loadAfter] = loadByPlatform[platform];
-        std::printf("\nLaunch on %s, from process start (%zu rounds; load average %.2f before, %.2f after):\n",
-                    qPrintable(platform), byFigure.begin()->second.size(), loadBefore, loadAfter);
-        const auto times = [&](const char *label) {
-            const std::vector<double> &rounds = byFigure.at(QString::fromLatin1(label));
-            return bench::RoundTimes{bench::median(rounds), *std::max_element(rounds.begin(), rounds.end())};
-        };
+        std::printf("\nLaunch on %s, from the process's exec until the frame is %s (%zu rounds; load average %.2f "
+                    "before, %.2f after):\n",
+                    qPrintable(platform), platform == QStringLiteral("xcb") ? "on the X screen" : "flushed",
+                    byFigure.begin()->second.size(), loadBefore, loadAfter);
+        const auto times = [&](const char *label) { return bench::summaryOf(byFigure.at(QString::fromLatin1(label))); };
         const bench::RoundTimes reference = times(figures[0].label);
         for (const Figure &figure : figures) {
             const bench::RoundTimes measured = times(figure.label);
             std::printf("  %-42s median %7.1f ms  worst %7.1f ms  ratio to the bare window %.2f\n", figure.label,
                         measured.median, measured.worst, measured.median / reference.median);
         }
-        const double emptyWindow = times(figures[emptyWindowFigure].label).median;
-        const double textWindow = times(figures[textWindowFigure].label).median;
-        const double emptyRatio = emptyWindow / reference.median;
-        const double thumbnails = times(figures[thumbnailsFigure].label).median;
-        std::printf("  empty window against the bare window: %.2f (target at most 1.30: %s)\n", emptyRatio,
-                    emptyRatio <= 1.3 ? "met" : "MISSED");
-        std::printf("  Qt window with text against the bare window: %.2f; empty window against it: %.2f\n",
-                    textWindow / reference.median, emptyWindow / textWindow);
-        std::printf("  first thumbnails of 100,000 assets: %.0f ms (target under 2000 ms: %s)\n", thumbnails,
-                    thumbnails < 2000 ? "met" : "MISSED");
+        // A window that shows words is measured against the reference that shows words.
+        const bench::RoundTimes emptyWindow = times(figures[emptyWindowFigure].label);
+        const bench::RoundTimes textWindow = times(figures[textWindowFigure].label);
+        const double medianRatio = emptyWindow.median / textWindow.median;
+        const double worstRatio = emptyWindow.worst / textWindow.worst;
+        std::printf("  empty window against the Qt window with text: median %.2f, worst rounds %.2f (target at most "
+                    "1.30: median %s, worst %s)\n",
+                    medianRatio, worstRatio, verdictAtMost(medianRatio, 1.3), verdictAtMost(worstRatio, 1.3));
+        const bench::RoundTimes thumbnails = times(figures[thumbnailsFigure].label);
+        std::printf("  first thumbnails of 100,000 assets: median %.0f ms, worst %.0f ms (target under 1500 ms: "
+                    "median %s, worst %s)\n",
+                    thumbnails.median, thumbnails.worst, thumbnails.median < 1500 ? "met" : "NOT met",
+                    thumbnails.worst < 1500 ? "met" : "NOT met");
     }
 }
 
@@ -358,7 +238,7 @@ int main(int argc, char **argv) {
                                       .split(QLatin1Char(','), Qt::SkipEmptyParts);
     QTemporaryDir libraryRoot(QStringLiteral("/tmp/tarvel-launch-library-XXXXXX"));
     const std::optional<QString> libraryFolder =
-        makeLibraryFolder(libraryRoot.filePath(QStringLiteral("Large Library")), argumentAfter(arguments, QStringLiteral("--library")));
+        bench::makeLibraryFolder(libraryRoot.filePath(QStringLiteral("Large Library")), argumentAfter(arguments, QStringLiteral("--library")));
     if (!libraryFolder) {
         std::fprintf(stderr, "launch_bench could not prepare the large library\n");
         return 1;
@@ -366,14 +246,13 @@ int main(int argc, char **argv) {
 
     // The X server the X11 rounds draw on. Xvfb picks a free display number and writes it to the descriptor
     // -displayfd names.
-    const SessionServer xServer("DISPLAY", QStringLiteral("Xvfb"),
+    const bench::SessionServer xServer("DISPLAY", QStringLiteral("Xvfb"),
                                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                 QStringLiteral("0"), QStringLiteral("1440x900x24"), QStringLiteral("-nolisten"),
+                                 QStringLiteral("0"), QStringLiteral("1920x1200x24"), QStringLiteral("-nolisten"),
                                  QStringLiteral("tcp")},
                                 QStringLiteral(":"));
     const QString display = xServer.address();
-    const SessionServer sessionBus("DBUS_SESSION_BUS_ADDRESS", QStringLiteral("dbus-daemon"),
-                                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    const bench::SessionServer sessionBus = bench::sessionBus();
     if (sessionBus.address().isEmpty())
         std::fprintf(stderr, "launch_bench: no session bus and no dbus-daemon; the launches run without one\n");
     else
@@ -392,8 +271,7 @@ int main(int argc, char **argv) {
         kinds.push_back({QStringLiteral("100,000 assets"), program, {}, {"first paint", "grid shown", "thumbnails shown"},
                          libraryFolder});
         for (const LaunchKind &kind : kinds) {
-            QDir(kind.root->path()).mkpath(QStringLiteral("tmp"));
-            if (kind.libraryFolder && !registerCurrentLibrary(kind.root->path(), *kind.libraryFolder)) {
+            if (kind.libraryFolder && !bench::registerCurrentLibrary(kind.root->path(), *kind.libraryFolder)) {
                 std::fprintf(stderr, "launch_bench could not register the large library\n");
                 return 1;
             }

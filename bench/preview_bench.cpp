@@ -1,21 +1,31 @@
-// The inline preview opened on a 12-megapixel camera JPEG, as the content view opens it: from showing
-// the asset to the first sharp frame painted (the thumbnail shows at once; the file is decoded off the main thread at the size the
-// view draws it), beside the reference of decoding the same JPEG whole with QImageReader alone. Each
-// round starts with empty caches; the rounds follow the references, once the newly opened library has
-// settled (measured first, they paid for its start-up work in the background).
+// Return in the grid until the preview's sharp picture is on the screen, as the user opens it: the main
+// window's content view and sidebar over a library of 100,000 assets on an X11 screen, a cell clicked, then
+// Return pressed, both delivered to the window. The assets opened are 12-megapixel camera JPEGs with their
+// small thumbnails on disk; each round opens one never opened before, with the thumbnail cache emptied, and
+// leaves the preview with Escape.
+//
+// Figures, each from the Return key's press:
+// - first sharp frame: the frame that shows the picture decoded at least at the size the view draws it, on
+//   the X screen (the preview may still be fading in);
+// - sharp and opaque: the frame that shows it at full opacity; the content view's cross-fade (200 ms) is
+//   printed and subtracted.
+// Beside them, the same run's references: the JPEG decoded whole with QImageReader, decoded at the view's
+// size, and that decode handed to a pool thread and waited for. Targets: the first sharp frame under
+// 150 ms, and the sharp opaque frame under 150 ms beyond the fade.
+// Then stepping onto a playing video and off it again, each step timed on the main thread alone.
+//
+// Run on X11: xvfb-run -a -s "-screen 0 1920x1200x24" env QT_QPA_PLATFORM=xcb build/bench/preview_bench
 #include "benchsupport.h"
-#include "largelibraryfixture.h"
+#include "contentworkspace.h"
+#include "screenframe.h"
 
-#include "browser/grid/assetgridservices.h"
-#include "browser/grid/desktopservices.h"
+#include "browser/content/contentcrossfade.h"
+#include "browser/grid/assetthumbnailview.h"
 #include "browser/preview/previewcontentview.h"
-#include "browser/preview/previewimageloader.h"
 #include "browser/preview/previewimageview.h"
 #include "browser/preview/previewvideoplayer.h"
-#include "library/soundplayer.h"
+#include "design/widgetopacity.h"
 #include "media/imagedecoder.h"
-#include "library/thumbnailcache.h"
-#include "library/thumbnailloader.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -24,6 +34,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
+#include <QTest>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -34,8 +45,17 @@ using namespace tarvel;
 
 namespace {
 
-constexpr int rounds = 15;
-constexpr double targetMs = 120;
+constexpr int rounds = 12;
+constexpr double targetMs = 150;
+
+void waitFor(const std::function<bool()> &condition) {
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake; // a wait for more events could miss a condition met without one
+    wake.start(5);
+    while (!condition() && timer.elapsed() < 10'000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 // Stepping onto a playing video and off it again, each step timed on the main thread alone: all of
 // it must fit in one frame, or the window stalls. Needs the ffmpeg tool to make the video.
@@ -78,94 +98,168 @@ void timeVideoSteps(PreviewContentView &view, const Asset &picture, const QStrin
                 ontoTimes.median, ontoTimes.worst, offTimes.median, offTimes.worst);
 }
 
+// The cells of the grid's first screen that lie wholly in the window, in display order.
+QList<AssetThumbnailView *> wholeCells(bench::ContentWorkspace &workspace) {
+    QList<AssetThumbnailView *> cells;
+    for (const Asset &asset : workspace.content->gridView().assets()) {
+        AssetThumbnailView *cell = workspace.content->gridView().visibleViews().value(asset.id);
+        if (!cell)
+            continue;
+        const QRect inWindow(cell->mapTo(&workspace.window, QPoint()), cell->size());
+        if (QRect(QPoint(), workspace.window.size()).contains(inWindow) && !cell->visibleRegion().isEmpty())
+            cells.append(cell);
+    }
+    return cells;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::chooseX11WhenDisplayed();
     QApplication app(argc, argv);
-    NotificationCenter notifications;
-    bench::LargeLibraryFixture library(notifications);
-    if (!library.make(1) || !library.placeFile(library.ids.first())) {
+    if (!bench::reportScreen("build/bench/preview_bench"))
+        return 1;
+    const double loadBefore = bench::loadAverage();
+    bench::ContentWorkspace workspace;
+    if (!workspace.make(bench::largeLibraryAssetCount)) {
         std::fprintf(stderr, "cannot make the library\n");
         return 1;
     }
-    const Asset asset = library.manager->assets.get().first();
-    const QString path = library.manager->assetFileURL(asset)->toLocalFile();
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bench::cameraJpeg()) <= 0)
+    const QList<AssetThumbnailView *> cells = wholeCells(workspace);
+    if (cells.size() < rounds) {
+        std::fprintf(stderr, "the grid shows %lld whole cells, fewer than %d\n", static_cast<long long>(cells.size()),
+                     rounds);
+        return 1;
+    }
+    // The assets opened: camera JPEGs, their small thumbnails on disk as after an import.
+    LibraryManager &manager = *workspace.library.manager;
+    const QByteArray jpeg = bench::cameraJpeg();
+    QList<Asset> opened;
+    QString path;
+    for (int round = 0; round < rounds; ++round) {
+        const Asset asset = *cells[round]->asset();
+        if (!workspace.library.placeFile(asset.id))
             return 1;
+        path = manager.assetFileURL(asset)->toLocalFile();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+            return 1;
+        opened.append(asset);
+    }
+    QList<Uuid> openedIDs;
+    for (const Asset &asset : opened)
+        openedIDs.append(asset.id);
+    if (!workspace.library.writeSmallThumbnails(openedIDs))
+        return 1;
+    // The user's window is the active one: the open preview takes its keys (Escape among them) only then.
+    workspace.window.activateWindow();
+    waitFor([&] { return QApplication::activeWindow() == &workspace.window; });
+    workspace.settle();
+
+    ContentViewController &content = *workspace.content;
+    const auto isSharp = [&content] {
+        const PreviewContentView *view = content.previewContentView();
+        if (!view)
+            return false;
+        // Sharp: at least as many pixels as the picture fills when fitted into the view (the file's own size
+        // at most). The picture's own proportions are the file's.
+        const PreviewPicture &picture = view->currentPicture();
+        const QSize fitted =
+            picture.image.size()
+                .scaled(view->imageView().size() * view->devicePixelRatioF(), Qt::KeepAspectRatio)
+                .boundedTo(QSize(bench::cameraJpegWidth, bench::cameraJpegHeight));
+        return picture.quality != PreviewPicture::Quality::thumbnail && !fitted.isEmpty() &&
+               picture.image.width() >= fitted.width() - 1 && picture.image.height() >= fitted.height() - 1;
+    };
+    const auto isPictureView = [&content](const QWidget &painted) {
+        return content.previewContentView() && &painted == &content.previewContentView()->imageView();
+    };
+    std::vector<double> firstSharp;
+    std::vector<double> sharpOpaque;
+    QSize drawnPixels;
+    for (int round = 0; round < rounds; ++round) {
+        const Uuid id = opened[round].id;
+        AssetThumbnailView *cell = content.gridView().visibleViews().value(id);
+        if (!cell) {
+            std::fprintf(stderr, "the cell to open went away\n");
+            return 1;
+        }
+        QTest::mouseClick(workspace.window.windowHandle(), Qt::LeftButton, {},
+                          cell->mapTo(&workspace.window, cell->rect().center()));
+        waitFor([&] { return content.gridView().selectedAssetIDs() == QSet<Uuid>{id}; });
+        workspace.settle();
+        workspace.cache.removeAll();
+        bench::ScreenFrameProbe sharpShown(workspace.window,
+                                           [&](QWidget &painted) { return isPictureView(painted) && isSharp(); });
+        bench::ScreenFrameProbe opaqueShown(workspace.window, [&](QWidget &painted) {
+            return isPictureView(painted) && isSharp() && widgetOpacity(*content.previewContentView()) >= 1;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        QTest::keyClick(workspace.window.windowHandle(), Qt::Key_Return);
+        const double opaque = opaqueShown.waitFrom(start);
+        const double sharp = sharpShown.waitFrom(start);
+        if (sharp < 0 || opaque < 0) {
+            const PreviewContentView *view = content.previewContentView();
+            std::fprintf(stderr,
+                         "the preview never showed its sharp picture (round %d: preview mode %d, picture %dx%d of "
+                         "quality %d, natural %dx%d, drawn in %dx%d of a view of %dx%d, opacity %.2f, first sharp "
+                         "frame %s)\n",
+                         round + 1, content.isPreviewMode(), view ? view->currentPicture().image.width() : 0,
+                         view ? view->currentPicture().image.height() : 0,
+                         view ? int(view->currentPicture().quality) : -1,
+                         view ? view->currentPicture().naturalSize.width() : 0,
+                         view ? view->currentPicture().naturalSize.height() : 0, view ? view->imageView().width() : 0,
+                         view ? view->imageView().height() : 0, view ? view->width() : 0, view ? view->height() : 0,
+                         view ? widgetOpacity(*view) : 0.0, sharp < 0 ? "none" : "on screen");
+            return 1;
+        }
+        firstSharp.push_back(sharp);
+        sharpOpaque.push_back(opaque);
+        drawnPixels = content.previewContentView()->currentPicture().image.size();
+        if (round + 1 == rounds)
+            break; // the video steps below are taken in the open preview
+        QTest::keyClick(workspace.window.windowHandle(), Qt::Key_Escape);
+        waitFor([&] { return !content.isPreviewMode() && !content.isChangingMode(); });
+        if (content.isPreviewMode()) {
+            std::fprintf(stderr, "Escape did not close the preview\n");
+            return 1;
+        }
+        workspace.settle();
     }
 
-    ThumbnailCache cache;
-    ThumbnailLoader loader(cache);
-    AssetGridServices services{*library.manager, notifications, cache, loader, SystemClock::instance(),
-                               SoundPlayer::silent(), DesktopServices::system(), AssetGridPrompts::messageBoxes(),
-                               nullptr, {}};
-    // Opened as the content view opens it: a hidden view in the shown window, placed, given the asset,
-    // then shown.
-    QWidget window;
-    window.resize(1440, 900);
-    window.show();
-    PreviewContentView view(services, &window);
-    view.hide();
-    QCoreApplication::processEvents();
-
-    QSize drawnPixels;
-    bool sharpened = true;
-    const auto isSharp = [&view] {
-        const PreviewPicture &picture = view.currentPicture();
-        const QSize drawn = view.imageView().size() * view.devicePixelRatioF();
-        return picture.quality != PreviewPicture::Quality::thumbnail && !drawn.isEmpty() &&
-               std::max(picture.image.width(), picture.image.height()) >= std::max(drawn.width(), drawn.height());
-    };
-    const auto openPreview = [&] {
-        view.hide();
-        view.clearContent();
-        cache.removeAll();
-        view.setGeometry(window.rect());
-        view.showAsset(asset);
-        view.show();
-        // Waits in an event loop, as the application does: a polling loop would take a core from the decode.
-        QEventLoop waiting;
-        QObject::connect(&view.imageLoader(), &PreviewImageLoader::pictureReady, &waiting, [&] {
-            if (isSharp())
-                waiting.quit();
-        });
-        QTimer::singleShot(std::chrono::seconds(10), &waiting, [&] {
-            sharpened = false;
-            waiting.quit();
-        });
-        if (!isSharp())
-            waiting.exec();
-        view.imageView().repaint(); // the first sharp frame, painted
-        drawnPixels = view.currentPicture().image.size();
-    };
-    openPreview(); // a first opening outside the rounds: it tells the size the view decodes at
-
     QImage reference;
-    const bench::RoundTimes whole = bench::timeRounds(rounds, [&] {
+    const int referenceRounds = 15;
+    const bench::RoundTimes whole = bench::timeRounds(referenceRounds, [&] {
         QImageReader reader(path);
         reference = reader.read();
     });
     const int fitted = std::max(drawnPixels.width(), drawnPixels.height());
-    const bench::RoundTimes reduced = bench::timeRounds(rounds, [&] { (void)ImageDecoder::decode(path, fitted); });
+    const bench::RoundTimes reduced =
+        bench::timeRounds(referenceRounds, [&] { (void)ImageDecoder::decode(path, fitted); });
     // The same decode on a pool thread, waited for: what the hand-off to a worker costs on this machine now.
-    const bench::RoundTimes pooled = bench::timeRounds(rounds, [&] {
+    const bench::RoundTimes pooled = bench::timeRounds(referenceRounds, [&] {
         QtConcurrent::run([&path, fitted] { return ImageDecoder::decode(path, fitted).ok(); }).waitForFinished();
     });
-    const bench::RoundTimes preview = bench::timeRounds(rounds, openPreview);
 
-    std::printf("12-megapixel JPEG (%dx%d), preview of %dx%d, %d rounds, load average %.2f\n", reference.width(),
-                reference.height(), view.width(), view.height(), rounds, bench::loadAverage());
-    bench::printAgainstReference("preview: show to first sharp frame", preview, "QImageReader whole decode", whole);
-    bench::printAgainstReference("preview: show to first sharp frame", preview, "decode at the view's size", reduced);
-    bench::printAgainstReference("preview: show to first sharp frame", preview, "same decode on a pool thread", pooled);
-    if (!sharpened)
-        std::printf("the picture never sharpened: it stayed at %dx%d\n", drawnPixels.width(), drawnPixels.height());
-    std::printf("first sharp picture decoded at %dx%d; target %.0f ms: %s\n", drawnPixels.width(), drawnPixels.height(),
-                targetMs, sharpened && preview.median <= targetMs ? "met" : "MISSED");
-    timeVideoSteps(view, asset, path);
+    const double fadeMs = double(ContentCrossFade::duration.count());
+    std::vector<double> beyondFade;
+    for (const double ms : sharpOpaque)
+        beyondFade.push_back(ms - fadeMs);
+    const PreviewContentView &view = *content.previewContentView();
+    std::printf("\nReturn in the grid of %d assets to the preview of a 12-megapixel JPEG (%dx%d) on screen, view of "
+                "%dx%d, picture decoded at %dx%d, %d rounds; load average %.2f before, %.2f after:\n",
+                bench::largeLibraryAssetCount, reference.width(), reference.height(), view.width(), view.height(),
+                drawnPixels.width(), drawnPixels.height(), rounds, loadBefore, bench::loadAverage());
+    const bench::RoundTimes sharp = bench::summaryOf(firstSharp);
+    bench::printAgainstReference("Return to first sharp frame", sharp, "QImageReader whole decode", whole);
+    bench::printAgainstReference("Return to first sharp frame", sharp, "decode at the view's size", reduced);
+    bench::printAgainstReference("Return to first sharp frame", sharp, "same decode on a pool thread", pooled);
+    std::printf("%-44s median %8.2f ms (worst %8.2f)   of which the cross-fade prescribes %.0f ms\n",
+                "Return to sharp and opaque", bench::summaryOf(sharpOpaque).median, bench::summaryOf(sharpOpaque).worst,
+                fadeMs);
+    bench::printVerdict("Return to first sharp frame", sharp, targetMs);
+    bench::printVerdict("sharp and opaque, beyond the fade", bench::summaryOf(beyondFade), targetMs);
+    timeVideoSteps(*content.previewContentView(), opened.last(), path);
     QThreadPool::globalInstance()->waitForDone();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The launch benchmark's references: the least a Qt Widgets program does before the user sees its window.
 // A QApplication and one plain widget the size of the screen's free area, shown; it writes "first paint"
-// to stdout once its first painting pass is done (as the app's launch probe does) and quits.
+// to stdout once its first painting pass has been flushed and the display server has drawn it (as the app's
+// launch probe does) and quits.
 //
 // With `--text` the widget holds what any window with words holds: a heading, a line of text and a button,
 // in Qt's default font and style. It tells what drawing text costs on its own (the font configuration, the
@@ -26,6 +27,8 @@ protected:
             return;
         m_painted = true;
         QTimer::singleShot(0, this, [this] {
+            // Reading a pixel back from the display server waits until it has drawn what was flushed before.
+            (void)screen()->grabWindow(winId(), 0, 0, 1, 1);
             std::fputs("first paint\n", stdout);
             std::fflush(stdout);
             close();

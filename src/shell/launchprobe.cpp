@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -49,6 +50,7 @@ bool LaunchProbe::eventFilter(QObject *watched, QEvent *event) {
 
 void LaunchProbe::reportAfterPass(Milestone milestone) {
     QTimer::singleShot(0, this, [this, milestone] {
+        waitUntilOnScreen();
         const char *line = milestone == Milestone::firstPaint ? "first paint"
                            : milestone == Milestone::gridShown ? "grid shown"
                                                                : "thumbnails shown";
@@ -61,6 +63,13 @@ void LaunchProbe::reportAfterPass(Milestone milestone) {
         if ((milestone == Milestone::firstPaint && m_libraryOpened == false) || milestone == Milestone::thumbnailsShown)
             finish();
     });
+}
+
+void LaunchProbe::waitUntilOnScreen() const {
+    // Reading a pixel of the window back from the display server is a round trip: the server answers it only
+    // after it has drawn the images flushed before it, the pass's among them.
+    if (m_window && m_window->screen())
+        (void)m_window->screen()->grabWindow(m_window->winId(), 0, 0, 1, 1);
 }
 
 void LaunchProbe::finish() {

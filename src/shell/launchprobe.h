@@ -11,7 +11,7 @@ class QWidget;
 namespace tarvel {
 
 // Tells a launch benchmark when the user sees what they wait for, one line on stdout each, reported once
-// the painting pass that showed it (and the flush to the screen that ends that pass) is done:
+// the painting pass that showed it has been flushed to the window and the display server has drawn it:
 //   "first paint"      the window has painted for the first time;
 //   "grid shown"       the library's grid has painted with assets laid out;
 //   "thumbnails shown" a cell of that grid has painted its thumbnail.
@@ -42,6 +42,8 @@ private:
 
     // Reports the milestone after the current painting pass.
     void reportAfterPass(Milestone milestone);
+    // Returns once the display server has carried out what the window sent it so far.
+    void waitUntilOnScreen() const;
     void finish();
 
     QPointer<QWidget> m_window;

@@ -54,7 +54,8 @@ void ContentViewController::enterPreviewMode(const Uuid &assetID, PreviewOrigin 
     }
     // Placed before the asset is shown: the first decode reads the file at the size the view draws it.
     pinModeView(*m_previewContentView);
-    m_previewContentView->showAsset(m_previewAssets[m_previewIndex]);
+    // Read with at(): the list is shared with the grid's, which a non-const read would copy whole.
+    m_previewContentView->showAsset(m_previewAssets.at(m_previewIndex));
     m_isPreviewMode = true;
     if (QWidget *focus = window()->focusWidget())
         focus->clearFocus();
@@ -159,7 +160,7 @@ void ContentViewController::showNextPreviewAsset() {
 void ContentViewController::showPreviewAsset() {
     if (!m_isPreviewMode || m_previewIndex < 0 || m_previewIndex >= m_previewAssets.size() || !m_previewContentView)
         return;
-    const Asset &asset = m_previewAssets[m_previewIndex];
+    const Asset &asset = m_previewAssets.at(m_previewIndex);
     m_previewContentView->showAsset(asset);
     // The counter, and the zoom slider back at 1 with the new asset.
     m_toolbar->setPreviewMode(true, int(m_previewIndex + 1), int(m_previewAssets.size()));

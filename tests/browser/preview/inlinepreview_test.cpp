@@ -10,6 +10,7 @@
 #include "platform/notificationcenter.h"
 
 #include <QScrollBar>
+#include <QTest>
 
 namespace tarvel::test {
 namespace {
@@ -88,6 +89,26 @@ TEST_F(InlinePreviewTest, arrow_keys_page_with_wrap_around_and_select_the_shown_
     EXPECT_EQ(shownID(), order[0]);
     controller->toolbarView().onPreviewPrevious();
     EXPECT_EQ(shownID(), order[2]);
+}
+
+// The preview pages through the grid's own list: opening it with Return and paging must not copy that list,
+// which in a large library is a copy of every asset on the key press.
+TEST_F(InlinePreviewTest, return_and_paging_share_the_grids_list_rather_than_copy_it) {
+    for (int index = 0; index < 3; ++index)
+        addAsset(QStringLiteral("Asset %1").arg(index), QSize(320, 200));
+    showController();
+    const QList<Uuid> order = gridOrder();
+    AssetGridView &grid = controller->gridView();
+    grid.setSelection({order[1]});
+
+    QTest::keyClick(&grid.contentView(), Qt::Key_Return);
+    ASSERT_TRUE(controller->isPreviewMode());
+    EXPECT_EQ(shownID(), order[1]);
+    EXPECT_TRUE(controller->previewAssets().constData() == grid.assets().constData());
+    finishFade();
+    press(Qt::Key_Right);
+    EXPECT_EQ(shownID(), order[2]);
+    EXPECT_TRUE(controller->previewAssets().constData() == grid.assets().constData());
 }
 
 TEST_F(InlinePreviewTest, a_list_of_one_shows_the_same_asset_again_at_zoom_one) {
