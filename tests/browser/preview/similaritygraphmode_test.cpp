@@ -15,6 +15,7 @@
 #include <QPromise>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QThreadPool>
 #include <QTest>
 
 #include <cmath>
@@ -228,6 +229,12 @@ TEST_F(SimilarityGraphModeTest, a_thumbnail_that_arrives_after_its_node_is_shown
     // cache the graph reads).
     const auto gate = std::make_shared<QSemaphore>();
     const auto open = qScopeGuard([gate] { gate->release(1000); });
+    // Each held load blocks a thread of the shared pool; on a two-core machine the pool has only two, and
+    // the other thumbnails would wait behind the held ones.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int poolThreads = pool.maxThreadCount();
+    pool.setMaxThreadCount(std::max(poolThreads, 8));
+    const auto restorePool = qScopeGuard([&pool, poolThreads] { pool.setMaxThreadCount(poolThreads); });
     const QString lateName = late.id.toString();
     loader = std::make_unique<ThumbnailLoader>(cache, [gate, lateName](const QString &file, int size, bool unlimited) {
         if (file.contains(lateName))
