@@ -69,9 +69,12 @@ QCoro::Task<std::optional<VisionError>> LlamaCppVisionInference::ensureServerHea
 
 QCoro::Task<VisionInferenceControl::Analysis> LlamaCppVisionInference::analyzeImage(QUrl imageFile,
                                                                                    CancellationToken token) {
-    const Result<VisionAnalysisResult> analysed = co_await onBitmapOf<VisionAnalysisResult>(
+    // Asked in a statement of its own: GCC 12 destroys the captures of a lambda built inside a co_await
+    // expression twice, which released the caller's token once too often.
+    QCoro::Task<Result<VisionAnalysisResult>> analysing = onBitmapOf<VisionAnalysisResult>(
         imageFile.toLocalFile(),
         [this, token](const QString &bitmap) { return m_service.analyzeImage(bitmap, token); });
+    const Result<VisionAnalysisResult> analysed = co_await analysing;
     if (!analysed)
         co_return errorOf(analysed.error());
     co_return *analysed;

@@ -299,7 +299,8 @@ TEST(ActorExecutor, destroying_an_actor_with_a_suspended_call_fails_its_caller) 
 TEST(ActorExecutor, destroying_an_actor_frees_the_work_it_holds) {
     ManualClock clock; // never advanced: the suspended call waits for ever
     auto actor = std::make_unique<ActorExecutor>(QStringLiteral("Holding"));
-    ActorExecutor *const stopping = actor.get();
+    // The stop is watched through the token, a value of the watcher's own: the actor is being destroyed.
+    const CancellationToken stopping = actor->stopToken();
     auto held = std::make_shared<int>(1);
     const std::weak_ptr<int> heldWatch = held;
     QSemaphore started;
@@ -320,7 +321,7 @@ TEST(ActorExecutor, destroying_an_actor_frees_the_work_it_holds) {
     held.reset();
 
     std::thread opener([&] {
-        while (!stopping->isStopped())
+        while (!stopping.isCancelled())
             std::this_thread::yield();
         gate.release();
     });

@@ -19,7 +19,9 @@ struct FatalCase {
     void (*crash)();
 };
 
-void writeThroughNull() {
+// Left unchecked by the undefined-behaviour sanitizer, which would end the process first: the write through
+// null is the point, and must end in SIGSEGV.
+__attribute__((no_sanitize("null"))) void writeThroughNull() {
     volatile int *nowhere = nullptr;
     *nowhere = 1;
 }
