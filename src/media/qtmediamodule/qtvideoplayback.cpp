@@ -5,6 +5,7 @@
 #include "media/qtmediamodule/qtaudiooutputs.h"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QMediaPlayer>
 #include <QThread>
 #include <QVideoFrame>
@@ -14,20 +15,26 @@ namespace tarvel::mediamodule {
 
 namespace {
 
-// One thread serves every player, for as long as the module is loaded.
+// One thread serves every player until the application's event loop ends.
 class PlaybackThread final {
 public:
     PlaybackThread() {
         m_thread.setObjectName(QStringLiteral("Video playback"));
         m_thread.start();
+        // Qt Multimedia keeps graphics state per thread and frees it as the thread ends, which needs the
+        // window system: ended only at the program's exit, after the application is gone, it crashes.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &m_thread,
+                         [this] { stop(); });
     }
-    ~PlaybackThread() {
-        m_thread.quit();
-        m_thread.wait();
-    }
+    ~PlaybackThread() { stop(); }
     QThread &thread() { return m_thread; }
 
 private:
+    void stop() {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
     QThread m_thread;
 };
 
