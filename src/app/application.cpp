@@ -238,7 +238,7 @@ Application::Application(SingleInstance &instance)
     installLibraryServices();
     installSettingsScreen();
     m_screenPresenters.setDuplicatesScreen([this](std::function<void()> dismiss, const QString &identifier) {
-        return new DuplicatesModalView(m_library, ThumbnailLoader::shared(), std::move(dismiss), identifier);
+        return new DuplicatesModalView(m_library, ThumbnailLoader::shared(), m_clock, std::move(dismiss), identifier);
     });
     SidebarViewController &sidebar =
         installSidebar(m_window, m_library, m_settings, m_clock, m_undoStack, m_sidebarDelegate);

@@ -12,6 +12,7 @@
 #include "shell/mainwindow.h"
 #include "shell/modalstack.h"
 #include "shell/modalsurface.h"
+#include "browser/grid/overlayscrollbar.h"
 #include "design/design.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
@@ -57,11 +58,12 @@ constexpr int buildAheadDistance = 600;
 
 } // namespace
 
-DuplicatesModalView::DuplicatesModalView(LibraryManager &manager, ThumbnailLoader &loader,
+DuplicatesModalView::DuplicatesModalView(LibraryManager &manager, ThumbnailLoader &loader, Clock &clock,
                                          std::function<void()> onDismiss, QString modalIdentifier, QWidget *parent)
     : QWidget(parent)
     , m_manager(manager)
     , m_loader(loader)
+    , m_clock(clock)
     , m_onDismiss(std::move(onDismiss))
     , m_modalIdentifier(std::move(modalIdentifier))
     , m_selection(new DuplicateSelection(this)) {
@@ -165,7 +167,8 @@ QWidget *DuplicatesModalView::buildResultsPage() {
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setWidgetResizable(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A scroller drawn over the rows while they move, as elsewhere in the app, so the rows keep their width.
+    (new OverlayScrollBar(m_clock))->follow(*m_list);
     auto *content = new QWidget(m_list);
     content->setAutoFillBackground(false);
     m_list->viewport()->setAutoFillBackground(false);

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace tarvel {
 
+class Clock;
 class DuplicateGroupRow;
 class DuplicateSelection;
 class LibraryManager;
@@ -45,8 +46,8 @@ class DuplicatesModalView final : public QWidget {
 public:
     enum class State { scanning, nothingFound, results };
 
-    DuplicatesModalView(LibraryManager &manager, ThumbnailLoader &loader, std::function<void()> onDismiss,
-                        QString modalIdentifier, QWidget *parent = nullptr);
+    DuplicatesModalView(LibraryManager &manager, ThumbnailLoader &loader, Clock &clock,
+                        std::function<void()> onDismiss, QString modalIdentifier, QWidget *parent = nullptr);
     ~DuplicatesModalView() override;
 
     State state() const;
@@ -94,6 +95,7 @@ private:
 
     LibraryManager &m_manager;
     ThumbnailLoader &m_loader;
+    Clock &m_clock;
     std::function<void()> m_onDismiss;
     const QString m_modalIdentifier;
     TaskHandle<void> m_scan;

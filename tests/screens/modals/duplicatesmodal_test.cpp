@@ -12,6 +12,7 @@
 #include "design/tarveliconbutton.h"
 #include "library/librarynotification.h"
 #include "library/thumbnailloader.h"
+#include "browser/grid/overlayscrollbar.h"
 #include "support/keyboardwalk.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +36,7 @@ protected:
     void SetUp() override {
         ModalScreensTest::SetUp();
         presenters->setDuplicatesScreen([this](std::function<void()> dismiss, const QString &identifier) {
-            return new DuplicatesModalView(*manager, ThumbnailLoader::shared(), std::move(dismiss), identifier);
+            return new DuplicatesModalView(*manager, ThumbnailLoader::shared(), clock, std::move(dismiss), identifier);
         });
         QObject::connect(menu->findDuplicates, &QAction::triggered, presenters.get(), [this] {
             if (manager->isLoaded.get())
@@ -140,6 +142,22 @@ TEST_F(DuplicatesModalTest, copies_are_grouped_largest_saving_first_the_first_ex
     EXPECT_EQ(posts, 0) << "the change is told 0.2 s later";
     clock.advance(200ms);
     EXPECT_EQ(posts, 1);
+}
+
+// The list's rows take its whole width: its scroller is drawn over them while they move, as everywhere
+// else in the app, not a classic bar with arrows beside them.
+TEST_F(DuplicatesModalTest, the_rows_take_the_lists_whole_width_under_an_overlay_scroller) {
+    addAssetFile(QStringLiteral("old.png"), content('c', 1000), 0);
+    addAssetFile(QStringLiteral("copy.png"), content('c', 1000), 1);
+    DuplicatesModalView *view = scanFromMenu();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->state(), DuplicatesModalView::State::results);
+    settle();
+    QScrollArea &list = *view->list();
+    EXPECT_EQ(list.viewport()->width(), list.width());
+    ASSERT_FALSE(view->groupRows().isEmpty());
+    EXPECT_EQ(view->groupRows().first()->width(), list.width());
+    EXPECT_NE(list.findChild<OverlayScrollBar *>(), nullptr);
 }
 
 // Stored digests say the files are the same; their bytes say otherwise. Only a copy whose bytes match the

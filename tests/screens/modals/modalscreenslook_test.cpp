@@ -52,7 +52,7 @@ TEST_F(ModalScreensLook, the_library_sheets_draw_in_light_and_dark) {
          }},
     };
     presenters->setDuplicatesScreen([this](std::function<void()> dismiss, const QString &identifier) {
-        return new DuplicatesModalView(*manager, ThumbnailLoader::shared(), std::move(dismiss), identifier);
+        return new DuplicatesModalView(*manager, ThumbnailLoader::shared(), clock, std::move(dismiss), identifier);
     });
     // Two groups, the first with a thumbnail on disk and a long name; the other without one.
     const QString thumbnails = folderPath(*manager->thumbnailsDirectory());
