@@ -50,7 +50,9 @@ protected:
         window->resize(width, width > 1000 ? 1000 : MainWindow::minimumContentSize.height());
         ASSERT_TRUE(waitUntil([this, width] {
             clock.advance(100ms);
-            return window->width() == width && !split->isAnimatingInspectorToggle() && isCellShown();
+            // The grid moves its cells to the new width in an animation of its own.
+            return window->width() == width && !split->isAnimatingInspectorToggle() && !grid().isAnimatingLayout() &&
+                   isCellShown();
         }));
         ASSERT_FALSE(split->isInspectorCollapsed());
     }
