@@ -14,6 +14,7 @@
 #include "screens/modals/duplicategrouprow.h"
 #include "screens/modals/duplicatesmodalview.h"
 #include "library/thumbnailloader.h"
+#include "platform/systemclock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,7 +93,8 @@ void BM_GroupsOnScreen(benchmark::State &state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto view = std::make_unique<DuplicatesModalView>(*largeLibrary->manager, ThumbnailLoader::shared(),
-                                                          std::function<void()>(), QStringLiteral("Bench"));
+                                                          SystemClock::instance(), std::function<void()>(),
+                                                          QStringLiteral("Bench"));
         view->show();
         while (view->state() == DuplicatesModalView::State::scanning)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
