@@ -79,14 +79,6 @@ InspectorViewController::InspectorViewController(AssetGridServices services, QWi
     (new OverlayScrollBar(m_services.clock))->follow(*m_scrollView);
     m_scrollView->viewport()->setAutoFillBackground(false);
     m_scrollView->setWidget(m_contentView);
-    // The scroll area brings into sight what Tab moves to from inside the column; Tab from outside it (the
-    // grid, the toolbar) may land on a control scrolled away. Whichever way the focus came, it is shown whole.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (!now || !m_contentView->isAncestorOf(now))
-            return;
-        const QPoint centre = now->mapTo(m_contentView, now->rect().center());
-        m_scrollView->ensureVisible(centre.x(), centre.y(), now->width() / 2 + 1, now->height() / 2 + 1);
-    });
     // After setWidget, which fills the widget's background: the pane's own background shows through,
     // the same with an asset as in the empty state.
     m_contentView->setAutoFillBackground(false);
