@@ -1,21 +1,19 @@
 #include "services/capturestitcher.h"
 
 #include "library/captureimporterror.h"
+#include "platform/hugepages.h"
+#include "platform/parallelblocks.h"
 #include "platform/uuid.h"
 #include "services/canvaspngencoder.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 namespace tarvel {
 
@@ -45,22 +43,6 @@ Result<WebCapturePayload> canvasFailure(int width, const QString &height) {
 bool fitsCanvasLimits(double width, double height) {
     return width <= CaptureStitcher::maxCanvasWidth && height <= CaptureStitcher::maxCanvasHeight &&
            width * height <= double(CaptureStitcher::maxCanvasPixels);
-}
-
-// Asks the kernel to back the canvas's fresh memory with 2 MiB pages. Touching a 512 MiB canvas for the
-// first time 4 KiB at a time, a fault each, took 3 to 5 s on a busy machine; with huge pages 0.1 to 1.5 s.
-// Only a hint: a kernel with none to give uses ordinary pages.
-void adviseHugePages(QImage &canvas) {
-#ifdef Q_OS_LINUX
-    constexpr quintptr hugePage = 2 << 20;
-    const auto start = quintptr(canvas.bits());
-    const quintptr firstWhole = (start + hugePage - 1) & ~(hugePage - 1);
-    const quintptr endWhole = (start + quintptr(canvas.sizeInBytes())) & ~(hugePage - 1);
-    if (endWhole > firstWhole)
-        madvise(reinterpret_cast<void *>(firstWhole), endWhole - firstWhole, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(canvas)
-#endif
 }
 
 // A frame's image file, opened from its Base64 text. Its header is read first, so a frame's size is
@@ -146,10 +128,8 @@ void clearCanvas(QImage &canvas) {
     static constexpr qsizetype bandBytes = 16 << 20;
     uchar *const bits = canvas.bits();
     const qsizetype size = canvas.sizeInBytes();
-    QList<qsizetype> bandStarts;
-    for (qsizetype start = 0; start < size; start += bandBytes)
-        bandStarts.append(start);
-    QtConcurrent::blockingMap(bandStarts, [bits, size](qsizetype start) {
+    runBlocksInParallel((size + bandBytes - 1) / bandBytes, [bits, size](qsizetype band) {
+        const qsizetype start = band * bandBytes;
         std::memset(bits + start, 0, size_t(std::min(bandBytes, size - start)));
     });
 }
@@ -211,7 +191,8 @@ Result<WebCapturePayload> CaptureStitcher::stitch(const QList<WebCapturePayload>
     QImage canvas(canvasWidth, canvasHeight, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull())
         return canvasFailure(canvasWidth, QString::number(canvasHeight));
-    adviseHugePages(canvas);
+    // Its first touch, 4 KiB at a time a fault each, took 3 to 5 s for a 512 MiB canvas on a busy machine.
+    adviseHugePages(canvas.bits(), canvas.sizeInBytes());
     clearCanvas(canvas);
 
     const std::optional<qint64> firstTop = frameTop(first, dpr);
