@@ -1,16 +1,22 @@
 // Quitting the real program while its text recognition reads large pages: the process ends, and a launch
-// made meanwhile never runs beside it. How soon it ends is a figure of quit_bench, not a limit here.
+// made meanwhile never runs beside it. Quitting it while its vision server holds an analysis request it
+// never answers: the process ends and leaves no server behind. How soon it ends is a figure of quit_bench,
+// not a limit here.
 
 #include "support/unreadpageslibrary.h"
+#include "support/visionserverstandin.h"
 #include "support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace tarvel;
 
@@ -18,8 +24,12 @@ namespace {
 
 bool isRunning(const QProcess &process) { return process.state() != QProcess::NotRunning; }
 
+QString programPath() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/tarvel"));
+}
+
 TEST(TarvelProgram, quitting_while_pages_are_read_ends_the_process_and_no_launch_runs_beside_it) {
-    const QString app = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/tarvel"));
+    const QString app = programPath();
     if (!QFileInfo::exists(app))
         GTEST_SKIP() << "needs the tarvel program";
     QTemporaryDir root;
@@ -58,5 +68,62 @@ TEST(TarvelProgram, quitting_while_pages_are_read_ends_the_process_and_no_launch
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_FALSE(isRunning(first));
 }
+
+// What the vision server does with the analysis request and with the request to end.
+class QuitWithVisionRequestInFlight : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(QuitWithVisionRequestInFlight, ends_the_process_restarts_no_server_and_leaves_none_running) {
+    const QString app = programPath();
+    if (!QFileInfo::exists(app))
+        GTEST_SKIP() << "needs the tarvel program";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    LibrarySettings analyseAtOpen;
+    analyseAtOpen.autoProcessUntaggedOnLibraryOpen = true;
+    const QString made = test::makeLibraryOfUnreadPages(root.filePath(QStringLiteral("data")),
+                                                        root.filePath(QStringLiteral("Scans")), analyseAtOpen);
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    QProcessEnvironment environment = test::unreadPagesProgramEnvironment(root.path());
+    environment.remove(QStringLiteral("TARVEL_EXIT_AFTER_LAUNCH")); // it quits once the request is in flight
+    const QString standIn = qEnvironmentVariable("TARVEL_FAKE_LLAMA_SERVER", QCoreApplication::applicationDirPath()) +
+                            QStringLiteral("/llama-server");
+    const test::VisionServerStandIn server(root.path(), standIn, QString::fromLatin1(GetParam()));
+    const QString installed = server.install(environment);
+    ASSERT_TRUE(installed.isEmpty()) << installed.toStdString();
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(root.filePath(QStringLiteral("tarvel-output.txt")));
+    program.setStandardErrorFile(root.filePath(QStringLiteral("tarvel-errors.txt")));
+    program.start(app, {});
+    ASSERT_TRUE(program.waitForStarted());
+    const bool inFlight = server.waitForRequest("POST /v1/chat/completions", test::generousWait);
+    if (!inFlight)
+        program.kill();
+    ASSERT_TRUE(inFlight) << "the analysis of a page reached the vision server";
+    const qsizetype launchesBeforeQuit = server.launches();
+    ASSERT_FALSE(server.runningServers().isEmpty());
+
+    // A request to end from outside takes the window's Quit command, as a desktop logout does.
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(int(test::generousWait.count()));
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+
+    // A server the program stopped is gone at once; one it left behind would run on for good.
+    EXPECT_TRUE(server.waitUntilNoServerRuns(test::generousWait)) << "a vision server outlived the program";
+    for (const qint64 left : server.runningServers())
+        ::kill(pid_t(left), SIGKILL);
+    EXPECT_EQ(server.launches(), launchesBeforeQuit) << "a vision server was started during the quit";
+    QFile output(root.filePath(QStringLiteral("tarvel-output.txt")));
+    ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(output.readAll().contains("restarting before retry")) << "the request was retried, not cancelled";
+}
+
+INSTANTIATE_TEST_SUITE_P(TarvelProgram, QuitWithVisionRequestInFlight,
+                         ::testing::Values("hang-requests", "hang-requests,ignore-sigterm"));
 
 } // namespace

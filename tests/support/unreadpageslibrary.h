@@ -41,9 +41,10 @@ inline QImage pageOfText(int number) {
 }
 
 // A library in `folder`, current in the registry of `dataHome`, whose three pages are not analysed yet:
-// the program queues them for recognition as it opens the library at start-up. An empty text, or what
-// went wrong.
-inline QString makeLibraryOfUnreadPages(const QString &dataHome, const QString &folder) {
+// the program queues them for recognition as it opens the library at start-up (and for the vision model
+// too, when `settings` ask for the untagged to be queued at open). An empty text, or what went wrong.
+inline QString makeLibraryOfUnreadPages(const QString &dataHome, const QString &folder,
+                                        const LibrarySettings &settings = {}) {
     ManualClock clock;
     NotificationCenter notifications;
     DatabaseManager database;
@@ -53,6 +54,8 @@ inline QString makeLibraryOfUnreadPages(const QString &dataHome, const QString &
     const Result<Library> library = store.createLibrary(QStringLiteral("Scans"), folderURL(folder), LibraryColor::blue);
     if (!library)
         return library.error();
+    if (const VoidResult saved = LibraryStore::saveSettings(*library, settings); !saved)
+        return saved.error();
     const VoidResult opened = blockingWait(manager.openLibrary(*library));
     if (!opened)
         return opened.error();
