@@ -12,11 +12,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tarvel::bench {
@@ -45,6 +47,14 @@ inline QByteArray cameraJpeg() {
     QBuffer buffer(&bytes);
     image.save(&buffer, "JPEG", 90);
     return bytes;
+}
+
+// The value following `flag` among a program's arguments, if any.
+inline std::optional<QString> argumentAfter(const QStringList &arguments, const QString &flag) {
+    const qsizetype index = arguments.indexOf(flag);
+    if (index < 0 || index + 1 >= arguments.size())
+        return std::nullopt;
+    return arguments.at(index + 1);
 }
 
 // The middle value (the mean of the two middle ones for an even count); 0 for none. Benchmarks that
@@ -87,9 +97,10 @@ inline double loadAverage() {
     return file.readAll().split(' ').value(0).toDouble();
 }
 
-// A figure in KiB from the process's status, "VmRSS:" for example (-1 when it cannot be read).
-inline qint64 statusKilobytes(const QByteArray &key) {
-    QFile status(QStringLiteral("/proc/self/status"));
+// A figure in KiB from a process's status (this one's unless `process` names another's id), "VmRSS:" for
+// example (-1 when it cannot be read).
+inline qint64 statusKilobytes(const QByteArray &key, const QString &process = QStringLiteral("self")) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {

@@ -431,14 +431,6 @@ std::optional<LoadCheck> checkLoadedList(const QString &folder) {
     return LoadCheck{fields[1].toDouble(), fields[2] == "1"};
 }
 
-// The value following `flag` among the arguments, if any.
-std::optional<QString> argumentAfter(const QStringList &arguments, const QString &flag) {
-    const qsizetype index = arguments.indexOf(flag);
-    if (index < 0 || index + 1 >= arguments.size())
-        return std::nullopt;
-    return arguments.at(index + 1);
-}
-
 cpu_set_t allowedCores() {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
@@ -475,13 +467,13 @@ QString coreList(const cpu_set_t &cores) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--open-library"))) {
+    if (const std::optional<QString> folder = bench::argumentAfter(arguments, QStringLiteral("--open-library"))) {
         limitHeapsForThreads(); // as the app's process does
         return openLibraryOnce(*folder, arguments.contains(QStringLiteral("--with-search-index")));
     }
-    if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--check-library")))
+    if (const std::optional<QString> folder = bench::argumentAfter(arguments, QStringLiteral("--check-library")))
         return checkLibraryOnce(*folder);
-    if (const std::optional<QString> folder = argumentAfter(arguments, QStringLiteral("--make-library")))
+    if (const std::optional<QString> folder = bench::argumentAfter(arguments, QStringLiteral("--make-library")))
         return makeLibrary(*folder) ? 0 : 1;
 
     if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty()) {
@@ -489,9 +481,9 @@ int main(int argc, char **argv) {
         return 1;
     }
     const int roundCount = std::max(
-        1, argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("7")).toInt());
+        1, bench::argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("7")).toInt());
     QTemporaryDir dir(QStringLiteral("/tmp/tarvel-database-bench-XXXXXX"));
-    QString folder = argumentAfter(arguments, QStringLiteral("--library")).value_or(QString());
+    QString folder = bench::argumentAfter(arguments, QStringLiteral("--library")).value_or(QString());
     if (folder.isEmpty()) {
         folder = dir.filePath(QStringLiteral("Bench"));
         std::fprintf(stderr, "Building a library of %d assets in /tmp...\n", assetCount);

@@ -58,13 +58,6 @@ namespace {
 constexpr int launchTimeoutMs = 60'000;
 bool verbose = false;
 
-std::optional<QString> argumentAfter(const QStringList &arguments, const QString &flag) {
-    const qsizetype index = arguments.indexOf(flag);
-    if (index < 0 || index + 1 >= arguments.size())
-        return std::nullopt;
-    return arguments.at(index + 1);
-}
-
 // The lines a launch waits for, and when each came (ms from the process start).
 using Milestones = std::map<QByteArray, double>;
 
@@ -224,7 +217,7 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     const QDir here(QCoreApplication::applicationDirPath());
     const QString program =
-        argumentAfter(arguments, QStringLiteral("--tarvel")).value_or(here.filePath(QStringLiteral("../src/tarvel")));
+        bench::argumentAfter(arguments, QStringLiteral("--tarvel")).value_or(here.filePath(QStringLiteral("../src/tarvel")));
     const QString reference = here.filePath(QStringLiteral("launch_reference_window"));
     if (!QFileInfo(program).isExecutable() || !QFileInfo(reference).isExecutable()) {
         std::fprintf(stderr, "launch_bench needs the program and the reference: build the targets tarvel and "
@@ -232,13 +225,13 @@ int main(int argc, char **argv) {
         return 1;
     }
     verbose = arguments.contains(QStringLiteral("--verbose"));
-    const int rounds = std::max(1, argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("9")).toInt());
-    const QStringList platforms = argumentAfter(arguments, QStringLiteral("--platforms"))
+    const int rounds = std::max(1, bench::argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("9")).toInt());
+    const QStringList platforms = bench::argumentAfter(arguments, QStringLiteral("--platforms"))
                                       .value_or(QStringLiteral("offscreen,xcb"))
                                       .split(QLatin1Char(','), Qt::SkipEmptyParts);
     QTemporaryDir libraryRoot(QStringLiteral("/tmp/tarvel-launch-library-XXXXXX"));
     const std::optional<QString> libraryFolder =
-        bench::makeLibraryFolder(libraryRoot.filePath(QStringLiteral("Large Library")), argumentAfter(arguments, QStringLiteral("--library")));
+        bench::makeLibraryFolder(libraryRoot.filePath(QStringLiteral("Large Library")), bench::argumentAfter(arguments, QStringLiteral("--library")));
     if (!libraryFolder) {
         std::fprintf(stderr, "launch_bench could not prepare the large library\n");
         return 1;

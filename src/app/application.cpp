@@ -18,6 +18,8 @@
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "library/libraryservices.h"
+#include "library/searchindex.h"
+#include "library/thumbnailcache.h"
 #include "library/thumbnailloader.h"
 #include "platform/crashreporter.h"
 #include "platform/fontconfigurationpreload.h"
@@ -53,6 +55,7 @@
 #include "shell/firstpaintwatch.h"
 #include "shell/initiallibrary.h"
 #include "shell/launchprobe.h"
+#include "shell/memoryprobe.h"
 #include "shell/mainmenu.h"
 #include "shell/singleinstance.h"
 #include "shell/soundmanager.h"
@@ -505,7 +508,7 @@ void Application::wireUndo() {
     update();
 }
 
-// Reports of the real program for its tests and the launch benchmark, asked for in the environment.
+// Reports of the real program for its tests and the launch and memory benchmarks, asked for in the environment.
 void Application::wireLaunchReports() {
     if (qEnvironmentVariableIsSet("TARVEL_EXIT_AFTER_LAUNCH")) {
         // Report what is on screen once start-up is done, then quit the way a user does, by closing the
@@ -536,6 +539,25 @@ void Application::wireLaunchReports() {
             &m_window);
         QObject::connect(&m_delegate, &AppDelegate::initialLibraryResolved, probe,
                          [this, probe] { probe->initialLibraryResolved(m_library.currentLibrary.get().has_value()); });
+    }
+    if (qEnvironmentVariableIsSet("TARVEL_REPORT_MEMORY")) {
+        // The memory benchmark's measure: the reopened library's grid with the thumbnails of every cell in
+        // view, its stored embeddings loaded and its search index built.
+        auto embeddingsLoaded = std::make_shared<bool>(false);
+        const AssetGridView &grid = m_content.gridViewController().gridView();
+        const auto isSettled = [this, &grid, embeddingsLoaded] {
+            if (!*embeddingsLoaded || !m_library.currentLibrary.get() || grid.visibleViews().isEmpty())
+                return false;
+            for (const AssetThumbnailView *cell : grid.visibleViews()) {
+                if (cell->isLoading() || cell->image().isNull())
+                    return false;
+            }
+            const QFuture<std::shared_ptr<const SearchIndex>> index = m_library.searchIndex();
+            return index.isFinished() && index.result()->size() == m_library.assets.get().size();
+        };
+        auto *probe = new MemoryProbe({isSettled, [] { return ThumbnailCache::shared().totalCost(); }}, &m_window);
+        m_notifications.observe(LibraryNotification::textEmbeddingsDidLoad, probe,
+                                [embeddingsLoaded](const Notification &) { *embeddingsLoaded = true; });
     }
 }
 

@@ -7,6 +7,7 @@
 #include "library/searchindex.h"
 #include "library/searchvocabulary.h"
 #include "platform/console.h"
+#include "platform/freememory.h"
 #include "platform/threadpools.h"
 
 #include <QCoro/QCoroFuture>
@@ -21,6 +22,10 @@ namespace {
 
 // Embedding matches weaker than this are left out.
 constexpr float semanticThreshold = 0.2f;
+
+// A build that folded this many assets leaves enough freed memory behind to hand back; an edit's build
+// folds one or a few and leaves next to none.
+constexpr qsizetype foldedCountWorthReturningMemory = 10'000;
 
 // The index builds' own thread. On the global pool a build queued behind the grid's thumbnail decodes
 // while a search waited for it, and a running build took a thread from the ranking and the decodes. Each
@@ -59,6 +64,11 @@ QFuture<std::shared_ptr<const SearchIndex>> LibraryManager::searchIndex() {
         // Let go of the manager's list before the build is reported done, so that an edit from then on
         // changes the list in place instead of copying every asset.
         list = {};
+        // Folding many assets spread its temporaries over the heaps of the pool's threads, between the
+        // entries it keeps; freed, they would stay counted against the program (some 45 MiB at 100,000
+        // assets) for as long as it runs.
+        if (index->foldedCount() >= foldedCountWorthReturningMemory)
+            returnFreeMemoryToSystem();
         return index;
     });
     return m_searchIndex;

@@ -29,23 +29,25 @@ template <typename Work> void inBlocks(qsizetype count, const Work &work) {
     });
 }
 
-// The asset fields an entry is made from, in one order for the asset and for the entry's copy of them.
+// The asset fields an entry is made from but its attributes, in one order for the asset and for the entry's
+// copy of them.
 auto searchedFieldsOf(const Asset &asset) {
-    return std::tie(asset.id, asset.isInTrash, asset.tagIDs, asset.aiColorScheme, asset.aiPlatform,
-                    asset.aiNavPattern, asset.aiSurface, asset.aiScreenType, asset.name, asset.aiSummary,
-                    asset.ocrText, asset.notes, asset.aiLabels, asset.aiCaption, asset.aiContentSubtype,
-                    asset.sourceTitle, asset.aiComponentsCore, asset.aiComponentsFree, asset.highLevelTags,
-                    asset.uiElementTags);
+    return std::tie(asset.id, asset.isInTrash, asset.tagIDs, asset.name, asset.aiSummary, asset.ocrText,
+                    asset.notes, asset.aiLabels, asset.aiCaption, asset.aiContentSubtype, asset.sourceTitle,
+                    asset.aiComponentsCore, asset.aiComponentsFree, asset.highLevelTags, asset.uiElementTags);
 }
 
 // For a const entry, to compare; for one being made, to fill.
 template <typename Entry> auto searchedFieldsOfEntry(Entry &entry) {
-    auto &attributes = entry.attributes;
-    return std::tie(entry.id, entry.isInTrash, entry.tagIDs, attributes.aiColorScheme, attributes.aiPlatform,
-                    attributes.aiNavPattern, attributes.aiSurface, attributes.aiScreenType, entry.name,
-                    entry.aiSummary, entry.ocrText, entry.notes, entry.aiLabels, entry.aiCaption,
-                    entry.aiContentSubtype, entry.sourceTitle, entry.aiComponentsCore, entry.aiComponentsFree,
-                    entry.highLevelTags, entry.uiElementTags);
+    return std::tie(entry.id, entry.isInTrash, entry.tagIDs, entry.name, entry.aiSummary, entry.ocrText,
+                    entry.notes, entry.aiLabels, entry.aiCaption, entry.aiContentSubtype, entry.sourceTitle,
+                    entry.aiComponentsCore, entry.aiComponentsFree, entry.highLevelTags, entry.uiElementTags);
+}
+
+// The filtered attributes, of an asset or as an entry holds them, in one order.
+template <typename Holder> auto attributeFieldsOf(Holder &holder) {
+    return std::tie(holder.aiColorScheme, holder.aiPlatform, holder.aiNavPattern, holder.aiSurface,
+                    holder.aiScreenType);
 }
 
 // The fields of the searchable text, in the order of SearchIndex::TextField.
@@ -108,12 +110,33 @@ WordStartSignature rankedWordsOf(const SearchIndex::Entry &entry, QStringView se
     return words;
 }
 
+// The attributes of the entries one pass makes, each distinct value held once.
+class SharedAttributes final {
+public:
+    // The held attributes equal to the asset's, held now if none were; `hash` is their hash.
+    std::shared_ptr<const SearchAttributes> of(const Asset &asset, size_t &hash) {
+        SearchAttributes attributes;
+        attributeFieldsOf(attributes) = attributeFieldsOf(asset);
+        hash = hashOf(attributes);
+        const auto [first, last] = m_byHash.equal_range(hash);
+        for (auto held = first; held != last; ++held) {
+            if (*held->second == attributes)
+                return held->second;
+        }
+        return m_byHash.emplace(hash, std::make_shared<const SearchAttributes>(std::move(attributes)))->second;
+    }
+
+private:
+    std::unordered_multimap<size_t, std::shared_ptr<const SearchAttributes>> m_byHash;
+};
+
 // The entry of `asset`; its searchable text is appended to `text`, the words of its ranked texts set in
 // `rankedWords`.
-SearchIndex::Entry foldedEntry(const Asset &asset, QString &text, WordStartSignature &rankedWords) {
+SearchIndex::Entry foldedEntry(const Asset &asset, QString &text, WordStartSignature &rankedWords,
+                               SharedAttributes &sharedAttributes) {
     SearchIndex::Entry entry;
     searchedFieldsOfEntry(entry) = searchedFieldsOf(asset);
-    entry.attributesHash = hashOf(entry.attributes);
+    entry.attributes = sharedAttributes.of(asset, entry.attributesHash);
     entry.loweredSummary = asset.aiSummary.toLower();
     entry.loweredScreenType = asset.aiScreenType.value_or(QString()).toLower();
     entry.loweredContentSubtype = asset.aiContentSubtype.value_or(QString()).toLower();
@@ -128,7 +151,8 @@ SearchIndex::Entry foldedEntry(const Asset &asset, QString &text, WordStartSigna
 } // namespace
 
 bool SearchIndex::Entry::isOf(const Asset &asset) const {
-    return searchedFieldsOfEntry(*this) == searchedFieldsOf(asset);
+    return searchedFieldsOfEntry(*this) == searchedFieldsOf(asset) &&
+           attributeFieldsOf(*attributes) == attributeFieldsOf(asset);
 }
 
 // The distinct attributes of entries, each given a number once, in the order first met.
@@ -143,11 +167,11 @@ public:
     quint32 numberOf(const SearchIndex::Entry &entry) {
         const auto [first, last] = m_numbersByHash.equal_range(entry.attributesHash);
         for (auto known = first; known != last; ++known) {
-            if (m_classes[known->second] == entry.attributes)
+            if (m_classes[known->second] == *entry.attributes)
                 return known->second;
         }
         const quint32 number = quint32(m_classes.size());
-        m_classes.push_back(entry.attributes);
+        m_classes.push_back(*entry.attributes);
         m_numbersByHash.emplace(entry.attributesHash, number);
         return number;
     }
@@ -158,7 +182,8 @@ private:
 };
 
 bool SearchIndex::searchesAlike(const Asset &first, const Asset &second) {
-    return searchedFieldsOf(first) == searchedFieldsOf(second);
+    return searchedFieldsOf(first) == searchedFieldsOf(second) &&
+           attributeFieldsOf(first) == attributeFieldsOf(second);
 }
 
 QString SearchIndex::searchableText(const Asset &asset) {
@@ -210,10 +235,11 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
     std::vector<qsizetype> foldedEnds(toFold.size()); // where each folded text ends in its block's text
     inBlocks(m_foldedCount, [&](qsizetype first, qsizetype last) {
         QString &text = blockTexts[size_t(first / blockSize)];
+        SharedAttributes sharedAttributes;
         for (qsizetype index = first; index < last; ++index) {
             const qsizetype position = toFold[size_t(index)];
             m_entries[size_t(position)] = std::make_shared<const Entry>(
-                foldedEntry(assets[position], text, rankedWords[size_t(position)]));
+                foldedEntry(assets[position], text, rankedWords[size_t(position)], sharedAttributes));
             foldedEnds[size_t(index)] = text.size();
         }
     });
@@ -274,9 +300,10 @@ SearchIndex::SearchIndex(const SearchIndex &indexed, const QList<Asset> &appende
     , m_foldedCount(appended.size()) {
     std::vector<WordStartSignature> rankedWords;
     rankedWords.reserve(size_t(appended.size()));
+    SharedAttributes sharedAttributes;
     for (const Asset &asset : appended) {
-        m_entries.push_back(
-            std::make_shared<const Entry>(foldedEntry(asset, m_appendedTexts, rankedWords.emplace_back())));
+        m_entries.push_back(std::make_shared<const Entry>(
+            foldedEntry(asset, m_appendedTexts, rankedWords.emplace_back(), sharedAttributes)));
         m_appendedTexts += u'\n';
         m_starts.push_back(m_texts.size() + m_appendedTexts.size());
     }

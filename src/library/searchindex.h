@@ -36,7 +36,8 @@ public:
         Uuid id;
         bool isInTrash = false;
         QList<Uuid> tagIDs;
-        SearchAttributes attributes;
+        // Shared by the entries of equal attributes: few combinations cover a library.
+        std::shared_ptr<const SearchAttributes> attributes;
         size_t attributesHash = 0;
         // As the asset holds them: an entry is taken over while these are equal.
         QString name, aiSummary, ocrText, notes, aiLabels;

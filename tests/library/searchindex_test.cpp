@@ -46,6 +46,26 @@ TEST(SearchIndex, an_edit_refolds_only_the_edited_assets_and_the_search_follows_
     EXPECT_EQ(SearchRanking::rank({checkout}, assets, terms, terms.first(), {}, 50).first().id, assets[20].id);
 }
 
+TEST(SearchIndex, equal_analysed_attributes_are_held_once_and_an_edit_of_one_refolds_its_asset) {
+    QList<Asset> assets = library(5000);
+    for (Asset &asset : assets) {
+        asset.aiColorScheme = QStringLiteral("light");
+        asset.aiPlatform = QStringLiteral("web");
+    }
+    const SearchIndex before(assets);
+    EXPECT_EQ(before.entry(0).attributes, before.entry(1).attributes);
+    EXPECT_EQ(before.attributeClasses().size(), 1u);
+
+    assets[7].aiColorScheme = QStringLiteral("dark");
+    const SearchIndex after(assets, &before);
+    EXPECT_EQ(after.foldedCount(), 1);
+    EXPECT_FALSE(before.entry(7).isOf(assets[7]));
+    EXPECT_TRUE(after.entry(7).isOf(assets[7]));
+    EXPECT_EQ(after.entry(7).attributes->aiColorScheme, QStringLiteral("dark"));
+    EXPECT_EQ(after.entry(8).attributes, before.entry(8).attributes);
+    EXPECT_EQ(after.attributeClasses().size(), 2u);
+}
+
 TEST(SearchIndex, assets_that_moved_or_came_and_went_keep_or_get_their_entries) {
     QList<Asset> assets = library(6);
     const SearchIndex before(assets);

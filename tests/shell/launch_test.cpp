@@ -1,3 +1,4 @@
+#include "support/unreadpageslibrary.h"
 #include "support/waituntil.h"
 
 #include <QCoreApplication>
@@ -57,6 +58,17 @@ bool startProgram(QProcess &process, const QTemporaryDir &root, const QProcessEn
     return true;
 }
 
+// The id of the program's own process among those of its run; empty when it is not running.
+QString programProcess(const QTemporaryDir &root) {
+    QString program;
+    for (const QString &pid : processesMentioning(root.path())) {
+        QFile command(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (command.open(QIODevice::ReadOnly) && command.readAll().trimmed() == "tarvel")
+            program = pid;
+    }
+    return program;
+}
+
 QString logText(const QTemporaryDir &root) {
     QFile log(root.filePath(QStringLiteral("data/Tarvel/logs/app.log")));
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
@@ -110,6 +122,42 @@ TEST(TarvelProgram, reports_its_first_paint_for_the_launch_benchmark_and_quits) 
     EXPECT_EQ(reports, QStringList({QStringLiteral("first paint")}));
 }
 
+// With TARVEL_REPORT_MEMORY set, the program reopening a library reports once its grid shows the thumbnails
+// of the cells in view, its embeddings are loaded and its search index is built, with the bytes its
+// thumbnail cache holds: what the memory benchmark sets apart from the resident memory it reads then.
+TEST(TarvelProgram, reports_when_its_memory_has_settled_with_the_thumbnail_cache_bytes) {
+    QTemporaryDir root;
+    const QString made = tarvel::test::makeLibraryOfUnreadPages(root.filePath(QStringLiteral("data")),
+                                                                root.filePath(QStringLiteral("Scans")));
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    QProcessEnvironment report;
+    report.insert(QStringLiteral("TARVEL_REPORT_MEMORY"), QStringLiteral("1"));
+    QProcess process;
+    if (!startProgram(process, root, report))
+        GTEST_SKIP() << "needs the tarvel program and xvfb-run";
+    QByteArray settled;
+    const bool reported = tarvel::test::waitUntil(
+        [&] {
+            process.waitForReadyRead(100);
+            while (process.canReadLine()) {
+                const QByteArray line = process.readLine().trimmed();
+                if (line.startsWith("memory settled "))
+                    settled = line;
+            }
+            return !settled.isEmpty();
+        },
+        std::chrono::seconds(60));
+    // The program goes on until it is ended; xvfb-run ends with it.
+    const QString program = programProcess(root);
+    if (!program.isEmpty())
+        ::kill(program.toInt(), SIGTERM);
+    if (!process.waitForFinished(60000) && !program.isEmpty())
+        ::kill(program.toInt(), SIGKILL);
+    ASSERT_TRUE(reported) << process.readAllStandardError().toStdString();
+    // Three page thumbnails of 200 pixels' width, decoded.
+    EXPECT_GE(settled.mid(int(qstrlen("memory settled "))).toLongLong(), 3 * 200 * 200 * 4 / 2) << settled.toStdString();
+}
+
 class TarvelProgramSignal : public testing::TestWithParam<int> {};
 
 // A request to end from outside (SIGTERM from a desktop logout, SIGINT, SIGHUP) runs the same orderly
@@ -123,12 +171,7 @@ TEST_P(TarvelProgramSignal, a_termination_signal_ends_the_program_through_its_or
     ASSERT_TRUE(tarvel::test::waitUntil([&root] { return logText(root).contains(QStringLiteral("App launched")); },
                                         std::chrono::seconds(60)))
         << process.readAllStandardError().toStdString();
-    QString program;
-    for (const QString &pid : processesMentioning(root.path())) {
-        QFile command(QStringLiteral("/proc/%1/comm").arg(pid));
-        if (command.open(QIODevice::ReadOnly) && command.readAll().trimmed() == "tarvel")
-            program = pid;
-    }
+    const QString program = programProcess(root);
     ASSERT_FALSE(program.isEmpty());
     ASSERT_EQ(::kill(program.toInt(), GetParam()), 0);
 
