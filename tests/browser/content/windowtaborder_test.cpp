@@ -276,6 +276,8 @@ protected:
         mode.open();
         clock.advance(2s); // the fade
         ASSERT_TRUE(waitUntil([&] { return mode.view() && mode.view()->isVisible() && !content().isChangingMode(); }));
+        QCoreApplication::processEvents();
+        clock.advance(2s); // the graph's nodes fly to their places
     }
     void close(const ModeCase &mode) {
         press(QKeySequence(Qt::Key_Escape));
