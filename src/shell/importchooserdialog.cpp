@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace tarvel {
 
@@ -30,6 +31,14 @@ QString importNameFilter() {
     return ImportChooserDialog::tr("Images, videos, GIFs, SVGs and PDFs (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
+// The user's folder of that kind, when the desktop names one and it exists.
+std::optional<QString> existingFolder(QStandardPaths::StandardLocation location) {
+    const QString folder = QStandardPaths::writableLocation(location);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return std::nullopt;
+    return folder;
+}
+
 // The places beside the list: the computer, home, and the folders where pictures to import usually lie
 // (Qt's own list stops at the computer and home).
 QList<QUrl> places() {
@@ -37,9 +46,9 @@ QList<QUrl> places() {
     QList<QUrl> urls{QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(home)};
     for (const QStandardPaths::StandardLocation location :
          {QStandardPaths::PicturesLocation, QStandardPaths::DesktopLocation, QStandardPaths::DownloadLocation}) {
-        const QString folder = QStandardPaths::writableLocation(location);
-        if (!folder.isEmpty() && folder != home && QFileInfo(folder).isDir())
-            urls.append(QUrl::fromLocalFile(folder));
+        // A desktop without such folders names home instead.
+        if (const std::optional<QString> folder = existingFolder(location); folder && *folder != home)
+            urls.append(QUrl::fromLocalFile(*folder));
     }
     return urls;
 }
@@ -75,10 +84,7 @@ ImportChooserDialog::ImportChooserDialog(QWidget *parent)
 QString ImportChooserDialog::startFolder(const std::optional<QString> &lastImportFolder) {
     if (lastImportFolder && QFileInfo(*lastImportFolder).isDir())
         return *lastImportFolder;
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
-        return pictures;
-    return QDir::homePath();
+    return existingFolder(QStandardPaths::PicturesLocation).value_or(QDir::homePath());
 }
 
 QList<QUrl> ImportChooserDialog::choose(QWidget *parent, SettingValue<std::optional<QString>> &lastImportFolder) {
@@ -86,7 +92,10 @@ QList<QUrl> ImportChooserDialog::choose(QWidget *parent, SettingValue<std::optio
     dialog.setDirectory(startFolder(lastImportFolder.get()));
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    lastImportFolder.set(dialog.directory().absolutePath());
+    // The folder the chosen items lie in, which a typed path may name rather than the folder shown.
+    const QStringList chosen = dialog.selectedFiles();
+    if (!chosen.isEmpty())
+        lastImportFolder.set(QFileInfo(chosen.first()).absolutePath());
     return dialog.selectedUrls();
 }
 

@@ -22,7 +22,7 @@ public:
     static QString startFolder(const std::optional<QString> &lastImportFolder);
 
     // The files and folders the user chose; empty when the chooser was cancelled. The chooser opens in
-    // the start folder, and the folder the user confirmed in is remembered in `lastImportFolder`.
+    // the start folder, and the folder the chosen items lie in is remembered in `lastImportFolder`.
     static QList<QUrl> choose(QWidget *parent, SettingValue<std::optional<QString>> &lastImportFolder);
 
 protected:
