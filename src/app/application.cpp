@@ -209,7 +209,8 @@ Application::Application(SingleInstance &instance)
                             }},
                            &m_window))
     , m_screenPresenters(m_window.modalStack())
-    , m_libraryActions({m_library, m_libraryStore, m_window.modalStack(), LibraryActions::Choosers::fileDialogs(&m_window),
+    , m_libraryActions({m_library, m_libraryStore, m_window.modalStack(),
+                        LibraryActions::Choosers::fileDialogs(&m_window, m_settings.lastImportFolder),
                         {[this](std::function<void()> dismiss) {
                              return new CreateLibrarySheetWrapper({m_libraryStore, SoundManager::shared()}, {},
                                                                   std::move(dismiss));

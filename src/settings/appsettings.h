@@ -59,6 +59,10 @@ public:
     SettingValue<bool> resizeOnImport{m_defaults, QStringLiteral("app.import.resizeOnImport"), false};
     SettingValue<MaxImportWidth> maxImportWidth{m_defaults, QStringLiteral("app.import.maxImportWidth"),
                                                 MaxImportWidth::w1920};
+    // The folder the user last imported from: the import chooser opens there next time (none: nothing
+    // imported through it yet).
+    SettingValue<std::optional<QString>> lastImportFolder{m_defaults, QStringLiteral("app.import.lastFolder"),
+                                                          std::nullopt};
 
     // ---- Capture bridge (read at launch to start or stop it) ----
     SettingValue<bool> webCaptureBridgeEnabled{m_defaults, QStringLiteral("app.webCapture.bridge.enabled"),

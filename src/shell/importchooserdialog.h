@@ -1,6 +1,10 @@
 #pragma once
 
+#include "settings/settingvalue.h"
+
 #include <QFileDialog>
+
+#include <optional>
 
 namespace tarvel {
 
@@ -12,8 +16,14 @@ class ImportChooserDialog final : public QFileDialog {
 public:
     explicit ImportChooserDialog(QWidget *parent = nullptr);
 
-    // The files and folders the user chose; empty when the chooser was cancelled.
-    static QList<QUrl> choose(QWidget *parent);
+    // The folder the chooser opens in: the one last imported from while it still exists, else the user's
+    // pictures folder, else the home folder. Never the working folder, which for a program started from a
+    // launcher is wherever the launcher stood.
+    static QString startFolder(const std::optional<QString> &lastImportFolder);
+
+    // The files and folders the user chose; empty when the chooser was cancelled. The chooser opens in
+    // the start folder, and the folder the chosen items lie in is remembered in `lastImportFolder`.
+    static QList<QUrl> choose(QWidget *parent, SettingValue<std::optional<QString>> &lastImportFolder);
 
 protected:
     void accept() override;

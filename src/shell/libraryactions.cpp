@@ -39,7 +39,8 @@ constexpr int switcherMenuGap = 4;
 
 } // namespace
 
-LibraryActions::Choosers LibraryActions::Choosers::fileDialogs(QWidget *window) {
+LibraryActions::Choosers LibraryActions::Choosers::fileDialogs(QWidget *window,
+                                                              SettingValue<std::optional<QString>> &lastImportFolder) {
     const QPointer<QWidget> parent(window);
     Choosers choosers;
     choosers.libraryFolder = [parent]() -> std::optional<QUrl> {
@@ -48,7 +49,9 @@ LibraryActions::Choosers LibraryActions::Choosers::fileDialogs(QWidget *window) 
             return std::nullopt;
         return folderURL(folder);
     };
-    choosers.filesToImport = [parent] { return ImportChooserDialog::choose(parent); };
+    choosers.filesToImport = [parent, &lastImportFolder] {
+        return ImportChooserDialog::choose(parent, lastImportFolder);
+    };
     return choosers;
 }
 

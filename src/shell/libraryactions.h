@@ -3,6 +3,7 @@
 #include "shell/libraryfoldertrash.h"
 #include "shell/settingstab.h"
 #include "model/library.h"
+#include "settings/settingvalue.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -56,7 +57,9 @@ public:
         // The files and folders to import.
         std::function<QList<QUrl>()> filesToImport;
 
-        static Choosers fileDialogs(QWidget *window);
+        // The desktop's folder chooser and our import chooser, which opens where the user last imported
+        // from (`lastImportFolder`, which must outlive the choosers) and remembers it.
+        static Choosers fileDialogs(QWidget *window, SettingValue<std::optional<QString>> &lastImportFolder);
     };
 
     struct Dependencies {

@@ -1,11 +1,15 @@
 // The chooser of File ▸ Import as the user answers it: typing or picking names and pressing Return.
 #include "shell/importchooserdialog.h"
 
+#include "design/appearance.h"
+#include "support/pictureprobe.h"
 #include "support/waituntil.h"
 
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +37,18 @@ protected:
     QTemporaryDir root;
 };
 
+class ImportChooserLookTest : public ImportChooserDialogTest {
+protected:
+    void SetUp() override {
+        ImportChooserDialogTest::SetUp();
+        Appearance::shared().setStylesApplication(true);
+    }
+    void TearDown() override {
+        Appearance::shared().setMode(AppearanceMode::light);
+        Appearance::shared().setStylesApplication(false);
+    }
+};
+
 TEST(ImportChooserDialog, takes_files_and_folders_and_confirms_with_import) {
     ImportChooserDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select files or folders to import"));
@@ -41,6 +57,34 @@ TEST(ImportChooserDialog, takes_files_and_folders_and_confirms_with_import) {
     EXPECT_EQ(dialog.labelText(QFileDialog::Accept), QStringLiteral("Import"));
     EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog)) << "the desktop's chooser takes one kind only";
     EXPECT_TRUE(dialog.nameFilters().first().contains(QStringLiteral("*.png")));
+}
+
+// The chooser is a window of the application: in the dark look its page and its lists are dark too,
+// not the light of Qt's defaults.
+TEST_F(ImportChooserLookTest, draws_in_the_application_look) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const QPalette palette = Appearance::palette(Appearance::shared().look());
+        ImportChooserDialog dialog;
+        dialog.setDirectory(root.path());
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+        auto *places = dialog.findChild<QListView *>(QStringLiteral("sidebar"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(places, nullptr);
+        const QImage picture = dialog.grab().toImage();
+        test::saveScreenshot(picture, dark ? QStringLiteral("import-chooser-dark") : QStringLiteral("import-chooser-light"));
+        const QPoint listEmpty = test::pointIn(dialog, *list->viewport(), QPoint(list->viewport()->width() - 8,
+                                                                                list->viewport()->height() - 8));
+        const QPoint placesEmpty = test::pointIn(dialog, *places->viewport(), QPoint(places->viewport()->width() - 8,
+                                                                                    places->viewport()->height() - 8));
+        EXPECT_TRUE(test::showsColors(picture, {{QStringLiteral("page"), QPoint(3, 3), palette.color(QPalette::Window)},
+                                                {QStringLiteral("file list"), listEmpty, palette.color(QPalette::Base)},
+                                                {QStringLiteral("places"), placesEmpty, palette.color(QPalette::Base)}},
+                                      12));
+    }
 }
 
 TEST_P(ImportChooserDialogTest, return_answers_with_the_chosen_items_folders_included) {

@@ -7,16 +7,22 @@
 #include "platform/consolecapture.h"
 #include "services/diagnosticsreport.h"
 #include "services/filelogger.h"
+#include "platform/userdefaults.h"
+#include "settings/appsettings.h"
 #include "support/waituntil.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -234,6 +240,116 @@ TEST_F(LibraryActionsTest, importing_with_a_library_asks_for_files_and_a_cancell
     EXPECT_EQ(fileChooserRuns, 1);
     EXPECT_TRUE(modals->isEmpty());
     EXPECT_TRUE(manager->assets.get().isEmpty());
+}
+
+// The import chooser as the application makes it, opened from the menu and answered as a user answers it.
+// A home folder of the test's own stands in for the user's, so the chooser's fallbacks can be seen.
+class ImportChooserFromMenuTest : public LibraryActionsTest {
+protected:
+    void SetUp() override {
+        LibraryActionsTest::SetUp();
+        ASSERT_TRUE(home.isValid());
+        savedHome = qgetenv("HOME");
+        if (qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+            savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toLocal8Bit());
+    }
+    void TearDown() override {
+        qputenv("HOME", savedHome);
+        if (savedConfig)
+            qputenv("XDG_CONFIG_HOME", *savedConfig);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        LibraryActionsTest::TearDown();
+    }
+
+    // A folder with one picture in it.
+    static QString folderWithPicture(const QString &folder, const QString &name) {
+        QDir().mkpath(folder);
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        image.save(QDir(folder).filePath(name));
+        return folder;
+    }
+
+    // Runs File ▸ Import and, once the chooser shows, lets `answer` work it. The folder the chooser opened
+    // in; none when no chooser showed.
+    std::optional<std::string> importFromMenu(const std::function<void(QFileDialog &)> &answer) {
+        std::optional<std::string> openedIn;
+        QTimer lookForChooser;
+        lookForChooser.setInterval(10);
+        QObject::connect(&lookForChooser, &QTimer::timeout, [&] {
+            auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!chooser || !chooser->isVisible())
+                return;
+            lookForChooser.stop();
+            openedIn = chooser->directory().absolutePath().toStdString();
+            answer(*chooser);
+        });
+        lookForChooser.start();
+        menu->importFiles->trigger();
+        return openedIn;
+    }
+
+    // The user goes to `folder`, types `name` and presses Return.
+    static void chooseIn(QFileDialog &chooser, const QString &folder, const QString &name) {
+        chooser.setDirectory(folder);
+        auto *field = chooser.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClicks(field, name);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    // The application's menu and library commands, with the choosers the application gives them.
+    void makeMenu() {
+        LibraryActions::Dependencies wired = dependencies();
+        wired.choosers = LibraryActions::Choosers::fileDialogs(&window, settings.lastImportFolder);
+        importActions = std::make_unique<LibraryActions>(wired);
+        menu = std::make_unique<MainMenu>(menuWindow.menuBar(),
+                                          MainMenu::Sources{[this] { return manager->isLoaded.get(); },
+                                                            [this] { return store->recentLibraries(); }, {}});
+        importActions->connectMenu(*menu);
+    }
+
+    QTemporaryDir home;
+    QMainWindow menuWindow;
+    std::unique_ptr<LibraryActions> importActions;
+    std::unique_ptr<MainMenu> menu;
+    QByteArray savedHome;
+    std::optional<QByteArray> savedConfig;
+    UserDefaults defaults{root.filePath(QStringLiteral("defaults.ini"))};
+    AppSettings settings{defaults, notifications};
+};
+
+TEST_F(ImportChooserFromMenuTest, the_chooser_opens_in_the_pictures_folder_then_where_the_user_last_imported_from) {
+    open(createLibrary(QStringLiteral("First")));
+    const QString pictures = folderWithPicture(home.filePath(QStringLiteral("Pictures")), QStringLiteral("a.png"));
+    const QString shots = folderWithPicture(root.filePath(QStringLiteral("Shots")), QStringLiteral("b.png"));
+    makeMenu();
+
+    const auto cancel = [](QFileDialog &chooser) { chooser.reject(); };
+    QList<QUrl> places;
+    EXPECT_EQ(importFromMenu([&](QFileDialog &chooser) {
+                  places = chooser.sidebarUrls();
+                  chooseIn(chooser, shots, QStringLiteral("b.png"));
+              }),
+              pictures.toStdString())
+        << "never the working folder";
+    EXPECT_TRUE(places.contains(QUrl::fromLocalFile(pictures))) << "the pictures folder is one of its places";
+    ASSERT_TRUE(waitUntil([&] { return manager->assets.get().size() == 1; }));
+
+    // A second import starts where the first one was confirmed, also in a later run of the program.
+    EXPECT_EQ(importFromMenu(cancel), shots.toStdString());
+    EXPECT_EQ(AppSettings(defaults, notifications).lastImportFolder.get(), std::optional<QString>(shots));
+
+    // A remembered folder that is gone leaves the chooser in the pictures folder, or at home without one.
+    ASSERT_TRUE(QDir(shots).removeRecursively());
+    EXPECT_EQ(importFromMenu(cancel), pictures.toStdString());
+    ASSERT_TRUE(QDir(pictures).removeRecursively());
+    EXPECT_EQ(importFromMenu(cancel), QDir(home.path()).absolutePath().toStdString());
+    EXPECT_EQ(manager->assets.get().size(), 1) << "a cancelled chooser imports nothing";
 }
 
 // ---- The switcher ----

@@ -4,6 +4,7 @@
 #include "browser/content/contentcrossfade.h"
 #include "browser/content/contenttoolbarview.h"
 #include "browser/content/contentviewcontroller.h"
+#include "browser/content/gridfocusring.h"
 #include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/assetgridview.h"
@@ -51,6 +52,7 @@ void ContentViewController::enterPreviewMode(const Uuid &assetID, PreviewOrigin 
         m_previewContentView = new PreviewContentView(m_grid->services(), this);
         m_previewContentView->delegate = this;
         m_previewContentView->hide();
+        new GridFocusRing(*m_previewContentView, *m_previewContentView);
     }
     // Placed before the asset is shown: the first decode reads the file at the size the view draws it.
     pinModeView(*m_previewContentView);

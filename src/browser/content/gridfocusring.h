@@ -6,10 +6,11 @@ namespace tarvel {
 
 class KeyboardFocusRing;
 
-// The keyboard focus ring of a control that scrolls inside an area, such as the asset grid: the grid
-// takes the focus as a whole (its content view), which is taller than what shows, so a ring it painted
-// itself would scroll out of sight. A see-through layer over the area draws the ring along the area's
-// edges instead, and follows the area's size.
+// The keyboard focus ring of a control that scrolls or zooms inside an area, such as the asset grid, the
+// preview or the similarity graph: each takes the focus as a whole, and what it shows moves under it
+// (the grid's content view is taller than what shows), so a ring it painted itself would scroll out of
+// sight or be covered. A see-through layer over the area draws the ring along the area's edges instead,
+// and follows the area's size. The control may be the area itself.
 class GridFocusRing final : public QWidget {
     Q_OBJECT
 

@@ -4,6 +4,7 @@
 #include "browser/content/graphconnectionfinder.h"
 #include "browser/content/graphkeywordindex.h"
 #include "browser/content/graphkeywordindexcache.h"
+#include "browser/content/gridfocusring.h"
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetgridview.h"
@@ -61,6 +62,7 @@ void SimilarityGraphMode::showGraphPreview(const Uuid &assetID) {
     AssetGridView &grid = m_dependencies.grid;
     auto *graph = new GraphPreviewView(m_dependencies.library, m_dependencies.thumbnailLoader, m_dependencies.clock,
                                        &m_dependencies.host);
+    new GridFocusRing(*graph, *graph);
     m_graphPreviewView = graph;
     m_graphPreviewAssetID = assetID;
     m_isGraphPreviewMode = true;

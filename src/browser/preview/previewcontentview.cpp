@@ -38,6 +38,10 @@ PreviewContentView::PreviewContentView(AssetGridServices &services, QWidget *par
                                      AppIconButtonSize::large, this))
     , m_imageLoader(new PreviewImageLoader(services, this)) {
     setObjectName(QStringLiteral("PreviewContentView"));
+    // The view takes the keyboard as a whole, by Tab or a click anywhere on it; its scroll area only
+    // moves the picture.
+    setFocusPolicy(Qt::StrongFocus);
+    m_scrollView->setFocusPolicy(Qt::NoFocus);
     m_scrollView->setFrameShape(QFrame::NoFrame);
     m_scrollView->setWidgetResizable(false);
     m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

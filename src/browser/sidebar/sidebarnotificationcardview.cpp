@@ -4,9 +4,12 @@
 
 #include "design/appearance.h"
 #include "design/appiconbutton.h"
+#include "design/controlkeys.h"
 #include "design/fonts.h"
+#include "design/keyboardfocusring.h"
 #include "design/tokencolors.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +18,8 @@
 namespace tarvel {
 
 namespace {
+
+constexpr double cornerRadius = 10;
 
 // The card stack's one motion: it overshoots a little and settles.
 QEasingCurve overshootCurve() {
@@ -30,9 +35,11 @@ SidebarNotificationCardView::SidebarNotificationCardView(const QString &eyebrow,
     , m_eyebrow(eyebrow)
     , m_title(title)
     , m_closeButton(new AppIconButton(QString(), QStringLiteral("close"), AppIconButtonVariant::ghost,
-                                      AppIconButtonSize::small, this)) {
+                                      AppIconButtonSize::small, this))
+    , m_focusRing(new KeyboardFocusRing(this)) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     m_closeButton->setToolTip(QStringLiteral("Close"));
     connect(m_closeButton, &AppIconButton::clicked, this, [this] {
         if (onDismiss)
@@ -94,11 +101,15 @@ void SidebarNotificationCardView::setClickable(bool clickable) {
 
 void SidebarNotificationCardView::updateLook() {
     // A back card always answers a click: it comes forward.
-    setCursor(m_isClickable || m_isBackCard ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const bool answersClick = m_isClickable || m_isBackCard;
+    setCursor(answersClick ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(answersClick ? Qt::TabFocus : Qt::NoFocus);
     update();
 }
 
-bool SidebarNotificationCardView::showsHover() const { return m_hovered && (m_isClickable || m_isBackCard); }
+bool SidebarNotificationCardView::showsHover() const { return isRaisedByUser() && (m_isClickable || m_isBackCard); }
+
+bool SidebarNotificationCardView::isRaisedByUser() const { return m_hovered || m_focusRing->isShown(); }
 
 void SidebarNotificationCardView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
@@ -108,8 +119,9 @@ void SidebarNotificationCardView::resizeEvent(QResizeEvent *event) {
 
 void SidebarNotificationCardView::enterEvent(QEnterEvent *event) {
     QWidget::enterEvent(event);
+    const bool wasRaised = isRaisedByUser();
     m_hovered = true;
-    if (m_isBackCard)
+    if (m_isBackCard && !wasRaised)
         animateHover(true);
     update();
 }
@@ -117,14 +129,40 @@ void SidebarNotificationCardView::enterEvent(QEnterEvent *event) {
 void SidebarNotificationCardView::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
     m_hovered = false;
-    if (m_isBackCard)
+    if (m_isBackCard && !isRaisedByUser())
         animateHover(false);
     update();
 }
 
+// The ring's own watch of the focus has run by now: it says whether the keyboard brought the focus.
+void SidebarNotificationCardView::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    if (m_isBackCard && m_focusRing->isShown() && !m_hovered)
+        animateHover(true);
+}
+
+void SidebarNotificationCardView::focusOutEvent(QFocusEvent *event) {
+    QWidget::focusOutEvent(event);
+    if (m_isBackCard && !isRaisedByUser())
+        animateHover(false);
+}
+
 void SidebarNotificationCardView::mousePressEvent(QMouseEvent *event) {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() == Qt::LeftButton)
+        activate();
+}
+
+void SidebarNotificationCardView::keyPressEvent(QKeyEvent *event) {
+    if (!isPressKey(*event)) {
+        QWidget::keyPressEvent(event);
         return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        activate();
+}
+
+void SidebarNotificationCardView::activate() {
     if (m_isBackCard) {
         if (onBringToFront)
             onBringToFront();
@@ -137,6 +175,7 @@ void SidebarNotificationCardView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     if (m_opacity >= 1.0) {
         paintCard(painter);
+        m_focusRing->paint(painter, QRectF(rect()), cornerRadius);
         return;
     }
     // The card is drawn whole and then laid down see-through: drawn layer by layer at that opacity, its
@@ -150,12 +189,14 @@ void SidebarNotificationCardView::paintEvent(QPaintEvent *) {
     layerPainter.end();
     painter.setOpacity(m_opacity);
     painter.drawPixmap(0, 0, layer);
+    painter.setOpacity(1);
+    m_focusRing->paint(painter, QRectF(rect()), cornerRadius);
 }
 
 void SidebarNotificationCardView::paintCard(QPainter &painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     // Three layers: the page colour, the secondary fill (brighter on hover) and a faint tint.
     painter.fillPath(shape, colors::surfacePage().resolve());
     painter.fillPath(shape, (showsHover() ? colors::actionsSecondaryHover() : colors::actionsSecondaryDefault()).resolve());

@@ -11,11 +11,14 @@ class QPainter;
 namespace tarvel {
 
 class AppIconButton;
+class KeyboardFocusRing;
 
 // One notification card at the bottom of the sidebar: a small upper line, a title and a close button on
 // the page colour. A click on the front card runs onClick; a click on a back card brings it forward;
 // the close button (front card only) runs onDismiss. A card that is not clickable (what it opens does
 // not exist yet) shows no hover and no pointing hand, and its click does nothing; it can still be closed.
+// A card that answers a click is a Tab stop before its close button: Space and Return do what the click
+// does, and a back card the keyboard reaches rises as under the pointer, so its ring can be seen.
 class SidebarNotificationCardView final : public QWidget {
     Q_OBJECT
 
@@ -52,12 +55,19 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void paintCard(QPainter &painter);
+    // What a click on the card does: a back card comes forward, a clickable front card runs onClick.
+    void activate();
+    // The pointer is on the card, or the keyboard's focus with its ring.
+    bool isRaisedByUser() const;
     void updateLook();
     bool showsHover() const;
     // Lifts (or lowers) the back card and fades it to opaque (or back), from where it is now.
@@ -73,6 +83,7 @@ private:
     QVariantAnimation m_raiseAnimation;
     QVariantAnimation m_opacityAnimation;
     AppIconButton *m_closeButton;
+    KeyboardFocusRing *m_focusRing;
 };
 
 } // namespace tarvel

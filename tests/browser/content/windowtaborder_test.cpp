@@ -7,10 +7,13 @@
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/glassbuttonwithbadge.h"
 #include "browser/content/hoverableglassbutton.h"
+#include "browser/content/similaritygraphmode.h"
 #include "browser/content/toolbarsearchbox.h"
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/assetthumbnailview.h"
 #include "browser/inspector/inspectorviewcontroller.h"
+#include "browser/preview/graphpreviewview.h"
+#include "browser/preview/previewcontentview.h"
 #include "browser/sidebar/sidebarcardstackview.h"
 #include "browser/sidebar/sidebarnotificationcards.h"
 #include "browser/sidebar/sidebarnotificationcardview.h"
@@ -18,10 +21,13 @@
 #include "browser/sidebar/sidebarsectionheaderview.h"
 #include "browser/sidebar/sidebarviewcontroller.h"
 #include "design/appbutton.h"
+#include "design/appearance.h"
 #include "design/appiconbutton.h"
 #include "design/tokenslider.h"
+#include "services/embeddingcache.h"
 #include "shell/mainwindow.h"
 #include "shell/settingspanel.h"
+#include "support/pictureprobe.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,6 +39,10 @@
 
 namespace tarvel::test {
 namespace {
+
+using namespace std::chrono_literals;
+
+QCoro::Task<QList<ScoredAsset>> answerWith(QList<ScoredAsset> answer) { co_return answer; }
 
 struct PaneCase {
     const char *name;
@@ -89,6 +99,17 @@ protected:
         return visited;
     }
 
+    // Tab, at least once and as often as it takes, until the focus is on `stop`; false when it never gets
+    // there. A stop that has the focus already is left and come back to, as by the user.
+    bool tabTo(const QWidget *stop) {
+        for (int step = 0; step < 80; ++step) {
+            press(QKeySequence(Qt::Key_Tab));
+            if (QApplication::focusWidget() == stop)
+                return true;
+        }
+        return false;
+    }
+
     // Where each pane's stops lie, in reading order.
     QList<QWidget *> sidebarStops() const {
         SidebarOutlineView &outline = sidebar->outlineView();
@@ -97,7 +118,10 @@ protected:
             if (auto *header = qobject_cast<SidebarSectionHeaderView *>(outline.rowWidget(row)); header && header->canAdd())
                 stops.append(header->addButton());
         }
+        // A card that answers a click comes before its close button.
         for (SidebarNotificationCardView *card : sidebar->notificationCards().stack()->cards()) {
+            if (card->isClickable() || card->isBackCard())
+                stops.append(card);
             if (card->closeButton().isVisibleTo(window.get()))
                 stops.append(&card->closeButton());
         }
@@ -207,6 +231,154 @@ TEST_F(WindowFocusRings, every_stop_outside_the_inspector_shows_its_focus_ring) 
         stop->setFocus(Qt::TabFocusReason);
         EXPECT_TRUE(showsRing(*stop));
     }
+}
+
+// The preview and the graph, which take the grid's place, opened as the user opens them; and the
+// sidebar's cards, with the model card behind the extension card.
+class ModeViewRings : public WindowTabOrder {
+protected:
+    struct ModeCase {
+        const char *name;
+        std::function<void()> open;
+        std::function<QWidget *()> view;
+    };
+
+    void SetUp() override {
+        WindowTabOrder::SetUp();
+        cardSources.hasDownloadedModels = [] { return false; };
+    }
+    void TearDown() override {
+        Appearance::shared().setMode(AppearanceMode::light);
+        Appearance::shared().setStylesApplication(false);
+        WindowTabOrder::TearDown();
+    }
+
+    // The window with an asset selected, and the graph's search answering with four of the others.
+    void showWindowWithGraphSearch() {
+        ASSERT_NO_FATAL_FAILURE(showWindowWithSelection());
+        const QList<Asset> assets = manager->assets.get();
+        QList<ScoredAsset> similar;
+        for (qsizetype index = 1; index < 5; ++index)
+            similar.append({assets[index].id, 0.9f});
+        content().similarityGraph().setServices(
+            {[similar](Uuid, int, float) { return answerWith(similar); }, [] { return true; }});
+    }
+
+    // Space in the grid opens the preview; "Explore similar" in the grid's menu opens the graph.
+    QList<ModeCase> modes() {
+        const Uuid opened = grid().selectedAssetIDs().values().first();
+        return {{"preview", [this] { press(QKeySequence(Qt::Key_Space)); },
+                 [this]() -> QWidget * { return content().previewContentView(); }},
+                {"graph", [this, opened] { grid().contentView().openGraphPreview({opened}); },
+                 [this]() -> QWidget * { return content().similarityGraph().graphPreviewView(); }}};
+    }
+    void open(const ModeCase &mode) {
+        mode.open();
+        clock.advance(2s); // the fade
+        ASSERT_TRUE(waitUntil([&] { return mode.view() && mode.view()->isVisible() && !content().isChangingMode(); }));
+        QCoreApplication::processEvents();
+        clock.advance(2s); // the graph's nodes fly to their places
+    }
+    void close(const ModeCase &mode) {
+        press(QKeySequence(Qt::Key_Escape));
+        clock.advance(2s);
+        ASSERT_TRUE(waitUntil([&] { return grid().isVisible() && !mode.view() && !content().isChangingMode(); }));
+    }
+};
+
+// Tab reaches the view the user looks at and rings it; a click on it gives it the keyboard without a ring.
+TEST_F(ModeViewRings, tab_rings_the_preview_and_the_graph_and_a_click_on_them_does_not) {
+    ASSERT_NO_FATAL_FAILURE(showWindowWithGraphSearch());
+    for (const ModeCase &mode : modes()) {
+        SCOPED_TRACE(mode.name);
+        ASSERT_NO_FATAL_FAILURE(open(mode));
+        QWidget &view = *mode.view();
+
+        ASSERT_TRUE(tabTo(&view)) << nameOf(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(showsRing(view));
+
+        press(QKeySequence(Qt::Key_Tab));
+        ASSERT_NE(QApplication::focusWidget(), &view);
+        click(view, QPoint(12, 12));
+        ASSERT_EQ(QApplication::focusWidget(), &view) << "a click gives the view the keyboard";
+        const auto around = [&] { return window->grab(QRect(view.mapTo(window.get(), QPoint()), view.size())).toImage(); };
+        const QImage clicked = around();
+        view.clearFocus();
+        EXPECT_EQ(clicked, around()) << "no ring after a click";
+
+        ASSERT_NO_FATAL_FAILURE(close(mode));
+    }
+}
+
+// The rings on the preview, the graph and the sidebar's front and back cards, at the window's smallest
+// size and a large one, light and dark. The pictures are saved for a person to look at.
+TEST_F(ModeViewRings, draws_the_rings_in_light_and_dark_at_both_sizes) {
+    Appearance::shared().setStylesApplication(true);
+    ASSERT_NO_FATAL_FAILURE(showWindowWithGraphSearch());
+    SidebarCardStackView &stack = *sidebar->notificationCards().stack();
+    ASSERT_TRUE(waitUntil([&stack] { return stack.cards().size() == 2; }));
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        for (const QSize size : {QSize(800, 600), QSize(1600, 1000)}) {
+            const QString look = QStringLiteral("%1-%2x%3")
+                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                     .arg(size.width())
+                                     .arg(size.height());
+            SCOPED_TRACE(look.toStdString());
+            window->resize(size);
+            QCoreApplication::processEvents();
+            grid().contentView().setFocus(Qt::OtherFocusReason); // where a click on a cell puts it
+            for (const ModeCase &mode : modes()) {
+                ASSERT_NO_FATAL_FAILURE(open(mode));
+                ASSERT_TRUE(tabTo(mode.view()));
+                EXPECT_TRUE(showsRing(*mode.view())) << mode.name;
+                saveScreenshot(window->grab().toImage(), QStringLiteral("ring-%1-%2").arg(QString::fromLatin1(mode.name), look));
+                ASSERT_NO_FATAL_FAILURE(close(mode));
+            }
+            for (SidebarNotificationCardView *card : stack.cards()) {
+                ASSERT_TRUE(tabTo(card));
+                EXPECT_TRUE(showsRing(*card)) << card->title().toStdString();
+                const QRect sidebarArea(sidebar->mapTo(window.get(), QPoint()), sidebar->size());
+                saveScreenshot(window->grab(sidebarArea).toImage(),
+                               QStringLiteral("ring-%1-card-%2")
+                                   .arg(card->isBackCard() ? QStringLiteral("back") : QStringLiteral("front"), look));
+            }
+        }
+    }
+}
+
+TEST_F(ModeViewRings, tab_reaches_each_sidebar_card_and_space_or_return_does_what_a_click_does) {
+    ASSERT_NO_FATAL_FAILURE(showWindowWithSelection());
+    std::optional<SettingsTab> openedOn;
+    settingsPanel->setScreen([&openedOn](const SettingsScreenRequest &request) {
+        openedOn = request.tab;
+        return new QLabel(QStringLiteral("Settings"));
+    });
+    SidebarCardStackView &stack = *sidebar->notificationCards().stack();
+    ASSERT_TRUE(waitUntil([&stack] { return stack.cards().size() == 2; }));
+    SidebarNotificationCardView *extension = stack.cards()[0];
+    SidebarNotificationCardView *model = stack.cards()[1];
+    ASSERT_EQ(model->title(), QStringLiteral("Download an AI model"));
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        ASSERT_TRUE(tabTo(extension));
+        EXPECT_TRUE(showsRing(*extension));
+        press(QKeySequence(key));
+        EXPECT_EQ(openedOn, SettingsTab::webCapture);
+        settingsPanel->close(false);
+        openedOn.reset();
+    }
+
+    // The card behind is reached too: Return brings it forward, as a click does, and then opens what it offers.
+    ASSERT_TRUE(tabTo(model));
+    EXPECT_TRUE(showsRing(*model));
+    press(QKeySequence(Qt::Key_Return));
+    EXPECT_EQ(stack.cards().first(), model);
+    EXPECT_EQ(openedOn, std::nullopt);
+    EXPECT_EQ(QApplication::focusWidget(), model);
+    press(QKeySequence(Qt::Key_Return));
+    EXPECT_EQ(openedOn, SettingsTab::ai);
 }
 
 TEST_F(WindowFocusRings, return_on_the_library_switcher_opens_the_library_menu) {
