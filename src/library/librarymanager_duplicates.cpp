@@ -3,6 +3,7 @@
 #include "library/duplicatefinder.h"
 #include "platform/console.h"
 #include "platform/taskhandle.h"
+#include "platform/threadhandoff.h"
 #include "platform/threadpools.h"
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
 #include <stop_token>
 
 // The duplicate search: digests are computed on a thread of the search, stored by the manager on the main
@@ -28,6 +30,13 @@ QThreadPool &duplicateSearchThread() {
     static QThreadPool *const pool = newSerialThreadPool(QStringLiteral("Duplicate search"));
     return *pool;
 }
+
+struct DuplicateHashSearch {
+    Uuid libraryId;
+    QString assetsFolder;
+    QList<HashCandidate> candidates;
+    DuplicateSearchProgress progress;
+};
 
 } // namespace
 
@@ -58,10 +67,16 @@ QCoro::Task<QList<DuplicateGroup>> LibraryManager::findDuplicates(DuplicateSearc
                     [progress, status, fraction] { progress(status, fraction); }, Qt::QueuedConnection);
             };
         }
-        const QString assetFiles = folderPath(*assetsFolder);
-        QFuture<LibraryFileHashes> hashing =
-            QtConcurrent::run(&duplicateSearchThread(), hashDuplicateCandidates, library->id, assetFiles,
-                              candidates, forward, std::stop_token());
+        // Everything the search reads, made here and handed to its thread as one block, which the hashing
+        // threads it starts read after it.
+        const auto search = std::make_shared<const DuplicateHashSearch>(
+            DuplicateHashSearch{library->id, folderPath(*assetsFolder), candidates, std::move(forward)});
+        markHandedOver(search.get());
+        QFuture<LibraryFileHashes> hashing = QtConcurrent::run(&duplicateSearchThread(), [search] {
+            markReceived(search.get());
+            return hashDuplicateCandidates(search->libraryId, search->assetsFolder, search->candidates,
+                                           search->progress, std::stop_token());
+        });
         const LibraryFileHashes computed = co_await hashing;
         // A turn of the main thread's queue behind the reports, so that they all arrive before the next one.
         const TaskHandle<void> queueTurn = startTask(QCoreApplication::instance(), [] {});

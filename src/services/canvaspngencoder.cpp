@@ -1,5 +1,7 @@
 #include "services/canvaspngencoder.h"
 
+#include "platform/threadhandoff.h"
+
 #include <QByteArrayView>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtEndian>
@@ -156,6 +158,17 @@ QByteArray header(const QImage &image, int channels) {
     return fields;
 }
 
+// Runs `work` on every band on the global pool and returns when all are done. The bands are read here
+// afterwards, past a wait inside Qt that ThreadSanitizer cannot see, so each band's hand-off is marked.
+template <typename Work> void forEachBand(std::vector<Band> &bands, Work work) {
+    QtConcurrent::blockingMap(bands, [&work](Band &band) {
+        work(band);
+        markHandedOver(&band);
+    });
+    for (const Band &band : bands)
+        markReceived(&band);
+}
+
 } // namespace
 
 std::optional<QByteArray> CanvasPngEncoder::encode(const QImage &source) {
@@ -167,10 +180,10 @@ std::optional<QByteArray> CanvasPngEncoder::encode(const QImage &source) {
 
     std::vector<Band> bands = bandsOf(image);
     if (image.format() != QImage::Format_RGB32)
-        QtConcurrent::blockingMap(bands, [&image](Band &band) { band.opaque = isOpaque(image, band); });
+        forEachBand(bands, [&image](Band &band) { band.opaque = isOpaque(image, band); });
     const bool opaque = std::all_of(bands.begin(), bands.end(), [](const Band &band) { return band.opaque; });
     const int channels = opaque ? 3 : 4;
-    QtConcurrent::blockingMap(bands, [&image, channels](Band &band) { compress(image, channels, band); });
+    forEachBand(bands, [&image, channels](Band &band) { compress(image, channels, band); });
 
     qsizetype compressedBytes = 0;
     for (const Band &band : bands) {

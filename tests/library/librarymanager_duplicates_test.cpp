@@ -30,7 +30,11 @@ protected:
     QList<DuplicateGroup> findDuplicates() {
         reports.clear();
         return blockingWait(manager->findDuplicates([this](const QString &status, double fraction) {
-            reports.append({status, fraction});
+            // While a file takes long (on a busy machine, or under a sanitizer) the search repeats its last
+            // report to show it is alive; a repeat says nothing new.
+            const Report report{status, fraction};
+            if (reports.isEmpty() || reports.last() != report)
+                reports.append(report);
             onReport(status);
         }),
                             30s);

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace tarvel;
 
 namespace {
@@ -24,8 +26,9 @@ namespace {
 // Draws the window with a confirmation over it, light and dark: the card takes the window's colour from
 // the palette it is given, and every label is whole. The pictures are saved for a person to look at.
 TEST(MainWindowLook, draws_with_a_modal_in_light_and_dark) {
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     for (const bool dark : {false, true}) {
-        QPalette palette = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+        QPalette palette = fusion->standardPalette();
         if (dark) {
             palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x20));
             palette.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
