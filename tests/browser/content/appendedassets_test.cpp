@@ -317,6 +317,7 @@ TEST_F(AppendedAssetsTest, imported_assets_join_the_graphs_keyword_index_and_the
     tagged.tagIDs = {tag.id};
     const QList<Uuid> imported{importImage(QStringLiteral("First"), tagged).id,
                                importImage(QStringLiteral("Second"), tagged).id};
+    analyseNewest(*manager, imported); // an edit in place of an appended asset: read as it is now
     EXPECT_FALSE(cache.hasCurrentIndex());
     clock.advance(GraphKeywordIndexCache::quietPeriod);
     ASSERT_TRUE(waitUntil([&cache] { return cache.hasCurrentIndex(); }));
@@ -325,6 +326,8 @@ TEST_F(AppendedAssetsTest, imported_assets_join_the_graphs_keyword_index_and_the
     const GraphKeywordIndex whole(list.assets, list.revision);
     EXPECT_EQ(list.index->positionsWithTag(tag.id), whole.positionsWithTag(tag.id));
     EXPECT_EQ(list.index->positionsWithTag(tag.id), (GraphKeywordIndex::Positions{0, 4, 5}));
+    EXPECT_EQ(list.index->positionsWithWord(QStringLiteral("button")),
+              whole.positionsWithWord(QStringLiteral("button")));
     for (const Asset &asset : list.assets)
         EXPECT_EQ(list.index->positionOf(asset.id), whole.positionOf(asset.id));
 
