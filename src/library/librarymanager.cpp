@@ -46,7 +46,10 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
     assets.observe(this, [this](const QList<Asset> &list) {
         ++m_assetsRevision;
         m_searchIndexUpdate.schedule(searchIndexUpdateDelay);
-        m_assetAppendLog.record(list.size(), m_isAppendingAssets);
+        if (m_positionsEditedInPlace)
+            m_assetAppendLog.recordEdits(*m_positionsEditedInPlace);
+        else
+            m_assetAppendLog.record(list.size(), m_isAppendingAssets);
     });
     // After the open that loaded them has printed what it loaded.
     isLoaded.observe(this, [this](bool loaded) {
@@ -108,6 +111,21 @@ std::shared_ptr<HeldFilePaths> LibraryManager::heldFilePaths() {
     if (m_heldFilePaths->holderCount() != current.size())
         m_heldFilePaths->reset(current);
     return m_heldFilePaths;
+}
+
+void LibraryManager::editAssetsInPlace(const QList<qsizetype> &positions,
+                                       const std::function<void(QList<Asset> &)> &change) {
+    m_positionsEditedInPlace = positions;
+    assets.mutate(change);
+    m_positionsEditedInPlace.reset();
+}
+
+bool LibraryManager::editAssetInPlace(const Uuid &assetID, const std::function<void(Asset &)> &change) {
+    const std::optional<qsizetype> position = positionOfAsset(assetID);
+    if (!position)
+        return false;
+    editAssetsInPlace({*position}, [&](QList<Asset> &list) { change(list[*position]); });
+    return true;
 }
 
 void LibraryManager::replaceAssets(const QList<Asset> &list) {

@@ -100,6 +100,13 @@ public:
     // Numbers the changes of `assets` and tells which only appended assets; up to date when an observer of
     // `assets` hears of a change.
     const AssetAppendLog &assetAppendLog() const { return m_assetAppendLog; }
+    // Changes `assets` through `change`, which edits the assets at `positions` alone, each keeping its id and
+    // its place: the append log records the change as an edit of those positions, so that what the views
+    // made of the list takes in those assets alone.
+    void editAssetsInPlace(const QList<qsizetype> &positions,
+                           const std::function<void(QList<Asset> &)> &change);
+    // editAssetsInPlace of the asset with this id, looked for as assetWithID does; false when none has it.
+    bool editAssetInPlace(const Uuid &assetID, const std::function<void(Asset &)> &change);
     Observable<QList<Folder>> folders;
     Observable<QList<Tag>> tags;
     // Built-ins included.
@@ -396,6 +403,8 @@ private:
     QCoro::Task<void> processVisionAsset(Asset asset, CancellationToken loopToken);
     // The asset with this id as the list holds it now.
     std::optional<Asset> assetWithID(const Uuid &assetID) const;
+    // Its position in the list; none when no asset has the id.
+    std::optional<qsizetype> positionOfAsset(const Uuid &assetID) const;
 
     // The body of regenerateAllThumbnails, for the library with this id and thumbnails folder.
     QCoro::Task<void> runThumbnailRegeneration(RegenerationProgress progress, Uuid libraryID,
@@ -439,6 +448,8 @@ private:
     AssetAppendLog m_assetAppendLog;
     // Set while the import appends its asset, for the log to record that the change only appended.
     bool m_isAppendingAssets = false;
+    // Set while editAssetsInPlace changes the list: the positions it edits, for the log.
+    std::optional<QList<qsizetype>> m_positionsEditedInPlace;
     // The search index of the list at m_searchIndexRevision, ready or being made from the one before it
     // (0: none, as after a close).
     QFuture<std::shared_ptr<const SearchIndex>> m_searchIndex;

@@ -67,15 +67,10 @@ QCoro::Task<void> LibraryManager::saveAIData(Uuid assetID, QString labels, QStri
     asset->aiLabels = labels;
     asset->ocrText = recognisedText;
     asset->aiProcessedAt = m_clock.now();
-    assets.mutate([&asset](QList<Asset> &list) {
-        for (Asset &stored : list) {
-            if (stored.id == asset->id) {
-                stored.aiLabels = asset->aiLabels;
-                stored.ocrText = asset->ocrText;
-                stored.aiProcessedAt = asset->aiProcessedAt;
-                return;
-            }
-        }
+    editAssetInPlace(assetID, [&asset](Asset &stored) {
+        stored.aiLabels = asset->aiLabels;
+        stored.ocrText = asset->ocrText;
+        stored.aiProcessedAt = asset->aiProcessedAt;
     });
     if (!m_hasDatabase)
         co_return;

@@ -65,7 +65,7 @@ void undoRename(const QPointer<LibraryManager> &manager, HeldFilePaths &held, co
     }
     if (position < 0)
         return;
-    manager->assets.mutate([&](QList<Asset> &list) {
+    manager->editAssetsInPlace({position}, [&](QList<Asset> &list) {
         list[position].name = renamed.oldName;
         list[position].filePath = renamed.oldPath;
     });
@@ -81,7 +81,7 @@ void LibraryManager::updateAsset(const Asset &asset) {
         return;
     const std::shared_ptr<HeldFilePaths> held = heldFilePaths();
     const QString oldPath = assets.get().at(position).filePath;
-    assets.mutate([&](QList<Asset> &list) { list[position] = asset; });
+    editAssetsInPlace({position}, [&](QList<Asset> &list) { list[position] = asset; });
     if (asset.filePath != oldPath)
         held->move(oldPath, asset.filePath);
     startAssetWriteBack(asset.id, position, QStringLiteral("💾 Updated asset: ") + asset.name,
@@ -138,7 +138,7 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
 
     const QDateTime now = m_clock.now();
     if (*newFile == *oldFile) {
-        assets.mutate([&](QList<Asset> &list) {
+        editAssetsInPlace({position}, [&](QList<Asset> &list) {
             list[position].name = name;
             list[position].dateModified = now;
         });
@@ -152,7 +152,7 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
         Console::print(renameFailedOnDisk + file.errorString());
         return;
     }
-    assets.mutate([&](QList<Asset> &list) {
+    editAssetsInPlace({position}, [&](QList<Asset> &list) {
         list[position].name = name;
         list[position].filePath = newPath;
         list[position].dateModified = now;

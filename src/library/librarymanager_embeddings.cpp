@@ -46,14 +46,7 @@ QCoro::Task<void> LibraryManager::generateEmbedding(Asset asset) {
     co_await m_services.embeddingSearch->cacheEmbedding(asset.id, bytes);
     if (!self)
         co_return;
-    assets.mutate([&](QList<Asset> &list) {
-        for (Asset &stored : list) {
-            if (stored.id == asset.id) {
-                stored.embedding = bytes;
-                return;
-            }
-        }
-    });
+    editAssetInPlace(asset.id, [&bytes](Asset &stored) { stored.embedding = bytes; });
     Console::print(QStringLiteral("📊 Embedded: ") + asset.name);
 }
 

@@ -163,7 +163,10 @@ QList<LibraryManager::AssetEdit> LibraryManager::applyAssetEdits(const QList<Uui
             edit.after.dateModified = now;
     }
     const quint64 revisionBefore = m_assetAppendLog.revision();
-    assets.mutate([&edits](QList<Asset> &list) {
+    QList<qsizetype> positions;
+    for (const AssetEdit &edit : std::as_const(edits))
+        positions.append(edit.position);
+    editAssetsInPlace(positions, [&edits](QList<Asset> &list) {
         for (const AssetEdit &edit : std::as_const(edits))
             list[edit.position] = edit.after;
     });

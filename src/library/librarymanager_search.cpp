@@ -35,6 +35,21 @@ QThreadPool &searchIndexBuilds() {
     return *pool;
 }
 
+// Whether `index`, of the list before `changes`, holds the searched fields that `list` holds now of every
+// asset they edited in place before the appended ones: it then grows by the appended assets alone.
+bool keepsSearchedFields(const QFuture<std::shared_ptr<const SearchIndex>> &index,
+                         const AssetAppendLog::Changes &changes, const QList<Asset> &list) {
+    for (const qsizetype position : changes.editedPositions) {
+        if (position >= changes.size)
+            continue; // among the appended assets, indexed with them as they are now
+        // Asked of a ready index only: waiting for one being made would hold up the main thread.
+        if (!index.isFinished() || position >= index.result()->size() || position >= list.size() ||
+            !index.result()->entry(position).isOf(list.at(position)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QFuture<std::shared_ptr<const SearchIndex>> LibraryManager::searchIndex() {
@@ -42,13 +57,20 @@ QFuture<std::shared_ptr<const SearchIndex>> LibraryManager::searchIndex() {
     if (m_searchIndex.isValid() && m_searchIndexRevision == revision)
         return m_searchIndex;
     QFuture<std::shared_ptr<const SearchIndex>> earlier = m_searchIndex;
-    const std::optional<qsizetype> grownFrom =
-        earlier.isValid() ? m_assetAppendLog.sizeAt(m_searchIndexRevision) : std::nullopt;
-    ++m_searchIndexBuildCount;
+    const std::optional<AssetAppendLog::Changes> changes =
+        earlier.isValid() ? m_assetAppendLog.changesSince(m_searchIndexRevision) : std::nullopt;
+    const std::optional<qsizetype> grownFrom = changes && changes->size <= assets.get().size() &&
+                                                       keepsSearchedFields(earlier, *changes, assets.get())
+                                                   ? std::optional<qsizetype>(changes->size)
+                                                   : std::nullopt;
     m_searchIndexRevision = revision;
-    if (grownFrom && *grownFrom <= assets.get().size()) {
-        // Only appended to since: the index grows by the appended assets, taken here, so no task holds
-        // the list (a held list would make the next append copy every asset).
+    if (grownFrom == assets.get().size())
+        return m_searchIndex; // edits of no searched field: the index stands for the changed list
+    ++m_searchIndexBuildCount;
+    if (grownFrom) {
+        // Only appended to since, or edited in fields the index does not hold: the index grows by the
+        // appended assets, taken here, so no task holds the list (a held list would make the next append
+        // copy every asset).
         m_searchIndex =
             QtConcurrent::run(&searchIndexBuilds(), [earlier, appended = assets.get().mid(*grownFrom)] {
                 return std::make_shared<const SearchIndex>(*earlier.result(), appended);

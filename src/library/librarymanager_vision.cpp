@@ -76,18 +76,23 @@ void LibraryManager::cancelVisionProcessing(const Uuid &assetID) {
 }
 
 std::optional<Asset> LibraryManager::assetWithID(const Uuid &assetID) const {
+    const std::optional<qsizetype> position = positionOfAsset(assetID);
+    return position ? std::optional<Asset>(assets.get().at(*position)) : std::nullopt;
+}
+
+std::optional<qsizetype> LibraryManager::positionOfAsset(const Uuid &assetID) const {
     // The vision queue mostly asks for the assets imports have just appended: those are looked for first,
     // newest first, so that a capture into a large library does not pass over every asset. Each carries an
     // id no asset before it has, so the first asset with the id is found either way.
-    const QList<Asset> list = assets.get();
+    const QList<Asset> &list = assets.get();
     const auto appendedFrom = list.cbegin() + std::min(m_assetAppendLog.sizeBeforeAppends(), list.size());
     const auto hasID = [&assetID](const Asset &asset) { return asset.id == assetID; };
     const auto appendedEnd = std::make_reverse_iterator(appendedFrom);
     const auto appended = std::find_if(list.crbegin(), appendedEnd, hasID);
     if (appended != appendedEnd)
-        return *appended;
+        return std::distance(list.cbegin(), appended.base()) - 1;
     const auto earlier = std::find_if(list.cbegin(), appendedFrom, hasID);
-    return earlier == appendedFrom ? std::nullopt : std::optional<Asset>(*earlier);
+    return earlier == appendedFrom ? std::nullopt : std::optional<qsizetype>(earlier - list.cbegin());
 }
 
 QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationToken loopToken) {
@@ -172,14 +177,7 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
             co_return;
         }
         VisionResultFields::apply(*updated, result, modelId, m_clock.now());
-        assets.mutate([&updated](QList<Asset> &list) {
-            for (Asset &stored : list) {
-                if (stored.id == updated->id) {
-                    stored = *updated;
-                    return;
-                }
-            }
-        });
+        editAssetInPlace(assetID, [&updated](Asset &stored) { stored = *updated; });
         if (m_hasDatabase) {
             const VoidResult saved = co_await m_database.updateAsset(*updated);
             if (!self)

@@ -74,6 +74,32 @@ TEST_F(VisionQueueTest, a_library_is_indexed_as_it_opens_before_anyone_searches)
     EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore + 1) << "the search takes the index made at the open";
 }
 
+// A favourite or an analysis that changed no searched text keeps the index without a build that compares
+// every asset (and holds the list meanwhile); an edit of a searched text folds that asset alone.
+TEST_F(VisionQueueTest, an_edit_in_place_keeps_the_index_unless_it_changed_a_searched_text) {
+    for (int number = 0; number < 3; ++number)
+        addAsset(QStringLiteral("Login %1").arg(number));
+    clock.advance(LibraryManager::searchIndexUpdateDelay);
+    const std::shared_ptr<const SearchIndex> first = manager->searchIndex().result();
+    ASSERT_EQ(first->size(), 3);
+    const quint64 buildsBefore = manager->searchIndexBuildCount();
+
+    Asset asset = manager->assets.get().at(1);
+    asset.isFavorite = true;
+    manager->updateAsset(asset);
+    blockingWait(manager->saveAIData(asset.id, asset.aiLabels, asset.ocrText));
+    clock.advance(LibraryManager::searchIndexUpdateDelay);
+    EXPECT_EQ(manager->searchIndex().result(), first);
+    EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore);
+
+    blockingWait(manager->saveAIData(asset.id, QStringLiteral("button"), QStringLiteral("Checkout")));
+    clock.advance(LibraryManager::searchIndexUpdateDelay);
+    const std::shared_ptr<const SearchIndex> edited = manager->searchIndex().result();
+    EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore + 1);
+    EXPECT_EQ(edited->foldedCount(), 1);
+    EXPECT_EQ(edited->matchesOf({QStringLiteral("checkout")}), (std::vector<bool>{false, true, false}));
+}
+
 TEST_F(VisionQueueTest, a_burst_of_changes_is_indexed_once_and_only_the_changed_assets_are_folded_again) {
     manager->assets.set(largeList());
     clock.advance(LibraryManager::searchIndexUpdateDelay);

@@ -191,6 +191,41 @@ QList<Asset> filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCach
     return cache->sortedBase;
 }
 
+// Brings the memo's list up to the library's list `all` after `changes`: the edited assets it holds take
+// their new values and the appended assets of the collection join it ("Recent" is never remembered, so the
+// cutoff is not asked). False, the memo untouched, when an edit moved an asset into the collection or out
+// of it: the list is then drawn afresh.
+bool growInPlace(BaseListMemo &memo, const QList<Asset> &all, const SidebarItem &item,
+                 const AssetAppendLog::Changes &changes) {
+    if (changes.size > all.size())
+        return false;
+    const auto belongs = [&item](const Asset &asset) {
+        return SidebarItemRules::contains(item, asset, {});
+    };
+    const QList<Asset> edited = editedAssets(all, changes);
+    const auto appended = all.cbegin() + changes.size;
+    if (memo.isLibraryList) // every asset of the list belonged to the collection
+        return std::all_of(edited.cbegin(), edited.cend(), belongs) &&
+               std::all_of(appended, all.cend(), belongs);
+    QList<Uuid> editedIDs;
+    for (const Asset &asset : edited)
+        editedIDs.append(asset.id);
+    const QList<qsizetype> held = positionsOfAssets(memo.assets, editedIDs); // in the order of the ids
+    QSet<Uuid> heldIDs;
+    for (const qsizetype position : held)
+        heldIDs.insert(memo.assets.at(position).id);
+    if (std::any_of(edited.cbegin(), edited.cend(),
+                    [&](const Asset &asset) { return belongs(asset) != heldIDs.contains(asset.id); }))
+        return false;
+    qsizetype next = 0;
+    for (const Asset &asset : edited) {
+        if (heldIDs.contains(asset.id))
+            memo.assets[held.at(next++)] = asset;
+    }
+    std::copy_if(appended, all.cend(), std::back_inserter(memo.assets), belongs);
+    return true;
+}
+
 } // namespace
 
 QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, const QDateTime &now) {
@@ -223,28 +258,25 @@ QList<Asset> baseAssets(const LibraryManager &library, quint64 libraryRevision, 
                           item.kind != SidebarItem::Kind::recent;
     if (sameItem && memo.libraryRevision == libraryRevision)
         return memo.isLibraryList ? library.assets.get() : memo.assets;
-    const std::optional<qsizetype> grownFrom =
-        sameItem && appendLog ? appendLog->sizeAt(memo.libraryRevision) : std::nullopt;
-    if (grownFrom) {
-        // The appended assets of the collection join its list; "Recent" is never remembered, so the
-        // cutoff is not asked.
-        const QList<Asset> all = library.assets.get();
-        const auto appended = all.cbegin() + std::min(*grownFrom, all.size());
-        const auto belongs = [&item](const Asset &asset) { return SidebarItemRules::contains(item, asset, {}); };
-        if (memo.isLibraryList && std::all_of(appended, all.cend(), belongs)) {
-            memo.libraryRevision = libraryRevision;
-            return all;
-        }
-        if (!memo.isLibraryList) {
-            std::copy_if(appended, all.cend(), std::back_inserter(memo.assets), belongs);
-            memo.libraryRevision = libraryRevision;
-            return memo.assets;
-        }
+    const std::optional<AssetAppendLog::Changes> changes =
+        sameItem && appendLog ? appendLog->changesSince(memo.libraryRevision) : std::nullopt;
+    if (changes && growInPlace(memo, library.assets.get(), item, *changes)) {
+        memo.libraryRevision = libraryRevision;
+        return memo.isLibraryList ? library.assets.get() : memo.assets;
     }
     QList<Asset> assets = baseAssets(library, item, now);
     const bool isLibraryList = isSameList(assets, library.assets.get());
-    memo = {libraryRevision, item, isLibraryList, isLibraryList ? QList<Asset>() : assets};
+    memo = {libraryRevision, libraryRevision, item, isLibraryList, isLibraryList ? QList<Asset>() : assets};
     return assets;
+}
+
+QList<Asset> editedAssets(const QList<Asset> &all, const AssetAppendLog::Changes &changes) {
+    QList<Asset> edited;
+    for (const qsizetype position : changes.editedPositions) {
+        if (position < std::min(changes.size, all.size()))
+            edited.append(all.at(position));
+    }
+    return edited;
 }
 
 bool assetMatchesSearchTerms(const Asset &asset, const QStringList &terms) {
@@ -266,18 +298,102 @@ SortKey sortKeyFor(const SidebarItem &item) {
     return item.kind == SidebarItem::Kind::trash ? SortKey::dateModified : SortKey::dateAdded;
 }
 
-QList<qsizetype> insertionPositions(const QList<Asset> &shown, const QList<Asset> &added, SortKey key) {
-    // Newest first, and an added asset comes later in the library's list than every shown one, so it goes
-    // before the first shown asset that is not newer than it.
-    QList<qsizetype> positions;
-    positions.reserve(added.size());
-    for (const Asset &asset : added) {
-        const qint64 time = sortTime(asset, key);
-        const auto before = std::partition_point(
-            shown.cbegin(), shown.cend(), [key, time](const Asset &other) { return sortTime(other, key) > time; });
-        positions.append((before - shown.cbegin()) + positions.size());
+std::optional<ShownListChange> changeOfShownList(const QList<Asset> &shown, const QList<Asset> &edited,
+                                                 const QList<Asset> &editedThatPass,
+                                                 const QList<Asset> &appended, SortKey key) {
+    ShownListChange change;
+    QList<Uuid> editedIDs;
+    for (const Asset &asset : edited)
+        editedIDs.append(asset.id);
+    QHash<Uuid, const Asset *> passing;
+    for (const Asset &asset : editedThatPass)
+        passing.insert(asset.id, &asset);
+    // Each edited asset the list shows keeps its place while it passes with the same date; else it leaves,
+    // and comes back at its new place when it passes.
+    QList<const Asset *> toPlace;
+    QSet<Uuid> shownIDs;
+    for (const qsizetype position : positionsOfAssets(shown, editedIDs)) {
+        const Asset &before = shown.at(position);
+        shownIDs.insert(before.id);
+        const Asset *now = passing.value(before.id);
+        if (now && sortTime(*now, key) == sortTime(before, key)) {
+            change.updated.append(*now);
+            continue;
+        }
+        change.removedAt.append(position);
+        if (now)
+            toPlace.append(now);
     }
-    return positions;
+    std::sort(change.removedAt.begin(), change.removedAt.end());
+    for (const Asset &asset : editedThatPass) {
+        if (!shownIDs.contains(asset.id))
+            toPlace.append(&asset);
+    }
+
+    // Where an asset of this date goes among the shown assets that stay: newest first, before the first
+    // that is not newer. Positions in `shown`, which is in display order with the dates it was made with.
+    const auto firstNotNewer = [&shown, key](qint64 time) {
+        return std::partition_point(shown.cbegin(), shown.cend(),
+                                    [key, time](const Asset &other) { return sortTime(other, key) > time; }) -
+               shown.cbegin();
+    };
+    const auto isRemoved = [&change](qsizetype position) {
+        return std::binary_search(change.removedAt.cbegin(), change.removedAt.cend(), position);
+    };
+    const auto staying = [&](qsizetype position) {
+        return position - (std::lower_bound(change.removedAt.cbegin(), change.removedAt.cend(), position) -
+                           change.removedAt.cbegin());
+    };
+    struct Placed {
+        qsizetype before = 0; // a position among the staying assets
+        qint64 time = 0;
+        const Asset *asset = nullptr;
+    };
+    std::vector<Placed> placed;
+    QSet<qint64> placedTimes;
+    for (const Asset *asset : std::as_const(toPlace)) {
+        const qint64 time = sortTime(*asset, key);
+        // An edited asset comes before or after another of its date by their order in the library's list.
+        qsizetype position = firstNotNewer(time);
+        for (; position < shown.size() && sortTime(shown.at(position), key) == time; ++position) {
+            if (!isRemoved(position))
+                return std::nullopt;
+        }
+        if (placedTimes.contains(time))
+            return std::nullopt;
+        placedTimes.insert(time);
+        placed.push_back({staying(firstNotNewer(time)), time, asset});
+    }
+    for (const Asset &asset : appended) {
+        // Later in the library's list than every shown asset: before the shown ones of its date.
+        const qint64 time = sortTime(asset, key);
+        if (placedTimes.contains(time))
+            return std::nullopt;
+        placed.push_back({staying(firstNotNewer(time)), time, &asset});
+    }
+    // The appended assets are in display order among themselves, and no two others share a date.
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+        return a.before != b.before ? a.before < b.before : a.time > b.time;
+    });
+    for (const Placed &place : placed) {
+        change.insertedAt.append(place.before + change.inserted.size());
+        change.inserted.append(*place.asset);
+    }
+    return change;
+}
+
+QList<Asset> ShownListChange::appliedTo(QList<Asset> shown) const {
+    for (const Asset &asset : updated) {
+        const auto found = std::find_if(shown.begin(), shown.end(),
+                                        [&asset](const Asset &other) { return other.id == asset.id; });
+        if (found != shown.end())
+            *found = asset;
+    }
+    for (auto position = removedAt.crbegin(); position != removedAt.crend(); ++position)
+        shown.removeAt(*position);
+    for (qsizetype index = 0; index < inserted.size(); ++index)
+        shown.insert(insertedAt.at(index), inserted.at(index));
+    return shown;
 }
 
 void sortScoresDescending(QList<QPair<Uuid, float>> &scores) {
@@ -291,16 +407,19 @@ QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot) {
 
 FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadPassCache cache) {
     if (snapshot.appendsToShown) {
-        // Only the appended base assets are filtered; the whole list in display order would be shared with
-        // the grid that grows it.
-        AssetReloadSnapshot appended = snapshot;
-        appended.assets = snapshot.assets.mid(std::min(snapshot.appendsToShown->baseSize, snapshot.assets.size()));
-        appended.libraryAssets = {};
-        appended.libraryRevision = 0;
-        appended.searchIndex = {}; // the few appended texts are made here rather than wait for the index
+        // Only the appended and the edited base assets are filtered; the whole list in display order would
+        // be shared with the grid that changes it.
+        AssetReloadSnapshot joining = snapshot;
+        joining.assets =
+            snapshot.assets.mid(std::min(snapshot.appendsToShown->baseSize, snapshot.assets.size()));
+        joining.libraryAssets = {};
+        joining.libraryRevision = 0;
+        joining.searchIndex = {}; // the few texts are made here rather than wait for the index
         cache.sortedBase = {};
         cache.sortedFrom.reset();
-        return {filterWithCache(appended, nullptr), std::move(cache)};
+        QList<Asset> appended = filterWithCache(joining, nullptr);
+        joining.assets = snapshot.editedInShown;
+        return {std::move(appended), std::move(cache), filterWithCache(joining, nullptr)};
     }
     // What was made of older lists only holds them in memory.
     if (cache.sortedFrom != baseListKey(snapshot)) {
@@ -308,7 +427,7 @@ FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadP
         cache.sortedFrom.reset();
     }
     QList<Asset> assets = detachedFrom(snapshot.libraryAssets, filterWithCache(snapshot, &cache));
-    return {std::move(assets), std::move(cache)};
+    return {std::move(assets), std::move(cache), {}};
 }
 
 std::optional<BaseListKey> baseListKey(const AssetReloadSnapshot &snapshot) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/content/assetreloadsnapshot.h"
+#include "library/assetappendlog.h"
 #include "model/asset.h"
 #include "model/sidebaritem.h"
 #include "platform/uuid.h"
@@ -15,7 +16,6 @@
 
 namespace tarvel {
 
-class AssetAppendLog;
 class LibraryManager;
 
 // The list computation of one content reload: the selected collection, narrowed by the search text and
@@ -33,6 +33,9 @@ QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, 
 // the manager's next edit copy every asset, and the manager's list is taken again instead.
 struct BaseListMemo {
     quint64 libraryRevision = 0; // 0: nothing remembered
+    // The revision the list was drawn at: since then it only grew at its end, some of its assets perhaps
+    // edited in place.
+    quint64 drawnAt = 0;
     SidebarItem item;
     bool isLibraryList = false;
     QList<Asset> assets; // empty when isLibraryList
@@ -43,9 +46,14 @@ struct BaseListMemo {
 // again nor loses what the reload pipeline keeps for its list. "Recent" moves with the clock and is always
 // drawn afresh.
 // With `appendLog` (whose revisions `libraryRevision` then counts), a memo of a list that only grew at its
-// end since is brought up to date with the appended assets alone.
+// end or had assets edited in place since is brought up to date with those assets alone, while no edit
+// moved an asset into the collection or out of it.
 QList<Asset> baseAssets(const LibraryManager &library, quint64 libraryRevision, const SidebarItem &item,
                         const QDateTime &now, BaseListMemo &memo, const AssetAppendLog *appendLog = nullptr);
+
+// The assets at the positions `changes` edited among those the library's list had before them, as they are
+// in `all` now.
+QList<Asset> editedAssets(const QList<Asset> &all, const AssetAppendLog::Changes &changes);
 
 // The search, filter and order stages over the snapshot's base list.
 QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot);
@@ -74,6 +82,8 @@ struct ReloadPassCache {
 struct FilteredAssets {
     QList<Asset> assets;
     ReloadPassCache cache;
+    // Of a snapshot that `appendsToShown`: its edited assets that pass, in display order.
+    QList<Asset> editedThatPass;
 };
 
 // The same list, reusing what `cache` holds for the snapshot's lists: the text search reads the texts
@@ -81,8 +91,8 @@ struct FilteredAssets {
 // snapshot's lists is dropped, so old lists are not held in memory. The list handed back is never the
 // snapshot's library list itself, which its receiver would keep.
 // A snapshot that `appendsToShown` gives only its appended base assets that pass, in display order, to be
-// merged into the list shown (insertionPositions); the cache then lets go of the whole list in display
-// order, which the grid is about to grow in place.
+// merged into the list shown (changeOfShownList), and those of its edited assets that pass; the cache
+// then lets go of the whole list in display order, which the grid is about to change in place.
 FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadPassCache cache);
 
 // Whether `a` and `b` are the same shared list, not merely equal ones.
@@ -97,10 +107,23 @@ void sortAssets(QList<Asset> &assets, SortKey key);
 // The order of the item's assets: the trash by date modified, every other collection by date added.
 SortKey sortKeyFor(const SidebarItem &item);
 
-// Where `added`, in display order and all later in the library's list than the assets of `shown` (a list
-// in display order), go when merged into it: ascending positions in the merged list, one per added asset,
-// the same order a sort of the whole merged list gives.
-QList<qsizetype> insertionPositions(const QList<Asset> &shown, const QList<Asset> &added, SortKey key);
+// How the list shown (in display order) takes in what changed since it was made: `edited`, assets of its
+// collection edited in place since (as they are now, shown or not), of which `editedThatPass` pass the
+// search and filter; and `appended`, the appended assets that pass, in display order.
+struct ShownListChange {
+    QList<qsizetype> removedAt;  // ascending positions in the shown list: assets that left or move
+    QList<Asset> updated;        // shown assets that keep their places, as they are now
+    QList<qsizetype> insertedAt; // ascending positions in the list after the removals and the insertion
+    QList<Asset> inserted;
+    // The shown list with the change made.
+    QList<Asset> appliedTo(QList<Asset> shown) const;
+};
+// None when an edited asset takes a new place beside another of the same date: which of them comes first is
+// their order in the library's list, which the shown list does not keep, and a pass over the whole
+// collection decides it.
+std::optional<ShownListChange> changeOfShownList(const QList<Asset> &shown, const QList<Asset> &edited,
+                                                 const QList<Asset> &editedThatPass,
+                                                 const QList<Asset> &appended, SortKey key);
 
 // Highest score first; equal scores keep their order.
 void sortScoresDescending(QList<QPair<Uuid, float>> &scores);

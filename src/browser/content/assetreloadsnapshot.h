@@ -34,13 +34,16 @@ struct AssetReloadSnapshot {
     QDateTime now;                      // the date filter's "now"
 
     // Set when the grid shows this collection, search and filter over the library's list at
-    // `libraryRevision` and every change since only appended assets: the base list then begins with the
-    // `baseSize` assets that list had, and only the assets after them are filtered, for the grid to insert.
+    // `libraryRevision` and every change since appended assets or edited some in place, none of the edits
+    // moving an asset into the collection or out of it: the base list then begins with the `baseSize`
+    // assets that list had, and only the assets after them and the edited ones among those
+    // (`editedInShown`) are filtered, for the grid to take in.
     struct ShownList {
         quint64 libraryRevision = 0;
         qsizetype baseSize = 0;
     };
     std::optional<ShownList> appendsToShown;
+    QList<Asset> editedInShown; // as they are now
 };
 
 } // namespace tarvel

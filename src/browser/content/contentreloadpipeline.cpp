@@ -50,6 +50,8 @@ void ContentReloadPipeline::startReload() {
     const quint64 generation = m_generation;
     auto snapshot = std::make_shared<const AssetReloadSnapshot>(m_makeSnapshot());
     ++m_passesRunning;
+    if (!snapshot->appendsToShown)
+        ++m_wholeListPassCount;
     using Watcher = QFutureWatcher<assetfiltering::FilteredAssets>;
     auto *watcher = new Watcher(this);
     connect(watcher, &Watcher::finished, this, [this, watcher, snapshot, generation] {
@@ -61,7 +63,7 @@ void ContentReloadPipeline::startReload() {
         // follow-up's pass may finish first: then this one is older than what is shown.
         if (generation >= m_firstCurrentGeneration && generation > m_appliedGeneration) {
             m_appliedGeneration = generation;
-            m_apply(*snapshot, result.assets);
+            m_apply(*snapshot, result.assets, result.editedThatPass);
         }
     });
     watcher->setFuture(QtConcurrent::run(&reloadPool(), [snapshot, cache = m_cache] {

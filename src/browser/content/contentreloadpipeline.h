@@ -25,7 +25,9 @@ class ContentReloadPipeline final : public QObject {
 
 public:
     using MakeSnapshot = std::function<AssetReloadSnapshot()>;
-    using Apply = std::function<void(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered)>;
+    // `editedThatPass`: of a snapshot that appends to the list shown, its edited assets that pass.
+    using Apply = std::function<void(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered,
+                                     const QList<Asset> &editedThatPass)>;
 
     static constexpr std::chrono::milliseconds quietPeriod{120};
 
@@ -45,6 +47,8 @@ public:
     bool isBusy() const { return m_pendingCall.isPending() || m_passesRunning > 0; }
     // A quiet period is under way: the pass after it takes a snapshot of what holds then.
     bool isWaitingForQuiet() const { return m_pendingCall.isPending(); }
+    // The passes started that filter a whole collection, not only what joins the list shown.
+    quint64 wholeListPassCount() const { return m_wholeListPassCount; }
 
 private:
     void scheduleReload();
@@ -58,6 +62,7 @@ private:
     quint64 m_firstCurrentGeneration = 0; // passes of earlier requests are stale
     quint64 m_appliedGeneration = 0;
     int m_passesRunning = 0;
+    quint64 m_wholeListPassCount = 0;
     assetfiltering::ReloadPassCache m_cache;
 };
 

@@ -46,10 +46,10 @@ ContentViewController::ContentViewController(LibraryManager &library, Clock &clo
     , m_defaults(defaults)
     , m_toolbar(new ContentToolbarView(clock, this))
     , m_grid(new AssetGridView(gridServices, this))
-    , m_pipeline(clock, [this] { return makeSnapshot(); },
-                 [this](const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered) {
-                     applyReload(snapshot, filtered);
-                 })
+    , m_pipeline(
+          clock, [this] { return makeSnapshot(); },
+          [this](const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered,
+                 const QList<Asset> &editedThatPass) { applyReload(snapshot, filtered, editedThatPass); })
     , m_modeFade(new ContentCrossFade(clock, this)) {
     m_toolbar->onSearch = [this](const QString &text) { setSearchText(text); };
     m_toolbar->onThumbnailSizeChanged = [this](double size, bool isDragging) { setThumbnailSize(size, isDragging); };
@@ -365,10 +365,20 @@ AssetReloadSnapshot ContentViewController::makeSnapshot() const {
     snapshot.currentSearchText = m_currentSearchText;
     snapshot.isSemanticQuery = isSemanticQuery();
     const std::optional<ShownList> wanted = shownListOf(snapshot);
+    const std::optional<AssetAppendLog::Changes> changes =
+        m_shown ? appendLog.changesSince(m_shown->list.libraryRevision) : std::nullopt;
+    // The collection's list must have grown from the one shown, not been drawn afresh since.
     if (m_shown && wanted && m_shown->item == wanted->item && m_shown->filter == wanted->filter &&
-        m_shown->searchText == wanted->searchText && appendLog.sizeAt(m_shown->list.libraryRevision) &&
-        m_shown->list.baseSize <= snapshot.assets.size())
+        m_shown->searchText == wanted->searchText && changes &&
+        m_baseListMemo.libraryRevision == snapshot.libraryRevision &&
+        m_baseListMemo.drawnAt <= m_shown->list.libraryRevision &&
+        m_shown->list.baseSize <= snapshot.assets.size()) {
         snapshot.appendsToShown = m_shown->list;
+        for (const Asset &asset : assetfiltering::editedAssets(snapshot.libraryAssets, *changes)) {
+            if (SidebarItemRules::contains(m_currentItem, asset, {}))
+                snapshot.editedInShown.append(asset);
+        }
+    }
     // Asked for only by a search over the whole list: asking starts the index of a changed list at once.
     if (snapshot.hasOpenLibrary && !m_currentSearchText.isEmpty() && !snapshot.appendsToShown)
         snapshot.searchIndex = m_library.searchIndex();
@@ -399,23 +409,34 @@ std::optional<ContentViewController::ShownList> ContentViewController::shownList
                      snapshot.currentSearchText};
 }
 
-void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered) {
-    const bool appends = snapshot.appendsToShown.has_value();
-    if (appends && (!m_shown || m_shown->list.libraryRevision != snapshot.appendsToShown->libraryRevision)) {
-        // The grid's list changed after the snapshot was taken: the appended assets have nothing to join.
-        m_shown.reset();
-        requestReload();
-        return;
+void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered,
+                                        const QList<Asset> &editedThatPass) {
+    std::optional<assetfiltering::ShownListChange> change;
+    if (snapshot.appendsToShown) {
+        if (m_shown && m_shown->list.libraryRevision == snapshot.appendsToShown->libraryRevision)
+            change =
+                assetfiltering::changeOfShownList(m_grid->assets(), snapshot.editedInShown, editedThatPass,
+                                                  filtered, assetfiltering::sortKeyFor(snapshot.currentItem));
+        if (!change) {
+            // The grid's list changed after the snapshot was taken, or an edited asset's place among others
+            // of its date is their order in the library: a pass over the whole collection decides.
+            m_shown.reset();
+            requestReload();
+            return;
+        }
     }
-    QList<qsizetype> insertedAt;
-    if (appends) {
-        insertedAt = assetfiltering::insertionPositions(m_grid->assets(), filtered,
-                                                        assetfiltering::sortKeyFor(snapshot.currentItem));
-        for (qsizetype index = 0; index < filtered.size(); ++index)
-            m_filteredAssetIDs.insert(insertedAt[index], filtered[index].id);
+    // Assets that leave or move make the grid take its whole list again; else the changed ones take their
+    // new values in place and the others join.
+    const bool inPlace = change && change->removedAt.isEmpty();
+    const QList<Asset> whole = !change   ? filtered
+                               : inPlace ? QList<Asset>()
+                                         : change->appliedTo(m_grid->assets());
+    if (inPlace) {
+        for (qsizetype index = 0; index < change->inserted.size(); ++index)
+            m_filteredAssetIDs.insert(change->insertedAt[index], change->inserted[index].id);
     } else {
         m_filteredAssetIDs.clear();
-        for (const Asset &asset : filtered)
+        for (const Asset &asset : whole)
             m_filteredAssetIDs.append(asset.id);
     }
     m_shown = shownListOf(snapshot);
@@ -456,10 +477,12 @@ void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, con
     } else {
         setEmptyStateAction({}, {});
     }
-    if (appends)
-        m_grid->insertAssets(insertedAt, filtered);
-    else
-        m_grid->setAssets(filtered);
+    if (inPlace) {
+        m_grid->updateAssets(change->updated);
+        m_grid->insertAssets(change->insertedAt, change->inserted);
+    } else {
+        m_grid->setAssets(whole);
+    }
 }
 
 } // namespace tarvel

@@ -164,7 +164,8 @@ protected:
 
 private:
     AssetReloadSnapshot makeSnapshot() const;
-    void applyReload(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered);
+    void applyReload(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered,
+                     const QList<Asset> &editedThatPass);
     // What the grid shows, when a later snapshot may only add the assets appended to the library since.
     struct ShownList {
         AssetReloadSnapshot::ShownList list;

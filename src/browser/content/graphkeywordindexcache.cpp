@@ -29,10 +29,15 @@ GraphKeywordIndexCache::Snapshot GraphKeywordIndexCache::snapshot() const {
 bool GraphKeywordIndexCache::hasCurrentIndex() const { return m_index && m_index->isBuiltOver(m_revision); }
 
 std::optional<qsizetype> GraphKeywordIndexCache::sizeOfExtendable(const GraphKeywordIndex &index) const {
-    const std::optional<qsizetype> size = m_library.assetAppendLog().sizeAt(index.revision());
-    if (index.revision() == 0 || size != index.size())
+    const std::optional<AssetAppendLog::Changes> changes =
+        m_library.assetAppendLog().changesSince(index.revision());
+    if (index.revision() == 0 || !changes || changes->size != index.size())
         return std::nullopt;
-    return size;
+    // An asset appended since and then edited in place (a capture's analysis) is read as it is now with the
+    // appended ones; an edit of an asset the index holds may have changed its words.
+    if (!changes->editedPositions.isEmpty() && changes->editedPositions.first() < changes->size)
+        return std::nullopt;
+    return changes->size;
 }
 
 void GraphKeywordIndexCache::adopt(std::shared_ptr<const GraphKeywordIndex> index) {

@@ -19,9 +19,10 @@ class LibraryManager;
 // The similarity graph's keyword index of the library's current list. It is built in the background once
 // the list has been left alone for a moment after a load or a change, so that an opening finds it ready;
 // an opening that comes first builds it itself off the main thread and hands it back here. After changes
-// that only appended assets (an import, a capture) the kept index is extended by the appended assets, taken
-// on the main thread, so that no build holds the library manager's list; any other change drops the kept
-// index at once and the next one is built over the whole list.
+// that only appended assets (an import, a capture, edited in place after it by its analysis) the kept index
+// is extended by the appended assets, taken on the main thread, so that no build holds the library
+// manager's list; any other change drops the kept index at once and the next one is built over the whole
+// list.
 class GraphKeywordIndexCache final : public QObject {
     Q_OBJECT
 
@@ -50,7 +51,8 @@ public:
 private:
     void listDidChange();
     void buildInBackground();
-    // How long the library's list was at the index's revision, when the list only grew since.
+    // How long the library's list was at the index's revision, when the list only grew since (its
+    // appended assets perhaps edited in place).
     std::optional<qsizetype> sizeOfExtendable(const GraphKeywordIndex &index) const;
 
     LibraryManager &m_library;

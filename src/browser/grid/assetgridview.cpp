@@ -158,6 +158,20 @@ void AssetGridView::insertAssets(const QList<qsizetype> &positions, const QList<
     hideEmptyState();
 }
 
+void AssetGridView::updateAssets(const QList<Asset> &assets) {
+    bool reshaped = false;
+    for (const Asset &asset : assets) {
+        const std::optional<qsizetype> index = indexOf(asset.id);
+        if (!index)
+            continue;
+        reshaped = reshaped || JustifiedRowLayout::displayAspect(m_assets.at(*index)) !=
+                                   JustifiedRowLayout::displayAspect(asset);
+        m_assets[*index] = asset;
+    }
+    if (reshaped)
+        updateLayout(false, false);
+}
+
 void AssetGridView::updateLayout(bool animated, bool forResize) {
     relayout(animated, forResize, {});
 }

@@ -68,6 +68,9 @@ public:
     // insertion, and lays out again only the rows that change: what setAssets with the whole new list does,
     // without handling every asset again.
     void insertAssets(const QList<qsizetype> &positions, const QList<Asset> &assets);
+    // Gives shown assets (by id) their new values in their places; the grid lays out again when one's shape
+    // changed.
+    void updateAssets(const QList<Asset> &assets);
     const QList<Asset> &assets() const { return m_assets; }
     std::optional<qsizetype> indexOf(const Uuid &assetID) const;
 

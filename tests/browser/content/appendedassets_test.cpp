@@ -35,7 +35,27 @@ struct AppendCase {
     QStringList imported = {QStringLiteral("Capture")};
     // After the imports, the first asset goes to the trash: a change that is not an append.
     bool trashAfter = false;
+    // Then edits through the library manager, given the imported assets' ids; the views take each in
+    // before the next, and the imports before the first when `settleBeforeEdits`. Not every edit announces
+    // a change of the list: the reload that a later change asks for takes it in.
+    QList<std::function<void(LibraryManager &, const QList<Uuid> &imported)>> edits = {};
+    bool settleBeforeEdits = false;
 };
+
+using Edit = std::function<void(LibraryManager &, const QList<Uuid> &)>;
+
+// The text analysis of the newest import saved, as the capture's analysis saves it.
+void analyseNewest(LibraryManager &manager, const QList<Uuid> &imported) {
+    blockingWait(
+        manager.saveAIData(imported.last(), QStringLiteral("button, form"), QStringLiteral("Pay now")));
+}
+
+// The favourite of the asset at `position` in the library's list turned over.
+Edit favouriteAt(int position) {
+    return [position](LibraryManager &manager, const QList<Uuid> &) {
+        manager.toggleFavorite(manager.assets.get().at(position).id);
+    };
+}
 
 class AppendedAssetsTest : public GridTest {
 protected:
@@ -134,19 +154,18 @@ TEST_F(AppendedAssetsTest, imported_assets_join_the_shown_grid_and_counts_as_a_f
     const auto showing = [](SidebarItem::Kind kind) {
         return [kind](ContentViewController &controller) { controller.showSidebarItem(SidebarItem::of(kind)); };
     };
+    const auto favouritesOnly = [](ContentViewController &controller) {
+        SearchFilter favourites;
+        favourites.showFavoritesOnly = true;
+        controller.setFilter(favourites);
+    };
     const QList<int> spread = {-30, -20, -12, -5, -3, -2, -1, 0, 5, 9, 14, 20, 26, 31};
     const QList<AppendCase> cases = {
         {"newest: at the start of the order", {-9, -8, -7, -6, -5, -4, -3, -2, -1, -1, -2, -3}, nullptr},
         {"oldest: at the end of the order", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, nullptr},
         {"in the middle of the order", spread, nullptr},
         {"at the same moment as others", {1, 1, 1, 1, 0, 2, 1, 1}, nullptr},
-        {"a filter that excludes it",
-         spread,
-         [](ContentViewController &controller) {
-             SearchFilter favourites;
-             favourites.showFavoritesOnly = true;
-             controller.setFilter(favourites);
-         }},
+        {"a filter that excludes it", spread, favouritesOnly},
         {"a search it matches", spread, search("lo"), {QStringLiteral("Login flow")}},
         {"a search it does not match", spread, search("lo"), {QStringLiteral("Dashboard")}},
         {"a semantic search, ranked", spread, search("login"), {QStringLiteral("Login flow")}},
@@ -159,6 +178,54 @@ TEST_F(AppendedAssetsTest, imported_assets_join_the_shown_grid_and_counts_as_a_f
          {QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}},
         {"into an empty library", {}, nullptr},
         {"a removal after the import", spread, nullptr, {QStringLiteral("Capture")}, true},
+        {"the import's analysis saved before the views take it in",
+         spread,
+         nullptr,
+         {QStringLiteral("Capture")},
+         false,
+         {analyseNewest}},
+        {"the import's analysis saved after the views took it in",
+         spread,
+         nullptr,
+         {QStringLiteral("Capture")},
+         false,
+         {analyseNewest},
+         true},
+        {"the import's analysis making it match the search",
+         spread,
+         search("pay"),
+         {QStringLiteral("Capture")},
+         false,
+         {analyseNewest},
+         true},
+        {"an edit that makes a shown asset stop passing the filter",
+         spread,
+         favouritesOnly,
+         {QStringLiteral("Capture")},
+         false,
+         {favouriteAt(3), favouriteAt(4)},
+         true},
+        {"the trash, where an edit renews the date it is ordered by",
+         spread,
+         showing(SidebarItem::Kind::trash),
+         {QStringLiteral("Capture")},
+         false,
+         {[](LibraryManager &manager, const QList<Uuid> &) {
+              manager.moveAssetsToTrash({manager.assets.get().at(2).id, manager.assets.get().at(5).id});
+          },
+          favouriteAt(2)},
+         true},
+        {"an edit that moves an asset beside others of its date",
+         {1, 1, 1, 1, 0, 2, 1, 1},
+         nullptr,
+         {QStringLiteral("Capture")},
+         false,
+         {[](LibraryManager &manager, const QList<Uuid> &) {
+             Asset asset = manager.assets.get().at(4);
+             asset.dateAdded = manager.assets.get().at(0).dateAdded;
+             manager.updateAsset(asset);
+         }},
+         true},
     };
     for (const AppendCase &test : cases) {
         SCOPED_TRACE(test.name);
@@ -171,12 +238,19 @@ TEST_F(AppendedAssetsTest, imported_assets_join_the_shown_grid_and_counts_as_a_f
         sidebar.show();
         ASSERT_TRUE(waitUntil([&sidebar] { return sidebar.dataSource().rootNodes().size() > 0; }));
 
+        QList<Uuid> imported;
         for (const QString &name : test.imported) {
             clock.advance(24h);
-            importImage(name);
+            imported.append(importImage(name).id);
         }
         if (test.trashAfter)
             manager->moveAssetsToTrash({manager->assets.get().first().id});
+        for (qsizetype step = 0; step < test.edits.size(); ++step) {
+            if (step > 0 || test.settleBeforeEdits)
+                ASSERT_NO_FATAL_FAILURE(settleView(*updated));
+            test.edits.at(step)(*manager, imported);
+            updated->requestReload();
+        }
         ASSERT_NO_FATAL_FAILURE(settleView(*updated));
 
         auto fresh = makeController(test);
@@ -190,6 +264,38 @@ TEST_F(AppendedAssetsTest, imported_assets_join_the_shown_grid_and_counts_as_a_f
         expectSameCounts(sidebar.dataSource().counts(),
                          SidebarCounts::of(manager->assets.get(), SidebarItemRules::recentCutoff(clock.now())));
     }
+}
+
+// A capture's analysis is saved moments after its import, before or after the grid took the import in: the
+// grid takes in the edited asset alone, as it takes in an import, without filtering and ordering the whole
+// library again.
+TEST_F(AppendedAssetsTest,
+       an_edit_of_an_imported_asset_joins_the_grid_without_a_pass_over_the_whole_library) {
+    addExisting({-30, -20, -12, -5, -3, -2, -1, 0, 5, 9, 14, 20, 26, 31});
+    auto controller = makeController({});
+    auto fresh = [this] {
+        return makeController({});
+    };
+    const ContentReloadPipeline &pipeline = controller->reloadPipeline();
+    const quint64 wholePasses = pipeline.wholeListPassCount();
+
+    clock.advance(24h);
+    const Uuid first = importImage(QStringLiteral("First")).id;
+    analyseNewest(*manager, {first});
+    ASSERT_NO_FATAL_FAILURE(settleView(*controller));
+    EXPECT_EQ(pipeline.wholeListPassCount(), wholePasses)
+        << "an analysis saved before the grid took the import in";
+    ASSERT_NO_FATAL_FAILURE(expectSameGrid(*controller, *fresh()));
+
+    clock.advance(24h);
+    const Uuid second = importImage(QStringLiteral("Second")).id;
+    ASSERT_NO_FATAL_FAILURE(settleView(*controller));
+    analyseNewest(*manager, {second});
+    manager->toggleFavorite(first);
+    controller->requestReload(); // as the next change of the list asks for
+    ASSERT_NO_FATAL_FAILURE(settleView(*controller));
+    EXPECT_EQ(pipeline.wholeListPassCount(), wholePasses) << "edits after the grid took the imports in";
+    ASSERT_NO_FATAL_FAILURE(expectSameGrid(*controller, *fresh()));
 }
 
 // A capture's tags reach the similarity graph through the keyword index kept from before the import,
@@ -211,6 +317,7 @@ TEST_F(AppendedAssetsTest, imported_assets_join_the_graphs_keyword_index_and_the
     tagged.tagIDs = {tag.id};
     const QList<Uuid> imported{importImage(QStringLiteral("First"), tagged).id,
                                importImage(QStringLiteral("Second"), tagged).id};
+    analyseNewest(*manager, imported); // an edit in place of an appended asset: read as it is now
     EXPECT_FALSE(cache.hasCurrentIndex());
     clock.advance(GraphKeywordIndexCache::quietPeriod);
     ASSERT_TRUE(waitUntil([&cache] { return cache.hasCurrentIndex(); }));
@@ -219,6 +326,8 @@ TEST_F(AppendedAssetsTest, imported_assets_join_the_graphs_keyword_index_and_the
     const GraphKeywordIndex whole(list.assets, list.revision);
     EXPECT_EQ(list.index->positionsWithTag(tag.id), whole.positionsWithTag(tag.id));
     EXPECT_EQ(list.index->positionsWithTag(tag.id), (GraphKeywordIndex::Positions{0, 4, 5}));
+    EXPECT_EQ(list.index->positionsWithWord(QStringLiteral("button")),
+              whole.positionsWithWord(QStringLiteral("button")));
     for (const Asset &asset : list.assets)
         EXPECT_EQ(list.index->positionOf(asset.id), whole.positionOf(asset.id));
 

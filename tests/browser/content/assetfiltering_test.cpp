@@ -5,6 +5,8 @@
 #include <QPromise>
 #include <QtConcurrent>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace tarvel {
@@ -256,12 +258,40 @@ TEST(IndexedTextSearch, the_whole_library_in_display_order_is_shared_by_the_next
               (QStringList{"Profile", "Settings", "Catalog", "Welcome"}));
 }
 
-TEST(AppendedAssetsPass, merging_the_appended_assets_gives_the_list_of_a_whole_pass) {
+TEST(AppendedAssetsPass, merging_the_appended_and_edited_assets_gives_the_list_of_a_whole_pass) {
+    using Edit = std::function<void(Asset &)>;
     struct Case {
         const char *name;
         QList<int> appendedDaysAgo;
         QString searchText;
         bool favouritesOnly = false;
+        bool trash = false; // the trash is ordered by date modified
+        // Edits in place of the shown collection's assets, by position in it.
+        QList<QPair<int, Edit>> edits = {};
+    };
+    const Edit caption = [](Asset &asset) {
+        asset.aiCaption = QString("A checkout form");
+    };
+    const Edit unfavourite = [](Asset &asset) {
+        asset.isFavorite = false;
+    };
+    const Edit favourite = [](Asset &asset) {
+        asset.isFavorite = true;
+    };
+    const Edit renamedToMatch = [](Asset &asset) {
+        asset.name = "Login again";
+    };
+    const Edit renamedAway = [](Asset &asset) {
+        asset.name = "Dashboard";
+    };
+    const Edit addedLater = [](Asset &asset) {
+        asset.dateAdded = now.addDays(-1).addSecs(60);
+    };
+    const Edit addedEarlier = [](Asset &asset) {
+        asset.dateAdded = now.addDays(-95);
+    };
+    const Edit modifiedNow = [](Asset &asset) {
+        asset.dateModified = now.addSecs(-5);
     };
     const QList<Case> cases = {
         {"newest", {0}, ""},
@@ -269,6 +299,25 @@ TEST(AppendedAssetsPass, merging_the_appended_assets_gives_the_list_of_a_whole_p
         {"between, and at the same moment as others", {4, 3, 20, 3}, ""},
         {"searched", {0, 3, 50}, "login"},
         {"filtered out", {1, 2}, "", true},
+        {"an edit that keeps its place", {}, "", false, false, {{4, caption}}},
+        {"an edit that keeps its place beside an append",
+         {4, 0},
+         "",
+         false,
+         false,
+         {{4, caption}, {9, caption}}},
+        {"an edit that makes it stop passing the filter", {2}, "", true, false, {{3, unfavourite}}},
+        {"an edit that makes it pass the filter", {2}, "", true, false, {{1, favourite}, {5, favourite}}},
+        {"an edit that makes it match the search", {0}, "login", false, false, {{2, renamedToMatch}}},
+        {"an edit that makes it stop matching the search", {0}, "login", false, false, {{1, renamedAway}}},
+        {"an edit of its sort date, to the front", {3}, "", false, false, {{6, addedLater}}},
+        {"an edit of its sort date, to the end", {3}, "", false, false, {{0, addedEarlier}, {7, caption}}},
+        {"the trash: an edit renews its date modified",
+         {},
+         "",
+         false,
+         true,
+         {{8, modifiedNow}, {2, caption}}},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -284,22 +333,44 @@ TEST(AppendedAssetsPass, merging_the_appended_assets_gives_the_list_of_a_whole_p
         shown.assets = base;
         shown.currentSearchText = test.searchText;
         shown.currentFilter.showFavoritesOnly = test.favouritesOnly;
-        QList<Asset> list = assetfiltering::filterReloadSnapshot(shown);
+        if (test.trash)
+            shown.currentItem = SidebarItem::of(SidebarItem::Kind::trash);
+        const QList<Asset> list = assetfiltering::filterReloadSnapshot(shown);
 
         AssetReloadSnapshot grown = shown;
+        for (const auto &[position, edit] : test.edits) {
+            edit(grown.assets[position]);
+            grown.editedInShown.append(grown.assets[position]);
+        }
         for (const int daysAgo : test.appendedDaysAgo)
             grown.assets.append(makeAsset("Login flow", daysAgo));
         grown.appendsToShown = AssetReloadSnapshot::ShownList{1, base.size()};
-        const QList<Asset> added = assetfiltering::filterReloadSnapshot(grown, {}).assets;
-        const QList<qsizetype> positions =
-            assetfiltering::insertionPositions(list, added, assetfiltering::SortKey::dateAdded);
-        ASSERT_EQ(positions.size(), added.size());
-        for (qsizetype index = 0; index < added.size(); ++index)
-            list.insert(positions.at(index), added.at(index));
+        const assetfiltering::FilteredAssets joining = assetfiltering::filterReloadSnapshot(grown, {});
+        const std::optional<assetfiltering::ShownListChange> change =
+            assetfiltering::changeOfShownList(list, grown.editedInShown, joining.editedThatPass,
+                                              joining.assets, assetfiltering::sortKeyFor(grown.currentItem));
+        ASSERT_TRUE(change);
 
         grown.appendsToShown.reset();
-        EXPECT_EQ(list, assetfiltering::filterReloadSnapshot(grown));
+        grown.editedInShown.clear();
+        EXPECT_EQ(change->appliedTo(list), assetfiltering::filterReloadSnapshot(grown));
     }
+}
+
+// An edited asset that takes a new place beside one of the same date: their order is the library's, which
+// the list shown does not keep.
+TEST(AppendedAssetsPass, an_edited_asset_moved_beside_one_of_its_date_is_left_to_a_whole_pass) {
+    QList<Asset> base;
+    for (int index = 0; index < 6; ++index)
+        base.append(makeAsset("Catalog", index));
+    const QList<Asset> list = assetfiltering::filterReloadSnapshot(snapshotOf(base));
+    Asset moved = base[5];
+    moved.dateAdded = base[2].dateAdded;
+    EXPECT_FALSE(
+        assetfiltering::changeOfShownList(list, {moved}, {moved}, {}, assetfiltering::SortKey::dateAdded));
+    moved.dateAdded = base[2].dateAdded.addSecs(1);
+    EXPECT_TRUE(
+        assetfiltering::changeOfShownList(list, {moved}, {moved}, {}, assetfiltering::SortKey::dateAdded));
 }
 
 } // namespace

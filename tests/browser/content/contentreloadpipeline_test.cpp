@@ -17,16 +17,17 @@ struct PipelineFixture {
     ManualClock clock;
     quint64 snapshotsTaken = 0;
     QStringList applied;
-    ContentReloadPipeline pipeline{clock,
-                                   [this] {
-                                       ++snapshotsTaken;
-                                       AssetReloadSnapshot snapshot;
-                                       snapshot.currentSearchText = QString::number(pipeline.generation());
-                                       return snapshot;
-                                   },
-                                   [this](const AssetReloadSnapshot &snapshot, const QList<Asset> &) {
-                                       applied << snapshot.currentSearchText;
-                                   }};
+    ContentReloadPipeline pipeline{
+        clock,
+        [this] {
+            ++snapshotsTaken;
+            AssetReloadSnapshot snapshot;
+            snapshot.currentSearchText = QString::number(pipeline.generation());
+            return snapshot;
+        },
+        [this](const AssetReloadSnapshot &snapshot, const QList<Asset> &, const QList<Asset> &) {
+            applied << snapshot.currentSearchText;
+        }};
 
     void waitUntilIdle() { ASSERT_TRUE(test::waitUntil([this] { return !pipeline.isBusy(); })); }
 };
