@@ -134,13 +134,12 @@ void LibraryManager::replaceAssets(const QList<Asset> &list) {
     m_heldFilePaths->reset(list);
     if (m_assetsRevision == formerRevision)
         return; // the same list
-    // What was folded of the former list is not kept for another library's; the new list's index is
-    // started at once, as the first search after an open waits for it.
+    // What was folded of the former list is not kept for another library's. The new list's index is made
+    // when first asked for: the views ask once they show the list, as a build beside their first pass over
+    // the same 100,000 assets made that pass several times slower on two cores.
     m_searchIndex = {};
     m_searchIndexRevision = 0;
     m_searchIndexUpdate.cancel();
-    if (!list.isEmpty())
-        searchIndex();
 }
 
 void LibraryManager::notifyAssetsDidChange(bool immediate) {

@@ -224,11 +224,13 @@ public:
 
     // ---- Semantic search ----
     // The assets that match the query best, at most `limit`, by keywords, analysis attributes and, while the
-    // embedding server runs, embedding similarity.
+    // embedding server runs, embedding similarity. A search while the stored embeddings are still being
+    // loaded waits for them.
     QCoro::Task<QList<Asset>> semanticSearch(QString query, qsizetype limit);
-    // The search index of the current asset list, ready or being made on a worker thread: it is made in
-    // the background as soon as a list is loaded and again, for the changed assets only, after each
-    // change, so a search waits at most for the build in flight and never makes a second one.
+    // The search index of the current asset list, ready or being made on a worker thread: a loaded list's
+    // is made when first asked for (the content view asks once it shows the list), and again, for the
+    // changed assets only, after each change, so a search waits at most for the build in flight and never
+    // makes a second one.
     QFuture<std::shared_ptr<const SearchIndex>> searchIndex();
     // How many search indexes were started, for the tests that check no build is repeated.
     quint64 searchIndexBuildCount() const { return m_searchIndexBuildCount; }

@@ -9,11 +9,14 @@
 #include "platform/console.h"
 #include "platform/notificationcenter.h"
 #include "platform/taskhandle.h"
+#include "platform/threadpools.h"
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
 
+#include <QCoro/QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -44,6 +47,12 @@ QCoro::Task<void> handOverBatch(LabelAnalysisControl *labelAnalysis, QList<Proce
     const qsizetype count = items.size();
     co_await labelAnalysis->enqueueBatch(std::move(items));
     Console::print(QStringLiteral("🤖 Queued %1 assets for AI processing").arg(count));
+}
+
+// The embeddings' gathering from a newly loaded list, off the main thread.
+QThreadPool &embeddingWarmups() {
+    static QThreadPool *const pool = newSerialThreadPool(QStringLiteral("Embedding warm-up"));
+    return *pool;
 }
 
 } // namespace
@@ -106,14 +115,20 @@ void LibraryManager::loadTextEmbeddings() {
     // The cache is filled from the loaded assets, sharing their embedding bytes: the list holds what the
     // database holds (every edit writes the whole asset), so reading the embeddings again would only hold
     // them twice.
-    const auto load = [](QPointer<LibraryManager> self, CancellationToken token,
-                         QList<std::pair<Uuid, QByteArray>> embeddings) -> QCoro::Task<void> {
+    const auto load = [](QPointer<LibraryManager> self, CancellationToken token) -> QCoro::Task<void> {
         // A close cancels the load and clears the flag itself; a cancelled load then leaves the flag to the
         // load that may have started since.
         const auto stillCurrent = [&self, &token] {
             const std::optional<TrackedTask> current = self->embeddingWarmupTask.get();
             return current && current->handle.token() == token;
         };
+        // Gathered off the main thread, which lays out the grid of the library just opened meanwhile; the
+        // gathering lets go of the list when it ends, so that no edit copies it.
+        const QFuture<QList<std::pair<Uuid, QByteArray>>> gathering =
+            QtConcurrent::run(&embeddingWarmups(), embeddingCacheEntries, self->assets.get());
+        QList<std::pair<Uuid, QByteArray>> embeddings = co_await gathering;
+        if (!self || token.isCancelled())
+            co_return;
         co_await self->m_services.textEmbedding->loadEmbeddingCache(std::move(embeddings));
         if (!self)
             co_return;
@@ -123,10 +138,7 @@ void LibraryManager::loadTextEmbeddings() {
             self->post(LibraryNotification::textEmbeddingsDidLoad);
     };
     embeddingWarmupTask.set(TrackedTask{startTask(
-        this, [load, self = QPointer<LibraryManager>(this),
-               embeddings = embeddingCacheEntries(assets.get())](CancellationToken token) {
-            return load(self, token, embeddings);
-        })});
+        this, [load, self = QPointer<LibraryManager>(this)](CancellationToken token) { return load(self, token); })});
 }
 
 void LibraryManager::queueAllForLocalAIAnalysis() {

@@ -6,6 +6,7 @@
 #include "library/searchranking.h"
 #include "library/searchindex.h"
 #include "library/searchvocabulary.h"
+#include "platform/cancellationerror.h"
 #include "platform/console.h"
 #include "platform/freememory.h"
 #include "platform/threadpools.h"
@@ -117,6 +118,17 @@ QCoro::Task<QList<Asset>> LibraryManager::semanticSearch(QString query, qsizetyp
     if (!self)
         co_return QList<Asset>();
     if (serverRunning) {
+        // The stored embeddings still on their way to the service come first: ranked without them, the
+        // search would miss every asset that only its meaning finds.
+        if (const std::optional<TrackedTask> loading = embeddingWarmupTask.get(); loading && loading->handle.isRunning()) {
+            try {
+                co_await loading->handle.result();
+            } catch (const CancellationError &) {
+                // A close ended the load; the search goes on with what the service holds.
+            }
+            if (!self)
+                co_return QList<Asset>();
+        }
         const qsizetype cached = co_await embeddings->cachedEmbeddingCount();
         if (!self)
             co_return QList<Asset>();

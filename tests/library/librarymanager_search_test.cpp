@@ -1,10 +1,16 @@
 #include "visionqueuefixture.h"
 
+#include "library/libraryservices.h"
 #include "library/searchindex.h"
 #include "library/searchranking.h"
 #include "library/searchvocabulary.h"
+#include "library/textembeddingcontrol.h"
 #include "platform/blockingwait.h"
 #include "support/busyglobalpool.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -24,6 +30,67 @@ QList<Asset> largeList() {
         assets.append(asset);
     }
     return assets;
+}
+
+// The embedding service's cache as the application has it: the load fills what the search finds. The load
+// ends when the test lets it, as a load of 100,000 stored vectors takes its time.
+class SlowlyLoadedEmbeddings final : public TextEmbeddingControl {
+public:
+    explicit SlowlyLoadedEmbeddings(FakeEmbeddingSearch &search)
+        : m_search(search) {
+        m_loadMayEnd.start();
+    }
+    ~SlowlyLoadedEmbeddings() override { letLoadEnd(); }
+
+    QCoro::Task<void> loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) override {
+        const QFuture<void> mayEnd = m_loadMayEnd.future();
+        co_await mayEnd;
+        for (const auto &[assetID, vector] : embeddings) {
+            m_search.cache.insert(assetID, vector);
+            m_search.matches.append({assetID, 0.9f});
+        }
+    }
+    QCoro::Task<void> clearEmbeddingCache() override {
+        m_search.cache.clear();
+        m_search.matches.clear();
+        co_return;
+    }
+    void letLoadEnd() {
+        if (!m_loadMayEnd.future().isFinished())
+            m_loadMayEnd.finish();
+    }
+
+private:
+    FakeEmbeddingSearch &m_search;
+    QPromise<void> m_loadMayEnd;
+};
+
+TEST_F(VisionQueueTest, a_search_while_the_stored_embeddings_load_waits_for_them_and_finds_what_only_they_find) {
+    SlowlyLoadedEmbeddings slowLoad(embeddings);
+    LibraryServices services = recording.services();
+    services.visionInference = &vision;
+    services.embeddingSearch = &embeddings;
+    services.textEmbedding = &slowLoad;
+    manager->setServices(services);
+    // Closed while this test's service still exists: the fixture's own close comes after it has gone.
+    const auto closeFirst = qScopeGuard([this] {
+        close();
+        settle();
+    });
+    const Asset wave = addAsset(QStringLiteral("IMG_0001")); // no word of the query in any of its texts
+    ASSERT_TRUE(blockingWait(database.updateEmbedding(wave.id, QByteArray("\x00\x00\x80\x3f", 4))));
+    const Library library = *manager->currentLibrary.get();
+    close();
+    settle();
+    ASSERT_TRUE(open(library));
+
+    QCoro::Task<QList<Asset>> searching = manager->semanticSearch(QStringLiteral("ocean"), 10);
+    settle();
+    EXPECT_FALSE(searching.isReady()) << "the search waits for the embeddings still being loaded";
+    slowLoad.letLoadEnd();
+    const QList<Asset> found = blockingWait(std::move(searching));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().id, wave.id);
 }
 
 TEST_F(VisionQueueTest, a_search_while_the_index_is_being_made_waits_for_that_build_and_ranks_as_after_it) {
@@ -61,7 +128,9 @@ TEST_F(VisionQueueTest, a_search_while_the_index_is_being_made_ends_with_one_fre
     EXPECT_EQ(found, ranked);
 }
 
-TEST_F(VisionQueueTest, a_library_is_indexed_as_it_opens_before_anyone_searches) {
+// The content view asks for the index once it shows the library (see the window's tests); until then no
+// build competes with its first pass over the same assets.
+TEST_F(VisionQueueTest, an_opened_library_is_indexed_once_when_first_asked_for) {
     for (int number = 0; number < 3; ++number)
         addAsset(QStringLiteral("Login %1").arg(number));
     const Library library = *manager->currentLibrary.get();
@@ -69,9 +138,11 @@ TEST_F(VisionQueueTest, a_library_is_indexed_as_it_opens_before_anyone_searches)
     settle();
     const quint64 buildsBefore = manager->searchIndexBuildCount();
     ASSERT_TRUE(open(library));
-    EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore + 1);
+    advance(LibraryManager::searchIndexUpdateDelay);
+    EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore);
     EXPECT_EQ(manager->searchIndex().result()->size(), 3);
-    EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore + 1) << "the search takes the index made at the open";
+    EXPECT_EQ(manager->searchIndex().result()->size(), 3);
+    EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore + 1) << "the second search takes the first one's index";
 }
 
 // A favourite or an analysis that changed no searched text keeps the index without a build that compares

@@ -26,9 +26,13 @@ ContentReloadPipeline::ContentReloadPipeline(Clock &clock, MakeSnapshot makeSnap
     , m_makeSnapshot(std::move(makeSnapshot))
     , m_apply(std::move(apply)) {}
 
-void ContentReloadPipeline::requestReload() {
+void ContentReloadPipeline::requestReload(ReloadStart start) {
     scheduleReload();
     m_firstCurrentGeneration = m_generation;
+    if (start == ReloadStart::now) {
+        m_pendingCall.cancel();
+        startReload();
+    }
 }
 
 void ContentReloadPipeline::requestFollowUpReload() {

@@ -33,7 +33,11 @@ public:
 
     ContentReloadPipeline(Clock &clock, MakeSnapshot makeSnapshot, Apply apply, QObject *parent = nullptr);
 
-    void requestReload();
+    // When a requested pass starts: after the quiet period, which folds a burst of requests into one pass,
+    // or at once, for a list that arrives whole (a library just opened) with no burst to wait for.
+    enum class ReloadStart { afterQuietPeriod, now };
+
+    void requestReload(ReloadStart start = ReloadStart::afterQuietPeriod);
     // A reload that adds to what the pass under way shows (a ranking that arrived for the search it
     // filters): that pass still hands back its result, and another follows after a quiet period. A quiet
     // period already under way is left as it is: the pass after it takes the addition in its snapshot.

@@ -144,7 +144,9 @@ void ContentViewController::setupObservers() {
 void ContentViewController::handleLibraryDidOpen() {
     m_hasResolvedInitialLibraryState = true;
     updateLibrarySetupOverlay(true);
-    requestReload();
+    // The whole list arrived at once: the grid waits for nothing more to fold into its first pass.
+    m_asksForSearchIndexOnceShown = true;
+    requestReload(ContentReloadPipeline::ReloadStart::now);
 }
 
 void ContentViewController::handleLibraryDidClose() {
@@ -332,7 +334,7 @@ void ContentViewController::updateTitle() {
     m_toolbar->setTitle(SidebarItemRules::title(m_currentItem, m_library.folders.get(), m_library.tags.get()));
 }
 
-void ContentViewController::requestReload() {
+void ContentViewController::requestReload(ContentReloadPipeline::ReloadStart start) {
     if (!isViewLoaded())
         return;
     setEmptyStateAction({}, {});
@@ -345,7 +347,7 @@ void ContentViewController::requestReload() {
         else
             m_grid->showEmptyState();
     }
-    m_pipeline.requestReload();
+    m_pipeline.requestReload(start);
 }
 
 AssetReloadSnapshot ContentViewController::makeSnapshot() const {
@@ -482,6 +484,11 @@ void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, con
         m_grid->insertAssets(change->insertedAt, change->inserted);
     } else {
         m_grid->setAssets(whole);
+    }
+    if (m_asksForSearchIndexOnceShown && snapshot.hasOpenLibrary) {
+        // The opened library's search index is made now that the grid shows it, ready for the first search.
+        m_asksForSearchIndexOnceShown = false;
+        (void)m_library.searchIndex();
     }
 }
 

@@ -78,7 +78,7 @@ public:
     // The list last handed to the grid, by id.
     const QList<Uuid> &filteredAssetIDs() const { return m_filteredAssetIDs; }
 
-    void requestReload();
+    void requestReload(ContentReloadPipeline::ReloadStart start = ContentReloadPipeline::ReloadStart::afterQuietPeriod);
 
     // The similarity graph over the grid ("Explore similar").
     SimilarityGraphMode &similarityGraph() const { return *m_similarityGraph; }
@@ -220,6 +220,8 @@ private:
     QPointer<LibrarySetupOverlay> m_librarySetupOverlay;
     bool m_isShowingLibrarySetup = false;
     bool m_hasResolvedInitialLibraryState = false;
+    // A library just opened: the first reload that shows it asks for its search index.
+    bool m_asksForSearchIndexOnceShown = false;
 
     ContentCrossFade *m_modeFade;
     // Inline preview.

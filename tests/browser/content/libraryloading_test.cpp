@@ -6,6 +6,7 @@
 #include "browser/content/contentviewcontroller.h"
 #include "design/appearance.h"
 #include "design/tokencolors.h"
+#include "library/searchindex.h"
 #include "support/pictureprobe.h"
 
 #include <QPainter>
@@ -64,6 +65,24 @@ TEST_F(LibraryLoading, the_grid_says_it_loads_until_the_assets_arrive_and_an_emp
         EXPECT_EQ(message(), c.shownOnceLoaded);
         EXPECT_EQ(content().filteredAssetIDs().size(), c.assetsShown);
     }
+}
+
+TEST_F(LibraryLoading, an_opened_library_reaches_the_grid_without_waiting_out_the_quiet_period) {
+    const Asset shot = addAsset(QStringLiteral("Shot"), QSize(240, 160));
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const Library references = library;
+    QCoro::Task<VoidResult> emptying = startOpening(createLibrary(QStringLiteral("Empty")));
+    ASSERT_NO_FATAL_FAILURE(messagesUntilLoaded(std::move(emptying)));
+
+    // The clock stands still: a pass that waited for the quiet period would never start.
+    const quint64 indexBuildsBefore = manager->searchIndexBuildCount();
+    QCoro::Task<VoidResult> opening = startOpening(references);
+    EXPECT_TRUE(waitUntil([&] { return opening.isReady() && content().filteredAssetIDs() == QList<Uuid>{shot.id}; }));
+    EXPECT_EQ(message(), QStringLiteral("(none)"));
+    // Shown, the library is indexed for the first search, which then finds its index made.
+    EXPECT_EQ(manager->searchIndexBuildCount(), indexBuildsBefore + 1);
+    EXPECT_EQ(manager->searchIndex().result()->size(), 1);
+    EXPECT_EQ(manager->searchIndexBuildCount(), indexBuildsBefore + 1);
 }
 
 TEST_F(LibraryLoading, the_loading_state_is_drawn_with_the_tokens_in_light_and_dark) {
