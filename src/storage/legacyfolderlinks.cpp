@@ -1,7 +1,6 @@
 #include "storage/legacyfolderlinks.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -13,32 +12,36 @@ namespace {
 constexpr qsizetype idLength = 36;
 
 // An asset's id text followed by a folder's: the pair the copy looks for, ordered as the link
-// table's key orders its texts (byte by byte).
-using Link = std::array<char, 2 * idLength>;
+// table's key orders its texts (byte by byte). A plain struct rather than a std::array, so that
+// sorting moves each as a whole rather than byte by byte (most of the check's time when it did).
+struct Link {
+    char texts[2 * idLength];
+};
 
 bool before(const Link &a, const Link &b) {
-    return std::memcmp(a.data(), b.data(), a.size()) < 0;
+    return std::memcmp(a.texts, b.texts, sizeof a.texts) < 0;
 }
 
-// The link whose texts are the first two columns of `row`, when both are texts of an id's length.
-// The third column says whether both are of type text: a blob never equals a text.
+// The link whose texts are the first two columns of `row`, when both are texts of an id's length (a
+// blob never equals a text).
 std::optional<Link> linkOf(const SqliteStatement &row) {
+    if (!row.isText(0) || !row.isText(1))
+        return std::nullopt;
     const QByteArrayView asset = row.utf8(0);
     const QByteArrayView folder = row.utf8(1);
-    if (row.integer(2) == 0 || asset.size() != idLength || folder.size() != idLength)
+    if (asset.size() != idLength || folder.size() != idLength)
         return std::nullopt;
     Link link;
-    std::copy(asset.begin(), asset.end(), link.begin());
-    std::copy(folder.begin(), folder.end(), link.begin() + idLength);
+    std::memcpy(link.texts, asset.data(), idLength);
+    std::memcpy(link.texts + idLength, folder.data(), idLength);
     return link;
 }
 
 // The links the legacy column records, sorted; none when one of them cannot be compared here.
 Result<std::optional<std::vector<Link>>> filedLinks(SqliteConnection &db) {
     using Outcome = Result<std::optional<std::vector<Link>>>;
-    Result<SqliteStatement> query = db.prepare(
-        QStringLiteral("SELECT id, folderID, typeof(id) = 'text' AND typeof(folderID) = 'text' "
-                       "FROM assets INDEXED BY assets_folderLinks WHERE folderID IS NOT NULL"));
+    Result<SqliteStatement> query = db.prepare(QStringLiteral(
+        "SELECT id, folderID FROM assets INDEXED BY assets_folderLinks WHERE folderID IS NOT NULL"));
     if (!query)
         return Outcome::failure(query.error());
     std::vector<Link> links;
@@ -66,9 +69,8 @@ Result<bool> allPresent(SqliteConnection &db) {
     if (!*filed)
         return false;
     const std::vector<Link> &wanted = **filed;
-    Result<SqliteStatement> query = db.prepare(
-        QStringLiteral("SELECT assetID, folderID, typeof(assetID) = 'text' AND typeof(folderID) = 'text' "
-                       "FROM assetFolders ORDER BY assetID, folderID"));
+    Result<SqliteStatement> query =
+        db.prepare(QStringLiteral("SELECT assetID, folderID FROM assetFolders ORDER BY assetID, folderID"));
     if (!query)
         return Result<bool>::failure(query.error());
     // Both lists go up in the same order: one pass over each matches them. A link that is not a pair
