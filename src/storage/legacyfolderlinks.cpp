@@ -45,6 +45,13 @@ Result<std::optional<std::vector<Link>>> filedLinks(SqliteConnection &db) {
     if (!query)
         return Outcome::failure(query.error());
     std::vector<Link> links;
+    // Room for as many links as the table can have rows, taken once: grown a doubling at a time, the list
+    // touched twice the memory it ends with. Room left unused is never touched and costs no memory.
+    constexpr qint64 mostRowsToReserve = 10'000'000;
+    if (const Result<QStringList> largest = db.selectTexts(QStringLiteral("SELECT max(rowid) FROM assets"))) {
+        if (const qint64 rows = largest->value(0).toLongLong(); rows > 0 && rows <= mostRowsToReserve)
+            links.reserve(size_t(rows));
+    }
     for (;;) {
         const Result<bool> row = query->step();
         if (!row)
