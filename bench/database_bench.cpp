@@ -397,7 +397,7 @@ void printRounds(const char *title, const Rounds &rounds, const LoadCheck &check
         std::printf("\n");
     };
     line("whole process, wall", &ChildRun::wallMs, 1, "ms ", wallTarget);
-    line("processor time", &ChildRun::cpuMs, 1, "ms ", 3);
+    line("processor time", &ChildRun::cpuMs, 1, "ms ", 2);
     line("peak memory (VmHWM)", &ChildRun::peakBytes, mib, "MiB", 0);
     line("minor page faults", &ChildRun::minorFaults, 1, "   ", 0);
     const bench::RoundTimes peak = summarise(rounds.ours, &ChildRun::peakBytes);

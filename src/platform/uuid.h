@@ -17,7 +17,9 @@ public:
     Uuid() = default; // the nil id
 
     static Uuid create();
+    // The id written in the bare form (36 characters, either case); none for anything else.
     static std::optional<Uuid> parse(QStringView text);
+    static std::optional<Uuid> parse(QLatin1StringView text); // stored bytes, without widening them first
     static Uuid fromQUuid(const QUuid &value) { return Uuid(value); }
 
     bool isNull() const { return m_value.isNull(); }

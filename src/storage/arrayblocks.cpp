@@ -3,8 +3,9 @@
 #include "platform/hugepages.h"
 
 #include <atomic>
-#include <memory>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -138,9 +139,29 @@ qsizetype ArrayBlockStore::releaseUnreferenced() {
     return qsizetype(blocks.blocks.size());
 }
 
+namespace {
+
+// Whether every byte of `text` is ASCII, looked at eight bytes at a time: a library open asks it of a
+// million texts.
+bool isAscii(QByteArrayView text) {
+    constexpr std::uint64_t highBits = 0x8080808080808080;
+    const char *byte = text.data();
+    const char *const end = byte + text.size();
+    std::uint64_t seen = 0;
+    for (; end - byte >= 8; byte += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, byte, sizeof eight);
+        seen |= eight;
+    }
+    for (; byte != end; ++byte)
+        seen |= uchar(*byte);
+    return (seen & highBits) == 0;
+}
+
+} // namespace
+
 QString textInBlocks(ArrayBlocks<char16_t> &blocks, QByteArrayView utf8) {
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; });
-    if (!ascii) {
+    if (!isAscii(utf8)) {
         const QString decoded = QString::fromUtf8(utf8.data(), utf8.size());
         QArrayDataPointer<char16_t> array = blocks.take(decoded.size());
         if (!array.data())

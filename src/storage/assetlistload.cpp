@@ -248,31 +248,47 @@ VoidResult readPiece(SqliteConnection &db, const Piece &piece, AssetRecord::Shar
 
 // Reads a link table grouped by asset, each asset's links in the order they were written. A write
 // inserts an asset's links in its list's order, so the rowid keeps that order: a user's tags come back
-// in the order they were added, not in the order of their ids.
+// in the order they were added, not in the order of their ids. The rows come in the order of the
+// table's key, whose index holds every column read here (the rowid too), so the read never visits the
+// table itself; each asset's few links are then put in rowid order. Ordered by rowid in the query,
+// the folder links were looked up in the table one row at a time, which made their read take several
+// times as long as the whole key's on a 100,000-asset library.
 VoidResult readLinks(SqliteConnection &db, const AssetLinkTable &links, qsizetype assetCount,
                      LinkRows &rows) {
     // Few assets have more than a handful of folders or tags; beyond that the lists grow as usual.
     constexpr qsizetype expectedLinksPerAsset = 8;
     rows.reserve(assetCount, expectedLinksPerAsset);
     Result<SqliteStatement> query =
-        db.prepare(QStringLiteral("SELECT assetID, %1 FROM %2 ORDER BY assetID, rowid")
+        db.prepare(QStringLiteral("SELECT assetID, %1, rowid FROM %2 ORDER BY assetID, %1")
                        .arg(links.linkedColumn, links.table));
     if (!query)
         return VoidResult::failure(query.error());
     QByteArray currentAssetText;
     bool currentAssetReadable = false;
+    // The links of the current asset with their rowids, until its group ends.
+    std::vector<std::pair<qint64, Uuid>> groupLinks;
+    const auto endGroup = [&] {
+        std::sort(groupLinks.begin(), groupLinks.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &[rowid, linked] : groupLinks)
+            rows.linked.push_back(linked);
+        groupLinks.clear();
+    };
     // A library has few folders and tags, each linked to many assets: each id text is parsed once.
     QHash<QByteArray, std::optional<Uuid>> parsedIDs;
     for (;;) {
         const Result<bool> row = query->step();
         if (!row)
             return VoidResult::failure(row.error());
-        if (!*row)
+        if (!*row) {
+            endGroup();
             return success();
+        }
         if (query->isNull(1))
             continue;
         const QByteArrayView assetText = query->utf8(0);
         if (assetText != currentAssetText) {
+            endGroup();
             currentAssetText = assetText.toByteArray();
             // Links of an asset whose id cannot be read belong to no one and are passed over.
             const std::optional<Uuid> asset = recordsql::parseUuid(assetText);
@@ -290,7 +306,7 @@ VoidResult readLinks(SqliteConnection &db, const AssetLinkTable &links, qsizetyp
         if (parsed == parsedIDs.cend())
             parsed = parsedIDs.insert(linkedText.toByteArray(), recordsql::parseUuid(linkedText));
         if (*parsed)
-            rows.linked.push_back(**parsed);
+            groupLinks.emplace_back(query->integer(2), **parsed);
     }
 }
 

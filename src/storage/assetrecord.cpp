@@ -2,6 +2,7 @@
 
 #include "storage/databasedate.h"
 #include "storage/jsoncolumn.h"
+#include "storage/plainurltext.h"
 #include "storage/recordsql.h"
 
 #include <algorithm>
@@ -258,11 +259,13 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, Sharin
     asset.uiElementTags = scoredTags(UiElementTagsJSON);
     asset.highLevelTags = scoredTags(HighLevelTagsJSON);
     if (!row.isNull(SourceURL)) {
+        // The record writes the encoded text, so the stored text is kept as it is, in the text blocks,
+        // unless it encodes otherwise (written by another writer). A plain address needs no parse to
+        // tell; any other is parsed, and the parsed URL goes.
         const QString stored = text(SourceURL);
-        const QUrl url(stored, QUrl::StrictMode);
-        if (url.isValid() && !url.isEmpty()) {
-            // The record writes the encoded text, so the stored text is kept as it is, in the text
-            // blocks, unless it encodes otherwise (written by another writer). The parsed URL goes.
+        if (isPlainEncodedUrl(row.utf8(SourceURL))) {
+            asset.sourceURL = OptionalUrl::fromEncodedText(stored);
+        } else if (const QUrl url(stored, QUrl::StrictMode); url.isValid() && !url.isEmpty()) {
             const QString encoded = url.toString(QUrl::FullyEncoded);
             asset.sourceURL = OptionalUrl::fromEncodedText(encoded == stored ? stored : encoded);
         }

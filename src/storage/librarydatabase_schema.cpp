@@ -1,5 +1,7 @@
 #include "storage/librarydatabase.h"
 
+#include "storage/legacyfolderlinks.h"
+
 #include <QStringList>
 
 namespace tarvel {
@@ -212,6 +214,15 @@ VoidResult addMissingAssetColumns(SqliteConnection &writer) {
     return success();
 }
 
+VoidResult copyMissingLegacyFolderLinks(SqliteConnection &writer) {
+    const Result<bool> present = legacyfolderlinks::allPresent(writer);
+    if (!present)
+        return VoidResult::failure(present.error());
+    if (*present)
+        return success();
+    return writer.execute(LibraryDatabase::copyLegacyFolderLinks);
+}
+
 VoidResult bringFullTextUpToDate(SqliteConnection &writer) {
     const Result<bool> exists = writer.tableExists(QStringLiteral("assets_fts"));
     if (!exists)
@@ -243,8 +254,9 @@ VoidResult bringFullTextUpToDate(SqliteConnection &writer) {
 } // namespace
 
 // Libraries made before the join table kept one folder per asset in assets.folderID, and an older version
-// may still have written only that column into a library that has the table. The copy runs on every open,
-// so it visits only the filed assets (through their index) and looks each link up by its key. The filed
+// may still have written only that column into a library that has the table. Every open checks for such
+// assets (legacyfolderlinks::allPresent) and runs the copy when it finds one or cannot tell. The copy
+// visits only the filed assets (through their index) and looks each link up by its key. The filed
 // assets are put in id order first: the lookups then walk the link table's key in order instead of
 // jumping about it, which more than halves the copy on a 100,000-asset library.
 const QString LibraryDatabase::copyLegacyFolderLinks =
@@ -270,7 +282,7 @@ VoidResult LibraryDatabase::createTables(SqliteConnection &writer) {
         return done;
     if (const VoidResult done = executeAll(writer, createIndexes); !done)
         return done;
-    if (const VoidResult done = writer.execute(copyLegacyFolderLinks); !done)
+    if (const VoidResult done = copyMissingLegacyFolderLinks(writer); !done)
         return done;
     return bringFullTextUpToDate(writer);
 }

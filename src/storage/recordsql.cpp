@@ -3,9 +3,6 @@
 #include "platform/console.h"
 #include "storage/databasedate.h"
 
-#include <algorithm>
-#include <array>
-
 namespace tarvel::recordsql {
 
 VoidResult insert(SqliteConnection &connection, const QString &table, const QStringList &columns,
@@ -62,13 +59,8 @@ Result<T> unreadable(const SqliteStatement &row, int column, const QString &name
 } // namespace
 
 std::optional<Uuid> parseUuid(QByteArrayView utf8) {
-    constexpr qsizetype length = 36;
-    if (utf8.size() != length)
-        return std::nullopt;
-    // Bytes beyond ASCII widen to characters that are no hexadecimal digit, so they still fail.
-    std::array<char16_t, length> text;
-    std::transform(utf8.begin(), utf8.end(), text.begin(), [](char c) { return char16_t(uchar(c)); });
-    return Uuid::parse(QStringView(text.data(), length));
+    // Bytes beyond ASCII read as Latin-1 characters that are no hexadecimal digit, so they still fail.
+    return Uuid::parse(QLatin1StringView(utf8.data(), utf8.size()));
 }
 
 Result<Uuid> readId(const SqliteStatement &row, int column, const QString &name) {

@@ -100,6 +100,10 @@ bool SqliteStatement::isNull(int column) const {
     return sqlite3_column_type(m_handle, column) == SQLITE_NULL;
 }
 
+bool SqliteStatement::isText(int column) const {
+    return sqlite3_column_type(m_handle, column) == SQLITE_TEXT;
+}
+
 qint64 SqliteStatement::integer(int column) const {
     return sqlite3_column_int64(m_handle, column);
 }

@@ -35,6 +35,8 @@ public:
     int columnCount() const;
 
     bool isNull(int column) const;
+    // Whether the column holds a text (not a number, blob or NULL), as stored.
+    bool isText(int column) const;
     qint64 integer(int column) const;
     double real(int column) const;
     QString text(int column) const;

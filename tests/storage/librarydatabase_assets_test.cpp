@@ -182,6 +182,33 @@ TEST_F(AssetStorage, source_url_stored_in_another_form_reads_as_the_url_and_is_w
               QStringList{QStringLiteral("https://example.com/a%20path?q=1")});
 }
 
+// A stored address reads back as QUrl reads it strictly: its fully encoded form, or none when invalid.
+class StoredSourceUrls : public AssetStorage, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(StoredSourceUrls, read_back_as_qurl_reads_them) {
+    insert(sparseAsset(QStringLiteral("Captured")));
+    const QString stored = QString::fromUtf8(GetParam());
+    runSql({QStringLiteral("UPDATE assets SET sourceURL = '%1'")
+                .arg(QString(stored).replace(QStringLiteral("'"), QStringLiteral("''")))});
+    const QUrl url(stored, QUrl::StrictMode);
+    const OptionalUrl expected = url.isValid() && !url.isEmpty() ? OptionalUrl(url) : OptionalUrl();
+    const OptionalUrl read = fetchAll().value(0).sourceURL;
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(read.encodedText(), expected.encodedText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StoredSourceUrls,
+                         ::testing::Values("https://shop.example.com/checkout?step=12",
+                                           "http://localhost:8080/a/b;c=d?x=1&y=2#top",
+                                           "https://example.com/a%20path?q=%22quoted%22",
+                                           "https://example.com", "https://example.com/it's",
+                                           "HTTPS://Example.COM/a%20path?q=1", "https://example.com/a path",
+                                           "https://example.com/%7e%2f", "https://example.com:080/",
+                                           "https://127.1/", "https://de.wikipedia.org/wiki/M\xC3\xBCnchen",
+                                           "https://b\xC3\xBCcher.example/", "https://example.com/#a#b",
+                                           "mailto:someone@example.com", "https://example.com:99999/",
+                                           "not a url", ""));
+
 struct UnreadableColumn {
     const char *assignment;
     const char *expectation; // which field reads empty or falls back
