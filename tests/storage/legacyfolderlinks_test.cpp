@@ -4,21 +4,23 @@ using namespace tarvel;
 
 namespace {
 
-const char *const assetA = "'AAAAAAAA-0000-4000-8000-000000000001'";
-const char *const assetB = "'BBBBBBBB-0000-4000-8000-000000000002'";
-const char *const folderX = "'CCCCCCCC-0000-4000-8000-000000000003'";
-const char *const folderY = "'DDDDDDDD-0000-4000-8000-000000000004'";
+const char *const quotedAssetA = "'AAAAAAAA-0000-4000-8000-000000000001'";
+const char *const quotedAssetB = "'BBBBBBBB-0000-4000-8000-000000000002'";
+const char *const quotedFolderX = "'CCCCCCCC-0000-4000-8000-000000000003'";
+const char *const quotedFolderY = "'DDDDDDDD-0000-4000-8000-000000000004'";
 
 // An asset row with `id` and `folderID` given as SQL literals.
 QString assetRow(const QString &id, const QString &folderID) {
-    return QStringLiteral("INSERT INTO assets (id, name, fileType, filePath, folderID, dateAdded, dateModified) "
-                          "VALUES (%1, 'asset', 'image', '2024/01/asset.png', %2, '2024-01-02 03:04:05.678', "
-                          "'2024-01-02 03:04:05.678')")
+    return QStringLiteral(
+               "INSERT INTO assets (id, name, fileType, filePath, folderID, dateAdded, dateModified) "
+               "VALUES (%1, 'asset', 'image', '2024/01/asset.png', %2, '2024-01-02 03:04:05.678', "
+               "'2024-01-02 03:04:05.678')")
         .arg(id, folderID);
 }
 
 QString linkRow(const QString &assetID, const QString &folderID) {
-    return QStringLiteral("INSERT INTO assetFolders (assetID, folderID) VALUES (%1, %2)").arg(assetID, folderID);
+    return QStringLiteral("INSERT INTO assetFolders (assetID, folderID) VALUES (%1, %2)")
+        .arg(assetID, folderID);
 }
 
 QString lower(const char *literal) {
@@ -49,7 +51,8 @@ protected:
 
     // The link table as the copy statement alone leaves it, run on the file as it is and rolled back.
     QStringList linksAfterTheCopyStatement() {
-        Result<SqliteConnection> db = SqliteConnection::open(databasePath(), SqliteConnection::Access::ReadWrite);
+        Result<SqliteConnection> db =
+            SqliteConnection::open(databasePath(), SqliteConnection::Access::ReadWrite);
         EXPECT_TRUE(db) << db.error().toStdString();
         if (!db)
             return {};
@@ -78,23 +81,31 @@ TEST_P(LegacyFolderLinks, an_open_leaves_the_link_table_as_the_copy_statement_wo
 INSTANTIATE_TEST_SUITE_P(
     Cases, LegacyFolderLinks,
     ::testing::Values(
-        LegacyLinksCase{"no_asset_filed", {assetRow(assetA, "NULL"), linkRow(assetA, folderX)}},
+        LegacyLinksCase{"no_asset_filed",
+                        {assetRow(quotedAssetA, "NULL"), linkRow(quotedAssetA, quotedFolderX)}},
         LegacyLinksCase{"every_legacy_link_present",
-                        {assetRow(assetA, folderX), assetRow(assetB, folderY), linkRow(assetB, folderX),
-                         linkRow(assetA, folderX), linkRow(assetB, folderY)}},
+                        {assetRow(quotedAssetA, quotedFolderX), assetRow(quotedAssetB, quotedFolderY),
+                         linkRow(quotedAssetB, quotedFolderX), linkRow(quotedAssetA, quotedFolderX),
+                         linkRow(quotedAssetB, quotedFolderY)}},
         LegacyLinksCase{"one_legacy_link_missing",
-                        {assetRow(assetA, folderX), assetRow(assetB, folderY), linkRow(assetB, folderY)}},
+                        {assetRow(quotedAssetA, quotedFolderX), assetRow(quotedAssetB, quotedFolderY),
+                         linkRow(quotedAssetB, quotedFolderY)}},
         LegacyLinksCase{"the_last_legacy_link_missing",
-                        {assetRow(assetA, folderX), assetRow(assetB, folderY), linkRow(assetA, folderX),
-                         linkRow(assetB, folderX)}},
+                        {assetRow(quotedAssetA, quotedFolderX), assetRow(quotedAssetB, quotedFolderY),
+                         linkRow(quotedAssetA, quotedFolderX), linkRow(quotedAssetB, quotedFolderX)}},
         LegacyLinksCase{"link_to_the_folder_in_lower_case",
-                        {assetRow(assetA, folderX), linkRow(assetA, lower(folderX))}},
-        LegacyLinksCase{"asset_id_in_lower_case_on_both_sides",
-                        {assetRow(lower(assetA), folderX), linkRow(lower(assetA), folderX)}},
-        LegacyLinksCase{"asset_id_stored_as_a_blob", {assetRow(blob(assetA), folderX), linkRow(assetA, folderX)}},
-        LegacyLinksCase{"link_stored_as_a_blob", {assetRow(assetA, folderX), linkRow(blob(assetA), folderX)}},
-        LegacyLinksCase{"folder_id_that_is_no_uuid", {assetRow(assetA, "'garbage'"), linkRow(assetA, folderX)}},
-        LegacyLinksCase{"asset_without_an_id", {assetRow("NULL", folderX), linkRow(assetA, folderX)}}),
+                        {assetRow(quotedAssetA, quotedFolderX), linkRow(quotedAssetA, lower(quotedFolderX))}},
+        LegacyLinksCase{
+            "asset_id_in_lower_case_on_both_sides",
+            {assetRow(lower(quotedAssetA), quotedFolderX), linkRow(lower(quotedAssetA), quotedFolderX)}},
+        LegacyLinksCase{"asset_id_stored_as_a_blob",
+                        {assetRow(blob(quotedAssetA), quotedFolderX), linkRow(quotedAssetA, quotedFolderX)}},
+        LegacyLinksCase{"link_stored_as_a_blob",
+                        {assetRow(quotedAssetA, quotedFolderX), linkRow(blob(quotedAssetA), quotedFolderX)}},
+        LegacyLinksCase{"folder_id_that_is_no_uuid",
+                        {assetRow(quotedAssetA, "'garbage'"), linkRow(quotedAssetA, quotedFolderX)}},
+        LegacyLinksCase{"asset_without_an_id",
+                        {assetRow("NULL", quotedFolderX), linkRow(quotedAssetA, quotedFolderX)}}),
     [](const ::testing::TestParamInfo<LegacyLinksCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -37,8 +37,9 @@ class PlainUrlText : public ::testing::TestWithParam<UrlCase> {};
 TEST_P(PlainUrlText, is_recognised_only_where_qurl_keeps_the_text) {
     const UrlCase &c = GetParam();
     EXPECT_EQ(isPlain(c.text), c.plain) << c.text;
-    if (c.plain)
+    if (c.plain) {
         EXPECT_TRUE(qurlKeepsTheText(c.text)) << c.text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
