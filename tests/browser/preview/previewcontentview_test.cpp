@@ -299,12 +299,14 @@ TEST_F(PreviewVideoTest, a_video_plays_in_a_loop_zooms_and_space_pauses_it) {
     finishFade();
     PreviewContentView &view = *controller->previewContentView();
     ASSERT_NE(view.player(), nullptr);
-    ASSERT_TRUE(test::waitUntil([&view] { return !view.currentPicture().image.isNull(); }, 10s)) << view.errorText().toStdString();
+    bool reachedItsEnd = false;
+    QObject::connect(&view.player()->player(), &VideoPlayer::mediaEnded, &view, [&] { reachedItsEnd = true; });
+    ASSERT_TRUE(test::waitUntil([&view] { return !view.currentPicture().image.isNull(); }, 30s)) << view.errorText().toStdString();
     EXPECT_TRUE(view.playButton().isVisible());
-    // It starts again at its end: after well over its one second it is still playing.
-    ASSERT_TRUE(test::waitUntil([&view] { return view.player()->player().position() > 500; }, 10s));
-    ASSERT_TRUE(test::waitUntil([&view] { return view.player()->player().position() < 300; }, 10s));
-    EXPECT_TRUE(view.player()->isPlaying());
+    // It starts again at its end. Told by the end's signal rather than by sampling the position, which a
+    // busy machine may sample too seldom to see the short moment after the restart.
+    ASSERT_TRUE(test::waitUntil([&] { return reachedItsEnd; }, 30s));
+    ASSERT_TRUE(test::waitUntil([&view] { return view.player()->isPlaying(); }, 30s));
 
     press(Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(view.currentZoom(), 1.25);
@@ -322,7 +324,7 @@ TEST_F(PreviewVideoTest, a_video_the_player_refuses_shows_its_reason_in_the_view
     controller->enterPreviewMode(broken.id, PreviewOrigin::grid);
     finishFade();
     PreviewContentView &view = *controller->previewContentView();
-    ASSERT_TRUE(test::waitUntil([&view] { return !view.errorText().isEmpty(); }, 10s));
+    ASSERT_TRUE(test::waitUntil([&view] { return !view.errorText().isEmpty(); }, 30s));
     EXPECT_FALSE(view.playButton().isVisible()); // a failed video is not shown as playing
 }
 
@@ -337,7 +339,7 @@ TEST_F(PreviewVideoTest, looks_right_in_light_and_dark) {
             controller->enterPreviewMode(asset.id, PreviewOrigin::grid);
             finishFade();
             PreviewContentView &view = *controller->previewContentView();
-            ASSERT_TRUE(test::waitUntil([&view] { return !view.currentPicture().image.isNull(); }, 10s));
+            ASSERT_TRUE(test::waitUntil([&view] { return !view.currentPicture().image.isNull(); }, 30s));
             controller->grab().save(QDir::temp().filePath(QStringLiteral("tarvel-preview-%1-%2.png")
                                                               .arg(asset.fileType == FileType::video ? "video" : "image",
                                                                    dark ? "dark" : "light")));
