@@ -70,7 +70,9 @@ void OverlayScrollBar::keepToEdgeOf(QSize parentSize) {
 }
 
 bool OverlayScrollBar::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_area && event->type() == QEvent::Resize)
+    // The type first: the area's own destructor still sends events (its focus going), and reading the
+    // pointer as a scroll area then would name an object that is no longer one.
+    if (event->type() == QEvent::Resize && watched == m_area)
         syncWithArea();
     return QScrollBar::eventFilter(watched, event);
 }
