@@ -1,4 +1,4 @@
-// Counting every sidebar collection in one pass.
+// Counting every sidebar collection in one pass, and keeping the counts through appends and edits.
 
 #include "browser/sidebar/sidebarcounts.h"
 
@@ -7,41 +7,68 @@
 
 namespace tarvel {
 
+namespace {
+
+qint64 millisecondsOf(const QDateTime &date) {
+    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+// Adds `step` to the count of every id listed, once per id however often it is listed; a count that falls
+// to 0 leaves the table, as a recount would never have made it.
+void tallyMembership(QHash<Uuid, int> &counts, const QList<Uuid> &ids, int step) {
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (ids.indexOf(ids[i]) != i)
+            continue;
+        const auto entry = counts.insert(ids[i], counts.value(ids[i]) + step);
+        if (entry.value() == 0)
+            counts.erase(entry);
+    }
+}
+
+} // namespace
+
 SidebarCounts SidebarCounts::of(const QList<Asset> &assets, const QDateTime &recentCutoff) {
     SidebarCounts counts;
-    counts.liveDatesAdded.reserve(size_t(assets.size()));
+    counts.counted.reserve(size_t(assets.size()));
     counts.add(std::span<const Asset>(assets.constData(), size_t(assets.size())), recentCutoff);
     return counts;
 }
 
+SidebarCounts::Counted SidebarCounts::countedOf(const Asset &asset) {
+    return {millisecondsOf(asset.dateAdded), asset.isInTrash, asset.isFavorite, asset.folderIDs,
+            asset.tagIDs};
+}
+
+void SidebarCounts::tally(const Counted &asset, int step) {
+    if (asset.isInTrash) {
+        trash += step;
+        return;
+    }
+    all += step;
+    if (asset.isFavorite)
+        favorites += step;
+    if (asset.tagIDs.isEmpty())
+        untagged += step;
+    tallyMembership(folders, asset.folderIDs, step);
+    tallyMembership(tags, asset.tagIDs, step);
+}
+
 void SidebarCounts::add(std::span<const Asset> assets, const QDateTime &recentCutoff) {
-    const auto millisecondsOf = [](const QDateTime &date) {
-        return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    };
     for (const Asset &asset : assets) {
-        if (asset.isInTrash) {
-            ++trash;
-            continue;
-        }
-        ++all;
-        if (asset.isFavorite)
-            ++favorites;
-        liveDatesAdded.push_back(millisecondsOf(asset.dateAdded));
-        if (asset.tagIDs.isEmpty())
-            ++untagged;
-        // An asset listed twice under one folder or tag still counts once there.
-        for (qsizetype i = 0; i < asset.folderIDs.size(); ++i) {
-            if (asset.folderIDs.indexOf(asset.folderIDs[i]) == i)
-                ++folders[asset.folderIDs[i]];
-        }
-        for (qsizetype i = 0; i < asset.tagIDs.size(); ++i) {
-            if (asset.tagIDs.indexOf(asset.tagIDs[i]) == i)
-                ++tags[asset.tagIDs[i]];
-        }
+        counted.push_back(countedOf(asset));
+        tally(counted.back(), 1);
     }
     const qint64 cutoff = millisecondsOf(recentCutoff);
-    recent = int(std::count_if(liveDatesAdded.cbegin(), liveDatesAdded.cend(),
-                               [cutoff](qint64 added) { return added >= cutoff; }));
+    recent = int(std::count_if(counted.cbegin(), counted.cend(), [cutoff](const Counted &asset) {
+        return !asset.isInTrash && asset.dateAdded >= cutoff;
+    }));
+}
+
+void SidebarCounts::replace(qsizetype position, const Asset &asset) {
+    Counted &former = counted.at(size_t(position));
+    tally(former, -1);
+    former = countedOf(asset);
+    tally(former, 1);
 }
 
 int SidebarCounts::count(const SidebarItem &item) const {

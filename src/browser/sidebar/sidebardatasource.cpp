@@ -22,7 +22,8 @@ namespace tarvel {
 
 SidebarDataSource::SidebarDataSource(SidebarServices services, QObject *parent)
     : QObject(parent)
-    , m_services(std::move(services)) {}
+    , m_services(std::move(services)) {
+}
 
 SidebarDataSource::~SidebarDataSource() = default;
 
@@ -55,15 +56,24 @@ void SidebarDataSource::reloadCounts() {
 
 void SidebarDataSource::countAssets() {
     const QList<Asset> assets = m_services.library.assets.get();
-    const AssetAppendLog &appendLog = m_services.library.assetAppendLog();
     const QDateTime cutoff = SidebarItemRules::recentCutoff(m_services.clock.now());
-    const std::optional<qsizetype> countedSize = appendLog.sizeAt(m_countedRevision);
-    if (countedSize && *countedSize <= assets.size())
-        m_counts.add(std::span<const Asset>(assets.constData() + *countedSize, size_t(assets.size() - *countedSize)),
-                     cutoff);
-    else
+    const AssetAppendLog &changeLog = m_services.library.assetAppendLog();
+    // A capture appends its asset and its analysis then edits it, over and over: a recount of the whole
+    // library after each such change cost the main thread tens of milliseconds at 100,000 assets.
+    const std::optional<AssetAppendLog::Changes> changes = changeLog.changesSince(m_countedRevision);
+    if (changes && size_t(changes->size) == m_counts.counted.size() && changes->size <= assets.size()) {
+        for (const qsizetype position : changes->editedPositions) {
+            if (position < changes->size)
+                m_counts.replace(position, assets[position]);
+        }
+        m_counts.add(
+            std::span<const Asset>(assets.constData() + changes->size, size_t(assets.size() - changes->size)),
+            cutoff);
+    } else {
         m_counts = SidebarCounts::of(assets, cutoff);
-    m_countedRevision = appendLog.revision();
+        ++m_wholeCountCount;
+    }
+    m_countedRevision = changeLog.revision();
 }
 
 std::optional<int> SidebarDataSource::rowForItem(const SidebarItem &item) const {
@@ -151,7 +161,8 @@ void SidebarDataSource::requestNewItem(SidebarSection section) {
 
 // ---- Drops ----
 
-std::optional<QList<Uuid>> SidebarDataSource::draggedAssetIDs(const QMimeData *data, bool fromThisProcess) const {
+std::optional<QList<Uuid>> SidebarDataSource::draggedAssetIDs(const QMimeData *data,
+                                                              bool fromThisProcess) const {
     // The private format is trusted only from our own drags: another program could name any asset.
     if (!data || !fromThisProcess || !data->hasFormat(AssetIDsMime::format))
         return std::nullopt;
@@ -214,7 +225,7 @@ bool SidebarDataSource::acceptDrop(int row, const QMimeData *data, bool fromThis
             if (ids && !ids->isEmpty()) {
                 const QSet<Uuid> idSet(ids->begin(), ids->end());
                 const bool accepted = firstDraggedAssetIsTrashed(*ids) ? dropTrashedAssets(idSet, node->item)
-                                                                      : dropAssets(idSet, node->item);
+                                                                       : dropAssets(idSet, node->item);
                 done = accepted ? succeed(row) : reject(row);
             }
         } else {
@@ -332,9 +343,8 @@ bool SidebarDataSource::importDroppedFiles(const QList<QUrl> &files, const Sideb
     succeed(row);
     // The drop does not wait for the import: its progress shows in the grid's indicator.
     LibraryManager *library = &m_services.library;
-    startMainThreadTask([library, files, options]() -> QCoro::Task<void> {
-        return library->importFiles(files, options);
-    });
+    startMainThreadTask(
+        [library, files, options]() -> QCoro::Task<void> { return library->importFiles(files, options); });
     return true;
 }
 

@@ -49,6 +49,9 @@ public:
     void reloadCounts();
     const QList<SidebarNode> &rootNodes() const { return m_rootNodes; }
     const SidebarCounts &counts() const { return m_counts; }
+    // How often the counts were taken over every asset of the library, not brought up to date with the
+    // appended and edited ones alone (for tests).
+    quint64 wholeCountCount() const { return m_wholeCountCount; }
     // The row that shows the item; none for a folder that is gone and for every tag.
     std::optional<int> rowForItem(const SidebarItem &item) const;
     std::optional<SidebarNode> nodeAt(int row) const;
@@ -98,8 +101,8 @@ signals:
     void dropRejected(int row);
 
 private:
-    // Counts the library's assets again, or only those appended since the last count when nothing else
-    // changed since.
+    // Counts the library's assets again, or only those appended or edited in place since the last count
+    // when nothing else changed since.
     void countAssets();
     std::optional<QList<Uuid>> draggedAssetIDs(const QMimeData *data, bool fromThisProcess) const;
     static QList<QUrl> draggedFiles(const QMimeData *data);
@@ -120,6 +123,7 @@ private:
     QList<SidebarNode> m_rootNodes;
     SidebarCounts m_counts;
     quint64 m_countedRevision = 0; // the library list's revision that m_counts counts (AssetAppendLog)
+    quint64 m_wholeCountCount = 0;
     SidebarItem m_currentSelection;
     std::optional<int> m_dropHighlightRow;
     bool m_isDraggingOverSidebar = false;
