@@ -24,9 +24,9 @@ namespace tarvel {
 // cacheKey builds them). A lookup of a bare key ("<ASSET-ID>") is answered by the largest size cached for
 // it, so a cell can show a sharper image it already has; a sized key answers only for itself.
 //
-// A main-thread object: image(), insert() and removeImages() are called there. removeAll() is also called by
-// the memory-pressure watcher from its own thread, so the store and the key indexes are each safe across
-// threads.
+// Safe across threads: the views look it up and drop images on the main thread, the thumbnail loader looks
+// it up and fills it on its own thread, and the memory-pressure watcher empties it from its own; the store
+// and the key indexes each have their lock.
 class ThumbnailCache final : public QObject {
     Q_OBJECT
 

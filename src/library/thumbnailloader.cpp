@@ -2,7 +2,6 @@
 
 #include "media/imagedecoder.h"
 #include "media/thumbnailfiles.h"
-#include "platform/taskhandle.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -63,8 +62,9 @@ std::optional<QImage> ThumbnailLoader::decodeThumbnail(const QString &file, int 
 QCoro::Task<std::optional<QImage>> ThumbnailLoader::loadOnActor(Uuid assetId, QString thumbnailsDirectory,
                                                                 bool full, int maxPixelSize, bool original) {
     const QString key = cacheKey(assetId, full, maxPixelSize, original);
-    const std::optional<QImage> cached = co_await cachedImage(key);
-    if (cached)
+    // The cache is asked and filled here, on the actor's thread: at launch the main thread lays out and
+    // paints the grid, and the first thumbnails waited for two of its turns before they could be shown.
+    if (std::optional<QImage> cached = m_cache.image(key))
         co_return cached;
 
     // Joined requests neither cache nor touch m_inFlight: the request that started the decode does both.
@@ -89,20 +89,8 @@ QCoro::Task<std::optional<QImage>> ThumbnailLoader::loadOnActor(Uuid assetId, QS
     m_inFlight.remove(key);
     if (!image)
         co_return std::nullopt;
-    co_await cacheImage(*image, key);
+    m_cache.insert(*image, key);
     co_return image;
-}
-
-// The task is started in a statement of its own: built inside the `co_await` expression, the lambda's
-// captured key was released twice with GCC 12 (a use after free that AddressSanitizer showed).
-QCoro::Task<std::optional<QImage>> ThumbnailLoader::cachedImage(QString key) {
-    const auto lookUp = startTask(&m_cache, [cache = &m_cache, key] { return cache->image(key); });
-    co_return co_await lookUp.result();
-}
-
-QCoro::Task<void> ThumbnailLoader::cacheImage(QImage image, QString key) {
-    const auto insert = startTask(&m_cache, [cache = &m_cache, image, key] { cache->insert(image, key); });
-    co_await insert.result();
 }
 
 } // namespace tarvel

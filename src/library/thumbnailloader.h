@@ -19,8 +19,8 @@ namespace tarvel {
 // and through the thumbnail cache. However many views ask for one cache key at once, the file is decoded
 // once for all of them.
 //
-// An actor: its own thread computes keys and keeps the decodes in flight; the decodes run on the shared
-// thread pool; the cache is read and filled on its own (the main) thread only.
+// An actor: its own thread computes keys, keeps the decodes in flight and reads and fills the cache (which
+// is safe across threads); the decodes run on the shared thread pool.
 class ThumbnailLoader final {
 public:
     // Decodes the thumbnail file at `file` to at most `decodeSize` pixels on its longer side, or at its
@@ -55,10 +55,6 @@ private:
     // Run on the actor's thread.
     QCoro::Task<std::optional<QImage>> loadOnActor(Uuid assetId, QString thumbnailsDirectory, bool full,
                                                    int maxPixelSize, bool original);
-    // Both switch to the cache's thread and back.
-    QCoro::Task<std::optional<QImage>> cachedImage(QString key);
-    QCoro::Task<void> cacheImage(QImage image, QString key);
-
     ThumbnailCache &m_cache;
     const Decoder m_decoder;
     QHash<QString, Decode> m_inFlight; // actor's thread only; at most one decode per key

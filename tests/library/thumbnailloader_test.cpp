@@ -7,8 +7,10 @@
 #include "platform/blockingwait.h"
 #include "support/ffmpegtool.h"
 
+#include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -163,6 +165,26 @@ TEST_F(ThumbnailLoaderTest, many_requests_for_one_key_share_one_decode) {
         EXPECT_EQ(image->size(), QSize(256, 192));
     }
     EXPECT_EQ(m_cache.image(asset.toString() + "_s256")->cacheKey(), images.front()->cacheKey());
+}
+
+TEST_F(ThumbnailLoaderTest, decodes_and_caches_while_the_main_thread_is_busy) {
+    const Uuid asset = Uuid::create();
+    writeThumbnail(asset, QSize(640, 480));
+
+    // The main thread stays busy here, handling no events, as it does while it lays out and paints the
+    // grid at launch: the decoded image still reaches the cache, ready for the cell's next look-up.
+    QCoro::Task<LoadResult> request = m_loader.loadThumbnail(asset, m_dir.path(), false, 256, false);
+    const QString key = asset.toString() + "_s256";
+    QDeadlineTimer deadline(10'000);
+    while (!m_cache.image(key) && !deadline.hasExpired())
+        QThread::msleep(2);
+    const std::optional<QImage> cached = m_cache.image(key);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->size(), QSize(256, 192));
+
+    const LoadResult image = blockingWait(std::move(request));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->cacheKey(), cached->cacheKey());
 }
 
 TEST_F(ThumbnailLoaderTest, different_sizes_of_one_file_decode_independently) {
