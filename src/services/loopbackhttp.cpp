@@ -8,11 +8,22 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <atomic>
 #include <memory>
 
 namespace tarvel {
 
 namespace {
+
+std::atomic<int> exchangeCount{0};
+
+// Counts one exchange for as long as its frame lives.
+class InFlight final {
+public:
+    InFlight() { ++exchangeCount; }
+    ~InFlight() { --exchangeCount; }
+    Q_DISABLE_COPY_MOVE(InFlight)
+};
 
 // The words the analysis queue's retry rules and the vision request's crash test look for.
 QString describeTransportError(QNetworkReply::NetworkError error, const QString &qtDescription,
@@ -43,6 +54,7 @@ bool isTransportError(QNetworkReply::NetworkError error) {
 
 QCoro::Task<HttpReply> exchange(QNetworkRequest request, std::optional<QByteArray> body, Clock &clock,
                                 std::chrono::milliseconds timeout, CancellationToken token) {
+    const InFlight inFlight;
     HttpReply result;
     if (token.isCancelled()) {
         result.cancelled = true;
@@ -92,6 +104,10 @@ QCoro::Task<HttpReply> exchange(QNetworkRequest request, std::optional<QByteArra
 }
 
 } // namespace
+
+int LoopbackHttp::exchangesInFlight() {
+    return exchangeCount;
+}
 
 QUrl LoopbackHttp::url(int port, const QString &path) {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));

@@ -41,6 +41,10 @@ public:
     // POST with "Content-Type: application/json" and no other header.
     static QCoro::Task<HttpReply> postJson(QUrl url, QByteArray body, Clock &clock,
                                            std::chrono::milliseconds timeout, CancellationToken token = {});
+
+    // How many exchanges, on all threads, have begun and not ended. Tests that move a manual clock hold it
+    // still meanwhile, so that a time-out never fires while a real server is still answering.
+    static int exchangesInFlight();
 };
 
 } // namespace tarvel

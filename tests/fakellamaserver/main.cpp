@@ -2,10 +2,12 @@
 // "/v1/embeddings" on the address given by --host and --port as llama-server does, and misbehaves on request.
 //
 // It is told what to do through the environment it inherits from the test:
-//   FAKE_LLAMA_RECORD     a file to which each launch appends its arguments, one line, tab-separated, and
-//   each
-//                         request its path and body ("POST /v1/embeddings\t<body>")
+//   FAKE_LLAMA_RECORD     a file to which each launch appends its arguments, one line, tab-separated
+//                         ("ARGS\t..."), each request its path and body ("POST /v1/embeddings\t<body>"), and
+//                         "SETTLED\t<pid>" once the server listens and its slow start is over: from then
+//                         on it answers as it will, and a test may move its clock on
 //   FAKE_LLAMA_BEHAVIOUR  comma-separated: "slow-start=<ms>" (503 on /health until then), "health-503",
+//                         "answer-delay=<ms>" (each answer that long after its request),
 //                         "chat-500-image" (500 "failed to process image"), "chat-status=<n>",
 //                         "chat-not-json", "hang" (accept requests, never answer), "hang-requests" (answer
 //                         "/health" only), "crash-on-request" (die by SIGKILL), "ignore-sigterm",
@@ -21,7 +23,9 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -128,8 +132,11 @@ private:
             return;
         if (has(QStringLiteral("crash-on-request")) && path != "/health")
             ::raise(SIGKILL);
-        socket->write(answerFor(path));
-        socket->disconnectFromHost();
+        const QByteArray answer = answerFor(path);
+        QTimer::singleShot(valueOf(QStringLiteral("answer-delay"), 0), socket, [socket, answer] {
+            socket->write(answer);
+            socket->disconnectFromHost();
+        });
     }
 
     QByteArray answerFor(const QByteArray &path) const {
@@ -185,5 +192,9 @@ int main(int argc, char *argv[]) {
     }
     std::fprintf(stderr, "main: server is listening on http://%s:%d\n", qPrintable(host), port);
     std::fflush(stderr);
+    const qint64 loading =
+        std::max<qint64>(valueOf(QStringLiteral("slow-start"), 0) - sinceStart.elapsed(), 0);
+    QTimer::singleShot(loading, &application,
+                       [] { record("SETTLED\t" + QByteArray::number(QCoreApplication::applicationPid())); });
     return application.exec();
 }

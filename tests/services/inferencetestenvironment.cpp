@@ -1,11 +1,39 @@
 #include "services/inferencetestenvironment.h"
 
+#include "services/loopbackhttp.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 namespace tarvel::test {
+
+namespace {
+
+// The ids of this program's child processes, as text, from every thread's list (a QProcess started on an
+// actor's thread is that thread's child).
+QList<QByteArray> childProcesses() {
+    QList<QByteArray> children;
+    const QStringList threads =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &thread : threads) {
+        QFile list(QStringLiteral("/proc/self/task/%1/children").arg(thread));
+        if (list.open(QIODevice::ReadOnly))
+            children += list.readAll().simplified().split(' ');
+    }
+    children.removeAll(QByteArray());
+    return children;
+}
+
+// The program a process runs; empty once it has ended, reaped or not.
+QString programOf(const QByteArray &pid) {
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(pid))).canonicalFilePath();
+}
+
+} // namespace
 
 int freeLoopbackPort() {
     QTcpServer probe;
@@ -26,7 +54,9 @@ StrangerOnPort::StrangerOnPort(int port) {
 InferenceTestEnvironment::InferenceTestEnvironment()
     : m_defaults(std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.conf"))))
     , m_visionPort(freeLoopbackPort())
-    , m_embeddingPort(freeLoopbackPort()) {
+    , m_embeddingPort(freeLoopbackPort())
+    , m_abandonedExchanges(LoopbackHttp::exchangesInFlight())
+    , m_earlierChildren(childProcesses()) {
     qputenv("FAKE_LLAMA_RECORD", path(QStringLiteral("fake-record.txt")).toUtf8());
     setBehaviour({});
     setEmbedding({});
@@ -69,11 +99,36 @@ bool InferenceTestEnvironment::runUntil(const std::function<bool()> &condition) 
     while (!condition()) {
         if (realTime.elapsed() > 60000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-        m_clock.advance(std::chrono::milliseconds(20));
+        turn(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+void InferenceTestEnvironment::turn(std::chrono::milliseconds step) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(2);
+    if (m_clock.pendingCount() > 0 && !isRealWorkInFlight())
+        m_clock.advance(step);
+}
+
+bool InferenceTestEnvironment::isRealWorkInFlight() const {
+    if (LoopbackHttp::exchangesInFlight() > m_abandonedExchanges)
+        return true;
+    QSet<QByteArray> settled;
+    QFile record(path(QStringLiteral("fake-record.txt")));
+    if (record.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : record.readAll().split('\n'))
+            if (line.startsWith("SETTLED\t"))
+                settled.insert(line.mid(8));
+    }
+    // A child still running this program has been forked and not yet started the server's.
+    const QStringList starting{QFileInfo(fakeServer()).canonicalFilePath(),
+                               QCoreApplication::applicationFilePath()};
+    for (const QByteArray &child : childProcesses())
+        if (!settled.contains(child) && !m_earlierChildren.contains(child) &&
+            starting.contains(programOf(child)))
+            return true;
+    return false;
 }
 
 QList<QStringList> InferenceTestEnvironment::launches() const {
@@ -94,7 +149,7 @@ QList<std::pair<QString, QByteArray>> InferenceTestEnvironment::requests() const
     if (!file.open(QIODevice::ReadOnly))
         return result;
     for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.isEmpty() || line.startsWith("ARGS\t"))
+        if (line.isEmpty() || line.startsWith("ARGS\t") || line.startsWith("SETTLED\t"))
             continue;
         const qsizetype tab = line.indexOf('\t');
         result.append({QString::fromUtf8(line.left(tab)), line.mid(tab + 1)});

@@ -57,12 +57,25 @@ public:
     // time.
     bool runUntil(const std::function<bool()> &condition);
 
+    // Whether something real that the code may be waiting for is under way: a request to a server, or a
+    // fake server starting (forked, not yet listening, or still loading its model). The clock stands still
+    // meanwhile: on a busy machine a server takes seconds of real time to start or answer, and a clock
+    // moving on regardless fired the time-outs that guard those waits.
+    bool isRealWorkInFlight() const;
+
 private:
     QTemporaryDir m_dir;
     ManualClock m_clock;
     std::unique_ptr<UserDefaults> m_defaults;
     int m_visionPort = 0;
     int m_embeddingPort = 0;
+    // Left by earlier tests of the program: requests whose frames nothing will resume, and child processes.
+    int m_abandonedExchanges = 0;
+    QList<QByteArray> m_earlierChildren;
+
+    // One turn of the event loop; the clock moves by `step` when some code waits on it and nothing real is
+    // under way.
+    void turn(std::chrono::milliseconds step);
 };
 
 int freeLoopbackPort();
@@ -109,9 +122,7 @@ template <typename T> T InferenceTestEnvironment::drive(QCoro::Task<T> task, std
     while (!state->value && !state->error) {
         if (realTime.elapsed() > 60000)
             throw std::runtime_error("drive: the task did not finish");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-        m_clock.advance(step);
+        turn(step);
     }
     if (state->error)
         std::rethrow_exception(state->error);

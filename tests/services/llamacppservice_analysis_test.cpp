@@ -41,7 +41,7 @@ TEST_F(VisionAnalysisTest, a_screenshot_is_reduced_sent_and_its_answer_decoded) 
     EXPECT_EQ(result->screenType, QStringLiteral("Dashboard"));
     EXPECT_EQ(result->contentSubtype, std::nullopt);
     EXPECT_EQ(result->componentsCore, (QStringList{"Chart", "Table"}));
-    EXPECT_GT(result->processingTimeSeconds, 2.0); // includes the start's first pause
+    EXPECT_GE(result->processingTimeSeconds, 2.0); // includes the start's first pause
     EXPECT_TRUE(
         console.contains(QStringLiteral("   📐 Optimize: 1920×1080 → 1080×607 [LANDSCAPE] src:no-crop")));
     EXPECT_TRUE(console.contains(QStringLiteral("   Model: Qwen - Small")));
@@ -116,6 +116,22 @@ TEST_F(VisionAnalysisTest, a_server_dying_under_the_request_is_restarted_before_
                      .filter(QStringLiteral("🧪 Last vision request: file=screen.png,jpegKB="))
                      .isEmpty());
 }
+
+// On a busy machine a server takes seconds of real time to load its model or to answer. The time-outs that
+// guard those waits run on the test's clock, which stands still meanwhile.
+class VisionAnalysisRealTimeTest : public VisionAnalysisTest,
+                                   public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(VisionAnalysisRealTimeTest, a_server_slow_in_real_time_is_waited_for_not_timed_out) {
+    world.setBehaviour(QString::fromLatin1(GetParam()));
+    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(image));
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    EXPECT_EQ(chatRequests(), 1);
+    EXPECT_EQ(world.launches().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BusyMachine, VisionAnalysisRealTimeTest,
+                         ::testing::Values("slow-start=2500", "answer-delay=1500"));
 
 TEST_F(VisionAnalysisTest, an_unreadable_file_fails_without_a_request) {
     const Result<VisionAnalysisResult> result =

@@ -131,7 +131,7 @@ TEST_F(VisionServerTest, a_server_that_never_becomes_healthy_times_out_and_is_st
 
 TEST_F(VisionServerTest, stop_during_readiness_cancels_the_start) {
     downloadSmallModel();
-    world.setBehaviour(QStringLiteral("slow-start=600000"));
+    world.setBehaviour(QStringLiteral("health-503")); // still loading when the stop comes
     ConsoleCapture console;
     auto start = service->startServer();
     // Let the start launch and begin probing.
