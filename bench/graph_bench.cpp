@@ -202,7 +202,7 @@ QList<Uuid> wholeCells() {
     QList<Uuid> ids;
     QWidget &window = *fixture->controller;
     AssetGridView &grid = fixture->controller->gridView();
-    for (const Asset &asset : grid.assets()) {
+    for (const ShownAsset &asset : grid.shownAssets()) {
         AssetThumbnailView *cell = grid.visibleViews().value(asset.id);
         if (!cell)
             continue;
