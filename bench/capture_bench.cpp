@@ -238,7 +238,7 @@ bool isNewCell(const QWidget &painted, const QSet<Uuid> &before, bool withThumbn
 bool captureToScreen(CaptureApp &app, const QByteArray &png, CaptureTimes &times) {
     const QString body = writeCaptureBody(app.home.path(), png);
     QSet<Uuid> before;
-    for (const Asset &asset : app.workspace.content->gridView().assets())
+    for (const ShownAsset &asset : app.workspace.content->gridView().shownAssets())
         before.insert(asset.id);
     bench::ScreenFrameProbe cellShown(app.workspace.window,
                                       [&before](QWidget &painted) { return isNewCell(painted, before, false); });

@@ -120,7 +120,7 @@ SearchFilter blueFilter() {
     return filter;
 }
 
-// A search keystroke after its pause: snapshot, search, filter, sort, and the grid's setAssets.
+// A search keystroke after its pause: snapshot, search, filter, sort, and the grid taking the list.
 void searchKeystroke(benchmark::State &state, const QString &text, const std::string &figure) {
     qsizetype shown = 0;
     for (auto _ : state) {
@@ -130,7 +130,7 @@ void searchKeystroke(benchmark::State &state, const QString &text, const std::st
         assetfiltering::FilteredAssets filtered =
             assetfiltering::filterReloadSnapshot(snapshot, fixture->cache);
         fixture->cache = std::move(filtered.cache);
-        fixture->grid->setAssets(filtered.assets);
+        fixture->grid->setShownAssets(filtered.assets.entries);
         const double elapsed = millisecondsSince(start);
         state.SetIterationTime(elapsed / 1000);
         roundsMs[figure].push_back(elapsed);

@@ -61,7 +61,7 @@ public:
         window.resize(1440, 900);
         window.show();
         settle();
-        return content->gridView().assets().size() == assetCount;
+        return content->gridView().shownAssets().size() == assetCount;
     }
 
     // Lets the pending change notification, the reload it requests and the database writes run out, and

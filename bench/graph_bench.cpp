@@ -183,7 +183,7 @@ QList<Uuid> wholeCells() {
     QList<Uuid> ids;
     QWidget &window = fixture->workspace.window;
     AssetGridView &grid = fixture->workspace.content->gridView();
-    for (const Asset &asset : grid.assets()) {
+    for (const ShownAsset &asset : grid.shownAssets()) {
         AssetThumbnailView *cell = grid.visibleViews().value(asset.id);
         if (!cell)
             continue;

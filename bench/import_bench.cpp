@@ -65,7 +65,7 @@ std::optional<ImportTimes> importsToGrid(int assetCount) {
 
     ImportTimes times;
     for (int round = 0; round < rounds; ++round) {
-        const qsizetype before = workspace.content->gridView().assets().size();
+        const qsizetype before = workspace.content->gridView().shownAssets().size();
         std::optional<std::chrono::steady_clock::time_point> importedAt;
         QObject listening;
         manager.assets.observe(&listening, [&importedAt, before](const QList<Asset> &assets) {
@@ -73,7 +73,7 @@ std::optional<ImportTimes> importsToGrid(int assetCount) {
                 importedAt = std::chrono::steady_clock::now();
         });
         bench::GridPaintProbe probe(workspace, [&workspace, before] {
-            return workspace.content->gridView().assets().size() > before;
+            return workspace.content->gridView().shownAssets().size() > before;
         });
         const auto start = std::chrono::steady_clock::now();
         startTask(&listening, [&manager, photo] { return manager.importFiles({photo}, {}); });

@@ -101,7 +101,7 @@ void timeVideoSteps(PreviewContentView &view, const Asset &picture, const QStrin
 // The cells of the grid's first screen that lie wholly in the window, in display order.
 QList<AssetThumbnailView *> wholeCells(bench::ContentWorkspace &workspace) {
     QList<AssetThumbnailView *> cells;
-    for (const Asset &asset : workspace.content->gridView().assets()) {
+    for (const ShownAsset &asset : workspace.content->gridView().shownAssets()) {
         AssetThumbnailView *cell = workspace.content->gridView().visibleViews().value(asset.id);
         if (!cell)
             continue;

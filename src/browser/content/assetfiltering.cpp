@@ -1,5 +1,6 @@
 #include "browser/content/assetfiltering.h"
 
+#include "browser/grid/shownasset.h"
 #include "browser/sidebar/sidebaritemrules.h"
 #include "library/assetappendlog.h"
 #include "library/assetlookup.h"
@@ -98,19 +99,6 @@ void sortPositions(const QList<Asset> &assets, std::vector<qsizetype> &positions
         positions[index] = order[index].second;
 }
 
-// An empty list with room for `count` assets and more before them. The grid shows the newest first, so
-// it takes the assets that imports add before its first one; a list with no room there is moved as a
-// whole to make it, every asset of it (hundreds of milliseconds at 100,000 assets). Room never used is
-// never touched, so it costs address space only.
-QList<Asset> emptyListWithRoomBefore(qsizetype count) {
-    if (count == 0)
-        return {};
-    const qsizetype before = count / 8 + 64;
-    QArrayDataPointer<Asset> room(QTypedArrayData<Asset>::allocate(before + count));
-    room.ptr += before;
-    return QList<Asset>(std::move(room));
-}
-
 // The assets at `positions`, each copied once; the list itself, shared, when that is all of it in order.
 QList<Asset> assetsAt(const QList<Asset> &assets, const std::vector<qsizetype> &positions) {
     bool everyPositionInOrder = qsizetype(positions.size()) == assets.size();
@@ -118,20 +106,44 @@ QList<Asset> assetsAt(const QList<Asset> &assets, const std::vector<qsizetype> &
         everyPositionInOrder = positions[index] == qsizetype(index);
     if (everyPositionInOrder)
         return assets;
-    QList<Asset> picked = emptyListWithRoomBefore(qsizetype(positions.size()));
+    QList<Asset> picked;
+    picked.reserve(qsizetype(positions.size()));
     for (const qsizetype position : positions)
         picked.append(assets.at(position));
     return picked;
 }
 
-// The list itself, or a list of its own with the same assets when it is `libraryList`: whoever keeps the
-// result must not keep the library manager's list.
-QList<Asset> detachedFrom(const QList<Asset> &libraryList, QList<Asset> assets) {
-    if (!isSameList(assets, libraryList) || assets.isEmpty())
-        return assets;
-    QList<Asset> copy = emptyListWithRoomBefore(assets.size());
-    copy.append(assets.cbegin(), assets.cend());
-    return copy;
+// `from`, kept by a list drawn from it unless it is the snapshot's library list.
+QList<Asset> sourceOf(const AssetReloadSnapshot &snapshot, const QList<Asset> &from) {
+    return isSameList(from, snapshot.libraryAssets) ? QList<Asset>() : from;
+}
+
+// The entries of the assets at `positions` of `from`, in that order, each named by its place in the
+// snapshot's library list (in `from` for a snapshot without one).
+ShownAssetList shownListOf(const AssetReloadSnapshot &snapshot, const QList<Asset> &from,
+                           const std::vector<qsizetype> &positions, SortKey key) {
+    const QList<Asset> &library = snapshot.libraryAssets;
+    const bool fromLibrary = library.isEmpty() || isSameList(from, library);
+    QList<qsizetype> inLibrary;
+    if (!fromLibrary) {
+        // A collection of its own: one pass over the library's list finds its assets there.
+        QList<Uuid> ids;
+        ids.reserve(qsizetype(positions.size()));
+        for (const qsizetype position : positions)
+            ids.append(from.at(position).id);
+        inLibrary = positionsOfAssets(library, ids);
+        if (inLibrary.size() != ids.size())
+            inLibrary.clear(); // some are not there: the grid looks each up by its id
+    }
+    ShownAssetList list;
+    list.entries.reserve(qsizetype(positions.size()));
+    for (size_t index = 0; index < positions.size(); ++index) {
+        const Asset &asset = from.at(positions[index]);
+        const qsizetype position = fromLibrary ? positions[index] : inLibrary.value(qsizetype(index), -1);
+        list.entries.append(ShownAsset::of(asset, position, sortTime(asset, key)));
+    }
+    list.source = sourceOf(snapshot, from);
+    return list;
 }
 
 bool searchesText(const AssetReloadSnapshot &snapshot) {
@@ -141,17 +153,21 @@ bool searchesText(const AssetReloadSnapshot &snapshot) {
 
 // The search, filter and order stages. The text stage takes each base asset's answer from the snapshot's
 // search index when it holds the asset, else builds and tests its text. The stages pass positions of the base
-// list, so each asset shown is copied once, and not at all when the whole base list is shown in its own
-// order or the cache holds it in display order; a whole base list put in display order is kept there.
-QList<Asset> filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCache *cache) {
+// list and hand back entries, so no asset is copied; a whole base list put in display order is kept in the
+// cache.
+ShownAssetList filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCache *cache) {
     const QList<Asset> &base = snapshot.assets;
     const auto passesFilter = [&snapshot](const Asset &asset) {
         return !snapshot.currentFilter.isActive() || matchesFilter(asset, snapshot.currentFilter, snapshot.now);
     };
 
+    const SortKey key = sortKeyFor(snapshot.currentItem);
     if (!snapshot.currentSearchText.isEmpty() && !searchesText(snapshot)) {
         // The ranking keeps its own order and is not sorted.
-        return assetsWhere(rankedWithin(snapshot.semanticSearchResults, base), passesFilter);
+        const QList<Asset> ranked = assetsWhere(rankedWithin(snapshot.semanticSearchResults, base), passesFilter);
+        std::vector<qsizetype> inRankingOrder(size_t(ranked.size()));
+        std::iota(inRankingOrder.begin(), inRankingOrder.end(), qsizetype(0));
+        return shownListOf(snapshot, ranked, inRankingOrder, key);
     }
 
     std::vector<qsizetype> kept;
@@ -178,17 +194,18 @@ QList<Asset> filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCach
         }
     }
 
-    const SortKey key = sortKeyFor(snapshot.currentItem);
     sortPositions(base, kept, key);
     const std::optional<BaseListKey> baseKey = baseListKey(snapshot);
     if (!cache || !baseKey || qsizetype(kept.size()) != base.size())
-        return assetsAt(base, kept);
+        return shownListOf(snapshot, base, kept, key);
     if (cache->sortedFrom != baseKey || cache->sortedBy != key) {
-        cache->sortedBase = detachedFrom(snapshot.libraryAssets, assetsAt(base, kept));
+        ShownAssetList sorted = shownListOf(snapshot, base, kept, key);
+        cache->sortedBase = sorted.entries;
         cache->sortedFrom = baseKey;
         cache->sortedBy = key;
+        return sorted;
     }
-    return cache->sortedBase;
+    return {cache->sortedBase, sourceOf(snapshot, base)};
 }
 
 // Brings the memo's list up to the library's list `all` after `changes`: the edited assets it holds take
@@ -298,10 +315,34 @@ SortKey sortKeyFor(const SidebarItem &item) {
     return item.kind == SidebarItem::Kind::trash ? SortKey::dateModified : SortKey::dateAdded;
 }
 
-std::optional<ShownListChange> changeOfShownList(const QList<Asset> &shown, const QList<Asset> &edited,
-                                                 const QList<Asset> &editedThatPass,
-                                                 const QList<Asset> &appended, SortKey key) {
+namespace {
+
+const Uuid &idOf(const Asset &asset) { return asset.id; }
+const Uuid &idOf(const ShownAsset &shown) { return shown.id; }
+qint64 orderTimeOf(const Asset &asset, SortKey key) { return sortTime(asset, key); }
+qint64 orderTimeOf(const ShownAsset &shown, SortKey) { return shown.orderTime; }
+
+// The positions in `list` (whose ids are unique) of the items with these ids, ascending. A few ids (one
+// edit) are compared without hashing, so that an edit of one asset does not hash every id shown.
+template <typename Item>
+QList<qsizetype> positionsOfIDs(const QList<Item> &list, const QList<Uuid> &ids) {
+    constexpr qsizetype fewIDs = 8;
+    const QSet<Uuid> wanted = ids.size() > fewIDs ? QSet<Uuid>(ids.cbegin(), ids.cend()) : QSet<Uuid>();
+    QList<qsizetype> positions;
+    for (qsizetype position = 0; position < list.size() && positions.size() < ids.size(); ++position) {
+        const Uuid &id = idOf(list.at(position));
+        if (ids.size() > fewIDs ? wanted.contains(id) : ids.contains(id))
+            positions.append(position);
+    }
+    return positions;
+}
+
+template <typename Item>
+std::optional<ShownListChange> changeOfList(const QList<Item> &shown, const QList<Asset> &edited,
+                                            const QList<Asset> &editedThatPass, const QList<Asset> &appended,
+                                            SortKey key) {
     ShownListChange change;
+    change.key = key;
     QList<Uuid> editedIDs;
     for (const Asset &asset : edited)
         editedIDs.append(asset.id);
@@ -312,11 +353,11 @@ std::optional<ShownListChange> changeOfShownList(const QList<Asset> &shown, cons
     // and comes back at its new place when it passes.
     QList<const Asset *> toPlace;
     QSet<Uuid> shownIDs;
-    for (const qsizetype position : positionsOfAssets(shown, editedIDs)) {
-        const Asset &before = shown.at(position);
-        shownIDs.insert(before.id);
-        const Asset *now = passing.value(before.id);
-        if (now && sortTime(*now, key) == sortTime(before, key)) {
+    for (const qsizetype position : positionsOfIDs(shown, editedIDs)) {
+        const Item &before = shown.at(position);
+        shownIDs.insert(idOf(before));
+        const Asset *now = passing.value(idOf(before));
+        if (now && sortTime(*now, key) == orderTimeOf(before, key)) {
             change.updated.append(*now);
             continue;
         }
@@ -324,7 +365,6 @@ std::optional<ShownListChange> changeOfShownList(const QList<Asset> &shown, cons
         if (now)
             toPlace.append(now);
     }
-    std::sort(change.removedAt.begin(), change.removedAt.end());
     for (const Asset &asset : editedThatPass) {
         if (!shownIDs.contains(asset.id))
             toPlace.append(&asset);
@@ -334,7 +374,7 @@ std::optional<ShownListChange> changeOfShownList(const QList<Asset> &shown, cons
     // that is not newer. Positions in `shown`, which is in display order with the dates it was made with.
     const auto firstNotNewer = [&shown, key](qint64 time) {
         return std::partition_point(shown.cbegin(), shown.cend(),
-                                    [key, time](const Asset &other) { return sortTime(other, key) > time; }) -
+                                    [key, time](const Item &other) { return orderTimeOf(other, key) > time; }) -
                shown.cbegin();
     };
     const auto isRemoved = [&change](qsizetype position) {
@@ -355,7 +395,7 @@ std::optional<ShownListChange> changeOfShownList(const QList<Asset> &shown, cons
         const qint64 time = sortTime(*asset, key);
         // An edited asset comes before or after another of its date by their order in the library's list.
         qsizetype position = firstNotNewer(time);
-        for (; position < shown.size() && sortTime(shown.at(position), key) == time; ++position) {
+        for (; position < shown.size() && orderTimeOf(shown.at(position), key) == time; ++position) {
             if (!isRemoved(position))
                 return std::nullopt;
         }
@@ -382,18 +422,53 @@ std::optional<ShownListChange> changeOfShownList(const QList<Asset> &shown, cons
     return change;
 }
 
-QList<Asset> ShownListChange::appliedTo(QList<Asset> shown) const {
-    for (const Asset &asset : updated) {
+// The updated assets in their places, the removed ones out and `inserted` in.
+template <typename Item, typename Update>
+QList<Item> applied(QList<Item> shown, const ShownListChange &change, const QList<Item> &inserted,
+                    Update update) {
+    for (const Asset &asset : change.updated) {
         const auto found = std::find_if(shown.begin(), shown.end(),
-                                        [&asset](const Asset &other) { return other.id == asset.id; });
+                                        [&asset](const Item &other) { return idOf(other) == asset.id; });
         if (found != shown.end())
-            *found = asset;
+            update(*found, asset);
     }
-    for (auto position = removedAt.crbegin(); position != removedAt.crend(); ++position)
+    for (auto position = change.removedAt.crbegin(); position != change.removedAt.crend(); ++position)
         shown.removeAt(*position);
     for (qsizetype index = 0; index < inserted.size(); ++index)
-        shown.insert(insertedAt.at(index), inserted.at(index));
+        shown.insert(change.insertedAt.at(index), inserted.at(index));
     return shown;
+}
+
+} // namespace
+
+std::optional<ShownListChange> changeOfShownList(const QList<Asset> &shown, const QList<Asset> &edited,
+                                                 const QList<Asset> &editedThatPass,
+                                                 const QList<Asset> &appended, SortKey key) {
+    return changeOfList(shown, edited, editedThatPass, appended, key);
+}
+
+std::optional<ShownListChange> changeOfShownList(const QList<ShownAsset> &shown, const QList<Asset> &edited,
+                                                 const QList<Asset> &editedThatPass,
+                                                 const QList<Asset> &appended, SortKey key) {
+    return changeOfList(shown, edited, editedThatPass, appended, key);
+}
+
+QList<ShownAsset> ShownListChange::insertedEntries() const {
+    QList<ShownAsset> entries;
+    for (const Asset &asset : inserted)
+        entries.append(ShownAsset::of(asset, -1, sortTime(asset, key)));
+    return entries;
+}
+
+QList<Asset> ShownListChange::appliedTo(QList<Asset> shown) const {
+    return applied(std::move(shown), *this, inserted, [](Asset &kept, const Asset &now) { kept = now; });
+}
+
+QList<ShownAsset> ShownListChange::appliedTo(QList<ShownAsset> shown) const {
+    // An updated asset keeps its place, so the time it was ordered by.
+    return applied(std::move(shown), *this, insertedEntries(), [](ShownAsset &kept, const Asset &now) {
+        kept = ShownAsset::of(now, kept.position, kept.orderTime);
+    });
 }
 
 void sortScoresDescending(QList<QPair<Uuid, float>> &scores) {
@@ -402,7 +477,8 @@ void sortScoresDescending(QList<QPair<Uuid, float>> &scores) {
 }
 
 QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot) {
-    return filterWithCache(snapshot, nullptr);
+    const ShownAssetList shown = filterWithCache(snapshot, nullptr);
+    return shown.source.isEmpty() ? shown.in(snapshot.libraryAssets) : shown.in(shown.source);
 }
 
 FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadPassCache cache) {
@@ -417,7 +493,7 @@ FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadP
         joining.searchIndex = {}; // the few texts are made here rather than wait for the index
         cache.sortedBase = {};
         cache.sortedFrom.reset();
-        QList<Asset> appended = filterWithCache(joining, nullptr);
+        ShownAssetList appended = filterWithCache(joining, nullptr);
         joining.assets = snapshot.editedInShown;
         return {std::move(appended), std::move(cache), filterWithCache(joining, nullptr)};
     }
@@ -426,7 +502,7 @@ FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadP
         cache.sortedBase = {};
         cache.sortedFrom.reset();
     }
-    QList<Asset> assets = detachedFrom(snapshot.libraryAssets, filterWithCache(snapshot, &cache));
+    ShownAssetList assets = filterWithCache(snapshot, &cache);
     return {std::move(assets), std::move(cache), {}};
 }
 
@@ -438,6 +514,11 @@ std::optional<BaseListKey> baseListKey(const AssetReloadSnapshot &snapshot) {
 
 bool isSameList(const QList<Asset> &a, const QList<Asset> &b) {
     return a.constData() == b.constData() && a.size() == b.size();
+}
+
+bool isSameList(const ShownAssetList &a, const ShownAssetList &b) {
+    return a.entries.constData() == b.entries.constData() && a.entries.size() == b.entries.size() &&
+           isSameList(a.source, b.source);
 }
 
 } // namespace tarvel::assetfiltering

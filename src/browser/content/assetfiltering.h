@@ -1,6 +1,8 @@
 #pragma once
 
 #include "browser/content/assetreloadsnapshot.h"
+#include "browser/content/shownassetlist.h"
+#include "browser/grid/shownasset.h"
 #include "library/assetappendlog.h"
 #include "model/asset.h"
 #include "model/sidebaritem.h"
@@ -55,7 +57,7 @@ QList<Asset> baseAssets(const LibraryManager &library, quint64 libraryRevision, 
 // in `all` now.
 QList<Asset> editedAssets(const QList<Asset> &all, const AssetAppendLog::Changes &changes);
 
-// The search, filter and order stages over the snapshot's base list.
+// The search, filter and order stages over the snapshot's base list, as the assets themselves.
 QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot);
 
 // Which base list a reload pass filtered: the library list's revision and the collection. "Recent" and a
@@ -68,19 +70,19 @@ struct BaseListKey {
 std::optional<BaseListKey> baseListKey(const AssetReloadSnapshot &snapshot);
 
 // What a reload pass keeps for the next one over the same lists. It holds no list of the library
-// manager's: only lists of its own, named by revision.
+// manager's: only entries of its lists, named by revision.
 struct ReloadPassCache {
     // The whole base list in display order, once a pass showed all of it in an order of its own, with the
-    // key of the base list and the order it was made from: showing it again shares it instead of copying
-    // every asset.
-    QList<Asset> sortedBase;
+    // key of the base list and the order it was made from: showing it again shares it instead of ordering
+    // every asset again.
+    QList<ShownAsset> sortedBase;
     std::optional<BaseListKey> sortedFrom;
     SortKey sortedBy = SortKey::dateAdded;
 };
 
 // A reload pass's list, and the cache to hand to the next pass.
 struct FilteredAssets {
-    QList<Asset> assets;
+    ShownAssetList assets;
     ReloadPassCache cache;
     // Of a snapshot that `appendsToShown`: its edited assets that pass, in display order.
     QList<Asset> editedThatPass;
@@ -88,8 +90,8 @@ struct FilteredAssets {
 
 // The same list, reusing what `cache` holds for the snapshot's lists: the text search reads the texts
 // from the snapshot's search index, waiting for it when it is still being made. What no longer fits the
-// snapshot's lists is dropped, so old lists are not held in memory. The list handed back is never the
-// snapshot's library list itself, which its receiver would keep.
+// snapshot's lists is dropped, so old lists are not held in memory. The list handed back never holds the
+// snapshot's library list, which its receiver would keep: its entries name their places in that list.
 // A snapshot that `appendsToShown` gives only its appended base assets that pass, in display order, to be
 // merged into the list shown (changeOfShownList), and those of its edited assets that pass; the cache
 // then lets go of the whole list in display order, which the grid is about to change in place.
@@ -97,6 +99,7 @@ FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadP
 
 // Whether `a` and `b` are the same shared list, not merely equal ones.
 bool isSameList(const QList<Asset> &a, const QList<Asset> &b);
+bool isSameList(const ShownAssetList &a, const ShownAssetList &b);
 
 // Whether one of `terms` starts a word of the asset's searchable text; false without terms.
 bool assetMatchesSearchTerms(const Asset &asset, const QStringList &terms);
@@ -109,19 +112,27 @@ SortKey sortKeyFor(const SidebarItem &item);
 
 // How the list shown (in display order) takes in what changed since it was made: `edited`, assets of its
 // collection edited in place since (as they are now, shown or not), of which `editedThatPass` pass the
-// search and filter; and `appended`, the appended assets that pass, in display order.
+// search and filter; and `appended`, the appended assets that pass, in display order. The list shown is
+// the assets themselves, or the grid's entries with the times it was ordered by.
 struct ShownListChange {
     QList<qsizetype> removedAt;  // ascending positions in the shown list: assets that left or move
     QList<Asset> updated;        // shown assets that keep their places, as they are now
     QList<qsizetype> insertedAt; // ascending positions in the list after the removals and the insertion
     QList<Asset> inserted;
+    SortKey key = SortKey::dateAdded;
+    // The entries of `inserted`, ordered by `key`; where each is in the library's list is left to the grid.
+    QList<ShownAsset> insertedEntries() const;
     // The shown list with the change made.
     QList<Asset> appliedTo(QList<Asset> shown) const;
+    QList<ShownAsset> appliedTo(QList<ShownAsset> shown) const;
 };
 // None when an edited asset takes a new place beside another of the same date: which of them comes first is
 // their order in the library's list, which the shown list does not keep, and a pass over the whole
 // collection decides it.
 std::optional<ShownListChange> changeOfShownList(const QList<Asset> &shown, const QList<Asset> &edited,
+                                                 const QList<Asset> &editedThatPass,
+                                                 const QList<Asset> &appended, SortKey key);
+std::optional<ShownListChange> changeOfShownList(const QList<ShownAsset> &shown, const QList<Asset> &edited,
                                                  const QList<Asset> &editedThatPass,
                                                  const QList<Asset> &appended, SortKey key);
 

@@ -26,7 +26,7 @@ class ContentReloadPipeline final : public QObject {
 public:
     using MakeSnapshot = std::function<AssetReloadSnapshot()>;
     // `editedThatPass`: of a snapshot that appends to the list shown, its edited assets that pass.
-    using Apply = std::function<void(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered,
+    using Apply = std::function<void(const AssetReloadSnapshot &snapshot, const ShownAssetList &filtered,
                                      const QList<Asset> &editedThatPass)>;
 
     static constexpr std::chrono::milliseconds quietPeriod{120};

@@ -48,7 +48,7 @@ ContentViewController::ContentViewController(LibraryManager &library, Clock &clo
     , m_grid(new AssetGridView(gridServices, this))
     , m_pipeline(
           clock, [this] { return makeSnapshot(); },
-          [this](const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered,
+          [this](const AssetReloadSnapshot &snapshot, const ShownAssetList &filtered,
                  const QList<Asset> &editedThatPass) { applyReload(snapshot, filtered, editedThatPass); })
     , m_modeFade(new ContentCrossFade(clock, this)) {
     m_toolbar->onSearch = [this](const QString &text) { setSearchText(text); };
@@ -411,13 +411,13 @@ std::optional<ContentViewController::ShownList> ContentViewController::shownList
                      snapshot.currentSearchText};
 }
 
-void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered,
+void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, const ShownAssetList &filtered,
                                         const QList<Asset> &editedThatPass) {
     std::optional<assetfiltering::ShownListChange> change;
     if (snapshot.appendsToShown) {
         if (m_shown && m_shown->list.libraryRevision == snapshot.appendsToShown->libraryRevision)
             change =
-                assetfiltering::changeOfShownList(m_grid->assets(), snapshot.editedInShown, editedThatPass,
+                assetfiltering::changeOfShownList(m_grid->shownAssets(), snapshot.editedInShown, editedThatPass,
                                                   filtered, assetfiltering::sortKeyFor(snapshot.currentItem));
         if (!change) {
             // The grid's list changed after the snapshot was taken, or an edited asset's place among others
@@ -430,15 +430,16 @@ void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, con
     // Assets that leave or move make the grid take its whole list again; else the changed ones take their
     // new values in place and the others join.
     const bool inPlace = change && change->removedAt.isEmpty();
-    const QList<Asset> whole = !change   ? filtered
-                               : inPlace ? QList<Asset>()
-                                         : change->appliedTo(m_grid->assets());
+    const QList<ShownAsset> whole = !change   ? filtered.entries
+                                    : inPlace ? QList<ShownAsset>()
+                                              : change->appliedTo(m_grid->shownAssets());
     if (inPlace) {
         for (qsizetype index = 0; index < change->inserted.size(); ++index)
             m_filteredAssetIDs.insert(change->insertedAt[index], change->inserted[index].id);
     } else {
         m_filteredAssetIDs.clear();
-        for (const Asset &asset : whole)
+        m_filteredAssetIDs.reserve(whole.size());
+        for (const ShownAsset &asset : whole)
             m_filteredAssetIDs.append(asset.id);
     }
     m_shown = shownListOf(snapshot);
@@ -481,9 +482,9 @@ void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, con
     }
     if (inPlace) {
         m_grid->updateAssets(change->updated);
-        m_grid->insertAssets(change->insertedAt, change->inserted);
+        m_grid->insertShownAssets(change->insertedAt, change->insertedEntries());
     } else {
-        m_grid->setAssets(whole);
+        m_grid->setShownAssets(whole);
     }
     if (m_asksForSearchIndexOnceShown && snapshot.hasOpenLibrary) {
         // The opened library's search index is made now that the grid shows it, ready for the first search.

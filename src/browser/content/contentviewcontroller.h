@@ -135,7 +135,7 @@ public:
     void applyPreviewZoom(double value);
     bool isPreviewMode() const { return m_isPreviewMode; }
     PreviewContentView *previewContentView() const;
-    const QList<Asset> &previewAssets() const { return m_previewAssets; }
+    const QList<ShownAsset> &previewAssets() const { return m_previewAssets; }
     qsizetype previewIndex() const { return m_previewIndex; }
     PreviewOrigin previewOrigin() const { return m_previewOrigin; }
 
@@ -164,7 +164,7 @@ protected:
 
 private:
     AssetReloadSnapshot makeSnapshot() const;
-    void applyReload(const AssetReloadSnapshot &snapshot, const QList<Asset> &filtered,
+    void applyReload(const AssetReloadSnapshot &snapshot, const ShownAssetList &filtered,
                      const QList<Asset> &editedThatPass);
     // What the grid shows, when a later snapshot may only add the assets appended to the library since.
     struct ShownList {
@@ -227,7 +227,9 @@ private:
     // Inline preview.
     QPointer<PreviewContentView> m_previewContentView;
     bool m_isPreviewMode = false;
-    QList<Asset> m_previewAssets; // taken at entry, never refreshed while the preview is open
+    // The grid's entries taken at entry, never refreshed while the preview is open; each asset is read as
+    // it is when shown.
+    QList<ShownAsset> m_previewAssets;
     qsizetype m_previewIndex = 0;
     PreviewOrigin m_previewOrigin = PreviewOrigin::grid;
 };

@@ -29,19 +29,23 @@ void ContentViewController::enterPreviewMode(const Uuid &assetID, PreviewOrigin 
 
     // A selection of several assets that holds the opened one is paged alone; otherwise the whole list.
     const QSet<Uuid> &selected = m_grid->selectedAssetIDs();
-    const QList<Asset> &filtered = m_grid->assets();
-    QList<Asset> paged;
+    const QList<ShownAsset> &filtered = m_grid->shownAssets();
+    QList<ShownAsset> paged;
     if (selected.size() >= 2 && selected.contains(assetID)) {
-        for (const Asset &asset : filtered) {
+        for (const ShownAsset &asset : filtered) {
             if (selected.contains(asset.id))
                 paged.append(asset);
         }
     } else {
         paged = filtered;
     }
-    const auto found = std::find_if(paged.cbegin(), paged.cend(), [&](const Asset &asset) { return asset.id == assetID; });
+    const auto found =
+        std::find_if(paged.cbegin(), paged.cend(), [&](const ShownAsset &asset) { return asset.id == assetID; });
     if (found == paged.cend())
         return;
+    const std::optional<Asset> opened = m_grid->assetOf(*found);
+    if (!opened)
+        return; // gone from the library since the grid's list was made
     const ContentMode from = isGraphPreviewMode() && origin == PreviewOrigin::graph && modeView(ContentMode::graph)
                                  ? ContentMode::graph
                                  : ContentMode::grid;
@@ -56,8 +60,7 @@ void ContentViewController::enterPreviewMode(const Uuid &assetID, PreviewOrigin 
     }
     // Placed before the asset is shown: the first decode reads the file at the size the view draws it.
     pinModeView(*m_previewContentView);
-    // Read with at(): the list is shared with the grid's, which a non-const read would copy whole.
-    m_previewContentView->showAsset(m_previewAssets.at(m_previewIndex));
+    m_previewContentView->showAsset(*opened);
     m_isPreviewMode = true;
     if (QWidget *focus = window()->focusWidget())
         focus->clearFocus();
@@ -162,12 +165,15 @@ void ContentViewController::showNextPreviewAsset() {
 void ContentViewController::showPreviewAsset() {
     if (!m_isPreviewMode || m_previewIndex < 0 || m_previewIndex >= m_previewAssets.size() || !m_previewContentView)
         return;
-    const Asset &asset = m_previewAssets.at(m_previewIndex);
-    m_previewContentView->showAsset(asset);
+    // Read with at(): the list is shared with the grid's, which a non-const read would copy whole.
+    const std::optional<Asset> asset = m_grid->assetOf(m_previewAssets.at(m_previewIndex));
+    if (!asset)
+        return; // gone from the library since the preview opened
+    m_previewContentView->showAsset(*asset);
     // The counter, and the zoom slider back at 1 with the new asset.
     m_toolbar->setPreviewMode(true, int(m_previewIndex + 1), int(m_previewAssets.size()));
-    emit previewDidShowAsset(asset.id);
-    m_grid->setSelection({asset.id});
+    emit previewDidShowAsset(asset->id);
+    m_grid->setSelection({asset->id});
 }
 
 void ContentViewController::previewZoomDidChange(double zoom) { m_toolbar->previewZoomSlider().setValue(zoom); }

@@ -82,7 +82,7 @@ void AssetGridContentView::press(QPointF point, Qt::KeyboardModifiers modifiers,
         const std::optional<qsizetype> anchor = m_gridView.indexOf(*m_gridView.lastClickedID);
         const std::optional<qsizetype> clicked = m_gridView.indexOf(*hit);
         if (anchor && clicked) {
-            const QList<Asset> &assets = m_gridView.assets();
+            const QList<ShownAsset> &assets = m_gridView.shownAssets();
             for (qsizetype index = std::min(*anchor, *clicked); index <= std::max(*anchor, *clicked); ++index)
                 selection.insert(assets[index].id);
             m_gridView.setSelection(selection);

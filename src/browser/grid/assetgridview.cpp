@@ -98,7 +98,42 @@ std::optional<qsizetype> AssetGridView::indexOf(const Uuid &assetID) const {
     const auto found = m_assetIndex.constFind(assetID);
     if (found == m_assetIndex.cend())
         return std::nullopt;
-    return JustifiedRowLayout::positionAt(*found, m_assets.size());
+    return JustifiedRowLayout::positionAt(*found, m_shown.size());
+}
+
+QList<Asset> AssetGridView::readList() const {
+    return m_ownAssets ? *m_ownAssets : m_services.library.assets.get();
+}
+
+std::optional<qsizetype> AssetGridView::positionInReadList(const QList<Asset> &list, const Uuid &assetID) const {
+    // The entries of a list of values name their own places in it.
+    if (m_ownAssets)
+        return std::nullopt;
+    // Looked for from the end: the entries without a place are mostly of assets an import just appended.
+    // Ids are unique in the library's list.
+    const auto found = std::find_if(list.crbegin(), list.crend(),
+                                    [&assetID](const Asset &asset) { return asset.id == assetID; });
+    return found == list.crend() ? std::nullopt : std::optional<qsizetype>(list.crend() - found - 1);
+}
+
+const Asset *AssetGridView::assetIn(const QList<Asset> &list, const ShownAsset &shown) const {
+    return shownAssetIn(list, shown, [&](const Uuid &id) { return positionInReadList(list, id); });
+}
+
+std::optional<Asset> AssetGridView::assetOf(const ShownAsset &shown) const {
+    const QList<Asset> list = readList();
+    const Asset *asset = assetIn(list, shown);
+    return asset ? std::optional<Asset>(*asset) : std::nullopt;
+}
+
+QList<Asset> AssetGridView::assets() const {
+    const QList<Asset> list = readList();
+    QList<Asset> assets;
+    for (const ShownAsset &shown : m_shown) {
+        if (const Asset *asset = assetIn(list, shown))
+            assets.append(*asset);
+    }
+    return assets;
 }
 
 QRectF AssetGridView::documentVisibleRect() const {
@@ -106,12 +141,23 @@ QRectF AssetGridView::documentVisibleRect() const {
 }
 
 void AssetGridView::setAssets(QList<Asset> assets) {
-    m_assets = std::move(assets);
-    m_assetIndex = JustifiedRowLayout::positionsOf(m_assets);
+    QList<ShownAsset> shown = ShownAsset::listOf(assets);
+    m_ownAssets = std::move(assets);
+    setEntries(std::move(shown));
+}
+
+void AssetGridView::setShownAssets(QList<ShownAsset> shown) {
+    m_ownAssets.reset();
+    setEntries(std::move(shown));
+}
+
+void AssetGridView::setEntries(QList<ShownAsset> shown) {
+    m_shown = std::move(shown);
+    m_assetIndex = JustifiedRowLayout::positionsOf(m_shown);
     m_selectedAssetIDs.removeIf([this](const Uuid &id) { return !m_assetIndex.contains(id); });
 
     updateLayout(false, false);
-    if (m_assets.isEmpty() && emptyStateMode != EmptyStateMode::none) {
+    if (m_shown.isEmpty() && emptyStateMode != EmptyStateMode::none) {
         verticalScrollBar()->setValue(0);
         showEmptyState();
     } else {
@@ -120,34 +166,62 @@ void AssetGridView::setAssets(QList<Asset> assets) {
 }
 
 void AssetGridView::insertAssets(const QList<qsizetype> &positions, const QList<Asset> &assets) {
+    QList<ShownAsset> shown;
+    if (!m_ownAssets) {
+        // A grid that reads the library manager's list finds them there.
+        for (const Asset &asset : assets)
+            shown.append(ShownAsset::of(asset, -1));
+        insertShownAssets(positions, shown);
+        return;
+    }
+    // The values join the list the grid keeps, each named by its place there.
+    for (const Asset &asset : assets) {
+        shown.append(ShownAsset::of(asset, m_ownAssets->size()));
+        m_ownAssets->append(asset);
+    }
+    insertEntries(positions, shown);
+}
+
+void AssetGridView::insertShownAssets(const QList<qsizetype> &positions, const QList<ShownAsset> &shown) {
+    // The few that join are looked up once now rather than at every read.
+    const QList<Asset> list = readList();
+    QList<ShownAsset> found = shown;
+    for (ShownAsset &asset : found) {
+        if (asset.position < 0)
+            asset.position = positionInReadList(list, asset.id).value_or(-1);
+    }
+    insertEntries(positions, found);
+}
+
+void AssetGridView::insertEntries(const QList<qsizetype> &positions, const QList<ShownAsset> &assets) {
     if (assets.isEmpty())
         return;
     const bool fits = positions.size() == assets.size() &&
                       std::adjacent_find(positions.cbegin(), positions.cend(), std::greater_equal<>()) ==
                           positions.cend() &&
                       positions.first() >= 0 &&
-                      positions.last() < m_assets.size() + assets.size() &&
+                      positions.last() < m_shown.size() + assets.size() &&
                       std::none_of(assets.cbegin(), assets.cend(),
-                                   [this](const Asset &asset) { return m_assetIndex.contains(asset.id); });
+                                   [this](const ShownAsset &asset) { return m_assetIndex.contains(asset.id); });
     if (!fits) {
         // Not an insertion of new assets: the whole list is taken again.
-        QList<Asset> merged = m_assets;
+        QList<ShownAsset> merged = m_shown;
         for (qsizetype index = 0; index < assets.size(); ++index)
             merged.insert(std::clamp(positions.value(index, merged.size()), qsizetype(0), merged.size()),
                           assets.at(index));
-        setAssets(std::move(merged));
+        setEntries(std::move(merged));
         return;
     }
     m_layout.releasePositions();
-    const qsizetype formerCount = m_assets.size();
+    const qsizetype formerCount = m_shown.size();
     for (qsizetype index = 0; index < assets.size(); ++index)
-        m_assets.insert(positions.at(index), assets.at(index));
+        m_shown.insert(positions.at(index), assets.at(index));
     // Places count from the end, so the assets after the last insertion keep theirs: only the list up to
     // it is walked. An asset listed twice keeps the place of its later listing, the one the map holds.
-    const qsizetype count = m_assets.size();
+    const qsizetype count = m_shown.size();
     qsizetype insertedBefore = 0;
     for (qsizetype position = 0; position <= positions.last(); ++position) {
-        const Uuid &id = m_assets.at(position).id;
+        const Uuid &id = m_shown.at(position).id;
         const bool inserted = insertedBefore < positions.size() && positions.at(insertedBefore) == position;
         const qsizetype formerPlace = JustifiedRowLayout::placeFromEnd(position - insertedBefore, formerCount);
         if (inserted || m_assetIndex.value(id, -1) == formerPlace)
@@ -164,9 +238,15 @@ void AssetGridView::updateAssets(const QList<Asset> &assets) {
         const std::optional<qsizetype> index = indexOf(asset.id);
         if (!index)
             continue;
-        reshaped = reshaped || JustifiedRowLayout::displayAspect(m_assets.at(*index)) !=
-                                   JustifiedRowLayout::displayAspect(asset);
-        m_assets[*index] = asset;
+        ShownAsset &shown = m_shown[*index];
+        const double aspect = JustifiedRowLayout::displayAspect(asset);
+        reshaped = reshaped || shown.aspect != aspect;
+        shown.aspect = aspect;
+        if (m_ownAssets) {
+            // The value kept takes the asset's new one; a list read from the library already holds it.
+            if (const Asset *kept = shownAssetIn(*m_ownAssets, shown, [](const Uuid &) { return std::nullopt; }))
+                (*m_ownAssets)[kept - m_ownAssets->constData()] = asset;
+        }
     }
     if (reshaped)
         updateLayout(false, false);
@@ -182,9 +262,9 @@ void AssetGridView::relayout(bool animated, bool forResize, const QList<qsizetyp
     m_isUpdatingLayout = true;
     const int width = viewport()->width();
     if (insertedAt.isEmpty())
-        m_layout.layout(m_assets, m_assetIndex, width, m_thumbnailSize);
+        m_layout.layout(m_shown, m_assetIndex, width, m_thumbnailSize);
     else
-        m_layout.insert(m_assets, m_assetIndex, insertedAt, width, m_thumbnailSize);
+        m_layout.insert(m_shown, m_assetIndex, insertedAt, width, m_thumbnailSize);
     const int height = std::max(int(std::ceil(m_layout.contentHeight())), viewport()->height());
     m_contentView->resize(width, height);
     if (animated) {
@@ -234,6 +314,7 @@ void AssetGridView::applyLayout(bool animated, LayoutAnimationMode mode, bool fo
     }
 
     QHash<Uuid, QRectF> targets;
+    const QList<Asset> list = readList();
     for (const Uuid &id : std::as_const(wanted)) {
         const std::optional<qsizetype> index = indexOf(id);
         const std::optional<QRectF> frame = m_layout.itemFrame(id);
@@ -247,6 +328,10 @@ void AssetGridView::applyLayout(bool animated, LayoutAnimationMode mode, bool fo
             view->loadThumbnailIfNeeded();
             continue;
         }
+        // An asset that left the list read has no cell until the owner hands over the list without it.
+        const Asset *asset = assetIn(list, m_shown.at(*index));
+        if (!asset)
+            continue;
         AssetThumbnailView *view = nullptr;
         if (!m_recycledViews.isEmpty()) {
             view = m_recycledViews.takeLast();
@@ -254,7 +339,7 @@ void AssetGridView::applyLayout(bool animated, LayoutAnimationMode mode, bool fo
             view = new AssetThumbnailView(m_services, m_contentView);
         }
         view->setSuppressSizeDrivenThumbnailRefresh(forResize);
-        view->configure(m_assets.at(*index), m_selectedAssetIDs.contains(id));
+        view->configure(*asset, m_selectedAssetIDs.contains(id));
         view->setGeometry(pixelRect(*frame));
         view->show();
         m_visibleViews.insert(id, view);
@@ -345,7 +430,7 @@ void AssetGridView::revealSelectionAfterResize() {
 
 void AssetGridView::wheelEvent(QWheelEvent *event) {
     // An empty state stays where it is.
-    if (m_assets.isEmpty() && emptyStateMode != EmptyStateMode::none) {
+    if (m_shown.isEmpty() && emptyStateMode != EmptyStateMode::none) {
         event->accept();
         return;
     }
@@ -377,8 +462,8 @@ bool AssetGridView::answersSimilarRequests() const {
 
 void AssetGridView::selectAll() {
     QSet<Uuid> all;
-    all.reserve(m_assets.size());
-    for (const Asset &asset : std::as_const(m_assets))
+    all.reserve(m_shown.size());
+    for (const ShownAsset &asset : std::as_const(m_shown))
         all.insert(asset.id);
     setSelection(all);
 }
@@ -386,7 +471,7 @@ void AssetGridView::selectAll() {
 QList<Uuid> AssetGridView::selectionInDisplayOrder() const {
     QList<Uuid> ordered(m_selectedAssetIDs.cbegin(), m_selectedAssetIDs.cend());
     std::sort(ordered.begin(), ordered.end(), [this](const Uuid &a, const Uuid &b) {
-        return indexOf(a).value_or(m_assets.size()) < indexOf(b).value_or(m_assets.size());
+        return indexOf(a).value_or(m_shown.size()) < indexOf(b).value_or(m_shown.size());
     });
     return ordered;
 }

@@ -3,6 +3,7 @@
 #include "browser/grid/aiqueueindicator.h"
 #include "browser/grid/assetgridservices.h"
 #include "browser/grid/justifiedrowlayout.h"
+#include "browser/grid/shownasset.h"
 #include "model/asset.h"
 #include "model/sidebaritem.h"
 #include "platform/observerlist.h"
@@ -36,8 +37,10 @@ class OverlayScrollBar;
 // selection and reports it, animates relayouts after a size change, shows empty states and the import and
 // analysis progress pill, and imports files dropped onto it.
 //
-// Pass setAssets() a list of your own (the filtered copy), never LibraryManager::assets itself: a held
-// copy of the manager's list makes its next edit copy every asset.
+// The content view hands it entries of the library manager's list (setShownAssets), and the grid reads each
+// asset from that list when it draws or hands one out: holding the manager's list, or a copy of its assets in
+// display order, would make its next edit copy every asset, or keep a second copy of them all. A list
+// handed over as values (setAssets) is kept by the grid and read from itself.
 class AssetGridView final : public QScrollArea, private AIQueueIndicatorDelegate {
     Q_OBJECT
 
@@ -62,16 +65,25 @@ public:
 
     // ---- Contents ----
     // Replaces the assets (ids unique) and relayouts without animation; selected assets that left drop
-    // out of the selection without a report.
+    // out of the selection without a report. setAssets keeps the assets themselves; setShownAssets shows
+    // entries of the library manager's list, read from it.
     void setAssets(QList<Asset> assets);
-    // Inserts `assets` (ids not shown yet) at `positions`, ascending positions in the list after the
-    // insertion, and lays out again only the rows that change: what setAssets with the whole new list does,
-    // without handling every asset again.
+    void setShownAssets(QList<ShownAsset> shown);
+    // Inserts assets (ids not shown yet) at `positions`, ascending positions in the list after the
+    // insertion, and lays out again only the rows that change: what setting the whole new list does,
+    // without handling every asset again. Assets join a list handed over as values, entries one read from
+    // the library manager's list.
     void insertAssets(const QList<qsizetype> &positions, const QList<Asset> &assets);
+    void insertShownAssets(const QList<qsizetype> &positions, const QList<ShownAsset> &shown);
     // Gives shown assets (by id) their new values in their places; the grid lays out again when one's shape
     // changed.
     void updateAssets(const QList<Asset> &assets);
-    const QList<Asset> &assets() const { return m_assets; }
+    // The list in display order.
+    const QList<ShownAsset> &shownAssets() const { return m_shown; }
+    // The asset an entry names, as it is now; none when it is no longer in the list the grid reads.
+    std::optional<Asset> assetOf(const ShownAsset &shown) const;
+    // Every asset shown, as it is now, each copied: for checks over a whole list, not for a large library.
+    QList<Asset> assets() const;
     std::optional<qsizetype> indexOf(const Uuid &assetID) const;
 
     double thumbnailSize() const { return m_thumbnailSize; }
@@ -156,6 +168,14 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // The list the entries are read from: the one handed to setAssets, else the library manager's.
+    QList<Asset> readList() const;
+    // Where `list`, the list read, holds an asset whose entry's position does not name it.
+    std::optional<qsizetype> positionInReadList(const QList<Asset> &list, const Uuid &assetID) const;
+    // The asset an entry names in `list`, the list read; null when `list` no longer holds it.
+    const Asset *assetIn(const QList<Asset> &list, const ShownAsset &shown) const;
+    void setEntries(QList<ShownAsset> shown);
+    void insertEntries(const QList<qsizetype> &positions, const QList<ShownAsset> &shown);
     // updateLayout, with the layout brought up to date for assets inserted at `insertedAt` when not empty.
     void relayout(bool animated, bool forResize, const QList<qsizetype> &insertedAt);
 
@@ -188,7 +208,10 @@ private:
     AIQueueIndicator *m_queueIndicator = nullptr;
     OverlayScrollBar *m_overlayScrollBar = nullptr;
     JustifiedRowLayout m_layout;
-    QList<Asset> m_assets;
+    QList<ShownAsset> m_shown;
+    // The assets of a list handed over as values, which the entries name; none: the entries name the library
+    // manager's list.
+    std::optional<QList<Asset>> m_ownAssets = QList<Asset>();
     JustifiedRowLayout::Positions m_assetIndex; // shared with the layout
     QList<AssetThumbnailView *> m_recycledViews; // last in, first out
     QHash<Uuid, AssetThumbnailView *> m_visibleViews;

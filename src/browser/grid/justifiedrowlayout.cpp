@@ -17,6 +17,10 @@ double JustifiedRowLayout::displayAspect(const Asset &asset) {
 }
 
 JustifiedRowLayout::Positions JustifiedRowLayout::positionsOf(const QList<Asset> &assets) {
+    return positionsOf(ShownAsset::listOf(assets));
+}
+
+JustifiedRowLayout::Positions JustifiedRowLayout::positionsOf(const QList<ShownAsset> &assets) {
     Positions positions;
     positions.reserve(assets.size());
     for (qsizetype index = 0; index < assets.size(); ++index)
@@ -29,6 +33,16 @@ void JustifiedRowLayout::layout(const QList<Asset> &assets, double width, double
 }
 
 void JustifiedRowLayout::layout(const QList<Asset> &assets, const Positions &positions, double width,
+                                double targetHeight) {
+    layout(ShownAsset::listOf(assets), positions, width, targetHeight);
+}
+
+void JustifiedRowLayout::insert(const QList<Asset> &assets, const Positions &positions,
+                                const QList<qsizetype> &insertedAt, double width, double targetHeight) {
+    insert(ShownAsset::listOf(assets), positions, insertedAt, width, targetHeight);
+}
+
+void JustifiedRowLayout::layout(const QList<ShownAsset> &assets, const Positions &positions, double width,
                                 double targetHeight) {
     m_rows.clear();
     m_items.clear();
@@ -45,7 +59,7 @@ void JustifiedRowLayout::layout(const QList<Asset> &assets, const Positions &pos
     packRows(assets, 0, m_top, [](qsizetype, double) { return false; });
 }
 
-void JustifiedRowLayout::insert(const QList<Asset> &assets, const Positions &positions,
+void JustifiedRowLayout::insert(const QList<ShownAsset> &assets, const Positions &positions,
                                 const QList<qsizetype> &insertedAt, double width, double targetHeight) {
     const bool sameFrame = !m_rows.isEmpty() && width > 0 && width - 2 * padding == m_usable &&
                            targetHeight == m_targetHeight && topPadding.value_or(padding) == m_top;
@@ -103,14 +117,14 @@ void JustifiedRowLayout::insert(const QList<Asset> &assets, const Positions &pos
 }
 
 template <typename ResumeAt>
-void JustifiedRowLayout::packRows(const QList<Asset> &assets, qsizetype first, double y, ResumeAt resumeAt) {
+void JustifiedRowLayout::packRows(const QList<ShownAsset> &assets, qsizetype first, double y, ResumeAt resumeAt) {
     const qsizetype count = assets.size();
     const qsizetype aspectsFrom = first;
     std::vector<double> aspects;
     aspects.reserve(size_t(count - first));
     double runningWidth = 0;
     for (qsizetype index = first; index < count; ++index) {
-        aspects.push_back(displayAspect(assets.at(index)));
+        aspects.push_back(assets.at(index).aspect);
         const double itemWidth = aspects.back() * m_targetHeight;
         if (index == first) {
             runningWidth = itemWidth;
@@ -133,7 +147,7 @@ void JustifiedRowLayout::packRows(const QList<Asset> &assets, qsizetype first, d
     m_contentHeight = y + padding;
 }
 
-void JustifiedRowLayout::appendRow(const QList<Asset> &assets, const std::vector<double> &aspects,
+void JustifiedRowLayout::appendRow(const QList<ShownAsset> &assets, const std::vector<double> &aspects,
                                    qsizetype aspectsFrom, qsizetype first, qsizetype end, bool justify,
                                    double y) {
     const auto aspect = [&](qsizetype index) { return aspects[size_t(index - aspectsFrom)]; };

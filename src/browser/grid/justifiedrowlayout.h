@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/grid/shownasset.h"
 #include "model/asset.h"
 #include "platform/uuid.h"
 
@@ -70,17 +71,21 @@ public:
     // The same with the positions of `assets` built by the caller, who keeps them for its own lookups:
     // the layout shares them instead of building a second map.
     void layout(const QList<Asset> &assets, const Positions &positions, double width, double targetHeight);
+    void layout(const QList<ShownAsset> &assets, const Positions &positions, double width, double targetHeight);
     // The same result as layout() for a list made of the one laid out last with assets inserted at
     // `insertedAt` (ascending positions in the new list), when the width, height and top padding are those
     // of the last layout: the rows before the first one the insertion changes are kept, and once a row
     // starts again where one started before, the rest are the earlier rows moved down. Otherwise a layout().
     void insert(const QList<Asset> &assets, const Positions &positions, const QList<qsizetype> &insertedAt,
                 double width, double targetHeight);
+    void insert(const QList<ShownAsset> &assets, const Positions &positions, const QList<qsizetype> &insertedAt,
+                double width, double targetHeight);
     // Stops sharing the positions handed to the last layout until the next one: their owner is about to
     // change them in place, which a shared map would copy whole.
     void releasePositions() { m_positions = {}; }
     // The positions of a list, as layout() wants them.
     static Positions positionsOf(const QList<Asset> &assets);
+    static Positions positionsOf(const QList<ShownAsset> &assets);
 
     // When set, the y of the first row instead of `padding`.
     std::optional<double> topPadding;
@@ -109,10 +114,10 @@ private:
     // Packs the items from `first` on into rows from `y` down, greedily, to the end of the list. After each
     // full row, `resumeAt(next, y)` may end the packing where the next row would start (true).
     template <typename ResumeAt>
-    void packRows(const QList<Asset> &assets, qsizetype first, double y, ResumeAt resumeAt);
+    void packRows(const QList<ShownAsset> &assets, qsizetype first, double y, ResumeAt resumeAt);
     // Appends the row of items [first, end) at `y`, scaled to fill the width when `justify`, else at the
     // target height unless they would overflow. `aspects` holds the display aspects from `aspectsFrom` on.
-    void appendRow(const QList<Asset> &assets, const std::vector<double> &aspects, qsizetype aspectsFrom,
+    void appendRow(const QList<ShownAsset> &assets, const std::vector<double> &aspects, qsizetype aspectsFrom,
                    qsizetype first, qsizetype end, bool justify, double y);
     // The item an id is laid out as, none when it is not laid out.
     const LayoutItem *itemFor(const Uuid &assetID) const;

@@ -238,9 +238,12 @@ TEST(IndexedTextSearch, the_whole_library_in_display_order_is_shared_by_the_next
     IndexedLibrary indexed;
     indexed.collection = indexed.library; // "All" with nothing in the trash is the library's own list
     const auto all = assetfiltering::filterReloadSnapshot(indexed.snapshot(""), {});
-    EXPECT_EQ(names(all.assets), names(assetfiltering::filterReloadSnapshot(indexed.snapshot(""))));
+    // A list drawn from the library's own list does not hold it: its assets are read from that list.
+    EXPECT_TRUE(all.assets.source.isEmpty());
+    EXPECT_EQ(names(all.assets.in(indexed.library)),
+              names(assetfiltering::filterReloadSnapshot(indexed.snapshot(""))));
     const auto narrowed = assetfiltering::filterReloadSnapshot(indexed.snapshot("log"), all.cache);
-    EXPECT_EQ(names(narrowed.assets), (QStringList{"Settings", "Login screen"}));
+    EXPECT_EQ(names(narrowed.assets.in(indexed.library)), (QStringList{"Settings", "Login screen"}));
     const auto again = assetfiltering::filterReloadSnapshot(indexed.snapshot(""), narrowed.cache);
     EXPECT_TRUE(assetfiltering::isSameList(again.assets, all.assets)) << "shared, not copied again";
 
@@ -248,13 +251,13 @@ TEST(IndexedTextSearch, the_whole_library_in_display_order_is_shared_by_the_next
     trash.currentItem = SidebarItem::of(SidebarItem::Kind::trash);
     trash.assets[0].dateModified = now; // ordered by modification now
     trash.libraryAssets = trash.assets;
-    EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(trash, again.cache).assets),
+    EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(trash, again.cache).assets.in(trash.libraryAssets)),
               (QStringList{"Login screen", "Profile", "Settings", "Catalog"}));
 
     indexed.library[0].name = "Welcome"; // a new list: the old order is not shown for it
     indexed.collection = indexed.library;
     ++indexed.revision;
-    EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), again.cache).assets),
+    EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(indexed.snapshot(""), again.cache).assets.in(indexed.library)),
               (QStringList{"Profile", "Settings", "Catalog", "Welcome"}));
 }
 

@@ -5,12 +5,15 @@
 #include "browser/content/contentviewcontroller.h"
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/gridfixture.h"
+#include "browser/preview/previewcontentview.h"
 #include "browser/sidebar/sidebarservices.h"
 #include "browser/sidebar/sidebarviewcontroller.h"
 #include "library/searchindex.h"
 #include "platform/notificationcenter.h"
 #include "platform/userdefaults.h"
 #include "settings/appsettings.h"
+
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -130,6 +133,40 @@ TEST_F(LibraryEditsWithViewsTest, edits_change_the_managers_list_in_place_whatev
         settleViews();
     }
     EXPECT_EQ(content->filteredAssetIDs().size(), 3) << "the views still show every asset";
+}
+
+// The grid reads its assets from the library's list at the places they had there, checked by their ids:
+// a deletion moves every asset after it, and until the pass without the deleted asset arrives, the grid
+// and a preview opened from it still show each asset by its own id.
+TEST_F(LibraryEditsWithViewsTest, after_a_deletion_the_grid_shows_each_asset_by_its_id_until_the_new_list_arrives) {
+    const Asset first = addAsset(QStringLiteral("First"), QSize(200, 120));
+    const Asset second = addAsset(QStringLiteral("Second"), QSize(120, 200));
+    addAsset(QStringLiteral("Third"), QSize(200, 200));
+    openViews();
+    QList<Uuid> remaining = content->filteredAssetIDs();
+    ASSERT_EQ(remaining.size(), 3);
+    remaining.removeOne(first.id);
+
+    AssetGridView &grid = content->gridView();
+    grid.contentView().deletePermanently({first.id}); // confirmed by the recording prompts
+    QList<Uuid> shownIDs;
+    for (const Asset &asset : grid.assets()) {
+        shownIDs.append(asset.id);
+        EXPECT_EQ(asset.name, asset.id == second.id ? QStringLiteral("Second") : QStringLiteral("Third"));
+    }
+    EXPECT_EQ(shownIDs, remaining) << "the deleted asset is gone and no other is read in its place";
+
+    grid.setSelection({second.id});
+    QTest::keyClick(&grid.contentView(), Qt::Key_Return);
+    ASSERT_TRUE(content->isPreviewMode());
+    ASSERT_TRUE(content->previewContentView()->currentAsset());
+    EXPECT_EQ(content->previewContentView()->currentAsset()->id, second.id);
+    EXPECT_EQ(content->previewContentView()->currentAsset()->name, QStringLiteral("Second"));
+    content->exitPreviewMode();
+
+    settleViews();
+    EXPECT_EQ(content->filteredAssetIDs(), remaining);
+    EXPECT_EQ(grid.shownAssets().size(), 2);
 }
 
 // The lists a reload pass hands back and keeps are its own, also when the library's list is shown whole

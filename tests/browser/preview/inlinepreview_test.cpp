@@ -43,7 +43,7 @@ TEST_P(PreviewPagingTest, pages_the_selection_only_when_it_holds_the_opened_asse
     controller->enterPreviewMode(order[paging.opened], PreviewOrigin::grid);
 
     QList<Uuid> paged;
-    for (const Asset &asset : controller->previewAssets())
+    for (const ShownAsset &asset : controller->previewAssets())
         paged.append(asset.id);
     QList<Uuid> expected;
     for (int position : paging.paged)
@@ -104,11 +104,11 @@ TEST_F(InlinePreviewTest, return_and_paging_share_the_grids_list_rather_than_cop
     QTest::keyClick(&grid.contentView(), Qt::Key_Return);
     ASSERT_TRUE(controller->isPreviewMode());
     EXPECT_EQ(shownID(), order[1]);
-    EXPECT_TRUE(controller->previewAssets().constData() == grid.assets().constData());
+    EXPECT_TRUE(controller->previewAssets().constData() == grid.shownAssets().constData());
     finishFade();
     press(Qt::Key_Right);
     EXPECT_EQ(shownID(), order[2]);
-    EXPECT_TRUE(controller->previewAssets().constData() == grid.assets().constData());
+    EXPECT_TRUE(controller->previewAssets().constData() == grid.shownAssets().constData());
 }
 
 TEST_F(InlinePreviewTest, a_list_of_one_shows_the_same_asset_again_at_zoom_one) {
