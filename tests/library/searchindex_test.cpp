@@ -53,16 +53,16 @@ TEST(SearchIndex, equal_analysed_attributes_are_held_once_and_an_edit_of_one_ref
         asset.aiPlatform = QStringLiteral("web");
     }
     const SearchIndex before(assets);
-    EXPECT_EQ(before.entry(0).attributes, before.entry(1).attributes);
+    EXPECT_EQ(before.rankedFacts(0).attributesClass, before.rankedFacts(1).attributesClass);
     EXPECT_EQ(before.attributeClasses().size(), 1u);
 
     assets[7].aiColorScheme = QStringLiteral("dark");
     const SearchIndex after(assets, &before);
     EXPECT_EQ(after.foldedCount(), 1);
-    EXPECT_FALSE(before.entry(7).isOf(assets[7]));
-    EXPECT_TRUE(after.entry(7).isOf(assets[7]));
-    EXPECT_EQ(after.entry(7).attributes->aiColorScheme, QStringLiteral("dark"));
-    EXPECT_EQ(after.entry(8).attributes, before.entry(8).attributes);
+    EXPECT_FALSE(before.holdsSearchedFieldsOf(7, assets[7]));
+    EXPECT_TRUE(after.holdsSearchedFieldsOf(7, assets[7]));
+    EXPECT_EQ(after.attributesAt(7).aiColorScheme, QStringLiteral("dark"));
+    EXPECT_EQ(after.attributesAt(8), before.attributesAt(8));
     EXPECT_EQ(after.attributeClasses().size(), 2u);
 }
 
@@ -79,8 +79,8 @@ TEST(SearchIndex, assets_that_moved_or_came_and_went_keep_or_get_their_entries) 
     EXPECT_EQ(after.foldedCount(), 1);
     ASSERT_EQ(after.size(), assets.size());
     for (qsizetype position = 0; position < assets.size(); ++position) {
-        EXPECT_EQ(after.entry(position).id, assets[position].id);
-        EXPECT_TRUE(after.entry(position).isOf(assets[position]));
+        EXPECT_EQ(after.rankedFacts(position).id, assets[position].id);
+        EXPECT_TRUE(after.holdsSearchedFieldsOf(position, assets[position]));
     }
     EXPECT_EQ(rankedNames({}, assets, after, QStringLiteral("login")), QStringList{"Login added"});
 }
@@ -141,13 +141,15 @@ TEST(SearchIndex, each_field_is_read_back_from_the_searchable_text_even_when_low
     asset.aiComponentsCore = {QStringLiteral("Tab Bar"), QStringLiteral("Card")};
     const SearchIndex index(QList<Asset>{asset});
     using Field = SearchIndex::TextField;
-    EXPECT_EQ(index.textFieldAt(0, Field::name), asset.name.toLower());
-    EXPECT_EQ(index.textFieldAt(0, Field::notes), QStringLiteral("log in"));
-    EXPECT_EQ(index.textFieldAt(0, Field::labels), QString());
-    EXPECT_EQ(index.textFieldAt(0, Field::sourceTitle), QString());
-    EXPECT_EQ(index.textFieldAt(0, Field::caption), QStringLiteral("a settings page"));
-    EXPECT_EQ(index.textFieldAt(0, Field::coreComponents), QStringLiteral("tab bar card"));
-    EXPECT_EQ(index.textAt(0), SearchIndex::searchableText(asset));
+    SearchIndex::AssetTexts texts;
+    texts.read(index, 0);
+    EXPECT_EQ(texts.field(Field::name), asset.name.toLower());
+    EXPECT_EQ(texts.field(Field::notes), QStringLiteral("log in"));
+    EXPECT_EQ(texts.field(Field::labels), QString());
+    EXPECT_EQ(texts.field(Field::sourceTitle), QString());
+    EXPECT_EQ(texts.field(Field::caption), QStringLiteral("a settings page"));
+    EXPECT_EQ(texts.field(Field::coreComponents), QStringLiteral("tab bar card"));
+    EXPECT_EQ(texts.searchableText(), SearchIndex::searchableText(asset));
     // The notes earn their own points, not the name's.
     EXPECT_EQ(SearchRanking::scoreAsset(asset, {QStringLiteral("log")}, QStringLiteral("log"), {}), 50);
     EXPECT_EQ(rankedNames({}, {asset}, index, QStringLiteral("log")), QStringList{asset.name});
@@ -170,6 +172,12 @@ TEST(SearchIndex, an_index_grown_by_appended_assets_answers_as_one_of_the_whole_
     EXPECT_EQ(grown.positionsOf(appended), whole.positionsOf(appended));
 }
 
+QString textAt(const SearchIndex &index, qsizetype position) {
+    SearchIndex::AssetTexts texts;
+    texts.read(index, position);
+    return texts.searchableText().toString();
+}
+
 TEST(SearchIndex, an_index_grown_again_and_again_answers_as_one_of_the_whole_list) {
     // One asset at a time, one of them with a text long enough to make the appended texts join the
     // others; and each grown index is the previous index of one made over the whole list.
@@ -187,8 +195,8 @@ TEST(SearchIndex, an_index_grown_again_and_again_answers_as_one_of_the_whole_lis
         const SearchIndex remade(assets, &grown);
         EXPECT_EQ(remade.foldedCount(), 0);
         for (qsizetype position = 0; position < assets.size(); ++position) {
-            EXPECT_EQ(grown.textAt(position), whole.textAt(position)) << position;
-            EXPECT_EQ(remade.textAt(position), whole.textAt(position)) << position;
+            EXPECT_EQ(textAt(grown, position), textAt(whole, position)) << position;
+            EXPECT_EQ(textAt(remade, position), textAt(whole, position)) << position;
         }
         for (const QString text : {"log", "sign", "landing", "screen", "xxx", "zzz"}) {
             const QStringList terms = SearchVocabulary::expandSearchQuery(text);
