@@ -45,7 +45,7 @@ bool keepsSearchedFields(const QFuture<std::shared_ptr<const SearchIndex>> &inde
             continue; // among the appended assets, indexed with them as they are now
         // Asked of a ready index only: waiting for one being made would hold up the main thread.
         if (!index.isFinished() || position >= index.result()->size() || position >= list.size() ||
-            !index.result()->entry(position).isOf(list.at(position)))
+            !index.result()->holdsSearchedFieldsOf(position, list.at(position)))
             return false;
     }
     return true;

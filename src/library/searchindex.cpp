@@ -3,12 +3,14 @@
 #include "library/searchvocabulary.h"
 #include "platform/parallelblocks.h"
 
+#include <QByteArrayMatcher>
 #include <QHash>
-#include <QStringMatcher>
 
 #include <algorithm>
+#include <atomic>
 #include <initializer_list>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 
 namespace tarvel {
@@ -29,22 +31,14 @@ template <typename Work> void inBlocks(qsizetype count, const Work &work) {
     });
 }
 
-// The asset fields an entry is made from but its attributes, in one order for the asset and for the entry's
-// copy of them.
+// The asset fields an entry is made from but its attributes.
 auto searchedFieldsOf(const Asset &asset) {
     return std::tie(asset.id, asset.isInTrash, asset.tagIDs, asset.name, asset.aiSummary, asset.ocrText,
                     asset.notes, asset.aiLabels, asset.aiCaption, asset.aiContentSubtype, asset.sourceTitle,
                     asset.aiComponentsCore, asset.aiComponentsFree, asset.highLevelTags, asset.uiElementTags);
 }
 
-// For a const entry, to compare; for one being made, to fill.
-template <typename Entry> auto searchedFieldsOfEntry(Entry &entry) {
-    return std::tie(entry.id, entry.isInTrash, entry.tagIDs, entry.name, entry.aiSummary, entry.ocrText,
-                    entry.notes, entry.aiLabels, entry.aiCaption, entry.aiContentSubtype, entry.sourceTitle,
-                    entry.aiComponentsCore, entry.aiComponentsFree, entry.highLevelTags, entry.uiElementTags);
-}
-
-// The filtered attributes, of an asset or as an entry holds them, in one order.
+// The filtered attributes, of an asset or as an index holds them, in one order.
 template <typename Holder> auto attributeFieldsOf(Holder &holder) {
     return std::tie(holder.aiColorScheme, holder.aiPlatform, holder.aiNavPattern, holder.aiSurface,
                     holder.aiScreenType);
@@ -82,12 +76,33 @@ void appendFoldedText(const Asset &asset, QString &text,
     std::apply([&append](const auto &...fields) { (append(fields), ...); }, textFieldsOf(asset));
 }
 
-QStringList loweredTags(const QList<ScoredTag> &tags) {
-    QStringList lowered;
-    lowered.reserve(tags.size());
-    for (const ScoredTag &tag : tags)
-        lowered.append(tag.tag.toLower());
-    return lowered;
+// The fingerprint of the texts an entry is made from: those of searchedFieldsOf() but the id, the trash and
+// the library tags, which the index holds as they are. A tag's score and confidence reach no search.
+SearchIndexFingerprint fingerprintOf(const Asset &asset) {
+    SearchIndexFingerprint fingerprint;
+    const auto add = [&fingerprint](const auto &field) {
+        using Field = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, QString>) {
+            fingerprint.add(field);
+        } else if constexpr (std::is_same_v<Field, std::optional<QString>>) {
+            fingerprint.add(quint64(field.has_value()));
+            fingerprint.add(field.value_or(QString()));
+        } else if constexpr (std::is_same_v<Field, QStringList>) {
+            fingerprint.add(quint64(field.size()));
+            for (const QString &text : field)
+                fingerprint.add(text);
+        } else {
+            static_assert(std::is_same_v<Field, QList<ScoredTag>>);
+            fingerprint.add(quint64(field.size()));
+            for (const ScoredTag &tag : field)
+                fingerprint.add(tag.tag);
+        }
+    };
+    std::apply([&add](const auto &...fields) { (add(fields), ...); },
+               std::tie(asset.name, asset.aiSummary, asset.ocrText, asset.notes, asset.aiLabels,
+                        asset.aiCaption, asset.aiContentSubtype, asset.sourceTitle, asset.aiComponentsCore,
+                        asset.aiComponentsFree, asset.highLevelTags, asset.uiElementTags));
+    return fingerprint;
 }
 
 size_t hashOf(const SearchAttributes &attributes) {
@@ -97,63 +112,45 @@ size_t hashOf(const SearchAttributes &attributes) {
                       attributes.aiScreenType.value_or(none));
 }
 
-// The words of the texts the ranking reads of an entry: its searchable text and those read alone.
-WordStartSignature rankedWordsOf(const SearchIndex::Entry &entry, QStringView searchableText) {
-    WordStartSignature words;
-    words.addWordsOf(searchableText);
-    for (const QString *text : {&entry.loweredSummary, &entry.loweredScreenType, &entry.loweredContentSubtype})
-        words.addWordsOf(*text);
-    for (const QStringList *tags : {&entry.loweredHighLevelTags, &entry.loweredUIElementTags}) {
-        for (const QString &tag : *tags)
-            words.addWordsOf(tag);
-    }
-    return words;
+SearchAttributes attributesOf(const Asset &asset) {
+    SearchAttributes attributes;
+    attributeFieldsOf(attributes) = attributeFieldsOf(asset);
+    return attributes;
 }
 
-// The attributes of the entries one pass makes, each distinct value held once.
-class SharedAttributes final {
-public:
-    // The held attributes equal to the asset's, held now if none were; `hash` is their hash.
-    std::shared_ptr<const SearchAttributes> of(const Asset &asset, size_t &hash) {
-        SearchAttributes attributes;
-        attributeFieldsOf(attributes) = attributeFieldsOf(asset);
-        hash = hashOf(attributes);
-        const auto [first, last] = m_byHash.equal_range(hash);
-        for (auto held = first; held != last; ++held) {
-            if (*held->second == attributes)
-                return held->second;
-        }
-        return m_byHash.emplace(hash, std::make_shared<const SearchAttributes>(std::move(attributes)))->second;
-    }
-
-private:
-    std::unordered_multimap<size_t, std::shared_ptr<const SearchAttributes>> m_byHash;
+// What folding an asset gives besides its record: its entry, and the words of its ranked texts.
+struct FoldedAsset {
+    SearchIndex::Entry entry;
+    WordStartSignature rankedWords;
 };
 
-// The entry of `asset`; its searchable text is appended to `text`, the words of its ranked texts set in
-// `rankedWords`.
-SearchIndex::Entry foldedEntry(const Asset &asset, QString &text, WordStartSignature &rankedWords,
-                               SharedAttributes &sharedAttributes) {
-    SearchIndex::Entry entry;
-    searchedFieldsOfEntry(entry) = searchedFieldsOf(asset);
-    entry.attributes = sharedAttributes.of(asset, entry.attributesHash);
-    entry.loweredSummary = asset.aiSummary.toLower();
-    entry.loweredScreenType = asset.aiScreenType.value_or(QString()).toLower();
-    entry.loweredContentSubtype = asset.aiContentSubtype.value_or(QString()).toLower();
-    entry.loweredHighLevelTags = loweredTags(asset.highLevelTags);
-    entry.loweredUIElementTags = loweredTags(asset.uiElementTags);
-    const qsizetype start = text.size();
-    appendFoldedText(asset, text, entry.textFieldEnds);
-    rankedWords = rankedWordsOf(entry, QStringView(text).sliced(start));
-    return entry;
+// Folds `asset` and appends its record to `records`: its searchable text, then the texts the ranking reads
+// alone (summary, screen type, content subtype, high-level tags, UI element tags), each lower-cased.
+FoldedAsset foldedAsset(const Asset &asset, QString &scratch, QByteArray &records) {
+    FoldedAsset folded{{fingerprintOf(asset), asset.tagIDs, quint32(asset.highLevelTags.size())}, {}};
+    scratch.clear();
+    std::array<qsizetype, SearchIndex::textFieldCount> fieldEnds;
+    appendFoldedText(asset, scratch, fieldEnds);
+    std::vector<quint32> ends(fieldEnds.cbegin(), fieldEnds.cend());
+    folded.rankedWords.addWordsOf(scratch);
+    const auto appendPiece = [&](const QString &text) {
+        const qsizetype start = scratch.size();
+        scratch += text.toLower();
+        ends.push_back(quint32(scratch.size()));
+        folded.rankedWords.addWordsOf(QStringView(scratch).sliced(start));
+    };
+    appendPiece(asset.aiSummary);
+    appendPiece(asset.aiScreenType.value_or(QString()));
+    appendPiece(asset.aiContentSubtype.value_or(QString()));
+    for (const QList<ScoredTag> *tags : {&asset.highLevelTags, &asset.uiElementTags}) {
+        for (const ScoredTag &tag : *tags)
+            appendPiece(tag.tag);
+    }
+    SearchIndexRecord::append(records, scratch, ends);
+    return folded;
 }
 
 } // namespace
-
-bool SearchIndex::Entry::isOf(const Asset &asset) const {
-    return searchedFieldsOfEntry(*this) == searchedFieldsOf(asset) &&
-           attributeFieldsOf(*attributes) == attributeFieldsOf(asset);
-}
 
 // The distinct attributes of entries, each given a number once, in the order first met.
 class AttributeClasses final {
@@ -164,15 +161,16 @@ public:
             m_numbersByHash.emplace(hashOf(m_classes[number]), quint32(number));
     }
 
-    quint32 numberOf(const SearchIndex::Entry &entry) {
-        const auto [first, last] = m_numbersByHash.equal_range(entry.attributesHash);
+    quint32 numberOf(const SearchAttributes &attributes) {
+        const size_t hash = hashOf(attributes);
+        const auto [first, last] = m_numbersByHash.equal_range(hash);
         for (auto known = first; known != last; ++known) {
-            if (m_classes[known->second] == *entry.attributes)
+            if (m_classes[known->second] == attributes)
                 return known->second;
         }
         const quint32 number = quint32(m_classes.size());
-        m_classes.push_back(*entry.attributes);
-        m_numbersByHash.emplace(entry.attributesHash, number);
+        m_classes.push_back(attributes);
+        m_numbersByHash.emplace(hash, number);
         return number;
     }
 
@@ -193,84 +191,118 @@ QString SearchIndex::searchableText(const Asset &asset) {
     return text;
 }
 
+bool SearchIndex::holdsSearchedFieldsOf(qsizetype position, const Asset &asset) const {
+    const RankedFacts &facts = rankedFacts(position);
+    const Entry &entry = m_entries[size_t(position)];
+    return facts.id == asset.id && facts.isInTrash == asset.isInTrash && entry.tagIDs == asset.tagIDs &&
+           attributeFieldsOf(attributesAt(position)) == attributeFieldsOf(asset) &&
+           entry.fingerprint == fingerprintOf(asset);
+}
+
 SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous) {
     const size_t count = size_t(assets.size());
-    m_entries.resize(count);
-    // The previous index's entries are looked up at the same position, and by id once an asset moved.
-    QHash<Uuid, qsizetype> previousPositionsByID;
-    const auto previousPosition = [&](qsizetype position, const Uuid &id) -> qsizetype {
-        if (position < previous->size() && previous->m_entries[size_t(position)]->id == id)
-            return position;
-        if (previousPositionsByID.isEmpty()) {
-            previousPositionsByID.reserve(previous->size());
-            for (qsizetype index = previous->size() - 1; index >= 0; --index)
-                previousPositionsByID.insert(previous->m_entries[size_t(index)]->id, index);
+    // Where each asset's record comes from: its position in the previous index, or -1 - its place among
+    // the records folded now. The previous index's entries are looked up at the same position, and by id
+    // once an asset moved; the fingerprints are compared on several threads.
+    std::vector<qsizetype> sources(count, -1);
+    if (previous) {
+        QHash<Uuid, qsizetype> previousPositionsByID;
+        for (qsizetype position = 0; position < assets.size(); ++position) {
+            const Uuid &id = assets[position].id;
+            if (position < previous->size() && previous->rankedFacts(position).id == id) {
+                sources[size_t(position)] = position;
+                continue;
+            }
+            if (previousPositionsByID.isEmpty()) {
+                previousPositionsByID.reserve(previous->size());
+                for (qsizetype index = previous->size() - 1; index >= 0; --index)
+                    previousPositionsByID.insert(previous->rankedFacts(index).id, index);
+            }
+            sources[size_t(position)] = previousPositionsByID.value(id, -1);
         }
-        return previousPositionsByID.value(id, -1);
-    };
-    // Where each asset's text comes from: its position in the previous index, or -1 - its place among
-    // the texts folded now.
-    std::vector<qsizetype> sources(count);
+        inBlocks(assets.size(), [&](qsizetype first, qsizetype last) {
+            for (qsizetype position = first; position < last; ++position) {
+                qsizetype &source = sources[size_t(position)];
+                if (source >= 0 && !previous->holdsSearchedFieldsOf(source, assets[position]))
+                    source = -1;
+            }
+        });
+    }
     std::vector<qsizetype> toFold;
-    std::vector<WordStartSignature> rankedWords(count);
-    for (qsizetype position = 0; position < assets.size(); ++position) {
-        const Asset &asset = assets[position];
-        const qsizetype kept = previous ? previousPosition(position, asset.id) : -1;
-        if (kept >= 0 && previous->m_entries[size_t(kept)]->isOf(asset)) {
-            m_entries[size_t(position)] = previous->m_entries[size_t(kept)];
-            rankedWords[size_t(position)] = previous->m_rankedFacts[size_t(kept)].rankedWords;
-            sources[size_t(position)] = kept;
-        } else {
-            sources[size_t(position)] = -1 - qsizetype(toFold.size());
-            toFold.push_back(position);
+    for (size_t position = 0; position < count; ++position) {
+        if (sources[position] < 0) {
+            sources[position] = -1 - qsizetype(toFold.size());
+            toFold.push_back(qsizetype(position));
         }
     }
     m_foldedCount = qsizetype(toFold.size());
 
     // Folding is the long part of a whole library's index: it runs in blocks on the thread pool, each
-    // block writing the entries of its own positions and their texts end to end into one text of its own.
-    // A text per asset instead, 100,000 small blocks between the entries, left as many holes once laid out.
-    std::vector<QString> blockTexts(
+    // block folding the assets of its own places and writing their records end to end into a run of its
+    // own. A run per asset instead, 100,000 small blocks between the others, left as many holes once laid
+    // out.
+    std::vector<QByteArray> blockRecords(
         size_t(std::max<qsizetype>(1, (m_foldedCount + blockSize - 1) / blockSize)));
-    std::vector<qsizetype> foldedEnds(toFold.size()); // where each folded text ends in its block's text
+    std::vector<qsizetype> foldedEnds(toFold.size()); // where each folded record ends in its block's run
+    std::vector<FoldedAsset> folded(toFold.size());
     inBlocks(m_foldedCount, [&](qsizetype first, qsizetype last) {
-        QString &text = blockTexts[size_t(first / blockSize)];
-        SharedAttributes sharedAttributes;
+        QByteArray &records = blockRecords[size_t(first / blockSize)];
+        QString scratch;
         for (qsizetype index = first; index < last; ++index) {
-            const qsizetype position = toFold[size_t(index)];
-            m_entries[size_t(position)] = std::make_shared<const Entry>(
-                foldedEntry(assets[position], text, rankedWords[size_t(position)], sharedAttributes));
-            foldedEnds[size_t(index)] = text.size();
+            folded[size_t(index)] = foldedAsset(assets[toFold[size_t(index)]], scratch, records);
+            foldedEnds[size_t(index)] = records.size();
         }
     });
-    const auto textOfSource = [&](qsizetype source) {
+    const auto recordOfSource = [&](qsizetype source) {
         if (source >= 0)
-            return previous->textAt(source);
+            return previous->recordAt(source);
         const qsizetype index = -1 - source;
         const qsizetype start = index % blockSize == 0 ? 0 : foldedEnds[size_t(index - 1)];
-        return QStringView(blockTexts[size_t(index / blockSize)])
-            .mid(start, foldedEnds[size_t(index)] - start);
+        return QByteArrayView(blockRecords[size_t(index / blockSize)])
+            .sliced(start, foldedEnds[size_t(index)] - start);
     };
 
-    // The texts are laid end to end, each block copying its own into place.
+    // The records are laid end to end, each block copying its own into place.
     m_starts.resize(count + 1);
     qsizetype length = 0;
     for (size_t position = 0; position < count; ++position) {
         m_starts[position] = length;
-        length += textOfSource(sources[position]).size() + 1;
+        const QByteArrayView record = recordOfSource(sources[position]);
+        length += record.size();
+        m_holdsWideRecords = m_holdsWideRecords || SearchIndexRecord::holdsWideUnits(record);
     }
     m_starts[count] = length;
-    m_texts.resize(length);
-    QChar *const texts = m_texts.data();
+    m_records.resize(length);
+    char *const records = m_records.data();
     inBlocks(qsizetype(count), [&](qsizetype first, qsizetype last) {
         for (qsizetype position = first; position < last; ++position) {
-            const QStringView text = textOfSource(sources[size_t(position)]);
-            QChar *const start = texts + m_starts[size_t(position)];
-            std::copy(text.cbegin(), text.cend(), start);
-            start[text.size()] = u'\n';
+            const QByteArrayView record = recordOfSource(sources[size_t(position)]);
+            std::copy(record.cbegin(), record.cend(), records + m_starts[size_t(position)]);
         }
     });
-    appendRankedFacts(rankedWords);
+
+    m_entries.resize(count);
+    m_rankedFacts.resize(count);
+    AttributeClasses classes(m_attributeClasses);
+    // The previous index's attribute classes as this one numbers them, each looked up once.
+    std::vector<qint64> classesOfPrevious(previous ? previous->m_attributeClasses.size() : 0, -1);
+    for (size_t position = 0; position < count; ++position) {
+        const qsizetype source = sources[position];
+        const Asset &asset = assets[qsizetype(position)];
+        if (source >= 0) {
+            m_entries[position] = previous->m_entries[size_t(source)];
+            m_rankedFacts[position] = previous->rankedFacts(source);
+            qint64 &number = classesOfPrevious[m_rankedFacts[position].attributesClass];
+            if (number < 0)
+                number = classes.numberOf(previous->attributesAt(source));
+            m_rankedFacts[position].attributesClass = quint32(number);
+        } else {
+            FoldedAsset &made = folded[size_t(-1 - source)];
+            m_entries[position] = std::move(made.entry);
+            m_rankedFacts[position] = {asset.id, made.rankedWords, classes.numberOf(attributesOf(asset)),
+                                       asset.isInTrash};
+        }
+    }
 }
 
 std::shared_ptr<const SearchIndex> SearchIndex::updated(const QList<Asset> &assets,
@@ -283,87 +315,132 @@ std::shared_ptr<const SearchIndex> SearchIndex::updated(const QList<Asset> &asse
 bool SearchIndex::isOf(const QList<Asset> &assets) const {
     if (size() != assets.size())
         return false;
-    for (qsizetype position = 0; position < assets.size(); ++position) {
-        if (!m_entries[size_t(position)]->isOf(assets[position]))
-            return false;
-    }
-    return true;
+    std::atomic<bool> holdsAll = true;
+    inBlocks(assets.size(), [&](qsizetype first, qsizetype last) {
+        for (qsizetype position = first; position < last && holdsAll.load(std::memory_order_relaxed);
+             ++position) {
+            if (!holdsSearchedFieldsOf(position, assets[position]))
+                holdsAll = false;
+        }
+    });
+    return holdsAll;
 }
 
 SearchIndex::SearchIndex(const SearchIndex &indexed, const QList<Asset> &appended)
     : m_entries(indexed.m_entries)
     , m_rankedFacts(indexed.m_rankedFacts)
     , m_attributeClasses(indexed.m_attributeClasses)
-    , m_texts(indexed.m_texts)
-    , m_appendedTexts(indexed.m_appendedTexts)
+    , m_records(indexed.m_records)
+    , m_appendedRecords(indexed.m_appendedRecords)
     , m_starts(indexed.m_starts)
+    , m_holdsWideRecords(indexed.m_holdsWideRecords)
     , m_foldedCount(appended.size()) {
-    std::vector<WordStartSignature> rankedWords;
-    rankedWords.reserve(size_t(appended.size()));
-    SharedAttributes sharedAttributes;
-    for (const Asset &asset : appended) {
-        m_entries.push_back(std::make_shared<const Entry>(
-            foldedEntry(asset, m_appendedTexts, rankedWords.emplace_back(), sharedAttributes)));
-        m_appendedTexts += u'\n';
-        m_starts.push_back(m_texts.size() + m_appendedTexts.size());
-    }
-    appendRankedFacts(rankedWords);
-    if (m_appendedTexts.size() > appendedTextsLimit) {
-        m_texts += m_appendedTexts;
-        m_appendedTexts.clear();
-    }
-}
-
-void SearchIndex::appendRankedFacts(const std::vector<WordStartSignature> &rankedWords) {
-    const size_t first = m_rankedFacts.size();
-    m_rankedFacts.resize(m_entries.size());
     AttributeClasses classes(m_attributeClasses);
-    for (size_t position = first; position < m_entries.size(); ++position) {
-        const Entry &entry = *m_entries[position];
-        m_rankedFacts[position] = {entry.id, rankedWords[position - first], classes.numberOf(entry),
-                                   entry.isInTrash};
+    QString scratch;
+    for (const Asset &asset : appended) {
+        const qsizetype start = m_appendedRecords.size();
+        FoldedAsset folded = foldedAsset(asset, scratch, m_appendedRecords);
+        m_holdsWideRecords = m_holdsWideRecords || SearchIndexRecord::holdsWideUnits(
+                                                       QByteArrayView(m_appendedRecords).sliced(start));
+        m_starts.push_back(m_records.size() + m_appendedRecords.size());
+        m_entries.push_back(std::move(folded.entry));
+        m_rankedFacts.push_back(
+            {asset.id, folded.rankedWords, classes.numberOf(attributesOf(asset)), asset.isInTrash});
+    }
+    if (m_appendedRecords.size() > appendedRecordsLimit) {
+        m_records += m_appendedRecords;
+        m_appendedRecords.clear();
     }
 }
 
-QStringView SearchIndex::textAt(qsizetype position) const {
+QByteArrayView SearchIndex::recordAt(qsizetype position) const {
     const qsizetype start = m_starts[size_t(position)];
-    const qsizetype length = m_starts[size_t(position) + 1] - start - 1;
-    if (start < m_texts.size())
-        return QStringView(m_texts).mid(start, length);
-    return QStringView(m_appendedTexts).mid(start - m_texts.size(), length);
+    const qsizetype length = m_starts[size_t(position) + 1] - start;
+    if (start < m_records.size())
+        return QByteArrayView(m_records).sliced(start, length);
+    return QByteArrayView(m_appendedRecords).sliced(start - m_records.size(), length);
 }
 
-QStringView SearchIndex::textFieldAt(qsizetype position, TextField field) const {
-    const auto &ends = m_entries[size_t(position)]->textFieldEnds;
-    const size_t index = size_t(field);
-    // Each field but the first starts after the space that ends the one before.
-    const qsizetype start = index == 0 ? 0 : ends[index - 1] + 1;
-    return textAt(position).mid(start, ends[index] - start);
+void SearchIndex::AssetTexts::read(const SearchIndex &index, qsizetype position) {
+    m_record.read(index.recordAt(position));
+    m_highLevelTagCount = qsizetype(index.m_entries[size_t(position)].highLevelTagCount);
+}
+
+void SearchIndex::AssetTexts::readSearchableText(const SearchIndex &index, qsizetype position) {
+    m_record.read(index.recordAt(position), textFieldCount);
+    m_highLevelTagCount = 0;
+}
+
+QStringView SearchIndex::AssetTexts::searchableText() const {
+    return m_record.text().first(m_record.end(textFieldCount - 1));
+}
+
+QStringView SearchIndex::AssetTexts::piece(qsizetype piece) const {
+    // Each text field but the first starts after the space that ends the one before; the texts after them
+    // follow on directly.
+    const qsizetype start =
+        piece == 0 ? 0 : m_record.end(piece - 1) + (piece < qsizetype(textFieldCount) ? 1 : 0);
+    return m_record.text().sliced(start, m_record.end(piece) - start);
+}
+
+qsizetype SearchIndex::AssetTexts::firstTagPiece(TagKind kind) const {
+    // The high-level tags follow the summary, screen type and content subtype; the UI element tags end it.
+    const qsizetype firstHighLevelTag = textFieldCount + 3;
+    return kind == TagKind::highLevel ? firstHighLevelTag : firstHighLevelTag + m_highLevelTagCount;
+}
+
+qsizetype SearchIndex::AssetTexts::tagCount(TagKind kind) const {
+    return kind == TagKind::highLevel ? m_highLevelTagCount : m_record.pieceCount() - firstTagPiece(kind);
+}
+
+QStringView SearchIndex::AssetTexts::field(TextField field) const {
+    return piece(qsizetype(field));
+}
+
+// The bytes a term is made of in a record of either width: its Latin-1 bytes (none when it holds a unit
+// past Latin-1, which no one-byte record holds) and, when the index holds two-byte records, its code units.
+static QList<QByteArray> patternsOf(const QString &term, bool withWideUnits) {
+    QList<QByteArray> patterns;
+    if (std::all_of(term.cbegin(), term.cend(), [](QChar unit) { return unit.unicode() <= 0xff; }))
+        patterns.append(term.toLatin1());
+    if (withWideUnits)
+        patterns.append(QByteArray(reinterpret_cast<const char *>(term.utf16()), term.size() * 2));
+    return patterns;
 }
 
 std::vector<bool> SearchIndex::matchesOf(const QStringList &terms) const {
     std::vector<bool> matches(m_entries.size(), false);
+    AssetTexts texts;
+    const auto test = [&](qsizetype position, const QString &term) {
+        if (matches[size_t(position)])
+            return;
+        texts.readSearchableText(*this, position);
+        matches[size_t(position)] = SearchVocabulary::matchesAtWordStart(term, texts.searchableText());
+    };
     for (const QString &term : terms) {
-        // Each hit of the scan only points at an asset worth testing; the test of that asset's own text
-        // decides, so a hit across two texts or not at a word start changes nothing. The scan then goes
-        // on from the next asset's text.
-        const QStringMatcher matcher(term, Qt::CaseSensitive);
-        // Each of the two texts, `offset` being where it starts in the two taken as one.
-        const auto scan = [&](const QString &texts, qsizetype offset) {
-            qsizetype from = 0;
-            for (qsizetype hit = matcher.indexIn(texts, from); hit >= 0; hit = matcher.indexIn(texts, from)) {
-                const auto next = std::upper_bound(m_starts.cbegin(), m_starts.cend(), offset + hit);
-                if (next == m_starts.cend())
-                    break; // an empty term past the last text
-                const qsizetype position = qsizetype(next - m_starts.cbegin()) - 1;
-                if (!matches[size_t(position)] &&
-                    SearchVocabulary::matchesAtWordStart(term, textAt(position)))
-                    matches[size_t(position)] = true;
-                from = *next - offset;
-            }
-        };
-        scan(m_texts, 0);
-        scan(m_appendedTexts, m_texts.size());
+        if (term.isEmpty()) {
+            for (qsizetype position = 0; position < size(); ++position)
+                test(position, term);
+            continue;
+        }
+        // Each hit of a scan only points at an asset worth testing; the test of that asset's own text
+        // decides, so a hit in another of its texts, across two records or not at a word start changes
+        // nothing. The scan then goes on from the next asset's record.
+        for (const QByteArray &pattern : patternsOf(term, m_holdsWideRecords)) {
+            const QByteArrayMatcher matcher(pattern);
+            // Each of the two runs, `offset` being where it starts in the two taken as one.
+            const auto scan = [&](const QByteArray &records, qsizetype offset) {
+                qsizetype from = 0;
+                for (qsizetype hit = matcher.indexIn(records, from); hit >= 0;
+                     hit = matcher.indexIn(records, from)) {
+                    const auto next = std::upper_bound(m_starts.cbegin(), m_starts.cend(), offset + hit);
+                    test(qsizetype(next - m_starts.cbegin()) - 1, term);
+                    from = *next - offset;
+                }
+            };
+            scan(m_records, 0);
+            scan(m_appendedRecords, m_records.size());
+        }
     }
     return matches;
 }
@@ -376,7 +453,7 @@ std::vector<qsizetype> SearchIndex::positionsOf(const QList<Asset> &assets) cons
     qsizetype position = 0;
     for (qsizetype index = 0; index < assets.size(); ++index) {
         const Uuid &id = assets.at(index).id;
-        while (position < size() && m_entries[size_t(position)]->id != id)
+        while (position < size() && rankedFacts(position).id != id)
             ++position;
         if (position == size())
             break;

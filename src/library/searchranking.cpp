@@ -38,36 +38,36 @@ bool matches(const QString &term, QStringView text) {
     return !text.isEmpty() && SearchVocabulary::matchesAtWordStart(term, text);
 }
 
-bool matchesAny(const QString &term, const QStringList &texts) {
-    return std::any_of(texts.cbegin(), texts.cend(), [&term](const QString &text) { return matches(term, text); });
-}
-
-// The points of one term over the folded texts of the asset at `position` of `index`, its library tags
-// aside.
-int termPoints(const QString &term, const SearchIndex &index, qsizetype position) {
+// The points of one term over the folded texts of an asset, read from its index, its library tags aside.
+int termPoints(const QString &term, const SearchIndex::AssetTexts &texts) {
     using Field = SearchIndex::TextField;
-    const SearchIndex::Entry &entry = index.entry(position);
-    const auto field = [&](Field field) { return index.textFieldAt(position, field); };
     const std::pair<QStringView, int> singleFields[] = {
-        {field(Field::name), namePoints},
-        {entry.loweredSummary, summaryPoints},
-        {field(Field::caption), captionPoints},
-        {entry.loweredScreenType, screenTypePoints},
-        {entry.loweredContentSubtype, contentSubtypePoints},
-        {field(Field::ocrText), ocrTextPoints},
-        {field(Field::notes), notesPoints},
-        {field(Field::coreComponents), coreComponentsPoints},
-        {field(Field::freeComponents), freeComponentsPoints},
-        {field(Field::labels), labelsPoints},
+        {texts.field(Field::name), namePoints},
+        {texts.summary(), summaryPoints},
+        {texts.field(Field::caption), captionPoints},
+        {texts.screenType(), screenTypePoints},
+        {texts.contentSubtype(), contentSubtypePoints},
+        {texts.field(Field::ocrText), ocrTextPoints},
+        {texts.field(Field::notes), notesPoints},
+        {texts.field(Field::coreComponents), coreComponentsPoints},
+        {texts.field(Field::freeComponents), freeComponentsPoints},
+        {texts.field(Field::labels), labelsPoints},
     };
     int points = 0;
     for (const auto &[text, fieldPoints] : singleFields) {
         if (matches(term, text))
             points += fieldPoints;
     }
-    if (matchesAny(term, entry.loweredHighLevelTags))
+    const auto matchesATag = [&](SearchIndex::TagKind kind) {
+        for (qsizetype index = 0; index < texts.tagCount(kind); ++index) {
+            if (matches(term, texts.tag(kind, index)))
+                return true;
+        }
+        return false;
+    };
+    if (matchesATag(SearchIndex::TagKind::highLevel))
         points += highLevelTagPoints;
-    if (matchesAny(term, entry.loweredUIElementTags))
+    if (matchesATag(SearchIndex::TagKind::uiElement))
         points += uiElementTagPoints;
     return points;
 }
@@ -146,17 +146,23 @@ public:
                                   SearchVocabulary::contradictsAttributeFilters(loweredQuery, attributes)});
     }
 
-    qint64 score(qsizetype position) const {
+    // The score of the asset at `position`; `texts` is the caller's buffer for its texts.
+    qint64 score(qsizetype position, SearchIndex::AssetTexts &texts) const {
         const SearchIndex::RankedFacts &facts = m_index.rankedFacts(position);
         qint64 keywordScore = 0;
+        bool textsRead = false;
         for (const qsizetype term : m_countingTerms) {
             const double weight = weightOf(term);
-            // Most assets hold no word of a term: their texts are not searched for it.
-            int points = facts.rankedWords.mayHold(m_wordsOfTerms[size_t(term)])
-                             ? termPoints(m_terms[term], m_index, position)
-                             : 0;
+            // Most assets hold no word of a term: their texts are not read, nor searched for it.
+            int points = 0;
+            if (facts.rankedWords.mayHold(m_wordsOfTerms[size_t(term)])) {
+                if (!textsRead)
+                    texts.read(m_index, position);
+                textsRead = true;
+                points = termPoints(m_terms[term], texts);
+            }
             const QSet<Uuid> &matchingTags = m_tagsMatchingTerms[term];
-            if (!matchingTags.isEmpty() && carriesAny(m_index.entry(position).tagIDs, matchingTags))
+            if (!matchingTags.isEmpty() && carriesAny(m_index.tagIDsAt(position), matchingTags))
                 points += libraryTagPoints;
             keywordScore = std::max(keywordScore, qint64(weight * points));
         }
@@ -190,7 +196,8 @@ qint64 SearchRanking::scoreAsset(const Asset &asset, const QStringList &terms, c
                                  const QHash<Uuid, QString> &tagNames) {
     const QList<QSet<Uuid>> matchingTags = tagsMatchingTerms(terms, tagNames);
     const SearchIndex index(QList<Asset>{asset});
-    return Scorer(index, terms, loweredQuery, matchingTags).score(0);
+    SearchIndex::AssetTexts texts;
+    return Scorer(index, terms, loweredQuery, matchingTags).score(0, texts);
 }
 
 QList<Asset> SearchRanking::rank(const QList<Tag> &tags, const QList<Asset> &assets, const QStringList &terms,
@@ -215,11 +222,12 @@ QList<qsizetype> SearchRanking::rank(const QList<Tag> &tags, const SearchIndex &
     const qsizetype blockCount = (index.size() + rankingBlockSize - 1) / rankingBlockSize;
     runBlocksInParallel(blockCount, [&](qsizetype block) {
         const qsizetype end = std::min(index.size(), (block + 1) * rankingBlockSize);
+        SearchIndex::AssetTexts texts;
         for (qsizetype position = block * rankingBlockSize; position < end; ++position) {
             const SearchIndex::RankedFacts &facts = index.rankedFacts(position);
             if (facts.isInTrash)
                 continue;
-            qint64 score = scorer.score(position);
+            qint64 score = scorer.score(position, texts);
             const auto similarity = semanticScores.constFind(facts.id);
             if (similarity != semanticScores.cend()) {
                 const qint64 semantic = qint64(*similarity * 100.0f);

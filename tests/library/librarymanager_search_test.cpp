@@ -220,8 +220,9 @@ TEST_F(VisionQueueTest, an_added_asset_is_the_only_one_folded_for_the_next_index
     const std::shared_ptr<const SearchIndex> after = manager->searchIndex().result();
     EXPECT_EQ(after->foldedCount(), 1) << "made from the index before";
     ASSERT_EQ(after->size(), 2);
-    EXPECT_EQ(after->entry(0).name, before->entry(0).name);
-    EXPECT_EQ(after->entry(1).id, login.id);
+    EXPECT_EQ(after->rankedFacts(0).id, before->rankedFacts(0).id);
+    EXPECT_TRUE(after->holdsSearchedFieldsOf(0, manager->assets.get().at(0)));
+    EXPECT_EQ(after->rankedFacts(1).id, login.id);
     EXPECT_EQ(blockingWait(manager->semanticSearch(QStringLiteral("login"), 50)).value(0).id, login.id);
 }
 
@@ -246,7 +247,7 @@ TEST_F(VisionQueueTest, a_favourite_starts_no_index_build_and_a_tag_does) {
     manager->addTagToAssets({login.id}, tagID); // a library tag counts in the ranking
     clock.advance(LibraryManager::searchIndexUpdateDelay);
     EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore + 1);
-    EXPECT_EQ(manager->searchIndex().result()->entry(0).tagIDs, QList<Uuid>{tagID});
+    EXPECT_EQ(manager->searchIndex().result()->tagIDsAt(0), QList<Uuid>{tagID});
 }
 
 } // namespace

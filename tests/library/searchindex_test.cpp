@@ -53,16 +53,16 @@ TEST(SearchIndex, equal_analysed_attributes_are_held_once_and_an_edit_of_one_ref
         asset.aiPlatform = QStringLiteral("web");
     }
     const SearchIndex before(assets);
-    EXPECT_EQ(before.entry(0).attributes, before.entry(1).attributes);
+    EXPECT_EQ(before.rankedFacts(0).attributesClass, before.rankedFacts(1).attributesClass);
     EXPECT_EQ(before.attributeClasses().size(), 1u);
 
     assets[7].aiColorScheme = QStringLiteral("dark");
     const SearchIndex after(assets, &before);
     EXPECT_EQ(after.foldedCount(), 1);
-    EXPECT_FALSE(before.entry(7).isOf(assets[7]));
-    EXPECT_TRUE(after.entry(7).isOf(assets[7]));
-    EXPECT_EQ(after.entry(7).attributes->aiColorScheme, QStringLiteral("dark"));
-    EXPECT_EQ(after.entry(8).attributes, before.entry(8).attributes);
+    EXPECT_FALSE(before.holdsSearchedFieldsOf(7, assets[7]));
+    EXPECT_TRUE(after.holdsSearchedFieldsOf(7, assets[7]));
+    EXPECT_EQ(after.attributesAt(7).aiColorScheme, QStringLiteral("dark"));
+    EXPECT_EQ(after.attributesAt(8), before.attributesAt(8));
     EXPECT_EQ(after.attributeClasses().size(), 2u);
 }
 
@@ -79,8 +79,8 @@ TEST(SearchIndex, assets_that_moved_or_came_and_went_keep_or_get_their_entries) 
     EXPECT_EQ(after.foldedCount(), 1);
     ASSERT_EQ(after.size(), assets.size());
     for (qsizetype position = 0; position < assets.size(); ++position) {
-        EXPECT_EQ(after.entry(position).id, assets[position].id);
-        EXPECT_TRUE(after.entry(position).isOf(assets[position]));
+        EXPECT_EQ(after.rankedFacts(position).id, assets[position].id);
+        EXPECT_TRUE(after.holdsSearchedFieldsOf(position, assets[position]));
     }
     EXPECT_EQ(rankedNames({}, assets, after, QStringLiteral("login")), QStringList{"Login added"});
 }
@@ -141,13 +141,15 @@ TEST(SearchIndex, each_field_is_read_back_from_the_searchable_text_even_when_low
     asset.aiComponentsCore = {QStringLiteral("Tab Bar"), QStringLiteral("Card")};
     const SearchIndex index(QList<Asset>{asset});
     using Field = SearchIndex::TextField;
-    EXPECT_EQ(index.textFieldAt(0, Field::name), asset.name.toLower());
-    EXPECT_EQ(index.textFieldAt(0, Field::notes), QStringLiteral("log in"));
-    EXPECT_EQ(index.textFieldAt(0, Field::labels), QString());
-    EXPECT_EQ(index.textFieldAt(0, Field::sourceTitle), QString());
-    EXPECT_EQ(index.textFieldAt(0, Field::caption), QStringLiteral("a settings page"));
-    EXPECT_EQ(index.textFieldAt(0, Field::coreComponents), QStringLiteral("tab bar card"));
-    EXPECT_EQ(index.textAt(0), SearchIndex::searchableText(asset));
+    SearchIndex::AssetTexts texts;
+    texts.read(index, 0);
+    EXPECT_EQ(texts.field(Field::name), asset.name.toLower());
+    EXPECT_EQ(texts.field(Field::notes), QStringLiteral("log in"));
+    EXPECT_EQ(texts.field(Field::labels), QString());
+    EXPECT_EQ(texts.field(Field::sourceTitle), QString());
+    EXPECT_EQ(texts.field(Field::caption), QStringLiteral("a settings page"));
+    EXPECT_EQ(texts.field(Field::coreComponents), QStringLiteral("tab bar card"));
+    EXPECT_EQ(texts.searchableText(), SearchIndex::searchableText(asset));
     // The notes earn their own points, not the name's.
     EXPECT_EQ(SearchRanking::scoreAsset(asset, {QStringLiteral("log")}, QStringLiteral("log"), {}), 50);
     EXPECT_EQ(rankedNames({}, {asset}, index, QStringLiteral("log")), QStringList{asset.name});
@@ -170,6 +172,12 @@ TEST(SearchIndex, an_index_grown_by_appended_assets_answers_as_one_of_the_whole_
     EXPECT_EQ(grown.positionsOf(appended), whole.positionsOf(appended));
 }
 
+QString textAt(const SearchIndex &index, qsizetype position) {
+    SearchIndex::AssetTexts texts;
+    texts.read(index, position);
+    return texts.searchableText().toString();
+}
+
 TEST(SearchIndex, an_index_grown_again_and_again_answers_as_one_of_the_whole_list) {
     // One asset at a time, one of them with a text long enough to make the appended texts join the
     // others; and each grown index is the previous index of one made over the whole list.
@@ -187,8 +195,8 @@ TEST(SearchIndex, an_index_grown_again_and_again_answers_as_one_of_the_whole_lis
         const SearchIndex remade(assets, &grown);
         EXPECT_EQ(remade.foldedCount(), 0);
         for (qsizetype position = 0; position < assets.size(); ++position) {
-            EXPECT_EQ(grown.textAt(position), whole.textAt(position)) << position;
-            EXPECT_EQ(remade.textAt(position), whole.textAt(position)) << position;
+            EXPECT_EQ(textAt(grown, position), textAt(whole, position)) << position;
+            EXPECT_EQ(textAt(remade, position), textAt(whole, position)) << position;
         }
         for (const QString text : {"log", "sign", "landing", "screen", "xxx", "zzz"}) {
             const QStringList terms = SearchVocabulary::expandSearchQuery(text);
@@ -196,6 +204,128 @@ TEST(SearchIndex, an_index_grown_again_and_again_answers_as_one_of_the_whole_lis
             EXPECT_EQ(remade.matchesOf(terms), whole.matchesOf(terms)) << text.toStdString();
             EXPECT_EQ(rankedNames({}, assets, grown, text), rankedNames({}, assets, whole, text));
         }
+    }
+}
+
+// Assets with every kind of text an index stores: mixed case, lower case already, non-ASCII letters (some
+// outside Latin-1, one lower-casing to two characters), empty and absent fields, tags and attributes.
+QList<Asset> mixedLibrary() {
+    QList<Asset> assets = library(8);
+    assets[0].name = QStringLiteral("Login SCREEN");
+    assets[0].aiSummary = QStringLiteral("A Login form with Social buttons");
+    assets[0].highLevelTags = {{QStringLiteral("Auth"), 0.9f, TagConfidence::high}};
+    assets[0].aiScreenType = QStringLiteral("Login");
+    assets[1].name = QStringLiteral("café menü");
+    assets[1].notes = QStringLiteral("Crème brûlée Übersicht");
+    assets[1].aiCaption = std::nullopt;
+    assets[1].aiContentSubtype = QStringLiteral("Menu");
+    assets[2].name = QStringLiteral("İstanbul Ταξίδι");
+    assets[2].ocrText = QStringLiteral("Σίγμα ΟΔΟΣ 東京 ログイン 🙂 tab");
+    assets[2].uiElementTags = {{QStringLiteral("Tab Bar"), 0.5f, TagConfidence::medium},
+                               {QStringLiteral("Κουμπί"), 0.4f, TagConfidence::low}};
+    assets[3].name = QString();
+    assets[3].aiCaption = QString();
+    assets[3].aiLabels = QStringLiteral("button, toggle, LOGIN");
+    assets[3].aiColorScheme = QStringLiteral("dark");
+    assets[3].aiPlatform = QStringLiteral("mobile");
+    assets[4].sourceTitle = QStringLiteral("Dribbble — Settings Shot");
+    assets[4].aiComponentsCore = {QStringLiteral("Tab Bar"), QStringLiteral("Search Field")};
+    assets[4].aiComponentsFree = {QStringLiteral("Avatar")};
+    assets[4].aiColorScheme = QStringLiteral("light");
+    assets[5].name = QStringLiteral("dashboard");
+    assets[5].aiSummary = QStringLiteral("dashboard with charts");
+    assets[5].aiScreenType = QStringLiteral("Dashboard");
+    assets[5].aiColorScheme = QStringLiteral("dark");
+    assets[6].name = QStringLiteral("Checkout");
+    assets[6].isInTrash = true;
+    assets[7].name = QStringLiteral("Settings ß Straße");
+    assets[7].notes = QString(300, u'x') + QStringLiteral(" signup");
+    return assets;
+}
+
+// What an index answers for a query: the filter's matches, and the ranked names with their scores.
+QString answersOf(const QList<Tag> &tags, const QList<Asset> &assets, const SearchIndex &index,
+                  const QString &query) {
+    const QStringList terms = SearchVocabulary::expandSearchQuery(query);
+    QHash<Uuid, QString> tagNames;
+    for (const Tag &tag : tags)
+        tagNames.insert(tag.id, tag.name.toLower());
+    QString answers;
+    for (const bool matches : index.matchesOf(terms))
+        answers += matches ? u'1' : u'0';
+    for (const qsizetype position : SearchRanking::rank(tags, index, terms, terms.first(), {}, 50)) {
+        answers +=
+            u' ' + assets[position].name + u'=' +
+            QString::number(SearchRanking::scoreAsset(assets[position], terms, terms.first(), tagNames));
+    }
+    return answers;
+}
+
+TEST(SearchIndex, answers_a_table_of_queries_the_same_whether_made_whole_grown_or_after_edits) {
+    const Tag kit{Uuid::create(), QStringLiteral("Button Kit"), TagColor::blue, {}};
+    QList<Asset> assets = mixedLibrary();
+    assets[4].tagIDs = {kit.id};
+    const struct {
+        const char *query;
+        const char *answers;
+    } table[] = {
+        {"login", "10010000 =30"},
+        {"LOGIN", "10010000 =30"},
+        {"café", "01000000 café menü=100"},
+        {"crème", "01000000 café menü=50"},
+        {"übersicht", "01000000 café menü=50"},
+        {"menu", "00000000 café menü=70"},
+        {"i̇stanbul", "00100000 İstanbul Ταξίδι=100"},
+        {"σίγμα", "00100000 İstanbul Ταξίδι=60"},
+        {"οδος", "00000000"},
+        {"東京", "00100000 İstanbul Ταξίδι=60"},
+        {"ログイン", "00100000 İstanbul Ταξίδι=60"},
+        {"tab", "00101000 İstanbul Ταξίδι=110 Screen 4=50"},
+        {"κουμπί", "00000000 İstanbul Ταξίδι=50"},
+        {"button", "00010000 Login SCREEN=80 Screen 4=40 =30"},
+        {"dark dashboard", "00000000"},
+        {"dark", "00000000"},
+        {"checkout", "00000010"},
+        {"straße", "00000001 Settings ß Straße=100"},
+        {"signup", "00000001 Settings ß Straße=50"},
+        {"auth", "10010000 Login SCREEN=225 =27"},
+        {"zzz", "00000000"},
+    };
+    const auto expectTable = [&](const QList<Asset> &list, const SearchIndex &index, const char *made) {
+        for (const auto &[query, answers] : table) {
+            EXPECT_EQ(answersOf({kit}, list, index, QString::fromUtf8(query)), QString::fromUtf8(answers))
+                << made << ": " << query;
+        }
+    };
+    const SearchIndex whole(assets);
+    expectTable(assets, whole, "whole");
+    const SearchIndex grown(SearchIndex(assets.mid(0, 3)), assets.mid(3));
+    expectTable(assets, grown, "grown");
+
+    // Edits of no searched text keep every entry; edits of one refold that asset alone.
+    QList<Asset> unchanged = assets;
+    unchanged[0].isFavorite = true;
+    unchanged[1].rating = 4;
+    unchanged[2].highLevelTags = assets[2].highLevelTags; // the same values, copied
+    unchanged[4].aiComponentsCore = QStringList{QStringLiteral("Tab Bar"), QStringLiteral("Search Field")};
+    const SearchIndex kept(unchanged, &whole);
+    EXPECT_EQ(kept.foldedCount(), 0);
+    const auto shared = std::make_shared<const SearchIndex>(whole);
+    EXPECT_EQ(SearchIndex::updated(unchanged, shared), shared) << "the index stands for the changed list";
+    expectTable(unchanged, kept, "kept");
+
+    QList<Asset> edited = assets;
+    edited[0].name = QStringLiteral("Login screen"); // the case alone
+    edited[1].notes = QString();                     // emptied
+    edited[2].uiElementTags = {};                    // a tag dropped
+    edited[3].aiCaption = std::nullopt;              // absent instead of empty
+    edited[5].aiScreenType = QStringLiteral("dashboard");
+    const SearchIndex refolded(edited, &whole);
+    EXPECT_EQ(refolded.foldedCount(), 5);
+    for (const auto &[query, answers] : table) {
+        EXPECT_EQ(answersOf({kit}, edited, refolded, QString::fromUtf8(query)),
+                  answersOf({kit}, edited, SearchIndex(edited), QString::fromUtf8(query)))
+            << query;
     }
 }
 
