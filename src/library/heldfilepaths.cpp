@@ -26,6 +26,12 @@ void HeldFilePaths::reset(const QList<Asset> &assets) {
     QMutexLocker lock(&m_mutex);
     m_holders = std::move(holders);
     m_holderCount = assets.size();
+    m_isInStep = true;
+}
+
+void HeldFilePaths::markOutOfStep() {
+    QMutexLocker lock(&m_mutex);
+    m_isInStep = false;
 }
 
 void HeldFilePaths::add(const QString &path) {
@@ -53,7 +59,7 @@ bool HeldFilePaths::contains(const QString &path) const {
 
 qsizetype HeldFilePaths::holderCount() const {
     QMutexLocker lock(&m_mutex);
-    return m_holderCount;
+    return m_isInStep ? m_holderCount : -1;
 }
 
 } // namespace tarvel

@@ -20,6 +20,10 @@ class HeldFilePaths final {
 public:
     // Holds exactly the paths of `assets`.
     void reset(const QList<Asset> &assets);
+    // The asset list was replaced by another: the paths are made from it again when next asked for
+    // through the library manager, so that opening a library does not wait on a pass over every asset
+    // (tens of milliseconds on the main thread at 100,000 assets) for a question that may never come.
+    void markOutOfStep();
     // An asset came with this path.
     void add(const QString &path);
     // An asset with this path went: one holder fewer; a path with none left is free.
@@ -28,13 +32,15 @@ public:
     void move(const QString &from, const QString &to);
 
     bool contains(const QString &path) const;
-    // The number of holders counted: the length of the asset list it is in step with.
+    // The number of holders counted: the length of the asset list it is in step with; -1 once marked out
+    // of step, until the next reset.
     qsizetype holderCount() const;
 
 private:
     mutable QMutex m_mutex;
     QHash<QString, qsizetype> m_holders;
     qsizetype m_holderCount = 0;
+    bool m_isInStep = true;
 };
 
 } // namespace tarvel

@@ -131,7 +131,7 @@ bool LibraryManager::editAssetInPlace(const Uuid &assetID, const std::function<v
 void LibraryManager::replaceAssets(const QList<Asset> &list) {
     const quint64 formerRevision = m_assetsRevision;
     assets.set(list);
-    m_heldFilePaths->reset(list);
+    m_heldFilePaths->markOutOfStep();
     if (m_assetsRevision == formerRevision)
         return; // the same list
     // What was folded of the former list is not kept for another library's. The new list's index is made

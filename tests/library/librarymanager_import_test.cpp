@@ -318,6 +318,32 @@ TEST_F(LibraryManagerImportTest, a_name_is_held_in_the_trash_freed_by_emptying_i
     EXPECT_EQ(fourth->filePath, QStringLiteral("2025/03/shot-2.png"));
 }
 
+// Libraries of as many assets each: the names held are the open library's own, never those of the one
+// open before it.
+TEST_F(LibraryManagerImportTest, a_library_opened_after_another_as_large_holds_only_its_own_names) {
+    const Library first = openNewLibrary(QStringLiteral("First"));
+    const QString shot = writeFlatImage(QStringLiteral("shot.png"), {10, 10}, Qt::red);
+    const QString other = writeFlatImage(QStringLiteral("other.png"), {10, 10}, Qt::blue);
+    const Result<Asset> inFirst = importFile(shot);
+    ASSERT_TRUE(inFirst);
+    ASSERT_TRUE(QFile::remove(assetFile(*inFirst))); // held by its asset alone
+    blockingWait(manager->closeLibrary());
+    ASSERT_TRUE(open(makeLibrary(QStringLiteral("Second"))));
+    const Result<Asset> inSecond = importFile(other);
+    ASSERT_TRUE(inSecond);
+    ASSERT_EQ(inSecond->filePath, QStringLiteral("2025/03/other.png"));
+    blockingWait(manager->closeLibrary());
+
+    ASSERT_TRUE(blockingWait(manager->openLibrary(first), 30s));
+    const Result<Asset> otherInFirst = importFile(other);
+    const Result<Asset> shotAgain = importFile(shot);
+
+    ASSERT_TRUE(otherInFirst);
+    ASSERT_TRUE(shotAgain);
+    EXPECT_EQ(otherInFirst->filePath, QStringLiteral("2025/03/other.png"));
+    EXPECT_EQ(shotAgain->filePath, QStringLiteral("2025/03/shot-1.png"));
+}
+
 TEST_F(LibraryManagerImportTest, a_file_copied_while_the_user_switches_libraries_joins_neither) {
     const Library first = openNewLibrary(QStringLiteral("First"));
     const QString firstAssets = assetsFolder();

@@ -14,14 +14,17 @@ qint64 millisecondsOf(const QDateTime &date) {
 }
 
 // Adds `step` to the count of every id listed, once per id however often it is listed; a count that falls
-// to 0 leaves the table, as a recount would never have made it.
+// to 0 leaves the table, as a recount would never have made it. Runs for every asset of a library on the
+// main thread while it opens, so each id costs one lookup in the table and a look back only over the ids
+// listed before it (none for the first, almost always the only one).
 void tallyMembership(QHash<Uuid, int> &counts, const QList<Uuid> &ids, int step) {
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        if (ids.indexOf(ids[i]) != i)
+    for (auto id = ids.cbegin(); id != ids.cend(); ++id) {
+        if (std::find(ids.cbegin(), id, *id) != id)
             continue;
-        const auto entry = counts.insert(ids[i], counts.value(ids[i]) + step);
-        if (entry.value() == 0)
-            counts.erase(entry);
+        int &count = counts[*id];
+        count += step;
+        if (count == 0)
+            counts.remove(*id);
     }
 }
 

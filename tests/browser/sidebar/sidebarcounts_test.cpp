@@ -212,6 +212,44 @@ TEST_F(SidebarCountsTest, counts_kept_through_appends_and_edits_equal_a_recount_
     }
 }
 
+// Assets listing their folders and tags in every way a list can hold them: none, one, several, the same
+// id twice (next to each other or apart), in the trash. Each folder and tag counts the assets outside the
+// trash that list it at least once, and an edit that takes the last of them away leaves no entry.
+TEST(SidebarCountsMembership, each_collection_counts_the_assets_that_list_it_once_however_often_listed) {
+    const Uuid a = Uuid::create();
+    const Uuid b = Uuid::create();
+    const Uuid c = Uuid::create();
+    const auto assetIn = [](QList<Uuid> folderIDs, QList<Uuid> tagIDs, bool isInTrash = false) {
+        Asset asset;
+        asset.id = Uuid::create();
+        asset.folderIDs = std::move(folderIDs);
+        asset.tagIDs = std::move(tagIDs);
+        asset.isInTrash = isInTrash;
+        return asset;
+    };
+    const QList<Asset> assets = {
+        assetIn({}, {}),
+        assetIn({a}, {b}),
+        assetIn({a, a}, {b, c, b}),
+        assetIn({b, a, b, a}, {c, c}),
+        assetIn({c}, {a}, true),
+        assetIn({a, b, c}, {a, b, c}),
+    };
+    const SidebarCounts counts = SidebarCounts::of(assets, QDateTime());
+    EXPECT_EQ(counts.folders, (QHash<Uuid, int>{{a, 4}, {b, 2}, {c, 1}}));
+    EXPECT_EQ(counts.tags, (QHash<Uuid, int>{{a, 1}, {b, 3}, {c, 3}}));
+    EXPECT_EQ(counts.all, 5);
+    EXPECT_EQ(counts.untagged, 1);
+    EXPECT_EQ(counts.trash, 1);
+
+    SidebarCounts edited = counts;
+    edited.replace(3, assetIn({a}, {}));
+    edited.replace(5, assetIn({a, a}, {b}));
+    EXPECT_EQ(edited.folders, (QHash<Uuid, int>{{a, 4}}));
+    EXPECT_EQ(edited.tags, (QHash<Uuid, int>{{b, 3}, {c, 1}}));
+    EXPECT_EQ(edited.untagged, 2);
+}
+
 } // namespace
 } // namespace test
 } // namespace tarvel
