@@ -261,5 +261,8 @@ int main(int argc, char **argv) {
     bench::printVerdict("sharp and opaque, beyond the fade", bench::summaryOf(beyondFade), targetMs);
     timeVideoSteps(*content.previewContentView(), opened.last(), path);
     QThreadPool::globalInstance()->waitForDone();
-    return 0;
+    // Ends as the application does, through its event loop: the video playback thread stops as the loop
+    // ends, while the window system is still there to free the graphics state that thread holds.
+    QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    return app.exec();
 }
