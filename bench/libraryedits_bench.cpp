@@ -4,8 +4,10 @@
 // The edits are made the way the user makes them: a favourite toggled and a tag added from the grid's
 // menu actions, a rename through the library manager (the inspector's path). Each round times the
 // action's own call on the main thread, then lets the change notification, the sidebar's recount and the
-// content view's reload run, and the database write finish, untimed, so each round starts from a settled
-// window. One more figure times the change notification itself (sidebar recount and reload request),
+// content view's reload run, and the database write finish, so each round starts from a settled window.
+// That follow-up is timed event by event: its longest event on the main thread (a queued call, a timer,
+// a paint) holds up the window's next frame as much as the call does, and is printed beside it with what
+// it was. One more figure times the change notification itself (sidebar recount and reload request),
 // which the user meets 0.2 s after the edit.
 //
 // The imports compare the same small file imported into an empty library and into the large one, each
@@ -23,6 +25,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMetaEnum>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace tarvel;
@@ -42,9 +47,49 @@ std::map<std::string, std::vector<double>> roundsMs; // figure name → each rou
 // An edit with the views open must not hold up a frame, in any round.
 constexpr double editTargetMs = 16;
 
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+// The application, timing each event it delivers on the main thread: the longest one since the last
+// reset is what held up a frame, whatever made it.
+class EventTimingApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override {
+        if (m_depth > 0 || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event); // timed with the event that sent it
+        // Taken before: the event may delete its receiver (a deferred delete does), and the event goes with it.
+        const QMetaObject *receiverClass = receiver->metaObject();
+        const QEvent::Type type = event->type();
+        ++m_depth;
+        const auto start = std::chrono::steady_clock::now();
+        const bool handled = QApplication::notify(receiver, event);
+        const double elapsed = bench::millisecondsSince(start);
+        --m_depth;
+        if (elapsed > m_longest.ms)
+            m_longest = {elapsed, describe(*receiverClass, type)};
+        return handled;
+    }
+
+    struct LongestEvent {
+        double ms = 0;
+        std::string what;
+    };
+    // The longest event since the last call.
+    LongestEvent takeLongest() { return std::exchange(m_longest, {}); }
+
+private:
+    static std::string describe(const QMetaObject &receiverClass, QEvent::Type type) {
+        const char *name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+        return (name ? std::string(name) : "event " + std::to_string(int(type))) + " to " + receiverClass.className();
+    }
+
+    int m_depth = 0;
+    LongestEvent m_longest;
+};
+
+EventTimingApplication *application = nullptr;
+
+// What each figure's longest follow-up event was, in its worst round.
+std::map<std::string, std::string> worstEventOf;
 
 bench::ContentWorkspace *workspace = nullptr; // the one the running benchmark drives
 
@@ -73,14 +118,22 @@ Uuid editedAsset() {
     return workspace->library.ids.at(workspace->library.ids.size() / 2);
 }
 
-// Times one call of `edit` as a round of `figure`, then lets the window settle, untimed.
+// Times one call of `edit` as a round of `figure`, then lets the window settle, timing the longest event
+// of that follow-up as a round of its own figure.
 template <typename Edit> void timeRound(benchmark::State &state, const std::string &figure, Edit edit) {
     const auto start = std::chrono::steady_clock::now();
     edit();
-    const double elapsed = millisecondsSince(start);
+    const double elapsed = bench::millisecondsSince(start);
     state.SetIterationTime(elapsed / 1000);
     roundsMs[figure].push_back(elapsed);
+    application->takeLongest();
     workspace->settle();
+    const EventTimingApplication::LongestEvent longest = application->takeLongest();
+    const std::string followUp = figure + ", longest event after it";
+    std::vector<double> &followUpRounds = roundsMs[followUp];
+    if (followUpRounds.empty() || longest.ms > *std::max_element(followUpRounds.begin(), followUpRounds.end()))
+        worstEventOf[followUp] = longest.what;
+    followUpRounds.push_back(longest.ms);
 }
 
 template <typename Edit> void timeRounds(benchmark::State &state, const std::string &figure, Edit edit) {
@@ -149,7 +202,7 @@ void timeImports(benchmark::State &state, const std::string &figure) {
         const auto start = std::chrono::steady_clock::now();
         const Result<Asset> imported =
             blockingWait(workspace->library.manager->importAsset(QUrl::fromLocalFile(source), {}, false));
-        const double elapsed = millisecondsSince(start);
+        const double elapsed = bench::millisecondsSince(start);
         if (!imported) {
             state.SkipWithError(imported.error().toStdString().c_str());
             return;
@@ -185,7 +238,8 @@ BENCHMARK(BM_ImportIntoLargeLibrary)->UseManualTime()->Unit(benchmark::kMillisec
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    EventTimingApplication app(argc, argv);
+    application = &app;
     benchmark::Initialize(&argc, argv);
     const double loadBefore = bench::loadAverage();
     benchmark::RunSpecifiedBenchmarks();
@@ -198,6 +252,12 @@ int main(int argc, char **argv) {
                         times.worst, rounds.size());
         else
             bench::printVerdict(("  " + figure).c_str(), times, editTargetMs);
+        // Which round was the worst tells a first edit's cost (the library just opened) from a steady one's.
+        const auto worst = std::max_element(rounds.begin(), rounds.end());
+        const auto event = worstEventOf.find(figure);
+        std::printf("    the worst was round %lld of %zu%s%s\n", static_cast<long long>(worst - rounds.begin()) + 1,
+                    rounds.size(), event == worstEventOf.end() ? "" : ": ",
+                    event == worstEventOf.end() ? "" : event->second.c_str());
     }
     std::printf("Load average before: %.1f, after: %.1f\n", loadBefore, bench::loadAverage());
     std::printf("Targets: an edit (and its change notification) under %.0f ms in every round, a frame; an import "
