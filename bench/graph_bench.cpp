@@ -1,38 +1,32 @@
 // The similarity graph over a library of 100,000 assets, each with a 768-float embedding in the embedding
-// service's cache, in the content view on an X11 screen: opening the graph from "Explore similar" in a grid
-// cell's menu (right-clicked and clicked as the user does) until the frame that shows the graph settled (faded
-// in, every node flown in with its thumbnail loaded from disk, the edges drawn) is on the screen, with the
-// fly-in the graph prescribes printed and subtracted; one expansion of a node (search, scores, placement,
-// frame), and painting a graph of 300 nodes with their edges while panning with Space held. Targets: opening
-// settled under 100 ms beyond its fly-in, an expansion under 30 ms, a pan frame of 300 nodes under 8 ms.
+// service's cache, in the main window's content view beside its sidebar on an X11 screen: opening the graph
+// from "Explore similar" in a grid cell's menu (right-clicked and clicked as the user does) until the frame
+// that shows the graph settled (faded in, every node flown in with its thumbnail loaded from disk, the edges
+// drawn) is on the screen, with the fly-in the graph prescribes printed and subtracted; one expansion of a
+// node (search, scores, placement, frame), and painting a graph of 300 nodes with their edges while panning
+// with Space held. Targets: opening settled under 100 ms beyond its fly-in, an expansion under 30 ms, a pan
+// frame of 300 nodes under 8 ms.
 // Run on X11: xvfb-run -a -s "-screen 0 1920x1200x24" env QT_QPA_PLATFORM=xcb build/bench/graph_bench
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/graphconnectionfinder.h"
 #include "browser/content/graphkeywordindex.h"
 #include "browser/content/graphkeywordindexcache.h"
 #include "browser/content/similaritygraphmode.h"
-#include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetgridview.h"
 #include "browser/grid/assetthumbnailview.h"
-#include "browser/grid/desktopservices.h"
 #include "browser/preview/graphnodeview.h"
 #include "browser/preview/graphpreviewview.h"
 #include "browser/preview/stablehash.h"
-#include "library/soundplayer.h"
-#include "library/thumbnailcache.h"
-#include "library/thumbnailloader.h"
 #include "model/embeddingblocks.h"
-#include "platform/userdefaults.h"
 #include "services/textembeddingservice.h"
 #include "benchsupport.h"
-#include "largelibraryfixture.h"
+#include "contentworkspace.h"
 #include "screenframe.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -64,23 +58,23 @@ void waitFor(const std::function<bool()> &condition) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// The main window's content view and sidebar over the library, each asset with an embedding in the
+// service's cache.
 struct Fixture {
-    Fixture()
-        : library(notifications)
-        , loader(cache) {
-        if (!library.make())
+    Fixture() {
+        if (!workspace.make(bench::largeLibraryAssetCount))
             std::abort();
         InferenceEnvironment environment;
         environment.clock = &SystemClock::instance();
-        environment.defaults = &defaults;
-        environment.applicationSupport = folder.filePath(QStringLiteral("support"));
+        environment.defaults = &workspace.defaults;
+        environment.applicationSupport = workspace.folder.filePath(QStringLiteral("support"));
         embeddings = std::make_unique<TextEmbeddingService>(environment);
         std::mt19937 random(7);
         std::normal_distribution<float> value(0.0f, 1.0f);
         EmbeddingBlocks blocks;
         QList<std::pair<Uuid, QByteArray>> stored;
         std::vector<float> vector(dimension);
-        for (const Uuid &id : std::as_const(library.ids)) {
+        for (const Uuid &id : std::as_const(workspace.library.ids)) {
             for (float &element : vector)
                 element = value(random);
             const EmbeddingVector normalized = EmbeddingCache::l2Normalize(EmbeddingVector(vector.begin(), vector.end()));
@@ -88,27 +82,14 @@ struct Fixture {
                                                          dimension * qsizetype(sizeof(float))))});
         }
         QCoro::waitFor(embeddings->loadEmbeddingCache(stored));
-        controller = std::make_unique<ContentViewController>(
-            *library.manager, SystemClock::instance(), defaults,
-            AssetGridServices{*library.manager, notifications, cache, loader, SystemClock::instance(),
-                              SoundPlayer::silent(), DesktopServices::system(), AssetGridPrompts::messageBoxes(),
-                              nullptr, {}});
-        controller->similarityGraph().setServices(
+        workspace.content->similarityGraph().setServices(
             {[this](Uuid id, int limit, float minimum) { return embeddings->similarAssets(id, limit, minimum); },
              [] { return true; }});
-        controller->resize(1440, 900);
-        controller->show();
         QCoreApplication::processEvents();
     }
 
-    QTemporaryDir folder;
-    NotificationCenter notifications;
-    bench::LargeLibraryFixture library;
-    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
-    ThumbnailCache cache;
-    ThumbnailLoader loader;
+    bench::ContentWorkspace workspace;
     std::unique_ptr<TextEmbeddingService> embeddings;
-    std::unique_ptr<ContentViewController> controller;
 };
 
 Fixture *fixture = nullptr;
@@ -125,7 +106,7 @@ void paintFrame(QWidget &view) {
 void BM_SimilarSearchAlone(benchmark::State &state) {
     int round = 0;
     for (auto _ : state) {
-        const Uuid center = fixture->library.ids[(++round * 7919) % fixture->library.ids.size()];
+        const Uuid center = fixture->workspace.library.ids[(++round * 7919) % fixture->workspace.library.ids.size()];
         QElapsedTimer timer;
         timer.start();
         QCoro::waitFor(fixture->embeddings->similarAssets(center, 200, 0.2f));
@@ -134,7 +115,7 @@ void BM_SimilarSearchAlone(benchmark::State &state) {
     }
 }
 
-SimilarityGraphMode &mode() { return fixture->controller->similarityGraph(); }
+SimilarityGraphMode &mode() { return fixture->workspace.content->similarityGraph(); }
 
 void record(benchmark::State &state, const char *name, double ms) {
     roundsMs[name].push_back(ms);
@@ -144,7 +125,7 @@ void record(benchmark::State &state, const char *name, double ms) {
 // The keyword index of the whole list, which the background builds after a load or a change (and an
 // opening that comes first builds itself).
 void BM_KeywordIndexBuild(benchmark::State &state) {
-    const QList<Asset> assets = fixture->library.manager->assets.get();
+    const QList<Asset> assets = fixture->workspace.library.manager->assets.get();
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -155,7 +136,7 @@ void BM_KeywordIndexBuild(benchmark::State &state) {
 
 // The centre's scores alone, through the index, with the search's answer in hand.
 void BM_CenterScoresAlone(benchmark::State &state) {
-    const QList<Asset> assets = fixture->library.manager->assets.get();
+    const QList<Asset> assets = fixture->workspace.library.manager->assets.get();
     const GraphKeywordIndex index(assets, 1);
     int round = 0;
     for (auto _ : state) {
@@ -200,8 +181,8 @@ bool hasSettled(const GraphPreviewView &graph) {
 // The first screen of the grid's cells that lie wholly in the window, in display order.
 QList<Uuid> wholeCells() {
     QList<Uuid> ids;
-    QWidget &window = *fixture->controller;
-    AssetGridView &grid = fixture->controller->gridView();
+    QWidget &window = fixture->workspace.window;
+    AssetGridView &grid = fixture->workspace.content->gridView();
     for (const Asset &asset : grid.assets()) {
         AssetThumbnailView *cell = grid.visibleViews().value(asset.id);
         if (!cell)
@@ -216,8 +197,8 @@ QList<Uuid> wholeCells() {
 // Right-clicks the asset's cell and clicks "Explore similar" in the menu that opens, as the user does; returns
 // the moment of that click, or nothing when the menu or its item did not show.
 std::optional<std::chrono::steady_clock::time_point> exploreSimilarFromMenu(const Uuid &id) {
-    QWidget &window = *fixture->controller;
-    AssetThumbnailView *cell = fixture->controller->gridView().visibleViews().value(id);
+    QWidget &window = fixture->workspace.window;
+    AssetThumbnailView *cell = fixture->workspace.content->gridView().visibleViews().value(id);
     if (!cell)
         return std::nullopt;
     std::optional<std::chrono::steady_clock::time_point> clickedAt;
@@ -249,14 +230,14 @@ std::optional<std::chrono::steady_clock::time_point> exploreSimilarFromMenu(cons
 void BM_OpenGraph(benchmark::State &state) {
     // The index of the library's list, as the background has built it a second after the load.
     waitFor([] { return mode().keywordIndex().hasCurrentIndex(); });
-    const QList<Asset> assets = fixture->library.manager->assets.get();
+    const QList<Asset> assets = fixture->workspace.library.manager->assets.get();
     const GraphKeywordIndex index(assets, 1);
     QHash<Uuid, qsizetype> positionOf;
     for (qsizetype position = 0; position < assets.size(); ++position)
         positionOf.insert(assets[position].id, position);
     // The first screen of the grid, laid out and shown in the active window, as the user sees it.
-    fixture->controller->activateWindow();
-    waitFor([] { return QApplication::activeWindow() == fixture->controller.get() && !wholeCells().isEmpty(); });
+    fixture->workspace.window.activateWindow();
+    waitFor([] { return QApplication::activeWindow() == &fixture->workspace.window && !wholeCells().isEmpty(); });
     const QList<Uuid> centres = wholeCells();
     if (centres.isEmpty()) {
         state.SkipWithError("the grid shows no whole cell");
@@ -275,16 +256,16 @@ void BM_OpenGraph(benchmark::State &state) {
              graphconnections::centerConnections(assets, index, assets[positionOf.value(center)], similar,
                                                  graphconnections::centerLimit))
             shown.append(connection.asset.id);
-        if (!fixture->library.writeSmallThumbnails(shown)) {
+        if (!fixture->workspace.library.writeSmallThumbnails(shown)) {
             state.SkipWithError("the thumbnails could not be written");
             return;
         }
-        fixture->cache.removeAll();
+        fixture->workspace.cache.removeAll();
         const auto isSettledGraph = [](QWidget &painted) {
             GraphPreviewView *graph = mode().graphPreviewView();
             return graph && (&painted == graph || graph->isAncestorOf(&painted)) && hasSettled(*graph);
         };
-        bench::ScreenFrameProbe settledShown(*fixture->controller, isSettledGraph);
+        bench::ScreenFrameProbe settledShown(fixture->workspace.window, isSettledGraph);
         const std::optional<std::chrono::steady_clock::time_point> start = exploreSimilarFromMenu(center);
         if (!start) {
             state.SkipWithError("the cell's menu did not offer \"Explore similar\"");
@@ -321,12 +302,12 @@ void BM_OpenGraph(benchmark::State &state) {
         roundsMs["settled beyond fly-in"].push_back(settledMs - flyInMs);
         record(state, "open to settled, thumbnails", settledMs);
         mode().exitGraphPreviewMode(false);
-        waitFor([] { return !fixture->controller->isChangingMode(); });
+        waitFor([] { return !fixture->workspace.content->isChangingMode(); });
     }
 }
 
 void BM_ExpandNode(benchmark::State &state) {
-    mode().showGraphPreview(fixture->library.ids[12345]);
+    mode().showGraphPreview(fixture->workspace.library.ids[12345]);
     waitFor([] { return !mode().graphConnections().isEmpty(); });
     int round = 0;
     for (auto _ : state) {
@@ -346,10 +327,10 @@ void BM_ExpandNode(benchmark::State &state) {
 }
 
 void BM_PanFrame300Nodes(benchmark::State &state) {
-    GraphPreviewView graph(*fixture->library.manager, fixture->loader, SystemClock::instance());
+    GraphPreviewView graph(*fixture->workspace.library.manager, fixture->workspace.loader, SystemClock::instance());
     graph.resize(1440, 900);
     graph.show();
-    const QList<Asset> assets = fixture->library.manager->assets.get();
+    const QList<Asset> assets = fixture->workspace.library.manager->assets.get();
     graph.setCenterAsset(assets[0]);
     graph.showCenterNode(assets[0]);
     graph.updateCanvasSize(false);
@@ -395,13 +376,6 @@ void BM_PanFrame300Nodes(benchmark::State &state) {
                 static_cast<long long>(graph.edgeLayers().size()));
 }
 
-double loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return file.readAll().split(' ').value(0).toDouble();
-}
-
 } // namespace
 
 BENCHMARK(BM_SimilarSearchAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
@@ -421,7 +395,7 @@ int main(int argc, char **argv) {
     fixture = &shared;
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\nMedians (worst) over the rounds, %d assets with %d-float embeddings, load average %.2f:\n",
-                bench::largeLibraryAssetCount, dimension, loadAverage());
+                bench::largeLibraryAssetCount, dimension, bench::loadAverage());
     for (const auto &[figure, rounds] : roundsMs)
         std::printf("  %-30s %8.2f ms  (worst %.2f ms, %zu rounds)\n", figure.c_str(), bench::median(rounds),
                     *std::max_element(rounds.begin(), rounds.end()), rounds.size());
