@@ -193,7 +193,8 @@ QString SearchIndex::searchableText(const Asset &asset) {
     return text;
 }
 
-SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous) {
+SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous,
+                         const AssetListLease::Reading *reading) {
     const size_t count = size_t(assets.size());
     m_entries.resize(count);
     // The previous index's entries are looked up at the same position, and by id once an asset moved.
@@ -214,6 +215,8 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
     std::vector<qsizetype> toFold;
     std::vector<WordStartSignature> rankedWords(count);
     for (qsizetype position = 0; position < assets.size(); ++position) {
+        if (reading)
+            reading->letGoIfAskedBack();
         const Asset &asset = assets[position];
         const qsizetype kept = previous ? previousPosition(position, asset.id) : -1;
         if (kept >= 0 && previous->m_entries[size_t(kept)]->isOf(asset)) {
@@ -236,7 +239,7 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
     inBlocks(m_foldedCount, [&](qsizetype first, qsizetype last) {
         QString &text = blockTexts[size_t(first / blockSize)];
         SharedAttributes sharedAttributes;
-        for (qsizetype index = first; index < last; ++index) {
+        for (qsizetype index = first; index < last && !(reading && reading->isAskedBack()); ++index) {
             const qsizetype position = toFold[size_t(index)];
             m_entries[size_t(position)] = std::make_shared<const Entry>(
                 foldedEntry(assets[position], text, rankedWords[size_t(position)], sharedAttributes));
@@ -251,6 +254,10 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
         return QStringView(blockTexts[size_t(index / blockSize)])
             .mid(start, foldedEnds[size_t(index)] - start);
     };
+    if (reading) {
+        reading->letGoIfAskedBack(); // a block stopped early left its entries unmade
+        reading->letGo();            // the texts are laid out from what was folded
+    }
 
     // The texts are laid end to end, each block copying its own into place.
     m_starts.resize(count + 1);
@@ -274,16 +281,19 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
 }
 
 std::shared_ptr<const SearchIndex> SearchIndex::updated(const QList<Asset> &assets,
-                                                        std::shared_ptr<const SearchIndex> previous) {
-    if (previous && previous->isOf(assets))
+                                                        std::shared_ptr<const SearchIndex> previous,
+                                                        const AssetListLease::Reading *reading) {
+    if (previous && previous->isOf(assets, reading))
         return previous;
-    return std::make_shared<const SearchIndex>(assets, previous.get());
+    return std::make_shared<const SearchIndex>(assets, previous.get(), reading);
 }
 
-bool SearchIndex::isOf(const QList<Asset> &assets) const {
+bool SearchIndex::isOf(const QList<Asset> &assets, const AssetListLease::Reading *reading) const {
     if (size() != assets.size())
         return false;
     for (qsizetype position = 0; position < assets.size(); ++position) {
+        if (reading)
+            reading->letGoIfAskedBack();
         if (!m_entries[size_t(position)]->isOf(assets[position]))
             return false;
     }
