@@ -113,11 +113,37 @@ std::shared_ptr<HeldFilePaths> LibraryManager::heldFilePaths() {
     return m_heldFilePaths;
 }
 
+std::shared_ptr<AssetListLease> LibraryManager::leaseAssets(AssetListLease::HandBack handBack) {
+    std::erase_if(m_assetListLeases,
+                  [](const std::weak_ptr<AssetListLease> &lease) { return lease.expired(); });
+    auto lease = std::make_shared<AssetListLease>(assets.get(), handBack);
+    m_assetListLeases.push_back(lease);
+    return lease;
+}
+
 void LibraryManager::editAssetsInPlace(const QList<qsizetype> &positions,
                                        const std::function<void(QList<Asset> &)> &change) {
+    // The builds reading the list let go of it first, so that the change does not copy every asset.
+    std::vector<std::shared_ptr<AssetListLease>> lent;
+    for (const std::weak_ptr<AssetListLease> &held : m_assetListLeases) {
+        if (std::shared_ptr<AssetListLease> lease = held.lock()) {
+            lease->askBack();
+            lent.push_back(std::move(lease));
+        }
+    }
+    m_assetListLeases.clear();
     m_positionsEditedInPlace = positions;
     assets.mutate(change);
     m_positionsEditedInPlace.reset();
+    const std::shared_ptr<AssetListLease> searchIndexLease = m_searchIndexLease.lock();
+    for (const std::shared_ptr<AssetListLease> &lease : lent) {
+        if (!lease->handBack(assets.get()))
+            continue;
+        m_assetListLeases.push_back(lease);
+        // The search index being made is now of the changed list.
+        if (lease == searchIndexLease)
+            m_searchIndexRevision = m_assetAppendLog.revision();
+    }
 }
 
 bool LibraryManager::editAssetInPlace(const Uuid &assetID, const std::function<void(Asset &)> &change) {
@@ -139,6 +165,7 @@ void LibraryManager::replaceAssets(const QList<Asset> &list) {
     // the same 100,000 assets made that pass several times slower on two cores.
     m_searchIndex = {};
     m_searchIndexRevision = 0;
+    m_assetListLeases.clear(); // builds of the former list keep it: no edit changes it any more
     m_searchIndexUpdate.cancel();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/assetappendlog.h"
+#include "library/assetlistlease.h"
 #include "library/assetprocessingstate.h"
 #include "library/captureimportresult.h"
 #include "library/duplicatefinder.h"
@@ -107,6 +108,9 @@ public:
                            const std::function<void(QList<Asset> &)> &change);
     // editAssetsInPlace of the asset with this id, looked for as assetWithID does; false when none has it.
     bool editAssetInPlace(const Uuid &assetID, const std::function<void(Asset &)> &change);
+    // The current list for a background build to read: the edits in place ask it back first (see
+    // AssetListLease), so that a build never makes them copy the whole list.
+    std::shared_ptr<AssetListLease> leaseAssets(AssetListLease::HandBack handBack);
     Observable<QList<Folder>> folders;
     Observable<QList<Tag>> tags;
     // Built-ins included.
@@ -457,6 +461,10 @@ private:
     QFuture<std::shared_ptr<const SearchIndex>> m_searchIndex;
     quint64 m_searchIndexRevision = 0;
     quint64 m_searchIndexBuildCount = 0;
+    // The list lent to the build of m_searchIndex, which an edit hands the changed list back to.
+    std::weak_ptr<AssetListLease> m_searchIndexLease;
+    // Every list lent to a build that may still read it.
+    std::vector<std::weak_ptr<AssetListLease>> m_assetListLeases;
     // The update of the search index after a burst of changes. It waits for the burst to end: a build
     // holds the list while it runs, and an edit meanwhile would copy the whole list.
     DelayedWorkItem m_searchIndexUpdate;

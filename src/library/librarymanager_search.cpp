@@ -68,6 +68,7 @@ QFuture<std::shared_ptr<const SearchIndex>> LibraryManager::searchIndex() {
     if (grownFrom == assets.get().size())
         return m_searchIndex; // edits of no searched field: the index stands for the changed list
     ++m_searchIndexBuildCount;
+    m_searchIndexLease.reset(); // lent again below by a build that reads the whole list
     if (grownFrom) {
         // Only appended to since, or edited in fields the index does not hold: the index grows by the
         // appended assets, taken here, so no task holds the list (a held list would make the next append
@@ -80,13 +81,18 @@ QFuture<std::shared_ptr<const SearchIndex>> LibraryManager::searchIndex() {
     }
     // Otherwise the build takes what did not change from the index before it, waiting for that one if it
     // is still being made; a change of no searched field keeps that index.
-    m_searchIndex = QtConcurrent::run(&searchIndexBuilds(), [list = assets.get(), earlier]() mutable {
+    const std::shared_ptr<AssetListLease> lease = leaseAssets(AssetListLease::HandBack::wanted);
+    m_searchIndexLease = lease;
+    m_searchIndex = QtConcurrent::run(&searchIndexBuilds(), [lease, earlier]() mutable {
         std::shared_ptr<const SearchIndex> previous = earlier.isValid() ? earlier.result() : nullptr;
         earlier = {}; // an older index is not held longer than needed
-        std::shared_ptr<const SearchIndex> index = SearchIndex::updated(list, std::move(previous));
-        // Let go of the manager's list before the build is reported done, so that an edit from then on
-        // changes the list in place instead of copying every asset.
-        list = {};
+        // The lease lets go of the manager's list before the build is reported done, and as soon as an edit
+        // asks for it; the build then runs again over the edited list.
+        std::shared_ptr<const SearchIndex> index =
+            *lease->read([&previous](const QList<Asset> &list, const AssetListLease::Reading &reading) {
+                return SearchIndex::updated(list, previous, &reading);
+            });
+        previous.reset();
         // Folding many assets spread its temporaries over the heaps of the pool's threads, between the
         // entries it keeps; freed, they would stay counted against the program (some 45 MiB at 100,000
         // assets) for as long as it runs.

@@ -20,6 +20,8 @@ namespace {
 // Assets one task of the thread pool folds or lays out.
 constexpr qsizetype blockSize = 2048;
 
+bool isAskedBack(const AssetListLease::Reading *reading) { return reading && reading->isAskedBack(); }
+
 // Runs `work(first, last)` over [0, count) in blocks on several threads; a short range runs here.
 template <typename Work> void inBlocks(qsizetype count, const Work &work) {
     if (count <= blockSize) {
@@ -118,16 +120,24 @@ SearchAttributes attributesOf(const Asset &asset) {
     return attributes;
 }
 
-// What folding an asset gives besides its record: its entry, and the words of its ranked texts.
+// What folding an asset gives besides its record: its entry, the words of its ranked texts, and what the
+// ranked facts take of it, so the index is finished without the asset list.
 struct FoldedAsset {
     SearchIndex::Entry entry;
     WordStartSignature rankedWords;
+    Uuid id;
+    bool isInTrash = false;
+    SearchAttributes attributes;
 };
 
 // Folds `asset` and appends its record to `records`: its searchable text, then the texts the ranking reads
 // alone (summary, screen type, content subtype, high-level tags, UI element tags), each lower-cased.
 FoldedAsset foldedAsset(const Asset &asset, QString &scratch, QByteArray &records) {
-    FoldedAsset folded{{fingerprintOf(asset), asset.tagIDs, quint32(asset.highLevelTags.size())}, {}};
+    FoldedAsset folded{{fingerprintOf(asset), asset.tagIDs, quint32(asset.highLevelTags.size())},
+                       {},
+                       asset.id,
+                       asset.isInTrash,
+                       attributesOf(asset)};
     scratch.clear();
     std::array<qsizetype, SearchIndex::textFieldCount> fieldEnds;
     appendFoldedText(asset, scratch, fieldEnds);
@@ -199,7 +209,8 @@ bool SearchIndex::holdsSearchedFieldsOf(qsizetype position, const Asset &asset) 
            entry.fingerprint == fingerprintOf(asset);
 }
 
-SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous) {
+SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous,
+                         const AssetListLease::Reading *reading) {
     const size_t count = size_t(assets.size());
     // Where each asset's record comes from: its position in the previous index, or -1 - its place among
     // the records folded now. The previous index's entries are looked up at the same position, and by id
@@ -208,6 +219,8 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
     if (previous) {
         QHash<Uuid, qsizetype> previousPositionsByID;
         for (qsizetype position = 0; position < assets.size(); ++position) {
+            if (reading)
+                reading->letGoIfAskedBack();
             const Uuid &id = assets[position].id;
             if (position < previous->size() && previous->rankedFacts(position).id == id) {
                 sources[size_t(position)] = position;
@@ -221,12 +234,14 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
             sources[size_t(position)] = previousPositionsByID.value(id, -1);
         }
         inBlocks(assets.size(), [&](qsizetype first, qsizetype last) {
-            for (qsizetype position = first; position < last; ++position) {
+            for (qsizetype position = first; position < last && !isAskedBack(reading); ++position) {
                 qsizetype &source = sources[size_t(position)];
                 if (source >= 0 && !previous->holdsSearchedFieldsOf(source, assets[position]))
                     source = -1;
             }
         });
+        if (reading)
+            reading->letGoIfAskedBack(); // a block stopped early left positions unchecked
     }
     std::vector<qsizetype> toFold;
     for (size_t position = 0; position < count; ++position) {
@@ -248,7 +263,7 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
     inBlocks(m_foldedCount, [&](qsizetype first, qsizetype last) {
         QByteArray &records = blockRecords[size_t(first / blockSize)];
         QString scratch;
-        for (qsizetype index = first; index < last; ++index) {
+        for (qsizetype index = first; index < last && !isAskedBack(reading); ++index) {
             folded[size_t(index)] = foldedAsset(assets[toFold[size_t(index)]], scratch, records);
             foldedEnds[size_t(index)] = records.size();
         }
@@ -261,6 +276,10 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
         return QByteArrayView(blockRecords[size_t(index / blockSize)])
             .sliced(start, foldedEnds[size_t(index)] - start);
     };
+    if (reading) {
+        reading->letGoIfAskedBack(); // a block stopped early left its entries unmade
+        reading->letGo();            // the texts are laid out from what was folded
+    }
 
     // The records are laid end to end, each block copying its own into place.
     m_starts.resize(count + 1);
@@ -288,7 +307,6 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
     std::vector<qint64> classesOfPrevious(previous ? previous->m_attributeClasses.size() : 0, -1);
     for (size_t position = 0; position < count; ++position) {
         const qsizetype source = sources[position];
-        const Asset &asset = assets[qsizetype(position)];
         if (source >= 0) {
             m_entries[position] = previous->m_entries[size_t(source)];
             m_rankedFacts[position] = previous->rankedFacts(source);
@@ -299,30 +317,33 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
         } else {
             FoldedAsset &made = folded[size_t(-1 - source)];
             m_entries[position] = std::move(made.entry);
-            m_rankedFacts[position] = {asset.id, made.rankedWords, classes.numberOf(attributesOf(asset)),
-                                       asset.isInTrash};
+            m_rankedFacts[position] = {made.id, made.rankedWords, classes.numberOf(made.attributes),
+                                       made.isInTrash};
         }
     }
 }
 
 std::shared_ptr<const SearchIndex> SearchIndex::updated(const QList<Asset> &assets,
-                                                        std::shared_ptr<const SearchIndex> previous) {
-    if (previous && previous->isOf(assets))
+                                                        std::shared_ptr<const SearchIndex> previous,
+                                                        const AssetListLease::Reading *reading) {
+    if (previous && previous->isOf(assets, reading))
         return previous;
-    return std::make_shared<const SearchIndex>(assets, previous.get());
+    return std::make_shared<const SearchIndex>(assets, previous.get(), reading);
 }
 
-bool SearchIndex::isOf(const QList<Asset> &assets) const {
+bool SearchIndex::isOf(const QList<Asset> &assets, const AssetListLease::Reading *reading) const {
     if (size() != assets.size())
         return false;
     std::atomic<bool> holdsAll = true;
     inBlocks(assets.size(), [&](qsizetype first, qsizetype last) {
-        for (qsizetype position = first; position < last && holdsAll.load(std::memory_order_relaxed);
-             ++position) {
+        for (qsizetype position = first;
+             position < last && holdsAll.load(std::memory_order_relaxed) && !isAskedBack(reading); ++position) {
             if (!holdsSearchedFieldsOf(position, assets[position]))
                 holdsAll = false;
         }
     });
+    if (reading)
+        reading->letGoIfAskedBack(); // a block stopped early left positions unchecked
     return holdsAll;
 }
 
@@ -345,7 +366,7 @@ SearchIndex::SearchIndex(const SearchIndex &indexed, const QList<Asset> &appende
         m_starts.push_back(m_records.size() + m_appendedRecords.size());
         m_entries.push_back(std::move(folded.entry));
         m_rankedFacts.push_back(
-            {asset.id, folded.rankedWords, classes.numberOf(attributesOf(asset)), asset.isInTrash});
+            {folded.id, folded.rankedWords, classes.numberOf(folded.attributes), folded.isInTrash});
     }
     if (m_appendedRecords.size() > appendedRecordsLimit) {
         m_records += m_appendedRecords;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/assetlistlease.h"
 #include "library/searchattributes.h"
 #include "library/searchindexfingerprint.h"
 #include "library/searchindexrecord.h"
@@ -88,14 +89,18 @@ public:
 
     SearchIndex() = default;
     // The index of `assets`, taking what did not change from `previous` (an index of an earlier list).
-    explicit SearchIndex(const QList<Asset> &assets, const SearchIndex *previous = nullptr);
+    // Given the `reading` of a list the library manager lent, the build checks it at every asset it reads
+    // and lets go of the list once it has read all it needs.
+    explicit SearchIndex(const QList<Asset> &assets, const SearchIndex *previous = nullptr,
+                         const AssetListLease::Reading *reading = nullptr);
     // The index of the list `indexed` was made of followed by `appended`: made without that list.
     SearchIndex(const SearchIndex &indexed, const QList<Asset> &appended);
     // The index of `assets` after a change of an earlier list: `previous` itself when the change touched
     // no searched field of any asset (a favourite, an embedding), else one made from it. A search after
     // such a change then waits for a comparison only, not for the texts laid out again.
     static std::shared_ptr<const SearchIndex> updated(const QList<Asset> &assets,
-                                                      std::shared_ptr<const SearchIndex> previous);
+                                                      std::shared_ptr<const SearchIndex> previous,
+                                                      const AssetListLease::Reading *reading = nullptr);
 
     // Whether two assets hold the same values in every field an index is made from.
     static bool searchesAlike(const Asset &first, const Asset &second);
@@ -130,7 +135,7 @@ public:
 
 private:
     // Whether this index holds the searched fields of `assets`, asset by asset in their order.
-    bool isOf(const QList<Asset> &assets) const;
+    bool isOf(const QList<Asset> &assets, const AssetListLease::Reading *reading = nullptr) const;
     // The packed record of the asset at `position`.
     QByteArrayView recordAt(qsizetype position) const;
 

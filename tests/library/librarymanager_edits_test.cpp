@@ -1,5 +1,10 @@
 #include "libraryeditsfixture.h"
 
+#include "library/searchindex.h"
+#include "support/busyglobalpool.h"
+
+#include <functional>
+
 namespace tarvel::test {
 namespace {
 
@@ -256,6 +261,68 @@ TEST_F(LibraryManagerEditsTest, rename_write_finds_its_asset_by_id_after_an_earl
     EXPECT_EQ(inDatabase(second.id)->filePath, QStringLiteral("2024/03/Renamed.png"));
     EXPECT_EQ(inDatabase(third.id)->notes, QString());
     EXPECT_FALSE(inDatabase(first.id));
+}
+
+// Many assets, so that their first index takes a while to make on one thread.
+QList<Asset> manyAssets() {
+    QList<Asset> assets;
+    for (int number = 0; number < 20'000; ++number) {
+        Asset asset;
+        asset.id = Uuid::create();
+        asset.name = QStringLiteral("Screen %1").arg(number);
+        asset.notes = QStringLiteral("Reference from a review of onboarding flows");
+        assets.append(asset);
+    }
+    return assets;
+}
+
+// Whether `index` holds what a fresh index of `list` holds, asset by asset.
+void expectIndexOf(const SearchIndex &index, const QList<Asset> &list) {
+    const SearchIndex fresh(list);
+    ASSERT_EQ(index.size(), fresh.size());
+    qsizetype differing = 0;
+    for (qsizetype position = 0; position < list.size(); ++position) {
+        if (!index.entry(position).isOf(list[position]) || index.textAt(position) != fresh.textAt(position))
+            ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// An edit while the search index is being made changes the list in place: the build lets go of the list
+// rather than have every asset copied, and the index that follows is of the edited list.
+TEST_F(LibraryManagerEditsTest,
+       an_edit_while_the_search_index_is_made_copies_no_asset_and_the_index_takes_it) {
+    const Uuid tagID = Uuid::create();
+    const struct {
+        const char *edit;
+        std::function<void(LibraryManager &, const Uuid &)> make;
+    } edits[] = {
+        {"a tag added",
+         [tagID](LibraryManager &library, const Uuid &id) {
+             library.addTagToAssets({id}, tagID);
+         }},
+        {"a favourite",
+         [](LibraryManager &library, const Uuid &id) {
+             library.toggleFavorite(id);
+         }},
+    };
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(edit.edit);
+        manager->assets.set(manyAssets());
+        {
+            // The build folds every asset on its own thread, so it is still reading when the edit comes.
+            const BusyGlobalPool busyPool(0);
+            ASSERT_FALSE(manager->searchIndex().isFinished())
+                << "the edit below comes while the index is made";
+            const Asset *const storage = manager->assets.get().constData();
+            const Uuid edited = storage[7].id; // not through a copy of the list held during the edit
+            edit.make(*manager, edited);
+            EXPECT_EQ(manager->assets.get().constData(), storage) << "changed in place, no asset copied";
+        }
+        clock.advance(LibraryManager::searchIndexUpdateDelay);
+        expectIndexOf(*manager->searchIndex().result(), manager->assets.get());
+        settle();
+    }
 }
 
 } // namespace

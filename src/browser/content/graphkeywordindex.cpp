@@ -15,15 +15,22 @@ void appendOnce(GraphKeywordIndex::Positions &positions, qint32 position) {
 
 const GraphKeywordIndex::Positions noPositions;
 
+// Assets read between two checks of a lent list's reading: a fraction of a millisecond.
+constexpr qint32 readingCheckInterval = 256;
+
 } // namespace
 
-GraphKeywordIndex::GraphKeywordIndex(const QList<Asset> &assets, quint64 revision)
+GraphKeywordIndex::GraphKeywordIndex(const QList<Asset> &assets, quint64 revision,
+                                     const AssetListLease::Reading *reading)
     : m_revision(revision) {
     m_isInTrash.reserve(size_t(assets.size()));
     m_positions.reserve(assets.size());
     QString word; // keeps its storage from word to word
-    for (qint32 position = 0; position < qint32(assets.size()); ++position)
+    for (qint32 position = 0; position < qint32(assets.size()); ++position) {
+        if (reading && position % readingCheckInterval == 0)
+            reading->letGoIfAskedBack();
         add(assets[position], position, word);
+    }
 }
 
 GraphKeywordIndex::GraphKeywordIndex(const GraphKeywordIndex &earlier, const QList<Asset> &appended,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/assetlistlease.h"
 #include "model/asset.h"
 
 #include <QHash>
@@ -24,8 +25,10 @@ public:
     using Positions = std::vector<qint32>;
 
     // The index of `assets`, the library's list at `revision` (0: a list of unknown revision, which no
-    // later list is taken to be).
-    GraphKeywordIndex(const QList<Asset> &assets, quint64 revision);
+    // later list is taken to be). Given the `reading` of a list the library manager lent, the build checks it
+    // every few hundred assets.
+    GraphKeywordIndex(const QList<Asset> &assets, quint64 revision,
+                      const AssetListLease::Reading *reading = nullptr);
     // The index of `earlier`'s list followed by `appended`, the library's list at `revision`: the same index
     // as one built over that whole list, made without reading the assets `earlier` already holds.
     GraphKeywordIndex(const GraphKeywordIndex &earlier, const QList<Asset> &appended, quint64 revision);

@@ -81,8 +81,16 @@ void GraphKeywordIndexCache::buildInBackground() {
         }));
         return;
     }
-    watcher->setFuture(QtConcurrent::run(
-        [assets, revision] { return std::make_shared<const GraphKeywordIndex>(assets, revision); }));
+    // Through a lease: an edit in place asks for the list back and ends the build, whose index would be
+    // of a list that is gone; the change it announces schedules the next one.
+    watcher->setFuture(QtConcurrent::run([lease = m_library.leaseAssets(AssetListLease::HandBack::notWanted),
+                                          revision]() -> std::shared_ptr<const GraphKeywordIndex> {
+        return lease
+            ->read([revision](const QList<Asset> &list, const AssetListLease::Reading &reading) {
+                return std::make_shared<const GraphKeywordIndex>(list, revision, &reading);
+            })
+            .value_or(nullptr);
+    }));
 }
 
 } // namespace tarvel
