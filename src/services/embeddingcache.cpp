@@ -121,13 +121,11 @@ EmbeddingVector EmbeddingCache::vector(const Uuid &assetID) const {
     if (found == m_index.cend())
         return {};
     const Row &row = m_rows[*found];
-    return EmbeddingVector(row.values, row.values + row.length);
+    return EmbeddingVector(row.values(), row.values() + row.length());
 }
 
 void EmbeddingCache::set(const Uuid &assetID, QByteArray bytes) {
-    Row row{assetID, std::move(bytes), nullptr, 0};
-    row.values = reinterpret_cast<const float *>(row.bytes.constData());
-    row.length = row.bytes.size() / qsizetype(sizeof(float));
+    Row row{assetID, std::move(bytes)};
     const auto found = m_index.constFind(assetID);
     if (found != m_index.cend()) {
         m_rows[*found] = std::move(row);
@@ -156,7 +154,7 @@ QList<ScoredAsset> EmbeddingCache::search(const EmbeddingVector &query, int limi
     const auto scanPiece = [&](Piece &piece) {
         for (qsizetype index = piece.begin; index < piece.end; ++index) {
             const Row &row = m_rows[index];
-            const float value = score(queryValues, queryLength, row.values, row.length);
+            const float value = score(queryValues, queryLength, row.values(), row.length());
             if (value >= threshold && !(exclude && row.assetID == *exclude))
                 piece.kept.emplace_back(index, value);
         }

@@ -55,11 +55,13 @@ public:
     static std::optional<EmbeddingVector> floatsFromData(const QByteArray &bytes, int expectedCount);
 
 private:
+    // The floats are read from the bytes when scored rather than kept as a pointer and a count beside
+    // them: a row per asset of a large library, those 16 bytes each add up to megabytes.
     struct Row {
         Uuid assetID;
-        QByteArray bytes;              // holds the floats
-        const float *values = nullptr; // into bytes
-        qsizetype length = 0;
+        QByteArray bytes; // holds the floats
+        const float *values() const { return reinterpret_cast<const float *>(bytes.constData()); }
+        qsizetype length() const { return bytes.size() / qsizetype(sizeof(float)); }
     };
 
     void set(const Uuid &assetID, QByteArray bytes);
