@@ -280,9 +280,14 @@ QList<Asset> manyAssets() {
 void expectIndexOf(const SearchIndex &index, const QList<Asset> &list) {
     const SearchIndex fresh(list);
     ASSERT_EQ(index.size(), fresh.size());
+    SearchIndex::AssetTexts texts;
+    SearchIndex::AssetTexts freshTexts;
     qsizetype differing = 0;
     for (qsizetype position = 0; position < list.size(); ++position) {
-        if (!index.entry(position).isOf(list[position]) || index.textAt(position) != fresh.textAt(position))
+        texts.readSearchableText(index, position);
+        freshTexts.readSearchableText(fresh, position);
+        if (!index.holdsSearchedFieldsOf(position, list[position]) ||
+            texts.searchableText() != freshTexts.searchableText())
             ++differing;
     }
     EXPECT_EQ(differing, 0);
