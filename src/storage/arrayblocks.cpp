@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace tarvel {
 
@@ -94,8 +95,15 @@ ArrayBlockStore::~ArrayBlockStore() {
 }
 
 void ArrayBlockStore::finishBlock() {
-    if (m_block)
-        m_block->filling.store(false, std::memory_order_release);
+    if (!m_block)
+        return;
+    // A huge page is resident in whole from its first byte, so a block left part-filled would keep up to
+    // 2 MiB it never uses, one per loading thread, for as long as its arrays live. Its unused pages are
+    // given back: nothing reads past `used`, and a page read again would come back zeroed.
+    const qsizetype pageSize = qsizetype(sysconf(_SC_PAGESIZE));
+    if (const qsizetype usedPages = alignUp(m_block->used, pageSize); usedPages < blockSize)
+        madvise(m_block->start + usedPages, size_t(blockSize - usedPages), MADV_DONTNEED);
+    m_block->filling.store(false, std::memory_order_release);
     m_block = nullptr;
 }
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <optional>
+#include <cstdint>
 #include <vector>
 
 using namespace tarvel;
@@ -134,4 +138,27 @@ TEST(ArrayBlocks, arrays_beyond_a_block_fill_new_blocks_and_long_ones_are_ordina
         ASSERT_EQ(each, QString::fromLatin1(text));
     texts.clear();
     EXPECT_EQ(ArrayBlockStore::releaseUnreferenced(), before + 1) << "only the block being filled is left";
+}
+
+// A finished store's last block is resident only as far as it is filled, though it was backed by a huge page
+// that is resident in whole from its first byte.
+TEST(ArrayBlocks, a_finished_block_keeps_no_page_past_its_last_array) {
+    const auto pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const QByteArray text(100'000, 'c');
+    QList<QString> texts;
+    {
+        ArrayBlocks<char16_t> blocks;
+        // The first block takes small pages; fill it, then a fifth of a huge page of the second one.
+        while (texts.size() * 200'000 < ArrayBlockStore::blockSize + (2 << 20) / 5)
+            texts.append(textInBlocks(blocks, text));
+    }
+    const auto end = reinterpret_cast<std::uintptr_t>(texts.last().constData() + texts.last().size() + 1);
+    const std::uintptr_t firstUnused = (end + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t hugePageEnd = (end + (2 << 20) - 1) & ~std::uintptr_t((2 << 20) - 1);
+    std::vector<unsigned char> resident((hugePageEnd - firstUnused) / pageSize);
+    ASSERT_EQ(mincore(reinterpret_cast<void *>(firstUnused), hugePageEnd - firstUnused, resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.cbegin(), resident.cend(), [](unsigned char page) { return page & 1; }), 0)
+        << "pages past the last array are still resident";
+    for (const QString &each : texts)
+        ASSERT_EQ(each, QString::fromLatin1(text));
 }
