@@ -13,8 +13,8 @@ QString AssetEmbedding::text(const Asset &asset) {
     };
     take(asset.aiCaption.value_or(QString()));
     take(asset.notes);
-    for (const std::optional<QString> *field : {&asset.aiScreenType, &asset.aiContentSubtype, &asset.aiPlatform,
-                                                &asset.aiSurface, &asset.aiColorScheme})
+    for (const OptionalText *field : {&asset.aiScreenType, &asset.aiContentSubtype, &asset.aiPlatform,
+                                      &asset.aiSurface, &asset.aiColorScheme})
         take(field->value_or(QString()));
     take(asset.aiComponentsCore.join(QStringLiteral(", ")));
     take(asset.aiComponentsFree.join(QStringLiteral(", ")));

@@ -55,7 +55,7 @@ auto textFieldsOf(const Asset &asset) {
 QString textOf(const QString &field) {
     return field;
 }
-QString textOf(const std::optional<QString> &field) {
+QString textOf(const OptionalText &field) {
     return field.value_or(QString());
 }
 QString textOf(const QStringList &field) {
@@ -86,7 +86,7 @@ SearchIndexFingerprint fingerprintOf(const Asset &asset) {
         using Field = std::decay_t<decltype(field)>;
         if constexpr (std::is_same_v<Field, QString>) {
             fingerprint.add(field);
-        } else if constexpr (std::is_same_v<Field, std::optional<QString>>) {
+        } else if constexpr (std::is_same_v<Field, OptionalText>) {
             fingerprint.add(quint64(field.has_value()));
             fingerprint.add(field.value_or(QString()));
         } else if constexpr (std::is_same_v<Field, QStringList>) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/filetype.h"
+#include "model/optionaltext.h"
 #include "model/optionalurl.h"
 #include "model/scoredtag.h"
 #include "platform/json.h"
@@ -41,24 +42,24 @@ struct Asset {
     QString aiLabels;
     QString ocrText;
     std::optional<QByteArray> embedding; // little-endian 32-bit floats
-    std::optional<QString> aiPlatform;
-    std::optional<QString> aiSurface;
-    std::optional<QString> aiScreenType;
-    std::optional<QString> aiContentSubtype;
-    std::optional<QString> aiColorScheme;
-    std::optional<QString> aiNavPattern;
+    OptionalText aiPlatform;
+    OptionalText aiSurface;
+    OptionalText aiScreenType;
+    OptionalText aiContentSubtype;
+    OptionalText aiColorScheme;
+    OptionalText aiNavPattern;
     QStringList aiComponentsCore;
     QStringList aiComponentsFree;
-    std::optional<QString> aiCaption;
-    std::optional<QString> aiConfidence;
-    std::optional<QString> aiModelId;
+    OptionalText aiCaption;
+    OptionalText aiConfidence;
+    OptionalText aiModelId;
     std::optional<QDateTime> aiProcessedAt;
     std::optional<double> aiProcessingTime; // held in memory only; the database has no column for it
     QString aiSummary;
     QList<ScoredTag> uiElementTags;
     QList<ScoredTag> highLevelTags;
     OptionalUrl sourceURL; // the page a capture came from
-    std::optional<QString> sourceTitle;
+    OptionalText sourceTitle;
     QDateTime dateAdded;
     QDateTime dateModified;
 
@@ -80,7 +81,7 @@ size_t qHash(const Asset &asset, size_t seed = 0);
 
 } // namespace tarvel
 
-// Every member is a number, an id, a Qt value, a std::optional of one or an OptionalUrl, all of
-// which may be moved in memory as bytes, so a list of 100,000 assets grows and shifts by moving its
-// memory rather than one asset at a time.
+// Every member is a number, an id, a Qt value, a std::optional of one, an OptionalText or an
+// OptionalUrl, all of which may be moved in memory as bytes, so a list of 100,000 assets grows and
+// shifts by moving its memory rather than one asset at a time.
 Q_DECLARE_TYPEINFO(tarvel::Asset, Q_RELOCATABLE_TYPE);

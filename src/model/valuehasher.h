@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/optionaltext.h"
+
 #include <QHashFunctions>
 #include <QList>
 
@@ -29,12 +31,9 @@ public:
         return combine(qHash(value));
     }
 
-    template <typename T> ValueHasher &add(const std::optional<T> &value) {
-        add(value.has_value());
-        if (value)
-            add(*value);
-        return *this;
-    }
+    template <typename T> ValueHasher &add(const std::optional<T> &value) { return addOptional(value); }
+    // Hashes as the std::optional<QString> it stands for.
+    ValueHasher &add(const OptionalText &value) { return addOptional(value); }
 
     template <typename T> ValueHasher &add(const QList<T> &values) {
         add(values.size());
@@ -46,6 +45,13 @@ public:
     size_t result() const { return m_seed; }
 
 private:
+    template <typename Optional> ValueHasher &addOptional(const Optional &value) {
+        add(value.has_value());
+        if (value)
+            add(*value);
+        return *this;
+    }
+
     ValueHasher &combine(size_t hash) {
         m_seed ^= hash + 0x9e3779b9 + (m_seed << 6) + (m_seed >> 2);
         return *this;

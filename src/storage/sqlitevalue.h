@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/optionaltext.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -35,6 +37,8 @@ public:
     SqliteValue(QByteArray bytes)
         : m_storage(std::move(bytes)) {}
 
+    SqliteValue(const OptionalText &text)
+        : SqliteValue(text.toOptional()) {}
     template <typename T>
     SqliteValue(const std::optional<T> &value)
         : SqliteValue(value ? SqliteValue(*value) : SqliteValue(nullptr)) {}

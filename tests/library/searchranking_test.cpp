@@ -78,7 +78,7 @@ TEST(SearchRanking, a_library_tag_name_counts_forty_and_every_field_together_cou
     EXPECT_EQ(scoreOf(asset, QStringLiteral("button"), {{tag.id, QStringLiteral("buttons")}}), 40);
 
     asset.name = QStringLiteral("Button");
-    asset.aiSummary = asset.aiCaption.emplace(QStringLiteral("button"));
+    asset.aiCaption = QStringLiteral("button");
     asset.aiSummary = QStringLiteral("button");
     asset.aiScreenType = asset.aiContentSubtype = QStringLiteral("button");
     asset.ocrText = asset.notes = asset.aiLabels = QStringLiteral("button");

@@ -209,6 +209,49 @@ INSTANTIATE_TEST_SUITE_P(Texts, StoredSourceUrls,
                                            "mailto:someone@example.com", "https://example.com:99999/",
                                            "not a url", ""));
 
+// An optional text given in one state, and the column text quote() shows for it: NULL for none, '' for an
+// empty text (a null QString put in counts as one), the quoted text otherwise.
+struct StoredOptionalText {
+    const char *name;
+    std::optional<QString> given;
+    const char *quoted;
+};
+
+void PrintTo(const StoredOptionalText &state, std::ostream *out) {
+    *out << state.name;
+}
+
+class StoredOptionalTexts : public AssetStorage, public ::testing::WithParamInterface<StoredOptionalText> {};
+
+TEST_P(StoredOptionalTexts, keep_none_and_the_empty_text_apart_in_the_column_and_read_back) {
+    Asset asset = sparseAsset(QStringLiteral("Captured"));
+    for (OptionalText Asset::*field : test::optionalTextFields)
+        asset.*field = GetParam().given;
+    insert(asset);
+
+    QStringList quoted;
+    for (qsizetype i = 0; i < std::size(test::optionalTextFields); ++i)
+        quoted << QLatin1String(GetParam().quoted);
+    EXPECT_EQ(queryRows(QStringLiteral("SELECT quote(aiPlatform), quote(aiSurface), quote(aiScreenType), "
+                                       "quote(aiContentSubtype), quote(aiColorScheme), quote(aiNavPattern), "
+                                       "quote(aiCaption), quote(aiConfidence), quote(aiModelId), "
+                                       "quote(sourceTitle) FROM assets")),
+              QStringList{quoted.join(u'|')});
+    const QList<Asset> back = fetchAll();
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back.first(), asset);
+    for (OptionalText Asset::*field : test::optionalTextFields)
+        EXPECT_EQ(back.first().*field == std::nullopt, !GetParam().given);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, StoredOptionalTexts,
+                         ::testing::Values(StoredOptionalText{"absent", std::nullopt, "NULL"},
+                                           StoredOptionalText{"present_null_text", QString(), "''"},
+                                           StoredOptionalText{"present_empty_text", QStringLiteral(""), "''"},
+                                           StoredOptionalText{"present_text", QStringLiteral("it's"),
+                                                              "'it''s'"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 struct UnreadableColumn {
     const char *assignment;
     const char *expectation; // which field reads empty or falls back

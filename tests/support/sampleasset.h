@@ -67,6 +67,13 @@ inline Asset sampleAsset() {
     return asset;
 }
 
+// The asset's optional texts, for tests that put each of them in one state.
+inline constexpr OptionalText Asset::*optionalTextFields[] = {
+    &Asset::aiPlatform,    &Asset::aiSurface,    &Asset::aiScreenType, &Asset::aiContentSubtype,
+    &Asset::aiColorScheme, &Asset::aiNavPattern, &Asset::aiCaption,    &Asset::aiConfidence,
+    &Asset::aiModelId,     &Asset::sourceTitle,
+};
+
 // A new 800 x 600 image added at `dateAdded`, with nothing else set: the asset the view tests list.
 inline Asset plainImageAsset(const QString &name, const QString &filePath, const QDateTime &dateAdded) {
     Asset asset;

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <optional>
-
 // How the similarity graph reads an asset's analysis words: shared by the scoring of candidates and the
 // index of every asset's words, so that both see exactly the same words.
 namespace tarvel::graphconnections {
@@ -22,8 +20,8 @@ template <typename Visit> void forEachKeyword(const Asset &asset, Visit visit) {
     };
     for (const QStringView piece : QStringView(asset.aiLabels).tokenize(u','))
         offer(piece);
-    for (const std::optional<QString> *field : {&asset.aiScreenType, &asset.aiContentSubtype, &asset.aiPlatform,
-                                                &asset.aiSurface, &asset.aiColorScheme, &asset.aiNavPattern}) {
+    for (const OptionalText *field : {&asset.aiScreenType, &asset.aiContentSubtype, &asset.aiPlatform,
+                                      &asset.aiSurface, &asset.aiColorScheme, &asset.aiNavPattern}) {
         if (*field)
             offer(**field);
     }

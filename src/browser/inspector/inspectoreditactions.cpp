@@ -111,9 +111,9 @@ std::optional<Asset> InspectorEditActions::removeFolder(const Uuid &assetID, con
 
 std::optional<Asset> InspectorEditActions::clearAnalysis(const Uuid &assetID) {
     return edit(assetID, [](Asset &asset) {
-        for (std::optional<QString> *field : {&asset.aiPlatform, &asset.aiSurface, &asset.aiScreenType,
-                                              &asset.aiContentSubtype, &asset.aiColorScheme, &asset.aiNavPattern,
-                                              &asset.aiCaption, &asset.aiConfidence, &asset.aiModelId})
+        for (OptionalText *field : {&asset.aiPlatform, &asset.aiSurface, &asset.aiScreenType,
+                                    &asset.aiContentSubtype, &asset.aiColorScheme, &asset.aiNavPattern,
+                                    &asset.aiCaption, &asset.aiConfidence, &asset.aiModelId})
             field->reset();
         asset.aiProcessedAt.reset();
         asset.aiComponentsCore.clear();
