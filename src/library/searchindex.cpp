@@ -160,6 +160,16 @@ FoldedAsset foldedAsset(const Asset &asset, QString &scratch, QByteArray &record
     return folded;
 }
 
+// What one block of the thread pool folded: its assets, their records end to end in one run, and where
+// each record ends in it. Each block makes its own as it goes, between its checks of a lent list: made
+// for every asset before the folding, the whole library's took 80 to 190 ms of first touches of memory
+// on a busy two-core machine, while an edit waited for the build to let go of the list.
+struct FoldedBlock {
+    std::vector<FoldedAsset> assets;
+    std::vector<qsizetype> recordEnds;
+    QByteArray records;
+};
+
 } // namespace
 
 // The distinct attributes of entries, each given a number once, in the order first met.
@@ -228,8 +238,12 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
             }
             if (previousPositionsByID.isEmpty()) {
                 previousPositionsByID.reserve(previous->size());
-                for (qsizetype index = previous->size() - 1; index >= 0; --index)
+                // A whole library's ids are too many to add between two checks.
+                for (qsizetype index = previous->size() - 1; index >= 0; --index) {
+                    if (reading)
+                        reading->letGoIfAskedBack();
                     previousPositionsByID.insert(previous->rankedFacts(index).id, index);
+                }
             }
             sources[size_t(position)] = previousPositionsByID.value(id, -1);
         }
@@ -245,6 +259,8 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
     }
     std::vector<qsizetype> toFold;
     for (size_t position = 0; position < count; ++position) {
+        if (reading)
+            reading->letGoIfAskedBack();
         if (sources[position] < 0) {
             sources[position] = -1 - qsizetype(toFold.size());
             toFold.push_back(qsizetype(position));
@@ -256,25 +272,29 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
     // block folding the assets of its own places and writing their records end to end into a run of its
     // own. A run per asset instead, 100,000 small blocks between the others, left as many holes once laid
     // out.
-    std::vector<QByteArray> blockRecords(
+    std::vector<FoldedBlock> foldedBlocks(
         size_t(std::max<qsizetype>(1, (m_foldedCount + blockSize - 1) / blockSize)));
-    std::vector<qsizetype> foldedEnds(toFold.size()); // where each folded record ends in its block's run
-    std::vector<FoldedAsset> folded(toFold.size());
     inBlocks(m_foldedCount, [&](qsizetype first, qsizetype last) {
-        QByteArray &records = blockRecords[size_t(first / blockSize)];
+        FoldedBlock &block = foldedBlocks[size_t(first / blockSize)];
+        block.assets.reserve(size_t(last - first));
+        block.recordEnds.reserve(size_t(last - first));
         QString scratch;
         for (qsizetype index = first; index < last && !isAskedBack(reading); ++index) {
-            folded[size_t(index)] = foldedAsset(assets[toFold[size_t(index)]], scratch, records);
-            foldedEnds[size_t(index)] = records.size();
+            block.assets.push_back(foldedAsset(assets[toFold[size_t(index)]], scratch, block.records));
+            block.recordEnds.push_back(block.records.size());
         }
     });
+    const auto foldedBlockOf = [&](qsizetype source) -> FoldedBlock & {
+        return foldedBlocks[size_t((-1 - source) / blockSize)];
+    };
+    const auto placeInBlock = [](qsizetype source) { return size_t((-1 - source) % blockSize); };
     const auto recordOfSource = [&](qsizetype source) {
         if (source >= 0)
             return previous->recordAt(source);
-        const qsizetype index = -1 - source;
-        const qsizetype start = index % blockSize == 0 ? 0 : foldedEnds[size_t(index - 1)];
-        return QByteArrayView(blockRecords[size_t(index / blockSize)])
-            .sliced(start, foldedEnds[size_t(index)] - start);
+        const FoldedBlock &block = foldedBlockOf(source);
+        const size_t place = placeInBlock(source);
+        const qsizetype start = place == 0 ? 0 : block.recordEnds[place - 1];
+        return QByteArrayView(block.records).sliced(start, block.recordEnds[place] - start);
     };
     if (reading) {
         reading->letGoIfAskedBack(); // a block stopped early left its entries unmade
@@ -315,7 +335,7 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
                 number = classes.numberOf(previous->attributesAt(source));
             m_rankedFacts[position].attributesClass = quint32(number);
         } else {
-            FoldedAsset &made = folded[size_t(-1 - source)];
+            FoldedAsset &made = foldedBlockOf(source).assets[placeInBlock(source)];
             m_entries[position] = std::move(made.entry);
             m_rankedFacts[position] = {made.id, made.rankedWords, classes.numberOf(made.attributes),
                                        made.isInTrash};
