@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/assetlistlease.h"
 #include "media/duplicategroup.h"
 #include "model/asset.h"
 #include "platform/uuid.h"
@@ -64,8 +65,9 @@ LibraryFileHashes hashDuplicateCandidates(const Uuid &libraryId, const QString &
 // Groups the live assets that have a digest by that digest. Only digests shared by two or more
 // assets make a group; each group lists its assets oldest first (equal dates keep list order), and
 // the groups come largest potential saving first (equal savings keep the order in which their
-// digest first appears in the list).
-QList<DuplicateGroup> groupAssetsByHash(const QList<Asset> &assets);
+// digest first appears in the list). A lent list's `reading` is checked every few hundred assets.
+QList<DuplicateGroup> groupAssetsByHash(const QList<Asset> &assets,
+                                        const AssetListLease::Reading *reading = nullptr);
 
 // A stored digest alone is no proof that two files are the same: the file may have changed since it
 // was hashed, or two contents may share a digest. Keeps of each group its first asset (the one to keep)

@@ -55,6 +55,23 @@ QThreadPool &embeddingWarmups() {
     return *pool;
 }
 
+// Assets gathered between two checks of the lent list's reading: a fraction of a millisecond.
+constexpr qsizetype gatheringPart = 2048;
+
+// The embedding cache's entries of a lent list, a part at a time: an edit that asks for the list back waits
+// for one part at most, not for the whole gathering.
+QList<std::pair<Uuid, QByteArray>> gatheredEmbeddings(const QList<Asset> &list,
+                                                      const AssetListLease::Reading &reading) {
+    QList<std::pair<Uuid, QByteArray>> entries;
+    entries.reserve(list.size());
+    for (qsizetype first = 0; first < list.size(); first += gatheringPart) {
+        reading.letGoIfAskedBack();
+        const qsizetype count = std::min(gatheringPart, list.size() - first);
+        appendEmbeddingCacheEntries(std::span(list.constData() + first, size_t(count)), entries);
+    }
+    return entries;
+}
+
 } // namespace
 
 QCoro::Task<void> LibraryManager::prestartVisionServer() {
@@ -122,10 +139,13 @@ void LibraryManager::loadTextEmbeddings() {
             const std::optional<TrackedTask> current = self->embeddingWarmupTask.get();
             return current && current->handle.token() == token;
         };
-        // Gathered off the main thread, which lays out the grid of the library just opened meanwhile; the
-        // gathering lets go of the list when it ends, so that no edit copies it.
-        const QFuture<QList<std::pair<Uuid, QByteArray>>> gathering =
-            QtConcurrent::run(&embeddingWarmups(), embeddingCacheEntries, self->assets.get());
+        // Gathered off the main thread, which lays out the grid of the library just opened meanwhile. The
+        // list is lent, not copied: an edit during the gathering would otherwise copy every asset. Asked
+        // back, the gathering starts again over the edited list.
+        const QFuture<QList<std::pair<Uuid, QByteArray>>> gathering = QtConcurrent::run(
+            &embeddingWarmups(), [lease = self->leaseAssets(AssetListLease::HandBack::wanted)] {
+                return lease->read(gatheredEmbeddings).value_or(QList<std::pair<Uuid, QByteArray>>());
+            });
         QList<std::pair<Uuid, QByteArray>> embeddings = co_await gathering;
         if (!self || token.isCancelled())
             co_return;

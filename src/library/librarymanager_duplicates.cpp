@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 // The duplicate search: digests are computed on a thread of the search, stored by the manager on the main
@@ -115,10 +116,16 @@ QCoro::Task<QList<DuplicateGroup>> LibraryManager::findDuplicates(DuplicateSearc
     }
     report(QString::fromUtf8(findingDuplicatesStatus), 1.0);
 
-    const QList<Asset> searched = assets.get();
+    // The list is lent, not copied, and given back before the files are compared: an edit meanwhile would
+    // otherwise copy every asset. Asked back, the grouping starts again over the edited list.
     QFuture<QList<DuplicateGroup>> grouping =
-        QtConcurrent::run(&duplicateSearchThread(), [searched, files = folderPath(*assetsFolder)] {
-            return keepByteIdenticalFiles(files, groupAssetsByHash(searched));
+        QtConcurrent::run(&duplicateSearchThread(), [lease = leaseAssets(AssetListLease::HandBack::wanted),
+                                                     files = folderPath(*assetsFolder)] {
+            std::optional<QList<DuplicateGroup>> groups =
+                lease->read([](const QList<Asset> &list, const AssetListLease::Reading &reading) {
+                    return groupAssetsByHash(list, &reading);
+                });
+            return keepByteIdenticalFiles(files, groups ? std::move(*groups) : QList<DuplicateGroup>());
         });
     const QList<DuplicateGroup> groups = co_await grouping;
     co_return groups;

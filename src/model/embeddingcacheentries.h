@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <span>
 #include <utility>
 
 namespace tarvel {
@@ -14,5 +15,8 @@ namespace tarvel {
 // embedding and is not in the trash, in list order. Each array shares the asset's own bytes (implicit
 // sharing), so the cache holds no second copy of a vector.
 QList<std::pair<Uuid, QByteArray>> embeddingCacheEntries(const QList<Asset> &assets);
+// Appends those of `assets` to `entries`: a gathering from a list it may be asked to give back takes the
+// list a part at a time.
+void appendEmbeddingCacheEntries(std::span<const Asset> assets, QList<std::pair<Uuid, QByteArray>> &entries);
 
 } // namespace tarvel

@@ -215,6 +215,35 @@ TEST_F(LibraryManagerDuplicatesTest, a_search_ends_however_busy_the_global_pool_
     }
 }
 
+// An edit while the assets are grouped changes the list in place: the grouping borrows the list rather
+// than hold a copy of it for the whole search.
+TEST_F(LibraryManagerDuplicatesTest, an_edit_while_the_assets_are_grouped_copies_no_asset) {
+    openNewLibrary(QStringLiteral("Grouped"));
+    const QByteArray shared = encoded(busyImage({30, 30}, 11), "png");
+    const Asset kept = importBytes(QStringLiteral("kept.png"), shared, morning);
+    const Asset copy = importBytes(QStringLiteral("copy.png"), shared, morning.addSecs(60));
+    findDuplicates(); // every digest known from here on: the search goes straight to the grouping
+    manager->assets.mutate([](QList<Asset> &assets) {
+        for (int number = 0; number < 20'000; ++number) {
+            Asset asset;
+            asset.id = Uuid::create();
+            asset.fileHash = QString::number(number);
+            assets.append(asset);
+        }
+    });
+
+    QCoro::Task<QList<DuplicateGroup>> search = manager->findDuplicates();
+    const Asset *const storage = manager->assets.get().constData();
+    manager->toggleFavorite(storage[7].id); // not through a copy of the list held during the edit
+    EXPECT_EQ(manager->assets.get().constData(), storage) << "changed in place, no asset copied";
+
+    const QList<DuplicateGroup> groups = blockingWait(std::move(search), 30s);
+    ASSERT_EQ(groups.size(), 1);
+    ASSERT_EQ(groups[0].assets.size(), 2);
+    EXPECT_EQ(groups[0].assets[0].id, kept.id);
+    EXPECT_EQ(groups[0].assets[1].id, copy.id);
+}
+
 TEST_F(LibraryManagerDuplicatesTest, without_an_open_library_there_are_no_groups_and_no_progress) {
     EXPECT_TRUE(findDuplicates().isEmpty());
     EXPECT_TRUE(reports.isEmpty());

@@ -1,6 +1,7 @@
 #include "librarymanagerfixture.h"
 
 #include "library/librarynotification.h"
+#include "model/embeddingcacheentries.h"
 #include "platform/blockingwait.h"
 #include "storage/librarydatabase.h"
 #include "support/qtprinters.h"
@@ -529,6 +530,60 @@ TEST_F(LibraryManagerTest, the_embedding_cache_gets_the_loaded_assets_own_embedd
     const auto asset = std::find_if(loaded.cbegin(), loaded.cend(), [&kept](const Asset &a) { return a.id == kept.id; });
     ASSERT_TRUE(asset != loaded.cend() && asset->embedding);
     EXPECT_EQ(recording.embeddingCache.first().second.constData(), asset->embedding->constData());
+}
+
+// An edit while the stored embeddings are gathered changes the list in place: the gathering borrows the
+// list rather than hold a copy of it, and the cache gets the embeddings of the edited list.
+TEST_F(LibraryManagerTest, an_edit_while_the_embeddings_are_gathered_copies_no_asset_and_the_cache_takes_it) {
+    ASSERT_TRUE(open(makeLibrary(QStringLiteral("Gathered"))));
+    ASSERT_TRUE(waitUntil([this] { return postsOf(LibraryNotification::textEmbeddingsDidLoad) == 1; }));
+    const QByteArray embedding(3072, '\x01'); // shared by every asset
+    const struct {
+        const char *edit;
+        std::function<void(LibraryManager &, const Uuid &)> make;
+        qsizetype cachedAfter;
+    } edits[] = {
+        {"a favourite", [](LibraryManager &library, const Uuid &id) { library.toggleFavorite(id); }, 20'000},
+        {"the embedding taken off",
+         [](LibraryManager &library, const Uuid &id) {
+             Asset edited;
+             {
+                 // Gone before the edit, which would copy a list still held.
+                 const QList<Asset> list = library.assets.get();
+                 edited =
+                     *std::find_if(list.cbegin(), list.cend(), [&id](const Asset &a) { return a.id == id; });
+             }
+             edited.embedding.reset();
+             library.updateAsset(edited);
+         },
+         19'999},
+    };
+    int loads = 1;
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(edit.edit);
+        QList<Asset> many;
+        for (int number = 0; number < 20'000; ++number) {
+            Asset asset = storedAsset(QStringLiteral("screen-%1.png").arg(number), clock.now());
+            asset.embedding = embedding;
+            many.append(asset);
+        }
+        manager->assets.set(many);
+        many.clear();
+
+        manager->loadTextEmbeddings();
+        // The load starts on the main thread's next turn, and with it the gathering on its own thread.
+        QCoreApplication::sendPostedEvents(manager.get(), QEvent::MetaCall);
+        const Asset *const storage = manager->assets.get().constData();
+        const Uuid edited = storage[7].id; // not through a copy of the list held during the edit
+        edit.make(*manager, edited);
+        EXPECT_EQ(manager->assets.get().constData(), storage) << "changed in place, no asset copied";
+
+        ASSERT_TRUE(
+            waitUntil([&] { return postsOf(LibraryNotification::textEmbeddingsDidLoad) == loads + 1; }));
+        ++loads;
+        EXPECT_EQ(recording.embeddingCache.size(), edit.cachedAfter);
+        EXPECT_EQ(recording.embeddingCache, embeddingCacheEntries(manager->assets.get()));
+    }
 }
 
 } // namespace
