@@ -15,6 +15,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace tarvel {
 
 LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
@@ -113,6 +115,16 @@ std::shared_ptr<HeldFilePaths> LibraryManager::heldFilePaths() {
     return m_heldFilePaths;
 }
 
+bool LibraryManager::holdsFilePath(const QString &path) const {
+    const QList<Asset> current = assets.get();
+    if (m_heldFilePaths->holderCount() == current.size())
+        return m_heldFilePaths->contains(path);
+    // Not made since the list was loaded: a pass over the paths costs a millisecond or two at 100,000
+    // assets, where making them took some 35 ms on the main thread for the first rename after the open.
+    return std::any_of(current.cbegin(), current.cend(),
+                       [&path](const Asset &asset) { return asset.filePath == path; });
+}
+
 std::shared_ptr<AssetListLease> LibraryManager::leaseAssets(AssetListLease::HandBack handBack) {
     std::erase_if(m_assetListLeases,
                   [](const std::weak_ptr<AssetListLease> &lease) { return lease.expired(); });
@@ -123,6 +135,11 @@ std::shared_ptr<AssetListLease> LibraryManager::leaseAssets(AssetListLease::Hand
 
 void LibraryManager::editAssetsInPlace(const QList<qsizetype> &positions,
                                        const std::function<void(QList<Asset> &)> &change) {
+    changeLentAssets(change, positions);
+}
+
+void LibraryManager::changeLentAssets(const std::function<void(QList<Asset> &)> &change,
+                                      std::optional<QList<qsizetype>> editedInPlace) {
     // The builds reading the list let go of it first, so that the change does not copy every asset.
     std::vector<std::shared_ptr<AssetListLease>> lent;
     for (const std::weak_ptr<AssetListLease> &held : m_assetListLeases) {
@@ -132,7 +149,7 @@ void LibraryManager::editAssetsInPlace(const QList<qsizetype> &positions,
         }
     }
     m_assetListLeases.clear();
-    m_positionsEditedInPlace = positions;
+    m_positionsEditedInPlace = std::move(editedInPlace);
     assets.mutate(change);
     m_positionsEditedInPlace.reset();
     const std::shared_ptr<AssetListLease> searchIndexLease = m_searchIndexLease.lock();

@@ -389,6 +389,13 @@ private:
     // The paths the assets hold, in step with the list. The manager's own edits keep it so; a list whose
     // length changed by another way (a list set whole from outside) has it made again here.
     std::shared_ptr<HeldFilePaths> heldFilePaths();
+    // Whether an asset holds this filePath, without making the held paths when they are out of step.
+    bool holdsFilePath(const QString &path) const;
+    // Changes `assets` through `change` with the builds reading the list asked for it first and given the
+    // changed list after (see AssetListLease); `editedInPlace` as for editAssetsInPlace, none for a change
+    // that removes assets.
+    void changeLentAssets(const std::function<void(QList<Asset> &)> &change,
+                          std::optional<QList<qsizetype>> editedInPlace);
     // Replaces the whole list (a library opened or closed), with the paths it holds.
     void replaceAssets(const QList<Asset> &list);
     // Takes the asset out of the vision queue now and out of the label analysis's pending items soon.
@@ -447,7 +454,8 @@ private:
     OperationQueue m_lifecycle;
     // The pending delayed "libraryAssetsDidChange".
     DelayedWorkItem m_assetsDidChangeWorkItem;
-    // Shared with the import worker, which asks it on its own thread.
+    // Shared with the import worker, which asks it on its own thread. An edit that only moves or drops a
+    // path changes it as it is: out of step, it is made again from the list when next asked for.
     std::shared_ptr<HeldFilePaths> m_heldFilePaths;
     // Counts the changes of `assets`, naming each list for what is kept of it.
     quint64 m_assetsRevision = 0;

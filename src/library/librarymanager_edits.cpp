@@ -79,11 +79,10 @@ void LibraryManager::updateAsset(const Asset &asset) {
     const qsizetype position = indexOfAsset(assets.get(), asset.id);
     if (position < 0)
         return;
-    const std::shared_ptr<HeldFilePaths> held = heldFilePaths();
     const QString oldPath = assets.get().at(position).filePath;
     editAssetsInPlace({position}, [&](QList<Asset> &list) { list[position] = asset; });
     if (asset.filePath != oldPath)
-        held->move(oldPath, asset.filePath);
+        m_heldFilePaths->move(oldPath, asset.filePath);
     startAssetWriteBack(asset.id, position, QStringLiteral("💾 Updated asset: ") + asset.name,
                         QStringLiteral("⚠️ Failed to update asset: "));
     notifyAssetsDidChange(false);
@@ -125,14 +124,14 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
     // A name is taken by a file and by another asset, also one whose file is missing: two assets on one
     // path would lose the file when either is deleted. The asset's own file does not count as taken, so a
     // name that is already the file's keeps it.
-    const std::shared_ptr<HeldFilePaths> held = heldFilePaths();
+    const std::shared_ptr<HeldFilePaths> held = m_heldFilePaths;
     int counter = 0;
     QString newPath;
     std::optional<QString> newFile;
     do {
         newPath = folder + candidateFileName(name, extension, counter++);
         newFile = libraryAssetPath(newPath);
-    } while (newFile && *newFile != *oldFile && (held->contains(newPath) || QFileInfo::exists(*newFile)));
+    } while (newFile && *newFile != *oldFile && (holdsFilePath(newPath) || QFileInfo::exists(*newFile)));
     // One checked file name in a folder that is inside the library cannot lead out of it.
     TARVEL_ASSERT(newFile, return );
 

@@ -14,7 +14,7 @@
 #include <QHash>
 #include <QPointer>
 
-#include <algorithm>
+#include <utility>
 
 // The trash (a flag on the asset), restoring from it, and permanent deletion.
 
@@ -60,15 +60,19 @@ void untrashRefusedBatch(const QPointer<LibraryManager> &manager, const Uuid &tr
     const auto untouchedSince = [&](const Asset &asset) {
         return asset.isInTrash && asset.dateModified == trashedAt && batch.contains(asset.id);
     };
+    QList<qsizetype> positions;
     {
         const QList<Asset> current = manager->assets.get();
-        if (std::none_of(current.cbegin(), current.cend(), untouchedSince))
-            return;
+        for (qsizetype position = 0; position < current.size(); ++position) {
+            if (untouchedSince(current[position]))
+                positions.append(position);
+        }
     }
-    manager->assets.mutate([&](QList<Asset> &list) {
-        for (Asset &asset : list) {
-            if (!untouchedSince(asset))
-                continue;
+    if (positions.isEmpty())
+        return;
+    manager->editAssetsInPlace(positions, [&](QList<Asset> &list) {
+        for (const qsizetype position : std::as_const(positions)) {
+            Asset &asset = list[position];
             const TrashedAsset before = batch.value(asset.id);
             asset.isInTrash = before.wasInTrash;
             asset.dateModified = before.dateModified;
@@ -190,9 +194,11 @@ void LibraryManager::deleteAssets(const QList<Uuid> &assetIDs) {
         doomedIDs.insert(asset.id);
     }
     const std::shared_ptr<HeldFilePaths> held = heldFilePaths();
-    assets.mutate([&doomedIDs](QList<Asset> &list) {
-        list.removeIf([&doomedIDs](const Asset &asset) { return doomedIDs.contains(asset.id); });
-    });
+    changeLentAssets(
+        [&doomedIDs](QList<Asset> &list) {
+            list.removeIf([&doomedIDs](const Asset &asset) { return doomedIDs.contains(asset.id); });
+        },
+        std::nullopt);
     for (const Asset &asset : doomed)
         held->remove(asset.filePath);
 

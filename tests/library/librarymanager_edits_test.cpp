@@ -3,7 +3,11 @@
 #include "library/searchindex.h"
 #include "support/busyglobalpool.h"
 
+#include <QSemaphore>
+
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace tarvel::test {
 namespace {
@@ -294,7 +298,8 @@ void expectIndexOf(const SearchIndex &index, const QList<Asset> &list) {
 }
 
 // An edit while the search index is being made changes the list in place: the build lets go of the list
-// rather than have every asset copied, and the index that follows is of the edited list.
+// rather than have every asset copied, and the index that follows is of the edited list. So does a
+// deletion, which takes the asset out of the list's own storage.
 TEST_F(LibraryManagerEditsTest,
        an_edit_while_the_search_index_is_made_copies_no_asset_and_the_index_takes_it) {
     const Uuid tagID = Uuid::create();
@@ -309,6 +314,10 @@ TEST_F(LibraryManagerEditsTest,
         {"a favourite",
          [](LibraryManager &library, const Uuid &id) {
              library.toggleFavorite(id);
+         }},
+        {"a permanent deletion",
+         [](LibraryManager &library, const Uuid &id) {
+             library.deleteAssetPermanently(id);
          }},
     };
     for (const auto &edit : edits) {
@@ -328,6 +337,36 @@ TEST_F(LibraryManagerEditsTest,
         expectIndexOf(*manager->searchIndex().result(), manager->assets.get());
         settle();
     }
+}
+
+// A deletion while a build reads the list takes the asset out of the list's own storage: the build is
+// asked for the list first, as for an edit in place, and reads the list without the asset after.
+TEST_F(LibraryManagerEditsTest,
+       a_deletion_while_a_build_reads_the_list_copies_no_asset_and_hands_it_the_rest) {
+    manager->assets.set(manyAssets());
+    const std::shared_ptr<AssetListLease> lease = manager->leaseAssets(AssetListLease::HandBack::wanted);
+    QList<qsizetype> sizesRead; // the build's until it is joined
+    QSemaphore started;
+    std::atomic<bool> stop = false; // ends a build never asked for the list
+    std::thread build([&] {
+        lease->read([&](const QList<Asset> &list, const AssetListLease::Reading &reading) {
+            sizesRead.append(list.size());
+            started.release();
+            while (sizesRead.size() == 1 && !stop) {
+                reading.letGoIfAskedBack();
+                std::this_thread::yield();
+            }
+            return list.size();
+        });
+    });
+    started.acquire();
+
+    const Asset *const storage = manager->assets.get().constData();
+    manager->deleteAssetPermanently(storage[7].id); // not through a copy of the list held during the deletion
+    EXPECT_EQ(manager->assets.get().constData(), storage) << "changed in place, no asset copied";
+    stop = true;
+    build.join();
+    EXPECT_EQ(sizesRead, (QList<qsizetype>{20'000, 19'999}));
 }
 
 } // namespace
