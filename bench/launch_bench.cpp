@@ -32,8 +32,9 @@
 //
 // Options: `--tarvel PATH` (default: the program built beside this one), `--library FILE` a database
 // made by `database_bench --make-library FILE` (default: made in /tmp by that program, which takes a
-// minute), `--rounds N` (9), `--platforms offscreen,xcb` (both), `--verbose` (each program's output,
-// timed, on stderr).
+// minute), `--rounds N` (9), `--platforms offscreen,xcb` (both), `--without-library` (the three small windows
+// alone, for quick rounds while working on them: no library is made and the thumbnails get no verdict),
+// `--verbose` (each program's output, timed, on stderr).
 #include "appprocess.h"
 #include "benchsupport.h"
 
@@ -147,13 +148,14 @@ void registerPlatform(const QString &platform, std::vector<LaunchKind> &kinds, c
         }
         for (auto _ : state) {
             std::vector<Milestones> round(kinds.size());
-            // The small windows (all but the last kind) take turns in the first places; the large library ends
-            // the round.
-            const size_t smallWindows = kinds.size() - 1;
+            // The small windows take turns in the first places; the large library, when timed, ends the round.
+            const bool withLibrary = kinds.back().libraryFolder.has_value();
+            const size_t smallWindows = withLibrary ? kinds.size() - 1 : kinds.size();
             std::vector<size_t> order;
             for (size_t place = 0; place < smallWindows; ++place)
                 order.push_back((place + size_t(state.iterations())) % smallWindows);
-            order.push_back(smallWindows);
+            if (withLibrary)
+                order.push_back(smallWindows);
             for (const size_t index : order) {
                 const LaunchKind &kind = kinds[index];
                 std::optional<Milestones> seen = launchOnce(kind, environmentFor(kind, platform, display, sessionBus));
@@ -164,7 +166,8 @@ void registerPlatform(const QString &platform, std::vector<LaunchKind> &kinds, c
                 round[index] = std::move(*seen);
             }
             for (const Figure &figure : figures)
-                roundsByPlatform[platform][QString::fromLatin1(figure.label)].push_back(round[size_t(figure.kind)].at(figure.line));
+                if (size_t(figure.kind) < kinds.size())
+                    roundsByPlatform[platform][QString::fromLatin1(figure.label)].push_back(round[size_t(figure.kind)].at(figure.line));
             state.SetIterationTime(round[size_t(figures[emptyWindowFigure].kind)].at("first paint") / 1000);
         }
         loadByPlatform[platform].second = bench::loadAverage();
@@ -187,6 +190,8 @@ void printSummary() {
         const auto times = [&](const char *label) { return bench::summaryOf(byFigure.at(QString::fromLatin1(label))); };
         const bench::RoundTimes reference = times(figures[0].label);
         for (const Figure &figure : figures) {
+            if (!byFigure.count(QString::fromLatin1(figure.label)))
+                continue;
             const bench::RoundTimes measured = times(figure.label);
             std::printf("  %-42s median %7.1f ms  worst %7.1f ms  ratio to the bare window %.2f\n", figure.label,
                         measured.median, measured.worst, measured.median / reference.median);
@@ -199,6 +204,8 @@ void printSummary() {
         std::printf("  empty window against the Qt window with text: median %.2f, worst rounds %.2f (target at most "
                     "1.30: median %s, worst %s)\n",
                     medianRatio, worstRatio, verdictAtMost(medianRatio, 1.3), verdictAtMost(worstRatio, 1.3));
+        if (!byFigure.count(QString::fromLatin1(figures[thumbnailsFigure].label)))
+            continue;
         const bench::RoundTimes thumbnails = times(figures[thumbnailsFigure].label);
         std::printf("  first thumbnails of 100,000 assets: median %.0f ms, worst %.0f ms (target under 1500 ms: "
                     "median %s, worst %s)\n",
@@ -229,9 +236,12 @@ int main(int argc, char **argv) {
     const QStringList platforms = bench::argumentAfter(arguments, QStringLiteral("--platforms"))
                                       .value_or(QStringLiteral("offscreen,xcb"))
                                       .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const bool withLibrary = !arguments.contains(QStringLiteral("--without-library"));
     QTemporaryDir libraryRoot(QStringLiteral("/tmp/tarvel-launch-library-XXXXXX"));
     const std::optional<QString> libraryFolder =
-        bench::makeLibraryFolder(libraryRoot.filePath(QStringLiteral("Large Library")), bench::argumentAfter(arguments, QStringLiteral("--library")));
+        withLibrary ? bench::makeLibraryFolder(libraryRoot.filePath(QStringLiteral("Large Library")),
+                                               bench::argumentAfter(arguments, QStringLiteral("--library")))
+                    : std::optional<QString>(QString());
     if (!libraryFolder) {
         std::fprintf(stderr, "launch_bench could not prepare the large library\n");
         return 1;
@@ -261,8 +271,9 @@ int main(int argc, char **argv) {
         kinds.push_back({QStringLiteral("window with text"), reference, {QStringLiteral("--text")}, {"first paint"},
                          std::nullopt});
         kinds.push_back({QStringLiteral("empty window"), program, {}, {"first paint"}, std::nullopt});
-        kinds.push_back({QStringLiteral("100,000 assets"), program, {}, {"first paint", "grid shown", "thumbnails shown"},
-                         libraryFolder});
+        if (withLibrary)
+            kinds.push_back({QStringLiteral("100,000 assets"), program, {},
+                             {"first paint", "grid shown", "thumbnails shown"}, libraryFolder});
         for (const LaunchKind &kind : kinds) {
             if (kind.libraryFolder && !bench::registerCurrentLibrary(kind.root->path(), *kind.libraryFolder)) {
                 std::fprintf(stderr, "launch_bench could not register the large library\n");
