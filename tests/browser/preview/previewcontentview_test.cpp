@@ -232,21 +232,30 @@ TEST_F(PreviewViewTest, a_decode_queued_for_an_asset_already_left_is_skipped) {
     // The first two decodes hold both of the preview's threads until released.
     const auto gate = std::make_shared<QSemaphore>();
     const auto open = qScopeGuard([gate] { gate->release(1000); });
+    const auto holding = std::make_shared<QSemaphore>();
     const auto decoded = std::make_shared<QStringList>();
     const auto decodedLock = std::make_shared<QMutex>();
     const QStringList held{QFileInfo(assets[0].filePath).fileName(),
                            QFileInfo(assets[1].filePath).fileName()};
-    view.imageLoader().decoder = [gate, decoded, decodedLock, held](const QString &path, int maxPixelSize) {
+    view.imageLoader().decoder = [gate, holding, decoded, decodedLock, held](const QString &path,
+                                                                             int maxPixelSize) {
         {
             const QMutexLocker locked(decodedLock.get());
             decoded->append(QFileInfo(path).fileName());
         }
-        if (held.contains(QFileInfo(path).fileName()))
+        if (held.contains(QFileInfo(path).fileName())) {
+            holding->release();
             gate->tryAcquire(1, 60000);
+        }
         return ImageDecoder::decode(path, maxPixelSize);
     };
-    for (const Asset &asset : assets)
-        view.showAsset(asset);
+    // Each held decode has begun before the next asset is shown, or it would be skipped in its turn.
+    view.showAsset(assets[0]);
+    ASSERT_TRUE(holding->tryAcquire(1, 20000));
+    view.showAsset(assets[1]);
+    ASSERT_TRUE(holding->tryAcquire(1, 20000));
+    view.showAsset(assets[2]);
+    view.showAsset(assets[3]);
     gate->release(2);
     ASSERT_TRUE(test::waitUntil(
         [&view] { return view.currentPicture().quality != PreviewPicture::Quality::thumbnail; }, 30s));
