@@ -135,16 +135,21 @@ int main(int argc, char **argv) {
     LibraryManager &manager = *workspace.library.manager;
     const QByteArray jpeg = bench::cameraJpeg();
     QList<Asset> opened;
+    for (int round = 0; round < rounds; ++round)
+        opened.append(*cells[round]->asset());
     QString path;
-    for (int round = 0; round < rounds; ++round) {
-        const Asset asset = *cells[round]->asset();
+    for (Asset &asset : opened) {
         if (!workspace.library.placeFile(asset.id))
             return 1;
         path = manager.assetFileURL(asset)->toLocalFile();
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
             return 1;
-        opened.append(asset);
+        // Recorded as an import records it: the preview plans its first decode by the recorded size.
+        asset.width = bench::cameraJpegWidth;
+        asset.height = bench::cameraJpegHeight;
+        asset.fileSize = jpeg.size();
+        manager.updateAsset(asset);
     }
     QList<Uuid> openedIDs;
     for (const Asset &asset : opened)
@@ -155,6 +160,9 @@ int main(int argc, char **argv) {
     workspace.window.activateWindow();
     waitFor([&] { return QApplication::activeWindow() == &workspace.window; });
     workspace.settle();
+    // The edits above rebuild the search index on the library's threads: left running, the build took the
+    // cores from the first rounds' decodes, a wait of the bench's making, not the user's.
+    manager.searchIndex().waitForFinished();
 
     ContentViewController &content = *workspace.content;
     const auto isSharp = [&content] {
@@ -251,6 +259,12 @@ int main(int argc, char **argv) {
                 bench::largeLibraryAssetCount, reference.width(), reference.height(), view.width(), view.height(),
                 drawnPixels.width(), drawnPixels.height(), rounds, loadBefore, bench::loadAverage());
     const bench::RoundTimes sharp = bench::summaryOf(firstSharp);
+    // The first round is the session's first decode of a picture this large: its memory is new to the
+    // process.
+    std::printf("Return to first sharp frame, round by round (ms):");
+    for (const double ms : firstSharp)
+        std::printf(" %.0f", ms);
+    std::printf("\n");
     bench::printAgainstReference("Return to first sharp frame", sharp, "QImageReader whole decode", whole);
     bench::printAgainstReference("Return to first sharp frame", sharp, "decode at the view's size", reduced);
     bench::printAgainstReference("Return to first sharp frame", sharp, "same decode on a pool thread", pooled);

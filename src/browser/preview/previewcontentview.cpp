@@ -180,25 +180,15 @@ void PreviewContentView::updatePlayButton() {
 
 // The layout reads this view's own size, not the scroll area's: a view placed while hidden learns its
 // size at once, its children only when it is shown, and the first decode is asked for before that.
-int PreviewContentView::fittedPixelSize() const {
-    if (!m_currentAsset || m_currentAsset->width <= 0 || m_currentAsset->height <= 0 || width() <= 0)
-        return 0;
-    const double available = std::max(1.0, width() - 2 * margin);
-    const double scale = std::min(1.0, available / m_currentAsset->width);
-    const double longer = std::max(m_currentAsset->width, m_currentAsset->height) * scale * devicePixelRatioF();
-    return int(std::ceil(longer));
-}
-
-void PreviewContentView::updateImageLayout() {
-    const QSize natural = m_picture.naturalSize;
+QRectF PreviewContentView::imageFrame(QSize natural, double zoom) const {
     const double viewWidth = width();
     const double viewHeight = height();
     if (natural.isEmpty() || viewWidth <= 0 || viewHeight <= 0)
-        return; // nothing to fit, or nowhere to fit it: no division by a zero side
+        return {}; // nothing to fit, or nowhere to fit it: no division by a zero side
     const auto layoutFor = [&](double width) {
         const double available = width - 2 * margin;
         const double fit = available < natural.width() ? available / natural.width() : 1;
-        return fit * m_currentZoom;
+        return fit * zoom;
     };
     double scale = layoutFor(viewWidth);
     // A picture taller than the view brings the vertical scroller, which takes its width from the view.
@@ -210,10 +200,30 @@ void PreviewContentView::updateImageLayout() {
     const double drawnHeight = natural.height() * scale;
     const double x = drawnWidth < availableWidth ? (availableWidth - drawnWidth) / 2 + margin : margin;
     const double y = drawnHeight < availableHeight ? (availableHeight - drawnHeight) / 2 + margin : margin;
+    return QRectF(x, y, drawnWidth, drawnHeight);
+}
+
+// Exactly the frame's pixels, scroller included: a picture decoded even a few pixels larger is scaled
+// again on the main thread when it is first painted (13 ms for a 12-megapixel photo's first sharp frame).
+int PreviewContentView::fittedPixelSize() const {
+    if (!m_currentAsset || m_currentAsset->width <= 0 || m_currentAsset->height <= 0)
+        return 0;
+    // The frame's whole pixels, as the picture's widget is placed: the unrounded width may lie a hair
+    // above them, and one pixel more would be too many.
+    const QRect frame = imageFrame(QSize(m_currentAsset->width, m_currentAsset->height), 1).toRect();
+    if (frame.isEmpty())
+        return 0;
+    return int(std::ceil(std::max(frame.width(), frame.height()) * devicePixelRatioF()));
+}
+
+void PreviewContentView::updateImageLayout() {
+    const QRectF frame = imageFrame(m_picture.naturalSize, m_currentZoom);
+    if (frame.isEmpty())
+        return;
     m_scrollView->setHorizontalScrollBarPolicy(m_currentZoom > 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    m_containerView->resize(int(std::max(drawnWidth + 2 * margin, viewWidth)),
-                            int(std::max(drawnHeight + 2 * margin, viewHeight)));
-    m_imageView->setGeometry(QRectF(x, y, drawnWidth, drawnHeight).toRect());
+    m_containerView->resize(int(std::max(frame.width() + 2 * margin, double(width()))),
+                            int(std::max(frame.height() + 2 * margin, double(height()))));
+    m_imageView->setGeometry(frame.toRect());
     sharpenIfMagnified();
 }
 

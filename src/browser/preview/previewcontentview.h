@@ -99,6 +99,10 @@ private:
     void updateImageLayout();
     // Reads the whole file when the picture is drawn larger than the pixels decoded so far.
     void sharpenIfMagnified();
+    // Where a picture of `natural` size is drawn at `zoom`, in the canvas: fitted to the view's width
+    // within the margin (less the vertical scroller's when it is taller than the view), never enlarged,
+    // centred where it is smaller. Empty while there is nothing to fit or nowhere to fit it.
+    QRectF imageFrame(QSize natural, double zoom) const;
     // The largest side, in device pixels, the picture is drawn at zoom 1: what the first decode reads.
     int fittedPixelSize() const;
     void scrollTo(QPointF origin);

@@ -5,6 +5,7 @@
 #include "library/thumbnailcache.h"
 #include "library/thumbnailloader.h"
 #include "media/imagedecoder.h"
+#include "platform/threadpools.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -30,6 +31,22 @@ QSize naturalSizeOf(const Asset &asset, QSize imageSize, QSize fileSize) {
 
 } // namespace
 
+// On the global pool a decode waited behind every thumbnail the grid had asked for, and held a thread
+// that the main thread's own large fills and smooth scalings are split over, stalling its frames. It also
+// landed on whichever thread had waited longest: one that had never held a picture that large met its
+// ten megabytes as fresh pages, and faulting them in cost as much again as the decode (about 80 ms of CPU
+// for a 12-megapixel photo instead of 40, on a virtual machine). These threads stay for the process's
+// life, so the memory of one decode is at hand for the next. The second is for a decode of a newer asset
+// while a stale one still runs.
+QThreadPool &PreviewImageLoader::decodeThreads() {
+    static QThreadPool *const pool = [] {
+        QThreadPool *threads = newThreadPool(QStringLiteral("Preview decode"), 2);
+        threads->setExpiryTimeout(-1);
+        return threads;
+    }();
+    return *pool;
+}
+
 PreviewImageLoader::PreviewImageLoader(AssetGridServices &services, QObject *parent)
     : QObject(parent)
     , decoder([](const QString &path, int maxPixelSize) { return ImageDecoder::decode(path, maxPixelSize); })
@@ -39,6 +56,7 @@ PreviewImageLoader::~PreviewImageLoader() { cancel(); }
 
 void PreviewImageLoader::cancel() {
     ++m_generation;
+    m_latestRequest->store(m_generation);
     m_thumbnailTask.cancel();
     m_decodeTask.cancel();
 }
@@ -87,21 +105,25 @@ QCoro::Task<void> PreviewImageLoader::loadThumbnail(Asset asset, quint64 generat
 }
 
 void PreviewImageLoader::startDecode(const QString &path, int maxPixelSize) {
-    // The decode starts now, on the pool; only the wait for it goes through the event loop.
-    QFuture<Decoded> decoding = QtConcurrent::run([decodeFile = decoder, path, maxPixelSize] {
-        if (!QFileInfo::exists(path))
-            return Decoded{{}, tr("The file of this asset is missing."), {}};
-        Result<QImage> image = decodeFile(path, maxPixelSize);
-        if (!image)
-            return Decoded{{}, image.error(), {}};
-        QSize fileSize;
-        if (maxPixelSize > 0) {
-            if (const std::optional<ImageProbe> probe = ImageDecoder::probe(path))
-                fileSize = probe->size;
-        }
-        return Decoded{std::move(image).value(), {}, fileSize};
-    });
+    // The decode starts now, on the preview's threads; only the wait for it goes through the event loop.
     const quint64 generation = m_generation;
+    QFuture<Decoded> decoding = QtConcurrent::run(
+        &decodeThreads(), [decodeFile = decoder, path, maxPixelSize, latest = m_latestRequest, generation] {
+            // Queued behind a decode still running while the user stepped on: its result would be dropped.
+            if (latest->load() != generation)
+                return Decoded{};
+            if (!QFileInfo::exists(path))
+                return Decoded{{}, tr("The file of this asset is missing."), {}};
+            Result<QImage> image = decodeFile(path, maxPixelSize);
+            if (!image)
+                return Decoded{{}, image.error(), {}};
+            QSize fileSize;
+            if (maxPixelSize > 0) {
+                if (const std::optional<ImageProbe> probe = ImageDecoder::probe(path))
+                    fileSize = probe->size;
+            }
+            return Decoded{std::move(image).value(), {}, fileSize};
+        });
     m_decodeTask = startTask(this, [this, decoding, maxPixelSize, generation] {
         return finishDecode(decoding, maxPixelSize, generation);
     });

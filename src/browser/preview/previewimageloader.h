@@ -8,8 +8,11 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace tarvel {
 
@@ -23,8 +26,8 @@ class PreviewImageLoader final : public QObject {
     Q_OBJECT
 
 public:
-    // Reads the image at `path`, its longer side at most `maxPixelSize` when above 0. Runs on a pool
-    // thread.
+    // Reads the image at `path`, its longer side at most `maxPixelSize` when above 0. Runs on one of the
+    // preview's decode threads.
     using Decoder = std::function<Result<QImage>(const QString &path, int maxPixelSize)>;
 
     explicit PreviewImageLoader(AssetGridServices &services, QObject *parent = nullptr);
@@ -37,6 +40,9 @@ public:
     void loadFullResolution();
     // Drops the current request; nothing more is reported for it.
     void cancel();
+
+    // The threads the decodes run on, the preview's own.
+    static QThreadPool &decodeThreads();
 
     quint64 generation() const { return m_generation; }
     bool isDecoding() const { return m_decodeTask.isRunning(); }
@@ -51,7 +57,7 @@ signals:
 
 private:
     QCoro::Task<void> loadThumbnail(Asset asset, quint64 generation);
-    // A decode's outcome, made on a pool thread.
+    // A decode's outcome, made on a decode thread.
     struct Decoded {
         QImage image;
         QString error;
@@ -64,6 +70,8 @@ private:
 
     AssetGridServices &m_services;
     quint64 m_generation = 0;
+    // m_generation as the decode threads read it.
+    std::shared_ptr<std::atomic<quint64>> m_latestRequest = std::make_shared<std::atomic<quint64>>(0);
     Asset m_asset;
     std::optional<QString> m_path;
     PreviewPicture::Quality m_bestQuality = PreviewPicture::Quality::thumbnail;

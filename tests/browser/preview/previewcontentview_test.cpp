@@ -15,9 +15,10 @@
 #include "media/imagedecoder.h"
 #include "media/videoplayer.h"
 
-#include <QSpontaneKeyEvent>
+#include <QMutex>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QSpontaneKeyEvent>
 
 namespace tarvel::test {
 namespace {
@@ -35,6 +36,14 @@ protected:
             return view.currentPicture().quality != PreviewPicture::Quality::thumbnail && !view.imageLoader().isDecoding();
         }));
         return view;
+    }
+
+    // Return on the asset's cell in the grid, as the user opens the preview.
+    void pressReturnOn(const Uuid &id) {
+        AssetGridView &grid = controller->gridView();
+        grid.setSelection({id});
+        grid.contentView().setFocus();
+        press(Qt::Key_Return);
     }
 
     // A wheel turn over the middle of the picture, as the desktop delivers one: to the widget under the
@@ -93,9 +102,7 @@ protected:
     void openAsUser(const Uuid &id) {
         AssetGridView &grid = controller->gridView();
         if (GetParam() == Opening::returnKey) {
-            grid.setSelection({id});
-            grid.contentView().setFocus();
-            press(Qt::Key_Return);
+            pressReturnOn(id);
         } else {
             const QRectF frame = *grid.frameForAsset(id);
             QTest::mouseDClick(&grid.contentView(), Qt::LeftButton, {},
@@ -128,6 +135,138 @@ TEST_P(PreviewOpeningTest, a_missing_file_is_said_instead_of_a_blurred_thumbnail
 
 INSTANTIATE_TEST_SUITE_P(Openings, PreviewOpeningTest, ::testing::Values(Opening::returnKey, Opening::doubleClick),
                          [](const auto &info) { return info.param == Opening::returnKey ? "returnKey" : "doubleClick"; });
+
+// The first decode reads the file at exactly the pixels its frame covers, the vertical scroller's width
+// taken off where the picture is taller than the view: a larger picture is scaled again on the main
+// thread when it is first painted.
+struct DecodeSizeCase {
+    const char *name;
+    QSize pixels;
+};
+
+class PreviewDecodeSizeTest : public PreviewViewTest, public ::testing::WithParamInterface<DecodeSizeCase> {};
+
+TEST_P(PreviewDecodeSizeTest, the_sharp_picture_is_decoded_at_the_pixels_it_is_drawn) {
+    const Asset asset = addAsset("Photo", GetParam().pixels);
+    showController();
+    pressReturnOn(asset.id);
+    ASSERT_TRUE(controller->isPreviewMode());
+    PreviewContentView &view = *controller->previewContentView();
+    ASSERT_TRUE(test::waitUntil(
+        [&view] { return view.currentPicture().quality != PreviewPicture::Quality::thumbnail; }, 30s));
+    const QSize drawn = view.imageView().size() * view.devicePixelRatioF();
+    EXPECT_EQ(view.imageView().image().size(), drawn);
+    EXPECT_EQ(view.currentPicture().quality, PreviewPicture::Quality::reduced);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PreviewDecodeSizeTest,
+                         ::testing::Values(DecodeSizeCase{"within_the_view", QSize(1200, 600)},
+                                           DecodeSizeCase{"beside_the_scroller", QSize(1200, 900)}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Zooming in past the pixels of the first decode reads the whole file, so the magnified picture stays sharp.
+TEST_F(PreviewViewTest, zooming_past_the_first_decode_reads_the_whole_file) {
+    const Asset asset = addAsset("Photo", QSize(1200, 900));
+    showController();
+    pressReturnOn(asset.id);
+    ASSERT_TRUE(controller->isPreviewMode());
+    PreviewContentView &view = *controller->previewContentView();
+    ASSERT_TRUE(test::waitUntil(
+        [&view] { return view.currentPicture().quality == PreviewPicture::Quality::reduced; }, 30s));
+    finishFade();
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_TRUE(test::waitUntil(
+        [&view] { return view.currentPicture().quality == PreviewPicture::Quality::full; }, 30s));
+    EXPECT_EQ(view.imageView().image().size(), QSize(1200, 900));
+    EXPECT_GT(view.imageView().width(), 1000);
+}
+
+// Other work holds every thread of the shared pool (the grid's thumbnails after a fast scroll, say): the
+// next picture's decode starts at once on the preview's own threads instead of queueing behind it.
+TEST_F(PreviewViewTest, the_next_pictures_decode_starts_at_once_while_the_shared_pool_is_busy) {
+    addAsset("First", QSize(1200, 800));
+    addAsset("Second", QSize(1200, 800));
+    showController();
+    const QList<Uuid> order = gridOrder();
+    pressReturnOn(order[0]);
+    ASSERT_TRUE(controller->isPreviewMode());
+    PreviewContentView &view = *controller->previewContentView();
+    ASSERT_TRUE(test::waitUntil([&view] { return isSharp(view); }, 30s));
+    finishFade();
+
+    // Each thread of the shared pool is held until the decode has started, or for 20 s at most.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    const auto decodeStarted = std::make_shared<QSemaphore>();
+    const auto freePool = qScopeGuard([decodeStarted] { decodeStarted->release(1000); });
+    const auto holding = std::make_shared<QSemaphore>();
+    const auto heldTooLong = std::make_shared<std::atomic<int>>(0);
+    for (int thread = 0; thread < threads; ++thread) {
+        pool.start([decodeStarted, holding, heldTooLong] {
+            holding->release();
+            if (!decodeStarted->tryAcquire(1, 20000))
+                ++*heldTooLong;
+        });
+    }
+    ASSERT_TRUE(holding->tryAcquire(threads, 20000));
+    view.imageLoader().decoder = [decodeStarted, threads](const QString &path, int maxPixelSize) {
+        decodeStarted->release(threads);
+        return ImageDecoder::decode(path, maxPixelSize);
+    };
+    press(Qt::Key_Right);
+    EXPECT_TRUE(test::waitUntil([&] { return shownID() == order[1] && isSharp(view); }, 30s));
+    pool.waitForDone();
+    EXPECT_EQ(*heldTooLong, 0) << "the decode waited for the shared pool";
+}
+
+// Stepping on quickly while decodes run: one queued for an asset already left is never read, so the
+// newest waits for no picture nobody will see.
+TEST_F(PreviewViewTest, a_decode_queued_for_an_asset_already_left_is_skipped) {
+    QList<Asset> assets;
+    for (const char *name : {"First", "Second", "Third", "Fourth"})
+        assets.append(addAsset(QString::fromLatin1(name), QSize(640, 480)));
+    showController();
+    controller->enterPreviewMode(assets[0].id, PreviewOrigin::grid);
+    PreviewContentView &view = *controller->previewContentView();
+    ASSERT_TRUE(test::waitUntil([&view] { return !view.imageLoader().isDecoding(); }));
+    // The first two decodes hold both of the preview's threads until released.
+    const auto gate = std::make_shared<QSemaphore>();
+    const auto open = qScopeGuard([gate] { gate->release(1000); });
+    const auto holding = std::make_shared<QSemaphore>();
+    const auto decoded = std::make_shared<QStringList>();
+    const auto decodedLock = std::make_shared<QMutex>();
+    const QStringList held{QFileInfo(assets[0].filePath).fileName(),
+                           QFileInfo(assets[1].filePath).fileName()};
+    view.imageLoader().decoder = [gate, holding, decoded, decodedLock, held](const QString &path,
+                                                                             int maxPixelSize) {
+        {
+            const QMutexLocker locked(decodedLock.get());
+            decoded->append(QFileInfo(path).fileName());
+        }
+        if (held.contains(QFileInfo(path).fileName())) {
+            holding->release();
+            gate->tryAcquire(1, 60000);
+        }
+        return ImageDecoder::decode(path, maxPixelSize);
+    };
+    // Each held decode has begun before the next asset is shown, or it would be skipped in its turn.
+    view.showAsset(assets[0]);
+    ASSERT_TRUE(holding->tryAcquire(1, 20000));
+    view.showAsset(assets[1]);
+    ASSERT_TRUE(holding->tryAcquire(1, 20000));
+    view.showAsset(assets[2]);
+    view.showAsset(assets[3]);
+    gate->release(2);
+    ASSERT_TRUE(test::waitUntil(
+        [&view] { return view.currentPicture().quality != PreviewPicture::Quality::thumbnail; }, 30s));
+    PreviewImageLoader::decodeThreads().waitForDone();
+    const QMutexLocker locked(decodedLock.get());
+    EXPECT_FALSE(decoded->contains(QFileInfo(assets[2].filePath).fileName()))
+        << decoded->join(u' ').toStdString();
+    EXPECT_TRUE(decoded->contains(QFileInfo(assets[3].filePath).fileName()))
+        << decoded->join(u' ').toStdString();
+    EXPECT_EQ(view.currentAsset()->id, assets[3].id);
+}
 
 TEST_F(PreviewViewTest, a_tall_screenshot_keeps_its_frame_from_the_thumbnail_to_the_sharp_picture) {
     // A page screenshot: its thumbnail shows only the top of it, square.
@@ -240,7 +379,7 @@ TEST_F(PreviewViewTest, a_stale_decode_never_replaces_the_picture_of_a_newer_ass
     view.showAsset(second);
     ASSERT_TRUE(test::waitUntil([&view] { return view.currentPicture().quality != PreviewPicture::Quality::thumbnail; }));
     release->release(2);
-    QThreadPool::globalInstance()->waitForDone();
+    PreviewImageLoader::decodeThreads().waitForDone();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(view.currentAsset()->id, second.id);
