@@ -123,6 +123,14 @@ std::shared_ptr<AssetListLease> LibraryManager::leaseAssets(AssetListLease::Hand
 
 void LibraryManager::editAssetsInPlace(const QList<qsizetype> &positions,
                                        const std::function<void(QList<Asset> &)> &change) {
+    changeLentAssets([&] {
+        m_positionsEditedInPlace = positions;
+        assets.mutate(change);
+        m_positionsEditedInPlace.reset();
+    });
+}
+
+void LibraryManager::changeLentAssets(const std::function<void()> &change) {
     // The builds reading the list let go of it first, so that the change does not copy every asset.
     std::vector<std::shared_ptr<AssetListLease>> lent;
     for (const std::weak_ptr<AssetListLease> &held : m_assetListLeases) {
@@ -132,9 +140,7 @@ void LibraryManager::editAssetsInPlace(const QList<qsizetype> &positions,
         }
     }
     m_assetListLeases.clear();
-    m_positionsEditedInPlace = positions;
-    assets.mutate(change);
-    m_positionsEditedInPlace.reset();
+    change();
     const std::shared_ptr<AssetListLease> searchIndexLease = m_searchIndexLease.lock();
     for (const std::shared_ptr<AssetListLease> &lease : lent) {
         if (!lease->handBack(assets.get()))

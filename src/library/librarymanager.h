@@ -108,8 +108,8 @@ public:
                            const std::function<void(QList<Asset> &)> &change);
     // editAssetsInPlace of the asset with this id, looked for as assetWithID does; false when none has it.
     bool editAssetInPlace(const Uuid &assetID, const std::function<void(Asset &)> &change);
-    // The current list for a background build to read: the edits in place ask it back first (see
-    // AssetListLease), so that a build never makes them copy the whole list.
+    // The current list for a background build to read: the edits in place and the imports' appends ask it
+    // back first (see AssetListLease), so that a build never makes them copy the whole list.
     std::shared_ptr<AssetListLease> leaseAssets(AssetListLease::HandBack handBack);
     Observable<QList<Folder>> folders;
     Observable<QList<Tag>> tags;
@@ -345,6 +345,10 @@ private:
     // `successLine` (unless empty) or `failurePrefix` followed by the error. With no library open the write
     // is skipped and counts as a success; with a library open but no database it is a failure.
     void startDatabaseWrite(DatabaseWrite write, QString successLine, QString failurePrefix);
+
+    // Runs `change`, which changes `assets`, once the builds reading the list have let go of it, and hands
+    // them the changed list after: an edit in place or an import's append copies no asset.
+    void changeLentAssets(const std::function<void()> &change);
 
     // ---- Shared by the edits ----
     // A write whose record is looked up when the task runs; none when the record is gone by then, so that

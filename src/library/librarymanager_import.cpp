@@ -136,9 +136,11 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
         co_return imported;
     }
 
-    m_isAppendingAssets = true;
-    assets.mutate([&imported](QList<Asset> &list) { list.append(*imported); });
-    m_isAppendingAssets = false;
+    changeLentAssets([this, &imported] {
+        m_isAppendingAssets = true;
+        assets.mutate([&imported](QList<Asset> &list) { list.append(*imported); });
+        m_isAppendingAssets = false;
+    });
     m_heldFilePaths->add(imported->filePath);
     Console::print(QStringLiteral("📊 Total assets: ") + QString::number(assets.get().size()));
     notifyAssetsDidChange(immediate);
