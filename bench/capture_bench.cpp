@@ -15,7 +15,10 @@
 // Figures, in a library of 100,000 assets against the same in an empty library (the reference), each with
 // its median, worst round and the load average:
 // - answered: curl's time from connecting to the last byte of the bridge's reply;
-// - on screen: from curl's start until the new asset's thumbnail is on the X screen (the user's wait);
+// - on screen: from the post's start (curl's end less its own measure of the exchange) until the new
+//   asset's thumbnail is on the X screen: the user's wait. Curl's own start is left out: started from
+//   this process while it holds a library of 100,000 assets, it took 20 to 80 ms longer than from a small
+//   one, a cost of the bench that the extension, a process of the browser, never pays;
 // - after the answer: from curl's end, the reply in hand, until on screen (the import, the change's
 //   debounce, the reload's quiet period, the pass, the thumbnail's load and the frame).
 // Target: a capture on screen in the large library at most 50 ms later than in the empty one.
@@ -226,6 +229,10 @@ public:
     double endedMsFrom(std::chrono::steady_clock::time_point start) const {
         return std::chrono::duration<double, std::milli>(m_endedAt.value_or(start) - start).count();
     }
+    // The milliseconds from `start` until curl began the exchange, its body file read.
+    double sentMsFrom(std::chrono::steady_clock::time_point start) const {
+        return endedMsFrom(start) - m_answeredMs;
+    }
 
 private:
     QProcess m_process;
@@ -268,11 +275,13 @@ bool captureToScreen(CaptureApp &app, const QByteArray &png, CaptureTimes &times
     if (!answered || onScreen < 0 || cellOnScreen < 0)
         return false;
     if (verbose)
-        std::fprintf(stderr, "round: answered in %.1f ms, curl ended at %.1f ms, cell on screen at %.1f ms, thumbnail at %.1f ms\n",
-                     post.answeredMs(), post.endedMsFrom(start), cellOnScreen, onScreen);
+        std::fprintf(stderr,
+                     "round: curl sent at %.1f ms, answered in %.1f ms, ended at %.1f ms; cell on screen at %.1f "
+                     "ms, thumbnail at %.1f ms\n",
+                     post.sentMsFrom(start), post.answeredMs(), post.endedMsFrom(start), cellOnScreen, onScreen);
     times.answered.push_back(post.answeredMs());
-    times.cellOnScreen.push_back(cellOnScreen);
-    times.onScreen.push_back(onScreen);
+    times.cellOnScreen.push_back(cellOnScreen - post.sentMsFrom(start));
+    times.onScreen.push_back(onScreen - post.sentMsFrom(start));
     times.afterAnswer.push_back(onScreen - post.endedMsFrom(start));
     return true;
 }
@@ -492,8 +501,8 @@ struct ScreenTimes {
     std::vector<double> afterAnswer;
 };
 
-// Screenshots captured one after another into the app reopening `libraryFolder`, each timed from curl's start
-// until its thumbnail shows in the grid's first cell on the screen.
+// Screenshots captured one after another into the app reopening `libraryFolder`, each timed from the post's
+// start until its thumbnail shows in the grid's first cell on the screen.
 std::optional<ScreenTimes> appCaptures(const QString &program, const QString &libraryFolder, const QString &display,
                                        const QString &bus) {
     AppProcess app(program, libraryFolder, display, bus);
@@ -548,7 +557,7 @@ std::optional<ScreenTimes> appCaptures(const QString &program, const QString &li
         if (verbose)
             std::fprintf(stderr, "%9.1f ms  on screen (curl ended at %.1f ms)\n", onScreen, post.endedMsFrom(start));
         times.answered.push_back(post.answeredMs());
-        times.onScreen.push_back(onScreen);
+        times.onScreen.push_back(onScreen - post.sentMsFrom(start));
         times.afterAnswer.push_back(onScreen - post.endedMsFrom(start));
         app.waitUntilIdle();
     }
