@@ -15,16 +15,21 @@
 // Figures, in a library of 100,000 assets against the same in an empty library (the reference), each with
 // its median, worst round and the load average:
 // - answered: curl's time from connecting to the last byte of the bridge's reply;
-// - on screen: from curl's start until the new asset's thumbnail is on the X screen (the user's wait);
-// - after the answer: the second less the first (the import, the change's debounce, the reload's quiet
-//   period, the pass, the thumbnail's load and the frame).
+// - on screen: from the post's start (curl's end less its own measure of the exchange) until the new
+//   asset's thumbnail is on the X screen: the user's wait. Curl's own start is left out: started from
+//   this process while it holds a library of 100,000 assets, it took 20 to 80 ms longer than from a small
+//   one, a cost of the bench that the extension, a process of the browser, never pays;
+// - after the answer: from curl's end, the reply in hand, until on screen (the import, the change's
+//   debounce, the reload's quiet period, the pass, the thumbnail's load and the frame).
 // Target: a capture on screen in the large library at most 50 ms later than in the empty one.
 //
 // Then, in this process and the large library: a 10 MB PNG posted as Base64 (answered in under 150 ms, on
 // screen under 400 ms after the answer), and 200 small captures in a row (none answered later than 50 ms,
 // memory flat). The inbox remembers as many imported ids as it keeps, as one in use for a while does.
 //
-// `--verbose` prints the app's output on stderr, each line timed from the start of its round.
+// `--verbose` prints the app's output on stderr, each line timed from the start of its round; `--rounds N`
+// sets the rounds of each figure (9 unless given); `--parts app,content,large` runs only the named parts (the
+// app timed from outside, the content view in process, the 10 MB and small captures; all unless given).
 
 #include "appprocess.h"
 #include "benchsupport.h"
@@ -66,7 +71,10 @@ using namespace tarvel;
 
 namespace {
 
-constexpr int rounds = 9;
+int rounds = 9;
+// With --verbose, the app's output goes to stderr, each line timed from the start of the round it came in,
+// and each round's times in this process.
+bool verbose = false;
 const QString bridgeToken = QStringLiteral("bench-token");
 
 // A screenshot of a web page: bars, cards and text, the round's number among them so that no two match.
@@ -187,10 +195,14 @@ struct CaptureApp {
 };
 
 // The extension's post, made by a curl process: the body as the extension sends it (JSON, no
-// "Expect: 100-continue"), and curl's own measure of the exchange from connect to the reply's end.
+// "Expect: 100-continue"), curl's own measure of the exchange from connect to the reply's end, and when
+// curl ended with the reply in hand. Curl's measure leaves out its own start and its reading of the body
+// file (some 100 ms for 10 MB on a busy machine): what follows the answer is timed from curl's end.
 class CurlPost {
 public:
     CurlPost(quint16 port, const QString &bodyFile) {
+        QObject::connect(&m_process, &QProcess::finished, &m_process,
+                         [this] { m_endedAt = std::chrono::steady_clock::now(); });
         m_process.start(QStringLiteral("curl"),
                         {QStringLiteral("--silent"), QStringLiteral("--output"), QStringLiteral("/dev/null"),
                          QStringLiteral("--write-out"), QStringLiteral("%{http_code} %{time_total}"),
@@ -213,10 +225,19 @@ public:
     }
 
     double answeredMs() const { return m_answeredMs; }
+    // The milliseconds from `start` until curl ended, the reply read (after waitForAnswer).
+    double endedMsFrom(std::chrono::steady_clock::time_point start) const {
+        return std::chrono::duration<double, std::milli>(m_endedAt.value_or(start) - start).count();
+    }
+    // The milliseconds from `start` until curl began the exchange, its body file read.
+    double sentMsFrom(std::chrono::steady_clock::time_point start) const {
+        return endedMsFrom(start) - m_answeredMs;
+    }
 
 private:
     QProcess m_process;
     double m_answeredMs = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_endedAt;
 };
 
 struct CaptureTimes {
@@ -253,10 +274,15 @@ bool captureToScreen(CaptureApp &app, const QByteArray &png, CaptureTimes &times
     app.workspace.settle();
     if (!answered || onScreen < 0 || cellOnScreen < 0)
         return false;
+    if (verbose)
+        std::fprintf(stderr,
+                     "round: curl sent at %.1f ms, answered in %.1f ms, ended at %.1f ms; cell on screen at %.1f "
+                     "ms, thumbnail at %.1f ms\n",
+                     post.sentMsFrom(start), post.answeredMs(), post.endedMsFrom(start), cellOnScreen, onScreen);
     times.answered.push_back(post.answeredMs());
-    times.cellOnScreen.push_back(cellOnScreen);
-    times.onScreen.push_back(onScreen);
-    times.afterAnswer.push_back(onScreen - post.answeredMs());
+    times.cellOnScreen.push_back(cellOnScreen - post.sentMsFrom(start));
+    times.onScreen.push_back(onScreen - post.sentMsFrom(start));
+    times.afterAnswer.push_back(onScreen - post.endedMsFrom(start));
     return true;
 }
 
@@ -280,7 +306,7 @@ void largeAndSmallCaptures() {
         return;
     }
     CaptureTimes large;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         if (!captureToScreen(app, tenMegabytePng(round), large)) {
             std::fprintf(stderr, "a 10 MB capture did not reach the screen\n");
             return;
@@ -388,8 +414,6 @@ qint64 cpuTicks(qint64 pid) {
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
-// With --verbose, the app's output goes to stderr, each line timed from the start of the round it came in.
-bool verbose = false;
 std::chrono::steady_clock::time_point roundStart = std::chrono::steady_clock::now();
 
 // The app started as the user starts it, reopening its library, with the bridge on a port of its own; ended
@@ -477,8 +501,8 @@ struct ScreenTimes {
     std::vector<double> afterAnswer;
 };
 
-// Screenshots captured one after another into the app reopening `libraryFolder`, each timed from curl's start
-// until its thumbnail shows in the grid's first cell on the screen.
+// Screenshots captured one after another into the app reopening `libraryFolder`, each timed from the post's
+// start until its thumbnail shows in the grid's first cell on the screen.
 std::optional<ScreenTimes> appCaptures(const QString &program, const QString &libraryFolder, const QString &display,
                                        const QString &bus) {
     AppProcess app(program, libraryFolder, display, bus);
@@ -531,10 +555,10 @@ std::optional<ScreenTimes> appCaptures(const QString &program, const QString &li
         }
         const double onScreen = std::chrono::duration<double, std::milli>(*shown - start).count();
         if (verbose)
-            std::fprintf(stderr, "%9.1f ms  on screen (answered at %.1f ms)\n", onScreen, post.answeredMs());
+            std::fprintf(stderr, "%9.1f ms  on screen (curl ended at %.1f ms)\n", onScreen, post.endedMsFrom(start));
         times.answered.push_back(post.answeredMs());
-        times.onScreen.push_back(onScreen);
-        times.afterAnswer.push_back(onScreen - post.answeredMs());
+        times.onScreen.push_back(onScreen - post.sentMsFrom(start));
+        times.afterAnswer.push_back(onScreen - post.endedMsFrom(start));
         app.waitUntilIdle();
     }
     return times;
@@ -581,22 +605,15 @@ bool appAgainstEmpty(const QString &display) {
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    bench::chooseX11WhenDisplayed();
-    QApplication application(argc, argv);
-    if (!bench::reportScreen("build/bench/capture_bench"))
-        return 1;
-    verbose = QCoreApplication::arguments().contains(QStringLiteral("--verbose"));
-    if (!appAgainstEmpty(qEnvironmentVariable("DISPLAY")))
-        return 1;
+// The content view and sidebar alone, in this process, in the large library and an empty one; false when a
+// capture did not reach the screen.
+bool contentViewAgainstEmpty() {
     const double loadBefore = bench::loadAverage();
     const std::optional<CaptureTimes> empty = screenshotCaptures(0);
     const std::optional<CaptureTimes> large = screenshotCaptures(bench::largeLibraryAssetCount);
     if (!empty || !large) {
         std::fprintf(stderr, "capture_bench: a capture did not reach the screen\n");
-        return 1;
+        return false;
     }
     std::printf(
         "\nThe content view and sidebar alone, in this process (where the app's time goes): a screenshot captured "
@@ -612,6 +629,27 @@ int main(int argc, char **argv) {
     bench::printAgainstReference("after the answer, 100,000 assets", bench::summaryOf(large->afterAnswer),
                                  "empty library", bench::summaryOf(empty->afterAnswer));
     printLater(bench::summaryOf(large->onScreen), bench::summaryOf(empty->onScreen));
-    largeAndSmallCaptures();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    bench::chooseX11WhenDisplayed();
+    QApplication application(argc, argv);
+    if (!bench::reportScreen("build/bench/capture_bench"))
+        return 1;
+    const QStringList arguments = QCoreApplication::arguments();
+    verbose = arguments.contains(QStringLiteral("--verbose"));
+    rounds = std::max(1, bench::argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("9")).toInt());
+    const QStringList parts = bench::argumentAfter(arguments, QStringLiteral("--parts"))
+                                  .value_or(QStringLiteral("app,content,large"))
+                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parts.contains(QStringLiteral("app")) && !appAgainstEmpty(qEnvironmentVariable("DISPLAY")))
+        return 1;
+    if (parts.contains(QStringLiteral("content")) && !contentViewAgainstEmpty())
+        return 1;
+    if (parts.contains(QStringLiteral("large")))
+        largeAndSmallCaptures();
     return 0;
 }

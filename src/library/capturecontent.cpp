@@ -4,7 +4,6 @@
 #include "library/capturelocalfile.h"
 #include "model/webcapturebase64.h"
 #include "platform/console.h"
-#include "platform/fileio.h"
 #include "platform/networkreplyfinished.h"
 #include "platform/threadpools.h"
 
@@ -37,13 +36,34 @@ QString fallbackExtension(const WebCapturePayload &payload, const char *imageFal
                                                         : QString::fromLatin1(imageFallback);
 }
 
+// The capture's content as its file, whole or not at all: written beside it and renamed into place. The
+// file lives only until its import has copied it into the library, so it is not flushed to the disk,
+// which held up a large capture by tens of milliseconds on a busy disk.
+VoidResult writeCaptureFile(const QString &destination, const QByteArray &bytes) {
+    const QString partPath = destination + QStringLiteral(".part");
+    QFile part(partPath);
+    const auto failed = [&](const QString &reason) {
+        part.remove();
+        return VoidResult::failure(QStringLiteral("Cannot write \"%1\": %2").arg(destination, reason));
+    };
+    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failed(part.errorString());
+    if (part.write(bytes) != bytes.size() || !part.flush())
+        return failed(part.errorString());
+    part.close();
+    QFile::remove(destination);
+    if (!part.rename(destination))
+        return failed(part.errorString());
+    return success();
+}
+
 Outcome writeDecoded(const QString &base64, const QString &destination) {
     QElapsedTimer timer;
     timer.start();
     const std::optional<QByteArray> bytes = CaptureContent::decodeBase64(base64.toLatin1());
     if (!bytes)
         return CaptureImportError::decodeFailure();
-    const VoidResult written = fileio::writeFileAtomically(destination, *bytes);
+    const VoidResult written = writeCaptureFile(destination, *bytes);
     if (!written)
         return Error{written.error()};
     const qint64 elapsedMs = timer.elapsed();
@@ -159,7 +179,7 @@ QCoro::Task<Outcome> fetchMedia(WebCapturePayload payload, QString folder, Captu
             co_return CaptureImportError::decodeFailure();
         const QString destination =
             destinationIn(folder, payload, content->mimeType, payload.fileNameHint, fallback);
-        const VoidResult written = fileio::writeFileAtomically(destination, content->bytes);
+        const VoidResult written = writeCaptureFile(destination, content->bytes);
         if (!written)
             co_return Error{written.error()};
         co_return destination;

@@ -108,8 +108,8 @@ public:
                            const std::function<void(QList<Asset> &)> &change);
     // editAssetsInPlace of the asset with this id, looked for as assetWithID does; false when none has it.
     bool editAssetInPlace(const Uuid &assetID, const std::function<void(Asset &)> &change);
-    // The current list for a background build to read: the edits in place ask it back first (see
-    // AssetListLease), so that a build never makes them copy the whole list.
+    // The current list for a background build to read: the edits in place and the imports' appends ask it
+    // back first (see AssetListLease), so that a build never makes them copy the whole list.
     std::shared_ptr<AssetListLease> leaseAssets(AssetListLease::HandBack handBack);
     Observable<QList<Folder>> folders;
     Observable<QList<Tag>> tags;
@@ -392,8 +392,8 @@ private:
     // Whether an asset holds this filePath, without making the held paths when they are out of step.
     bool holdsFilePath(const QString &path) const;
     // Changes `assets` through `change` with the builds reading the list asked for it first and given the
-    // changed list after (see AssetListLease); `editedInPlace` as for editAssetsInPlace, none for a change
-    // that removes assets.
+    // changed list after (see AssetListLease), so that an edit, a deletion or an import's append copies no
+    // asset; `editedInPlace` as for editAssetsInPlace, none for a change that removes or appends assets.
     void changeLentAssets(const std::function<void(QList<Asset> &)> &change,
                           std::optional<QList<qsizetype>> editedInPlace);
     // Replaces the whole list (a library opened or closed), with the paths it holds.

@@ -137,7 +137,7 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     }
 
     m_isAppendingAssets = true;
-    assets.mutate([&imported](QList<Asset> &list) { list.append(*imported); });
+    changeLentAssets([&imported](QList<Asset> &list) { list.append(*imported); }, std::nullopt);
     m_isAppendingAssets = false;
     m_heldFilePaths->add(imported->filePath);
     Console::print(QStringLiteral("📊 Total assets: ") + QString::number(assets.get().size()));

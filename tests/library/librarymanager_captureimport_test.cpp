@@ -1,9 +1,12 @@
 #include "importfixture.h"
+#include "library/assetlistlease.h"
 #include "library/capturecontent.h"
+#include "library/searchindex.h"
 #include "library/capturefilenaming.h"
 #include "platform/apppaths.h"
 #include "platform/blockingwait.h"
 #include "support/imagefixtures.h"
+#include "support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +14,9 @@
 #include <QTimeZone>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 namespace tarvel::test {
 namespace {
@@ -109,6 +115,54 @@ TEST_F(CaptureImportTest, a_capture_becomes_an_asset_with_its_page_and_caption) 
     EXPECT_EQ(sounds.played, QList<SoundEvent>{SoundEvent::importComplete});
     EXPECT_TRUE(log.events().contains(QStringLiteral("✅ Imported capture payload  ABC-1 ")));
     EXPECT_TRUE(captureFolderEntries().isEmpty());
+}
+
+// A capture arriving while a background build (the search index's) reads the library's list appends to the
+// list in place: the build lets go of the list first and reads it again with the capture, rather than the
+// append copying every asset of a large library.
+TEST_F(CaptureImportTest, a_capture_while_a_build_reads_the_list_copies_no_asset_and_the_build_reads_it_again) {
+    openNewLibrary(QStringLiteral("Captures"));
+    QList<Asset> many;
+    many.reserve(2'001); // room for the capture: an append that had to copy the list would move it
+    for (int number = 0; number < 2'000; ++number) {
+        Asset asset;
+        asset.id = Uuid::create();
+        asset.name = QStringLiteral("Screen %1").arg(number);
+        many.append(asset);
+    }
+    manager->assets.set(std::move(many));
+    const Asset *const storage = manager->assets.get().constData();
+
+    // A build that reads until it is asked for the list, as the search index's does, then reads the list
+    // handed back; one never asked ends once the import has.
+    const std::shared_ptr<AssetListLease> lease = manager->leaseAssets(AssetListLease::HandBack::wanted);
+    std::atomic<bool> reading = false;
+    std::atomic<bool> importEnded = false;
+    std::atomic<qsizetype> sizeReadLast = 0;
+    std::thread build([&] {
+        lease->read([&](const QList<Asset> &list, const AssetListLease::Reading &check) {
+            sizeReadLast = list.size();
+            reading = true;
+            while (sizeReadLast == 2'000 && !check.isAskedBack() && !importEnded)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            check.letGoIfAskedBack();
+            return 0;
+        });
+    });
+    ASSERT_TRUE(waitUntil([&] { return reading.load(); }));
+
+    const CaptureImportResult result = importCapture(pngCapture(QStringLiteral("during-a-build")));
+    importEnded = true;
+    build.join();
+
+    ASSERT_TRUE(result.ok()) << result.errorMessage().toStdString();
+    EXPECT_EQ(manager->assets.get().constData(), storage) << "appended in place, no asset copied";
+    EXPECT_EQ(sizeReadLast.load(), 2'001) << "the build read the list again, the capture in it";
+    // The search index made after the append holds the capture too.
+    const QFuture<std::shared_ptr<const SearchIndex>> index = manager->searchIndex();
+    ASSERT_TRUE(waitUntil([&index] { return index.isFinished(); }));
+    ASSERT_EQ(index.result()->size(), 2'001);
+    EXPECT_TRUE(index.result()->holdsSearchedFieldsOf(2'000, result.asset()));
 }
 
 TEST_F(CaptureImportTest, media_addresses_are_read_within_limits) {
