@@ -8,6 +8,7 @@
 #include "media/imageencoder.h"
 #include "library/importextensions.h"
 #include "media/posterframe.h"
+#include "media/thumbnailfiles.h"
 #include "media/thumbnailgenerator.h"
 #include "media/videofile.h"
 #include "platform/clock.h"
@@ -214,12 +215,11 @@ QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl as
     asset.dateModified = m_clock.now();
 
     // Without a thumbnails folder the thumbnails would land wherever the process happens to be.
-    // The palette is of the small thumbnail: taken from the pixels the file was just written from, as
-    // decoding that file again would cost the import a second decode of up to 1200 by 1200 pixels.
     if (!thumbnails.isEmpty()) {
-        const QImage small =
-            ThumbnailGenerator::generateThumbnails(asset, copy, thumbnails, settings.thumbnailQuality, false);
-        asset.colorPalette = ColorExtractor::extractColors(small, paletteColorCount);
+        ThumbnailGenerator::generateThumbnails(asset, copy, thumbnails, settings.thumbnailQuality, false);
+        if (const Result<QImage> small =
+                ImageDecoder::decode(ThumbnailFiles::smallFilePath(thumbnails, asset.id)))
+            asset.colorPalette = ColorExtractor::extractColors(*small, paletteColorCount);
     }
     co_return asset;
 }

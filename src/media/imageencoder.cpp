@@ -32,6 +32,18 @@ Result<QByteArray> encodeWithQt(const QImage &image, const char *format, int qua
     return bytes;
 }
 
+QImage flattenedOntoWhite(const QImage &image) {
+    if (!image.hasAlphaChannel())
+        return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    flat.setColorSpace(image.colorSpace());
+    return flat;
+}
+
 // Sets the orientation tag (0x0112) of IFD0 to 1, upright. A block that does not parse is kept as is.
 QByteArray withUprightOrientation(QByteArray exif) {
     const bool bigEndian = exif.startsWith("MM");
@@ -75,18 +87,6 @@ Result<QByteArray> heifFailure(const heif_error &error) {
 }
 
 } // namespace
-
-QImage ImageEncoder::flattenedOntoWhite(const QImage &image) {
-    if (!image.hasAlphaChannel())
-        return image;
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    flat.setColorSpace(image.colorSpace());
-    return flat;
-}
 
 Result<QByteArray> ImageEncoder::encodeJpeg(const QImage &image, double quality) {
     return encodeWithQt(flattenedOntoWhite(image), "jpeg", percent(quality));

@@ -18,9 +18,6 @@ public:
     // A JPEG holds no transparency: transparent parts are laid onto white, as most viewers show
     // them, rather than turning black.
     static Result<QByteArray> encodeJpeg(const QImage &image, double quality);
-    // The pixels a JPEG of `image` holds: its transparent parts laid onto white; the image itself when
-    // it is opaque.
-    static QImage flattenedOntoWhite(const QImage &image);
 
     static Result<QByteArray> encodePng(const QImage &image);
 

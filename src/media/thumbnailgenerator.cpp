@@ -32,68 +32,64 @@ QImage scaleImageToFit(const QImage &image, double maxPixelSize) {
                         Qt::SmoothTransformation);
 }
 
-QImage ThumbnailGenerator::writeSmall(const QImage &image, const QString &smallPath) {
-    const QImage flat = ImageEncoder::flattenedOntoWhite(image);
-    if (flat.isNull() || !ImageEncoder::writeJpeg(flat, smallPath, thumbnailQuality))
-        return {};
-    return flat;
-}
-
-QImage ThumbnailGenerator::generateThumbnails(const Asset &asset, const QString &file,
-                                              const QString &thumbnailsDirectory, ThumbnailQuality quality,
-                                              bool overwrite) {
+void ThumbnailGenerator::generateThumbnails(const Asset &asset, const QString &file,
+                                            const QString &thumbnailsDirectory, ThumbnailQuality quality,
+                                            bool overwrite) {
     const QString smallPath = ThumbnailFiles::smallFilePath(thumbnailsDirectory, asset.id);
     if (QFileInfo::exists(smallPath)) {
         if (!overwrite)
-            return {};
+            return;
         QFile::remove(smallPath);
         QFile::remove(ThumbnailFiles::largeFilePath(thumbnailsDirectory, asset.id));
     }
 
-    if (videoExtensions().contains(QFileInfo(file).suffix().toLower()))
-        return generateVideoThumbnail(file, smallPath);
-    if (ThumbnailFiles::isTall(asset.width, asset.height))
-        return generateTallImageThumbnails(asset, file, smallPath, thumbnailsDirectory, quality);
+    if (videoExtensions().contains(QFileInfo(file).suffix().toLower())) {
+        generateVideoThumbnail(file, smallPath);
+        return;
+    }
+    if (ThumbnailFiles::isTall(asset.width, asset.height)) {
+        generateTallImageThumbnails(asset, file, smallPath, thumbnailsDirectory, quality);
+        return;
+    }
     const Result<QImage> thumbnail = ImageDecoder::decode(file, ThumbnailFiles::smallMaxPixelSize);
-    return thumbnail ? writeSmall(*thumbnail, smallPath) : QImage();
+    if (thumbnail)
+        (void)ImageEncoder::writeJpeg(*thumbnail, smallPath, thumbnailQuality);
 }
 
 // The small thumbnail of a tall image shows its top, where a page or a screen begins; the large one
 // shows it whole for the viewer. Both come from one decode of the file.
-QImage ThumbnailGenerator::generateTallImageThumbnails(const Asset &asset, const QString &file,
-                                                       const QString &smallPath,
-                                                       const QString &thumbnailsDirectory,
-                                                       ThumbnailQuality quality) {
+void ThumbnailGenerator::generateTallImageThumbnails(const Asset &asset, const QString &file,
+                                                     const QString &smallPath,
+                                                     const QString &thumbnailsDirectory,
+                                                     ThumbnailQuality quality) {
     const Result<QImage> decoded = ImageDecoder::decode(file);
     if (!decoded)
-        return {};
+        return;
     // Fitted as the reader fits an ordinary image's thumbnail, sides rounded, so that the large file
     // of a phone screenshot is the quality's width rather than a pixel short of it.
     const QSize largeSize = ImageDecoder::fittedSize(
         decoded->size(), ThumbnailFiles::tallMaxPixelSize(asset.width, asset.height, quality));
     const QImage large = decoded->scaled(largeSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (large.isNull())
-        return {};
+        return;
     (void)ImageEncoder::writeJpeg(large, ThumbnailFiles::largeFilePath(thumbnailsDirectory, asset.id),
                                   thumbnailQuality);
 
     const QImage top =
         decoded->copy(0, 0, decoded->width(), std::min(decoded->height(), ThumbnailFiles::tallTopRows));
     const QImage small = scaleImageToFit(top, ThumbnailFiles::smallMaxPixelSize);
-    return writeSmall(small.isNull() ? large : small, smallPath);
+    (void)ImageEncoder::writeJpeg(small.isNull() ? large : small, smallPath, thumbnailQuality);
 }
 
-QImage ThumbnailGenerator::generateVideoThumbnail(const QString &video, const QString &smallPath) {
+void ThumbnailGenerator::generateVideoThumbnail(const QString &video, const QString &smallPath) {
     const std::optional<QImage> frame = extractVideoPosterFrame(
         video, QSize(ThumbnailFiles::smallMaxPixelSize, ThumbnailFiles::smallMaxPixelSize));
-    const QImage written = frame ? writeSmall(*frame, smallPath) : QImage();
-    if (written.isNull()) {
+    if (!frame || !ImageEncoder::writeJpeg(*frame, smallPath, thumbnailQuality)) {
         Console::print(QStringLiteral("⚠️ Failed to generate video thumbnail from ") +
                        QFileInfo(video).fileName());
-        return {};
+        return;
     }
     Console::print(QStringLiteral("✅ Generated video thumbnail: ") + QFileInfo(smallPath).fileName());
-    return written;
 }
 
 } // namespace tarvel

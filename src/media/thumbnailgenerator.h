@@ -22,20 +22,15 @@ public:
 
     // Reads the asset's id and stored width and height. Without `overwrite`, an asset that already
     // has its small thumbnail keeps both files untouched; with it, both are removed first. The
-    // thumbnails folder is never created: without it nothing is written. Returns the pixels of the small
-    // file as written (before the JPEG's compression), so that a caller that reads them (the import's
-    // palette) need not decode the file again; a null image when no small file was written.
-    static QImage generateThumbnails(const Asset &asset, const QString &file,
-                                     const QString &thumbnailsDirectory, ThumbnailQuality quality,
-                                     bool overwrite);
+    // thumbnails folder is never created: without it nothing is written.
+    static void generateThumbnails(const Asset &asset, const QString &file,
+                                   const QString &thumbnailsDirectory, ThumbnailQuality quality,
+                                   bool overwrite);
 
 private:
-    static QImage generateTallImageThumbnails(const Asset &asset, const QString &file, const QString &smallPath,
-                                              const QString &thumbnailsDirectory, ThumbnailQuality quality);
-    static QImage generateVideoThumbnail(const QString &video, const QString &smallPath);
-    // `image` written as the small file at `smallPath`: the pixels the file holds (transparency laid onto
-    // white), or a null image when it could not be written.
-    static QImage writeSmall(const QImage &image, const QString &smallPath);
+    static void generateTallImageThumbnails(const Asset &asset, const QString &file, const QString &smallPath,
+                                            const QString &thumbnailsDirectory, ThumbnailQuality quality);
+    static void generateVideoThumbnail(const QString &video, const QString &smallPath);
 };
 
 } // namespace tarvel

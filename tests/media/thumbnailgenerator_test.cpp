@@ -131,11 +131,9 @@ TEST_P(ThumbnailSizeTest, writes_the_files_of_the_size_table) {
     const Asset asset = assetOfSize(thumbnail.size.width(), thumbnail.size.height());
     const QString file = write("image.png", encoded(flatImage(thumbnail.size, Qt::darkCyan), "png"));
 
-    const QImage written =
-        ThumbnailGenerator::generateThumbnails(asset, file, thumbnails(), thumbnail.quality, false);
+    ThumbnailGenerator::generateThumbnails(asset, file, thumbnails(), thumbnail.quality, false);
 
     EXPECT_EQ(jpegSize(smallFile(asset)), thumbnail.small);
-    EXPECT_EQ(written.size(), thumbnail.small) << "the pixels of the small file come back with it";
     EXPECT_EQ(jpegSize(largeFile(asset)), thumbnail.large);
     EXPECT_EQ(QDir(thumbnails()).count(), thumbnail.large.isValid() ? 4u : 3u); // with "." and ".."
 }
@@ -234,17 +232,13 @@ TEST_F(ThumbnailGeneratorTest, transparency_is_laid_onto_white) {
     QPainter(&logo).fillRect(QRect(40, 40, 20, 20), Qt::black);
     const Asset asset = assetOfSize(100, 100);
 
-    const QImage written = ThumbnailGenerator::generateThumbnails(
-        asset, write("logo.png", encoded(logo, "png")), thumbnails(), ThumbnailQuality::high, false);
+    ThumbnailGenerator::generateThumbnails(asset, write("logo.png", encoded(logo, "png")), thumbnails(),
+                                           ThumbnailQuality::high, false);
 
     const QImage small(smallFile(asset));
     ASSERT_FALSE(small.isNull());
     EXPECT_TRUE(closeTo(small.pixel(5, 5), Qt::white));
     EXPECT_TRUE(closeTo(small.pixel(50, 50), Qt::black));
-    // What comes back is what the file holds, so a palette taken from it finds no transparent pixels.
-    EXPECT_FALSE(written.hasAlphaChannel());
-    EXPECT_EQ(written.pixel(5, 5), QColor(Qt::white).rgb());
-    EXPECT_EQ(written.pixel(50, 50), QColor(Qt::black).rgb());
 }
 
 TEST_F(ThumbnailGeneratorTest, import_never_replaces_an_existing_thumbnail) {
@@ -252,8 +246,7 @@ TEST_F(ThumbnailGeneratorTest, import_never_replaces_an_existing_thumbnail) {
     const QString file = write("page.png", encoded(busyImage(QSize(600, 3000)), "png"));
     ASSERT_TRUE(writeBytes(smallFile(asset), "earlier small"));
 
-    EXPECT_TRUE(ThumbnailGenerator::generateThumbnails(asset, file, thumbnails(), ThumbnailQuality::high, false)
-                    .isNull());
+    ThumbnailGenerator::generateThumbnails(asset, file, thumbnails(), ThumbnailQuality::high, false);
 
     EXPECT_EQ(readBytes(smallFile(asset)), "earlier small");
     EXPECT_FALSE(QFileInfo::exists(largeFile(asset)));
@@ -275,12 +268,10 @@ TEST_F(ThumbnailGeneratorTest, a_file_that_cannot_be_read_gets_no_thumbnail_and_
     const Asset asset = assetOfSize(100, 100);
     ConsoleCapture console;
 
-    EXPECT_TRUE(ThumbnailGenerator::generateThumbnails(asset, write("broken.png", "no image here"), thumbnails(),
-                                                       ThumbnailQuality::high, false)
-                    .isNull());
-    EXPECT_TRUE(ThumbnailGenerator::generateThumbnails(asset, write("document.pdf", "%PDF-1.4"), thumbnails(),
-                                                       ThumbnailQuality::high, false)
-                    .isNull());
+    ThumbnailGenerator::generateThumbnails(asset, write("broken.png", "no image here"), thumbnails(),
+                                           ThumbnailQuality::high, false);
+    ThumbnailGenerator::generateThumbnails(asset, write("document.pdf", "%PDF-1.4"), thumbnails(),
+                                           ThumbnailQuality::high, false);
 
     EXPECT_EQ(QDir(thumbnails()).count(), 2u);
     EXPECT_TRUE(console.lines().isEmpty());
@@ -290,12 +281,11 @@ TEST_F(ThumbnailGeneratorTest, without_a_thumbnails_folder_nothing_is_written_or
     const Asset asset = assetOfSize(800, 600);
     const QString missing = m_dir.filePath("NoThumbnails");
 
-    const QImage written = ThumbnailGenerator::generateThumbnails(
-        asset, write("photo.png", encoded(busyImage(QSize(800, 600)), "png")), missing, ThumbnailQuality::high,
-        false);
+    ThumbnailGenerator::generateThumbnails(asset,
+                                           write("photo.png", encoded(busyImage(QSize(800, 600)), "png")),
+                                           missing, ThumbnailQuality::high, false);
 
     EXPECT_FALSE(QFileInfo::exists(missing));
-    EXPECT_TRUE(written.isNull()) << "no small file written";
 }
 
 TEST_F(ThumbnailGeneratorTest, a_video_without_frames_prints_the_failure_line) {
