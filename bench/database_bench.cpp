@@ -11,10 +11,9 @@
 // alternating between rounds, first on every core the bench may use and then pinned to two of them
 // (the last two of its affinity set). Medians, worst rounds and the load average are printed.
 //
-// The open starts the search index's build, which goes on in the background after it; whatever of the build
-// has run when the open returns counts in the open's figures, more of it the more cores there are. A third
-// child per round opens the library and waits for the index too, and its peak memory is printed beside the
-// open's: what the library takes once it can be searched.
+// The search index is built when first asked for (the views ask once they show the list), so no part of it
+// counts in the open's figures. A third child per round opens the library and builds the index too, and its
+// peak memory is printed beside the open's: what the library takes once it can be searched.
 //
 // The library is built in /tmp when the run starts and deleted when it ends. `--library FOLDER` measures
 // an existing library folder instead (for profiling), `--make-library FOLDER` only builds one,

@@ -84,10 +84,12 @@ Registry &registry() {
 
 } // namespace
 
-ArrayBlockStore::ArrayBlockStore(qsizetype elementSize, qsizetype dataOffset, bool endsInZero)
+ArrayBlockStore::ArrayBlockStore(qsizetype elementSize, qsizetype dataOffset, bool endsInZero,
+                                 FirstBlock firstBlock)
     : m_elementSize(elementSize)
     , m_dataOffset(dataOffset)
-    , m_trailingElements(endsInZero ? 1 : 0) {
+    , m_trailingElements(endsInZero ? 1 : 0)
+    , m_firstBlock(firstBlock) {
 }
 
 ArrayBlockStore::~ArrayBlockStore() {
@@ -114,10 +116,8 @@ QArrayData *ArrayBlockStore::take(qsizetype count) {
         return nullptr;
     if (!m_block || m_block->used + bytes > blockSize) {
         finishBlock();
-        // A huge page is resident in whole from its first byte, so the part-filled last block of a
-        // store holds up to 2 MiB it does not use. A store's first block takes small pages: most
-        // stores (a load's link lists, say) never fill one, and a large one pays that once.
-        char *start = mapHugePageAligned(blockSize, m_startedBlocks > 0);
+        char *start =
+            mapHugePageAligned(blockSize, m_startedBlocks > 0 || m_firstBlock == FirstBlock::hugePages);
         if (!start)
             return nullptr;
         ++m_startedBlocks;

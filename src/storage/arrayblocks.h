@@ -26,9 +26,15 @@ class ArrayBlockStore final {
 public:
     static constexpr qsizetype blockSize = 4 << 20;
 
+    // The pages of a store's first block. A huge page is resident in whole from its first byte, so a
+    // store that may never fill its first block (a load's link lists, say) takes small pages for it; one
+    // that fills many (the texts of a load's reader) takes huge pages from the start: a thousand small
+    // faults per store were a tenth of the faults of a 100,000-asset open.
+    enum class FirstBlock { smallPages, hugePages };
+
     // For arrays whose elements have `elementSize` bytes and start `dataOffset` bytes after the header;
     // each followed by one more zero element when `endsInZero` (texts).
-    ArrayBlockStore(qsizetype elementSize, qsizetype dataOffset, bool endsInZero);
+    ArrayBlockStore(qsizetype elementSize, qsizetype dataOffset, bool endsInZero, FirstBlock firstBlock);
     ~ArrayBlockStore(); // its blocks stay while arrays of theirs are referenced
     ArrayBlockStore(const ArrayBlockStore &) = delete;
     ArrayBlockStore &operator=(const ArrayBlockStore &) = delete;
@@ -49,6 +55,7 @@ private:
     const qsizetype m_elementSize;
     const qsizetype m_dataOffset;
     const qsizetype m_trailingElements;
+    const FirstBlock m_firstBlock;
     Block *m_block = nullptr;
     qsizetype m_startedBlocks = 0; // blocks this store has started
 };
@@ -63,9 +70,9 @@ template <typename T> class ArrayBlocks final {
 public:
     // Texts end in a zero character, as Qt's own do (utf16() hands them to C functions); a list of
     // ids needs none, and 200,000 of them would spend 16 bytes each on it.
-    ArrayBlocks()
+    explicit ArrayBlocks(ArrayBlockStore::FirstBlock firstBlock = ArrayBlockStore::FirstBlock::smallPages)
         : m_store(qsizetype(sizeof(T)), (qsizetype(sizeof(QArrayData)) + alignment - 1) & ~(alignment - 1),
-                  std::is_same_v<T, char16_t>) {}
+                  std::is_same_v<T, char16_t>, firstBlock) {}
 
     // An array of `count` zeroed elements for the caller to fill; null when empty or too long.
     QArrayDataPointer<T> take(qsizetype count) {

@@ -327,6 +327,11 @@ void attachLinks(const LinkRows &rows, qsizetype firstGroup, qsizetype endGroup,
 
 } // namespace
 
+int readersWorthStarting(int cores) {
+    constexpr int mostReaders = 3;
+    return std::clamp(cores, 1, mostReaders);
+}
+
 Result<QList<Asset>> load(SqlitePool::SnapshotReaders &readers) {
     using Outcome = Result<QList<Asset>>;
     // The texts of a list loaded before, once nothing holds them any more, make room for this one's.

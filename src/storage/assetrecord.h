@@ -47,7 +47,8 @@ public:
         explicit Sharing(EmbeddingBlocks &embeddings)
             : embeddings(embeddings) {}
         TextInterner texts;
-        ArrayBlocks<char16_t> textArrays;
+        // A reader of a load fills many blocks with the texts of its rows.
+        ArrayBlocks<char16_t> textArrays{ArrayBlockStore::FirstBlock::hugePages};
         QHash<QByteArray, QStringList> stringLists;
         QHash<QByteArray, QList<ScoredTag>> scoredTagLists;
         EmbeddingBlocks &embeddings; // may be shared with the readers of other rows, on other threads

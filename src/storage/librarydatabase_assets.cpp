@@ -134,9 +134,9 @@ VoidResult LibraryDatabase::updateEmbedding(const Uuid &id, const QByteArray &em
 Result<QList<Asset>> LibraryDatabase::fetchAllAssets() {
     if (!m_dbPool)
         return QList<Asset>();
-    // One reader per core, as the pool allows: turning 100,000 rows into values is most of an open.
-    const int readerCount =
-        std::clamp(QThread::idealThreadCount(), 1, SqlitePool::maximumReaderCount);
+    // Turning 100,000 rows into values is most of an open: it is shared among readers, as many as pay off.
+    const int readerCount = std::min(assetlistload::readersWorthStarting(QThread::idealThreadCount()),
+                                     SqlitePool::maximumReaderCount);
     Result<SqlitePool::SnapshotReaders> readers = m_dbPool->borrowSnapshotReaders(readerCount);
     if (!readers)
         return Result<QList<Asset>>::failure(readers.error());

@@ -85,4 +85,11 @@ TEST_F(AssetListLoad, an_empty_table_loads_as_an_empty_list) {
     EXPECT_TRUE(loaded->isEmpty());
 }
 
+// A reader per core on small machines; on large ones no more than pay off, however many cores there are.
+TEST(AssetListLoadReaders, a_load_takes_a_reader_per_core_up_to_three) {
+    const std::pair<int, int> coresAndReaders[] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 3}, {8, 3}, {64, 3}};
+    for (const auto &[cores, readers] : coresAndReaders)
+        EXPECT_EQ(assetlistload::readersWorthStarting(cores), readers) << cores << " cores";
+}
+
 } // namespace
