@@ -15,9 +15,8 @@ void AssetListLease::Reading::letGoIfAskedBack() const {
 }
 
 const QList<Asset> *AssetListLease::startReading() {
-    QMutexLocker lock(&m_mutex);
-    while (!m_waiting && !m_ended)
-        m_changed.wait(&m_mutex);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_waiting || m_ended; });
     if (m_ended)
         return nullptr;
     m_reading = std::move(*m_waiting);
@@ -27,35 +26,34 @@ const QList<Asset> *AssetListLease::startReading() {
 }
 
 void AssetListLease::stopReading(bool finished) {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     // Dropped under the lock: the manager changes the list only after taking it.
     m_reading = {};
     m_isReading = false;
     m_ended = m_ended || finished;
-    m_changed.wakeAll();
+    m_changed.notify_all();
 }
 
 void AssetListLease::askBack() {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_ended)
         return;
     m_askedBack.store(true, std::memory_order_release);
     m_waiting.reset();
-    while (m_isReading)
-        m_changed.wait(&m_mutex);
+    m_changed.wait(lock, [this] { return !m_isReading; });
     if (m_handBack == HandBack::notWanted) {
         m_ended = true;
-        m_changed.wakeAll();
+        m_changed.notify_all();
     }
 }
 
 bool AssetListLease::handBack(const QList<Asset> &list) {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     if (m_ended)
         return false;
     m_waiting = list;
     m_askedBack.store(false, std::memory_order_release);
-    m_changed.wakeAll();
+    m_changed.notify_all();
     return true;
 }
 

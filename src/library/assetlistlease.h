@@ -4,10 +4,10 @@
 #include "platform/cancellationerror.h"
 
 #include <QList>
-#include <QMutex>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -92,8 +92,11 @@ private:
     void stopReading(bool finished);
 
     const HandBack m_handBack;
-    QMutex m_mutex;
-    QWaitCondition m_changed;
+    // The standard library's, not Qt's: a wait on Qt's condition releases and retakes the mutex inside Qt
+    // Core, where ThreadSanitizer cannot see it, and the tool then took the other thread's lock for a
+    // second owner.
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
     std::optional<QList<Asset>> m_waiting; // the list the next reading takes
     QList<Asset> m_reading;                // the build's, while it reads
     std::atomic<bool> m_askedBack{false};
