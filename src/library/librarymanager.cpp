@@ -14,8 +14,7 @@
 #include "storage/librarystore.h"
 
 #include <QDir>
-
-#include <algorithm>
+#include <QThreadPool>
 
 namespace tarvel {
 
@@ -55,9 +54,12 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
     });
     // After the open that loaded them has printed what it loaded.
     isLoaded.observe(this, [this](bool loaded) {
-        if (loaded)
-            QMetaObject::invokeMethod(this, &LibraryManager::resumeUnfinishedRegeneration,
-                                      Qt::QueuedConnection);
+        if (!loaded)
+            return;
+        // Made before the first import asks for them, off the main thread.
+        heldFilePaths();
+        QMetaObject::invokeMethod(this, &LibraryManager::resumeUnfinishedRegeneration,
+                                  Qt::QueuedConnection);
     });
     Console::print(QStringLiteral("📁 LibraryManager initialized, waiting for library to open..."));
 }
@@ -109,20 +111,51 @@ std::optional<QString> LibraryManager::libraryAssetPath(const QString &filePath)
 }
 
 std::shared_ptr<HeldFilePaths> LibraryManager::heldFilePaths() {
-    const QList<Asset> current = assets.get();
-    if (m_heldFilePaths->holderCount() != current.size())
-        m_heldFilePaths->reset(current);
+    // Made, but of a list changed since by another way than the manager's edits (set whole from outside):
+    // made anew.
+    if (m_heldFilePaths->isReady() && !areHeldFilePathsInStep())
+        m_heldFilePaths = std::make_shared<HeldFilePaths>();
+    if (m_heldFilePaths->needsBuilding())
+        buildHeldFilePaths();
     return m_heldFilePaths;
 }
 
-bool LibraryManager::holdsFilePath(const QString &path) const {
+void LibraryManager::buildHeldFilePaths() {
+    m_heldFilePaths->startBuilding();
+    // The global pool: its thumbnail decodes at the launch go first, and a pass over the paths is short.
+    QThreadPool::globalInstance()->start(
+        [held = m_heldFilePaths, lease = leaseAssets(AssetListLease::HandBack::wanted)] { held->build(*lease); });
+}
+
+bool LibraryManager::areHeldFilePathsInStep() const {
+    return m_heldFilePaths->holderCount() == assets.get().size();
+}
+
+bool LibraryManager::areHeldFilePathsMade() const {
+    return m_heldFilePaths->isReady();
+}
+
+QSet<QString> LibraryManager::heldAmong(const QSet<QString> &paths) const {
+    QSet<QString> held;
+    if (areHeldFilePathsInStep()) {
+        for (const QString &path : paths) {
+            if (m_heldFilePaths->contains(path))
+                held.insert(path);
+        }
+        return held;
+    }
+    // Still being made (the main thread does not wait for it), or out of step: one pass over the paths
+    // costs a millisecond or two at 100,000 assets.
     const QList<Asset> current = assets.get();
-    if (m_heldFilePaths->holderCount() == current.size())
-        return m_heldFilePaths->contains(path);
-    // Not made since the list was loaded: a pass over the paths costs a millisecond or two at 100,000
-    // assets, where making them took some 35 ms on the main thread for the first rename after the open.
-    return std::any_of(current.cbegin(), current.cend(),
-                       [&path](const Asset &asset) { return asset.filePath == path; });
+    for (const Asset &asset : current) {
+        if (paths.contains(asset.filePath))
+            held.insert(asset.filePath);
+    }
+    return held;
+}
+
+bool LibraryManager::holdsFilePath(const QString &path) const {
+    return !heldAmong({path}).isEmpty();
 }
 
 std::shared_ptr<AssetListLease> LibraryManager::leaseAssets(AssetListLease::HandBack handBack) {
@@ -152,6 +185,7 @@ void LibraryManager::changeLentAssets(const std::function<void(QList<Asset> &)> 
     m_positionsEditedInPlace = std::move(editedInPlace);
     assets.mutate(change);
     m_positionsEditedInPlace.reset();
+    m_heldFilePaths->listChanged(); // before its build is given the changed list
     const std::shared_ptr<AssetListLease> searchIndexLease = m_searchIndexLease.lock();
     for (const std::shared_ptr<AssetListLease> &lease : lent) {
         if (!lease->handBack(assets.get()))
@@ -174,7 +208,8 @@ bool LibraryManager::editAssetInPlace(const Uuid &assetID, const std::function<v
 void LibraryManager::replaceAssets(const QList<Asset> &list) {
     const quint64 formerRevision = m_assetsRevision;
     assets.set(list);
-    m_heldFilePaths->markOutOfStep();
+    // Made anew for this list; an import still on its way into the former list keeps that list's paths.
+    m_heldFilePaths = std::make_shared<HeldFilePaths>();
     if (m_assetsRevision == formerRevision)
         return; // the same list
     // What was folded of the former list is not kept for another library's. The new list's index is made

@@ -238,6 +238,8 @@ public:
     QFuture<std::shared_ptr<const SearchIndex>> searchIndex();
     // How many search indexes were started, for the tests that check no build is repeated.
     quint64 searchIndexBuildCount() const { return m_searchIndexBuildCount; }
+    // Whether the paths the assets hold are made, for the tests that check the main thread never makes them.
+    bool areHeldFilePathsMade() const;
 
     // ---- Import (the files chosen or dropped by the user) ----
     // Imports the importable files among `locations` and inside the folders among them into the open
@@ -386,10 +388,18 @@ private:
     // The local path of a stored filePath inside the open library's Assets folder; none without a library,
     // and for an absolute path or one that leads out of that folder.
     std::optional<QString> libraryAssetPath(const QString &filePath) const;
-    // The paths the assets hold, in step with the list. The manager's own edits keep it so; a list whose
-    // length changed by another way (a list set whole from outside) has it made again here.
+    // The paths the assets hold, in step with the list: made on a pool thread after the list is loaded
+    // (or here, when asked for before or when a list set whole from outside changed its length), then
+    // kept so by the manager's own edits. Asked on the import worker's thread, they wait for a build on
+    // its way.
     std::shared_ptr<HeldFilePaths> heldFilePaths();
-    // Whether an asset holds this filePath, without making the held paths when they are out of step.
+    // Starts making the held paths of the current list from a lease of it.
+    void buildHeldFilePaths();
+    // Whether the held paths are made and count as many holders as the list has assets.
+    bool areHeldFilePathsInStep() const;
+    // Those of `paths` that an asset holds, without waiting on the main thread for the held paths.
+    QSet<QString> heldAmong(const QSet<QString> &paths) const;
+    // Whether an asset holds this filePath (see heldAmong).
     bool holdsFilePath(const QString &path) const;
     // Changes `assets` through `change` with the builds reading the list asked for it first and given the
     // changed list after (see AssetListLease), so that an edit, a deletion or an import's append copies no
@@ -454,8 +464,7 @@ private:
     OperationQueue m_lifecycle;
     // The pending delayed "libraryAssetsDidChange".
     DelayedWorkItem m_assetsDidChangeWorkItem;
-    // Shared with the import worker, which asks it on its own thread. An edit that only moves or drops a
-    // path changes it as it is: out of step, it is made again from the list when next asked for.
+    // Shared with the import worker, which asks it on its own thread; made anew for each list loaded.
     std::shared_ptr<HeldFilePaths> m_heldFilePaths;
     // Counts the changes of `assets`, naming each list for what is kept of it.
     quint64 m_assetsRevision = 0;

@@ -193,20 +193,23 @@ void LibraryManager::deleteAssets(const QList<Uuid> &assetIDs) {
         m_services.thumbnailCache->removeImages(asset.id);
         doomedIDs.insert(asset.id);
     }
-    const std::shared_ptr<HeldFilePaths> held = heldFilePaths();
     changeLentAssets(
         [&doomedIDs](QList<Asset> &list) {
             list.removeIf([&doomedIDs](const Asset &asset) { return doomedIDs.contains(asset.id); });
         },
         std::nullopt);
-    for (const Asset &asset : doomed)
-        held->remove(asset.filePath);
+    QSet<QString> doomedPaths;
+    for (const Asset &asset : doomed) {
+        m_heldFilePaths->remove(asset.filePath);
+        doomedPaths.insert(asset.filePath);
+    }
+    const QSet<QString> stillHeld = heldAmong(doomedPaths);
 
     for (const Asset &asset : doomed) {
         QStringList files;
         // A file that an asset still in the library refers to stays with that asset; the thumbnails are
         // named by id, so they are always the deleted asset's own.
-        const bool fileStillHeld = held->contains(asset.filePath);
+        const bool fileStillHeld = stillHeld.contains(asset.filePath);
         if (const std::optional<QString> file = libraryAssetPath(asset.filePath); file && !fileStillHeld)
             files.append(*file);
         else if (!file && !asset.filePath.isEmpty())

@@ -4,12 +4,21 @@
 #include "library/librarynotification.h"
 #include "media/thumbnailfiles.h"
 #include "platform/blockingwait.h"
+#include "storage/librarydatabase.h"
 #include "support/ffmpegtool.h"
 #include "support/qtprinters.h"
+#include "support/sampleasset.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
 
 namespace tarvel::test {
 namespace {
@@ -27,6 +36,36 @@ struct ProgressPost {
 void PrintTo(const ProgressPost &post, std::ostream *out) {
     *out << '(' << post.current << ", " << post.total << ", " << post.isImporting << ')';
 }
+
+// Keeps every thread of the global pool busy until released (at the latest when it goes).
+class BusyGlobalPool final {
+public:
+    BusyGlobalPool() {
+        for (int thread = 0; thread < m_threads; ++thread) {
+            QThreadPool::globalInstance()->start([gate = m_gate] {
+                gate->busy.release();
+                gate->released.acquire();
+            });
+        }
+        m_gate->busy.acquire(m_threads);
+    }
+    ~BusyGlobalPool() { release(); }
+    Q_DISABLE_COPY_MOVE(BusyGlobalPool)
+
+    void release() {
+        m_gate->released.release(m_threads - m_releasedCount);
+        m_releasedCount = m_threads;
+    }
+
+private:
+    struct Gate {
+        QSemaphore busy;
+        QSemaphore released;
+    };
+    const std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
+    const int m_threads = QThreadPool::globalInstance()->maxThreadCount();
+    int m_releasedCount = 0;
+};
 
 class LibraryManagerImportTest : public ImportTest {
 protected:
@@ -51,6 +90,23 @@ protected:
     }
 
     QList<Asset> storedAssets() { return *blockingWait(database.fetchAllAssets()); }
+
+    // A library left by an earlier session: thousands of assets, and one for each of `missing`, a name in
+    // the import month whose file is gone.
+    Library storedLargeLibrary(const QStringList &missing) {
+        const Library library = makeLibrary(QStringLiteral("Large"));
+        QList<Asset> stored;
+        for (int number = 0; number < 4000; ++number) {
+            const QString name = QStringLiteral("asset-%1").arg(number);
+            stored.append(plainImageAsset(name, QStringLiteral("2024/01/") + name + QStringLiteral(".png"), clock.now()));
+        }
+        for (const QString &name : missing)
+            stored.append(plainImageAsset(name, QStringLiteral("2025/03/") + name, clock.now()));
+        LibraryDatabase written;
+        EXPECT_TRUE(written.openDatabase(library.databaseURL()));
+        EXPECT_TRUE(written.insertAssets(stored));
+        return library;
+    }
 
     QList<ProgressPost> progressPosts;
     std::function<void()> onProgress = [] {
@@ -316,6 +372,50 @@ TEST_F(LibraryManagerImportTest, a_name_is_held_in_the_trash_freed_by_emptying_i
     const Result<Asset> fourth = importFile(source);
     ASSERT_TRUE(fourth);
     EXPECT_EQ(fourth->filePath, QStringLiteral("2025/03/shot-2.png"));
+}
+
+// The names a large library's assets hold are gathered after it opens while the main thread handles no
+// event, and its first import still passes over a name held by an asset whose file is missing.
+TEST_F(LibraryManagerImportTest, a_large_library_gathers_its_held_names_without_the_main_thread) {
+    ASSERT_TRUE(open(storedLargeLibrary({QStringLiteral("shot.png")})));
+
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!manager->areHeldFilePathsMade() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms); // no event handled meanwhile
+    ASSERT_TRUE(manager->areHeldFilePathsMade());
+
+    const Result<Asset> imported = importFile(writeFlatImage(QStringLiteral("shot.png"), {10, 10}, Qt::red));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->filePath, QStringLiteral("2025/03/shot-1.png"));
+}
+
+// With every pool thread busy the held names wait to be gathered: a deletion meanwhile frees its name, and
+// an import meanwhile waits for them on its own thread and still passes over a held name.
+TEST_F(LibraryManagerImportTest, names_freed_and_asked_before_the_held_names_are_gathered_are_as_the_list_says) {
+    const Library library = storedLargeLibrary({QStringLiteral("shot.png"), QStringLiteral("gone.png")});
+    // Busy from the moment the list is loaded: the open's own work on the pool is done by then.
+    std::optional<BusyGlobalPool> busyPool;
+    QObject loading;
+    manager->assets.observe(&loading, [&busyPool](const QList<Asset> &list) {
+        if (!list.isEmpty() && !busyPool)
+            busyPool.emplace();
+    });
+    ASSERT_TRUE(open(library));
+    ASSERT_TRUE(busyPool);
+    ASSERT_FALSE(manager->areHeldFilePathsMade());
+
+    manager->deleteAssetPermanently(assetNamed(QStringLiteral("gone.png")).id);
+    QCoro::Task<Result<Asset>> importing = manager->importAsset(
+        QUrl::fromLocalFile(writeFlatImage(QStringLiteral("shot.png"), {10, 10}, Qt::red)), {}, false);
+    busyPool->release();
+    const Result<Asset> shot = blockingWait(std::move(importing), 30s);
+    const Result<Asset> gone = importFile(writeFlatImage(QStringLiteral("gone.png"), {10, 10}, Qt::blue));
+
+    ASSERT_TRUE(shot);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(shot->filePath, QStringLiteral("2025/03/shot-1.png"));
+    EXPECT_EQ(gone->filePath, QStringLiteral("2025/03/gone.png"));
+    EXPECT_TRUE(manager->areHeldFilePathsMade());
 }
 
 // Libraries of as many assets each: the names held are the open library's own, never those of the one
