@@ -144,7 +144,7 @@ TEST_F(CaptureImportTest, a_capture_while_a_build_reads_the_list_copies_no_asset
             sizeReadLast = list.size();
             reading = true;
             while (sizeReadLast == 2'000 && !check.isAskedBack() && !importEnded)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::yield();
             check.letGoIfAskedBack();
             return 0;
         });

@@ -381,7 +381,7 @@ TEST_F(LibraryManagerImportTest, a_large_library_gathers_its_held_names_without_
 
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!manager->areHeldFilePathsMade() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms); // no event handled meanwhile
+        std::this_thread::yield(); // no event handled meanwhile
     ASSERT_TRUE(manager->areHeldFilePathsMade());
 
     const Result<Asset> imported = importFile(writeFlatImage(QStringLiteral("shot.png"), {10, 10}, Qt::red));
