@@ -93,13 +93,20 @@ function(tarvel_test_area area)
   tarvel_add_test_suites(${target} ${area_name})
 endfunction()
 
+# The code a test program ends with when its tests passed with some skipped, once the environment names it
+# in TARVEL_TEST_SKIPPED_EXIT_CODE (tests/support/testmain.cpp); a test registered with it as its
+# SKIP_RETURN_CODE is then counted as skipped rather than passed. The code, not the output, carries it:
+# CTest takes a match of SKIP_REGULAR_EXPRESSION for a skip even when the process failed, so a program
+# with one skipped test and one failing test would read as skipped.
+set(TARVEL_TEST_SKIPPED_EXIT_CODE 77)
+
 # Registers one CTest test per test suite of `target`, named "<area>.<suite>", found by listing its tests
 # after each build (see TarvelTestSuites.cmake).
 function(tarvel_add_test_suites target area)
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>" -D "CTEST_FILE=${ctest_file}"
-      -D "TEST_PREFIX=${area}."
+      -D "TEST_PREFIX=${area}." -D "SKIPPED_EXIT_CODE=${TARVEL_TEST_SKIPPED_EXIT_CODE}"
       -D "TEST_ENVIRONMENT=QT_QPA_PLATFORM=offscreen$<SEMICOLON>TARVEL_FAKE_LLAMA_SERVER=$<TARGET_FILE_DIR:${target}>"
       -P ${PROJECT_SOURCE_DIR}/cmake/TarvelTestSuites.cmake
     BYPRODUCTS ${ctest_file}

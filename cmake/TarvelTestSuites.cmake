@@ -6,12 +6,18 @@
 # A suite's tests share a fixture and already run in one process when the program runs alone.
 #
 # Expects TEST_EXECUTABLE, CTEST_FILE, TEST_PREFIX (put before each suite's name, as two programs may
-# hold suites of one name) and TEST_ENVIRONMENT (a list of NAME=value).
+# hold suites of one name), TEST_ENVIRONMENT (a list of NAME=value) and SKIPPED_EXIT_CODE.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ${TEST_ENVIRONMENT} "${TEST_EXECUTABLE}" --gtest_list_tests
   OUTPUT_VARIABLE listing RESULT_VARIABLE status TIMEOUT 60)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "Listing the tests of ${TEST_EXECUTABLE} failed (${status}):\n${listing}")
 endif()
+
+# A suite whose tests passed with some skipped ends with SKIPPED_EXIT_CODE, which CTest counts as skipped.
+if(NOT SKIPPED_EXIT_CODE)
+  message(FATAL_ERROR "No SKIPPED_EXIT_CODE: without it CTest would take every passing suite for skipped")
+endif()
+list(APPEND TEST_ENVIRONMENT "TARVEL_TEST_SKIPPED_EXIT_CODE=${SKIPPED_EXIT_CODE}")
 
 set(script "")
 string(REPLACE "\n" ";" lines "${listing}")
@@ -22,7 +28,8 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     string(APPEND script
       "add_test([==[${TEST_PREFIX}${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${TEST_PREFIX}${suite}]==] PROPERTIES ENVIRONMENT [==[${TEST_ENVIRONMENT}]==])\n")
+      "set_tests_properties([==[${TEST_PREFIX}${suite}]==] PROPERTIES ENVIRONMENT [==[${TEST_ENVIRONMENT}]==]\n"
+      "  SKIP_RETURN_CODE ${SKIPPED_EXIT_CODE})\n")
   endif()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${script}")

@@ -8,6 +8,7 @@
 #include "storage/folderurl.h"
 #include "support/ffmpegtool.h"
 #include "support/qtprinters.h"
+#include "support/requiredtool.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,7 +179,7 @@ TEST_F(AssetImportWorkerTest, an_animated_gif_plays_for_its_first_delay_times_it
 
 TEST_F(AssetImportWorkerTest, a_video_gets_its_size_duration_and_a_poster_thumbnail) {
     if (ffmpegProgram().isEmpty())
-        GTEST_SKIP() << "the ffmpeg tool is needed to make video fixtures";
+        SKIP_WITHOUT_TOOL("the ffmpeg tool, to make video fixtures");
     const QString video = sourcePath(QStringLiteral("clip.mp4"));
     QDir().mkpath(QFileInfo(video).absolutePath());
     ASSERT_TRUE(writeTestVideo(video, QStringLiteral("testsrc=size=160x90:rate=25:duration=1")));

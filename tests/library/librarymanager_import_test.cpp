@@ -7,6 +7,7 @@
 #include "storage/librarydatabase.h"
 #include "support/ffmpegtool.h"
 #include "support/qtprinters.h"
+#include "support/requiredtool.h"
 #include "support/sampleasset.h"
 
 #include <QDir>
@@ -114,7 +115,8 @@ protected:
 };
 
 TEST_F(LibraryManagerImportTest, a_folder_of_mixed_media_becomes_assets_with_files_thumbnails_and_rows) {
-    const bool withVideo = !ffmpegProgram().isEmpty();
+    if (ffmpegProgram().isEmpty())
+        SKIP_WITHOUT_TOOL("the ffmpeg tool, to make the folder's video");
     openNewLibrary(QStringLiteral("Mixed"));
     writeFlatImage(QStringLiteral("mixed/red.png"), {300, 200}, Qt::red);
     writeFlatImage(QStringLiteral("mixed/more/red.png"), {30, 20}, Qt::blue);
@@ -125,15 +127,13 @@ TEST_F(LibraryManagerImportTest, a_folder_of_mixed_media_becomes_assets_with_fil
     writeSource(QStringLiteral("mixed/spin.gif"),
                 gif({flatImage({16, 12}, Qt::yellow), flatImage({16, 12}, Qt::cyan)}, 25));
     writeSource(QStringLiteral("mixed/readme.txt"), "not media");
-    if (withVideo) {
-        ASSERT_TRUE(writeTestVideo(sourcePath(QStringLiteral("mixed/clip.mp4")),
-                                   QStringLiteral("testsrc=size=160x90:rate=25:duration=1")));
-    }
+    ASSERT_TRUE(writeTestVideo(sourcePath(QStringLiteral("mixed/clip.mp4")),
+                               QStringLiteral("testsrc=size=160x90:rate=25:duration=1")));
 
     importFiles({sourcePath(QStringLiteral("mixed"))});
 
     const QList<Asset> assets = manager->assets.get();
-    ASSERT_EQ(assets.size(), withVideo ? 7 : 6);
+    ASSERT_EQ(assets.size(), 7);
     QStringList paths;
     for (const Asset &asset : assets) {
         SCOPED_TRACE(asset.filePath.toStdString());
@@ -148,11 +148,10 @@ TEST_F(LibraryManagerImportTest, a_folder_of_mixed_media_becomes_assets_with_fil
     }
     // The folder's files in path order: "more/red.png" comes first and takes the name, the other "red.png"
     // becomes "red-1.png".
-    QStringList expectedPaths = {QStringLiteral("2025/03/flat.jpeg"), QStringLiteral("2025/03/red.png"),
-                                 QStringLiteral("2025/03/page.png"),  QStringLiteral("2025/03/photo.jpg"),
-                                 QStringLiteral("2025/03/red-1.png"), QStringLiteral("2025/03/spin.gif")};
-    if (withVideo)
-        expectedPaths.prepend(QStringLiteral("2025/03/clip.mp4"));
+    const QStringList expectedPaths = {QStringLiteral("2025/03/clip.mp4"),  QStringLiteral("2025/03/flat.jpeg"),
+                                       QStringLiteral("2025/03/red.png"),   QStringLiteral("2025/03/page.png"),
+                                       QStringLiteral("2025/03/photo.jpg"), QStringLiteral("2025/03/red-1.png"),
+                                       QStringLiteral("2025/03/spin.gif")};
     EXPECT_EQ(paths, expectedPaths);
 
     EXPECT_TRUE(isFlatPaletteOf(assetNamed(QStringLiteral("red")).colorPalette, Qt::blue));
@@ -167,11 +166,9 @@ TEST_F(LibraryManagerImportTest, a_folder_of_mixed_media_becomes_assets_with_fil
     EXPECT_EQ(ImageDecoder::probe(ThumbnailFiles::smallFilePath(thumbnailsFolder(), page.id))->size,
               QSize(360, 1200));
     EXPECT_NEAR(assetNamed(QStringLiteral("spin")).duration.value_or(0), 0.5, 1e-9);
-    if (withVideo) {
-        const Asset clip = assetNamed(QStringLiteral("clip"));
-        EXPECT_EQ(QSize(clip.width, clip.height), QSize(160, 90));
-        EXPECT_NEAR(clip.duration.value_or(0), 1.0, 0.1);
-    }
+    const Asset clip = assetNamed(QStringLiteral("clip"));
+    EXPECT_EQ(QSize(clip.width, clip.height), QSize(160, 90));
+    EXPECT_NEAR(clip.duration.value_or(0), 1.0, 0.1);
 
     QList<Uuid> storedIDs;
     for (const Asset &stored : storedAssets()) {

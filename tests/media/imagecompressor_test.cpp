@@ -7,6 +7,7 @@
 #include "platform/blockingwait.h"
 #include "platform/consolecapture.h"
 #include "support/qtprinters.h"
+#include "support/requiredtool.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -231,7 +232,7 @@ TEST_F(ImageCompressorTest, a_file_that_cannot_be_decoded_fails_and_stays_as_it_
 
 TEST_F(ImageCompressorTest, heic_and_heif_are_recompressed_as_heic_keeping_name_exif_and_profile) {
     if (!HeifFunctions::loaded()->heif_have_encoder_for_format(heif_compression_HEVC))
-        GTEST_SKIP() << "libheif has no HEVC encoder here to make the fixture or recompress";
+        SKIP_WITHOUT_TOOL("libheif's HEVC encoder, to make the fixture and recompress");
     QImage image = busyImage(QSize(320, 240));
     image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
     const Result<QByteArray> original = ImageEncoder::encodeHeic(image, 1.0, exifWithOrientation(1));

@@ -4,6 +4,7 @@
 
 #include "support/imagefixtures.h"
 #include "support/qtprinters.h"
+#include "support/requiredtool.h"
 
 #include <QColorSpace>
 #include <QPainter>
@@ -147,7 +148,7 @@ TEST_F(ImageDecoderTest, keeps_the_colour_profile_unconverted) {
 
 TEST_F(ImageDecoderTest, reads_heic_with_its_profile_and_recognises_it_by_content) {
     if (!heicEncoderAvailable())
-        GTEST_SKIP() << "libheif has no HEVC encoder here to make the fixture";
+        SKIP_WITHOUT_TOOL("libheif's HEVC encoder, to make the fixture");
     QImage source = flatImage(QSize(320, 240), QColor(30, 160, 60));
     source.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
     const Result<QByteArray> heic = ImageEncoder::encodeHeic(source, 0.9);
@@ -171,7 +172,7 @@ TEST_F(ImageDecoderTest, reads_heic_with_its_profile_and_recognises_it_by_conten
 
 TEST_F(ImageDecoderTest, heic_of_odd_size_and_with_transparency_keeps_both) {
     if (!heicEncoderAvailable())
-        GTEST_SKIP() << "libheif has no HEVC encoder here to make the fixture";
+        SKIP_WITHOUT_TOOL("libheif's HEVC encoder, to make the fixture");
     QImage source = flatImage(QSize(321, 241), Qt::transparent, QImage::Format_ARGB32);
     QPainter(&source).fillRect(QRect(0, 0, 100, 100), Qt::red);
     const Result<QByteArray> heic = ImageEncoder::encodeHeic(source, 0.9);
@@ -188,7 +189,7 @@ TEST_F(ImageDecoderTest, heic_of_odd_size_and_with_transparency_keeps_both) {
 
 TEST_F(ImageDecoderTest, heic_exif_is_carried_with_its_orientation_set_upright) {
     if (!heicEncoderAvailable())
-        GTEST_SKIP() << "libheif has no HEVC encoder here to make the fixture";
+        SKIP_WITHOUT_TOOL("libheif's HEVC encoder, to make the fixture");
     const Result<QByteArray> heic =
         ImageEncoder::encodeHeic(flatImage(QSize(64, 64), Qt::gray), 0.8, exifWithOrientation(6));
     ASSERT_TRUE(heic);

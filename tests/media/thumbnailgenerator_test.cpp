@@ -7,6 +7,7 @@
 #include "platform/consolecapture.h"
 #include "support/ffmpegtool.h"
 #include "support/qtprinters.h"
+#include "support/requiredtool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -213,7 +214,7 @@ TEST_F(ThumbnailGeneratorTest, a_gif_gets_the_thumbnail_of_its_first_frame) {
 
 TEST_F(ThumbnailGeneratorTest, a_heic_photo_gets_a_thumbnail) {
     if (!HeifFunctions::loaded()->heif_have_encoder_for_format(heif_compression_HEVC))
-        GTEST_SKIP() << "libheif has no HEVC encoder here to make the fixture";
+        SKIP_WITHOUT_TOOL("libheif's HEVC encoder, to make the fixture");
     const Result<QByteArray> heic =
         ImageEncoder::encodeHeic(flatImage(QSize(1600, 1200), QColor(240, 150, 20)), 0.8);
     ASSERT_TRUE(heic);

@@ -3,6 +3,7 @@
 // never answers: the process ends and leaves no server behind. How soon it ends is a figure of quit_bench,
 // not a limit here.
 
+#include "support/requiredtool.h"
 #include "support/unreadpageslibrary.h"
 #include "support/visionserverstandin.h"
 #include "support/waituntil.h"
@@ -31,7 +32,7 @@ QString programPath() {
 TEST(TarvelProgram, quitting_while_pages_are_read_ends_the_process_and_no_launch_runs_beside_it) {
     const QString app = programPath();
     if (!QFileInfo::exists(app))
-        GTEST_SKIP() << "needs the tarvel program";
+        SKIP_WITHOUT_TOOL("the tarvel program");
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString made =
@@ -75,7 +76,7 @@ class QuitWithVisionRequestInFlight : public ::testing::TestWithParam<const char
 TEST_P(QuitWithVisionRequestInFlight, ends_the_process_restarts_no_server_and_leaves_none_running) {
     const QString app = programPath();
     if (!QFileInfo::exists(app))
-        GTEST_SKIP() << "needs the tarvel program";
+        SKIP_WITHOUT_TOOL("the tarvel program");
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     LibrarySettings analyseAtOpen;

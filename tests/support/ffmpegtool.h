@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/requiredtool.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -23,7 +25,7 @@ class VideoFixtureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (ffmpegProgram().isEmpty())
-            GTEST_SKIP() << "the ffmpeg tool is needed to make video fixtures";
+            SKIP_WITHOUT_TOOL("the ffmpeg tool, to make video fixtures");
         ASSERT_TRUE(m_dir.isValid());
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }

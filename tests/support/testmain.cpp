@@ -24,5 +24,11 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new PointerReset);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // CTest names the code that tells it the run passed with skips (cmake/TarvelTargets.cmake); a
+    // failure keeps its own code, so a skip never hides it.
+    const int skippedExitCode = qEnvironmentVariableIntValue("TARVEL_TEST_SKIPPED_EXIT_CODE");
+    if (status == 0 && skippedExitCode != 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        return skippedExitCode;
+    return status;
 }

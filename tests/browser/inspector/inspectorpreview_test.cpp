@@ -4,6 +4,7 @@
 #include "browser/inspector/previewplaybutton.h"
 #include "media/videoplayer.h"
 #include "support/ffmpegtool.h"
+#include "support/requiredtool.h"
 #include "support/sampleasset.h"
 
 #include <QSemaphore>
@@ -131,7 +132,7 @@ TEST_F(InspectorPreview, a_video_that_cannot_be_played_says_so_in_the_preview_an
 
 TEST_F(InspectorPreview, a_video_played_to_its_end_waits_at_its_start_and_the_next_click_plays_it_with_the_same_player) {
     if (ffmpegProgram().isEmpty())
-        GTEST_SKIP() << "the ffmpeg tool is needed to make a video";
+        SKIP_WITHOUT_TOOL("the ffmpeg tool, to make a video");
     const Asset video = addAsset(QStringLiteral("Clip"), QSize(320, 180), FileType::video);
     ASSERT_TRUE(writeTestVideo(manager->assetFileURL(video)->toLocalFile(),
                                QStringLiteral("testsrc=size=320x180:rate=25:duration=0.6")));

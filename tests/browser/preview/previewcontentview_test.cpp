@@ -12,6 +12,7 @@
 #include "settings/appearancemode.h"
 #include "support/ffmpegtool.h"
 #include "support/imagefixtures.h"
+#include "support/requiredtool.h"
 #include "media/imagedecoder.h"
 #include "media/videoplayer.h"
 
@@ -420,7 +421,7 @@ protected:
     void SetUp() override {
         PreviewViewTest::SetUp();
         if (ffmpegProgram().isEmpty())
-            GTEST_SKIP() << "the ffmpeg tool is needed to make a video";
+            SKIP_WITHOUT_TOOL("the ffmpeg tool, to make a video");
     }
 
     Asset addVideo(const QString &name) {
