@@ -43,7 +43,9 @@ LibraryServices RecordingServices::services() {
 
 QCoro::Task<void> RecordingServices::recordAsync(QString event, std::chrono::milliseconds suspension) {
     m_log.note(event);
+    ++m_suspendedCalls;
     co_await QCoro::sleepFor(suspension);
+    --m_suspendedCalls;
 }
 
 void RecordingServices::removeAll() {
@@ -163,8 +165,10 @@ LibraryManagerTest::LibraryManagerTest() {
 }
 
 LibraryManagerTest::~LibraryManagerTest() {
-    // Ends what an open started in the background (the embedding loading) before the services go.
-    waitUntil([this] { return !manager->isEmbeddingCacheLoading.get(); });
+    // Ends what an open started in the background (the embedding loading) before the services go, and lets
+    // every recorded call end its pause: the manager hands some over without awaiting them (an imported
+    // asset's analysis), and a call still paused when the program ends is never freed.
+    waitUntil([this] { return !manager->isEmbeddingCacheLoading.get() && !recording.hasSuspendedCalls(); });
 }
 
 Library LibraryManagerTest::makeLibrary(const QString &name) const {

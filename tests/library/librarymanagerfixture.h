@@ -61,6 +61,8 @@ public:
         , m_clock(clock) {}
 
     LibraryServices services();
+    // Whether a recorded call is still in its pause.
+    bool hasSuspendedCalls() const { return m_suspendedCalls > 0; }
 
     void removeAll() override;
     void removeImages(const Uuid &assetID) override;
@@ -96,6 +98,7 @@ private:
 
     EventLog &m_log;
     Clock &m_clock;
+    int m_suspendedCalls = 0;
 };
 
 class LibraryManagerTest : public ::testing::Test {

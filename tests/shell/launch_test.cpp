@@ -1,3 +1,5 @@
+#include "support/programenvironment.h"
+#include "support/requiredtool.h"
 #include "support/unreadpageslibrary.h"
 #include "support/waituntil.h"
 
@@ -38,19 +40,13 @@ QStringList processesMentioning(const QString &root) {
 }
 
 // The real program under a virtual X server, with its folders in `root`; `extra` is added to its
-// environment. Skips (returns false) where the program or xvfb-run is missing.
+// environment. False where the program or xvfb-run is missing.
 bool startProgram(QProcess &process, const QTemporaryDir &root, const QProcessEnvironment &extra = {}) {
     const QString app = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/tarvel"));
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (!QFileInfo::exists(app) || xvfbRun.isEmpty())
         return false;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path());
-    // The single-instance socket and its lock live in the temporary folder: one of the run's own keeps the
-    // programs that other tests start side by side from handing their launch over to each other.
-    environment.insert(QStringLiteral("TMPDIR"), root.path());
+    QProcessEnvironment environment = tarvel::test::programEnvironment(root.path());
     environment.insert(extra);
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     process.setProcessEnvironment(environment);
@@ -93,7 +89,7 @@ TEST(TarvelProgram, starts_under_xvfb_shows_its_window_and_menus_and_quits_clean
     exitAfterLaunch.insert(QStringLiteral("TARVEL_EXIT_AFTER_LAUNCH"), QStringLiteral("1"));
     QProcess process;
     if (!startProgram(process, root, exitAfterLaunch))
-        GTEST_SKIP() << "needs the tarvel program and xvfb-run";
+        SKIP_WITHOUT_TOOL("the tarvel program and xvfb-run");
     ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not quit";
     const QString output = QString::fromUtf8(process.readAllStandardOutput());
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
@@ -112,7 +108,7 @@ TEST(TarvelProgram, reports_its_first_paint_for_the_launch_benchmark_and_quits) 
     report.insert(QStringLiteral("TARVEL_REPORT_FIRST_PAINT"), QStringLiteral("1"));
     QProcess process;
     if (!startProgram(process, root, report))
-        GTEST_SKIP() << "needs the tarvel program and xvfb-run";
+        SKIP_WITHOUT_TOOL("the tarvel program and xvfb-run");
     ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not quit";
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     QStringList reports;
@@ -134,7 +130,7 @@ TEST(TarvelProgram, reports_when_its_memory_has_settled_with_the_thumbnail_cache
     report.insert(QStringLiteral("TARVEL_REPORT_MEMORY"), QStringLiteral("1"));
     QProcess process;
     if (!startProgram(process, root, report))
-        GTEST_SKIP() << "needs the tarvel program and xvfb-run";
+        SKIP_WITHOUT_TOOL("the tarvel program and xvfb-run");
     QByteArray settled;
     const bool reported = tarvel::test::waitUntil(
         [&] {
@@ -166,7 +162,7 @@ TEST_P(TarvelProgramSignal, a_termination_signal_ends_the_program_through_its_or
     QTemporaryDir root;
     QProcess process;
     if (!startProgram(process, root))
-        GTEST_SKIP() << "needs the tarvel program and xvfb-run";
+        SKIP_WITHOUT_TOOL("the tarvel program and xvfb-run");
     // The signals are caught before the launch is logged, so once the line is there the signal is safe.
     ASSERT_TRUE(tarvel::test::waitUntil([&root] { return logText(root).contains(QStringLiteral("App launched")); },
                                         std::chrono::seconds(60)))

@@ -8,6 +8,7 @@
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
+#include "support/programenvironment.h"
 #include "support/sampleasset.h"
 
 #include <QDir>
@@ -77,14 +78,10 @@ inline QString makeLibraryOfUnreadPages(const QString &dataHome, const QString &
 }
 
 // The environment of a program run on that library, its data in `root` (as `dataHome` "data"): its own
-// settings, runtime and temporary folders (the single-instance socket and lock live in the last), no
-// screen, and once start-up has opened the library (and queued its pages), the program closes its window.
+// folders (programEnvironment), no screen, and once start-up has opened the library (and queued its
+// pages), the program closes its window.
 inline QProcessEnvironment unreadPagesProgramEnvironment(const QString &root) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(root).filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(root).filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root);
-    environment.insert(QStringLiteral("TMPDIR"), root);
+    QProcessEnvironment environment = programEnvironment(root);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("TARVEL_EXIT_AFTER_LAUNCH"), QStringLiteral("1"));
     return environment;
