@@ -5,6 +5,7 @@
 #include "model/webcapturebase64.h"
 #include "platform/console.h"
 #include "platform/networkreplyfinished.h"
+#include "platform/poolrun.h"
 #include "platform/threadpools.h"
 
 #include <QCoro/QCoroFuture>
@@ -15,7 +16,6 @@
 #include <QNetworkReply>
 #include <QThreadPool>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -188,7 +188,7 @@ QCoro::Task<Outcome> fetchMedia(WebCapturePayload payload, QString folder, Captu
     if (scheme == QLatin1String("file")) {
         const QString partPath = QDir(folder).filePath(QStringLiteral(".local"));
         QFuture<std::optional<QString>> copying =
-            QtConcurrent::run(CaptureLocalFile::copyMedia, url.toLocalFile(), partPath, limits.maxBytes);
+            runOnPool(CaptureLocalFile::copyMedia, url.toLocalFile(), partPath, limits.maxBytes);
         const std::optional<QString> mimeType = co_await copying;
         if (!mimeType)
             co_return CaptureImportError::downloadFailure();
@@ -245,7 +245,7 @@ QCoro::Task<Outcome> CaptureContent::materialize(WebCapturePayload payload, QStr
         const QString destination = destinationIn(folder, payload, payload.mimeType, payload.fileNameHint,
                                                   fallbackExtension(payload, "png"));
         QFuture<Outcome> written =
-            QtConcurrent::run(&blobDecodeQueue(), writeDecoded, *payload.blobBase64, destination);
+            runOnPool(&blobDecodeQueue(), writeDecoded, *payload.blobBase64, destination);
         Outcome outcome = co_await written;
         co_return outcome;
     }

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/notificationcenter.h"
+#include "platform/poolrun.h"
 #include "platform/systemclock.h"
 #include "platform/taskhandle.h"
 #include "storage/databasemanager.h"
@@ -14,7 +15,6 @@
 #include "storage/librarystore.h"
 
 #include <QDir>
-#include <QThreadPool>
 
 namespace tarvel {
 
@@ -123,8 +123,9 @@ std::shared_ptr<HeldFilePaths> LibraryManager::heldFilePaths() {
 void LibraryManager::buildHeldFilePaths() {
     m_heldFilePaths->startBuilding();
     // The global pool: its thumbnail decodes at the launch go first, and a pass over the paths is short.
-    QThreadPool::globalInstance()->start(
-        [held = m_heldFilePaths, lease = leaseAssets(AssetListLease::HandBack::wanted)] { held->build(*lease); });
+    runOnPool([held = m_heldFilePaths, lease = leaseAssets(AssetListLease::HandBack::wanted)] {
+        held->build(*lease);
+    });
 }
 
 bool LibraryManager::areHeldFilePathsInStep() const {

@@ -3,11 +3,12 @@
 #include "library/labelanalysiscontrol.h"
 #include "library/librarynotification.h"
 #include "library/textembeddingcontrol.h"
+#include "library/visionservercontrol.h"
 #include "media/thumbnailfiles.h"
 #include "model/embeddingcacheentries.h"
-#include "library/visionservercontrol.h"
 #include "platform/console.h"
 #include "platform/notificationcenter.h"
+#include "platform/poolrun.h"
 #include "platform/taskhandle.h"
 #include "platform/threadpools.h"
 #include "storage/databasemanager.h"
@@ -16,7 +17,6 @@
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -142,8 +142,8 @@ void LibraryManager::loadTextEmbeddings() {
         // Gathered off the main thread, which lays out the grid of the library just opened meanwhile. The
         // list is lent, not copied: an edit during the gathering would otherwise copy every asset. Asked
         // back, the gathering starts again over the edited list.
-        const QFuture<QList<std::pair<Uuid, QByteArray>>> gathering = QtConcurrent::run(
-            &embeddingWarmups(), [lease = self->leaseAssets(AssetListLease::HandBack::wanted)] {
+        const QFuture<QList<std::pair<Uuid, QByteArray>>> gathering =
+            runOnPool(&embeddingWarmups(), [lease = self->leaseAssets(AssetListLease::HandBack::wanted)] {
                 return lease->read(gatheredEmbeddings).value_or(QList<std::pair<Uuid, QByteArray>>());
             });
         QList<std::pair<Uuid, QByteArray>> embeddings = co_await gathering;

@@ -4,6 +4,7 @@
 #include "library/soundplayer.h"
 #include "media/filedigest.h"
 #include "platform/console.h"
+#include "platform/poolrun.h"
 #include "platform/uuid.h"
 
 #include <QCoro/QCoroFuture>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QtConcurrent/QtConcurrentRun>
 
 // The import of one capture from the browser extension: content to a file, then the per-file import step
 // with the page's address, title and caption. And the look for an import of a capture that already
@@ -99,7 +99,7 @@ QCoro::Task<std::optional<Asset>> LibraryManager::findImportedCapture(WebCapture
     const QString *file = std::get_if<QString>(&content);
     if (!self || !file)
         co_return std::nullopt;
-    QFuture<qsizetype> comparing = QtConcurrent::run(&indexOfSameContent, *file, candidateFiles);
+    QFuture<qsizetype> comparing = runOnPool(&indexOfSameContent, *file, candidateFiles);
     const qsizetype match = co_await comparing;
     if (match < 0)
         co_return std::nullopt;

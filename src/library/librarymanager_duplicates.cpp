@@ -2,6 +2,7 @@
 
 #include "library/duplicatefinder.h"
 #include "platform/console.h"
+#include "platform/poolrun.h"
 #include "platform/taskhandle.h"
 #include "platform/threadhandoff.h"
 #include "platform/threadpools.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 #include <optional>
@@ -63,18 +63,15 @@ QCoro::Task<QList<DuplicateGroup>> LibraryManager::findDuplicates(DuplicateSearc
         DuplicateSearchProgress forward;
         if (progress) {
             forward = [progress](const QString &status, double fraction) {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [progress, status, fraction] { progress(status, fraction); }, Qt::QueuedConnection);
+                invokeQueued(QCoreApplication::instance(),
+                             [progress, status, fraction] { progress(status, fraction); });
             };
         }
         // Everything the search reads, made here and handed to its thread as one block, which the hashing
         // threads it starts read after it.
         const auto search = std::make_shared<const DuplicateHashSearch>(
             DuplicateHashSearch{library->id, folderPath(*assetsFolder), candidates, std::move(forward)});
-        markHandedOver(search.get());
-        QFuture<LibraryFileHashes> hashing = QtConcurrent::run(&duplicateSearchThread(), [search] {
-            markReceived(search.get());
+        QFuture<LibraryFileHashes> hashing = runOnPool(&duplicateSearchThread(), [search] {
             return hashDuplicateCandidates(search->libraryId, search->assetsFolder, search->candidates,
                                            search->progress, std::stop_token());
         });
@@ -119,8 +116,8 @@ QCoro::Task<QList<DuplicateGroup>> LibraryManager::findDuplicates(DuplicateSearc
     // The list is lent, not copied, and given back before the files are compared: an edit meanwhile would
     // otherwise copy every asset. Asked back, the grouping starts again over the edited list.
     QFuture<QList<DuplicateGroup>> grouping =
-        QtConcurrent::run(&duplicateSearchThread(), [lease = leaseAssets(AssetListLease::HandBack::wanted),
-                                                     files = folderPath(*assetsFolder)] {
+        runOnPool(&duplicateSearchThread(), [lease = leaseAssets(AssetListLease::HandBack::wanted),
+                                             files = folderPath(*assetsFolder)] {
             std::optional<QList<DuplicateGroup>> groups =
                 lease->read([](const QList<Asset> &list, const AssetListLease::Reading &reading) {
                     return groupAssetsByHash(list, &reading);

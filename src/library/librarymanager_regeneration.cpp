@@ -1,12 +1,13 @@
 #include "library/librarymanager.h"
 
-#include "settings/appstate.h"
 #include "library/soundplayer.h"
 #include "library/thumbnailcachecontrol.h"
 #include "media/thumbnailfiles.h"
 #include "media/thumbnailgenerator.h"
 #include "platform/console.h"
+#include "platform/poolrun.h"
 #include "platform/taskhandle.h"
+#include "settings/appstate.h"
 #include "storage/folderurl.h"
 
 #include <QCoro/QCoroFuture>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 #include <utility>
@@ -125,7 +125,7 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
     m_services.thumbnailCache->removeAll();
 
     const QString staging = QDir(thumbnails).filePath(stagingFolderName);
-    QFuture<void> preparing = QtConcurrent::run(prepareRun, thumbnails, staging);
+    QFuture<void> preparing = runOnPool(prepareRun, thumbnails, staging);
     co_await preparing;
     token.throwIfCancelled();
 
@@ -140,7 +140,7 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
             const QString sourceFile = source->toLocalFile();
             const ThumbnailQuality quality = librarySettings.get().thumbnailQuality;
             QFuture<QStringList> rebuilding =
-                QtConcurrent::run(rebuildThumbnails, asset, sourceFile, thumbnails, staging, quality);
+                runOnPool(rebuildThumbnails, asset, sourceFile, thumbnails, staging, quality);
             const QStringList files = co_await rebuilding;
             token.throwIfCancelled();
             for (const QString &file : files)
@@ -170,12 +170,12 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
                 kept.insert(QFileInfo(ThumbnailFiles::largeFilePath(thumbnails, asset.id)).fileName());
             }
         }
-        QFuture<void> removing = QtConcurrent::run(removeAllExcept, thumbnails, kept);
+        QFuture<void> removing = runOnPool(removeAllExcept, thumbnails, kept);
         co_await removing;
     } else {
         // The library closed or was switched: its old thumbnails stay, only the new ones not yet in place go;
         // the unfinished mark stays for its next open.
-        QFuture<void> removing = QtConcurrent::run(removeFolder, staging);
+        QFuture<void> removing = runOnPool(removeFolder, staging);
         co_await removing;
     }
     token.throwIfCancelled();
@@ -199,7 +199,7 @@ QCoro::Task<void> LibraryManager::removeLeftoverRegenerationStaging() {
     m_unfinishedRegenerationLibrary.reset();
     if (QFileInfo::exists(folder.filePath(unfinishedMarkerName)))
         m_unfinishedRegenerationLibrary = library->id;
-    QFuture<void> removing = QtConcurrent::run(removeFolder, folder.filePath(stagingFolderName));
+    QFuture<void> removing = runOnPool(removeFolder, folder.filePath(stagingFolderName));
     co_await removing;
 }
 

@@ -3,17 +3,17 @@
 #include "library/librarymanager.h"
 
 #include "library/embeddingsearchcontrol.h"
-#include "library/searchranking.h"
 #include "library/searchindex.h"
+#include "library/searchranking.h"
 #include "library/searchvocabulary.h"
 #include "platform/cancellationerror.h"
 #include "platform/console.h"
 #include "platform/freememory.h"
+#include "platform/poolrun.h"
 #include "platform/threadpools.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include <memory>
 
@@ -73,17 +73,16 @@ QFuture<std::shared_ptr<const SearchIndex>> LibraryManager::searchIndex() {
         // Only appended to since, or edited in fields the index does not hold: the index grows by the
         // appended assets, taken here, so no task holds the list (a held list would make the next append
         // copy every asset).
-        m_searchIndex =
-            QtConcurrent::run(&searchIndexBuilds(), [earlier, appended = assets.get().mid(*grownFrom)] {
-                return std::make_shared<const SearchIndex>(*earlier.result(), appended);
-            });
+        m_searchIndex = runOnPool(&searchIndexBuilds(), [earlier, appended = assets.get().mid(*grownFrom)] {
+            return std::make_shared<const SearchIndex>(*earlier.result(), appended);
+        });
         return m_searchIndex;
     }
     // Otherwise the build takes what did not change from the index before it, waiting for that one if it
     // is still being made; a change of no searched field keeps that index.
     const std::shared_ptr<AssetListLease> lease = leaseAssets(AssetListLease::HandBack::wanted);
     m_searchIndexLease = lease;
-    m_searchIndex = QtConcurrent::run(&searchIndexBuilds(), [lease, earlier]() mutable {
+    m_searchIndex = runOnPool(&searchIndexBuilds(), [lease, earlier]() mutable {
         std::shared_ptr<const SearchIndex> previous = earlier.isValid() ? earlier.result() : nullptr;
         earlier = {}; // an older index is not held longer than needed
         // The lease lets go of the manager's list before the build is reported done, and as soon as an edit
@@ -155,8 +154,8 @@ QCoro::Task<QList<Asset>> LibraryManager::semanticSearch(QString query, qsizetyp
 
     const QString loweredQuery = terms.first();
     // Named, not awaited within one expression: GCC 12 mishandles temporaries around a co_await.
-    const QFuture<QList<Asset>> ranking = QtConcurrent::run([tagSnapshot, assetSnapshot, index, terms,
-                                                             loweredQuery, semanticScores, limit] {
+    const QFuture<QList<Asset>> ranking = runOnPool([tagSnapshot, assetSnapshot, index, terms, loweredQuery,
+                                                     semanticScores, limit] {
         QList<Asset> ranked;
         for (const qsizetype position :
              SearchRanking::rank(tagSnapshot, *index.result(), terms, loweredQuery, semanticScores, limit))

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/notificationcenter.h"
+#include "platform/poolrun.h"
 #include "platform/taskhandle.h"
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <iterator>
@@ -131,7 +131,7 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
     if (asset.fileType == FileType::video) {
         const QString video = assetFile->toLocalFile();
         const QFuture<std::optional<QString>> extraction =
-            QtConcurrent::run([video, assetID] { return VisionImages::makeVisionTempImage(video, assetID); });
+            runOnPool([video, assetID] { return VisionImages::makeVisionTempImage(video, assetID); });
         const std::optional<QString> framePath = co_await extraction;
         if (!self)
             co_return;

@@ -2,9 +2,9 @@
 
 #include "media/imagedecoder.h"
 #include "media/thumbnailfiles.h"
+#include "platform/poolrun.h"
 
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -79,8 +79,8 @@ QCoro::Task<std::optional<QImage>> ThumbnailLoader::loadOnActor(Uuid assetId, QS
     const QString file = full ? ThumbnailFiles::largeFilePath(thumbnailsDirectory, assetId)
                               : ThumbnailFiles::smallFilePath(thumbnailsDirectory, assetId);
     const bool unlimited = isUnlimited(maxPixelSize, original);
-    const Decode decode = QtConcurrent::run(QThreadPool::globalInstance(), m_decoder, file,
-                                            unlimited ? 0 : decodeSizeFor(maxPixelSize), unlimited);
+    const Decode decode = runOnPool(QThreadPool::globalInstance(), m_decoder, file,
+                                    unlimited ? 0 : decodeSizeFor(maxPixelSize), unlimited);
     m_inFlight.insert(key, decode);
     const std::optional<QImage> image = co_await decode;
 

@@ -1,5 +1,8 @@
 #include "platform/actorexecutor.h"
 
+#include "platform/threadhandoff.h"
+
+#include <QAbstractEventDispatcher>
 #include <QDebug>
 
 namespace tarvel {
@@ -9,6 +12,18 @@ ActorExecutor::ActorExecutor(const QString &name)
     , m_context(std::make_unique<QObject>()) {
     m_thread->setObjectName(name);
     m_context->setObjectName(name);
+    // What the thread did is read by whoever waited for its end (stop(), and what the owner destroys after
+    // it), an order QThread keeps out of ThreadSanitizer's sight: the end is marked on the thread itself,
+    // as its event dispatcher goes, after the last deferred deletion (which runs code of ours) and after
+    // `finished`. The mark is on the QThread object, which no lock of ours shares: a mutex's unlock
+    // replaces what was marked on its address.
+    QObject::connect(
+        m_thread.get(), &QThread::started, m_thread.get(),
+        [thread = m_thread.get()] {
+            QObject::connect(QAbstractEventDispatcher::instance(), &QObject::destroyed,
+                             [thread] { markHandedOver(thread); });
+        },
+        Qt::DirectConnection);
     // Calls queued before the thread starts wait in its queue.
     m_context->moveToThread(m_thread.get());
 }
@@ -37,6 +52,7 @@ void ActorExecutor::stop() {
     }
 
     m_thread->wait();
+    markReceived(m_thread.get());
     // Deleting the context drops the calls still queued to it and fails every call that has not finished,
     // including those suspended at an await, whose frames will never be resumed: they go too.
     context.reset();

@@ -2,6 +2,7 @@
 
 #include "platform/cancellationerror.h"
 #include "platform/cancellationtoken.h"
+#include "platform/threadhandoff.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
@@ -69,11 +70,17 @@ public:
     void failWhenDestroyed(QObject *context, CancellationToken token,
                            const std::shared_ptr<Completion> &self) {
         std::weak_ptr<Completion> weakSelf = self;
-        m_contextWatch = QObject::connect(context, &QObject::destroyed, [weakSelf, token] {
-            token.cancel();
-            if (const auto completion = weakSelf.lock())
-                completion->fail(std::make_exception_ptr(CancellationError()));
-        });
+        // The context may be destroyed on another thread than this one, which Qt's connection hands the
+        // handler to.
+        m_contextWatch = handOver(
+            [context](auto handler) {
+                return QObject::connect(context, &QObject::destroyed, std::move(handler));
+            },
+            [weakSelf, token](QObject *) {
+                token.cancel();
+                if (const auto completion = weakSelf.lock())
+                    completion->fail(std::make_exception_ptr(CancellationError()));
+            });
     }
 
 private:
@@ -91,11 +98,16 @@ private:
 
 // The frames of the work an actor's thread has started and not finished. Once that thread has ended none of
 // them can resume (what would wake them is delivered on that thread), so the actor destroys them, and with
-// them the work, its captures and its arguments. Touched on the actor's thread, then by the actor after it.
+// them the work, its captures and its arguments. Made by the actor, touched on the actor's thread, then by
+// the actor after that thread ended: each touch is marked as a hand-off, as the thread's start and end
+// (QThread's) order the three out of ThreadSanitizer's sight.
 class WorkFrames final {
 public:
+    WorkFrames() { markHandedOver(this); }
+
     // Destroys every frame still suspended.
     void destroyAll() {
+        markReceived(this);
         for (void *frame : std::exchange(m_frames, {}))
             std::coroutine_handle<>::from_address(frame).destroy();
     }
@@ -106,8 +118,11 @@ public:
         explicit Registration(std::shared_ptr<WorkFrames> frames)
             : m_frames(std::move(frames)) {}
         ~Registration() {
-            if (m_frames)
-                m_frames->m_frames.erase(m_frame);
+            if (!m_frames)
+                return;
+            markReceived(m_frames.get());
+            m_frames->m_frames.erase(m_frame);
+            markHandedOver(m_frames.get());
         }
         Q_DISABLE_COPY_MOVE(Registration)
 
@@ -118,7 +133,9 @@ public:
                 bool await_ready() const noexcept { return !registration->m_frames; }
                 bool await_suspend(std::coroutine_handle<> frame) {
                     registration->m_frame = frame.address();
+                    markReceived(registration->m_frames.get());
                     registration->m_frames->m_frames.insert(frame.address());
+                    markHandedOver(registration->m_frames.get());
                     return false;
                 }
                 void await_resume() const noexcept {}
@@ -175,13 +192,11 @@ QFuture<WorkResult<Fn, Args...>> startWork(QObject *context, CancellationToken t
     if (!context)
         return future; // the dropped completion ends it with CancellationError
     completion->failWhenDestroyed(context, token, completion);
-    QMetaObject::invokeMethod(
-        context,
-        [completion, token, frames = std::move(frames), fn = std::move(fn), ... args = std::move(args)]() mutable {
-            runWork<R>(std::move(completion), std::move(token), std::move(frames), std::move(fn),
-                       std::move(args)...);
-        },
-        Qt::QueuedConnection);
+    invokeQueued(context, [completion, token, frames = std::move(frames), fn = std::move(fn),
+                           ... args = std::move(args)]() mutable {
+        runWork<R>(std::move(completion), std::move(token), std::move(frames), std::move(fn),
+                   std::move(args)...);
+    });
     return future;
 }
 

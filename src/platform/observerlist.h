@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/softassert.h"
+#include "platform/threadhandoff.h"
 
 #include <QMetaObject>
 #include <QMutex>
@@ -162,13 +163,10 @@ private:
             direct.push_back(entry);
             return;
         }
-        QMetaObject::invokeMethod(
-            entry->owner,
-            [entry, payload] {
-                if (entry->active)
-                    entry->callback(payload);
-            },
-            Qt::QueuedConnection);
+        invokeQueued(entry->owner, [entry, payload] {
+            if (entry->active)
+                entry->callback(payload);
+        });
     }
 
     static void runDirect(const std::vector<std::shared_ptr<Entry>> &direct, const Payload &payload) {

@@ -1,5 +1,6 @@
 #include "platform/parallelblocks.h"
 
+#include "platform/threadhandoff.h"
 #include "platform/threadpools.h"
 
 #include <QThread>
@@ -28,13 +29,15 @@ void runBlocksInParallel(qsizetype blockCount, const std::function<void(qsizetyp
             const std::lock_guard lock(mutex);
             ++runningHelpers;
         }
-        const bool started = pool.tryStart([&] {
+        const auto helperWork = [&] {
             runBlocks();
             // Notified under the lock: once it is released the caller may return and end these.
             const std::lock_guard lock(mutex);
             --runningHelpers;
             helperStopped.notify_all();
-        });
+        };
+        const bool started =
+            handOver([&pool](auto work) { return pool.tryStart(std::move(work)); }, helperWork);
         if (!started) {
             const std::lock_guard lock(mutex);
             --runningHelpers;

@@ -3,16 +3,23 @@
 // Marks, for ThreadSanitizer, that what one thread wrote before handing it over through Qt is read by
 // another only after the hand-off.
 //
-// Qt is not built with the tool, so a hand-off through it (QtConcurrent::run, a queued call) orders
-// nothing the tool can see. Reads on Qt's own threads are covered by the suppression that names Qt, but a
-// thread of ours started from one of them is not: there the hand-off is marked at both ends, on the
-// address of the handed-over data. In a build without the tool both marks are nothing.
+// Qt is not built with the tool, so a hand-off through it (QtConcurrent::run, a queued call, a pool's
+// start) orders nothing the tool can see: the reader's accesses look unordered with the writer's. Where
+// our code hands data over that way, the hand-off is marked at both ends, on an address both know. In a
+// build without the tool the marks are nothing.
+
+#include <QObject>
+
+#include <memory>
+#include <utility>
 
 namespace tarvel {
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_release(void *address);
 extern "C" void __tsan_acquire(void *address);
+extern "C" void AnnotateIgnoreWritesBegin(const char *file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char *file, int line);
 
 // On the handing thread, after the last write to the data and before it is handed over.
 inline void markHandedOver(const void *data) { __tsan_release(const_cast<void *>(data)); }
@@ -22,5 +29,64 @@ inline void markReceived(const void *data) { __tsan_acquire(const_cast<void *>(d
 inline void markHandedOver(const void *) {}
 inline void markReceived(const void *) {}
 #endif
+
+#if defined(__SANITIZE_THREAD__)
+// fn with the mark of its hand-off: every copy or move of it, and every call, first marks it received, as
+// Qt moves or copies the function it was handed on the receiving thread before it calls it.
+template <typename Fn> class HandedOver final {
+public:
+    HandedOver(std::shared_ptr<char> handOff, Fn fn)
+        : m_handOff(std::move(handOff))
+        , m_fn(std::move(fn)) {}
+    HandedOver(HandedOver &&other)
+        : m_handOff(received(other.m_handOff))
+        , m_fn(std::move(other.m_fn)) {}
+    HandedOver(const HandedOver &other)
+        : m_handOff(received(other.m_handOff))
+        , m_fn(other.m_fn) {}
+    HandedOver &operator=(const HandedOver &) = delete;
+
+    template <typename... Arguments> decltype(auto) operator()(Arguments &&...arguments) {
+        markReceived(m_handOff.get());
+        return m_fn(std::forward<Arguments>(arguments)...);
+    }
+
+private:
+    static const std::shared_ptr<char> &received(const std::shared_ptr<char> &handOff) {
+        markReceived(handOff.get());
+        return handOff;
+    }
+
+    std::shared_ptr<char> m_handOff;
+    Fn m_fn;
+};
+#endif
+
+// Hands fn to another thread with `start` (a callable that gives what it is passed to Qt: a pool's start,
+// QtConcurrent::run, a queued call) and returns what start returns. fn, moved, copied or called there,
+// sees what this thread wrote before. What Qt makes of fn inside start (a task or a slot object holding
+// it: filled here, then read and freed only by the receiving thread) is left out of the tool's record,
+// as only Qt's delivery orders it.
+template <typename Start, typename Fn> decltype(auto) handOver(Start start, Fn fn) {
+#if defined(__SANITIZE_THREAD__)
+    auto handOff = std::make_shared<char>();
+    markHandedOver(handOff.get());
+    struct UnrecordedWrites {
+        UnrecordedWrites() { AnnotateIgnoreWritesBegin(__FILE__, __LINE__); }
+        ~UnrecordedWrites() { AnnotateIgnoreWritesEnd(__FILE__, __LINE__); }
+    } const unrecorded;
+    return start(HandedOver<Fn>(std::move(handOff), std::move(fn)));
+#else
+    return start(std::move(fn));
+#endif
+}
+
+// Runs fn on `context`'s thread after the work that thread is doing now (QMetaObject::invokeMethod with a
+// queued connection), the hand-off marked.
+template <typename Fn> void invokeQueued(QObject *context, Fn fn) {
+    handOver(
+        [context](auto call) { QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection); },
+        std::move(fn));
+}
 
 } // namespace tarvel

@@ -2,11 +2,12 @@
 
 #include "media/posterframe.h"
 #include "platform/console.h"
+#include "platform/poolrun.h"
+#include "platform/threadhandoff.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QtConcurrent>
 
 #include <optional>
 
@@ -41,6 +42,7 @@ AIProcessingService::~AIProcessingService() {
     m_shutDown = true;
     m_actor.stop();
     m_analysing.waitForFinished();
+    markReceived(&m_analysing);
 }
 
 AIProcessingService &AIProcessingService::shared() {
@@ -137,7 +139,7 @@ QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {
                    videoExtensions().contains(QFileInfo(item.originalURL->toLocalFile()).suffix().toLower())) {
             const QString video = item.originalURL->toLocalFile();
             const QFuture<std::optional<QImage>> extraction =
-                QtConcurrent::run([video] { return extractVideoPosterFrame(video, posterFrameLimit); });
+                runOnPool([video] { return extractVideoPosterFrame(video, posterFrameLimit); });
             const std::optional<QImage> frame = co_await extraction;
             if (frame) {
                 labelImage = *frame;
@@ -152,7 +154,12 @@ QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {
 
     // Classification and recognition run on the pool so that the actor keeps taking calls meanwhile; only
     // one item is analysed at a time, so the recognizer is never used twice at once.
-    m_analysing = QtConcurrent::run([this, labelImage, textImage] { return analyse(labelImage, textImage); });
+    m_analysing = runOnPool([this, labelImage, textImage] {
+        Analysis analysis = analyse(labelImage, textImage);
+        // The destructor's wait for the analysis is inside Qt, out of ThreadSanitizer's sight.
+        markHandedOver(&m_analysing);
+        return analysis;
+    });
     const Analysis analysis = co_await m_analysing;
     // An analysis cut short is no result: the asset stays unprocessed, to be analysed in the next run.
     if (m_shutDown)

@@ -1,9 +1,8 @@
 #include "services/canvaspngencoder.h"
 
-#include "platform/threadhandoff.h"
+#include "platform/parallelblocks.h"
 
 #include <QByteArrayView>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -158,15 +157,10 @@ QByteArray header(const QImage &image, int channels) {
     return fields;
 }
 
-// Runs `work` on every band on the global pool and returns when all are done. The bands are read here
-// afterwards, past a wait inside Qt that ThreadSanitizer cannot see, so each band's hand-off is marked.
+// Runs `work` on every band, on this thread and the free threads of a pool, and returns when all are done.
 template <typename Work> void forEachBand(std::vector<Band> &bands, Work work) {
-    QtConcurrent::blockingMap(bands, [&work](Band &band) {
-        work(band);
-        markHandedOver(&band);
-    });
-    for (const Band &band : bands)
-        markReceived(&band);
+    runBlocksInParallel(qsizetype(bands.size()),
+                        [&bands, &work](qsizetype band) { work(bands[size_t(band)]); });
 }
 
 } // namespace

@@ -6,15 +6,15 @@
 #include "platform/console.h"
 #include "platform/fileio.h"
 #include "platform/notificationcenter.h"
-#include "platform/threadpools.h"
+#include "platform/poolrun.h"
 #include "platform/taskhandle.h"
+#include "platform/threadpools.h"
 #include "services/captureimporttarget.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -215,8 +215,7 @@ QCoro::Task<CaptureEnqueueResult> CaptureInboxService::handleStitchFrame(WebCapt
                        .arg(group));
     const qint64 stitchingBytes = heldBytes(complete.frames);
     m_stitchingFrameBytes += stitchingBytes;
-    QFuture<Result<WebCapturePayload>> stitching =
-        QtConcurrent::run(&stitchQueue(), m_stitch, complete.frames);
+    QFuture<Result<WebCapturePayload>> stitching = runOnPool(&stitchQueue(), m_stitch, complete.frames);
     Result<WebCapturePayload> stitched = co_await stitching;
     m_stitchingFrameBytes -= stitchingBytes;
     if (!stitched) {

@@ -1,5 +1,6 @@
 #include "services/llamacppvisioninference.h"
 
+#include "platform/poolrun.h"
 #include "services/llamacpperror.h"
 #include "services/llamacppservice.h"
 #include "services/vectorimagerasterizer.h"
@@ -7,7 +8,6 @@
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QScopeGuard>
-#include <QtConcurrent>
 
 namespace tarvel {
 
@@ -92,7 +92,7 @@ QCoro::Task<Result<T>> LlamaCppVisionInference::onBitmapOf(QString path,
     std::optional<QString> rasterised;
     if (VectorImageRasterizer::isVectorImage(path)) {
         const QFuture<std::optional<QString>> drawing =
-            QtConcurrent::run([path] { return VectorImageRasterizer::rasterizeToTemporaryPNG(path); });
+            runOnPool([path] { return VectorImageRasterizer::rasterizeToTemporaryPNG(path); });
         rasterised = co_await drawing;
         if (!rasterised)
             co_return Result<T>::failure(QStringLiteral("Could not draw the vector image or PDF page"));

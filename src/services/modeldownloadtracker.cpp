@@ -1,8 +1,7 @@
 #include "services/modeldownloadtracker.h"
 
 #include "platform/console.h"
-
-#include <QMetaObject>
+#include "platform/threadhandoff.h"
 
 namespace tarvel {
 
@@ -49,9 +48,7 @@ void ModelDownloadTracker::cancel() {
 void ModelDownloadTracker::report(const DownloadProgress &progress) const {
     if (!m_progressHandler || !m_progressContext)
         return;
-    QMetaObject::invokeMethod(
-        m_progressContext.data(), [handler = m_progressHandler, progress] { handler(progress); },
-        Qt::QueuedConnection);
+    invokeQueued(m_progressContext.data(), [handler = m_progressHandler, progress] { handler(progress); });
 }
 
 } // namespace tarvel

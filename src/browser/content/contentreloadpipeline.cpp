@@ -1,11 +1,11 @@
 #include "browser/content/contentreloadpipeline.h"
 
 #include "platform/clock.h"
+#include "platform/poolrun.h"
 #include "platform/threadpools.h"
 
 #include <QFutureWatcher>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace tarvel {
 
@@ -70,7 +70,7 @@ void ContentReloadPipeline::startReload() {
             m_apply(*snapshot, result.assets, result.editedThatPass);
         }
     });
-    watcher->setFuture(QtConcurrent::run(&reloadPool(), [snapshot, cache = m_cache] {
+    watcher->setFuture(runOnPool(&reloadPool(), [snapshot, cache = m_cache] {
         return assetfiltering::filterReloadSnapshot(*snapshot, cache);
     }));
 }

@@ -3,9 +3,9 @@
 #include "browser/content/graphkeywordindex.h"
 #include "library/librarymanager.h"
 #include "platform/clock.h"
+#include "platform/poolrun.h"
 
 #include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace tarvel {
 
@@ -76,15 +76,15 @@ void GraphKeywordIndexCache::buildInBackground() {
     // Extended when the appended assets are fewer than those indexed: they are copied here, and the task
     // holds the earlier index, not the manager's list, whose next append would then copy every asset.
     if (indexedSize && assets.size() - *indexedSize <= *indexedSize) {
-        watcher->setFuture(QtConcurrent::run([earlier = m_index, appended = assets.mid(*indexedSize), revision] {
+        watcher->setFuture(runOnPool([earlier = m_index, appended = assets.mid(*indexedSize), revision] {
             return std::make_shared<const GraphKeywordIndex>(*earlier, appended, revision);
         }));
         return;
     }
     // Through a lease: an edit in place asks for the list back and ends the build, whose index would be
     // of a list that is gone; the change it announces schedules the next one.
-    watcher->setFuture(QtConcurrent::run([lease = m_library.leaseAssets(AssetListLease::HandBack::notWanted),
-                                          revision]() -> std::shared_ptr<const GraphKeywordIndex> {
+    watcher->setFuture(runOnPool([lease = m_library.leaseAssets(AssetListLease::HandBack::notWanted),
+                                  revision]() -> std::shared_ptr<const GraphKeywordIndex> {
         return lease
             ->read([revision](const QList<Asset> &list, const AssetListLease::Reading &reading) {
                 return std::make_shared<const GraphKeywordIndex>(list, revision, &reading);

@@ -13,11 +13,11 @@
 #include "design/tokenslider.h"
 #include "library/assetlookup.h"
 #include "library/librarymanager.h"
+#include "platform/poolrun.h"
 #include "platform/taskhandle.h"
 
 #include <QCoro/QCoroFuture>
 #include <QMenu>
-#include <QtConcurrent>
 
 namespace tarvel {
 
@@ -156,7 +156,7 @@ QCoro::Task<QList<GraphConnection>> SimilarityGraphMode::findConnections(Connect
         std::shared_ptr<const GraphKeywordIndex> index;
     };
     QPointer<SimilarityGraphMode> self(this);
-    QFuture<Found> finding = QtConcurrent::run([list = std::move(list), find = std::move(find)] {
+    QFuture<Found> finding = runOnPool([list = std::move(list), find = std::move(find)] {
         auto index = std::make_shared<const GraphKeywordIndex>(list.assets, list.revision);
         return Found{find(list.assets, *index), index};
     });

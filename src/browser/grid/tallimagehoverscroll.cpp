@@ -4,11 +4,11 @@
 #include "browser/grid/scrubdiagnostics.h"
 #include "library/librarymanager.h"
 #include "media/imagedecoder.h"
+#include "platform/poolrun.h"
 
 #include <QFutureWatcher>
 #include <QPainter>
 #include <QPainterPath>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -82,7 +82,7 @@ void TallImageHoverScroll::start() {
         applyImage(generation, assetID, watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run([reader = m_reader, path = file->toLocalFile()] { return reader(path); }));
+    watcher->setFuture(runOnPool([reader = m_reader, path = file->toLocalFile()] { return reader(path); }));
 }
 
 void TallImageHoverScroll::applyImage(quint64 generation, const Uuid &assetID, const std::optional<QImage> &image) {

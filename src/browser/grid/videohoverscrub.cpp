@@ -5,10 +5,10 @@
 #include "library/librarymanager.h"
 #include "media/videofile.h"
 #include "media/videoplayer.h"
+#include "platform/poolrun.h"
 
 #include <QFutureWatcher>
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -106,7 +106,7 @@ void VideoHoverScrub::requestFrame(double progress) {
                 watcher->deleteLater();
             });
     ScrubDiagnostics *diagnostics = &m_diagnostics;
-    watcher->setFuture(QtConcurrent::run(
+    watcher->setFuture(runOnPool(
         [decoder = m_decoder, path = m_filePath, seconds = progress * m_duration, pixels, diagnostics] {
             std::optional<QImage> image = decoder(path, seconds, pixels);
             // The slot goes back here, so it is released exactly once even when the cell is gone by now.

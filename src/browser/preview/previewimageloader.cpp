@@ -5,11 +5,11 @@
 #include "library/thumbnailcache.h"
 #include "library/thumbnailloader.h"
 #include "media/imagedecoder.h"
+#include "platform/poolrun.h"
 #include "platform/threadpools.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -107,7 +107,7 @@ QCoro::Task<void> PreviewImageLoader::loadThumbnail(Asset asset, quint64 generat
 void PreviewImageLoader::startDecode(const QString &path, int maxPixelSize) {
     // The decode starts now, on the preview's threads; only the wait for it goes through the event loop.
     const quint64 generation = m_generation;
-    QFuture<Decoded> decoding = QtConcurrent::run(
+    QFuture<Decoded> decoding = runOnPool(
         &decodeThreads(), [decodeFile = decoder, path, maxPixelSize, latest = m_latestRequest, generation] {
             // Queued behind a decode still running while the user stepped on: its result would be dropped.
             if (latest->load() != generation)

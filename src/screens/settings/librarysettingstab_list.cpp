@@ -6,6 +6,7 @@
 #include "design/tokenlabel.h"
 #include "library/librarymanager.h"
 #include "platform/console.h"
+#include "platform/poolrun.h"
 #include "platform/taskhandle.h"
 #include "screens/modals/editlibrarysheet.h"
 #include "screens/settings/libraryrow.h"
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace tarvel {
 
@@ -113,7 +113,7 @@ void LibrarySettingsTab::loadMissingCounts() {
                 m_libraryStats.insert(id, count);
         renderLibraries();
     });
-    watcher->setFuture(QtConcurrent::run([uncounted, openID, openCount] {
+    watcher->setFuture(runOnPool([uncounted, openID, openCount] {
         Counts counts;
         for (const Library &library : uncounted)
             counts.append({library.id, library.id == openID ? openCount : countAssetFiles(library)});
