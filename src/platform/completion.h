@@ -7,6 +7,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QMutexLocker>
 #include <QObject>
 #include <QPromise>
 
@@ -37,6 +38,16 @@ template <typename T> struct TaskValue<QCoro::Task<T>> {
 template <typename Fn, typename... Args>
 using WorkResult = typename TaskValue<std::invoke_result_t<Fn &, Args &...>>::type;
 
+// Marks, for ThreadSanitizer, that what the producer of `future` did before it finished is seen by whoever
+// awaits it: Qt hands the end (and an exception) over out of the tool's sight, so both sides take the
+// future's own mutex here, where the tool sees it, the producer before it finishes and the awaiter after.
+template <typename R> void orderFutureEnd([[maybe_unused]] const QFuture<R> &future) {
+#if defined(__SANITIZE_THREAD__)
+    const QFutureInterfaceBase state = QFutureInterfaceBase::get(future);
+    const QMutexLocker lock(&state.mutex());
+#endif
+}
+
 // The producing side of a QFuture that always ends with a value or an exception, never empty. A completion
 // dropped unfinished (its work never started, or never resumed) ends with CancellationError: QCoro reads
 // result() of a cancelled QFuture that has none, which is undefined behaviour.
@@ -56,12 +67,14 @@ public:
             return;
         if constexpr (!std::is_void_v<R>)
             m_promise.addResult(std::forward<Value>(value)...);
+        orderFutureEnd(future());
         m_promise.finish();
     }
 
     void fail(std::exception_ptr error) {
         if (!claim())
             return;
+        orderFutureEnd(future());
         m_promise.setException(error);
         m_promise.finish();
     }
@@ -202,10 +215,19 @@ QFuture<WorkResult<Fn, Args...>> startWork(QObject *context, CancellationToken t
 
 // Awaits a future on the calling thread: the coroutine that awaits the returned task resumes there.
 template <typename R> QCoro::Task<R> awaitFuture(QFuture<R> future) {
-    if constexpr (std::is_void_v<R>)
-        co_await future;
-    else
-        co_return co_await future;
+    try {
+        if constexpr (std::is_void_v<R>) {
+            co_await future;
+            orderFutureEnd(future);
+        } else {
+            R result = co_await future;
+            orderFutureEnd(future);
+            co_return result;
+        }
+    } catch (...) {
+        orderFutureEnd(future);
+        throw;
+    }
 }
 
 } // namespace tarvel::detail

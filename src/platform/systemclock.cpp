@@ -1,6 +1,8 @@
 #include "platform/systemclock.h"
 
-#include <QMetaObject>
+#include "platform/threadhandoff.h"
+
+#include <QThread>
 #include <QTimer>
 
 namespace tarvel {
@@ -19,12 +21,13 @@ ScheduledCall SystemClock::callAfter(std::chrono::milliseconds delay, QObject *c
     auto [call, guarded] = ScheduledCall::create(std::move(work));
     // The timer is started on the context's thread, which has an event loop; the calling thread may not.
     // A cancelled call's timer still fires, and then does nothing.
-    QMetaObject::invokeMethod(
-        context,
-        [context, delay, guarded = std::move(guarded)] {
-            QTimer::singleShot(int(delay.count()), Qt::PreciseTimer, context, guarded);
-        },
-        Qt::AutoConnection);
+    const auto startTimer = [context, delay, guarded = std::move(guarded)] {
+        QTimer::singleShot(int(delay.count()), Qt::PreciseTimer, context, guarded);
+    };
+    if (context->thread() == QThread::currentThread())
+        startTimer();
+    else
+        invokeQueued(context, startTimer);
     return call;
 }
 

@@ -3,6 +3,7 @@
 #include "media/qtmediamodule/qtvideoplayback.h"
 
 #include "media/qtmediamodule/qtaudiooutputs.h"
+#include "platform/threadhandoff.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ QThread &playbackThread() {
 // Runs `command` on the engine's thread, after every command sent before it.
 template <typename Command>
 void send(QtVideoPlaybackEngine *engine, Command command) {
-    QMetaObject::invokeMethod(engine, [engine, command] { command(engine->player()); }, Qt::QueuedConnection);
+    invokeQueued(engine, [engine, command] { command(engine->player()); });
 }
 
 } // namespace
@@ -100,7 +101,7 @@ QtVideoPlayback::QtVideoPlayback(VideoPlaybackListener &listener, bool withSound
     QObject::connect(m_engine, &QtVideoPlaybackEngine::failed, &m_reports,
                      [&listener](const QString &reason) { listener.failed(reason); });
     m_engine->moveToThread(&playbackThread());
-    QMetaObject::invokeMethod(m_engine, &QtVideoPlaybackEngine::start, Qt::QueuedConnection);
+    invokeQueued(m_engine, [engine = m_engine] { engine->start(); });
 }
 
 QtVideoPlayback::~QtVideoPlayback() {
