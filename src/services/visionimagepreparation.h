@@ -13,10 +13,10 @@ struct PreparedVisionImage {
 };
 
 // Reduces an image file to what the vision model reads well: a near-square image (long side below 1.15 times
-// the short one) to at most 720 pixels on its long side, never enlarged; any other image to a width of exactly
-// 1080 pixels, keeping only a 1080 : 700 strip from its top when it would be taller than 700. The result is
-// a JPEG of at most 300,000 bytes where a quality of 0.85 down to 0.45 allows. `fileBytes` are the bytes of
-// the file at `filePath`.
+// the short one) to at most 720 pixels on its long side, never enlarged; any other image to a width of
+// exactly 1080 pixels, keeping only a 1080 : 700 strip from its top when it would be taller than 700. The
+// result is a JPEG of at most 300,000 bytes where a quality of 0.85 down to 0.45 allows. `fileBytes` are the
+// bytes of the file at `filePath`.
 //
 // The image is read as stored, the file's orientation tag not applied, by Qt's reader; a file that reader
 // does not know (HEIC, a PDF document) is read as the library reads its images, from `filePath`. A JPEG,
