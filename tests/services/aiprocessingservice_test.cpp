@@ -265,6 +265,13 @@ TEST(TextRecognizer, reads_rendered_text_and_ignores_an_empty_image) {
     EXPECT_EQ(recognizer.recognizeText(stripes()), std::nullopt);
 }
 
+// A banner wider than the engine reads at once (32,767 columns) is read from a copy narrowed to fit.
+TEST(TextRecognizer, an_image_wider_than_the_engine_reads_is_read_narrowed) {
+    TextRecognizer recognizer;
+    EXPECT_EQ(recognizer.recognizeText(textImage(QStringLiteral("Summer sale"), QSize(33000, 200))),
+              QStringLiteral("Summer sale"));
+}
+
 // A quitting application must not wait for a page that takes the engine a minute: the check is asked
 // before the engine starts and by the engine itself while it reads, and a yes ends the reading unread.
 TEST(TextRecognizer, a_cancellation_check_is_asked_while_the_engine_reads_and_a_yes_stops_it) {
