@@ -6,11 +6,13 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -141,6 +143,24 @@ inline void printVerdict(const char *figure, RoundTimes times, double targetMs) 
     const auto verdict = [targetMs](double ms) { return ms < targetMs ? "met" : "NOT met"; };
     std::printf("%-44s median %8.2f ms (worst %8.2f)   target < %.0f ms: median %s, worst %s\n", figure,
                 times.median, times.worst, targetMs, verdict(times.median), verdict(times.worst));
+}
+
+// Runs this program again with `--round <argument>`, as a round that must start in a fresh process, and
+// returns the figures of the line it prints that begins with "ROUND" (the words after it); none when the round
+// failed or printed no such line. It may take `timeoutMs`.
+inline std::optional<QList<QByteArray>> roundInFreshProcess(const QString &argument, int timeoutMs) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--round"), argument});
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return std::nullopt;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.first() == "ROUND")
+            return words.mid(1);
+    }
+    return std::nullopt;
 }
 
 inline double millisecondsSince(std::chrono::steady_clock::time_point start) {

@@ -1,5 +1,6 @@
 #include "services/llamacppservice.h"
 
+#include "media/imagedecoder.h"
 #include "platform/cancellationerror.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
@@ -46,21 +46,20 @@ struct VisionImageFile {
 };
 
 // The image at `filePath`, prepared as the model reads it best. Fails, with the sentence the user reads,
-// for a file that cannot be read or holds no image (a video, a document): the model could make nothing of
-// its bytes.
+// for a file that cannot be read or holds no image the library reads (a video, a text): the model could make
+// nothing of its bytes.
 Result<VisionImageFile> readVisionImage(const QString &filePath) {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return LlamaCppError::fail<VisionImageFile>(LlamaCppError::Kind::analysisFailed,
                                                     QStringLiteral("Failed to load image"));
-    if (QImageReader::imageFormat(&file).isEmpty())
+    if (!ImageDecoder::probe(filePath))
         return LlamaCppError::fail<VisionImageFile>(
             LlamaCppError::Kind::analysisFailed,
             QStringLiteral("“%1” is not an image; the vision model reads images only")
                 .arg(QFileInfo(filePath).fileName()));
-    file.seek(0);
     const QByteArray fileBytes = file.readAll();
-    return VisionImageFile{prepareVisionImage(fileBytes), fileBytes.size()};
+    return VisionImageFile{prepareVisionImage(fileBytes, filePath), fileBytes.size()};
 }
 
 // Failures that look like a server that died under the request: restart it before the next attempt.

@@ -3,6 +3,7 @@
 #include "inferencetestenvironment.h"
 
 #include "library/librarymanager.h"
+#include "media/imageencoder.h"
 #include "platform/blockingwait.h"
 #include "platform/notificationcenter.h"
 #include "services/llamacppservice.h"
@@ -12,8 +13,13 @@
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
+#include "support/heicfixture.h"
+#include "support/imagefixtures.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QPainter>
 #include <QThread>
@@ -94,6 +100,43 @@ TEST_F(VisionAnalysisEndToEndTest, an_imported_screenshot_gets_its_description_t
     const QList<Asset> found = world.drive(manager->semanticSearch(QStringLiteral("dashboard"), 50));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].id, asset.id);
+}
+
+// An iPhone photo or screenshot is HEIC, which Qt's own reader does not know: the analysis reads it as the
+// import does and sends the server a JPEG, the only kind of bytes it is sent.
+TEST_F(VisionAnalysisEndToEndTest, an_imported_heic_screenshot_is_analysed) {
+    if (!heicEncoderAvailable())
+        GTEST_SKIP() << noHeicEncoder;
+    QImage screen(1170, 2532, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    QPainter painter(&screen);
+    painter.fillRect(100, 300, 900, 600, Qt::darkBlue);
+    painter.end();
+    const Result<QByteArray> heic = ImageEncoder::encodeHeic(screen, 0.8);
+    ASSERT_TRUE(heic) << heic.error().toStdString();
+    const QString file = world.path(QStringLiteral("IMG_0042.HEIC"));
+    ASSERT_TRUE(writeBytes(file, *heic));
+
+    world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
+    ASSERT_EQ(manager->assets.get().size(), 1);
+    const Uuid id = manager->assets.get().first().id;
+    const auto state = [&] { return manager->visionQueue().processingStates().get().value(id); };
+    ASSERT_TRUE(world.runUntil([&] {
+        return manager->assets.get().first().aiScreenType.has_value() ||
+               state().kind() == AssetProcessingState::Kind::failed;
+    })) << "the analysis did not finish";
+
+    EXPECT_EQ(manager->assets.get().first().aiScreenType, QStringLiteral("Dashboard"))
+        << state().failureReason().toStdString();
+    QStringList sent;
+    for (const auto &[path, body] : world.requests()) {
+        if (path != QLatin1String("POST /v1/chat/completions"))
+            continue;
+        const QJsonArray messages = QJsonDocument::fromJson(body).object().value("messages").toArray();
+        const QJsonArray parts = messages.last().toObject().value("content").toArray();
+        sent.append(parts.first().toObject().value("image_url").toObject().value("url").toString().left(27));
+    }
+    EXPECT_EQ(sent, QStringList{QStringLiteral("data:image/jpeg;base64,/9j/")});
 }
 
 } // namespace
