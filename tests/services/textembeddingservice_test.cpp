@@ -49,7 +49,8 @@ TEST_F(TextEmbeddingTest, the_first_request_starts_the_server_and_later_ones_reu
     const Result<EmbeddingVector> first =
         world.drive(service->embedText(QStringLiteral("Checkout / Payments")));
     ASSERT_TRUE(first.ok()) << first.error().toStdString();
-    EXPECT_EQ(*first, (EmbeddingVector{0.25f, -0.5f, 1.0f}));
+    ASSERT_EQ(first->size(), 768);
+    EXPECT_EQ(first->mid(0, 4), (EmbeddingVector{0.25f, -0.5f, 1.0f, 0.0f}));
     ASSERT_EQ(world.launches().size(), 1);
     const QString model = world.environment().embeddingModelsDirectory() +
                           QStringLiteral("/embeddinggemma-300m/embeddinggemma-300M-Q8_0.gguf");
@@ -113,9 +114,14 @@ TEST_F(TextEmbeddingTest, semantic_search_ranks_the_cache_against_the_normalised
 
     downloadModel();
     world.setEmbedding(QStringLiteral("3,4"));
-    world.drive(service->storeEmbedding(a, {0.6f, 0.8f}));
-    world.drive(service->storeEmbedding(b, {1.0f, 0.0f}));
-    world.drive(service->storeEmbedding(c, {0.0f, 0.0f, 1.0f}));
+    const auto vector = [](std::initializer_list<float> first) {
+        EmbeddingVector padded(first);
+        padded.resize(768);
+        return padded;
+    };
+    world.drive(service->storeEmbedding(a, vector({0.6f, 0.8f})));
+    world.drive(service->storeEmbedding(b, vector({1.0f, 0.0f})));
+    world.drive(service->storeEmbedding(c, vector({0.0f, 0.0f, 1.0f})));
     const Result<QList<ScoredAsset>> found =
         world.drive(service->semanticSearch(QStringLiteral("q"), 10, 0.2f));
     ASSERT_TRUE(found.ok()) << found.error().toStdString();
