@@ -141,6 +141,9 @@ public:
     Observable<bool> isEmbeddingInProgress{false};
     Observable<qint64> embeddingCompleted{0};
     Observable<qint64> embeddingTotal{0};
+    // Why the latest embedding failed (an asset's, or a search query's), for the settings to show; none
+    // until one fails.
+    Observable<std::optional<QString>> lastEmbeddingFailure;
     // The stored embeddings are being loaded into the embedding service, by embeddingWarmupTask.
     Observable<bool> isEmbeddingCacheLoading{false};
     Observable<std::optional<TrackedTask>> embeddingWarmupTask;
@@ -217,8 +220,12 @@ public:
     // Changes the library's auto-queue setting and saves the library's settings file.
     void setAutoProcessUntaggedOnLibraryOpen(bool enabled);
     // Embeds the asset's analysis text and stores the vector in the database, the embedding cache and the
-    // asset. Reports its own failures.
+    // asset. Reports its own failures; a failure also removes the asset's former vector, which described
+    // the text before it.
     QCoro::Task<void> generateEmbedding(Asset asset);
+    // Removes the assets' vectors from the list, the embedding cache and the database, so that search no
+    // longer reads them and the backfill embeds the assets again.
+    QCoro::Task<void> forgetEmbeddings(QList<Uuid> assetIDs);
     using EmbeddingProgress = std::function<void(qint64 completed, qint64 total)>;
     // Embeds every captioned asset outside the trash that has no embedding yet, one after another. A call
     // made while one runs does nothing.

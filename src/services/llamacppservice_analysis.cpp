@@ -268,7 +268,7 @@ QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString fi
             }
             Console::print(QStringLiteral("❌ HTTP error response: ") + text);
             co_return LlamaCppError::fail<VisionAnalysisResult>(LlamaCppError::Kind::analysisFailed,
-                                                                QStringLiteral("HTTP %1").arg(*reply.status));
+                                                                reply.statusDescription());
         }
 
         lastError = retryDescription;
@@ -312,10 +312,8 @@ QCoro::Task<Result<QString>> LlamaCppService::runPromptNow(QString prompt, QStri
         throw CancellationError();
     if (!reply.status)
         co_return Result<QString>::failure(reply.errorText);
-    const QString text = decodedUtf8(reply.body).value_or(QString());
     if (!reply.isSuccess())
-        co_return LlamaCppError::fail<QString>(LlamaCppError::Kind::analysisFailed,
-                                               QStringLiteral("HTTP %1: %2").arg(*reply.status).arg(text));
+        co_return LlamaCppError::fail<QString>(LlamaCppError::Kind::analysisFailed, reply.statusDescription());
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
     const std::optional<QString> answer = document.isObject() ? answerText(document.object()) : std::nullopt;
     if (!answer)

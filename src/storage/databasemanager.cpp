@@ -47,6 +47,10 @@ QCoro::Task<VoidResult> DatabaseManager::updateEmbedding(Uuid id, QByteArray emb
     return run(&LibraryDatabase::updateEmbedding, id, std::move(embedding));
 }
 
+QCoro::Task<VoidResult> DatabaseManager::clearEmbeddings(QList<Uuid> ids) {
+    return run(&LibraryDatabase::clearEmbeddings, std::move(ids));
+}
+
 QCoro::Task<VoidResult> DatabaseManager::insertFolder(Folder folder) {
     return run(&LibraryDatabase::insertFolder, std::move(folder));
 }

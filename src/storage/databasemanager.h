@@ -44,6 +44,8 @@ public:
     // In one transaction: either every digest is stored or none is.
     QCoro::Task<VoidResult> updateFileHashes(QList<std::pair<Uuid, QString>> hashes);
     QCoro::Task<VoidResult> updateEmbedding(Uuid id, QByteArray embedding);
+    // In one transaction: either every embedding is removed or none is.
+    QCoro::Task<VoidResult> clearEmbeddings(QList<Uuid> ids);
     QCoro::Task<VoidResult> insertFolder(Folder folder);
     QCoro::Task<VoidResult> updateFolder(Folder folder);
     QCoro::Task<VoidResult> deleteFolder(Uuid id);

@@ -65,6 +65,8 @@ public:
     // that is not stored is passed over.
     VoidResult updateFileHashes(const QList<std::pair<Uuid, QString>> &hashes);
     VoidResult updateEmbedding(const Uuid &id, const QByteArray &embedding);
+    // Removes several assets' embeddings in one transaction: all of them, or none when one fails.
+    VoidResult clearEmbeddings(const QList<Uuid> &ids);
 
     VoidResult insertFolder(const Folder &folder);
     VoidResult updateFolder(const Folder &folder);

@@ -131,6 +131,22 @@ VoidResult LibraryDatabase::updateEmbedding(const Uuid &id, const QByteArray &em
     });
 }
 
+VoidResult LibraryDatabase::clearEmbeddings(const QList<Uuid> &ids) {
+    return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
+        Result<SqliteStatement> clear =
+            db.prepare(QStringLiteral("UPDATE assets SET embedding = NULL WHERE id = ?"));
+        if (!clear)
+            return VoidResult::failure(clear.error());
+        for (const Uuid &id : ids) {
+            if (const VoidResult bound = clear->bind({id.toString()}); !bound)
+                return bound;
+            if (const VoidResult cleared = clear->run(); !cleared)
+                return cleared;
+        }
+        return success();
+    });
+}
+
 Result<QList<Asset>> LibraryDatabase::fetchAllAssets() {
     if (!m_dbPool)
         return QList<Asset>();

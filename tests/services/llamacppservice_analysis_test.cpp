@@ -93,9 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
     Matrix, VisionAnalysisRetryTest,
     ::testing::Values(RetryCase{"chat-500-image", 3, "Analysis failed: Server failed to process image", true},
                       RetryCase{"chat-not-json", 3, "illegal value", true},
-                      RetryCase{"chat-status=404", 1, "Analysis failed: HTTP 404", false},
-                      RetryCase{"chat-status=503", 1, "Analysis failed: HTTP 503", false},
-                      RetryCase{"chat-status=500", 1, "Analysis failed: HTTP 500", false}));
+                      // An answer with a status ends the analysis at once, with the server's reason.
+                      RetryCase{"chat-status=400", 1, "Analysis failed: HTTP 400: refused", false},
+                      RetryCase{"chat-status=404", 1, "Analysis failed: HTTP 404: refused", false},
+                      RetryCase{"chat-status=503", 1, "Analysis failed: HTTP 503: refused", false},
+                      RetryCase{"chat-status=500", 1, "Analysis failed: HTTP 500: refused", false},
+                      RetryCase{"chat-unparseable", 1,
+                                "Analysis failed: HTTP 500: The model produced output that does not match the "
+                                "expected peg-native format",
+                                false}));
 
 TEST_F(VisionAnalysisTest, a_server_dying_under_the_request_is_restarted_before_each_retry) {
     world.setBehaviour(QStringLiteral("crash-on-request"));
@@ -132,6 +138,18 @@ TEST_P(VisionAnalysisRealTimeTest, a_server_slow_in_real_time_is_waited_for_not_
 
 INSTANTIATE_TEST_SUITE_P(BusyMachine, VisionAnalysisRealTimeTest,
                          ::testing::Values("slow-start=2500", "answer-delay=1500"));
+
+// A small image goes as it is, and a format the server cannot decode comes back as 400 with its reason:
+// retrying the same bytes could not succeed.
+TEST_F(VisionAnalysisTest, an_image_the_server_cannot_decode_fails_at_once_with_the_servers_reason) {
+    const QString tiff = world.path(QStringLiteral("icon.tiff"));
+    ASSERT_TRUE(test::writeBytes(tiff, test::encoded(test::busyImage(QSize(150, 150)), "TIFF")));
+    ConsoleCapture console;
+    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(tiff), 40ms);
+    EXPECT_EQ(result.error(), QStringLiteral("Analysis failed: HTTP 400: Failed to load image or audio file"));
+    EXPECT_EQ(chatRequests(), 1);
+    EXPECT_TRUE(console.lines().filter(QStringLiteral("⚠️ Attempt ")).isEmpty()) << console.lines().join('\n').toStdString();
+}
 
 TEST_F(VisionAnalysisTest, an_unreadable_file_fails_without_a_request) {
     const Result<VisionAnalysisResult> result =

@@ -3,6 +3,7 @@
 #include "services/inferencetestenvironment.h"
 #include "services/llamacppservice.h"
 #include "services/staleserverrecord.h"
+#include "support/imagefixtures.h"
 #include "support/qtprinters.h"
 
 #include <QProcess>
@@ -158,6 +159,32 @@ TEST_F(VisionServerTest, a_server_ignoring_terminate_is_killed_after_five_second
     world.drive(world.clock().sleep(200ms));
     for (const QString &line : console.lines())
         EXPECT_FALSE(line.startsWith(QStringLiteral("❌"))) << line.toStdString();
+}
+
+// llama-server finishes the request it is working on before it heeds a terminate request, and then exits
+// normally: a stop waits for that, and the request still gets its answer.
+TEST_F(VisionServerTest, a_stop_while_a_request_runs_lets_the_server_finish_it_first) {
+    downloadSmallModel();
+    world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), QStringLiteral("qwen3-vl-2b-q4"));
+    const QString image = world.path(QStringLiteral("screen.png"));
+    ASSERT_TRUE(test::writeBytes(image, test::encoded(test::busyImage(QSize(640, 400)), "PNG")));
+    world.setBehaviour(QStringLiteral("answer-delay=1500"));
+    ASSERT_TRUE(world.drive(service->startServer()).ok());
+    ConsoleCapture console;
+    auto analysis = service->analyzeImage(image);
+    ASSERT_TRUE(world.runUntil([&] {
+        for (const auto &[path, body] : world.requests())
+            if (path == QLatin1String("POST /v1/chat/completions"))
+                return true;
+        return false;
+    }));
+    world.drive(service->stopServer());
+    const Result<VisionAnalysisResult> analysed = world.drive(std::move(analysis));
+    EXPECT_TRUE(analysed.ok()) << analysed.error().toStdString();
+    ASSERT_TRUE(world.runUntil([&] { return !console.lines().filter(QStringLiteral("exited (expected)")).isEmpty(); }));
+    EXPECT_TRUE(console.lines().filter(QStringLiteral("ℹ️ llama-server exited (expected): pid=")).first().endsWith(
+        QStringLiteral(", reason=exit, status=0")));
+    EXPECT_FALSE(console.contains(QStringLiteral("⚠️ Server didn't stop gracefully, force killing...")));
 }
 
 TEST_F(VisionServerTest, repeated_kills_step_the_launch_profile_down) {
