@@ -139,16 +139,16 @@ TEST_P(VisionAnalysisRealTimeTest, a_server_slow_in_real_time_is_waited_for_not_
 INSTANTIATE_TEST_SUITE_P(BusyMachine, VisionAnalysisRealTimeTest,
                          ::testing::Values("slow-start=2500", "answer-delay=1500"));
 
-// A small image goes as it is, and a format the server cannot decode comes back as 400 with its reason:
-// retrying the same bytes could not succeed.
-TEST_F(VisionAnalysisTest, an_image_the_server_cannot_decode_fails_at_once_with_the_servers_reason) {
+// The server refuses a small TIFF with 400 "Failed to load image or audio file" when it is sent as it is:
+// it goes as a JPEG, and one request answers it.
+TEST_F(VisionAnalysisTest, a_small_image_the_server_cannot_decode_is_sent_as_a_jpeg) {
     const QString tiff = world.path(QStringLiteral("icon.tiff"));
     ASSERT_TRUE(test::writeBytes(tiff, test::encoded(test::busyImage(QSize(150, 150)), "TIFF")));
     ConsoleCapture console;
     const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(tiff), 40ms);
-    EXPECT_EQ(result.error(), QStringLiteral("Analysis failed: HTTP 400: Failed to load image or audio file"));
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
     EXPECT_EQ(chatRequests(), 1);
-    EXPECT_TRUE(console.lines().filter(QStringLiteral("⚠️ Attempt ")).isEmpty()) << console.lines().join('\n').toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral("   MIME: image/jpeg"))) << console.lines().join('\n').toStdString();
 }
 
 TEST_F(VisionAnalysisTest, an_unreadable_file_fails_without_a_request) {
