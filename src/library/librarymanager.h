@@ -266,9 +266,9 @@ public:
     // with the page's address, title and caption; the new asset is queued for analysis when AI tagging is
     // on. Fails with libraryUnavailable while no library is open and ready for captures.
     QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload);
-    // The asset an earlier import of this capture made, when the open library holds one: added at
-    // `addedSince` or later, from the same page address, with a file of the same bytes. None otherwise,
-    // also while no library is ready for captures.
+    // The asset an earlier import of this capture made, when the open library holds one: stored with the
+    // capture's id and added at `addedSince` or later. None otherwise, also while no library is ready for
+    // captures.
     QCoro::Task<std::optional<Asset>> findImportedCapture(WebCapturePayload payload, QDateTime addedSince);
 
     // ---- Thumbnails ----
