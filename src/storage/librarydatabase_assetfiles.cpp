@@ -40,11 +40,12 @@ QList<UnclaimedAssetFile> LibraryDatabase::takeUnclaimedAssetFiles() {
 Result<QList<UnclaimedAssetFile>> LibraryDatabase::readUnclaimedAssetFiles() {
     using Files = QList<UnclaimedAssetFile>;
     return readIfOpen<UnclaimedAssetFile>([](SqliteConnection &db) -> Result<Files> {
-        // The ids are looked up through the primary key; a journal is empty but after a crash.
+        // Each noted id is looked up through the primary key, so an open reads nothing of the assets while
+        // the journal is empty, as it is but after a crash.
         Result<Files> unclaimed = recordsql::selectRecords(
             db, QStringLiteral("assetFileJournal"),
             QStringLiteral("SELECT assetID, filePath FROM assetFileJournal "
-                           "WHERE assetID NOT IN (SELECT id FROM assets)"),
+                           "WHERE NOT EXISTS (SELECT 1 FROM assets WHERE assets.id = assetFileJournal.assetID)"),
             [](const SqliteStatement &row) -> Result<UnclaimedAssetFile> {
                 const Result<Uuid> id = recordsql::readId(row, 0, QStringLiteral("assetID"));
                 if (!id)
