@@ -273,9 +273,9 @@ public:
     // with the page's address, title and caption; the new asset is queued for analysis when AI tagging is
     // on. Fails with libraryUnavailable while no library is open and ready for captures.
     QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload);
-    // The asset an earlier import of this capture made, when the open library holds one: added at
-    // `addedSince` or later, from the same page address, with a file of the same bytes. None otherwise,
-    // also while no library is ready for captures.
+    // The asset an earlier import of this capture made, when the open library holds one: stored with the
+    // capture's id and added at `addedSince` or later. None otherwise, also while no library is ready for
+    // captures.
     QCoro::Task<std::optional<Asset>> findImportedCapture(WebCapturePayload payload, QDateTime addedSince);
 
     // ---- Thumbnails ----
@@ -359,8 +359,9 @@ private:
     // A write whose record is looked up when the task runs; none when the record is gone by then, so that
     // nothing is left to write.
     using RecordWrite = std::function<QCoro::Task<std::optional<VoidResult>>(DatabaseManager &)>;
-    // startDatabaseWrite for a RecordWrite: a record that is gone is skipped without a console line.
-    void startRecordWrite(RecordWrite write, QString successLine, QString failurePrefix);
+    // startDatabaseWrite for a RecordWrite: a record that is gone is skipped without a console line. A
+    // write of several `records` prints `successLine` once for each.
+    void startRecordWrite(RecordWrite write, QString successLine, QString failurePrefix, qsizetype records = 1);
     // The asset write-back task: writes the asset that has this id when the task runs, whatever its position
     // then; an asset deleted meanwhile is skipped. `position` is where the edit found it, looked at first:
     // the task starts at once, and a search of 100,000 assets took a good part of an edit. `afterFailedWrite`
@@ -420,8 +421,16 @@ private:
     // Trashes the assets as one batch: a write that fails, or a process that ends before it is done,
     // leaves none of them trashed.
     void trashAssets(const QList<Uuid> &assetIDs);
-    // Permanent deletion, asset by asset in this order.
+    // Permanent deletion of the assets, in this order, as one batch: their rows go in one transaction,
+    // then their files.
     void deleteAssets(const QList<Uuid> &assetIDs);
+    // The files of an asset of the open library: its file (the Assets folder joined with `filePath`; left
+    // out when `withAssetFile` is false, and with a console line when the path leads out of that folder)
+    // and its thumbnails.
+    QStringList filesOfAsset(const Uuid &assetID, const QString &filePath, bool withAssetFile) const;
+    // Removes the files that an import or a deletion cut short by the end of its process left behind,
+    // as the database found them noted at its open.
+    QCoro::Task<void> removeUnclaimedAssetFiles();
 
     // Posts `name` with this manager as the object.
     void post(const QString &name);

@@ -144,6 +144,7 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData() {
     if (const VoidResult opened = co_await m_database.openDatabase(databaseURL); !opened)
         co_return fail(opened.error());
     m_hasDatabase = true;
+    co_await removeUnclaimedAssetFiles();
 
     const Result<QList<Asset>> storedAssets = co_await m_database.fetchAllAssets();
     if (!storedAssets)

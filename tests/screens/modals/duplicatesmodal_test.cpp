@@ -234,6 +234,35 @@ TEST_F(DuplicatesModalTest, the_kept_file_stays_out_of_the_trash_even_when_the_s
     EXPECT_FALSE(inTrash(kept));
 }
 
+// The database refuses one copy's row part-way through the write: Move to Trash is one write, so no copy
+// goes to the trash, neither in the list the user sees nor in the library as it opens next time.
+TEST_F(DuplicatesModalTest, move_to_trash_trashes_no_copy_when_the_write_fails_part_way) {
+    const Asset kept = addAssetFile(QStringLiteral("logo.png"), content('l', 3000), 0);
+    QList<Asset> copies;
+    for (int copy = 1; copy <= 4; ++copy)
+        copies << addAssetFile(QStringLiteral("logo-%1.png").arg(copy), content('l', 3000), copy);
+    runSql(QStringLiteral("CREATE TRIGGER refuseOneCopy BEFORE UPDATE OF isInTrash ON assets WHEN NEW.id = '%1' "
+                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+               .arg(copies[2].id.toString()));
+    DuplicatesModalView *view = scanFromMenu();
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->selectAllButton(), Qt::LeftButton);
+    ASSERT_EQ(view->selection().size(), copies.size());
+
+    QTest::mouseClick(view->moveToTrashButton(), Qt::LeftButton);
+    EXPECT_TRUE(cardGone(duplicatesModal));
+    settle();
+
+    for (const Asset &copy : copies)
+        EXPECT_FALSE(inTrash(copy)) << copy.name.toStdString();
+    closeLibrary();
+    open(library);
+    for (const Asset &asset : manager->assets.get())
+        EXPECT_FALSE(asset.isInTrash) << asset.name.toStdString();
+    EXPECT_EQ(manager->assets.get().size(), copies.size() + 1);
+    EXPECT_FALSE(inTrash(kept));
+}
+
 TEST_F(DuplicatesModalTest, esc_closes_the_screen_during_the_scan_only_while_its_card_is_on_top) {
     addAssetFile(QStringLiteral("a.png"), content('a', 100), 0);
     addAssetFile(QStringLiteral("b.png"), content('a', 100), 1);
