@@ -11,10 +11,6 @@
 
 namespace tarvel::test {
 
-namespace {
-
-// The ids of this program's child processes, as text, from every thread's list (a QProcess started on an
-// actor's thread is that thread's child).
 QList<QByteArray> childProcesses() {
     QList<QByteArray> children;
     const QStringList threads =
@@ -28,12 +24,22 @@ QList<QByteArray> childProcesses() {
     return children;
 }
 
+namespace {
+
 // The program a process runs; empty once it has ended, reaped or not.
 QString programOf(const QByteArray &pid) {
     return QFileInfo(QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(pid))).canonicalFilePath();
 }
 
 } // namespace
+
+bool processRuns(qint64 pid) {
+    return !programOf(QByteArray::number(pid)).isEmpty();
+}
+
+qint64 pidOf(const QString &stateSummary) {
+    return stateSummary.section(QStringLiteral("pid="), 1).section(QLatin1Char(','), 0, 0).toLongLong();
+}
 
 int freeLoopbackPort() {
     QTcpServer probe;
@@ -93,13 +99,14 @@ void InferenceTestEnvironment::setEmbedding(const QString &values) {
     qputenv("FAKE_LLAMA_EMBEDDING", values.toUtf8());
 }
 
-bool InferenceTestEnvironment::runUntil(const std::function<bool()> &condition) {
+bool InferenceTestEnvironment::runUntil(const std::function<bool()> &condition,
+                                        std::chrono::milliseconds step) {
     QElapsedTimer realTime;
     realTime.start();
     while (!condition()) {
         if (realTime.elapsed() > 60000)
             return false;
-        turn(std::chrono::milliseconds(20));
+        turn(step);
     }
     return true;
 }
@@ -112,7 +119,8 @@ void InferenceTestEnvironment::turn(std::chrono::milliseconds step) {
 }
 
 bool InferenceTestEnvironment::isRealWorkInFlight() const {
-    if (LoopbackHttp::exchangesInFlight() > m_abandonedExchanges)
+    const int exchanges = LoopbackHttp::exchangesInFlight() - m_abandonedExchanges;
+    if (exchanges > (m_chatRequestsHeld && isNewestRequestHeld() ? 1 : 0))
         return true;
     QSet<QByteArray> settled;
     QFile record(path(QStringLiteral("fake-record.txt")));
@@ -129,6 +137,16 @@ bool InferenceTestEnvironment::isRealWorkInFlight() const {
             starting.contains(programOf(child)))
             return true;
     return false;
+}
+
+bool InferenceTestEnvironment::isNewestRequestHeld() const {
+    const qint64 size = QFileInfo(path(QStringLiteral("fake-record.txt"))).size();
+    if (size != m_recordSizeRead) {
+        m_recordSizeRead = size;
+        const QList<std::pair<QString, QByteArray>> received = requests();
+        m_newestRequest = received.isEmpty() ? QString() : received.last().first;
+    }
+    return m_newestRequest == QLatin1String("POST /v1/chat/completions");
 }
 
 QList<QStringList> InferenceTestEnvironment::launches() const {

@@ -4,6 +4,7 @@
 
 #include "library/librarymanager.h"
 #include "platform/blockingwait.h"
+#include "platform/consolecapture.h"
 #include "platform/notificationcenter.h"
 #include "services/llamacppservice.h"
 #include "services/llamacppvisioninference.h"
@@ -12,6 +13,7 @@
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
+#include "support/qtprinters.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -46,6 +48,25 @@ protected:
         ASSERT_TRUE(opened) << opened.error().toStdString();
     }
 
+    // The server the library's opening started, replaced by one that does what the test's behaviour says.
+    void restartVisionServer() {
+        ASSERT_TRUE(world.drive(vision.startServer()));
+        world.drive(vision.stopServer());
+        ASSERT_TRUE(world.drive(vision.startServer()));
+    }
+
+    // An image in the test's folder, of a screen with one dark panel.
+    QString screenshot() {
+        QImage screen(1280, 800, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        QPainter painter(&screen);
+        painter.fillRect(100, 100, 500, 300, Qt::darkBlue);
+        painter.end();
+        const QString file = world.path(QStringLiteral("screen.png"));
+        EXPECT_TRUE(screen.save(file));
+        return file;
+    }
+
     void TearDown() override {
         if (manager)
             world.drive(manager->closeLibrary());
@@ -65,15 +86,7 @@ protected:
 };
 
 TEST_F(VisionAnalysisEndToEndTest, an_imported_screenshot_gets_its_description_tags_and_embedding_and_is_found) {
-    QImage screen(1280, 800, QImage::Format_RGB32);
-    screen.fill(Qt::white);
-    QPainter painter(&screen);
-    painter.fillRect(100, 100, 500, 300, Qt::darkBlue);
-    painter.end();
-    const QString file = world.path(QStringLiteral("screen.png"));
-    ASSERT_TRUE(screen.save(file));
-
-    world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
+    world.drive(manager->importFiles({QUrl::fromLocalFile(screenshot())}, ImportOptions{}));
     ASSERT_EQ(manager->assets.get().size(), 1);
     ASSERT_TRUE(world.runUntil([this] {
         const Asset asset = manager->assets.get().first();
@@ -94,6 +107,38 @@ TEST_F(VisionAnalysisEndToEndTest, an_imported_screenshot_gets_its_description_t
     const QList<Asset> found = world.drive(manager->semanticSearch(QStringLiteral("dashboard"), 50));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].id, asset.id);
+}
+
+// A model too slow for the queue (its only slot held by a long request): the analysis stalls, the watchdog
+// takes the asset back after 45 s and queues it again, each time counted as a try, until it fails.
+TEST_F(VisionAnalysisEndToEndTest, an_analysis_that_never_answers_fails_after_five_tries_and_the_run_ends) {
+    world.setBehaviour(QStringLiteral("hang-requests"));
+    ASSERT_NO_FATAL_FAILURE(restartVisionServer());
+    world.letClockRunPastHeldChatRequests();
+    QStringList failures;
+    QObject observer;
+    manager->visionQueue().processingStates().observe(
+        &observer, [&failures](const QHash<Uuid, AssetProcessingState> &states) {
+            for (const AssetProcessingState &state : states)
+                if (state.kind() == AssetProcessingState::Kind::failed &&
+                    (failures.isEmpty() || failures.last() != state.failureReason()))
+                    failures.append(state.failureReason());
+        });
+    ConsoleCapture console;
+
+    world.drive(manager->importFiles({QUrl::fromLocalFile(screenshot())}, ImportOptions{}));
+    ASSERT_EQ(manager->assets.get().size(), 1);
+    const QString assetID = manager->assets.get().first().id.toString();
+    ASSERT_TRUE(world.runUntil(
+        [&] { return !failures.isEmpty() && console.contains(QStringLiteral("✅ Processing queue completed")); },
+        std::chrono::milliseconds(50)))
+        << "the queue still goes round: " << console.lines().filter(QStringLiteral("🔄 Recovery")).size() << " requeues";
+
+    EXPECT_EQ(failures, QStringList{QStringLiteral("Request timed out")});
+    EXPECT_EQ(console.lines().filter(QStringLiteral("🔄 Recovery: requeued stalled asset ") + assetID).size(), 4);
+    EXPECT_EQ(console.lines().filter(QStringLiteral("⚠️ Vision: Max retries reached for ") + assetID).size(), 1);
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
+    EXPECT_FALSE(manager->assets.get().first().aiCaption.has_value());
 }
 
 } // namespace
