@@ -85,6 +85,8 @@ public:
     // At quit: cancels the requests in flight without retrying them, refuses every later start and request
     // (CancellationError), and stops the process (kill after 0.4 s). Never fails.
     QCoro::Task<void> shutDown();
+    // Whether shutDown() has begun. Any thread.
+    bool isShuttingDown() const { return m_server.isShuttingDown(); }
     // When a downloaded model is selected and no server runs or starts, starts one in the background (a
     // stop discards it like any start). Returns at once.
     QCoro::Task<void> prestartVisionServer() override;

@@ -6,6 +6,7 @@
 #include "platform/blockingwait.h"
 #include "platform/consolecapture.h"
 #include "platform/notificationcenter.h"
+#include "services/inferenceshutdown.h"
 #include "services/llamacppservice.h"
 #include "services/llamacppvisioninference.h"
 #include "services/textembeddingsearch.h"
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -130,15 +132,51 @@ TEST_F(VisionAnalysisEndToEndTest, an_analysis_that_never_answers_fails_after_fi
     ASSERT_EQ(manager->assets.get().size(), 1);
     const QString assetID = manager->assets.get().first().id.toString();
     ASSERT_TRUE(world.runUntil(
-        [&] { return !failures.isEmpty() && console.contains(QStringLiteral("✅ Processing queue completed")); },
+        [&] {
+            return !failures.isEmpty() && console.contains(QStringLiteral("✅ Processing queue completed"));
+        },
         std::chrono::milliseconds(50)))
-        << "the queue still goes round: " << console.lines().filter(QStringLiteral("🔄 Recovery")).size() << " requeues";
+        << "the queue still goes round: " << console.lines().filter(QStringLiteral("🔄 Recovery")).size()
+        << " requeues";
 
     EXPECT_EQ(failures, QStringList{QStringLiteral("Request timed out")});
-    EXPECT_EQ(console.lines().filter(QStringLiteral("🔄 Recovery: requeued stalled asset ") + assetID).size(), 4);
-    EXPECT_EQ(console.lines().filter(QStringLiteral("⚠️ Vision: Max retries reached for ") + assetID).size(), 1);
+    EXPECT_EQ(console.lines().filter(QStringLiteral("🔄 Recovery: requeued stalled asset ") + assetID).size(),
+              4);
+    EXPECT_EQ(
+        console.lines().filter(QStringLiteral("⚠️ Vision: Max retries reached for ") + assetID).size(),
+        1);
     EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
     EXPECT_FALSE(manager->assets.get().first().aiCaption.has_value());
+}
+
+// The quit cancels the analysis in flight: it did not time out, and it is not tried again.
+TEST_F(VisionAnalysisEndToEndTest, an_analysis_cut_short_by_the_quit_is_neither_a_failure_nor_retried) {
+    world.setBehaviour(QStringLiteral("hang-requests"));
+    ASSERT_NO_FATAL_FAILURE(restartVisionServer());
+    ConsoleCapture console;
+    world.drive(manager->importFiles({QUrl::fromLocalFile(screenshot())}, ImportOptions{}));
+    const auto chatRequested = [this] {
+        for (const auto &[path, body] : world.requests())
+            if (path == QLatin1String("POST /v1/chat/completions"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(world.runUntil(chatRequested)) << "the analysis sent no request";
+
+    // The quit waits on the application's own clock; here the manual one moves on meanwhile.
+    QTimer clockMover;
+    QObject::connect(&clockMover, &QTimer::timeout,
+                     [this] { world.clock().advance(std::chrono::milliseconds(20)); });
+    clockMover.start(2);
+    stopInferenceServers(vision, embeddings, std::chrono::seconds(20));
+    clockMover.stop();
+    ASSERT_TRUE(
+        world.runUntil([this] { return !manager->visionQueue().currentlyProcessingAssetID().get(); }));
+
+    EXPECT_EQ(console.lines().filter(QStringLiteral("Request timed out")), QStringList());
+    EXPECT_EQ(console.lines().filter(QStringLiteral("⚠️ Vision: Failed to analyze")), QStringList());
+    EXPECT_TRUE(manager->visionQueue().visionRetryAttempts().get().isEmpty())
+        << "nothing is retried after a quit";
 }
 
 } // namespace
