@@ -152,6 +152,9 @@ private:
     QString stateSummary() const;
     void printDiagnostics(const QString &label) const;
 
+    // Remembers the request about to be sent, for the crash report: the file, the prepared image's size in
+    // KB, its Base64 length and the launch profile.
+    void noteVisionRequest(const QString &fileName, qsizetype preparedSize, qsizetype base64Length);
     QCoro::Task<Result<VisionAnalysisResult>> analyzeNow(QString filePath, CancellationToken token);
     QCoro::Task<Result<QString>> runPromptNow(QString prompt, QString filePath, CancellationToken token);
 
