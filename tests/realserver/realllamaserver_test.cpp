@@ -262,12 +262,7 @@ TEST_F(RealLlamaServerTest, a_quit_with_an_analysis_in_flight_leaves_no_server_b
     // The queue hears of the cancellation when the analysis returns.
     ASSERT_TRUE(
         waitUntil([this] { return !manager->visionQueue().currentlyProcessingAssetID().get().has_value(); }));
-    EXPECT_TRUE(console.contains(
-        QStringLiteral("🛑 Vision: Analysis of screen stopped: the vision server was shut down")));
-    EXPECT_EQ(console.lines().filter(QStringLiteral("Request timed out")), QStringList());
-    EXPECT_EQ(console.lines().filter(QStringLiteral("⚠️ Vision: Failed to analyze")), QStringList());
-    EXPECT_TRUE(manager->visionQueue().visionRetryAttempts().get().isEmpty())
-        << "nothing is retried after a quit";
+    expectAnalysisStoppedByQuit(console, manager->visionQueue(), QStringLiteral("screen"));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "services/inferencetestenvironment.h"
 
+#include "library/visionqueue.h"
+#include "platform/consolecapture.h"
 #include "services/loopbackhttp.h"
+#include "support/qtprinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +11,8 @@
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <gtest/gtest.h>
 
 namespace tarvel::test {
 
@@ -55,6 +60,15 @@ StrangerOnPort::StrangerOnPort(int port) {
         }
     });
     m_server.listen(QHostAddress::LocalHost, quint16(port));
+}
+
+void expectAnalysisStoppedByQuit(const ConsoleCapture &console, const VisionQueue &queue,
+                                 const QString &assetName) {
+    EXPECT_TRUE(console.contains(QStringLiteral("🛑 Vision: Analysis of ") + assetName +
+                                 QStringLiteral(" stopped: the vision server was shut down")));
+    EXPECT_EQ(console.lines().filter(QStringLiteral("Request timed out")), QStringList());
+    EXPECT_EQ(console.lines().filter(QStringLiteral("⚠️ Vision: Failed to analyze")), QStringList());
+    EXPECT_TRUE(queue.visionRetryAttempts().get().isEmpty()) << "nothing is retried after a quit";
 }
 
 InferenceTestEnvironment::InferenceTestEnvironment()

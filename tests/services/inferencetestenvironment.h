@@ -19,6 +19,11 @@
 #include <optional>
 #include <stdexcept>
 
+namespace tarvel {
+class ConsoleCapture;
+class VisionQueue;
+} // namespace tarvel
+
 namespace tarvel::test {
 
 // A temporary world for one inference service: its own folders, user defaults, manual clock, free loopback
@@ -94,6 +99,11 @@ private:
 };
 
 int freeLoopbackPort();
+
+// Checks what the console and the vision queue show once the quit has cut the analysis of `assetName`
+// short: it says the analysis stopped, calls nothing failed or timed out, and schedules no retry.
+void expectAnalysisStoppedByQuit(const ConsoleCapture &console, const VisionQueue &queue,
+                                 const QString &assetName);
 
 // The ids of this program's child processes, as text, from every thread's list (a QProcess started on an
 // actor's thread is that thread's child).

@@ -173,10 +173,7 @@ TEST_F(VisionAnalysisEndToEndTest, an_analysis_cut_short_by_the_quit_is_neither_
     ASSERT_TRUE(
         world.runUntil([this] { return !manager->visionQueue().currentlyProcessingAssetID().get(); }));
 
-    EXPECT_EQ(console.lines().filter(QStringLiteral("Request timed out")), QStringList());
-    EXPECT_EQ(console.lines().filter(QStringLiteral("⚠️ Vision: Failed to analyze")), QStringList());
-    EXPECT_TRUE(manager->visionQueue().visionRetryAttempts().get().isEmpty())
-        << "nothing is retried after a quit";
+    expectAnalysisStoppedByQuit(console, manager->visionQueue(), QStringLiteral("screen"));
 }
 
 } // namespace
