@@ -15,6 +15,10 @@ packages=(
   libvips-tools
   fonts-inter xvfb xauth dbus-daemon
 )
+# The real llama-server's test: the model maker needs NumPy and YAML, the server OpenMP.
+if [ -n "${TARVEL_LLAMA_SERVER_KIT:-}" ]; then
+  packages+=(python3-numpy python3-yaml libgomp1)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -209,6 +209,14 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
     // An analysis that a stop or a recovery interrupted did not fail: the queue was taken from under it.
     if (loopToken.isCancelled())
         co_return;
+    if (failure->kind == VisionError::Kind::serverShutDown) {
+        // The quit stopped the vision server for good: nothing more can be analysed, so the queue stops, as
+        // the closing of the library that follows would stop it, and the asset is neither failed nor retried.
+        Console::print(QStringLiteral("🛑 Vision: Analysis of ") + asset.name +
+                       QStringLiteral(" stopped: the vision server was shut down"));
+        stopVisionQueue(false);
+        co_return;
+    }
     Console::print(QStringLiteral("⚠️ Vision: Failed to analyze ") + asset.name + QStringLiteral(": ") +
                    failure->localizedDescription());
     if (m_visionQueue.handleVisionFailure(assetID, *failure))

@@ -60,6 +60,7 @@ bool VisionRetryPolicy::isWorthRetrying(const VisionError &error) {
     case VisionError::Kind::invalidResponse:
     case VisionError::Kind::serverNotFound:
     case VisionError::Kind::modelNotDownloaded:
+    case VisionError::Kind::serverShutDown:
         return false;
     case VisionError::Kind::network:
         return isPassingNetworkError(error.networkError);

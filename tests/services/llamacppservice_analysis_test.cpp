@@ -4,6 +4,7 @@
 #include "support/imagefixtures.h"
 #include "support/qtprinters.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,6 +67,27 @@ TEST_F(VisionAnalysisTest, a_screenshot_is_reduced_sent_and_its_answer_decoded) 
     EXPECT_TRUE(url.startsWith(QStringLiteral("data:image/jpeg;base64,/9j/"))) << url.left(40).toStdString();
     EXPECT_EQ(parts[1].toObject().value("text").toString(), LlamaCppService::analysisPrompt());
     EXPECT_EQ(LlamaCppService::analysisPrompt().toUtf8().size(), 1468);
+}
+
+// A phone screenshot of flat colours is a few kilobytes of PNG; its top, enlarged to 1080 x 700 for the
+// model, is a bigger JPEG, and the log says so rather than calling it smaller.
+TEST_F(VisionAnalysisTest, an_image_that_grows_for_the_model_is_logged_as_larger) {
+    const QString flat = world.path(QStringLiteral("flat.png"));
+    ASSERT_TRUE(test::writeBytes(flat, test::encoded(test::flatImage(QSize(390, 844), Qt::darkCyan), "PNG")));
+    const qint64 fileSize = QFileInfo(flat).size();
+    ConsoleCapture console;
+    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(flat));
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+
+    const QStringList sizes = console.lines().filter(QStringLiteral("   Size: "));
+    ASSERT_EQ(sizes.size(), 1);
+    const qint64 sentSize = sizes[0].section(u' ', -2, -2).toLongLong();
+    ASSERT_GT(sentSize, fileSize);
+    const QString expected = QStringLiteral("   Optimized: %1KB → %2KB (%3x larger)")
+                                 .arg(fileSize / 1024)
+                                 .arg(sentSize / 1024)
+                                 .arg(QString::asprintf("%.1f", double(sentSize) / double(fileSize)));
+    EXPECT_EQ(console.lines().filter(QStringLiteral("   Optimized: ")), QStringList{expected});
 }
 
 struct RetryCase {

@@ -6,7 +6,9 @@
 #include "library/librarymanager.h"
 #include "media/imageencoder.h"
 #include "platform/blockingwait.h"
+#include "platform/consolecapture.h"
 #include "platform/notificationcenter.h"
+#include "services/inferenceshutdown.h"
 #include "services/llamacppservice.h"
 #include "services/llamacppvisioninference.h"
 #include "services/textembeddingsearch.h"
@@ -16,6 +18,7 @@
 #include "storage/librarystore.h"
 #include "support/heicfixture.h"
 #include "support/imagefixtures.h"
+#include "support/qtprinters.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -24,6 +27,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -54,8 +58,15 @@ protected:
         ASSERT_TRUE(opened) << opened.error().toStdString();
     }
 
-    // Imports a screenshot and waits for its analysis to end.
-    Asset importScreenshot(const QString &name, const ImportOptions &options = {}) {
+    // The server the library's opening started, replaced by one that does what the test's behaviour says.
+    void restartVisionServer() {
+        ASSERT_TRUE(world.drive(vision.startServer()));
+        world.drive(vision.stopServer());
+        ASSERT_TRUE(world.drive(vision.startServer()));
+    }
+
+    // An image in the test's folder, of a screen with one dark panel.
+    QString screenshot(const QString &name = QStringLiteral("screen")) {
         QImage screen(1280, 800, QImage::Format_RGB32);
         screen.fill(Qt::white);
         QPainter painter(&screen);
@@ -63,7 +74,12 @@ protected:
         painter.end();
         const QString file = world.path(name + QStringLiteral(".png"));
         EXPECT_TRUE(screen.save(file));
-        world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, options));
+        return file;
+    }
+
+    // Imports a screenshot and waits for its analysis to end.
+    Asset importScreenshot(const QString &name, const ImportOptions &options = {}) {
+        world.drive(manager->importFiles({QUrl::fromLocalFile(screenshot(name))}, options));
         const Uuid assetID = manager->assets.get().last().id;
         EXPECT_TRUE(world.runUntil([&] {
             return !stored(assetID)->aiCaption.value_or(QString()).isEmpty() && queueIsIdle();
@@ -103,15 +119,7 @@ protected:
 };
 
 TEST_F(VisionAnalysisEndToEndTest, an_imported_screenshot_gets_its_description_tags_and_embedding_and_is_found) {
-    QImage screen(1280, 800, QImage::Format_RGB32);
-    screen.fill(Qt::white);
-    QPainter painter(&screen);
-    painter.fillRect(100, 100, 500, 300, Qt::darkBlue);
-    painter.end();
-    const QString file = world.path(QStringLiteral("screen.png"));
-    ASSERT_TRUE(screen.save(file));
-
-    world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
+    world.drive(manager->importFiles({QUrl::fromLocalFile(screenshot())}, ImportOptions{}));
     ASSERT_EQ(manager->assets.get().size(), 1);
     ASSERT_TRUE(world.runUntil([this] {
         const Asset asset = manager->assets.get().first();
@@ -269,8 +277,8 @@ TEST_F(VisionAnalysisEndToEndTest, stored_vectors_of_another_length_are_removed_
 // A request the server refuses (an image it cannot decode, a prompt beyond its context) is answered with
 // 400 and the reason: the asset fails once with that reason, since no retry could succeed.
 TEST_F(VisionAnalysisEndToEndTest, a_request_the_server_refuses_fails_once_with_the_servers_reason) {
-    world.drive(vision.stopServer());
-    world.setBehaviour(QStringLiteral("chat-status=400")); // the next vision server's
+    world.setBehaviour(QStringLiteral("chat-status=400"));
+    ASSERT_NO_FATAL_FAILURE(restartVisionServer());
     const QString file = world.path(QStringLiteral("icon.png"));
     QImage icon(150, 150, QImage::Format_RGB32);
     icon.fill(Qt::darkGreen);
@@ -290,6 +298,71 @@ TEST_F(VisionAnalysisEndToEndTest, a_request_the_server_refuses_fails_once_with_
     for (const auto &[path, body] : world.requests())
         chatRequests += path == QLatin1String("POST /v1/chat/completions");
     EXPECT_EQ(chatRequests, 1);
+}
+
+// A model too slow for the queue (its only slot held by a long request): the analysis stalls, the watchdog
+// takes the asset back after 45 s and queues it again, each time counted as a try, until it fails.
+TEST_F(VisionAnalysisEndToEndTest, an_analysis_that_never_answers_fails_after_five_tries_and_the_run_ends) {
+    world.setBehaviour(QStringLiteral("hang-requests"));
+    ASSERT_NO_FATAL_FAILURE(restartVisionServer());
+    world.letClockRunPastHeldChatRequests();
+    QStringList failures;
+    QObject observer;
+    manager->visionQueue().processingStates().observe(
+        &observer, [&failures](const QHash<Uuid, AssetProcessingState> &states) {
+            for (const AssetProcessingState &state : states)
+                if (state.kind() == AssetProcessingState::Kind::failed &&
+                    (failures.isEmpty() || failures.last() != state.failureReason()))
+                    failures.append(state.failureReason());
+        });
+    ConsoleCapture console;
+
+    world.drive(manager->importFiles({QUrl::fromLocalFile(screenshot())}, ImportOptions{}));
+    ASSERT_EQ(manager->assets.get().size(), 1);
+    const QString assetID = manager->assets.get().first().id.toString();
+    ASSERT_TRUE(world.runUntil(
+        [&] {
+            return !failures.isEmpty() && console.contains(QStringLiteral("✅ Processing queue completed"));
+        },
+        std::chrono::milliseconds(50)))
+        << "the queue still goes round: " << console.lines().filter(QStringLiteral("🔄 Recovery")).size()
+        << " requeues";
+
+    EXPECT_EQ(failures, QStringList{QStringLiteral("Request timed out")});
+    EXPECT_EQ(console.lines().filter(QStringLiteral("🔄 Recovery: requeued stalled asset ") + assetID).size(),
+              4);
+    EXPECT_EQ(
+        console.lines().filter(QStringLiteral("⚠️ Vision: Max retries reached for ") + assetID).size(),
+        1);
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
+    EXPECT_FALSE(manager->assets.get().first().aiCaption.has_value());
+}
+
+// The quit cancels the analysis in flight: it did not time out, and it is not tried again.
+TEST_F(VisionAnalysisEndToEndTest, an_analysis_cut_short_by_the_quit_is_neither_a_failure_nor_retried) {
+    world.setBehaviour(QStringLiteral("hang-requests"));
+    ASSERT_NO_FATAL_FAILURE(restartVisionServer());
+    ConsoleCapture console;
+    world.drive(manager->importFiles({QUrl::fromLocalFile(screenshot())}, ImportOptions{}));
+    const auto chatRequested = [this] {
+        for (const auto &[path, body] : world.requests())
+            if (path == QLatin1String("POST /v1/chat/completions"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(world.runUntil(chatRequested)) << "the analysis sent no request";
+
+    // The quit waits on the application's own clock; here the manual one moves on meanwhile.
+    QTimer clockMover;
+    QObject::connect(&clockMover, &QTimer::timeout,
+                     [this] { world.clock().advance(std::chrono::milliseconds(20)); });
+    clockMover.start(2);
+    stopInferenceServers(vision, embeddings, std::chrono::seconds(20));
+    clockMover.stop();
+    ASSERT_TRUE(
+        world.runUntil([this] { return !manager->visionQueue().currentlyProcessingAssetID().get(); }));
+
+    expectAnalysisStoppedByQuit(console, manager->visionQueue(), QStringLiteral("screen"));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "support/windowfit.h"
 #include "design/tarveliconbutton.h"
 #include "design/tokenlabel.h"
+#include "platform/consolecapture.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
 #include "shell/mainwindow.h"
@@ -164,6 +165,24 @@ TEST_F(PromptPlaygroundTest, a_failed_run_shows_its_error_and_no_answer) {
         ASSERT_TRUE(test::waitUntil([&] { return modals->isEmpty(); }));
         world.drive(service->stopServer());
     }
+}
+
+// A prompt that brings the server down is the request the crash report names, as an analysis would be.
+TEST_F(PromptPlaygroundTest, a_run_that_crashes_the_server_is_the_last_vision_request_of_the_crash_report) {
+    world.setBehaviour(QStringLiteral("crash-on-request"));
+    ConsoleCapture console;
+    PromptPlaygroundView *view = show();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*view));
+    EXPECT_FALSE(view->errorText().isEmpty());
+    const auto lastRequestLines = [&console] {
+        return console.lines().filter(QStringLiteral("🧪 Last vision request: "));
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return !lastRequestLines().isEmpty(); }))
+        << "no crash report named a request";
+    EXPECT_TRUE(lastRequestLines().first().startsWith(
+        QStringLiteral("🧪 Last vision request: file=screen.png,jpegKB=")))
+        << lastRequestLines().first().toStdString();
 }
 
 // Nothing but an image goes to the model, and a server that could not start is named as the failure.
