@@ -2,12 +2,15 @@
 #include "platform/manualclock.h"
 #include "services/filelogger.h"
 #include "support/qtprinters.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -89,6 +92,32 @@ TEST_F(DiagnosticsExporterTest, a_failed_write_is_logged_as_an_error_and_told_an
     EXPECT_TRUE(log.contains(QStringLiteral("[ERROR] ")));
     EXPECT_TRUE(log.contains(QStringLiteral("[app] Failed to write diagnostics: ") + failures.first()));
     EXPECT_TRUE(log.contains(QStringLiteral("(diagnosticsexporter.cpp:")));
+}
+
+// The save dialog has room for what it lists: a folder's name shows whole in the list beside the places.
+TEST(DiagnosticsExporterLook, the_save_dialog_shows_the_names_it_lists_whole) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Tarvel Libraries")));
+    const DiagnosticsExporter::Desktop desktop = DiagnosticsExporter::systemDesktop(nullptr);
+    int nameColumn = 0;
+    int nameWidth = 0;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->setDirectory(folder.path());
+        auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (list && test::waitUntil([list] { return list->model()->rowCount(list->rootIndex()) == 1; })) {
+            const QString name = list->model()->index(0, 0, list->rootIndex()).data().toString();
+            // The name, its icon and the cell's margins.
+            nameWidth = list->fontMetrics().horizontalAdvance(name) + list->iconSize().width() + 16;
+            nameColumn = list->columnWidth(0);
+        }
+        dialog->reject();
+    });
+    EXPECT_EQ(desktop.chooseSaveFile(QStringLiteral("tarvel-diagnostics-2026-01-31-0905.log")), std::nullopt);
+    ASSERT_GT(nameWidth, 0) << "the dialog never listed the folder";
+    EXPECT_GE(nameColumn, nameWidth) << "the folder's name is cut short";
 }
 
 // Draws the application's save dialog and failure alert into TARVEL_SCREENSHOT_DIR when that is set, for
