@@ -28,6 +28,8 @@ AboutTextButton::AboutTextButton(const QString &title, Look look, QWidget *paren
     , m_look(std::move(look))
     , m_title(title) {
     setCursor(Qt::PointingHandCursor);
+    // As large as its text and the ring's room, however much room the window has: the ring hugs the text.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void AboutTextButton::setTitle(const QString &title) {

@@ -25,6 +25,7 @@
 #include "library/assetlookup.h"
 #include "shell/mainwindow.h"
 #include "support/keyboardwalk.h"
+#include "support/pictureprobe.h"
 #include "support/windowfit.h"
 
 #include <QApplication>
@@ -148,6 +149,7 @@ TEST_F(InspectorWindowTest, a_long_folder_or_tag_name_ends_in_an_ellipsis_inside
         EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
         EXPECT_TRUE(longName.startsWith(shown.chopped(1))) << shown.toStdString();
     }
+    saveScreenshot(window->grab().toImage(), QStringLiteral("inspector-long-chips"));
 }
 
 TEST_F(InspectorWindowTest, at_the_smallest_window_every_control_lies_inside_the_window_and_the_pane) {

@@ -136,6 +136,7 @@ TEST_F(LibrarySheetsTest, tab_reaches_every_colour_swatch_and_space_or_return_pi
     test::pressOnFocus(Qt::Key_Right);
     ASSERT_EQ(QApplication::focusWidget(), swatches[1]);
     EXPECT_EQ(test::ringedControls(window.get()), QList<QWidget *>{swatches[1]});
+    test::saveScreenshot(window->grab().toImage(), QStringLiteral("create-library-swatch-ring"));
     test::pressOnFocus(Qt::Key_Space);
     EXPECT_EQ(sheet->nameSection()->selectedColor(), swatches[1]->color());
     ASSERT_TRUE(test::tabTo(swatches[9]));
@@ -168,6 +169,8 @@ TEST_F(LibrarySheetsTest, a_disabled_create_button_reads_as_disabled_in_light_an
         };
         ASSERT_FALSE(create->isEnabled());
         EXPECT_LT(contrastWithTheCard(), 1.5);
+        test::saveScreenshot(window->grab().toImage(),
+                             QStringLiteral("create-library-disabled-") + (dark ? "dark" : "light"));
         typeIntoFocus(QStringLiteral("Moodboard"));
         ASSERT_TRUE(create->isEnabled());
         EXPECT_GT(contrastWithTheCard(), 3.0);

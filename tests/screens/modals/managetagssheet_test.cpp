@@ -10,6 +10,7 @@
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
 #include "support/keyboardwalk.h"
+#include "support/pictureprobe.h"
 #include "support/sampleasset.h"
 
 #include <QApplication>
@@ -199,6 +200,8 @@ TEST_F(ManageTagsSheetTest, a_long_tag_name_ends_in_an_ellipsis_within_its_row) 
     const QRect label = row->nameLabel()->geometry();
     EXPECT_LE(label.right(), row->renameButton()->geometry().left());
     EXPECT_EQ(row->nameLabel()->toolTip(), name);
+    ASSERT_TRUE(waitUntil([this] { return !modals->card(manageTagsIdentifier)->graphicsEffect(); })); // faded in
+    test::saveScreenshot(sheet->window()->grab().toImage(), QStringLiteral("manage-tags-long-name"));
 }
 
 TEST_F(ManageTagsSheetTest, escape_ends_an_edit_then_closes_the_picker_then_the_sheet) {
