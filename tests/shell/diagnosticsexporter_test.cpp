@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QListView>
 #include <QTreeView>
 #include <QWidget>
 
@@ -94,30 +95,38 @@ TEST_F(DiagnosticsExporterTest, a_failed_write_is_logged_as_an_error_and_told_an
     EXPECT_TRUE(log.contains(QStringLiteral("(diagnosticsexporter.cpp:")));
 }
 
-// The save dialog has room for what it lists: a folder's name shows whole in the list beside the places.
+// The save dialog has room for what it lists: a folder's name shows whole in the list of files and in the
+// places beside it ("Tar…ies" there before).
 TEST(DiagnosticsExporterLook, the_save_dialog_shows_the_names_it_lists_whole) {
     QTemporaryDir folder;
-    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Tarvel Libraries")));
+    const QString libraries = QDir(folder.path()).filePath(QStringLiteral("Tarvel Libraries"));
+    ASSERT_TRUE(QDir().mkpath(libraries));
     const DiagnosticsExporter::Desktop desktop = DiagnosticsExporter::systemDesktop(nullptr);
-    int nameColumn = 0;
-    int nameWidth = 0;
+    // The room each view gives the name, and the room the name needs with its icon and margins.
+    QList<std::pair<int, int>> roomAndNeed;
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
+        dialog->setSidebarUrls(dialog->sidebarUrls() << QUrl::fromLocalFile(libraries));
         dialog->setDirectory(folder.path());
         auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
-        if (list && test::waitUntil([list] { return list->model()->rowCount(list->rootIndex()) == 1; })) {
-            const QString name = list->model()->index(0, 0, list->rootIndex()).data().toString();
-            // The name, its icon and the cell's margins.
-            nameWidth = list->fontMetrics().horizontalAdvance(name) + list->iconSize().width() + 16;
-            nameColumn = list->columnWidth(0);
+        auto *places = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+        if (list && places && test::waitUntil([list] { return list->model()->rowCount(list->rootIndex()) == 1; })) {
+            const auto need = [](const QAbstractItemView &view, const QModelIndex &index) {
+                return view.fontMetrics().horizontalAdvance(index.data().toString()) + view.iconSize().width() + 16;
+            };
+            const QModelIndex file = list->model()->index(0, 0, list->rootIndex());
+            roomAndNeed.append({list->columnWidth(0), need(*list, file)});
+            const QModelIndex place = places->model()->index(places->model()->rowCount() - 1, 0);
+            roomAndNeed.append({places->viewport()->width(), need(*places, place)});
         }
         dialog->reject();
     });
     EXPECT_EQ(desktop.chooseSaveFile(QStringLiteral("tarvel-diagnostics-2026-01-31-0905.log")), std::nullopt);
-    ASSERT_GT(nameWidth, 0) << "the dialog never listed the folder";
-    EXPECT_GE(nameColumn, nameWidth) << "the folder's name is cut short";
+    ASSERT_EQ(roomAndNeed.size(), 2) << "the dialog never listed the folder";
+    for (const auto &[room, need] : roomAndNeed)
+        EXPECT_GE(room, need) << "the folder's name is cut short";
 }
 
 // Draws the application's save dialog and failure alert into TARVEL_SCREENSHOT_DIR when that is set, for
