@@ -286,6 +286,9 @@ public:
     // are removed at the end. Without a `progress` the end plays the process-complete sound. A call made
     // while a regeneration runs waits for that one instead of starting another.
     QCoro::Task<void> regenerateAllThumbnails(RegenerationProgress progress = {});
+    // The application state whose regeneration fields a regeneration keeps: a view follows a run there,
+    // whoever started it.
+    AppState &applicationState() const { return m_importServices.applicationState(); }
 
     // ---- Queries ----
     // The assets outside the trash, of the folder when one is given, in list order.

@@ -27,6 +27,7 @@
 #include "library/assetlookup.h"
 #include "shell/mainwindow.h"
 #include "support/keyboardwalk.h"
+#include "support/pictureprobe.h"
 #include "support/windowfit.h"
 
 #include <QApplication>
@@ -125,6 +126,33 @@ public:
 };
 
 // ---- At the smallest window ----
+
+// A folder or tag named at length gets a chip no wider than its row: the name cut at its end with an
+// ellipsis, the remove button inside the chip, the chip its usual height.
+TEST_F(InspectorWindowTest, a_long_folder_or_tag_name_ends_in_an_ellipsis_inside_its_chip) {
+    const QString longName = QStringLiteral("Onboarding flows seen in every product we keep as reference in chips");
+    manager->renameFolder(folder.id, longName);
+    manager->renameTag(tag.id, longName);
+    ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
+    for (ChipListSection *section : {static_cast<ChipListSection *>(&inspector->foldersSection()),
+                                     static_cast<ChipListSection *>(&inspector->tagsSection())}) {
+        RemovableChipView *chip = firstChip(*section);
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->name(), longName);
+        const QWidget &row = *chip->parentWidget();
+        EXPECT_LE(chip->geometry().right(), row.width() - 1) << "the chip runs past its row";
+        const QRect button(chip->removeButton().mapTo(chip, QPoint()), chip->removeButton().size());
+        EXPECT_TRUE(chip->rect().contains(button)) << "the remove button lies outside the chip";
+        const QWidget *pane = inspector->scrollView().viewport();
+        EXPECT_TRUE(pane->rect().contains(QRect(chip->removeButton().mapTo(pane, QPoint()), button.size())))
+            << "the remove button is cut off by the pane";
+        EXPECT_EQ(chip->height(), RemovableChipView::chipHeight);
+        const QString shown = chip->shownName();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(longName.startsWith(shown.chopped(1))) << shown.toStdString();
+    }
+    saveScreenshot(window->grab().toImage(), QStringLiteral("inspector-long-chips"));
+}
 
 TEST_F(InspectorWindowTest, at_the_smallest_window_every_control_lies_inside_the_window_and_the_pane) {
     ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());

@@ -456,7 +456,9 @@ TEST_F(PreviewVideoTest, a_video_plays_in_a_loop_zooms_and_space_pauses_it) {
     EXPECT_TRUE(view.player()->isPlaying());
 }
 
-TEST_F(PreviewVideoTest, a_video_the_player_refuses_shows_its_reason_in_the_view) {
+// The player's own reason ("Could not determine type of stream.") is for a developer; the view says in a
+// sentence what the user needs to know.
+TEST_F(PreviewVideoTest, a_video_the_player_refuses_says_so_in_a_sentence_in_the_view) {
     Asset broken = addAsset("Broken", QSize(320, 180), FileType::video);
     ASSERT_TRUE(writeBytes(manager->assetFileURL(broken)->toLocalFile(), QByteArray(4096, 'x')));
     showController();
@@ -464,6 +466,8 @@ TEST_F(PreviewVideoTest, a_video_the_player_refuses_shows_its_reason_in_the_view
     finishFade();
     PreviewContentView &view = *controller->previewContentView();
     ASSERT_TRUE(test::waitUntil([&view] { return !view.errorText().isEmpty(); }, 30s));
+    EXPECT_EQ(view.errorText(), QStringLiteral("This video cannot be played. Its file may be damaged, or in a "
+                                               "format that is not supported."));
     EXPECT_FALSE(view.playButton().isVisible()); // a failed video is not shown as playing
 }
 

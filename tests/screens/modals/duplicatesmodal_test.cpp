@@ -312,6 +312,8 @@ TEST_F(DuplicatesModalTest, the_keyboard_reaches_and_works_every_row_and_button)
     order << view->closeButton() << view->selectAllButton() << bigGroup->header() << bigGroup->assetRows()[0]
           << smallGroup->header() << view->cancelButton();
     const QList<QWidget *> cycle = test::tabCycleFrom(order.first());
+    const QList<QWidget *> unseen = test::stopsWithoutAVisibleRing();
+    EXPECT_TRUE(unseen.isEmpty()) << "stops that show no ring: " << test::describe(unseen);
     qsizetype previous = -1;
     for (QWidget *control : order) {
         const qsizetype index = cycle.indexOf(control);

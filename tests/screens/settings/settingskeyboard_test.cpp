@@ -175,6 +175,20 @@ TEST_F(SettingsKeyboardTest, each_tab_is_walked_in_reading_order) {
     }
 }
 
+// Every place Tab stops on each tab shows the user the ring: no stop on a page's scroller or any other
+// control that draws nothing for the focus.
+TEST_F(SettingsKeyboardTest, every_stop_of_every_tab_shows_its_ring) {
+    for (const SettingsTab tab :
+         {SettingsTab::general, SettingsTab::library, SettingsTab::ai, SettingsTab::webCapture, SettingsTab::about}) {
+        SCOPED_TRACE(settingsTabTitles.text(tab).toStdString());
+        open(tab);
+        // Faded in, so that what each stop shows can be seen.
+        ASSERT_TRUE(settleUntil([this] { return !panel->overlay()->card()->graphicsEffect(); }));
+        const QList<QWidget *> unseen = stopsWithoutAVisibleRing();
+        EXPECT_TRUE(unseen.isEmpty()) << describe(unseen);
+    }
+}
+
 TEST_F(SettingsKeyboardTest, a_click_on_a_tab_shows_no_ring_anywhere) {
     SettingsModal &screen = open(SettingsTab::general);
     EXPECT_TRUE(ringedControls(window.get()).isEmpty()) << "the panel opens without a ring";
