@@ -201,19 +201,25 @@ TEST_F(ThumbnailSettingsSheetTest, a_quality_that_cannot_be_saved_is_reported_an
     EXPECT_TRUE(sounds.played.isEmpty()) << "no success is reported for work that never ran";
 }
 
+// Return presses the focused button, with Shift or Ctrl held as well: never the sheet's Save instead.
 TEST_F(ThumbnailSettingsSheetTest, tab_to_cancel_then_return_cancels) {
     openLibraryAt(ThumbnailQuality::medium, 3);
-    ThumbnailSettingsSheet *sheet = show();
-    ASSERT_NE(sheet, nullptr);
-    QTest::mouseClick(sheet->row(ThumbnailQuality::ultra), Qt::LeftButton);
-    ASSERT_TRUE(test::tabTo(sheet->cancelButton()));
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier),
+                                                  Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                                  Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        SCOPED_TRACE(int(modifiers));
+        ThumbnailSettingsSheet *sheet = show();
+        ASSERT_NE(sheet, nullptr);
+        QTest::mouseClick(sheet->row(ThumbnailQuality::ultra), Qt::LeftButton);
+        ASSERT_TRUE(test::tabTo(sheet->cancelButton()));
 
-    press(Qt::Key_Return);
+        test::pressOnFocus(Qt::Key_Return, modifiers);
 
-    ASSERT_TRUE(closed());
-    EXPECT_EQ(settingsChanges, 0);
-    EXPECT_EQ(LibraryStore::loadSettings(library).thumbnailQuality, ThumbnailQuality::medium);
-    EXPECT_TRUE(sounds.played.isEmpty());
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(settingsChanges, 0);
+        EXPECT_EQ(LibraryStore::loadSettings(library).thumbnailQuality, ThumbnailQuality::medium);
+        EXPECT_TRUE(sounds.played.isEmpty());
+    }
 }
 
 TEST_F(ThumbnailSettingsSheetTest, escape_and_cancel_close_without_storing) {
