@@ -186,7 +186,7 @@ std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, co
     if (fitted == reader->size())
         return std::nullopt;
     ImageRowReducer reducer(reader->size(), reader->channels(), fitted);
-    bool topHandedOver = !top.ready || top.rows >= fitted.height();
+    bool topHandedOver = !top.ready || top.rows < 1 || top.rows >= fitted.height();
     while (const unsigned char *row = reader->nextRow()) {
         reducer.addRow(row);
         if (!topHandedOver && reducer.completedRows() >= top.rows) {
