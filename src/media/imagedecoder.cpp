@@ -186,7 +186,8 @@ std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, co
     if (fitted == reader->size())
         return std::nullopt;
     ImageRowReducer reducer(reader->size(), reader->channels(), fitted);
-    bool topHandedOver = !top.ready || top.rows < 1 || top.rows >= fitted.height();
+    // A top of more than half the result comes too little before the rest to be worth showing apart.
+    bool topHandedOver = !top.ready || top.rows < 1 || 2 * qint64(top.rows) > fitted.height();
     while (const unsigned char *row = reader->nextRow()) {
         reducer.addRow(row);
         if (!topHandedOver && reducer.completedRows() >= top.rows) {

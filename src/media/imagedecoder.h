@@ -22,7 +22,8 @@ struct ImageProbe {
 };
 
 // The top of a picture that is reduced as it is read, wanted before the rest: once the first `rows` rows
-// of the result are known, `ready` gets them, on the decoding thread, unless they are the whole result.
+// of the result are known, `ready` gets them, on the decoding thread, unless they are more than half of
+// the result.
 struct TopRows {
     int rows = 0;
     std::function<void(const QImage &top)> ready;

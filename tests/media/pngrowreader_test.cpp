@@ -239,7 +239,7 @@ TEST_F(PngRowReaderTest, a_damaged_png_is_read_as_qts_reader_reads_it) {
 }
 
 // A page far taller than wide: its top, as many rows of the result as asked for, comes first, then the
-// whole; a result no taller than that comes whole only.
+// whole; a top of more than half the result does not come apart.
 TEST_F(PngRowReaderTest, the_top_of_a_tall_page_is_handed_over_before_the_rest) {
     QImage page(200, 4000, QImage::Format_RGB32);
     for (int y = 0; y < page.height(); ++y)
@@ -258,7 +258,7 @@ TEST_F(PngRowReaderTest, the_top_of_a_tall_page_is_handed_over_before_the_rest) 
     EXPECT_EQ(tops[0], whole->copy(0, 0, 50, 100));
 
     tops.clear();
-    ASSERT_TRUE(ImageDecoder::decode(path, 1000, TopRows{1000, topRows.ready}));
+    ASSERT_TRUE(ImageDecoder::decode(path, 1000, TopRows{501, topRows.ready}));
     EXPECT_TRUE(tops.isEmpty());
 }
 
