@@ -180,8 +180,9 @@ public:
     // "libraryDidClose". Does nothing without an open library.
     QCoro::Task<void> closeLibrary();
     // Replaces the open library's settings, saves them to its "settings.json" and posts
-    // "librarySettingsDidChange" (also when saving failed). Does nothing without an open library.
-    void updateLibrarySettings(const LibrarySettings &settings);
+    // "librarySettingsDidChange" (also when saving failed). Does nothing without an open library. Fails
+    // only when the file could not be written; the new settings are kept in memory all the same.
+    VoidResult updateLibrarySettings(const LibrarySettings &settings);
     // Takes over the registry's record of the open library after the registry renamed or recoloured it,
     // and posts "libraryInfoDidChange". Called by the registry's currentLibraryInfoChanged.
     void refreshCurrentLibraryInfo();

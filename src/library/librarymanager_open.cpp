@@ -211,14 +211,16 @@ LibraryManager::reconcileSmartCollections(QList<SmartCollection> stored) {
     co_return stored + missing;
 }
 
-void LibraryManager::updateLibrarySettings(const LibrarySettings &settings) {
+VoidResult LibraryManager::updateLibrarySettings(const LibrarySettings &settings) {
     const std::optional<Library> library = currentLibrary.get();
     if (!library)
-        return;
+        return success();
     librarySettings.set(settings);
-    if (const VoidResult saved = LibraryStore::saveSettings(*library, settings); !saved)
+    const VoidResult saved = LibraryStore::saveSettings(*library, settings);
+    if (!saved)
         Console::print(QStringLiteral("⚠️ Failed to save library settings: ") + saved.error());
     post(LibraryNotification::librarySettingsDidChange);
+    return saved;
 }
 
 void LibraryManager::refreshCurrentLibraryInfo() {

@@ -268,7 +268,7 @@ TEST_F(LibraryManagerImportTest, each_imported_asset_is_saved_counted_and_queued
 
     LibrarySettings manual = manager->librarySettings.get();
     manual.autoProcessOnImport = false;
-    manager->updateLibrarySettings(manual);
+    ASSERT_TRUE(manager->updateLibrarySettings(manual).ok());
     ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("two.png"), {10, 10}, Qt::red)));
     EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 1);
     EXPECT_EQ(recording.labelAnalysisBatch.size(), 1);

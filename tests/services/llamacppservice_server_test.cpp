@@ -5,10 +5,12 @@
 #include "services/staleserverrecord.h"
 #include "support/imagefixtures.h"
 #include "support/qtprinters.h"
+#include "support/waituntil.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 
 using namespace tarvel;
@@ -150,11 +152,16 @@ TEST_F(VisionServerTest, a_server_ignoring_terminate_is_killed_after_five_second
     downloadSmallModel();
     world.setBehaviour(QStringLiteral("ignore-sigterm"));
     ASSERT_TRUE(world.drive(service->startServer()).ok());
+    const qint64 pid = serverPid();
+    ASSERT_GT(pid, 0);
     ConsoleCapture console;
     world.drive(service->stopServer());
     EXPECT_TRUE(console.contains(QStringLiteral("⚠️ Server didn't stop gracefully, force killing...")));
     EXPECT_TRUE(console.contains(QStringLiteral("✅ Server stopped")));
     EXPECT_FALSE(world.drive(service->isServerRunning()));
+    // Not only forgotten: the process itself is gone (and reaped).
+    EXPECT_TRUE(test::waitUntil([pid] { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }))
+        << "the server, process " << pid << ", still runs";
     // The kill we sent is an expected exit, never a crash.
     world.drive(world.clock().sleep(200ms));
     for (const QString &line : console.lines())

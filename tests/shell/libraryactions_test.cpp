@@ -665,7 +665,9 @@ TEST_F(LibraryActionsTest, clear_recent_keeps_the_open_library_listed) {
                                                     QStringLiteral("Manage Libraries")}));
 
     blockingWait(actions().closeLibrary());
-    recentItem(QStringLiteral("Clear Recent"))->trigger();
+    clear = recentItem(QStringLiteral("Clear Recent"));
+    ASSERT_NE(clear, nullptr) << "with none open, the recent libraries can still be cleared";
+    clear->trigger();
     EXPECT_EQ(recentTitles(), QStringList{QStringLiteral("No Recent Libraries")}) << "with none open, all go";
 }
 

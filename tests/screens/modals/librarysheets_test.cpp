@@ -293,6 +293,13 @@ INSTANTIATE_TEST_SUITE_P(
                        return root + QStringLiteral("/libs");
                    },
                    {}, {}},
+        CreateCase{"a library's own folder as the location is refused", QStringLiteral("New"),
+                   [](const QString &root) {
+                       writeFile(root + QStringLiteral("/libs/Old/tarvel.sqlite"), "database");
+                       writeFile(root + QStringLiteral("/libs/Old/Library/Assets/2025/03/a.png"), "picture");
+                       return root + QStringLiteral("/libs/Old");
+                   },
+                   {}, {}},
         CreateCase{"a location inside a file cannot be made", QStringLiteral("New"),
                    [](const QString &root) {
                        writeFile(root + QStringLiteral("/notes.txt"), "text");

@@ -44,11 +44,11 @@ protected:
                tab.visionModels().state().isServerBinaryAvailable;
     }
     void setAITagging(bool on) {
-        manager->updateLibrarySettings([&] {
+        ASSERT_TRUE(manager->updateLibrarySettings([&] {
             LibrarySettings settings = manager->librarySettings.get();
             settings.enableAITagging = on;
             return settings;
-        }());
+        }()).ok());
     }
     void addAssets(int count, int tagged, int embedded, int trashed = 0) {
         manager->assets.mutate([&](QList<Asset> &assets) {

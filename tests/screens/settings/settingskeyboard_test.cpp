@@ -66,12 +66,12 @@ public:
     void SetUp() override {
         AISettingsScreenTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Keys")));
-        manager->updateLibrarySettings([&] {
+        ASSERT_TRUE(manager->updateLibrarySettings([&] {
             LibrarySettings settings = manager->librarySettings.get();
             settings.enableAITagging = true;
             settings.autoOptimizeOnImport = true;
             return settings;
-        }());
+        }()).ok());
         serveVisionModel(smallVisionModel, /*stall*/ true);
     }
 };
