@@ -63,10 +63,7 @@ TEST_P(CaptureBridgeHealthOfProgram, says_whether_a_vision_model_is_ready) {
     QProcessEnvironment environment = test::unreadPagesProgramEnvironment(root.path());
     environment.remove(QStringLiteral("TARVEL_EXIT_AFTER_LAUNCH")); // it answers until it is told to end
     if (GetParam().modelDownloaded) {
-        const QString standIn =
-            qEnvironmentVariable("TARVEL_FAKE_LLAMA_SERVER", QCoreApplication::applicationDirPath()) +
-            QStringLiteral("/llama-server");
-        const test::VisionServerStandIn server(root.path(), standIn, QString());
+        const test::VisionServerStandIn server(root.path(), test::VisionServerStandIn::builtStandIn(), QString());
         const QString installed = server.install(environment);
         ASSERT_TRUE(installed.isEmpty()) << installed.toStdString();
     }
@@ -79,10 +76,7 @@ TEST_P(CaptureBridgeHealthOfProgram, says_whether_a_vision_model_is_ready) {
     }
 
     QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setStandardOutputFile(root.filePath(QStringLiteral("tarvel-output.txt")));
-    program.setStandardErrorFile(root.filePath(QStringLiteral("tarvel-errors.txt")));
-    program.start(app, {});
+    test::startProgramLoggingTo(program, app, environment, root.path());
     ASSERT_TRUE(program.waitForStarted());
     QJsonObject answer;
     const bool answered = test::waitUntil([&] {
