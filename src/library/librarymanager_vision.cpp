@@ -114,8 +114,8 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
     const std::optional<QString> modelId = m_services.visionInference->resolveSelectedModelId();
     if (!modelId) {
         Console::print(QStringLiteral("🤖 Vision: No model downloaded, skipping"));
-        m_visionQueue.forgetRetry(assetID);
-        m_visionQueue.setProcessingState(AssetProcessingState::failed(QStringLiteral("No model downloaded")), assetID);
+        m_visionQueue.failVisionAsset(
+            assetID, VisionError{VisionError::Kind::modelNotDownloaded, QStringLiteral("No model downloaded")});
         co_return;
     }
     const std::optional<QUrl> assetFile = assetFileURL(asset);
@@ -225,8 +225,7 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
     co_await m_visionQueue.logVisionDiagnostics(context);
     if (!self)
         co_return;
-    m_visionQueue.forgetRetry(assetID);
-    m_visionQueue.setProcessingState(AssetProcessingState::failed(failure->localizedDescription()), assetID);
+    m_visionQueue.failVisionAsset(assetID, *failure);
 }
 
 QCoro::Task<VisionInferenceControl::Analysis> LibraryManager::analyzeWithTimeout(QUrl imageFile,

@@ -130,10 +130,13 @@ public:
     bool handleVisionFailure(const Uuid &assetID, const VisionError &error);
     // Drops the asset's retry count, so that a retry already scheduled does nothing.
     void forgetRetry(const Uuid &assetID);
+    // Ends the asset's analysis as failed with the error's description, its retry count dropped; when no
+    // retry could mend the failure, the asset's capture watchdog ends too.
+    void failVisionAsset(const Uuid &assetID, const VisionError &error);
 
     // ---- Captured assets ----
     // Re-queues a captured asset a few times over the next 77 s while it still lacks a caption, and warms
-    // the vision server up.
+    // the vision server up. Ended early by the asset's completion, removal or lasting failure.
     void startCaptureProcessingWatchdog(const Uuid &assetID);
     void cancelCaptureProcessingWatchdog(const Uuid &assetID);
     // Cancels a warm-up under way and forgets the last one, so that the next library's first capture warms

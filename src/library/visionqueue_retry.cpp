@@ -80,8 +80,7 @@ void VisionQueue::retryOrFailStalledAsset(const Uuid &assetID) {
         Console::print(QStringLiteral("🔄 Recovery: requeued stalled asset ") + assetID.toString());
         return;
     }
-    forgetRetry(assetID);
-    setProcessingState(AssetProcessingState::failed(timedOut.localizedDescription()), assetID);
+    failVisionAsset(assetID, timedOut);
     m_queueProcessedCount.set(m_queueProcessedCount.get() + 1);
 }
 
@@ -112,6 +111,16 @@ void VisionQueue::retryVisionAsset(const Uuid &assetID, qint64 attempt) {
 void VisionQueue::forgetRetry(const Uuid &assetID) {
     if (m_visionRetryAttempts.get().contains(assetID))
         m_visionRetryAttempts.mutate([&assetID](QHash<Uuid, qint64> &retries) { retries.remove(assetID); });
+}
+
+void VisionQueue::failVisionAsset(const Uuid &assetID, const VisionError &error) {
+    forgetRetry(assetID);
+    // A capture's watchdog would queue the asset again at each check, and a failure no retry can mend (a
+    // refused image, an invalid answer, no model) would only come again: one refusal was seen analysed six
+    // times in 80 s. The state itself cannot stop the watchdog, since the end of the run clears it.
+    if (!VisionRetryPolicy::isWorthRetrying(error))
+        cancelCaptureProcessingWatchdog(assetID);
+    setProcessingState(AssetProcessingState::failed(error.localizedDescription()), assetID);
 }
 
 } // namespace tarvel

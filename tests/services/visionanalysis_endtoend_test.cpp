@@ -87,6 +87,14 @@ protected:
         return *stored(assetID);
     }
 
+    // How many analyses the vision server was asked for.
+    int chatRequests() const {
+        int count = 0;
+        for (const auto &[path, body] : world.requests())
+            count += path == QLatin1String("POST /v1/chat/completions");
+        return count;
+    }
+
     bool queueIsIdle() const { return manager->visionQueue().queueTotalAtStart().get() == 0; }
     bool waitForQueue() {
         return world.runUntil([this] { return queueIsIdle(); });
@@ -294,10 +302,32 @@ TEST_F(VisionAnalysisEndToEndTest, a_request_the_server_refuses_fails_once_with_
     world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
     ASSERT_TRUE(world.runUntil([&] { return !failures.isEmpty() && queueIsIdle(); }));
     EXPECT_EQ(failures, QStringList{QStringLiteral("Analysis failed: HTTP 400: refused")});
-    int chatRequests = 0;
-    for (const auto &[path, body] : world.requests())
-        chatRequests += path == QLatin1String("POST /v1/chat/completions");
-    EXPECT_EQ(chatRequests, 1);
+    EXPECT_EQ(chatRequests(), 1);
+}
+
+// A capture is brought back to the queue for a minute while it lacks a caption, but a refusal would only
+// come again: the capture is analysed once, and its watchdog ends at its next check.
+TEST_F(VisionAnalysisEndToEndTest, a_capture_the_server_refuses_is_not_analysed_again_by_its_watchdog) {
+    world.setBehaviour(QStringLiteral("chat-status=400"));
+    ASSERT_NO_FATAL_FAILURE(restartVisionServer());
+    WebCapturePayload capture;
+    capture.captureID = QStringLiteral("refused-1");
+    capture.captureType = WebCaptureType::visibleScreenshot;
+    capture.blobBase64 = QString::fromLatin1(encoded(flatImage({640, 400}, Qt::darkGreen), "png").toBase64());
+    capture.capturedAt = QDateTime(QDate(2026, 3, 1), QTime(9, 15), Qt::UTC);
+
+    const CaptureImportResult imported = world.drive(manager->importCapturePayload(capture));
+    ASSERT_TRUE(imported.ok()) << imported.errorMessage().toStdString();
+    const Uuid assetID = imported.asset().id;
+    ASSERT_TRUE(world.runUntil(
+        [&] {
+            return !manager->visionQueue().captureProcessingWatchdogs().get().contains(assetID) &&
+                   queueIsIdle();
+        },
+        std::chrono::milliseconds(200)))
+        << "the capture's watchdog did not end";
+
+    EXPECT_EQ(chatRequests(), 1);
 }
 
 // A model too slow for the queue (its only slot held by a long request): the analysis stalls, the watchdog
@@ -344,13 +374,7 @@ TEST_F(VisionAnalysisEndToEndTest, an_analysis_cut_short_by_the_quit_is_neither_
     ASSERT_NO_FATAL_FAILURE(restartVisionServer());
     ConsoleCapture console;
     world.drive(manager->importFiles({QUrl::fromLocalFile(screenshot())}, ImportOptions{}));
-    const auto chatRequested = [this] {
-        for (const auto &[path, body] : world.requests())
-            if (path == QLatin1String("POST /v1/chat/completions"))
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(world.runUntil(chatRequested)) << "the analysis sent no request";
+    ASSERT_TRUE(world.runUntil([this] { return chatRequests() > 0; })) << "the analysis sent no request";
 
     // The quit waits on the application's own clock; here the manual one moves on meanwhile.
     QTimer clockMover;

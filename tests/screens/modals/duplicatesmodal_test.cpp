@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tarvel;
 using namespace std::chrono_literals;
 
@@ -48,14 +50,20 @@ protected:
 
     static QByteArray content(char fill, int size) { return QByteArray(size, fill); }
 
-    // Opens the screen from the menu and waits for the end of its scan.
+    // Opens the screen from the menu and waits for the end of its scan, with its rows on screen: a layout
+    // shows a row it was given on a later turn of the event loop, and until then Tab passes it by (seen
+    // on a busy machine, where the wait's turn ran out of time right after the scan ended).
     DuplicatesModalView *scanFromMenu() {
         EXPECT_TRUE(menu->findDuplicates->isEnabled());
         menu->findDuplicates->trigger();
         auto *view = shown<DuplicatesModalView>(duplicatesModal);
         EXPECT_NE(view, nullptr);
         if (view) {
-            EXPECT_TRUE(waitUntil([view] { return view->state() != DuplicatesModalView::State::scanning; }));
+            EXPECT_TRUE(waitUntil([view] {
+                const QList<DuplicateGroupRow *> rows = view->groupRows();
+                return view->state() != DuplicatesModalView::State::scanning &&
+                       std::all_of(rows.cbegin(), rows.cend(), [](const QWidget *row) { return row->isVisible(); });
+            }));
         }
         return view;
     }
