@@ -21,6 +21,16 @@ template <typename Fn, typename... Args> auto runOnPool(QThreadPool *pool, Fn fn
                     });
 }
 
+// Runs fn(promise) on `pool` for a function that reports its results through a QPromise<T>, as
+// QtConcurrent::run does with such a function, and returns its future.
+template <typename T, typename Fn> QFuture<T> runOnPoolWithPromise(QThreadPool *pool, Fn fn) {
+    return handOver(
+        [pool](auto call) {
+            return QtConcurrent::run(pool, [call = std::move(call)](QPromise<T> &promise) mutable { call(promise); });
+        },
+        std::move(fn));
+}
+
 // The same on the global pool.
 template <typename Fn, typename... Args> auto runOnPool(Fn fn, Args... args) {
     return runOnPool(QThreadPool::globalInstance(), std::move(fn), std::move(args)...);
