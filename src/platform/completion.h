@@ -7,7 +7,6 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QFuture>
-#include <QMutexLocker>
 #include <QObject>
 #include <QPromise>
 
@@ -39,12 +38,14 @@ template <typename Fn, typename... Args>
 using WorkResult = typename TaskValue<std::invoke_result_t<Fn &, Args &...>>::type;
 
 // Marks, for ThreadSanitizer, that what the producer of `future` did before it finished is seen by whoever
-// awaits it: Qt hands the end (and an exception) over out of the tool's sight, so both sides take the
-// future's own mutex here, where the tool sees it, the producer before it finishes and the awaiter after.
+// awaits it: Qt hands the end (and an exception) over out of the tool's sight. Both sides mark the future's
+// shared state, the producer before it finishes and the awaiter after, as a lock and unlock of a mutex
+// there would order them. (Taking the future's own mutex told the tool of a mutex that Qt frees unseen.)
 template <typename R> void orderFutureEnd([[maybe_unused]] const QFuture<R> &future) {
 #if defined(__SANITIZE_THREAD__)
-    const QFutureInterfaceBase state = QFutureInterfaceBase::get(future);
-    const QMutexLocker lock(&state.mutex());
+    const void *const state = &QFutureInterfaceBase::get(future).mutex(); // the same for every copy
+    markReceived(state);
+    markHandedOver(state);
 #endif
 }
 
