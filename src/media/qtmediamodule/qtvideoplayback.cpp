@@ -56,6 +56,7 @@ QtVideoPlaybackEngine::QtVideoPlaybackEngine(bool withSound)
     : m_withSound(withSound) {}
 
 QtVideoPlaybackEngine::~QtVideoPlaybackEngine() {
+    markReceived(this); // handed over by ~QtVideoPlayback through deleteLater
     // The player goes before the sink it draws into.
     delete m_player;
     delete m_sink;
@@ -108,6 +109,7 @@ QtVideoPlayback::~QtVideoPlayback() {
     // Silenced first, so nothing reaches a listener that is going away; the pipeline is torn down on
     // the playback thread.
     m_engine->disconnect(&m_reports);
+    markHandedOver(m_engine);
     m_engine->deleteLater();
 }
 
