@@ -14,20 +14,20 @@ constexpr qsizetype scanPerIdLimit = 8;
 
 } // namespace
 
-qsizetype indexOfAsset(const QList<Asset> &assets, const Uuid &id) {
+qsizetype indexOfAsset(const AssetList &assets, const Uuid &id) {
     const auto found =
         std::find_if(assets.cbegin(), assets.cend(), [&](const Asset &asset) { return asset.id == id; });
     return found == assets.cend() ? -1 : found - assets.cbegin();
 }
 
-std::optional<Asset> assetWithID(const QList<Asset> &assets, const Uuid &id) {
+std::optional<Asset> assetWithID(const AssetList &assets, const Uuid &id) {
     const qsizetype position = indexOfAsset(assets, id);
     if (position < 0)
         return std::nullopt;
     return assets[position];
 }
 
-QList<qsizetype> positionsOfAssets(const QList<Asset> &assets, const QList<Uuid> &ids) {
+QList<qsizetype> positionsOfAssets(const AssetList &assets, const QList<Uuid> &ids) {
     QList<qsizetype> positions;
     positions.reserve(ids.size());
     if (ids.size() <= scanPerIdLimit) {

@@ -43,10 +43,13 @@ QCoro::Task<void> LibraryManager::generateEmbedding(Asset asset) {
             co_return;
         }
     }
+    // The list first, then the cache: a load of the stored embeddings that gathered the list before this
+    // edit gathers the edited chunk again before it fills the cache, and one that has filled it already
+    // was handed it before this vector, which the service then takes after it.
+    editAssetInPlace(asset.id, [&bytes](Asset &stored) { stored.embedding = bytes; });
     co_await m_services.embeddingSearch->cacheEmbedding(asset.id, bytes);
     if (!self)
         co_return;
-    editAssetInPlace(asset.id, [&bytes](Asset &stored) { stored.embedding = bytes; });
     Console::print(QStringLiteral("📊 Embedded: ") + asset.name);
 }
 
@@ -56,7 +59,7 @@ QCoro::Task<void> LibraryManager::generateMissingEmbeddings(EmbeddingProgress pr
     if (isEmbeddingInProgress.get())
         co_return;
     QList<Asset> candidates;
-    for (const QList<Asset> all = assets.get(); const Asset &asset : all) {
+    for (const AssetList all = assets.get(); const Asset &asset : all) {
         if (!asset.isInTrash && !asset.aiCaption.value_or(QString()).isEmpty() && !asset.embedding)
             candidates.append(asset);
     }

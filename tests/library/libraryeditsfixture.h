@@ -100,7 +100,7 @@ protected:
             const VoidResult inserted = blockingWait(database.insertAsset(asset));
             EXPECT_TRUE(inserted) << inserted.error().toStdString();
         }
-        manager->assets.mutate([&asset](QList<Asset> &assets) { assets.append(asset); });
+        manager->assets.mutate([&asset](AssetList &assets) { assets.append(asset); });
         return asset;
     }
 

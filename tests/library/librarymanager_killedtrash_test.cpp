@@ -65,7 +65,7 @@ TEST_P(KilledTrashBatchTest, leaves_all_of_the_batch_trashed_or_none_and_every_f
         << said.toStdString() << trashing.readAllStandardError().toStdString();
 
     open(library);
-    const QList<Asset> reopened = manager->assets.get();
+    const AssetList reopened = manager->assets.get();
     ASSERT_EQ(reopened.size(), batchSize) << "no asset was lost";
     QSet<QString> referenced;
     qsizetype trashed = 0;

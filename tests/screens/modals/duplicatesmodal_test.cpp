@@ -183,10 +183,10 @@ TEST_F(DuplicatesModalTest, equal_stored_hashes_with_different_bytes_are_not_off
         for (qsizetype i = 0; i < entry.files.size(); ++i) {
             Asset file = addAssetFile(QStringLiteral("file%1").arg(i), entry.files[i], int(i));
             file.fileHash = sharedDigest;
-            manager->assets.mutate([&file](QList<Asset> &assets) {
-                for (Asset &asset : assets) {
-                    if (asset.id == file.id)
-                        asset.fileHash = file.fileHash;
+            manager->assets.mutate([&file](AssetList &assets) {
+                for (qsizetype position = 0; position < assets.size(); ++position) {
+                    if (assets[position].id == file.id)
+                        assets[position].fileHash = file.fileHash;
                 }
             });
             added << file;
@@ -205,9 +205,9 @@ TEST_F(DuplicatesModalTest, equal_stored_hashes_with_different_bytes_are_not_off
         for (const Asset &file : added)
             EXPECT_EQ(inTrash(file), entry.offered.contains(file.name)) << file.name.toStdString();
         // The next case starts from an empty library.
-        manager->assets.mutate([](QList<Asset> &assets) {
-            for (Asset &asset : assets)
-                asset.isInTrash = true;
+        manager->assets.mutate([](AssetList &assets) {
+            for (qsizetype position = 0; position < assets.size(); ++position)
+                assets[position].isInTrash = true;
         });
     }
 }
