@@ -145,7 +145,7 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData() {
         co_return fail(opened.error());
     m_hasDatabase = true;
 
-    Result<QList<Asset>> storedAssets = co_await m_database.fetchAllAssets();
+    const Result<AssetList> storedAssets = co_await m_database.fetchAllAssets();
     if (!storedAssets)
         co_return fail(storedAssets.error());
     const Result<QList<Folder>> storedFolders = co_await m_database.fetchAllFolders();
@@ -165,8 +165,7 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData() {
         co_return fail(collections.error());
 
     smartCollections.set(*collections);
-    // Moved into the chunks of the manager's list, not copied.
-    replaceAssets(AssetList(std::move(*storedAssets)));
+    replaceAssets(*storedAssets);
     isLoaded.set(true);
     Console::print(
         QStringLiteral("📀 Loaded %1 assets, %2 folders, %3 tags, %4 smart collections from database")

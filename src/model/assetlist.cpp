@@ -49,6 +49,17 @@ AssetList::AssetList(QList<Asset> &&assets) {
     renumberFrom(0);
 }
 
+AssetList AssetList::ofChunks(QList<QList<Asset>> chunks) {
+    AssetList list;
+    list.m_chunks.reserve(chunks.size());
+    for (QList<Asset> &chunk : chunks) {
+        Q_ASSERT(chunk.size() <= chunkCapacity);
+        list.m_chunks.append({std::move(chunk), 0});
+    }
+    list.renumberFrom(0);
+    return list;
+}
+
 AssetList::Place AssetList::placeOf(qsizetype position) const {
     Q_ASSERT(position >= 0 && position < m_size);
     if (position < m_fullChunks * chunkCapacity)

@@ -118,6 +118,9 @@ public:
     AssetList(QList<Asset> &&assets);
     AssetList(std::initializer_list<Asset> assets)
         : AssetList(QList<Asset>(assets)) {}
+    // The list of these chunks in order, each kept as it is, none longer than chunkCapacity: a list made in
+    // its chunks from the start (a library loaded) moves no asset.
+    static AssetList ofChunks(QList<QList<Asset>> chunks);
     template <typename Iterator>
     AssetList(Iterator first, Iterator last) {
         for (; first != last; ++first)

@@ -107,7 +107,7 @@ protected:
     Asset inMemory(const Uuid &id) const { return asset(id); }
 
     std::optional<Asset> inDatabase(const Uuid &id) {
-        const Result<QList<Asset>> stored = blockingWait(database.fetchAllAssets());
+        const Result<AssetList> stored = blockingWait(database.fetchAllAssets());
         EXPECT_TRUE(stored) << stored.error().toStdString();
         for (const Asset &asset : stored ? *stored : QList<Asset>()) {
             if (asset.id == id)

@@ -117,7 +117,7 @@ TEST_F(LibraryManagerDuplicatesTest, identical_files_are_grouped_oldest_first_an
     EXPECT_EQ(current(different.id).fileHash, md5(other));
     EXPECT_TRUE(current(trashed.id).fileHash.isEmpty());
     EXPECT_TRUE(current(gone.id).fileHash.isEmpty());
-    const Result<QList<Asset>> stored = blockingWait(database.fetchAllAssets());
+    const Result<AssetList> stored = blockingWait(database.fetchAllAssets());
     ASSERT_TRUE(stored);
     for (const Asset &row : *stored)
         EXPECT_EQ(row.fileHash, current(row.id).fileHash) << row.name.toStdString();

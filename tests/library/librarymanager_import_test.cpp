@@ -89,7 +89,7 @@ protected:
         return {};
     }
 
-    QList<Asset> storedAssets() { return *blockingWait(database.fetchAllAssets()); }
+    AssetList storedAssets() { return *blockingWait(database.fetchAllAssets()); }
 
     // A library left by an earlier session: thousands of assets, and one for each of `missing`, a name in
     // the import month whose file is gone.
