@@ -6,12 +6,19 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QColorSpace>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QFile>
 #include <QImage>
 #include <QLinearGradient>
+#include <QList>
 #include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QRect>
+#include <QString>
 #include <QStringList>
 
 #include <algorithm>
@@ -46,6 +53,70 @@ inline QByteArray cameraJpeg() {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+// A screenshot of a designer's reference as a retina display takes it: `width` by `height` pixels of a
+// page at twice its size, with a toolbar, a sidebar of text, lines of text, and cards that hold text or a
+// photo (a gradient under a camera's grain, which PNG compresses as poorly as a real photo). RGBA with
+// the display's colour profile, as the desktop's screenshot tool writes it; the same bytes for the same
+// arguments.
+inline QByteArray screenshotPng(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    image.fill(QColor(250, 250, 252));
+    QRandomGenerator random(quint32(width * 31 + height));
+    static const char *const words[] = {"design",   "reference", "library", "button", "screen",
+                                        "layout",   "colour",    "grid",    "the",    "with",
+                                        "settings", "navigation", "onboarding", "pricing", "a"};
+    const auto line = [&random](int wordCount) {
+        QString text;
+        for (int word = 0; word < wordCount; ++word)
+            text += QString::fromLatin1(words[random.bounded(int(std::size(words)))]) + QLatin1Char(' ');
+        return text;
+    };
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width, 104, QColor(236, 236, 240));
+    painter.fillRect(0, 104, 520, height - 104, QColor(242, 242, 246));
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(26);
+    painter.setFont(font);
+    painter.setPen(QColor(60, 60, 70));
+    for (int y = 160; y < height; y += 56)
+        painter.drawText(48, y, line(3));
+    font.setPixelSize(24);
+    painter.setFont(font);
+    painter.setPen(QColor(30, 30, 30));
+    QList<QRect> photos;
+    for (int top = 140; top + 380 < height; top += 420) {
+        for (int left = 600; left + 520 < width; left += 560) {
+            const QRect card(left, top, 520, 380);
+            if (random.bounded(3) != 0) {
+                photos.append(card);
+                continue;
+            }
+            for (int row = 0; row < 10; ++row)
+                painter.drawText(card.x() + 16, card.y() + 40 + row * 34, line(5));
+        }
+    }
+    painter.end();
+    for (const QRect &card : photos) {
+        const QColor from = QColor::fromRgb(random.generate());
+        const QColor to = QColor::fromRgb(random.generate());
+        for (int y = card.top(); y <= card.bottom(); ++y) {
+            auto *pixels = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = card.left(); x <= card.right(); ++x) {
+                const double t = double(x - card.left() + y - card.top()) / (card.width() + card.height());
+                const int grain = int(random.bounded(17)) - 8;
+                const auto channel = [&](int a, int b) { return std::clamp(int(a * (1 - t) + b * t) + grain, 0, 255); };
+                pixels[x] = qRgb(channel(from.red(), to.red()), channel(from.green(), to.green()),
+                                 channel(from.blue(), to.blue()));
+            }
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    image.save(&buffer, "PNG");
     return bytes;
 }
 
@@ -141,6 +212,24 @@ inline void printVerdict(const char *figure, RoundTimes times, double targetMs) 
     const auto verdict = [targetMs](double ms) { return ms < targetMs ? "met" : "NOT met"; };
     std::printf("%-44s median %8.2f ms (worst %8.2f)   target < %.0f ms: median %s, worst %s\n", figure,
                 times.median, times.worst, targetMs, verdict(times.median), verdict(times.worst));
+}
+
+// Runs this program again with `--round <argument>`, as a round that must start in a fresh process, and
+// returns the figures of the line it prints that begins with "ROUND" (the words after it); none when the round
+// failed or printed no such line. It may take `timeoutMs`.
+inline std::optional<QList<QByteArray>> roundInFreshProcess(const QString &argument, int timeoutMs) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--round"), argument});
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return std::nullopt;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.first() == "ROUND")
+            return words.mid(1);
+    }
+    return std::nullopt;
 }
 
 inline double millisecondsSince(std::chrono::steady_clock::time_point start) {

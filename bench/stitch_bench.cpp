@@ -36,7 +36,6 @@
 #include <QImageWriter>
 #include <QJsonDocument>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -178,18 +177,10 @@ int stitchOnce(const QString &folder) {
 }
 
 std::optional<Round> roundInFreshProcess(const QString &folder) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--round"), folder});
-    if (!process.waitForFinished(600'000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
+    const std::optional<QList<QByteArray>> figures = bench::roundInFreshProcess(folder, 600'000);
+    if (!figures || figures->size() != 3)
         return std::nullopt;
-    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 4 && fields[0] == "ROUND")
-            return Round{fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble()};
-    }
-    return std::nullopt;
+    return Round{(*figures)[0].toDouble(), (*figures)[1].toDouble(), (*figures)[2].toDouble()};
 }
 
 std::optional<std::vector<Round>> rounds(const QString &folder, int count) {

@@ -57,6 +57,7 @@ class InstantEmbeddings final : public EmbeddingSearchControl {
 public:
     QCoro::Task<Result<QList<float>>> embedText(QString) override { co_return QList<float>(768, 0.036f); }
     QCoro::Task<void> cacheEmbedding(Uuid, QByteArray) override { co_return; }
+    QCoro::Task<void> forgetEmbedding(Uuid) override { co_return; }
     QCoro::Task<bool> isServerRunning() override { co_return true; }
     QCoro::Task<qsizetype> cachedEmbeddingCount() override { co_return 0; }
     QCoro::Task<Result<QList<Match>>> semanticSearch(QString, qsizetype, float) override { co_return QList<Match>(); }

@@ -8,13 +8,17 @@ packages=(
   qcoro-qt6-dev
   libsqlite3-dev sqlite3 libfontconfig-dev zlib1g-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
-  libheif-dev
+  libheif-dev libdeflate-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
   gstreamer1.0-libav gstreamer1.0-plugins-good
   libgtest-dev libgmock-dev libbenchmark-dev
   libvips-tools
   fonts-inter xvfb xauth dbus-daemon
 )
+# The real llama-server's test: the model maker needs NumPy and YAML, the server OpenMP.
+if [ -n "${TARVEL_LLAMA_SERVER_KIT:-}" ]; then
+  packages+=(python3-numpy python3-yaml libgomp1)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

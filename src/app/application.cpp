@@ -196,8 +196,8 @@ Application::Application(SingleInstance &instance)
     , m_captureImporter(m_library)
     , m_captureInbox({m_clock, m_notifications, m_captureImporter, CaptureInboxService::defaultStateFilePath()})
     , m_captureBridge({m_clock, m_notifications, m_captureInbox, [this] { return captureHealth(); },
-                       [] { return false; }, CaptureBridgeService::defaultRuntimeFilePath(), {},
-                       &FileLogger::shared()})
+                       [this] { return m_visionServer.resolveSelectedModelId().has_value(); },
+                       CaptureBridgeService::defaultRuntimeFilePath(), {}, &FileLogger::shared()})
     , m_window({m_clock, m_notifications, [this] { return LibraryReadiness::of(m_library); }})
     , m_undoStack(*new QUndoStack(&m_window))
     , m_menu(*new MainMenu(m_window.menuBar(),

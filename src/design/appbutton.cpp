@@ -27,7 +27,9 @@ QFont titleFont(AppButtonSize size) {
     return fonts::token(QString::fromLatin1(metrics.fontSizeToken), metrics.fontSizeFallback);
 }
 
-DynamicColor background(AppButtonVariant variant, bool hovered) {
+DynamicColor background(AppButtonVariant variant, bool hovered, bool enabled) {
+    if (!enabled && variant == AppButtonVariant::primary)
+        return colors::actionsDisabled();
     switch (variant) {
     case AppButtonVariant::primary:
         return hovered ? colors::actionsPrimaryHover() : colors::actionsPrimaryDefault();
@@ -40,10 +42,10 @@ DynamicColor background(AppButtonVariant variant, bool hovered) {
 }
 
 DynamicColor labelColor(AppButtonVariant variant, bool hovered, bool enabled) {
-    if (variant == AppButtonVariant::primary)
-        return enabled ? colors::contentOnAccentStrong() : colors::contentOnAccentDisabled();
     if (!enabled)
         return colors::contentDisabled();
+    if (variant == AppButtonVariant::primary)
+        return colors::contentOnAccentStrong();
     return hovered ? colors::contentStrong() : colors::contentSubtle();
 }
 
@@ -237,7 +239,7 @@ void AppButton::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     const AppButtonMetrics metrics = appButtonMetrics(m_size);
     const bool hovered = looksHovered();
-    painting::fillRounded(painter, rect(), metrics.cornerRadius, background(m_variant, hovered).resolve());
+    painting::fillRounded(painter, rect(), metrics.cornerRadius, background(m_variant, hovered, isEnabled()).resolve());
 
     const QColor label = labelColor(m_variant, hovered, isEnabled()).resolve();
     const double inset = contentInset();

@@ -11,7 +11,9 @@ namespace tarvel {
 
 namespace {
 
-DynamicColor background(AppIconButtonVariant variant, bool hovered) {
+DynamicColor background(AppIconButtonVariant variant, bool hovered, bool enabled) {
+    if (!enabled && variant == AppIconButtonVariant::primary)
+        return colors::actionsDisabled();
     switch (variant) {
     case AppIconButtonVariant::ghost:
         return hovered ? colors::actionsSecondaryHover() : DynamicColor();
@@ -32,8 +34,7 @@ DynamicColor background(AppIconButtonVariant variant, bool hovered) {
 
 DynamicColor tint(AppIconButtonVariant variant, bool hovered, bool enabled) {
     if (!enabled)
-        return variant == AppIconButtonVariant::primary ? colors::contentOnAccentDisabled()
-                                                        : colors::contentDisabled();
+        return colors::contentDisabled();
     switch (variant) {
     case AppIconButtonVariant::secondary:
         return colors::contentStrong();
@@ -142,7 +143,7 @@ void AppIconButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const AppIconButtonMetrics metrics = appIconButtonMetrics(m_size);
     const bool hovered = looksHovered();
-    painting::fillRounded(painter, rect(), metrics.side / 2.0, background(m_variant, hovered).resolve());
+    painting::fillRounded(painter, rect(), metrics.side / 2.0, background(m_variant, hovered, isEnabled()).resolve());
 
     const IconLibrary &icons = IconLibrary::shared();
     std::optional<Icon> icon;

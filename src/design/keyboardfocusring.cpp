@@ -1,6 +1,7 @@
 #include "design/keyboardfocusring.h"
 
 #include "design/controlpainting.h"
+#include "design/lastinputorigin.h"
 
 #include <QFocusEvent>
 #include <QWidget>
@@ -14,12 +15,20 @@ bool keepsTheFocusWhereItWas(Qt::FocusReason reason) {
     return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
+bool isKeyboardReason(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
 } // namespace
 
 KeyboardFocusRing::KeyboardFocusRing(QWidget *control)
     : QObject(control)
     , m_control(control) {
     control->installEventFilter(this);
+    connect(&LastInputOrigin::shared(), &LastInputOrigin::pointerPressed, this, [this] {
+        if (m_fromKeyboard)
+            setFromKeyboard(false);
+    });
 }
 
 bool KeyboardFocusRing::isShown() const {
@@ -31,13 +40,23 @@ void KeyboardFocusRing::paint(QPainter &painter, const QRectF &rect, double radi
         painting::focusRing(painter, rect, radius);
 }
 
+void KeyboardFocusRing::setFromKeyboard(bool fromKeyboard) {
+    m_fromKeyboard = fromKeyboard;
+    m_control->update();
+    if (const bool shown = isShown(); shown != m_reportedShown) {
+        m_reportedShown = shown;
+        emit shownChanged(shown);
+    }
+}
+
 bool KeyboardFocusRing::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (!keepsTheFocusWhereItWas(reason))
-            m_fromKeyboard = event->type() == QEvent::FocusIn &&
-                             (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
-        m_control->update();
+        if (keepsTheFocusWhereItWas(reason))
+            setFromKeyboard(m_fromKeyboard);
+        else
+            setFromKeyboard(event->type() == QEvent::FocusIn && isKeyboardReason(reason) &&
+                            LastInputOrigin::shared().wasKeyboard());
     }
     return QObject::eventFilter(watched, event);
 }

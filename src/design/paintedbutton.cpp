@@ -43,7 +43,7 @@ void PaintedButton::leaveEvent(QEvent *event) {
 }
 
 void PaintedButton::mousePressEvent(QMouseEvent *event) {
-    if (event->button() != Qt::LeftButton || !isEnabled()) {
+    if (event->button() != Qt::LeftButton || !isEnabled() || !hitsButton(event->position())) {
         QWidget::mousePressEvent(event);
         return;
     }
@@ -57,8 +57,7 @@ void PaintedButton::mousePressEvent(QMouseEvent *event) {
 void PaintedButton::mouseReleaseEvent(QMouseEvent *event) {
     const bool wasPressed = m_pressed;
     m_pressed = false;
-    if (event->button() == Qt::LeftButton && wasPressed && isEnabled() &&
-        rect().contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton && wasPressed && isEnabled() && hitsButton(event->position())) {
         event->accept();
         emit clicked();
         return;

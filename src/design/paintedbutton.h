@@ -39,6 +39,8 @@ protected:
     bool showsFocusRing() const;
     // The corner radius of the ring drawn just inside the button's rectangle.
     virtual double focusRingRadius() const { return 6; }
+    // Whether a click at `point` lands on the button: anywhere in its rectangle, unless its shape is another.
+    virtual bool hitsButton(QPointF point) const { return QRectF(rect()).contains(point); }
 
     bool event(QEvent *event) override;
 

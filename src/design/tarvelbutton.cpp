@@ -17,23 +17,27 @@ namespace {
 
 constexpr double iconTitleGap = 6;
 
+// Disabled, every variant reads alike: the disabled content colour, on the quiet fill for a filled one.
 DynamicColor labelColor(TarvelButtonVariant variant, bool hovered, bool enabled) {
+    if (!enabled)
+        return colors::contentDisabled();
     switch (variant) {
     case TarvelButtonVariant::primary:
-        return enabled ? colors::contentOnAccentStrong() : colors::contentOnAccentDisabled();
+        return colors::contentOnAccentStrong();
     case TarvelButtonVariant::secondary:
-        return enabled ? colors::contentStrong() : colors::contentDisabled();
+        return colors::contentStrong();
     case TarvelButtonVariant::ghost:
-        if (!enabled)
-            return colors::contentDisabled();
         return hovered ? colors::contentStrong() : colors::contentSubtle();
     case TarvelButtonVariant::danger:
         break;
     }
-    return enabled ? colors::contentOnDangerStrong() : colors::contentOnDangerDisabled();
+    return colors::contentOnDangerStrong();
 }
 
-DynamicColor fillColor(TarvelButtonVariant variant, bool hovered) {
+DynamicColor fillColor(TarvelButtonVariant variant, bool hovered, bool enabled) {
+    const bool filled = variant == TarvelButtonVariant::primary || variant == TarvelButtonVariant::danger;
+    if (!enabled && filled)
+        return colors::actionsDisabled();
     switch (variant) {
     case TarvelButtonVariant::primary:
         return hovered ? colors::actionsPrimaryHover() : colors::actionsPrimaryDefault();
@@ -143,7 +147,7 @@ void TarvelButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const TarvelButtonMetrics metrics = tarvelButtonMetrics(m_size);
     const bool hovered = looksHovered();
-    painting::fillRounded(painter, rect(), metrics.cornerRadius, fillColor(m_variant, hovered).resolve());
+    painting::fillRounded(painter, rect(), metrics.cornerRadius, fillColor(m_variant, hovered, isEnabled()).resolve());
 
     const QColor label = labelColor(m_variant, hovered, isEnabled()).resolve();
     const IconLibrary &icons = IconLibrary::shared();

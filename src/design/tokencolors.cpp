@@ -106,6 +106,7 @@ DynamicColor actionsDangerHover() {
                      return blendedColor(systemcolors::red(look.isDark), Qt::black, 0.2);
                  }));
 }
+DynamicColor actionsDisabled() { return actionsSecondaryDefault(); }
 
 DynamicColor borderInteractiveDefault() {
     return token(QStringLiteral("border.interactive.default"), whiteLevel(1, 0.08));

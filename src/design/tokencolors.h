@@ -29,6 +29,9 @@ DynamicColor actionsSecondaryHover();
 DynamicColor actionsTertiaryDefault();
 DynamicColor actionsDangerDefault();
 DynamicColor actionsDangerHover();
+// The fill of a filled button (primary, danger) that cannot be pressed: the quiet secondary fill, drawn
+// with contentDisabled(), so that a disabled button never stands out as the brightest thing on its card.
+DynamicColor actionsDisabled();
 
 // ---- Borders and surfaces ----
 DynamicColor borderInteractiveDefault();

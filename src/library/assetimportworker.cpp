@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QScopeGuard>
 
 namespace tarvel {
 
@@ -102,10 +103,11 @@ QCoro::Task<QList<QUrl>> AssetImportWorker::collectFiles(QList<QUrl> locations, 
 QCoro::Task<Result<Asset>> AssetImportWorker::importFile(QUrl source, QUrl assetsFolder,
                                                          QUrl thumbnailsFolder, LibrarySettings settings,
                                                          ImportOptions options,
-                                                         std::shared_ptr<const HeldFilePaths> heldPaths) {
+                                                         std::shared_ptr<const HeldFilePaths> heldPaths,
+                                                         NoteFiles noteFiles) {
     return m_actor.call(&AssetImportWorker::importOnActor, this, std::move(source), std::move(assetsFolder),
                         std::move(thumbnailsFolder), std::move(settings), std::move(options),
-                        std::move(heldPaths));
+                        std::move(heldPaths), std::move(noteFiles));
 }
 
 QList<QUrl> AssetImportWorker::collectOnActor(const QList<QUrl> &locations,
@@ -141,12 +143,13 @@ QList<QUrl> AssetImportWorker::collectOnActor(const QList<QUrl> &locations,
     return files;
 }
 
-Result<QString> AssetImportWorker::copyIntoMonthFolder(const QString &source, const QString &assetsFolder,
-                                                       const HeldFilePaths *heldPaths) const {
+QCoro::Task<Result<QString>> AssetImportWorker::copyIntoMonthFolder(QString source, QString assetsFolder,
+                                                                    std::shared_ptr<const HeldFilePaths> heldPaths,
+                                                                    Uuid assetID, NoteFiles noteFiles) {
     // The name comes from outside the library; it must stay one name inside the month folder.
     const Result<QString> fileName = safePathComponent(QFileInfo(source).fileName());
     if (!fileName)
-        return Result<QString>::failure(QStringLiteral("The file name cannot be used: ") + fileName.error());
+        co_return Result<QString>::failure(QStringLiteral("The file name cannot be used: ") + fileName.error());
 
     const QString month = monthFolder(m_clock.now());
     const QDir assets(assetsFolder);
@@ -154,34 +157,52 @@ Result<QString> AssetImportWorker::copyIntoMonthFolder(const QString &source, co
 
     const QFileInfo name(*fileName);
     const QString extension = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
-    // A name is taken by a file, and by an asset whose file is missing: a second asset on that path would
-    // lose its file when the first is deleted.
+    // A name is taken by a file, by an asset whose file is missing (a second asset on that path would lose
+    // its file when the first is deleted), and by another import's copy whose files are being noted.
     const auto isTaken = [&](const QString &path) {
-        return (heldPaths && heldPaths->contains(path)) || QFileInfo::exists(assets.filePath(path));
+        return (heldPaths && heldPaths->contains(path)) || m_placesBeingNoted.contains(assets.filePath(path)) ||
+               QFileInfo::exists(assets.filePath(path));
     };
     // Concatenated, never formatted: the name may hold "%1" itself.
     QString relativePath = month + QLatin1Char('/') + *fileName;
     for (int n = 1; isTaken(relativePath); ++n)
         relativePath = month + QLatin1Char('/') + name.completeBaseName() + QLatin1Char('-') + QString::number(n) +
                        extension;
+    const QString destination = assets.filePath(relativePath);
+
+    // Noted before a byte is written: a process killed after the copy but before the asset's row was
+    // stored left the copy in the library for good, and the next import of the file got another name.
+    if (noteFiles) {
+        m_placesBeingNoted.insert(destination);
+        const auto placed = qScopeGuard([this, destination] { m_placesBeingNoted.remove(destination); });
+        QCoro::Task<VoidResult> noting = noteFiles(assetID, relativePath);
+        const VoidResult noted = co_await std::move(noting);
+        if (!noted)
+            co_return Result<QString>::failure(noted.error());
+    }
 
     QFile file(source);
-    if (!file.copy(assets.filePath(relativePath)))
-        return Result<QString>::failure(QStringLiteral("Could not copy the file: ") + file.errorString());
-    return relativePath;
+    if (!file.copy(destination))
+        co_return Result<QString>::failure(QStringLiteral("Could not copy the file: ") + file.errorString());
+    co_return relativePath;
 }
 
 QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder,
                                                             QUrl thumbnailsFolder, LibrarySettings settings,
                                                             ImportOptions options,
-                                                            std::shared_ptr<const HeldFilePaths> heldPaths) {
+                                                            std::shared_ptr<const HeldFilePaths> heldPaths,
+                                                            NoteFiles noteFiles) {
     const QString assets = folderPath(assetsFolder);
     const QString thumbnails = folderPath(thumbnailsFolder);
     if (!source.isLocalFile() || assets.isEmpty())
         co_return Result<Asset>::failure(
             QStringLiteral("Only local files can be imported into a local library"));
 
-    const Result<QString> relativePath = copyIntoMonthFolder(source.toLocalFile(), assets, heldPaths.get());
+    // Known before the copy, so that its thumbnails, named by it, are noted with it.
+    const Uuid assetID = Uuid::create();
+    QCoro::Task<Result<QString>> copying =
+        copyIntoMonthFolder(source.toLocalFile(), assets, std::move(heldPaths), assetID, std::move(noteFiles));
+    const Result<QString> relativePath = co_await std::move(copying);
     if (!relativePath)
         co_return Error{relativePath.error()};
     const QString copy = QDir(assets).filePath(*relativePath);
@@ -202,7 +223,7 @@ QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl as
     const MediaInfo media = mediaInfo(copy);
 
     Asset asset;
-    asset.id = Uuid::create();
+    asset.id = assetID;
     asset.name = copied.completeBaseName();
     asset.fileType = fileTypeFromExtension(copied.suffix());
     asset.filePath = *relativePath;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace tarvel {
@@ -30,10 +31,16 @@ class HeldFilePaths;
 // manager or any notification: the library manager does the rest with the asset it returns.
 //
 // An actor: its calls run one at a time on its own thread (they decode images and video), and
-// interleave only while an import waits for the image compressor. A name is chosen and the file
-// copied with no wait in between, so two imports never pick the same name.
+// interleave only while an import waits for the library to note its files or for the image compressor.
+// A name chosen for a copy is held from then until the copy is made, so two imports never pick the same
+// name.
 class AssetImportWorker final {
 public:
+    // Notes, where the library keeps such notes, the files the import is about to write for the new asset
+    // with this id: its copy at `filePath` (relative to the assets folder) and its thumbnails. Called on
+    // the worker's thread before anything is written; a failure stops the import there.
+    using NoteFiles = std::function<QCoro::Task<VoidResult>(Uuid assetID, QString filePath)>;
+
     // The application's worker, over the application's settings and the system clock; never destroyed.
     static AssetImportWorker &shared();
 
@@ -53,10 +60,12 @@ public:
     // the file cannot be copied (missing, unreadable, no room) or the copy cannot be read back; any later
     // problem is absorbed (no resize, no thumbnail, an empty palette). The source is only read.
     // `heldPaths` are the filePath values the library's assets hold, asked when the copy is placed: the
-    // copy never takes one of them, also when its file is missing.
+    // copy never takes one of them, also when its file is missing. `noteFiles`, when given, is called
+    // once the copy's place is chosen, before it is copied.
     QCoro::Task<Result<Asset>> importFile(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder,
                                           LibrarySettings settings, ImportOptions options,
-                                          std::shared_ptr<const HeldFilePaths> heldPaths = {});
+                                          std::shared_ptr<const HeldFilePaths> heldPaths = {},
+                                          NoteFiles noteFiles = {});
 
     // Pixel size and playing time of a media file: probed as video for the video extensions, as an
     // image otherwise. An animated GIF plays for its first frame's delay times its frame count. Reads
@@ -73,14 +82,19 @@ private:
     QList<QUrl> collectOnActor(const QList<QUrl> &locations, const QSet<QString> &extensions) const;
     QCoro::Task<Result<Asset>> importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder,
                                              LibrarySettings settings, ImportOptions options,
-                                             std::shared_ptr<const HeldFilePaths> heldPaths);
+                                             std::shared_ptr<const HeldFilePaths> heldPaths, NoteFiles noteFiles);
     // The copy's place, relative to the assets folder: the month folder and a name made from the source's
-    // that neither a file nor one of `heldPaths` has. Copies the file there; the relative path on success.
-    Result<QString> copyIntoMonthFolder(const QString &source, const QString &assetsFolder,
-                                        const HeldFilePaths *heldPaths) const;
+    // that neither a file, nor one of `heldPaths`, nor another import's copy on its way has. Has the files
+    // of the asset `assetID` noted there, then copies the file; the relative path on success.
+    QCoro::Task<Result<QString>> copyIntoMonthFolder(QString source, QString assetsFolder,
+                                                     std::shared_ptr<const HeldFilePaths> heldPaths, Uuid assetID,
+                                                     NoteFiles noteFiles);
 
     AppSettings &m_settings;
     Clock &m_clock;
+    // The places (absolute paths) chosen for copies whose files are being noted; touched on the worker's
+    // thread only.
+    QSet<QString> m_placesBeingNoted;
     ActorExecutor m_actor{QStringLiteral("AssetImportWorker")}; // last member: stops first
 };
 

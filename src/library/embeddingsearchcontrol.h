@@ -24,6 +24,8 @@ public:
     virtual QCoro::Task<Result<QList<float>>> embedText(QString text) = 0;
     // Stores (or replaces) the asset's vector in the cache, as the bytes the asset and the database hold.
     virtual QCoro::Task<void> cacheEmbedding(Uuid assetID, QByteArray vector) = 0;
+    // Drops the asset's vector from the cache.
+    virtual QCoro::Task<void> forgetEmbedding(Uuid assetID) = 0;
     // Whether the embedding server process exists and runs; search never starts it.
     virtual QCoro::Task<bool> isServerRunning() = 0;
     virtual QCoro::Task<qsizetype> cachedEmbeddingCount() = 0;

@@ -140,6 +140,9 @@ public:
     Observable<bool> isEmbeddingInProgress{false};
     Observable<qint64> embeddingCompleted{0};
     Observable<qint64> embeddingTotal{0};
+    // Why the latest embedding failed (an asset's, or a search query's), for the settings to show; none
+    // until one fails.
+    Observable<std::optional<QString>> lastEmbeddingFailure;
     // The stored embeddings are being loaded into the embedding service, by embeddingWarmupTask.
     Observable<bool> isEmbeddingCacheLoading{false};
     Observable<std::optional<TrackedTask>> embeddingWarmupTask;
@@ -176,8 +179,9 @@ public:
     // "libraryDidClose". Does nothing without an open library.
     QCoro::Task<void> closeLibrary();
     // Replaces the open library's settings, saves them to its "settings.json" and posts
-    // "librarySettingsDidChange" (also when saving failed). Does nothing without an open library.
-    void updateLibrarySettings(const LibrarySettings &settings);
+    // "librarySettingsDidChange" (also when saving failed). Does nothing without an open library. Fails
+    // only when the file could not be written; the new settings are kept in memory all the same.
+    VoidResult updateLibrarySettings(const LibrarySettings &settings);
     // Takes over the registry's record of the open library after the registry renamed or recoloured it,
     // and posts "libraryInfoDidChange". Called by the registry's currentLibraryInfoChanged.
     void refreshCurrentLibraryInfo();
@@ -216,8 +220,12 @@ public:
     // Changes the library's auto-queue setting and saves the library's settings file.
     void setAutoProcessUntaggedOnLibraryOpen(bool enabled);
     // Embeds the asset's analysis text and stores the vector in the database, the embedding cache and the
-    // asset. Reports its own failures.
+    // asset. Reports its own failures; a failure also removes the asset's former vector, which described
+    // the text before it.
     QCoro::Task<void> generateEmbedding(Asset asset);
+    // Removes the assets' vectors from the list, the embedding cache and the database, so that search no
+    // longer reads them and the backfill embeds the assets again.
+    QCoro::Task<void> forgetEmbeddings(QList<Uuid> assetIDs);
     using EmbeddingProgress = std::function<void(qint64 completed, qint64 total)>;
     // Embeds every captioned asset outside the trash that has no embedding yet, one after another. A call
     // made while one runs does nothing.
@@ -265,9 +273,9 @@ public:
     // with the page's address, title and caption; the new asset is queued for analysis when AI tagging is
     // on. Fails with libraryUnavailable while no library is open and ready for captures.
     QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload);
-    // The asset an earlier import of this capture made, when the open library holds one: added at
-    // `addedSince` or later, from the same page address, with a file of the same bytes. None otherwise,
-    // also while no library is ready for captures.
+    // The asset an earlier import of this capture made, when the open library holds one: stored with the
+    // capture's id and added at `addedSince` or later. None otherwise, also while no library is ready for
+    // captures.
     QCoro::Task<std::optional<Asset>> findImportedCapture(WebCapturePayload payload, QDateTime addedSince);
 
     // ---- Thumbnails ----
@@ -278,6 +286,9 @@ public:
     // are removed at the end. Without a `progress` the end plays the process-complete sound. A call made
     // while a regeneration runs waits for that one instead of starting another.
     QCoro::Task<void> regenerateAllThumbnails(RegenerationProgress progress = {});
+    // The application state whose regeneration fields a regeneration keeps: a view follows a run there,
+    // whoever started it.
+    AppState &applicationState() const { return m_importServices.applicationState(); }
 
     // ---- Queries ----
     // The assets outside the trash, of the folder when one is given, in list order.
@@ -351,8 +362,9 @@ private:
     // A write whose record is looked up when the task runs; none when the record is gone by then, so that
     // nothing is left to write.
     using RecordWrite = std::function<QCoro::Task<std::optional<VoidResult>>(DatabaseManager &)>;
-    // startDatabaseWrite for a RecordWrite: a record that is gone is skipped without a console line.
-    void startRecordWrite(RecordWrite write, QString successLine, QString failurePrefix);
+    // startDatabaseWrite for a RecordWrite: a record that is gone is skipped without a console line. A
+    // write of several `records` prints `successLine` once for each.
+    void startRecordWrite(RecordWrite write, QString successLine, QString failurePrefix, qsizetype records = 1);
     // The asset write-back task: writes the asset that has this id when the task runs, whatever its position
     // then; an asset deleted meanwhile is skipped. `position` is where the edit found it, looked at first:
     // the task starts at once, and a search of 100,000 assets took a good part of an edit. `afterFailedWrite`
@@ -412,8 +424,16 @@ private:
     // Trashes the assets as one batch: a write that fails, or a process that ends before it is done,
     // leaves none of them trashed.
     void trashAssets(const QList<Uuid> &assetIDs);
-    // Permanent deletion, asset by asset in this order.
+    // Permanent deletion of the assets, in this order, as one batch: their rows go in one transaction,
+    // then their files.
     void deleteAssets(const QList<Uuid> &assetIDs);
+    // The files of an asset of the open library: its file (the Assets folder joined with `filePath`; left
+    // out when `withAssetFile` is false, and with a console line when the path leads out of that folder)
+    // and its thumbnails.
+    QStringList filesOfAsset(const Uuid &assetID, const QString &filePath, bool withAssetFile) const;
+    // Removes the files that an import or a deletion cut short by the end of its process left behind,
+    // as the database found them noted at its open.
+    QCoro::Task<void> removeUnclaimedAssetFiles();
 
     // Posts `name` with this manager as the object.
     void post(const QString &name);

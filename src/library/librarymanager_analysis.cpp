@@ -168,9 +168,21 @@ void LibraryManager::loadTextEmbeddings() {
         // written after this reaches the service after them (see generateEmbedding).
         QList<std::pair<Uuid, QByteArray>> embeddings = embeddingCacheEntriesOf(self->assets.get(), gathered);
         gathered = {}; // its copy of the list is not held while the cache is filled
-        co_await self->m_services.textEmbedding->loadEmbeddingCache(std::move(embeddings));
+        const QList<Uuid> leftOut =
+            co_await self->m_services.textEmbedding->loadEmbeddingCache(std::move(embeddings));
         if (!self)
             co_return;
+        // Vectors of another length (made by a model of another dimension) can never match a query: they
+        // go, so that the settings count those assets as not embedded and the backfill embeds them again.
+        if (!leftOut.isEmpty() && !token.isCancelled()) {
+            Console::print(
+                QStringLiteral("⚠️ %1 stored text embeddings have another length than the model's "
+                               "vectors: removed, to be generated again")
+                    .arg(leftOut.size()));
+            co_await self->forgetEmbeddings(leftOut);
+            if (!self)
+                co_return;
+        }
         if (stillCurrent())
             self->isEmbeddingCacheLoading.set(false);
         if (!token.isCancelled())

@@ -2,16 +2,13 @@
 
 #include "library/capturecontent.h"
 #include "library/soundplayer.h"
-#include "media/filedigest.h"
 #include "platform/console.h"
 #include "platform/uuid.h"
+#include "storage/databasemanager.h"
 
-#include <QCoro/QCoroFuture>
 #include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QtConcurrent/QtConcurrentRun>
 
 // The import of one capture from the browser extension: content to a file, then the per-file import step
 // with the page's address, title and caption. And the look for an import of a capture that already
@@ -52,58 +49,26 @@ CaptureImportResult toImportResult(CaptureContent::Outcome outcome) {
     return std::get<Error>(std::move(outcome));
 }
 
-// The first of `files` whose bytes are those of `file`; -1 when none is. Sizes are compared first, so
-// only a file of the same size is read.
-qsizetype indexOfSameContent(const QString &file, const QStringList &files) {
-    const qint64 size = QFileInfo(file).size();
-    std::optional<QString> digest;
-    for (qsizetype index = 0; index < files.size(); ++index) {
-        if (QFileInfo(files[index]).size() != size)
-            continue;
-        if (!digest)
-            digest = md5HexOfFile(file);
-        const std::optional<QString> other = md5HexOfFile(files[index]);
-        if (digest && other && *digest == *other)
-            return index;
-    }
-    return -1;
-}
-
 } // namespace
 
 QCoro::Task<std::optional<Asset>> LibraryManager::findImportedCapture(WebCapturePayload payload,
                                                                       QDateTime addedSince) {
     if (!captureImportsReady.get() || !currentLibrary.get())
         co_return std::nullopt;
-    const OptionalUrl source = captureImportOptions(payload).sourceURL;
-    QList<Asset> candidates;
-    QStringList candidateFiles;
-    for (const Asset &asset : assets.get()) {
-        if (asset.sourceURL != source || asset.dateAdded < addedSince)
-            continue;
-        if (const std::optional<QUrl> file = assetFileURL(asset)) {
-            candidates.append(asset);
-            candidateFiles.append(file->toLocalFile());
-        }
-    }
-    if (candidates.isEmpty())
-        co_return std::nullopt;
-
-    const std::optional<QString> folder = makeCaptureFolder();
-    if (!folder)
-        co_return std::nullopt;
-    const auto removeFolder = qScopeGuard([path = *folder] { QDir(path).removeRecursively(); });
+    // By the capture's id, stored with the asset in the row's own transaction: the import may have resized
+    // or re-encoded the copy, and another capture of the same page may hold the same picture.
     const QPointer<LibraryManager> self(this);
-    QCoro::Task<CaptureContent::Outcome> materializing = CaptureContent::materialize(payload, *folder, {});
-    const CaptureContent::Outcome content = co_await materializing;
-    const QString *file = std::get_if<QString>(&content);
-    if (!self || !file)
+    QCoro::Task<Result<QList<Uuid>>> looking = m_database.assetsOfCapture(payload.normalizedCaptureID());
+    const Result<QList<Uuid>> imported = co_await std::move(looking);
+    if (!self || !imported)
         co_return std::nullopt;
-    QFuture<qsizetype> comparing = QtConcurrent::run(&indexOfSameContent, *file, candidateFiles);
-    const qsizetype match = co_await comparing;
-    if (match < 0)
-        co_return std::nullopt;
-    co_return candidates[match];
+    for (const Uuid &assetID : *imported) {
+        // An asset of an earlier import of the same capture (its id forgotten by the inbox since, and the
+        // capture sent again) does not stand for this one.
+        if (std::optional<Asset> asset = assetWithID(assetID); asset && asset->dateAdded >= addedSince)
+            co_return asset;
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<CaptureImportResult> LibraryManager::importCapturePayload(WebCapturePayload payload) {

@@ -26,11 +26,18 @@ QCoro::Task<void> LibraryManager::generateEmbedding(Asset asset) {
     const Result<QList<float>> vector = co_await m_services.embeddingSearch->embedText(text);
     if (!self)
         co_return;
-    const auto reportFailure = [&asset](const QString &error) {
-        Console::print(QStringLiteral("⚠️ Embedding failed for ") + asset.name + QStringLiteral(": ") + error);
+    // The asset's former vector stood for its text before this analysis: kept, it would keep answering
+    // searches as if current while the settings counted the asset as embedded.
+    const auto reportFailure = [this, &asset](const QString &error) {
+        const QString failure =
+            QStringLiteral("Embedding failed for ") + asset.name + QStringLiteral(": ") + error;
+        Console::print(QStringLiteral("⚠️ ") + failure);
+        lastEmbeddingFailure.set(failure);
     };
+    const QList<Uuid> forgotten{asset.id};
     if (!vector) {
         reportFailure(vector.error());
+        co_await forgetEmbeddings(forgotten);
         co_return;
     }
     const QByteArray bytes = AssetEmbedding::bytes(*vector);
@@ -40,6 +47,7 @@ QCoro::Task<void> LibraryManager::generateEmbedding(Asset asset) {
             co_return;
         if (!saved) {
             reportFailure(saved.error());
+            co_await forgetEmbeddings(forgotten);
             co_return;
         }
     }
@@ -51,6 +59,35 @@ QCoro::Task<void> LibraryManager::generateEmbedding(Asset asset) {
     if (!self)
         co_return;
     Console::print(QStringLiteral("📊 Embedded: ") + asset.name);
+}
+
+QCoro::Task<void> LibraryManager::forgetEmbeddings(QList<Uuid> assetIDs) {
+    QPointer<LibraryManager> self(this);
+    QList<Uuid> holders;
+    QList<qsizetype> positions;
+    for (const AssetList list = assets.get(); const Uuid &assetID : assetIDs) {
+        const std::optional<qsizetype> position = positionOfAsset(assetID);
+        if (position && list[*position].embedding) {
+            holders.append(assetID);
+            positions.append(*position);
+        }
+    }
+    if (holders.isEmpty())
+        co_return;
+    editAssetsInPlace(positions, [&positions](AssetList &edited) {
+        for (const qsizetype position : positions)
+            edited[position].embedding.reset();
+    });
+    for (const Uuid &assetID : holders) {
+        co_await m_services.embeddingSearch->forgetEmbedding(assetID);
+        if (!self)
+            co_return;
+    }
+    if (!m_hasDatabase)
+        co_return;
+    const VoidResult cleared = co_await m_database.clearEmbeddings(holders);
+    if (self && !cleared)
+        Console::print(QStringLiteral("⚠️ Failed to remove stale embeddings: ") + cleared.error());
 }
 
 QCoro::Task<void> LibraryManager::generateMissingEmbeddings(EmbeddingProgress progress) {

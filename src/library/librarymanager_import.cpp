@@ -98,29 +98,39 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
         co_return libraryUnavailable();
 
     const QPointer<LibraryManager> self(this);
+    DatabaseManager &database = m_database; // outlives the manager
+    const QUrl databaseURL = library->databaseURL();
+    const std::optional<QString> captureID =
+        options.captureMetadata ? std::optional(options.captureMetadata->captureID) : std::nullopt;
+    // The copy's files are noted in this library's database before they are written, and the row's insert
+    // clears the note: files that the end of the process leaves without a row go at the next open. A
+    // library closed meanwhile refuses the note, and nothing is written.
+    AssetImportWorker::NoteFiles noteFiles = [&database, databaseURL](Uuid assetID, QString filePath) {
+        return database.noteImportedAssetFiles(databaseURL, assetID, std::move(filePath));
+    };
     QCoro::Task<Result<Asset>> copying = m_importServices.importWorker().importFile(
-        file, *assetsFolder, *thumbnailsFolder, librarySettings.get(), std::move(options), heldFilePaths());
+        file, *assetsFolder, *thumbnailsFolder, librarySettings.get(), std::move(options), heldFilePaths(),
+        std::move(noteFiles));
     const Result<Asset> imported = co_await std::move(copying);
-    if (!imported)
-        co_return imported;
     if (!self || !currentLibrary.get())
         co_return libraryUnavailable();
     // The copy lies in the folder of the library that was open when it began; another library opened
     // meanwhile must not list a file it does not hold.
     if (currentLibrary.get()->id != library->id) {
-        removeImportedFiles(*imported, folderPath(*assetsFolder), folderPath(*thumbnailsFolder));
+        if (imported)
+            removeImportedFiles(*imported, folderPath(*assetsFolder), folderPath(*thumbnailsFolder));
         co_return Result<Asset>::failure(QStringLiteral("The library was switched during the import"));
     }
+    if (!imported)
+        co_return imported;
 
     // The row goes into this library's database or nowhere: a close that began before the insert reached
     // the database fails it, and the copy goes too, so that no file is left without its row.
-    DatabaseManager &database = m_database; // outlives the manager
-    const QUrl databaseURL = library->databaseURL();
-    QCoro::Task<VoidResult> inserting = database.insertAssetInto(databaseURL, *imported);
+    QCoro::Task<VoidResult> inserting = database.insertAssetInto(databaseURL, *imported, captureID);
     const VoidResult inserted = co_await std::move(inserting);
     if (!inserted) {
-        // A database that refused the row keeps the copy, as any failed insert does; one that had closed
-        // never will take it.
+        // A database that refused the row keeps the copy until the library next opens, when its note has
+        // it removed; one that had closed never will take it.
         QCoro::Task<std::optional<QUrl>> asking = database.currentDatabaseURL();
         const std::optional<QUrl> openDatabase = co_await std::move(asking);
         if (openDatabase != databaseURL)

@@ -97,10 +97,11 @@ std::function<bool(Asset &)> movingBetweenFolders(const std::optional<Uuid> &fro
 
 } // namespace
 
-void LibraryManager::startRecordWrite(RecordWrite write, QString successLine, QString failurePrefix) {
+void LibraryManager::startRecordWrite(RecordWrite write, QString successLine, QString failurePrefix,
+                                      qsizetype records) {
     startDatabaseWrite(
-        [write = std::move(write), successLine = std::move(successLine)](DatabaseManager &database) {
-            return writeAndReport(write(database), successLine);
+        [write = std::move(write), successLine = std::move(successLine), records](DatabaseManager &database) {
+            return writeAndReport(write(database), successLine, records);
         },
         QString(), std::move(failurePrefix));
 }

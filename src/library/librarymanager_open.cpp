@@ -144,6 +144,7 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData() {
     if (const VoidResult opened = co_await m_database.openDatabase(databaseURL); !opened)
         co_return fail(opened.error());
     m_hasDatabase = true;
+    co_await removeUnclaimedAssetFiles();
 
     const Result<AssetList> storedAssets = co_await m_database.fetchAllAssets();
     if (!storedAssets)
@@ -210,14 +211,16 @@ LibraryManager::reconcileSmartCollections(QList<SmartCollection> stored) {
     co_return stored + missing;
 }
 
-void LibraryManager::updateLibrarySettings(const LibrarySettings &settings) {
+VoidResult LibraryManager::updateLibrarySettings(const LibrarySettings &settings) {
     const std::optional<Library> library = currentLibrary.get();
     if (!library)
-        return;
+        return success();
     librarySettings.set(settings);
-    if (const VoidResult saved = LibraryStore::saveSettings(*library, settings); !saved)
+    const VoidResult saved = LibraryStore::saveSettings(*library, settings);
+    if (!saved)
         Console::print(QStringLiteral("⚠️ Failed to save library settings: ") + saved.error());
     post(LibraryNotification::librarySettingsDidChange);
+    return saved;
 }
 
 void LibraryManager::refreshCurrentLibraryInfo() {

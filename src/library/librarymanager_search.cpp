@@ -138,7 +138,9 @@ QCoro::Task<QList<Asset>> LibraryManager::semanticSearch(QString query, qsizetyp
             for (const auto &[assetID, similarity] : *matches)
                 semanticScores.insert(assetID, similarity);
         } else {
-            Console::print(QStringLiteral("⚠️ Text embedding search failed: ") + matches.error());
+            const QString failure = QStringLiteral("Text embedding search failed: ") + matches.error();
+            Console::print(QStringLiteral("⚠️ ") + failure);
+            lastEmbeddingFailure.set(failure);
         }
     }
 

@@ -26,22 +26,31 @@ std::optional<Uuid> libraryID(const std::optional<Library> &library) {
     return library ? std::optional(library->id) : std::nullopt;
 }
 
-// The row goes first and the files only after it, so that a failed delete never leaves a row whose file
-// is gone: the asset then comes back with the library, file and all.
-QCoro::Task<std::optional<VoidResult>> deleteRowThenFiles(DatabaseManager &database, bool sameLibraryOpen,
-                                                          Uuid assetID, QStringList files) {
-    // Another library is open now, or none: the row is not in the open database, and its files stay with it.
+// Each file once: a file listed twice (two assets that shared it) must not take another file that an
+// import put at its path in between. A file already gone, or one that cannot be removed, is passed over.
+void removeFiles(QStringList files) {
+    files.removeDuplicates();
+    for (const QString &file : std::as_const(files))
+        QFile::remove(file);
+}
+
+// The rows go first and the files only after them, so that a failed delete never leaves a row whose file
+// is gone: the asset then comes back with the library, file and all. The rows' delete notes the files in
+// the database, so that those a process killed before removing them leaves behind go at the next open.
+QCoro::Task<std::optional<VoidResult>> deleteRowsThenFiles(DatabaseManager &database, bool sameLibraryOpen,
+                                                           QUrl databaseURL, QList<Uuid> assetIDs,
+                                                           QStringList files) {
+    // Another library is open now, or none: the rows are not in the open database, and the files stay.
     if (!sameLibraryOpen)
         co_return std::nullopt;
-    const VoidResult deleted = co_await database.deleteAsset(assetID);
+    // Fails, deleting nothing, when the database closed meanwhile: the files stay with their rows then.
+    const VoidResult deleted = co_await database.deleteAssetsFrom(databaseURL, assetIDs);
     if (!deleted)
         co_return deleted;
-    // A delete that reached the database after it closed did nothing (successfully); the files stay then.
-    const std::optional<QUrl> openDatabase = co_await database.currentDatabaseURL();
-    if (!openDatabase)
-        co_return std::nullopt;
-    for (const QString &file : files)
-        QFile::remove(file); // a file already gone, or one that cannot be removed, is no reason to stop
+    removeFiles(std::move(files));
+    // A note that cannot be cleared now names files already gone; the next open clears it.
+    if (const VoidResult forgotten = co_await database.forgetAssetFiles(assetIDs); !forgotten)
+        Console::print(QStringLiteral("⚠️ Failed to clear the note of deleted files: ") + forgotten.error());
     co_return deleted;
 }
 
@@ -186,7 +195,6 @@ void LibraryManager::deleteAssets(const QList<Uuid> &assetIDs) {
         return;
 
     const std::optional<Uuid> deletingLibrary = libraryID(currentLibrary.get());
-    const std::optional<QUrl> thumbnails = thumbnailsDirectory();
     QSet<Uuid> doomedIDs;
     for (const Asset &asset : doomed) {
         withdrawFromAnalysis(asset.id);
@@ -205,29 +213,58 @@ void LibraryManager::deleteAssets(const QList<Uuid> &assetIDs) {
     }
     const QSet<QString> stillHeld = heldAmong(doomedPaths);
 
+    QList<Uuid> deletedIDs;
+    QStringList files;
     for (const Asset &asset : doomed) {
-        QStringList files;
-        // A file that an asset still in the library refers to stays with that asset; the thumbnails are
-        // named by id, so they are always the deleted asset's own.
-        const bool fileStillHeld = stillHeld.contains(asset.filePath);
-        if (const std::optional<QString> file = libraryAssetPath(asset.filePath); file && !fileStillHeld)
-            files.append(*file);
-        else if (!file && !asset.filePath.isEmpty())
-            Console::print(
-                QStringLiteral("⚠️ Not deleting a file outside the library's Assets folder: ") +
-                asset.filePath);
-        if (thumbnails) {
-            files.append(ThumbnailFiles::smallFilePath(folderPath(*thumbnails), asset.id));
-            files.append(ThumbnailFiles::largeFilePath(folderPath(*thumbnails), asset.id));
-        }
-        startRecordWrite(
-            [this, deletingLibrary, assetID = asset.id, files](DatabaseManager &database) {
-                return deleteRowThenFiles(database, libraryID(currentLibrary.get()) == deletingLibrary,
-                                          assetID, files);
-            },
-            QStringLiteral("🗑️ Permanently deleted asset"),
-            QStringLiteral("⚠️ Failed to delete asset: "));
+        deletedIDs.append(asset.id);
+        // A file that an asset still in the library refers to stays with that asset.
+        files += filesOfAsset(asset.id, asset.filePath, !stillHeld.contains(asset.filePath));
     }
+    // One write for all of them: deleted one by one, a process killed while the trash of 150 assets was
+    // emptied left 19 rows deleted and the rest not, and the files of all of them on the disk for good.
+    const std::optional<Library> library = currentLibrary.get();
+    const QUrl databaseURL = library ? library->databaseURL() : QUrl();
+    startRecordWrite(
+        [this, deletingLibrary, databaseURL, deletedIDs, files](DatabaseManager &database) {
+            const std::optional<Uuid> openLibrary = libraryID(currentLibrary.get());
+            return deleteRowsThenFiles(database, openLibrary && openLibrary == deletingLibrary, databaseURL,
+                                       deletedIDs, files);
+        },
+        QStringLiteral("🗑️ Permanently deleted asset"), QStringLiteral("⚠️ Failed to delete asset: "),
+        deletedIDs.size());
+}
+
+QStringList LibraryManager::filesOfAsset(const Uuid &assetID, const QString &filePath, bool withAssetFile) const {
+    QStringList files;
+    if (withAssetFile) {
+        if (const std::optional<QString> file = libraryAssetPath(filePath))
+            files.append(*file);
+        else if (!filePath.isEmpty())
+            Console::print(QStringLiteral("⚠️ Not deleting a file outside the library's Assets folder: ") + filePath);
+    }
+    // Named by the id, so they are always this asset's own.
+    if (const std::optional<QUrl> thumbnails = thumbnailsDirectory()) {
+        files.append(ThumbnailFiles::smallFilePath(folderPath(*thumbnails), assetID));
+        files.append(ThumbnailFiles::largeFilePath(folderPath(*thumbnails), assetID));
+    }
+    return files;
+}
+
+QCoro::Task<void> LibraryManager::removeUnclaimedAssetFiles() {
+    const QList<UnclaimedAssetFile> unclaimed = co_await m_database.takeUnclaimedAssetFiles();
+    if (unclaimed.isEmpty())
+        co_return;
+    QList<Uuid> assetIDs;
+    QStringList files;
+    for (const UnclaimedAssetFile &file : unclaimed) {
+        assetIDs.append(file.assetID);
+        files += filesOfAsset(file.assetID, file.filePath, !file.filePathHeld);
+    }
+    removeFiles(std::move(files));
+    Console::print(QStringLiteral("🧹 Removed the files of %1 assets left by an unfinished import or deletion")
+                       .arg(assetIDs.size()));
+    if (const VoidResult forgotten = co_await m_database.forgetAssetFiles(assetIDs); !forgotten)
+        Console::print(QStringLiteral("⚠️ Failed to clear the note of removed files: ") + forgotten.error());
 }
 
 } // namespace tarvel

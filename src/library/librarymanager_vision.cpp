@@ -114,8 +114,8 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
     const std::optional<QString> modelId = m_services.visionInference->resolveSelectedModelId();
     if (!modelId) {
         Console::print(QStringLiteral("🤖 Vision: No model downloaded, skipping"));
-        m_visionQueue.forgetRetry(assetID);
-        m_visionQueue.setProcessingState(AssetProcessingState::failed(QStringLiteral("No model downloaded")), assetID);
+        m_visionQueue.failVisionAsset(
+            assetID, VisionError{VisionError::Kind::modelNotDownloaded, QStringLiteral("No model downloaded")});
         co_return;
     }
     const std::optional<QUrl> assetFile = assetFileURL(asset);
@@ -209,6 +209,14 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
     // An analysis that a stop or a recovery interrupted did not fail: the queue was taken from under it.
     if (loopToken.isCancelled())
         co_return;
+    if (failure->kind == VisionError::Kind::serverShutDown) {
+        // The quit stopped the vision server for good: nothing more can be analysed, so the queue stops, as
+        // the closing of the library that follows would stop it, and the asset is neither failed nor retried.
+        Console::print(QStringLiteral("🛑 Vision: Analysis of ") + asset.name +
+                       QStringLiteral(" stopped: the vision server was shut down"));
+        stopVisionQueue(false);
+        co_return;
+    }
     Console::print(QStringLiteral("⚠️ Vision: Failed to analyze ") + asset.name + QStringLiteral(": ") +
                    failure->localizedDescription());
     if (m_visionQueue.handleVisionFailure(assetID, *failure))
@@ -217,8 +225,7 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
     co_await m_visionQueue.logVisionDiagnostics(context);
     if (!self)
         co_return;
-    m_visionQueue.forgetRetry(assetID);
-    m_visionQueue.setProcessingState(AssetProcessingState::failed(failure->localizedDescription()), assetID);
+    m_visionQueue.failVisionAsset(assetID, *failure);
 }
 
 QCoro::Task<VisionInferenceControl::Analysis> LibraryManager::analyzeWithTimeout(QUrl imageFile,

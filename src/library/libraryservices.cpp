@@ -34,7 +34,7 @@ public:
 
 class NoTextEmbedding final : public TextEmbeddingControl {
 public:
-    QCoro::Task<void> loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>>) override { co_return; }
+    QCoro::Task<QList<Uuid>> loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>>) override { co_return {}; }
     QCoro::Task<void> clearEmbeddingCache() override { co_return; }
 };
 
@@ -79,6 +79,7 @@ public:
         co_return Result<QList<float>>::failure(QStringLiteral("Text embedding is not available"));
     }
     QCoro::Task<void> cacheEmbedding(Uuid, QByteArray) override { co_return; }
+    QCoro::Task<void> forgetEmbedding(Uuid) override { co_return; }
     QCoro::Task<bool> isServerRunning() override { co_return false; }
     QCoro::Task<qsizetype> cachedEmbeddingCount() override { co_return 0; }
     QCoro::Task<Result<QList<Match>>> semanticSearch(QString, qsizetype, float) override {

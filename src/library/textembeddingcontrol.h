@@ -24,7 +24,10 @@ public:
     // place. Keep the QByteArray itself as the cache entry; converting it into a list of floats would
     // hold the vector twice, 300 MB for a library of 100,000 assets. The bytes are safe to read on any
     // thread and stay valid while the entry holds its array.
-    virtual QCoro::Task<void> loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) = 0;
+    //
+    // Answers the assets whose vectors were left out: another length than the model's vectors, so that
+    // search could never compare them with a query's.
+    virtual QCoro::Task<QList<Uuid>> loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) = 0;
     // Empties the cache, on the service's own executor.
     virtual QCoro::Task<void> clearEmbeddingCache() = 0;
 

@@ -19,7 +19,8 @@ struct VisionError {
         serverNotRunning,
         modelNotDownloaded,
         timeout,
-        network, // the HTTP request itself failed; networkError says how
+        serverShutDown, // the application quits: the server stopped for good, and no analysis will run
+        network,        // the HTTP request itself failed; networkError says how
         other,
     };
 
@@ -29,6 +30,10 @@ struct VisionError {
 
     // The time-out of one analysis, which the queue raises itself.
     static VisionError timedOut() { return {Kind::timeout, QStringLiteral("Request timed out")}; }
+    // An analysis that the quit cut short.
+    static VisionError shutDown() {
+        return {Kind::serverShutDown, QStringLiteral("The vision server was shut down")};
+    }
 
     const QString &localizedDescription() const { return message; }
 

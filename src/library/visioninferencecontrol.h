@@ -33,7 +33,8 @@ public:
     // service's console lines. None on success.
     virtual QCoro::Task<std::optional<VisionError>> ensureServerHealthy(QString reason,
                                                                        std::chrono::milliseconds timeout) = 0;
-    // Analyses the image file. A cancelled token ends the request at once with an error.
+    // Analyses the image file. A cancelled token ends the request at once with an error; the quit ends it
+    // with a serverShutDown error.
     virtual QCoro::Task<Analysis> analyzeImage(QUrl imageFile, CancellationToken token) = 0;
     // One line on the server's state: running, starting, pid, model, profile, uptime, last exit.
     virtual QCoro::Task<QString> serverStateSummary() = 0;

@@ -225,10 +225,15 @@ QCoro::Task<void> VisionQueue::runVisionProcessingLoop(CancellationToken token) 
         m_isLoopRunning.set(false);
         m_processingLoopTask.set(std::nullopt);
     }
-    if (m_processingQueue.get().isEmpty() && !m_isProcessingPaused.get() && !token.isCancelled()) {
-        resetQueueRun();
-        Console::print(QStringLiteral("✅ Processing queue completed"));
-    }
+    if (!token.isCancelled())
+        completeRunIfQueueEmpty();
+}
+
+void VisionQueue::completeRunIfQueueEmpty() {
+    if (!m_processingQueue.get().isEmpty() || m_isProcessingPaused.get())
+        return;
+    resetQueueRun();
+    Console::print(QStringLiteral("✅ Processing queue completed"));
 }
 
 } // namespace tarvel

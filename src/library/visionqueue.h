@@ -130,10 +130,13 @@ public:
     bool handleVisionFailure(const Uuid &assetID, const VisionError &error);
     // Drops the asset's retry count, so that a retry already scheduled does nothing.
     void forgetRetry(const Uuid &assetID);
+    // Ends the asset's analysis as failed with the error's description, its retry count dropped; when no
+    // retry could mend the failure, the asset's capture watchdog ends too.
+    void failVisionAsset(const Uuid &assetID, const VisionError &error);
 
     // ---- Captured assets ----
     // Re-queues a captured asset a few times over the next 77 s while it still lacks a caption, and warms
-    // the vision server up.
+    // the vision server up. Ended early by the asset's completion, removal or lasting failure.
     void startCaptureProcessingWatchdog(const Uuid &assetID);
     void cancelCaptureProcessingWatchdog(const Uuid &assetID);
     // Cancels a warm-up under way and forgets the last one, so that the next library's first capture warms
@@ -152,12 +155,20 @@ private:
     // Starts the loop unless it runs, the queue is empty or paused, or no library is open.
     void startProcessingLoopIfNeeded();
     QCoro::Task<void> runVisionProcessingLoop(CancellationToken token);
+    // Ends the run once nothing is queued, unless the queue is paused.
+    void completeRunIfQueueEmpty();
     // Starts the run's health watchdog unless one runs.
     void startQueueHealthWatchdog();
     QCoro::Task<void> runQueueHealthWatchdog(CancellationToken token);
     // Puts the asset back into the queue after its retry delay, unless a newer failure, a completion, a
     // stop or the asset's removal made the retry pointless.
     void retryVisionAsset(const Uuid &assetID, qint64 attempt);
+    // Counts one more try of the asset's analysis: the new count, or none (after the max-retries line and
+    // the diagnostics) when the tries are used up.
+    std::optional<qint64> takeRetry(const Uuid &assetID);
+    // The recovery's part for the asset whose analysis stalled: a failed try, after which it goes back to
+    // the front of the queue, or, with its tries used up, is failed and counted.
+    void retryOrFailStalledAsset(const Uuid &assetID);
     QCoro::Task<void> runCaptureProcessingWatchdog(Uuid assetID, CancellationToken token);
     // Starts the vision server in the background, at most once every 15 s.
     void startCaptureWarmupIfNeeded();

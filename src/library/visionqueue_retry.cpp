@@ -1,5 +1,6 @@
 // The retries of failed analyses: a passing failure puts the asset back into the queue after a growing
-// delay, a few times at most; a time-out also has the vision server checked and restarted when it hangs.
+// delay, a few times at most; a time-out also has the vision server checked and restarted when it hangs. An
+// analysis that stalled counts as a try too.
 #include "library/visionqueue.h"
 
 #include "library/visioninferencecontrol.h"
@@ -39,20 +40,48 @@ bool VisionQueue::handleVisionFailure(const Uuid &assetID, const VisionError &er
             return checkServerAfterTimeout(inference, server, reason);
         });
     }
+    const std::optional<qint64> attempt = takeRetry(assetID);
+    if (!attempt)
+        return false;
+    setProcessingState(AssetProcessingState::queued(), assetID);
+    m_clock.callAfter(VisionRetryPolicy::delayBeforeRetry(*attempt), this,
+                      [this, assetID, attempt = *attempt] { retryVisionAsset(assetID, attempt); });
+    return true;
+}
+
+std::optional<qint64> VisionQueue::takeRetry(const Uuid &assetID) {
     const qint64 attempts = m_visionRetryAttempts.get().value(assetID, 0);
     if (attempts >= maxVisionRetryAttempts) {
         Console::print(QStringLiteral("⚠️ Vision: Max retries reached for ") + assetID.toString());
         startTask(this, [this, assetID] {
             return logVisionDiagnostics(QStringLiteral("max-retries asset=") + assetID.toString());
         });
-        return false;
+        return std::nullopt;
     }
     const qint64 attempt = attempts + 1;
     m_visionRetryAttempts.mutate([&](QHash<Uuid, qint64> &retries) { retries.insert(assetID, attempt); });
-    setProcessingState(AssetProcessingState::queued(), assetID);
-    m_clock.callAfter(VisionRetryPolicy::delayBeforeRetry(attempt), this,
-                      [this, assetID, attempt] { retryVisionAsset(assetID, attempt); });
-    return true;
+    return attempt;
+}
+
+void VisionQueue::retryOrFailStalledAsset(const Uuid &assetID) {
+    // The stall counts as a failed try, as the analysis' own time-out would: an asset that stalls every
+    // time (a model slower than the watchdog allows, or a server whose one slot another request holds)
+    // fails after as many tries as any other failure, and the queue goes on without it.
+    const VisionError timedOut = VisionError::timedOut();
+    const std::optional<Asset> asset = m_assetWithID(assetID);
+    Console::print(QStringLiteral("⚠️ Vision: Failed to analyze ") +
+                   (asset ? asset->name : assetID.toString()) + QStringLiteral(": ") +
+                   timedOut.localizedDescription());
+    if (takeRetry(assetID)) {
+        if (!m_processingQueue.get().contains(assetID)) {
+            m_processingQueue.mutate([&assetID](QList<Uuid> &queue) { queue.prepend(assetID); });
+            setProcessingState(AssetProcessingState::queued(), assetID);
+        }
+        Console::print(QStringLiteral("🔄 Recovery: requeued stalled asset ") + assetID.toString());
+        return;
+    }
+    failVisionAsset(assetID, timedOut);
+    m_queueProcessedCount.set(m_queueProcessedCount.get() + 1);
 }
 
 void VisionQueue::retryVisionAsset(const Uuid &assetID, qint64 attempt) {
@@ -82,6 +111,16 @@ void VisionQueue::retryVisionAsset(const Uuid &assetID, qint64 attempt) {
 void VisionQueue::forgetRetry(const Uuid &assetID) {
     if (m_visionRetryAttempts.get().contains(assetID))
         m_visionRetryAttempts.mutate([&assetID](QHash<Uuid, qint64> &retries) { retries.remove(assetID); });
+}
+
+void VisionQueue::failVisionAsset(const Uuid &assetID, const VisionError &error) {
+    forgetRetry(assetID);
+    // A capture's watchdog would queue the asset again at each check, and a failure no retry can mend (a
+    // refused image, an invalid answer, no model) would only come again: one refusal was seen analysed six
+    // times in 80 s. The state itself cannot stop the watchdog, since the end of the run clears it.
+    if (!VisionRetryPolicy::isWorthRetrying(error))
+        cancelCaptureProcessingWatchdog(assetID);
+    setProcessingState(AssetProcessingState::failed(error.localizedDescription()), assetID);
 }
 
 } // namespace tarvel

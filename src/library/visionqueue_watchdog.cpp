@@ -127,14 +127,13 @@ QCoro::Task<void> VisionQueue::recoverVisionQueue(double stallSeconds) {
     } else {
         abandonLoop();
         m_currentlyProcessingAssetID.set(std::nullopt);
-        if (!m_processingQueue.get().contains(*stalled)) {
-            m_processingQueue.mutate([&stalled](QList<Uuid> &queue) { queue.prepend(*stalled); });
-            setProcessingState(AssetProcessingState::queued(), *stalled);
-        }
-        Console::print(QStringLiteral("🔄 Recovery: requeued stalled asset ") + stalled->toString());
+        retryOrFailStalledAsset(*stalled);
     }
     startProcessingLoopIfNeeded();
     recordQueueProgress();
+    // A stalled asset that failed for good may have been the last of the run.
+    if (!m_isLoopRunning.get())
+        completeRunIfQueueEmpty();
 }
 
 QCoro::Task<void> VisionQueue::logVisionDiagnostics(QString context) {

@@ -1,5 +1,6 @@
 #include "library/visionretrypolicy.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -30,6 +31,16 @@ bool isPassingNetworkError(QNetworkReply::NetworkError error) {
     }
 }
 
+// The status of "Analysis failed: HTTP 400: Failed to load image or audio file", the text of an answer
+// outside 2xx; none for other failures.
+std::optional<int> answeredStatus(const QString &message) {
+    static const QRegularExpression answered(QStringLiteral("^Analysis failed: HTTP (\\d{3})(?::|$)"));
+    const QRegularExpressionMatch match = answered.match(message);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
+}
+
 } // namespace
 
 bool VisionRetryPolicy::isWorthRetrying(const VisionError &error) {
@@ -39,6 +50,9 @@ bool VisionRetryPolicy::isWorthRetrying(const VisionError &error) {
     case VisionError::Kind::timeout:
         return true;
     case VisionError::Kind::analysisFailed:
+        // An answer of the server: its status decides, not the words of the reason it gave after it.
+        if (const std::optional<int> status = answeredStatus(error.message))
+            return *status >= 500 && *status <= 599;
         return containsAny(error.message, {QStringLiteral("http 5"), QStringLiteral("connection"),
                                           QStringLiteral("timed out"), QStringLiteral("failed after")});
     case VisionError::Kind::modelNotFound:
@@ -46,6 +60,7 @@ bool VisionRetryPolicy::isWorthRetrying(const VisionError &error) {
     case VisionError::Kind::invalidResponse:
     case VisionError::Kind::serverNotFound:
     case VisionError::Kind::modelNotDownloaded:
+    case VisionError::Kind::serverShutDown:
         return false;
     case VisionError::Kind::network:
         return isPassingNetworkError(error.networkError);

@@ -1,6 +1,8 @@
 #include "media/imagedecoder.h"
 
 #include "media/heifptr.h"
+#include "media/imagerowreducer.h"
+#include "media/pngrowreader.h"
 #include "media/pdffirstpage.h"
 
 #include <QColorSpace>
@@ -10,6 +12,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <memory>
 #include <limits>
 
 namespace tarvel {
@@ -173,6 +176,34 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize) {
     return image;
 }
 
+// A PNG of a screenshot's form reduced row by row, without its whole image in memory; none when the file
+// is not of that form, or not to be reduced, or damaged: Qt's reader then decides.
+std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, const TopRows &top) {
+    const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path);
+    if (!reader)
+        return std::nullopt;
+    const QSize fitted = ImageDecoder::fittedSize(reader->size(), maxPixelSize);
+    if (fitted == reader->size())
+        return std::nullopt;
+    ImageRowReducer reducer(reader->size(), reader->channels(), fitted);
+    // A top of more than half the result comes too little before the rest to be worth showing apart.
+    bool topHandedOver = !top.ready || top.rows < 1 || 2 * qint64(top.rows) > fitted.height();
+    while (const unsigned char *row = reader->nextRow()) {
+        reducer.addRow(row);
+        if (!topHandedOver && reducer.completedRows() >= top.rows) {
+            QImage upper = reducer.image().copy(0, 0, fitted.width(), reducer.completedRows());
+            upper.setColorSpace(reader->colorSpace());
+            top.ready(upper);
+            topHandedOver = true;
+        }
+    }
+    if (reader->failed())
+        return std::nullopt;
+    QImage image = reducer.image();
+    image.setColorSpace(reader->colorSpace());
+    return image;
+}
+
 // Qt reads only the first frame of an animated PNG and calls it a still image; the frame count
 // stands in the animation control chunk, which precedes the image data.
 std::optional<int> animatedPngFrameCount(const QString &path) {
@@ -237,11 +268,15 @@ std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
     return probe;
 }
 
-Result<QImage> ImageDecoder::decode(const QString &path, int maxPixelSize) {
+Result<QImage> ImageDecoder::decode(const QString &path, int maxPixelSize, const TopRows &top) {
     if (isHeifFile(path))
         return decodeHeif(path, maxPixelSize);
     if (PdfFirstPage::isPdf(path))
         return PdfFirstPage::render(path, maxPixelSize);
+    if (maxPixelSize > 0) {
+        if (std::optional<QImage> reduced = decodePngReduced(path, maxPixelSize, top))
+            return *std::move(reduced);
+    }
     return decodeWithQt(path, maxPixelSize);
 }
 

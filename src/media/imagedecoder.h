@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tarvel {
@@ -18,6 +19,14 @@ struct ImageProbe {
     std::optional<double> firstFrameDelay; // seconds, for formats that animate
 
     bool operator==(const ImageProbe &) const = default;
+};
+
+// The top of a picture that is reduced as it is read, wanted before the rest: once the first `rows` rows
+// of the result are known, `ready` gets them, on the decoding thread, unless they are more than half of
+// the result.
+struct TopRows {
+    int rows = 0;
+    std::function<void(const QImage &top)> ready;
 };
 
 // Every image file the library reads goes through here, so all readers agree on what an image is:
@@ -35,8 +44,10 @@ public:
 
     // The image, upright, with its longer side at most `maxPixelSize` when that is above 0; an image
     // is only ever reduced, never enlarged. JPEGs are reduced while they are decoded, which makes a
-    // thumbnail of a large photo several times cheaper than decoding it whole.
-    static Result<QImage> decode(const QString &path, int maxPixelSize = 0);
+    // thumbnail of a large photo several times cheaper than decoding it whole; a screenshot's PNG is
+    // reduced row by row as it is read (PngRowReader), which also lets `top` have the top of a tall page
+    // before the rest is read.
+    static Result<QImage> decode(const QString &path, int maxPixelSize = 0, const TopRows &top = {});
 
     // The size of an image of `size` reduced to fit `maxPixelSize` on its longer side (rounded, at
     // least 1 by 1); `size` itself when it fits already.

@@ -23,6 +23,11 @@ class VideoPlayer final : public QObject {
 public:
     enum class Sound { played, muted };
 
+    // What a person is told of a video that cannot be played. The player's own reason ("Could not
+    // determine type of stream.") names the decoder's trouble, not the user's.
+    static inline const QString failureText = QStringLiteral(
+        "This video cannot be played. Its file may be damaged, or in a format that is not supported.");
+
     explicit VideoPlayer(Sound sound, QObject *parent = nullptr);
     VideoPlayer(Sound sound, const MediaModuleLoader &loader, QObject *parent = nullptr);
     ~VideoPlayer() override;

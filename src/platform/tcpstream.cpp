@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,6 +38,11 @@ TcpStream::TcpStream(qintptr descriptor, QObject *parent)
 
 TcpStream::~TcpStream() {
     close();
+}
+
+bool TcpStream::hasUnreadBytes() const {
+    int count = 0;
+    return m_descriptor >= 0 && ::ioctl(m_descriptor, FIONREAD, &count) == 0 && count > 0;
 }
 
 void TcpStream::setReading(bool reading) {

@@ -30,6 +30,8 @@ public:
     void setReading(bool reading);
     // The peer has finished sending (its end of stream was read).
     bool isPeerFinished() const { return m_peerFinished; }
+    // Whether bytes have arrived that are not read yet.
+    bool hasUnreadBytes() const;
 
     // Queues bytes; they are written as the peer takes them.
     void write(QByteArrayView bytes);

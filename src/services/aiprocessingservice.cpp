@@ -1,11 +1,11 @@
 #include "services/aiprocessingservice.h"
 
+#include "media/imagedecoder.h"
 #include "media/posterframe.h"
 #include "platform/console.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QtConcurrent>
 
 #include <optional>
@@ -17,13 +17,12 @@ namespace {
 // The largest video frame taken in place of a blank thumbnail.
 constexpr QSize posterFrameLimit{1200, 1200};
 
+// Read as the import reads images: upright, and HEIC too, which Qt's own reader does not know.
 std::optional<QImage> loadImage(const QUrl &location) {
-    QImageReader reader(location.toLocalFile());
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
+    Result<QImage> image = ImageDecoder::decode(location.toLocalFile());
+    if (!image)
         return std::nullopt;
-    return image;
+    return std::move(*image);
 }
 
 QString shortID(const Uuid &assetID) {

@@ -11,6 +11,9 @@ namespace {
 // client that reads while it sends has the reply at once; one that never stops sending is not waited for.
 constexpr std::chrono::seconds drainTime{2};
 
+// How long a client refused because the bridge is busy is asked to wait before it sends again.
+constexpr std::chrono::seconds busyRetryAfter{2};
+
 WebCaptureBridgeAck invalidRequest(const QString &message) {
     return WebCaptureBridgeAck::error(message, WebCaptureErrorCode::invalidPayload);
 }
@@ -23,6 +26,7 @@ CaptureBridgeConnection::CaptureBridgeConnection(qintptr descriptor, Clock &cloc
                                                  RequestHandler onHead, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_openedAt(clock.now())
     , m_stream(new TcpStream(descriptor, this))
     , m_parser(limits)
     , m_bodyBudget(bodyBudget)
@@ -42,6 +46,10 @@ CaptureBridgeConnection::CaptureBridgeConnection(qintptr descriptor, Clock &cloc
 CaptureBridgeConnection::~CaptureBridgeConnection() {
     m_timeout.cancel();
     m_drainEnd.cancel();
+}
+
+bool CaptureBridgeConnection::hasUnreadBytes() const {
+    return m_stream->hasUnreadBytes();
 }
 
 void CaptureBridgeConnection::receive(QByteArrayView bytes) {
@@ -174,12 +182,14 @@ QString CaptureBridgeConnection::reasonPhrase(int status) {
 
 QByteArray CaptureBridgeConnection::formatResponse(int status, const QString &contentType,
                                                    const QByteArray &body) {
-    const QString head =
-        QStringLiteral(
-            "HTTP/1.1 %1 %2\r\nContent-Type: %3\r\nContent-Length: %4\r\nConnection: close\r\n\r\n")
-            .arg(status)
-            .arg(reasonPhrase(status), contentType)
-            .arg(body.size());
+    QString head = QStringLiteral("HTTP/1.1 %1 %2\r\nContent-Type: %3\r\nContent-Length: %4\r\n")
+                       .arg(status)
+                       .arg(reasonPhrase(status), contentType)
+                       .arg(body.size());
+    // A busy bridge tells the client when to send again.
+    if (status == 503)
+        head += QStringLiteral("Retry-After: %1\r\n").arg(busyRetryAfter.count());
+    head += QStringLiteral("Connection: close\r\n\r\n");
     return head.toUtf8() + body;
 }
 

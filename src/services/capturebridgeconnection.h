@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -55,10 +56,15 @@ public:
 
     // Whether the request's header is still being read: nothing has been handed on or answered yet.
     bool isWaitingForHeader() const { return m_phase == Phase::header; }
+    // When the connection was taken up, by the clock it was given.
+    QDateTime openedAt() const { return m_openedAt; }
+    // Whether the peer has sent bytes that are not read yet.
+    bool hasUnreadBytes() const;
     // Closes the connection without a reply (a reset when bytes are left unread).
     void close();
 
-    // The reply's bytes: status line, Content-Type, Content-Length and Connection: close, then the body.
+    // The reply's bytes: status line, Content-Type, Content-Length, Retry-After for 503 (busy) and
+    // Connection: close, then the body.
     static QByteArray formatResponse(int status, const QString &contentType, const QByteArray &body);
     static QString reasonPhrase(int status);
 
@@ -83,6 +89,7 @@ private:
     void startDraining();
 
     Clock &m_clock;
+    const QDateTime m_openedAt;
     TcpStream *m_stream;
     HttpRequestParser m_parser;
     HttpBodyBudget &m_bodyBudget;

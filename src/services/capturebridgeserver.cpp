@@ -1,17 +1,23 @@
 #include "services/capturebridgeserver.h"
 
+#include "platform/clock.h"
 #include "services/capturebridgeconnection.h"
 #include "services/capturebridgerouter.h"
+#include "services/waitingconnectionqueue.h"
 
+#include <QScopedValueRollback>
 #include <QTcpServer>
 
 #include <functional>
-
-#include <unistd.h>
+#include <optional>
 
 namespace tarvel {
 
 namespace {
+
+// Clients that come while the waiting queue is full wait here, in the system's queue of connections not
+// yet accepted; a client beyond it has its connection attempt dropped and tries again a second later.
+constexpr int listenBacklog = 256;
 
 // Hands each accepted connection over as its bare descriptor: the bridge reads and writes it itself, as
 // a QTcpSocket would close it as soon as the peer finished sending.
@@ -35,10 +41,13 @@ CaptureBridgeServer::CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &rout
     , m_clock(clock)
     , m_router(router)
     , m_options(options)
-    , m_bodyBudget(options.maxBodyBytesHeld) {
+    , m_bodyBudget(options.maxBodyBytesHeld)
+    , m_waiting(new WaitingConnectionQueue(this)) {
+    connect(m_waiting, &WaitingConnectionQueue::spoken, this, &CaptureBridgeServer::serveWaiting);
 }
 
 CaptureBridgeServer::~CaptureBridgeServer() {
+    m_nextOverdueCheck.cancel();
     // Before the budget their reservations refer to.
     qDeleteAll(findChildren<CaptureBridgeConnection *>(QString(), Qt::FindDirectChildrenOnly));
 }
@@ -47,6 +56,7 @@ VoidResult CaptureBridgeServer::listen(quint16 port) {
     close();
     const auto onAccepted = [this](qintptr descriptor) { accept(descriptor); };
     auto ipv4 = std::make_unique<DescriptorListener>(onAccepted);
+    ipv4->setListenBacklogSize(listenBacklog);
     if (!ipv4->listen(QHostAddress::LocalHost, port)) {
         if (ipv4->serverError() == QAbstractSocket::AddressInUseError)
             return VoidResult::failure(QStringLiteral("Port %1 is in use by another program").arg(port));
@@ -54,15 +64,17 @@ VoidResult CaptureBridgeServer::listen(quint16 port) {
             QStringLiteral("Could not listen on port %1: %2").arg(port).arg(ipv4->errorString()));
     }
     auto ipv6 = std::make_unique<DescriptorListener>(onAccepted);
+    ipv6->setListenBacklogSize(listenBacklog);
     const bool hasIpv6 = ipv6->listen(QHostAddress::LocalHostIPv6, ipv4->serverPort());
     m_servers.push_back(std::move(ipv4));
     if (hasIpv6)
         m_servers.push_back(std::move(ipv6));
+    updateAccepting();
     return success();
 }
 
 void CaptureBridgeServer::close() {
-    // Connections already accepted are served to the end.
+    // Connections already accepted, waiting ones too, are served to the end.
     m_servers.clear();
 }
 
@@ -71,13 +83,27 @@ quint16 CaptureBridgeServer::serverPort() const {
 }
 
 void CaptureBridgeServer::accept(qintptr descriptor) {
-    if (m_openConnections >= m_options.maxConnections && !closeLongestSilentConnection()) {
-        // Every connection is being served: refused at once. A reply would have to wait for the request's
-        // bytes to be read (closing with them unread resets the connection and loses the reply), and
-        // holding them is what the cap prevents.
-        ::close(int(descriptor));
+    // Served at once while a place is free; else it waits its turn.
+    m_waiting->push(descriptor);
+    serveWaiting();
+}
+
+void CaptureBridgeServer::serveWaiting() {
+    // Closing a connection to make room reports its end, which comes back here.
+    if (m_servingWaiting)
         return;
+    const QScopedValueRollback serving(m_servingWaiting, true);
+    m_nextOverdueCheck.cancel();
+    for (;;) {
+        while (m_openConnections < m_options.maxConnections && !m_waiting->isEmpty())
+            serve(m_waiting->takeNext());
+        if (m_waiting->isEmpty() || !m_waiting->hasSpoken() || !closeOverdueSilentConnection())
+            break;
     }
+    updateAccepting();
+}
+
+void CaptureBridgeServer::serve(qintptr descriptor) {
     CaptureBridgeConnection::RequestHandler onHead = [this](CaptureBridgeConnection *connection,
                                                             HttpRequest head) {
         m_router.route(connection, std::move(head));
@@ -85,21 +111,47 @@ void CaptureBridgeServer::accept(qintptr descriptor) {
     auto *connection = new CaptureBridgeConnection(descriptor, m_clock, m_options.requestTimeout,
                                                    m_options.limits, m_bodyBudget, std::move(onHead), this);
     ++m_openConnections;
-    connect(connection, &CaptureBridgeConnection::closed, this, [this] { --m_openConnections; });
+    connect(connection, &CaptureBridgeConnection::closed, this, [this] {
+        --m_openConnections;
+        serveWaiting();
+    });
 }
 
-bool CaptureBridgeServer::closeLongestSilentConnection() {
-    // Children keep the order in which they were made, so the first one still without a header has been
-    // silent longest. Otherwise connections that never send a header would hold every place until they
-    // time out, and could take them again at once.
+bool CaptureBridgeServer::closeOverdueSilentConnection() {
+    // Children keep the order in which they were made, so the first one found has been silent longest.
+    // A grace, rather than taking the place at once, lets every client of a burst be read first: their
+    // bytes may not have been read yet when the next one comes.
+    const QDateTime now = m_clock.now();
+    std::optional<QDateTime> nextOverdue;
     for (CaptureBridgeConnection *connection :
          findChildren<CaptureBridgeConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (connection->isWaitingForHeader()) {
+        if (!connection->isWaitingForHeader())
+            continue;
+        QDateTime overdue = connection->openedAt().addMSecs(m_options.headerGrace.count());
+        // Bytes not read yet are a client that spoke; looked at again a grace later.
+        if (overdue <= now && connection->hasUnreadBytes())
+            overdue = now.addMSecs(m_options.headerGrace.count());
+        if (overdue <= now) {
             connection->close();
             return true;
         }
+        if (!nextOverdue || overdue < *nextOverdue)
+            nextOverdue = overdue;
     }
+    if (nextOverdue)
+        m_nextOverdueCheck = m_clock.callAfter(std::chrono::milliseconds(now.msecsTo(*nextOverdue)), this,
+                                               [this] { serveWaiting(); });
     return false;
+}
+
+void CaptureBridgeServer::updateAccepting() {
+    const bool full = m_waiting->size() >= m_options.maxWaitingConnections;
+    for (const std::unique_ptr<QTcpServer> &server : m_servers) {
+        if (full)
+            server->pauseAccepting();
+        else
+            server->resumeAccepting();
+    }
 }
 
 } // namespace tarvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/result.h"
+#include "platform/scheduledcall.h"
 #include "services/httpbodybudget.h"
 #include "services/httprequestparser.h"
 
@@ -17,13 +18,18 @@ namespace tarvel {
 
 class CaptureBridgeRouter;
 class Clock;
+class WaitingConnectionQueue;
 
 // The capture bridge's listeners: one on 127.0.0.1 and one on ::1, the addresses the browser extension
 // reaches on this machine, and nothing that another machine could reach. Each accepted connection
-// becomes a CaptureBridgeConnection whose request goes to the router. At maxConnections open at once a
-// new connection takes the place of the one that has gone longest without sending its header; when every
-// open connection has sent its header, the new one is closed at once. The request bodies held by all open
-// connections together stay within maxBodyBytesHeld. Lives on the bridge's thread.
+// becomes a CaptureBridgeConnection whose request goes to the router.
+//
+// At most maxConnections are served at once. Connections beyond wait unread in a queue of
+// maxWaitingConnections, and beyond that in the system's listen backlog, until a place frees: a burst of
+// captures is answered in full, however many come together. So that idle connections cannot hold every
+// place, a served connection that has not sent its whole header within headerGrace gives its place up
+// while a waiting client has spoken. The request bodies held by all open connections together stay within
+// maxBodyBytesHeld. Lives on the bridge's thread.
 class CaptureBridgeServer final : public QObject {
     Q_OBJECT
 
@@ -32,6 +38,8 @@ public:
         std::chrono::milliseconds requestTimeout{30000};
         HttpRequestParser::Limits limits;
         int maxConnections = 32;
+        int maxWaitingConnections = 64;
+        std::chrono::milliseconds headerGrace{2000};
         // One capture of the largest size with room for smaller ones beside it; a second large one is
         // refused (503) rather than held too.
         qint64 maxBodyBytesHeld = 320LL * 1024 * 1024;
@@ -51,15 +59,24 @@ public:
 
 private:
     void accept(qintptr descriptor);
-    // Closes the oldest connection that has not sent a whole header yet; false when there is none.
-    bool closeLongestSilentConnection();
+    // Serves waiting connections while places are free, making room for those that have spoken.
+    void serveWaiting();
+    void serve(qintptr descriptor);
+    // Closes the oldest served connection still without its whole header after headerGrace; false when
+    // there is none. Schedules the next look for when one will be.
+    bool closeOverdueSilentConnection();
+    // While the queue is full, further clients wait in the system's listen backlog.
+    void updateAccepting();
 
     Clock &m_clock;
     CaptureBridgeRouter &m_router;
     Options m_options;
     std::vector<std::unique_ptr<QTcpServer>> m_servers;
     HttpBodyBudget m_bodyBudget;
+    WaitingConnectionQueue *m_waiting;
     int m_openConnections = 0;
+    bool m_servingWaiting = false; // serveWaiting() is under way
+    ScheduledCall m_nextOverdueCheck;
 };
 
 } // namespace tarvel

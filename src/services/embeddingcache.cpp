@@ -94,21 +94,34 @@ std::optional<EmbeddingVector> EmbeddingCache::floatsFromData(const QByteArray &
     return vector;
 }
 
-void EmbeddingCache::load(const QList<std::pair<Uuid, QByteArray>> &stored, int dimension) {
+QList<Uuid> EmbeddingCache::load(const QList<std::pair<Uuid, QByteArray>> &stored, int dimension) {
     clear();
-    if (dimension < 0)
-        return;
-    const qsizetype expectedBytes = qsizetype(dimension) * qsizetype(sizeof(float));
+    const qsizetype expectedBytes = qsizetype(std::max(dimension, 0)) * qsizetype(sizeof(float));
     m_rows.reserve(stored.size());
     m_index.reserve(stored.size());
+    QList<Uuid> leftOut;
     for (const auto &[assetID, bytes] : stored) {
-        if (bytes.size() == expectedBytes)
+        if (dimension >= 0 && bytes.size() == expectedBytes)
             set(assetID, nativeFloats(bytes));
+        else
+            leftOut.append(assetID);
     }
+    return leftOut;
 }
 
 void EmbeddingCache::store(const Uuid &assetID, const EmbeddingVector &vector) {
     set(assetID, bytesOf(vector));
+}
+
+void EmbeddingCache::remove(const Uuid &assetID) {
+    const auto found = m_index.constFind(assetID);
+    if (found == m_index.cend())
+        return;
+    const qsizetype removed = *found;
+    m_rows.erase(m_rows.begin() + removed);
+    m_index.erase(found);
+    for (qsizetype index = removed; index < qsizetype(m_rows.size()); ++index)
+        m_index[m_rows[size_t(index)].assetID] = index;
 }
 
 void EmbeddingCache::clear() {

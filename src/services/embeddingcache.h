@@ -33,10 +33,13 @@ struct ScoredAsset {
 class EmbeddingCache final {
 public:
     // Replaces the whole cache with the stored vectors (little-endian 32-bit floats) of `dimension` values;
-    // entries of another byte length are skipped. A later entry for the same asset replaces an earlier one.
-    void load(const QList<std::pair<Uuid, QByteArray>> &stored, int dimension);
+    // entries of another byte length are left out, and their assets returned. A later entry for the same
+    // asset replaces an earlier one.
+    QList<Uuid> load(const QList<std::pair<Uuid, QByteArray>> &stored, int dimension);
     // Sets or replaces one asset's vector, whatever its length.
     void store(const Uuid &assetID, const EmbeddingVector &vector);
+    // Drops the asset's vector; the others keep their order.
+    void remove(const Uuid &assetID);
     void clear();
     int count() const { return int(m_index.size()); }
     bool contains(const Uuid &assetID) const { return m_index.contains(assetID); }

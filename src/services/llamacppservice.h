@@ -85,6 +85,8 @@ public:
     // At quit: cancels the requests in flight without retrying them, refuses every later start and request
     // (CancellationError), and stops the process (kill after 0.4 s). Never fails.
     QCoro::Task<void> shutDown();
+    // Whether shutDown() has begun. Any thread.
+    bool isShuttingDown() const { return m_server.isShuttingDown(); }
     // When a downloaded model is selected and no server runs or starts, starts one in the background (a
     // stop discards it like any start). Returns at once.
     QCoro::Task<void> prestartVisionServer() override;
@@ -150,6 +152,9 @@ private:
     QString stateSummary() const;
     void printDiagnostics(const QString &label) const;
 
+    // Remembers the request about to be sent, for the crash report: the file, the prepared image's size in
+    // KB, its Base64 length and the launch profile.
+    void noteVisionRequest(const QString &fileName, qsizetype preparedSize, qsizetype base64Length);
     QCoro::Task<Result<VisionAnalysisResult>> analyzeNow(QString filePath, CancellationToken token);
     QCoro::Task<Result<QString>> runPromptNow(QString prompt, QString filePath, CancellationToken token);
 

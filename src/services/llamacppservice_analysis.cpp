@@ -1,5 +1,6 @@
 #include "services/llamacppservice.h"
 
+#include "media/imagedecoder.h"
 #include "platform/cancellationerror.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
@@ -46,21 +46,28 @@ struct VisionImageFile {
 };
 
 // The image at `filePath`, prepared as the model reads it best. Fails, with the sentence the user reads,
-// for a file that cannot be read or holds no image (a video, a document): the model could make nothing of
-// its bytes.
+// for a file that cannot be read or holds no image the library reads (a video, a text): the model could make
+// nothing of its bytes.
 Result<VisionImageFile> readVisionImage(const QString &filePath) {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return LlamaCppError::fail<VisionImageFile>(LlamaCppError::Kind::analysisFailed,
                                                     QStringLiteral("Failed to load image"));
-    if (QImageReader::imageFormat(&file).isEmpty())
+    if (!ImageDecoder::probe(filePath))
         return LlamaCppError::fail<VisionImageFile>(
             LlamaCppError::Kind::analysisFailed,
             QStringLiteral("“%1” is not an image; the vision model reads images only")
                 .arg(QFileInfo(filePath).fileName()));
-    file.seek(0);
     const QByteArray fileBytes = file.readAll();
-    return VisionImageFile{prepareVisionImage(fileBytes), fileBytes.size()};
+    return VisionImageFile{prepareVisionImage(fileBytes, filePath), fileBytes.size()};
+}
+
+// How the prepared image compares with the file: "3.2x smaller", or "2.4x larger" for a small,
+// well-compressed file whose enlarged JPEG outweighs it.
+QString sizeChange(qsizetype fileSize, qsizetype preparedSize) {
+    if (preparedSize > fileSize)
+        return QString::asprintf("%.1fx larger", double(preparedSize) / double(fileSize));
+    return QString::asprintf("%.1fx smaller", double(fileSize) / double(preparedSize));
 }
 
 // Failures that look like a server that died under the request: restart it before the next attempt.
@@ -170,6 +177,15 @@ LlamaCppService::ParsedResponse LlamaCppService::parseAnalysisResponse(const QBy
     return ParsedResponse{decoded};
 }
 
+void LlamaCppService::noteVisionRequest(const QString &fileName, qsizetype preparedSize,
+                                        qsizetype base64Length) {
+    m_lastVisionRequestContext = QStringLiteral("file=%1,jpegKB=%2,base64=%3,profile=%4")
+                                     .arg(fileName)
+                                     .arg(preparedSize / 1024)
+                                     .arg(base64Length)
+                                     .arg(rawValue(m_launchProfile));
+}
+
 QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString filePath,
                                                                       CancellationToken callerToken) {
     const LlamaServerSupervisor::RequestToken request = m_server.requestToken(callerToken, m_actor.context());
@@ -192,10 +208,10 @@ QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString fi
     const qsizetype preparedSize = prepared.bytes.size();
     const QString fileName = QFileInfo(filePath).fileName();
     if (prepared.optimized)
-        Console::print(QStringLiteral("   Optimized: %1KB → %2KB (%3x smaller)")
+        Console::print(QStringLiteral("   Optimized: %1KB → %2KB (%3)")
                            .arg(image->fileSize / 1024)
                            .arg(preparedSize / 1024)
-                           .arg(QString::asprintf("%.1f", double(image->fileSize) / double(preparedSize))));
+                           .arg(sizeChange(image->fileSize, preparedSize)));
     Console::print(QStringLiteral("🖼️ Image analysis:"));
     Console::print(QStringLiteral("   File: ") + fileName);
     Console::print(QStringLiteral("   Size: %1 bytes").arg(preparedSize));
@@ -203,11 +219,7 @@ QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString fi
     Console::print(QStringLiteral("   Base64 length: %1").arg(base64.size()));
     Console::print(QStringLiteral("   Model: ") + model->name);
     Console::print(QStringLiteral("   Template: ") + VisionModel::templateName(model->promptTemplate));
-    m_lastVisionRequestContext = QStringLiteral("file=%1,jpegKB=%2,base64=%3,profile=%4")
-                                     .arg(fileName)
-                                     .arg(preparedSize / 1024)
-                                     .arg(base64.size())
-                                     .arg(rawValue(m_launchProfile));
+    noteVisionRequest(fileName, preparedSize, base64.size());
     const QByteArray body =
         QJsonDocument(makeAnalysisRequestBody(analysisPrompt(), QString::fromLatin1(base64),
                                               QStringLiteral("image/jpeg")))
@@ -269,7 +281,7 @@ QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString fi
             }
             Console::print(QStringLiteral("❌ HTTP error response: ") + text);
             co_return LlamaCppError::fail<VisionAnalysisResult>(LlamaCppError::Kind::analysisFailed,
-                                                                QStringLiteral("HTTP %1").arg(*reply.status));
+                                                                reply.statusDescription());
         }
 
         lastError = retryDescription;
@@ -303,6 +315,8 @@ QCoro::Task<Result<QString>> LlamaCppService::runPromptNow(QString prompt, QStri
     if (!healthy)
         co_return Result<QString>::failure(healthy.error());
     const QByteArray base64 = image->prepared.bytes.toBase64();
+    // A prompt that brings the server down is what its crash report must name.
+    noteVisionRequest(QFileInfo(filePath).fileName(), image->prepared.bytes.size(), base64.size());
     const QByteArray body =
         QJsonDocument(makeAnalysisRequestBody(prompt, QString::fromLatin1(base64), QStringLiteral("image/jpeg")))
             .toJson(QJsonDocument::Compact);
@@ -313,10 +327,8 @@ QCoro::Task<Result<QString>> LlamaCppService::runPromptNow(QString prompt, QStri
         throw CancellationError();
     if (!reply.status)
         co_return Result<QString>::failure(reply.errorText);
-    const QString text = decodedUtf8(reply.body).value_or(QString());
     if (!reply.isSuccess())
-        co_return LlamaCppError::fail<QString>(LlamaCppError::Kind::analysisFailed,
-                                               QStringLiteral("HTTP %1: %2").arg(*reply.status).arg(text));
+        co_return LlamaCppError::fail<QString>(LlamaCppError::Kind::analysisFailed, reply.statusDescription());
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
     const std::optional<QString> answer = document.isObject() ? answerText(document.object()) : std::nullopt;
     if (!answer)

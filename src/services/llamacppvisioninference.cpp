@@ -1,5 +1,6 @@
 #include "services/llamacppvisioninference.h"
 
+#include "platform/cancellationerror.h"
 #include "services/llamacpperror.h"
 #include "services/llamacppservice.h"
 #include "services/vectorimagerasterizer.h"
@@ -74,7 +75,18 @@ QCoro::Task<VisionInferenceControl::Analysis> LlamaCppVisionInference::analyzeIm
     QCoro::Task<Result<VisionAnalysisResult>> analysing = onBitmapOf<VisionAnalysisResult>(
         imageFile.toLocalFile(),
         [this, token](const QString &bitmap) { return m_service.analyzeImage(bitmap, token); });
-    const Result<VisionAnalysisResult> analysed = co_await analysing;
+    std::optional<Result<VisionAnalysisResult>> outcome;
+    try {
+        outcome = co_await std::move(analysing);
+    } catch (const CancellationError &) {
+        // At quit the service ends every request this way; a start that a stop overtook ends so too, and
+        // that analysis goes on as the caller decides.
+        if (!m_service.isShuttingDown())
+            throw;
+    }
+    if (!outcome)
+        co_return VisionError::shutDown();
+    const Result<VisionAnalysisResult> &analysed = *outcome;
     if (!analysed)
         co_return errorOf(analysed.error());
     co_return *analysed;

@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 #include "platform/networkreplyfinished.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -46,10 +48,21 @@ QString describeTransportError(QNetworkReply::NetworkError error, const QString 
     }
 }
 
-// Errors below 200 and the protocol errors mean no HTTP answer arrived; the others carry a status.
+// Whether the exchange broke off at the connection: refused, dropped, reset, timed out. Every other error
+// Qt reports comes with an HTTP status, which is the server's answer: Qt files a status under an error of
+// its own (400 under ProtocolInvalidOperationError, 407 under the proxy errors), and taking those for "no
+// answer" lost the server's status and reason and retried a request that cannot succeed.
 bool isTransportError(QNetworkReply::NetworkError error) {
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
-           (error >= QNetworkReply::ProtocolUnknownError && error < QNetworkReply::InternalServerError);
+    return error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError;
+}
+
+// The reason in a llama-server error answer: {"error":{"message":"..."}}.
+std::optional<QString> serverErrorMessage(const QByteArray &body) {
+    const QJsonValue message =
+        QJsonDocument::fromJson(body).object().value(QStringLiteral("error")).toObject().value(QStringLiteral("message"));
+    if (!message.isString() || message.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return message.toString().trimmed();
 }
 
 QCoro::Task<HttpReply> exchange(QNetworkRequest request, std::optional<QByteArray> body, Clock &clock,
@@ -104,6 +117,13 @@ QCoro::Task<HttpReply> exchange(QNetworkRequest request, std::optional<QByteArra
 }
 
 } // namespace
+
+QString HttpReply::statusDescription() const {
+    QString description = QStringLiteral("HTTP %1").arg(status.value_or(-1));
+    if (const std::optional<QString> reason = serverErrorMessage(body))
+        description += QStringLiteral(": ") + *reason;
+    return description;
+}
 
 int LoopbackHttp::exchangesInFlight() {
     return exchangeCount;

@@ -25,6 +25,9 @@ struct HttpReply {
     bool cancelled = false; // the token ended it
 
     bool isSuccess() const { return status && *status >= 200 && *status <= 299; }
+    // "HTTP 400", followed by ": " and the server's reason when the body carries one in llama-server's
+    // form ({"error":{"message":"Failed to load image or audio file"}}).
+    QString statusDescription() const;
 };
 
 // One request to a server on this machine, through a client of its own (no cache, no cookies, no proxy).

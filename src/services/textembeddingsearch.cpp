@@ -23,6 +23,10 @@ QCoro::Task<void> TextEmbeddingSearch::cacheEmbedding(Uuid assetID, QByteArray v
     return m_service.storeEmbedding(assetID, std::move(floats));
 }
 
+QCoro::Task<void> TextEmbeddingSearch::forgetEmbedding(Uuid assetID) {
+    return m_service.removeEmbedding(assetID);
+}
+
 QCoro::Task<bool> TextEmbeddingSearch::isServerRunning() {
     return m_service.isServerRunning();
 }

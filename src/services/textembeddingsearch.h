@@ -13,6 +13,7 @@ public:
 
     QCoro::Task<Result<QList<float>>> embedText(QString text) override;
     QCoro::Task<void> cacheEmbedding(Uuid assetID, QByteArray vector) override;
+    QCoro::Task<void> forgetEmbedding(Uuid assetID) override;
     QCoro::Task<bool> isServerRunning() override;
     QCoro::Task<qsizetype> cachedEmbeddingCount() override;
     QCoro::Task<Result<QList<Match>>> semanticSearch(QString query, qsizetype limit, float threshold) override;

@@ -18,6 +18,15 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds embeddingRequestTimeout = 30s;
 constexpr int embeddingCrashTailLineCount = 8;
+// The server's context, and the batch and micro-batch it works in: an input is embedded in one piece, so
+// all three hold the longest input we send. (Left at its default of 512 tokens, the micro-batch refused
+// every longer input with a 500: a long note never embedded.)
+constexpr int embeddingContextTokens = 2048;
+// Rounds of cutting an input to the context: each cut is proportional to the excess, so a second one is
+// rare and a third one rarer still.
+constexpr int maximumFittingRounds = 5;
+// Each cut keeps a little less than the proportion, so that denser text at the start still fits.
+constexpr double fittingMargin = 0.95;
 
 LlamaServerTexts embeddingServerTexts() {
     return LlamaServerTexts{
@@ -124,10 +133,13 @@ QCoro::Task<VoidResult> TextEmbeddingService::startNow(CancellationToken token) 
     const auto arguments = [this](const QString &modelId, const QString &modelFile, int port) {
         if (const std::optional<EmbeddingModel> model = EmbeddingModel::find(modelId))
             m_embeddingDimension = model->embeddingDimension;
+        const QString context = QString::number(embeddingContextTokens);
         return QStringList{QStringLiteral("--model"),        modelFile,
                            QStringLiteral("--host"),         QStringLiteral("127.0.0.1"),
                            QStringLiteral("--port"),         QString::number(port),
-                           QStringLiteral("--ctx-size"),     QStringLiteral("2048"),
+                           QStringLiteral("--ctx-size"),     context,
+                           QStringLiteral("--batch-size"),   context,
+                           QStringLiteral("--ubatch-size"),  context,
                            QStringLiteral("--n-gpu-layers"), QStringLiteral("999"),
                            QStringLiteral("--threads"),      QStringLiteral("2"),
                            QStringLiteral("--embedding")};
@@ -156,21 +168,85 @@ QCoro::Task<Result<EmbeddingVector>> TextEmbeddingService::embedNow(QString text
         if (!started)
             co_return Result<EmbeddingVector>::failure(started.error());
     }
+    const Result<QString> input = co_await fitToContextNow(text, token);
+    if (!input)
+        co_return Result<EmbeddingVector>::failure(input.error());
     const QJsonObject body{{QStringLiteral("model"), QStringLiteral("local")},
-                           {QStringLiteral("input"), text},
+                           {QStringLiteral("input"), *input},
                            {QStringLiteral("encoding_format"), QStringLiteral("float")}};
-    const QUrl endpoint = LoopbackHttp::url(serverPort(), QStringLiteral("/v1/embeddings"));
+    const HttpReply reply = co_await postNow(QStringLiteral("/v1/embeddings"), body, token);
+    if (!reply.status)
+        co_return Result<EmbeddingVector>::failure(reply.errorText);
+    if (!reply.isSuccess())
+        co_return TextEmbeddingError::fail<EmbeddingVector>(TextEmbeddingError::Kind::embeddingFailed,
+                                                            reply.statusDescription());
+    const Result<EmbeddingVector> vector = parseEmbeddingResponse(reply.body).result;
+    // Search compares vectors of one length: a model of another dimension (a wrong file in the model's
+    // place) gives vectors that match nothing, and mixed in the library they were dropped at the next load.
+    if (vector && vector->size() != m_embeddingDimension)
+        co_return TextEmbeddingError::fail<EmbeddingVector>(
+            TextEmbeddingError::Kind::invalidResponse,
+            QStringLiteral("the model gave %1 values where its dimension is %2")
+                .arg(vector->size())
+                .arg(m_embeddingDimension));
+    co_return vector;
+}
+
+QCoro::Task<HttpReply> TextEmbeddingService::postNow(QString path, QJsonObject body,
+                                                     CancellationToken token) {
+    const QUrl endpoint = LoopbackHttp::url(serverPort(), path);
     const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
     const HttpReply reply = co_await LoopbackHttp::postJson(endpoint, payload, *m_environment.clock,
                                                             embeddingRequestTimeout, token);
     if (reply.cancelled)
         throw CancellationError();
+    co_return reply;
+}
+
+QCoro::Task<Result<QString>> TextEmbeddingService::fitToContextNow(QString text, CancellationToken token) {
+    // Every token stands for at least one byte of the text, so a text of no more bytes than the context
+    // fits without asking; the margin leaves room for the markers the model adds around an input.
+    constexpr int markerMargin = 16;
+    if (text.toUtf8().size() <= embeddingContextTokens - markerMargin)
+        co_return text;
+    QString fitted = text;
+    for (int round = 0; round < maximumFittingRounds; ++round) {
+        const Result<int> tokens = co_await countTokensNow(fitted, token);
+        if (!tokens)
+            co_return Result<QString>::failure(tokens.error());
+        if (*tokens <= embeddingContextTokens)
+            break;
+        qsizetype length =
+            std::min(fitted.size() - 1,
+                     qsizetype(double(fitted.size()) * embeddingContextTokens / *tokens * fittingMargin));
+        if (length > 0 && fitted.at(length - 1).isHighSurrogate())
+            --length;
+        fitted.truncate(std::max<qsizetype>(length, 0));
+    }
+    if (fitted.size() < text.size())
+        Console::print(
+            QStringLiteral(
+                "✂️ Embedding input cut from %1 to %2 characters: the model reads %3 tokens at most")
+                .arg(text.size())
+                .arg(fitted.size())
+                .arg(embeddingContextTokens));
+    co_return fitted;
+}
+
+QCoro::Task<Result<int>> TextEmbeddingService::countTokensNow(QString text, CancellationToken token) {
+    // With the markers the model adds around an input, as the embedding counts them.
+    const QJsonObject body{{QStringLiteral("content"), text}, {QStringLiteral("add_special"), true}};
+    const HttpReply reply = co_await postNow(QStringLiteral("/tokenize"), body, token);
     if (!reply.status)
-        co_return Result<EmbeddingVector>::failure(reply.errorText);
+        co_return Result<int>::failure(reply.errorText);
     if (!reply.isSuccess())
-        co_return TextEmbeddingError::fail<EmbeddingVector>(TextEmbeddingError::Kind::embeddingFailed,
-                                                            QStringLiteral("HTTP %1").arg(*reply.status));
-    co_return parseEmbeddingResponse(reply.body).result;
+        co_return TextEmbeddingError::fail<int>(TextEmbeddingError::Kind::embeddingFailed,
+                                                reply.statusDescription());
+    const QJsonValue tokens = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("tokens"));
+    if (!tokens.isArray())
+        co_return TextEmbeddingError::fail<int>(TextEmbeddingError::Kind::invalidResponse,
+                                                QStringLiteral("Could not parse tokenize response"));
+    co_return int(tokens.toArray().size());
 }
 
 TextEmbeddingService::ParsedEmbedding TextEmbeddingService::parseEmbeddingResponse(const QByteArray &body) {

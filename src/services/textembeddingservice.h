@@ -9,12 +9,14 @@
 #include "services/embeddingmodel.h"
 #include "services/inferenceenvironment.h"
 #include "services/llamaserversupervisor.h"
+#include "services/loopbackhttp.h"
 #include "services/modeldownloadflow.h"
 #include "services/modelstore.h"
 #include "services/textembeddingerror.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -81,9 +83,10 @@ public:
     static ParsedEmbedding parseEmbeddingResponse(const QByteArray &body);
 
     // --- Cache and search.
-    QCoro::Task<void> loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) override;
+    QCoro::Task<QList<Uuid>> loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) override;
     QCoro::Task<void> clearEmbeddingCache() override;
     QCoro::Task<void> storeEmbedding(Uuid assetID, EmbeddingVector vector);
+    QCoro::Task<void> removeEmbedding(Uuid assetID);
     QCoro::Task<int> cachedEmbeddingCount();
     // The cached assets closest to `query`, best first. An empty cache answers at once without a request.
     QCoro::Task<Result<QList<ScoredAsset>>> semanticSearch(QString query, int limit, float threshold);
@@ -103,6 +106,12 @@ private:
     QCoro::Task<VoidResult> startNow(CancellationToken token);
     QCoro::Task<void> stopNow();
     QCoro::Task<Result<EmbeddingVector>> embedNow(QString text, CancellationToken token);
+    // A POST of `body` to the server's `path`; a cancelled token ends it with CancellationError.
+    QCoro::Task<HttpReply> postNow(QString path, QJsonObject body, CancellationToken token);
+    // `text`, cut at its end where needed to the tokens the server embeds in one piece.
+    QCoro::Task<Result<QString>> fitToContextNow(QString text, CancellationToken token);
+    // How many tokens the server's tokenizer makes of `text` as an input to embed.
+    QCoro::Task<Result<int>> countTokensNow(QString text, CancellationToken token);
     QCoro::Task<Result<QList<ScoredAsset>>> semanticSearchNow(QString query, int limit, float threshold);
 
     QCoro::Task<VoidResult> downloadNow(QString modelId);

@@ -4,11 +4,13 @@
 
 namespace tarvel {
 
-QCoro::Task<void> TextEmbeddingService::loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) {
+QCoro::Task<QList<Uuid>>
+TextEmbeddingService::loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) {
     return m_actor.call(
         [this](const QList<std::pair<Uuid, QByteArray>> &stored) {
-            m_cache.load(stored, m_embeddingDimension);
+            QList<Uuid> leftOut = m_cache.load(stored, m_embeddingDimension);
             Console::print(QStringLiteral("📊 Loaded %1 text embeddings into cache").arg(m_cache.count()));
+            return leftOut;
         },
         std::move(embeddings));
 }
@@ -19,6 +21,10 @@ QCoro::Task<void> TextEmbeddingService::clearEmbeddingCache() {
 
 QCoro::Task<void> TextEmbeddingService::storeEmbedding(Uuid assetID, EmbeddingVector vector) {
     return m_actor.call([this, assetID, vector] { m_cache.store(assetID, vector); });
+}
+
+QCoro::Task<void> TextEmbeddingService::removeEmbedding(Uuid assetID) {
+    return m_actor.call([this, assetID] { m_cache.remove(assetID); });
 }
 
 QCoro::Task<int> TextEmbeddingService::cachedEmbeddingCount() {

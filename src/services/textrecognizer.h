@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -13,11 +16,14 @@ class TessBaseAPI;
 namespace tarvel {
 
 // Recognises the text in an image with Tesseract and its English data, line by line, in reading order.
-// Tesseract is loaded with the first recognizer made.
+// An image taller than 4,096 rows (a full-page capture) is read in overlapping bands about as tall as it is
+// wide, top to bottom, each line once; only one band's copies are held at a time. Tesseract is loaded with
+// the first recognizer made.
 // Not thread-safe: one recognizer serves one thread at a time.
 class TextRecognizer final {
 public:
-    // Lines whose box is lower than this fraction of the image height are noise (speckles, rules).
+    // Lines whose box is lower than this fraction of the image height (of a band's, for a tall image) are
+    // noise (speckles, rules).
     static constexpr double minimumTextHeight = 0.01;
 
     TextRecognizer();
@@ -33,6 +39,24 @@ public:
     std::optional<QString> recognizeText(const QImage &image, const CancellationCheck &isCancelled = {});
 
 private:
+    // Rows of the image read at once, and the rows whose lines it reports: a line whose middle lies in
+    // another band's share of the overlap is that band's.
+    struct Band {
+        int top = 0;
+        int height = 0;
+        int ownedTop = 0;
+        int ownedBottom = 0;
+    };
+    // How an image of `size` is read: its bands, top to bottom, and the lowest line kept.
+    struct Reading {
+        QList<Band> bands;
+        int minimumLineHeight = 0;
+    };
+    static Reading readingOf(QSize size);
+    // Appends the band's lines to `lines`; false when the engine failed or the check said stop.
+    bool readBand(const QImage &image, const Band &band, int minimumLineHeight,
+                  const CancellationCheck &isCancelled, QStringList &lines);
+
     tesseract::TessBaseAPI *m_engine = nullptr; // none when Tesseract could not be loaded
     bool m_ready = false;
 };

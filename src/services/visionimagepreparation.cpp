@@ -1,5 +1,6 @@
 #include "services/visionimagepreparation.h"
 
+#include "media/imagedecoder.h"
 #include "media/imageencoder.h"
 #include "platform/console.h"
 
@@ -23,15 +24,49 @@ constexpr qsizetype passUnchangedBelow = 500'000;
 constexpr qsizetype jpegSizeTarget = 300'000;
 constexpr double qualities[] = {0.85, 0.75, 0.65, 0.55, 0.45};
 
-std::optional<QImage> decodeAsStored(const QByteArray &bytes) {
+// An image read from its file, and whether the server could read the file's own bytes.
+struct StoredImage {
+    QImage image;
+    bool serverReadsFile = false;
+};
+
+// llama-server decodes these formats itself, and no others.
+bool serverReads(const QByteArray &format) {
+    return format == "jpeg" || format == "png" || format == "gif" || format == "bmp";
+}
+
+std::optional<StoredImage> decodeAsStored(const QByteArray &bytes, const QString &filePath) {
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (image.isNull())
+    // Asked before the read, which leaves the reader without a device to look at.
+    const QByteArray format = reader.format();
+    const QImage image = reader.read();
+    if (!image.isNull())
+        return StoredImage{image, serverReads(format)};
+    if (filePath.isEmpty())
         return std::nullopt;
-    return image;
+    const Result<QImage> decoded = ImageDecoder::decode(filePath);
+    if (!decoded)
+        return std::nullopt;
+    return StoredImage{*decoded, false};
+}
+
+// The image as a JPEG of at most jpegSizeTarget bytes where a quality of the ladder allows.
+std::optional<QByteArray> encodedForModel(const QImage &bitmap) {
+    for (const double quality : qualities) {
+        const Result<QByteArray> encoded = ImageEncoder::encodeJpeg(bitmap, quality);
+        const bool isLastQuality = quality == std::end(qualities)[-1];
+        if (encoded && (encoded->size() <= jpegSizeTarget || isLastQuality)) {
+            if (quality < qualities[0])
+                Console::print(QStringLiteral("   🗜️ JPEG quality fallback: q=%1, payload=%2KB")
+                                   .arg(QString::asprintf("%.2f", quality))
+                                   .arg(encoded->size() / 1024));
+            return *encoded;
+        }
+    }
+    return std::nullopt;
 }
 
 QImage drawn(const QImage &source, int width, int height) {
@@ -45,15 +80,20 @@ QImage drawn(const QImage &source, int width, int height) {
 
 } // namespace
 
-PreparedVisionImage prepareVisionImage(const QByteArray &fileBytes) {
+PreparedVisionImage prepareVisionImage(const QByteArray &fileBytes, const QString &filePath) {
     const PreparedVisionImage unchanged{fileBytes, false};
-    const std::optional<QImage> image = decodeAsStored(fileBytes);
-    if (!image)
+    const std::optional<StoredImage> stored = decodeAsStored(fileBytes, filePath);
+    if (!stored)
         return unchanged;
-    const int w = image->width();
-    const int h = image->height();
-    if (w < smallestSide || h < smallestSide)
-        return unchanged;
+    const QImage &image = stored->image;
+    const int w = image.width();
+    const int h = image.height();
+    if (w < smallestSide || h < smallestSide) {
+        if (stored->serverReadsFile)
+            return unchanged;
+        const std::optional<QByteArray> converted = encodedForModel(image);
+        return converted ? PreparedVisionImage{*converted, true} : unchanged;
+    }
 
     const int longSide = std::max(w, h);
     const int shortSide = std::min(w, h);
@@ -62,7 +102,7 @@ PreparedVisionImage prepareVisionImage(const QByteArray &fileBytes) {
     QString sourceLabel = QStringLiteral("no-crop");
     int tw = 0;
     int th = 0;
-    QImage source = *image;
+    QImage source = image;
     bool stripCut = false;
     if (aspect < squareLimit) {
         label = QStringLiteral("SQUARE");
@@ -79,7 +119,7 @@ PreparedVisionImage prepareVisionImage(const QByteArray &fileBytes) {
         } else {
             th = tallestHeight;
             const int stripHeight = int(tallestHeight / scale);
-            const QImage strip = image->copy(0, 0, w, stripHeight);
+            const QImage strip = image.copy(0, 0, w, stripHeight);
             if (!strip.isNull()) {
                 source = strip;
                 stripCut = true;
@@ -93,30 +133,14 @@ PreparedVisionImage prepareVisionImage(const QByteArray &fileBytes) {
                        .arg(tw)
                        .arg(th)
                        .arg(label, sourceLabel));
-    if (!stripCut && tw == w && th == h && fileBytes.size() < passUnchangedBelow)
+    if (!stripCut && tw == w && th == h && fileBytes.size() < passUnchangedBelow && stored->serverReadsFile)
         return unchanged;
 
     const QImage bitmap = drawn(source, tw, th);
     if (bitmap.isNull())
         return unchanged;
-    std::optional<QByteArray> taken;
-    double takenQuality = 0;
-    for (const double quality : qualities) {
-        const Result<QByteArray> encoded = ImageEncoder::encodeJpeg(bitmap, quality);
-        const bool isLastQuality = quality == std::end(qualities)[-1];
-        if (encoded && (encoded->size() <= jpegSizeTarget || isLastQuality)) {
-            taken = *encoded;
-            takenQuality = quality;
-            break;
-        }
-    }
-    if (!taken)
-        return unchanged;
-    if (takenQuality < qualities[0])
-        Console::print(QStringLiteral("   🗜️ JPEG quality fallback: q=%1, payload=%2KB")
-                           .arg(QString::asprintf("%.2f", takenQuality))
-                           .arg(taken->size() / 1024));
-    return PreparedVisionImage{*taken, true};
+    const std::optional<QByteArray> taken = encodedForModel(bitmap);
+    return taken ? PreparedVisionImage{*taken, true} : unchanged;
 }
 
 } // namespace tarvel

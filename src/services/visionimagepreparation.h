@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace tarvel {
 
@@ -11,13 +12,18 @@ struct PreparedVisionImage {
     bool optimized = false;
 };
 
-// Reduces an image to what the vision model reads well: a near-square image (long side below 1.15 times the
-// short one) to at most 720 pixels on its long side, never enlarged; any other image to a width of exactly
-// 1080 pixels, keeping only a 1080 : 700 strip from its top when it would be taller than 700. The result is
-// a JPEG of at most 300,000 bytes where a quality of 0.85 down to 0.45 allows. Images that do not decode,
-// have a side under 200 pixels, or already have their target size and fewer than 500,000 bytes pass
-// unchanged. The file's orientation tag is not applied. Prints the "📐 Optimize" line and, when a lower
-// quality was needed, the quality fallback line. Never fails.
-PreparedVisionImage prepareVisionImage(const QByteArray &fileBytes);
+// Reduces an image file to what the vision model reads well: a near-square image (long side below 1.15 times
+// the short one) to at most 720 pixels on its long side, never enlarged; any other image to a width of
+// exactly 1080 pixels, keeping only a 1080 : 700 strip from its top when it would be taller than 700. The
+// result is a JPEG of at most 300,000 bytes where a quality of 0.85 down to 0.45 allows. `fileBytes` are the
+// bytes of the file at `filePath`.
+//
+// The image is read as stored, the file's orientation tag not applied, by Qt's reader; a file that reader
+// does not know (HEIC, a PDF document) is read as the library reads its images, from `filePath`. A JPEG,
+// PNG, GIF or BMP file that has a side under 200 pixels, or already has its target size and fewer than
+// 500,000 bytes, passes unchanged; an image of another format is always sent as a JPEG, as the server
+// reads no other (HEIC, WebP, TIFF, SVG). Bytes that hold no image pass unchanged. Prints the "📐 Optimize"
+// line and, when a lower quality was needed, the quality fallback line. Never fails.
+PreparedVisionImage prepareVisionImage(const QByteArray &fileBytes, const QString &filePath = {});
 
 } // namespace tarvel

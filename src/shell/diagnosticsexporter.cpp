@@ -1,6 +1,7 @@
 #include "shell/diagnosticsexporter.h"
 
 #include "design/filereveal.h"
+#include "shell/filedialogfit.h"
 #include "platform/clock.h"
 #include "services/filelogger.h"
 
@@ -52,6 +53,7 @@ DiagnosticsExporter::Desktop DiagnosticsExporter::systemDesktop(QWidget *parent)
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         dialog.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
         dialog.selectFile(proposedName);
+        fitFileDialog(dialog);
         // Qt's own dialog (no desktop dialog is used) has room for a line under its fields.
         if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
             grid->addWidget(new QLabel(QObject::tr("Save this file and share it with the developer to help "

@@ -1,27 +1,23 @@
 #include "shell/importchooserdialog.h"
 
 #include "library/importextensions.h"
+#include "shell/filedialogfit.h"
 
+#include <QAbstractItemView>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QSplitter>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStandardPaths>
-#include <QTreeView>
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 namespace tarvel {
 
 namespace {
-
-// Wide enough for the list's name, size, type and date columns side by side, none of them cut short.
-constexpr QSize chooserSize(860, 520);
-constexpr int placesWidth = 160;
-// The size, type and date columns; the name takes the rest.
-constexpr std::array detailColumnWidths{90, 110, 160};
 
 QString importNameFilter() {
     QStringList patterns;
@@ -53,19 +49,8 @@ QList<QUrl> places() {
     return urls;
 }
 
-// Qt lays the dialog out for a narrower window: the date is cut short beside empty room, and the places
-// show only the first letters of their names. The parts are Qt's own, found by the names it gives them.
-void fitToSize(QFileDialog &dialog) {
-    if (auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
-        QHeaderView *header = list->header();
-        header->setStretchLastSection(false);
-        header->setSectionResizeMode(0, QHeaderView::Stretch);
-        for (int column = 1; column <= int(detailColumnWidths.size()) && column < header->count(); ++column)
-            header->resizeSection(column, detailColumnWidths[column - 1]);
-    }
-    if (auto *splitter = dialog.findChild<QSplitter *>(QStringLiteral("splitter")))
-        splitter->setSizes({placesWidth, chooserSize.width() - placesWidth});
-}
+// What the button says. (Qt's labelText() answers with the button's text of the moment.)
+QString importLabel() { return ImportChooserDialog::tr("Import"); }
 
 } // namespace
 
@@ -74,11 +59,34 @@ ImportChooserDialog::ImportChooserDialog(QWidget *parent)
     setOption(QFileDialog::DontUseNativeDialog);
     setFileMode(QFileDialog::ExistingFiles);
     setAcceptMode(QFileDialog::AcceptOpen);
-    setLabelText(QFileDialog::Accept, tr("Import"));
+    setLabelText(QFileDialog::Accept, importLabel());
     setNameFilter(importNameFilter());
     setSidebarUrls(places());
-    resize(chooserSize);
-    fitToSize(*this);
+    fitFileDialog(*this);
+}
+
+void ImportChooserDialog::showEvent(QShowEvent *event) {
+    QFileDialog::showEvent(event);
+    if (!m_keepsImportLabel)
+        keepImportLabel();
+}
+
+void ImportChooserDialog::keepImportLabel() {
+    // Qt renames the button "Open" while a folder is picked or typed, as it would enter the folder; here
+    // a folder is imported whole. Qt renames it in its own slots on the pick, the typed name and the
+    // folder shown, connected before these (Qt's parts exist once the dialog shows), which then put the
+    // name back.
+    m_keepsImportLabel = true;
+    const auto restore = [this] {
+        if (auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")))
+            if (QPushButton *accept = buttons->button(QDialogButtonBox::Open))
+                accept->setText(importLabel());
+    };
+    if (auto *list = findChild<QAbstractItemView *>(QStringLiteral("listView")); list && list->selectionModel())
+        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, restore);
+    if (auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        connect(field, &QLineEdit::textChanged, this, restore);
+    connect(this, &QFileDialog::directoryEntered, this, restore);
 }
 
 QString ImportChooserDialog::startFolder(const std::optional<QString> &lastImportFolder) {

@@ -27,6 +27,12 @@ public:
 
 protected:
     void accept() override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void keepImportLabel();
+
+    bool m_keepsImportLabel = false;
 };
 
 } // namespace tarvel

@@ -3,6 +3,7 @@
 #include "shell/libraryswitchermenu.h"
 
 #include "shell/menuitemtext.h"
+#include "design/tokenmenu.h"
 
 #include <QCollator>
 #include <QMenu>
@@ -23,7 +24,7 @@ QList<Library> librariesByName(QList<Library> libraries) {
 QMenu *makeLibrarySwitcherMenu(const QList<Library> &recentLibraries, const std::optional<Uuid> &currentLibraryID,
                                std::function<void(const Library &)> onSwitch, std::function<void()> onManage,
                                QWidget *parent) {
-    auto *menu = new QMenu(parent);
+    auto *menu = new TokenMenu(parent);
     const QList<Library> libraries = librariesByName(recentLibraries);
     for (const Library &library : libraries) {
         QAction *item = menu->addAction(menuItemText(library.name, *menu));

@@ -36,6 +36,7 @@ MainMenu::MainMenu(QMenuBar *bar, Sources sources, QObject *parent)
     quit = add(file, tr("Quit Tarvel"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
 
+    m_commandTarget = QApplication::focusWidget();
     QMenu *edit = bar->addMenu(tr("&Edit"));
     undo = add(edit, tr("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     redo = add(edit, tr("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
@@ -53,12 +54,18 @@ MainMenu::MainMenu(QMenuBar *bar, Sources sources, QObject *parent)
                       {deleteSelection, {"deleteSelection"}},
                       {selectAll, {"selectAll"}}};
     for (const EditCommand &command : std::as_const(m_editCommands))
-        connect(command.action, &QAction::triggered, this, [slotNames = command.slotNames] {
+        connect(command.action, &QAction::triggered, this, [this, slotNames = command.slotNames] {
             if (const QByteArray slot = focusSlot(slotNames); !slot.isEmpty())
-                QMetaObject::invokeMethod(QApplication::focusWidget(), slot.constData());
+                QMetaObject::invokeMethod(m_commandTarget.data(), slot.constData());
         });
     // Each is enabled only while the focus can do it; the menu's look is refreshed as it opens.
-    connect(qApp, &QApplication::focusChanged, this, &MainMenu::updateEditCommands);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        // The menu bar takes the focus while Alt and the arrows walk it, and gives it back after: the
+        // commands stay with the control the user was working in.
+        if (!qobject_cast<QMenuBar *>(now) && !qobject_cast<QMenu *>(now))
+            m_commandTarget = now;
+        updateEditCommands();
+    });
     connect(edit, &QMenu::aboutToShow, this, &MainMenu::updateEditCommands);
 
     QMenu *view = bar->addMenu(tr("&View"));
@@ -95,8 +102,8 @@ QAction *MainMenu::add(QMenu *menu, const QString &title, const QKeySequence &ke
     return action;
 }
 
-QByteArray MainMenu::focusSlot(const QList<QByteArray> &slotNames) {
-    const QWidget *focus = QApplication::focusWidget();
+QByteArray MainMenu::focusSlot(const QList<QByteArray> &slotNames) const {
+    const QWidget *focus = m_commandTarget;
     if (!focus)
         return {};
     const QMetaObject *meta = focus->metaObject();

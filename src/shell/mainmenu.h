@@ -6,6 +6,7 @@
 #include <QList>
 #include <QKeySequence>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -24,7 +25,8 @@ namespace tarvel {
 //
 // Commands are QActions whose triggered() the composition root connects to the application's actions;
 // Cut, Copy, Paste, Delete and Select All go to the focused widget's slot of that name (Delete:
-// deleteSelection()), and are enabled only while it has one. A widget that can do a command only at times
+// deleteSelection()), and are enabled only while it has one; while the keyboard walks the menus (Alt+E),
+// the widget that had the focus before the menu bar took it. A widget that can do a command only at times
 // also has `Q_INVOKABLE bool canPerformEditCommand(QByteArray slot)`.
 // A command whose screen is not built yet stays present and disabled (setAvailable).
 //
@@ -90,8 +92,8 @@ private:
     QAction *add(QMenu *menu, const QString &title, const QKeySequence &keys = {});
     // The library commands follow whether a library is loaded, and unavailable ones stay disabled.
     void updateCommandStates();
-    // The first of `slotNames` the focused widget has and can do now; empty when none.
-    static QByteArray focusSlot(const QList<QByteArray> &slotNames);
+    // The first of `slotNames` the command target has and can do now; empty when none.
+    QByteArray focusSlot(const QList<QByteArray> &slotNames) const;
     void updateEditCommands();
 
     // An editing command and the focused widget's slotNames that do it, in order of preference.
@@ -102,6 +104,9 @@ private:
 
     Sources m_sources;
     QList<EditCommand> m_editCommands;
+    // What the editing commands act on: the focused control, or the one that had the focus before the
+    // menu bar took it.
+    QPointer<QWidget> m_commandTarget;
     QList<QAction *> m_unavailable;
 };
 

@@ -26,7 +26,8 @@ MainWindow *MainWindow::containing(const QWidget *widget) {
 }
 
 bool MainWindow::focusNextPrevChild(bool next) {
-    return m_splitView->moveFocusInReadingOrder(next) || QMainWindow::focusNextPrevChild(next);
+    return modalStack().moveFocusInKeyCard(next) || m_splitView->moveFocusInReadingOrder(next) ||
+           QMainWindow::focusNextPrevChild(next);
 }
 
 ModalStack &MainWindow::modalStack() const { return m_splitView->modalStack(); }

@@ -45,7 +45,8 @@ public:
     void bringToFront();
 
 protected:
-    // Tab and Shift+Tab follow the panes in reading order rather than the order their widgets were made.
+    // Tab and Shift+Tab follow the panes in reading order rather than the order their widgets were made,
+    // and stay within the modal on top while one is shown.
     bool focusNextPrevChild(bool next) override;
 
 private:

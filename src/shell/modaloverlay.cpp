@@ -2,7 +2,9 @@
 
 #include "shell/modalbackdrop.h"
 #include "shell/modalcard.h"
+#include "design/lastinputorigin.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -63,6 +65,7 @@ void ModalOverlay::setSize(QSize size) {
 }
 
 void ModalOverlay::fadeIn() {
+    m_focusBefore = QApplication::focusWidget();
     m_backdrop->raise();
     m_card->raise();
     applyProgress(0);
@@ -75,6 +78,7 @@ void ModalOverlay::fadeIn() {
 
 void ModalOverlay::fadeOut(std::function<void()> finished) {
     m_closing = true;
+    returnFocus();
     animate(m_progress, 0, fadeOutDuration, false, [this, finished = std::move(finished)] {
         if (m_card)
             m_card->hide();
@@ -83,6 +87,27 @@ void ModalOverlay::fadeOut(std::function<void()> finished) {
         if (finished)
             finished();
     });
+}
+
+QWidget *ModalOverlay::focusBeforeOpening() const {
+    QWidget *control = m_focusBefore;
+    if (!control || (m_card && m_card->isAncestorOf(control)) || !control->isVisible() || !control->isEnabled() ||
+        control->focusPolicy() == Qt::NoFocus)
+        return nullptr;
+    return control;
+}
+
+void ModalOverlay::returnFocus() {
+    QWidget *focus = QApplication::focusWidget();
+    if (!m_card || !focus || !m_card->isAncestorOf(focus))
+        return;
+    // Back where the user was, ringed when a key closed the card.
+    if (QWidget *control = focusBeforeOpening())
+        control->setFocus(LastInputOrigin::shared().focusReason());
+    else if (m_host)
+        m_host->content()->setFocus(Qt::OtherFocusReason);
+    else
+        focus->clearFocus();
 }
 
 void ModalOverlay::applyProgress(double progress) {

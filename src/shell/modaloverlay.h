@@ -56,7 +56,15 @@ public:
     // Raises both above everything shown so far, fades in and gives the card the focus.
     void fadeIn();
     // Fades out; then hides both and calls `finished`. The overlay itself stays for its owner to delete.
+    // The focus, when the card still has it, goes back to where it was before the card opened.
     void fadeOut(std::function<void()> finished);
+
+    // The control that had the focus when the card opened, while it can take the focus again; else null.
+    QWidget *focusBeforeOpening() const;
+    // Gives the focus, when the card has it, back to focusBeforeOpening(), else to the card this one opened
+    // over, else to nothing: hiding a focused card would hand it to whatever comes next in the window.
+    // fadeOut() does this; an owner that deletes the overlay without a fade calls it first.
+    void returnFocus();
 
 signals:
     // The card moved (dragged, or its host moved): overlays opened over it follow.
@@ -71,6 +79,7 @@ private:
     QPointer<ModalCard> m_host;
     QPointer<ModalBackdrop> m_backdrop;
     QPointer<ModalCard> m_card;
+    QPointer<QWidget> m_focusBefore;
     QGraphicsOpacityEffect *m_cardOpacity = nullptr; // only while a fade runs
     QVariantAnimation *m_animation = nullptr;
     QSize m_size;

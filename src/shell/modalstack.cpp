@@ -2,6 +2,7 @@
 
 #include "shell/modalcard.h"
 #include "shell/modaloverlay.h"
+#include "shell/tabstops.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -52,13 +53,12 @@ void ModalStack::dismiss(const std::optional<QString> &identifier, bool animated
             completion();
         return;
     }
+    // The card leaving gives the focus back at once (see ModalOverlay::returnFocus), not only once the fade
+    // has ended: an Esc pressed during the fade closes the card below instead of the one that is leaving.
     ModalOverlay *top = m_entries.takeLast();
-    // The card below takes the keys at once, not only once the fade has ended: an Esc pressed during
-    // the fade closes that card instead of going to the one that is leaving.
-    if (ModalCard *key = keyCard())
-        key->content()->setFocus(Qt::OtherFocusReason);
     emit stackChanged();
     if (!animated) {
+        top->returnFocus();
         delete top;
         if (completion)
             completion();
@@ -74,7 +74,9 @@ void ModalStack::dismiss(const std::optional<QString> &identifier, bool animated
 void ModalStack::remove(const QString &identifier) {
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i]->identifier() == identifier) {
-            delete m_entries.takeAt(i);
+            ModalOverlay *entry = m_entries.takeAt(i);
+            entry->returnFocus();
+            delete entry;
             emit stackChanged();
             return;
         }
@@ -115,6 +117,11 @@ ModalCard *ModalStack::card(const QString &identifier) const {
             return entry->card();
     }
     return nullptr;
+}
+
+bool ModalStack::moveFocusInKeyCard(bool next) {
+    ModalCard *key = keyCard();
+    return key && tabstops::moveFocus({key->content()}, next);
 }
 
 QString ModalStack::keyIdentifier() const {

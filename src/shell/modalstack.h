@@ -67,6 +67,10 @@ public:
 
     // The modal that receives keys: the top of the stack, else the base overlay; empty when none.
     QString keyIdentifier() const;
+    // Moves the focus to the next (or previous) Tab stop of the key modal, wrapping round, as Tab does
+    // there: the controls in a scroll area are stops, the area itself is none. False, moving nothing, when
+    // the focus is not in the key modal.
+    bool moveFocusInKeyCard(bool next);
 
     // The settings panel lives outside the stack but modals open over it while it is shown.
     void setBaseOverlay(ModalOverlay *overlay);

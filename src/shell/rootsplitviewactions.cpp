@@ -36,7 +36,8 @@ RootSplitViewActions::RootSplitViewActions(Dependencies dependencies, QObject *p
 void RootSplitViewActions::toggleAITagging() {
     LibrarySettings settings = m_dependencies.manager.librarySettings.get();
     settings.enableAITagging = !settings.enableAITagging;
-    m_dependencies.manager.updateLibrarySettings(settings);
+    // A settings file that cannot be written is the manager's to print; the switch stays as set.
+    (void)m_dependencies.manager.updateLibrarySettings(settings);
 }
 
 void RootSplitViewActions::showThumbnailSettings() {
@@ -45,10 +46,10 @@ void RootSplitViewActions::showThumbnailSettings() {
     const QPointer<LibraryManager> manager(&m_dependencies.manager);
     const auto save = [manager](ThumbnailQuality quality) {
         if (!manager)
-            return;
+            return success();
         LibrarySettings settings = manager->librarySettings.get();
         settings.thumbnailQuality = quality;
-        manager->updateLibrarySettings(settings);
+        return manager->updateLibrarySettings(settings);
     };
     QWidget *screen = m_dependencies.screens.thumbnailSettings(m_dependencies.manager.librarySettings.get(), save,
                                                                 dismissing(m_dependencies.modals, thumbnailSettingsModal));

@@ -3,6 +3,7 @@
 #include "shell/libraryboundmodals.h"
 #include "shell/settingstab.h"
 #include "model/librarysettings.h"
+#include "platform/result.h"
 #include "model/tag.h"
 #include "model/thumbnailquality.h"
 
@@ -30,8 +31,9 @@ class RootSplitViewActions final : public QObject {
 
 public:
     struct Screens {
-        // The thumbnail quality screen: saves through `save`, closes through `dismiss`.
-        std::function<QWidget *(const LibrarySettings &settings, std::function<void(ThumbnailQuality)> save,
+        // The thumbnail quality screen: saves through `save`, which says whether the settings file was
+        // written, and closes through `dismiss`.
+        std::function<QWidget *(const LibrarySettings &settings, std::function<VoidResult(ThumbnailQuality)> save,
                                 std::function<void()> dismiss)>
             thumbnailSettings;
         // The tag manager: closes through `dismiss`, acts on keys while `modalIdentifier` is on top, asks to

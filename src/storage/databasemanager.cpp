@@ -23,8 +23,9 @@ QCoro::Task<VoidResult> DatabaseManager::insertAsset(Asset asset) {
     return run(&LibraryDatabase::insertAsset, std::move(asset));
 }
 
-QCoro::Task<VoidResult> DatabaseManager::insertAssetInto(QUrl databaseURL, Asset asset) {
-    return run(&LibraryDatabase::insertAssetInto, std::move(databaseURL), std::move(asset));
+QCoro::Task<VoidResult> DatabaseManager::insertAssetInto(QUrl databaseURL, Asset asset,
+                                                         std::optional<QString> captureID) {
+    return run(&LibraryDatabase::insertAssetInto, std::move(databaseURL), std::move(asset), std::move(captureID));
 }
 
 QCoro::Task<VoidResult> DatabaseManager::updateAsset(Asset asset) {
@@ -35,8 +36,24 @@ QCoro::Task<VoidResult> DatabaseManager::updateAssets(QList<Asset> assets) {
     return run(&LibraryDatabase::updateAssets, std::move(assets));
 }
 
-QCoro::Task<VoidResult> DatabaseManager::deleteAsset(Uuid id) {
-    return run(&LibraryDatabase::deleteAsset, id);
+QCoro::Task<VoidResult> DatabaseManager::deleteAssetsFrom(QUrl databaseURL, QList<Uuid> ids) {
+    return run(&LibraryDatabase::deleteAssetsFrom, std::move(databaseURL), std::move(ids));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::noteImportedAssetFiles(QUrl databaseURL, Uuid assetID, QString filePath) {
+    return run(&LibraryDatabase::noteImportedAssetFiles, std::move(databaseURL), assetID, std::move(filePath));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::forgetAssetFiles(QList<Uuid> assetIDs) {
+    return run(&LibraryDatabase::forgetAssetFiles, std::move(assetIDs));
+}
+
+QCoro::Task<QList<UnclaimedAssetFile>> DatabaseManager::takeUnclaimedAssetFiles() {
+    return run(&LibraryDatabase::takeUnclaimedAssetFiles);
+}
+
+QCoro::Task<Result<QList<Uuid>>> DatabaseManager::assetsOfCapture(QString captureID) {
+    return run(&LibraryDatabase::assetsOfCapture, std::move(captureID));
 }
 
 QCoro::Task<VoidResult> DatabaseManager::updateFileHashes(QList<std::pair<Uuid, QString>> hashes) {
@@ -45,6 +62,10 @@ QCoro::Task<VoidResult> DatabaseManager::updateFileHashes(QList<std::pair<Uuid, 
 
 QCoro::Task<VoidResult> DatabaseManager::updateEmbedding(Uuid id, QByteArray embedding) {
     return run(&LibraryDatabase::updateEmbedding, id, std::move(embedding));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::clearEmbeddings(QList<Uuid> ids) {
+    return run(&LibraryDatabase::clearEmbeddings, std::move(ids));
 }
 
 QCoro::Task<VoidResult> DatabaseManager::insertFolder(Folder folder) {

@@ -37,14 +37,23 @@ public:
 
     QCoro::Task<VoidResult> insertAsset(Asset asset);
     // See LibraryDatabase::insertAssetInto.
-    QCoro::Task<VoidResult> insertAssetInto(QUrl databaseURL, Asset asset);
+    QCoro::Task<VoidResult> insertAssetInto(QUrl databaseURL, Asset asset,
+                                            std::optional<QString> captureID = std::nullopt);
     QCoro::Task<VoidResult> updateAsset(Asset asset);
     // In one transaction: either every asset is stored or none is.
     QCoro::Task<VoidResult> updateAssets(QList<Asset> assets);
-    QCoro::Task<VoidResult> deleteAsset(Uuid id);
+    // See LibraryDatabase::deleteAssetsFrom.
+    QCoro::Task<VoidResult> deleteAssetsFrom(QUrl databaseURL, QList<Uuid> ids);
+    // See LibraryDatabase::noteImportedAssetFiles, forgetAssetFiles and takeUnclaimedAssetFiles.
+    QCoro::Task<VoidResult> noteImportedAssetFiles(QUrl databaseURL, Uuid assetID, QString filePath);
+    QCoro::Task<VoidResult> forgetAssetFiles(QList<Uuid> assetIDs);
+    QCoro::Task<QList<UnclaimedAssetFile>> takeUnclaimedAssetFiles();
+    QCoro::Task<Result<QList<Uuid>>> assetsOfCapture(QString captureID);
     // In one transaction: either every digest is stored or none is.
     QCoro::Task<VoidResult> updateFileHashes(QList<std::pair<Uuid, QString>> hashes);
     QCoro::Task<VoidResult> updateEmbedding(Uuid id, QByteArray embedding);
+    // In one transaction: either every embedding is removed or none is.
+    QCoro::Task<VoidResult> clearEmbeddings(QList<Uuid> ids);
     QCoro::Task<VoidResult> insertFolder(Folder folder);
     QCoro::Task<VoidResult> updateFolder(Folder folder);
     QCoro::Task<VoidResult> deleteFolder(Uuid id);

@@ -37,14 +37,22 @@ VoidResult LibraryDatabase::openDatabase(const QUrl &url) {
         return schema;
     }
     Console::print(QStringLiteral("📀 Database initialized at: ") + path);
+    // Read here, in the open itself: an import that notes its files after the open is never taken for one
+    // a crash left behind.
+    Result<QList<UnclaimedAssetFile>> unclaimed = readUnclaimedAssetFiles();
+    if (unclaimed)
+        m_unclaimedAtOpen = std::move(*unclaimed);
+    else
+        Console::print(QStringLiteral("⚠️ Could not read the files left by an unfinished import or deletion: ") +
+                       unclaimed.error());
     return success();
 }
 
-VoidResult LibraryDatabase::insertAssetInto(const QUrl &databaseURL, const Asset &asset) {
+VoidResult LibraryDatabase::requireOpen(const QUrl &databaseURL) const {
     if (m_currentDatabaseURL != databaseURL)
         return VoidResult::failure(QStringLiteral("The database ") + databaseURL.toLocalFile() +
-                                   QStringLiteral(" was closed before the asset was saved"));
-    return insertAsset(asset);
+                                   QStringLiteral(" was closed before the change was saved"));
+    return success();
 }
 
 VoidResult LibraryDatabase::closeDatabase() {
@@ -54,6 +62,7 @@ VoidResult LibraryDatabase::closeDatabase() {
         return closed;
     m_dbPool.reset();
     m_currentDatabaseURL.reset();
+    m_unclaimedAtOpen.clear();
     Console::print(QStringLiteral("📀 Database connection closed"));
     return success();
 }

@@ -8,6 +8,7 @@
 #include "platform/result.h"
 #include "platform/uuid.h"
 #include "storage/sqlitepool.h"
+#include "storage/unclaimedassetfile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -32,7 +33,8 @@ public:
     ~LibraryDatabase();
 
     // Closes any open database, creates the file's folder and the file when missing, and brings the
-    // schema up to date. When the schema step fails nothing stays open.
+    // schema up to date. When the schema step fails nothing stays open. Reads the unclaimed asset files
+    // (takeUnclaimedAssetFiles) before any other call can write.
     VoidResult openDatabase(const QUrl &url);
     VoidResult closeDatabase();
 
@@ -52,20 +54,31 @@ public:
     VoidResult insertAsset(const Asset &asset);
     // insertAsset for a caller that took the database's URL before it waited: fails, storing nothing, when
     // that database is no longer the open one (the library closed meanwhile), instead of succeeding
-    // without a database.
-    VoidResult insertAssetInto(const QUrl &databaseURL, const Asset &asset);
+    // without a database. In the same transaction it clears the note of the asset's files
+    // (noteImportedAssetFiles) and stores the capture the asset was imported from, when it was.
+    VoidResult insertAssetInto(const QUrl &databaseURL, const Asset &asset,
+                               const std::optional<QString> &captureID = std::nullopt);
     // Stores several assets in one transaction: all of them, or none when one fails.
     VoidResult insertAssets(const QList<Asset> &assets);
     // Rewrites the asset's row and replaces its links; fails when the asset was never stored.
     VoidResult updateAsset(const Asset &asset);
     // updateAsset for several assets in one transaction: all of them, or none when one fails.
     VoidResult updateAssets(const QList<Asset> &assets);
-    VoidResult deleteAsset(const Uuid &id);
+    // Deletes the assets' rows, links and capture ids in one transaction, noting their files (each row's
+    // filePath and the thumbnails named by its id) in the same transaction: the caller removes the files
+    // and then forgets the note, and files a process left behind between the two go at the next open. An
+    // id that is not stored is passed over.
+    VoidResult deleteAssets(const QList<Uuid> &ids);
+    // deleteAssets for a caller that took the database's URL before it waited: fails, deleting nothing,
+    // when that database is no longer the open one.
+    VoidResult deleteAssetsFrom(const QUrl &databaseURL, const QList<Uuid> &ids);
     VoidResult updateFileHash(const Uuid &id, const QString &hash);
     // Stores several assets' digests in one transaction: all of them, or none when one fails. An asset
     // that is not stored is passed over.
     VoidResult updateFileHashes(const QList<std::pair<Uuid, QString>> &hashes);
     VoidResult updateEmbedding(const Uuid &id, const QByteArray &embedding);
+    // Removes several assets' embeddings in one transaction: all of them, or none when one fails.
+    VoidResult clearEmbeddings(const QList<Uuid> &ids);
 
     VoidResult insertFolder(const Folder &folder);
     VoidResult updateFolder(const Folder &folder);
@@ -78,6 +91,19 @@ public:
     VoidResult insertSmartCollections(const QList<SmartCollection> &collections);
     VoidResult updateSmartCollection(const SmartCollection &collection);
     VoidResult deleteSmartCollection(const Uuid &id);
+
+    // ---- The files of assets on their way in or out (librarydatabase_assetfiles.cpp) ----
+    // Notes the files an import is about to write for the asset with this id (its file at filePath under
+    // "Library/Assets" and its thumbnails), before it writes them; the insert of its row clears the note.
+    // Fails, noting nothing, when that database is no longer the open one: nothing may then be written.
+    VoidResult noteImportedAssetFiles(const QUrl &databaseURL, const Uuid &assetID, const QString &filePath);
+    // Clears the notes of these assets' files, once the files are removed.
+    VoidResult forgetAssetFiles(const QList<Uuid> &assetIDs);
+    // The noted files whose asset had no row when this database was opened; handed out once. Read by the
+    // open itself, so an import noting its files after it is never among them.
+    QList<UnclaimedAssetFile> takeUnclaimedAssetFiles();
+    // The ids of the assets imported from the capture with this normalised id.
+    Result<QList<Uuid>> assetsOfCapture(const QString &captureID);
 
     // Every asset with its links, in the order SQLite returns the rows. Rows that cannot be read
     // (an id that is no UUID, a date that is no date) are left out with a console line.
@@ -109,8 +135,14 @@ private:
         return m_dbPool->read(std::forward<Work>(work));
     }
 
+    // Fails unless the database at this URL is the open one.
+    VoidResult requireOpen(const QUrl &databaseURL) const;
+    // The unclaimed asset files as the open finds them.
+    Result<QList<UnclaimedAssetFile>> readUnclaimedAssetFiles();
+
     std::unique_ptr<SqlitePool> m_dbPool;
     std::optional<QUrl> m_currentDatabaseURL;
+    QList<UnclaimedAssetFile> m_unclaimedAtOpen;
 };
 
 } // namespace tarvel

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <vector>
 
 namespace tarvel {
 
@@ -89,18 +90,64 @@ VoidResult LibraryDatabase::updateAssets(const QList<Asset> &assets) {
     return writeIfOpen([&](SqliteConnection &db) { return writeAssets(db, assets, AssetWrite::update); });
 }
 
-VoidResult LibraryDatabase::deleteAsset(const Uuid &id) {
+VoidResult LibraryDatabase::insertAssetInto(const QUrl &databaseURL, const Asset &asset,
+                                            const std::optional<QString> &captureID) {
+    if (const VoidResult open = requireOpen(databaseURL); !open)
+        return open;
     return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
-        const QString idText = id.toString();
-        if (const VoidResult deleted =
-                db.execute(QStringLiteral("DELETE FROM assets WHERE id = ?"), {idText});
-            !deleted)
-            return deleted;
-        // Nothing would read the links of a deleted asset again; they only take up room.
-        if (const VoidResult untagged = replaceLinks(db, AssetLinkTable::tags, idText, {}); !untagged)
-            return untagged;
-        return replaceLinks(db, AssetLinkTable::folders, idText, {});
+        if (const VoidResult written = writeAssets(db, {asset}, AssetWrite::insert); !written)
+            return written;
+        const QString id = asset.id.toString();
+        if (captureID) {
+            if (const VoidResult noted = db.execute(
+                    QStringLiteral("INSERT INTO assetCaptures (assetID, captureID) VALUES (?, ?)"), {id, *captureID});
+                !noted)
+                return noted;
+        }
+        // The files are claimed by the row from now on.
+        return db.execute(QStringLiteral("DELETE FROM assetFileJournal WHERE assetID = ?"), {id});
     });
+}
+
+VoidResult LibraryDatabase::deleteAssets(const QList<Uuid> &ids) {
+    return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
+        // One statement of each kind, run per asset: emptying a trash of thousands of assets stays one
+        // short transaction.
+        const QStringList statements{
+            // Noted from the row itself, in the transaction that deletes it: the note and the row's absence
+            // reach the disk together.
+            QStringLiteral("INSERT OR REPLACE INTO assetFileJournal (assetID, filePath) "
+                           "SELECT id, filePath FROM assets WHERE id = ?"),
+            QStringLiteral("DELETE FROM assets WHERE id = ?"),
+            // Nothing would read the links of a deleted asset again; they only take up room.
+            QStringLiteral("DELETE FROM assetTags WHERE assetID = ?"),
+            QStringLiteral("DELETE FROM assetFolders WHERE assetID = ?"),
+            QStringLiteral("DELETE FROM assetCaptures WHERE assetID = ?"),
+        };
+        std::vector<SqliteStatement> prepared;
+        for (const QString &statement : statements) {
+            Result<SqliteStatement> ready = db.prepare(statement);
+            if (!ready)
+                return VoidResult::failure(ready.error());
+            prepared.push_back(std::move(*ready));
+        }
+        for (const Uuid &id : ids) {
+            const QString idText = id.toString();
+            for (SqliteStatement &statement : prepared) {
+                if (const VoidResult bound = statement.bind({idText}); !bound)
+                    return bound;
+                if (const VoidResult ran = statement.run(); !ran)
+                    return ran;
+            }
+        }
+        return success();
+    });
+}
+
+VoidResult LibraryDatabase::deleteAssetsFrom(const QUrl &databaseURL, const QList<Uuid> &ids) {
+    if (const VoidResult open = requireOpen(databaseURL); !open)
+        return open;
+    return deleteAssets(ids);
 }
 
 VoidResult LibraryDatabase::updateFileHash(const Uuid &id, const QString &hash) {
@@ -128,6 +175,22 @@ VoidResult LibraryDatabase::updateEmbedding(const Uuid &id, const QByteArray &em
     return writeIfOpen([&](SqliteConnection &db) {
         return db.execute(QStringLiteral("UPDATE assets SET embedding = ? WHERE id = ?"),
                           {embedding, id.toString()});
+    });
+}
+
+VoidResult LibraryDatabase::clearEmbeddings(const QList<Uuid> &ids) {
+    return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
+        Result<SqliteStatement> clear =
+            db.prepare(QStringLiteral("UPDATE assets SET embedding = NULL WHERE id = ?"));
+        if (!clear)
+            return VoidResult::failure(clear.error());
+        for (const Uuid &id : ids) {
+            if (const VoidResult bound = clear->bind({id.toString()}); !bound)
+                return bound;
+            if (const VoidResult cleared = clear->run(); !cleared)
+                return cleared;
+        }
+        return success();
     });
 }
 

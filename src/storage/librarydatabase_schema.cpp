@@ -94,6 +94,23 @@ const QString createSmartCollections = QStringLiteral(R"(CREATE TABLE IF NOT EXI
     dateModified DATETIME NOT NULL
 ))");
 
+// The files of assets whose rows are being added or removed. An import notes the file it is about to
+// copy, and with it the thumbnails named by the new asset's id, before it copies anything; the insert of
+// the asset's row clears the note. A permanent deletion notes the files in the transaction that deletes
+// the rows, and clears the note once the files are removed. A note that outlives its process (killed
+// between the two steps) names files that no row may claim; the next open removes them.
+const QString createAssetFileJournal = QStringLiteral(R"(CREATE TABLE IF NOT EXISTS assetFileJournal (
+    assetID TEXT PRIMARY KEY,
+    filePath TEXT NOT NULL
+))");
+
+// The web capture an asset was imported from, by its normalised capture id: an import that ended before
+// the capture inbox could note it is recognised by that id at the next launch.
+const QString createAssetCaptures = QStringLiteral(R"(CREATE TABLE IF NOT EXISTS assetCaptures (
+    assetID TEXT PRIMARY KEY,
+    captureID TEXT NOT NULL
+))");
+
 struct ColumnUpgrade {
     const char *column;
     const char *statement;
@@ -134,6 +151,7 @@ const QStringList createIndexes{
     // never reads an asset row (each holds its embedding), which cut it from seconds to a quarter of a
     // second on a 100,000-asset library.
     QStringLiteral("CREATE INDEX IF NOT EXISTS assets_folderLinks ON assets (folderID, id)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS assetCaptures_captureID ON assetCaptures (captureID)"),
 };
 
 // Columns whose presence marks the current full-text layout.
@@ -275,7 +293,8 @@ VoidResult LibraryDatabase::createTables(SqliteConnection &writer) {
     if (const VoidResult done = removeFolderColor(writer); !done)
         return done;
     if (const VoidResult done =
-            executeAll(writer, {createAssets, createAssetFolders, createAssetTags, createSmartCollections});
+            executeAll(writer, {createAssets, createAssetFolders, createAssetTags, createSmartCollections,
+                                createAssetFileJournal, createAssetCaptures});
         !done)
         return done;
     if (const VoidResult done = addMissingAssetColumns(writer); !done)

@@ -1,38 +1,12 @@
 #include "design/designtokenstore.h"
 #include "design/tokencolors.h"
+#include "support/pictureprobe.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 using namespace tarvel;
 
 namespace {
-
-double channel(double value) {
-    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-}
-
-double luminance(const QColor &color) {
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-           0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// A translucent colour laid over an opaque one.
-QColor over(const QColor &top, const QColor &base) {
-    const double a = top.alphaF();
-    const auto mix = [a](double t, double b) {
-        return float(t * a + b * (1 - a));
-    };
-    return QColor::fromRgbF(mix(top.redF(), base.redF()), mix(top.greenF(), base.greenF()),
-                            mix(top.blueF(), base.blueF()));
-}
 
 struct Pairing {
     const char *text;
@@ -71,8 +45,8 @@ TEST(Contrast, text_tokens_reach_wcag_aa_on_their_surfaces) {
             auto surface = tokens.color(dark, QString::fromLatin1(pairing.surface));
             ASSERT_TRUE(text && surface) << pairing.text << " on " << pairing.surface;
             if (pairing.under)
-                surface = over(*surface, *tokens.color(dark, QString::fromLatin1(pairing.under)));
-            EXPECT_GE(contrast(*text, *surface), 4.5)
+                surface = test::laidOver(*surface, *tokens.color(dark, QString::fromLatin1(pairing.under)));
+            EXPECT_GE(test::contrastRatio(*text, *surface), 4.5)
                 << (dark ? "dark: " : "light: ") << pairing.text << " on " << pairing.surface;
         }
         // Tag and library names in the decorative text colour, on the page.
@@ -81,7 +55,7 @@ TEST(Contrast, text_tokens_reach_wcag_aa_on_their_surfaces) {
                 QStringLiteral("content.decorative.%1.strong").arg(libraryColorRawValues.text(color));
             const auto text = tokens.color(dark, token);
             ASSERT_TRUE(text) << token.toStdString();
-            EXPECT_GE(contrast(*text, *tokens.color(dark, QStringLiteral("surface.page"))), 4.5)
+            EXPECT_GE(test::contrastRatio(*text, *tokens.color(dark, QStringLiteral("surface.page"))), 4.5)
                 << (dark ? "dark: " : "light: ") << token.toStdString();
         }
     }

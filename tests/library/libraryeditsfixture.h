@@ -7,7 +7,6 @@
 #include "platform/blockingwait.h"
 #include "platform/consolecapture.h"
 #include "storage/folderurl.h"
-#include "storage/sqliteconnection.h"
 #include "support/qtprinters.h"
 
 #include <QDir>
@@ -118,15 +117,6 @@ protected:
 
     // For the tests to which the order of an asset's links does not matter.
     static QSet<Uuid> idSet(const QList<Uuid> &ids) { return QSet<Uuid>(ids.cbegin(), ids.cend()); }
-
-    // Runs statements on a connection of its own, beside the database service's.
-    void runSql(const QString &statement) {
-        Result<SqliteConnection> db =
-            SqliteConnection::open(library.databaseURL().toLocalFile(), SqliteConnection::Access::ReadWrite);
-        ASSERT_TRUE(db) << db.error().toStdString();
-        const VoidResult ran = db->execute(statement);
-        ASSERT_TRUE(ran) << ran.error().toStdString();
-    }
 
     // The console lines printed so far that start with `prefix`.
     QStringList linesStartingWith(const QString &prefix) const {

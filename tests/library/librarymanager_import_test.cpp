@@ -268,7 +268,7 @@ TEST_F(LibraryManagerImportTest, each_imported_asset_is_saved_counted_and_queued
 
     LibrarySettings manual = manager->librarySettings.get();
     manual.autoProcessOnImport = false;
-    manager->updateLibrarySettings(manual);
+    ASSERT_TRUE(manager->updateLibrarySettings(manual).ok());
     ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("two.png"), {10, 10}, Qt::red)));
     EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 1);
     EXPECT_EQ(recording.labelAnalysisBatch.size(), 1);
@@ -504,7 +504,9 @@ TEST_F(LibraryManagerImportTest, a_file_copied_while_the_database_closes_is_save
     EXPECT_TRUE(manager->assets.get().size() == storedAssets().size());
 }
 
-TEST_F(LibraryManagerImportTest, a_file_copied_while_the_library_closes_fails_and_keeps_its_copy) {
+// The copy's files are noted in the library's database before they are written; a library closed meanwhile
+// refuses the note, so nothing is copied into it that no row would ever claim.
+TEST_F(LibraryManagerImportTest, a_file_on_its_way_while_the_library_closes_fails_and_copies_nothing) {
     openNewLibrary(QStringLiteral("Closing"));
     const QString month = QDir(assetsFolder()).filePath(QString::fromLatin1(importMonth));
     const QString source = writeFlatImage(QStringLiteral("late.png"), {40, 40}, Qt::red);
@@ -518,7 +520,7 @@ TEST_F(LibraryManagerImportTest, a_file_copied_while_the_library_closes_fails_an
 
     ASSERT_FALSE(imported);
     EXPECT_EQ(imported.error(), QStringLiteral("No library is currently open"));
-    EXPECT_TRUE(QFileInfo::exists(QDir(month).filePath(QStringLiteral("late.png"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(month).filePath(QStringLiteral("late.png"))));
 }
 
 TEST_F(LibraryManagerImportTest, a_run_stops_when_the_library_closes_during_a_file) {
@@ -537,13 +539,12 @@ TEST_F(LibraryManagerImportTest, a_run_stops_when_the_library_closes_during_a_fi
     blockingWait(std::move(run), 30s);
 
     EXPECT_EQ(orderedEvents(),
-              QStringList({QStringLiteral("✅ Imported: ") + QDir(month).filePath(QStringLiteral("a.png")),
-                           QStringLiteral("❌ Failed to import a.png: No library is currently open"),
+              QStringList({QStringLiteral("❌ Failed to import a.png: No library is currently open"),
                            QStringLiteral("post importProgressChanged"),
                            QStringLiteral("📁 Library closed during import, stopping"),
                            QStringLiteral("post importProgressChanged")}));
     EXPECT_EQ(progressPosts, (QList<ProgressPost>{{0, 3, true}, {1, 3, true}, {0, 0, false}}));
-    EXPECT_EQ(QDir(month).entryList(QDir::Files), QStringList{QStringLiteral("a.png")});
+    EXPECT_TRUE(QDir(month).entryList(QDir::Files).isEmpty()) << "nothing is copied into a closed library";
 }
 
 TEST_F(LibraryManagerImportTest, without_an_open_library_a_file_fails_as_unavailable) {

@@ -459,13 +459,13 @@ TEST_F(LibraryManagerTest, saving_settings_writes_the_file_and_announces_the_cha
     settings.enableSemanticSearch = false;
     settings.thumbnailSize = 280;
 
-    manager->updateLibrarySettings(settings);
+    EXPECT_TRUE(manager->updateLibrarySettings(settings).ok()) << "nothing to store without a library";
     EXPECT_EQ(manager->librarySettings.get(), LibrarySettings{});
     EXPECT_EQ(postsOf(LibraryNotification::librarySettingsDidChange), 0);
 
     const Library library = makeLibrary(QStringLiteral("Settings"));
     ASSERT_TRUE(open(library));
-    manager->updateLibrarySettings(settings);
+    EXPECT_TRUE(manager->updateLibrarySettings(settings).ok());
 
     EXPECT_EQ(manager->librarySettings.get(), settings);
     EXPECT_EQ(LibraryStore::loadSettings(library), settings);
@@ -479,8 +479,9 @@ TEST_F(LibraryManagerTest, settings_that_cannot_be_saved_stay_in_memory_and_are_
     LibrarySettings settings;
     settings.autoOptimizeOnImport = true;
 
-    manager->updateLibrarySettings(settings);
+    const VoidResult saved = manager->updateLibrarySettings(settings);
 
+    EXPECT_FALSE(saved.ok()) << "the caller learns that the file was not written";
     EXPECT_EQ(manager->librarySettings.get(), settings);
     EXPECT_EQ(postsOf(LibraryNotification::librarySettingsDidChange), 1);
     const QStringList events = log.events();

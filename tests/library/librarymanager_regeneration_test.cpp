@@ -54,7 +54,7 @@ TEST_F(LibraryManagerRegenerationTest, every_thumbnail_is_written_again_before_t
     writeBytes(QDir(thumbnailsFolder()).filePath(Uuid::create().toString() + QStringLiteral(".jpg")), "old");
     LibrarySettings low = manager->librarySettings.get();
     low.thumbnailQuality = ThumbnailQuality::low;
-    manager->updateLibrarySettings(low);
+    ASSERT_TRUE(manager->updateLibrarySettings(low).ok());
     log.clear();
 
     QList<std::pair<qint64, qint64>> calls;
@@ -214,7 +214,7 @@ TEST_F(LibraryManagerRegenerationTest, a_run_cut_short_by_a_switch_runs_again_wh
     ASSERT_EQ(largeWidths(), (QList<int>{600, 600, 600}));
     LibrarySettings low = manager->librarySettings.get();
     low.thumbnailQuality = ThumbnailQuality::low;
-    manager->updateLibrarySettings(low);
+    ASSERT_TRUE(manager->updateLibrarySettings(low).ok());
     const Library second = makeLibrary(QStringLiteral("Switched to"));
 
     regenerate([&](qint64 done, qint64) {

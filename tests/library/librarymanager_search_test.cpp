@@ -42,13 +42,14 @@ public:
     }
     ~SlowlyLoadedEmbeddings() override { letLoadEnd(); }
 
-    QCoro::Task<void> loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) override {
+    QCoro::Task<QList<Uuid>> loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) override {
         const QFuture<void> mayEnd = m_loadMayEnd.future();
         co_await mayEnd;
         for (const auto &[assetID, vector] : embeddings) {
             m_search.cache.insert(assetID, vector);
             m_search.matches.append({assetID, 0.9f});
         }
+        co_return {};
     }
     QCoro::Task<void> clearEmbeddingCache() override {
         m_search.cache.clear();

@@ -162,7 +162,7 @@ TEST_F(VisionQueueTest, with_ai_tagging_off_every_failure_is_final) {
     const Asset a = addAsset(QStringLiteral("a"));
     LibrarySettings settings = manager->librarySettings.get();
     settings.enableAITagging = false;
-    manager->updateLibrarySettings(settings);
+    ASSERT_TRUE(manager->updateLibrarySettings(settings).ok());
     vision.answers = {Answer{VisionError{VisionError::Kind::serverNotRunning, QStringLiteral("llama-server is not running")}}};
     manager->enqueueVisionProcessing({a.id});
     settle();

@@ -62,9 +62,11 @@ QCoro::Task<void> RecordingServices::stopServer() {
     return recordAsync(QStringLiteral("visionServer.stopServer"));
 }
 
-QCoro::Task<void> RecordingServices::loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) {
+QCoro::Task<QList<Uuid>>
+RecordingServices::loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) {
     embeddingCache = embeddings;
-    return recordAsync(QStringLiteral("textEmbedding.loadEmbeddingCache"));
+    co_await recordAsync(QStringLiteral("textEmbedding.loadEmbeddingCache"));
+    co_return {};
 }
 
 QCoro::Task<void> RecordingServices::clearEmbeddingCache() {

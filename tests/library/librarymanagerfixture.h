@@ -66,7 +66,7 @@ public:
     void removeImages(const Uuid &assetID) override;
     QCoro::Task<void> prestartVisionServer() override;
     QCoro::Task<void> stopServer() override;
-    QCoro::Task<void> loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) override;
+    QCoro::Task<QList<Uuid>> loadEmbeddingCache(QList<std::pair<Uuid, QByteArray>> embeddings) override;
     QCoro::Task<void> clearEmbeddingCache() override;
     QCoro::Task<void> enqueueBatch(QList<ProcessingItem> items) override;
     QCoro::Task<void> removePendingItems(Uuid assetID) override;

@@ -2,6 +2,7 @@
 
 #include "platform/blockingwait.h"
 #include "storage/folderurl.h"
+#include "storage/sqliteconnection.h"
 
 #include <QCoreApplication>
 
@@ -71,6 +72,14 @@ void OpenLibraryTest::settle() {
         blockingWait(database.currentDatabaseURL());
     }
     QCoreApplication::processEvents();
+}
+
+void OpenLibraryTest::runSql(const QString &statement) {
+    Result<SqliteConnection> db =
+        SqliteConnection::open(library.databaseURL().toLocalFile(), SqliteConnection::Access::ReadWrite);
+    ASSERT_TRUE(db) << db.error().toStdString();
+    const VoidResult ran = db->execute(statement);
+    ASSERT_TRUE(ran) << ran.error().toStdString();
 }
 
 } // namespace tarvel::test

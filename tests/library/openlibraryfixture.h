@@ -47,6 +47,9 @@ protected:
     Asset asset(const Uuid &id) const;
     // Lets queued events and the database writes run.
     void settle();
+    // Runs a statement on the open library's database, on a connection of its own beside the database
+    // service's (a trigger that refuses a write, say).
+    void runSql(const QString &statement);
     // Runs the event loop until `condition` holds; false after five seconds.
     static bool waitUntil(const std::function<bool()> &condition) { return test::waitUntil(condition); }
 

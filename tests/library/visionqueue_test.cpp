@@ -193,7 +193,7 @@ TEST_F(LibraryManagerTest, stopping_the_vision_queue_resets_it_and_can_turn_auto
     ASSERT_TRUE(open(makeLibrary(QStringLiteral("Queue"))));
     LibrarySettings settings;
     settings.autoProcessUntaggedOnLibraryOpen = true;
-    manager->updateLibrarySettings(settings);
+    ASSERT_TRUE(manager->updateLibrarySettings(settings).ok());
     VisionQueue &queue = manager->visionQueue();
     VisionQueueTestSeam::setQueued(queue, {Uuid::create()});
     queue.setProcessingPaused(true);

@@ -64,19 +64,49 @@ TEST_F(VisionQueueTest, a_queue_that_makes_progress_is_never_reported_and_withou
     EXPECT_TRUE(vision.healthChecks.isEmpty());
 }
 
-TEST_F(VisionQueueTest, a_capture_is_queued_again_at_two_seven_seventeen_thirty_seven_and_seventy_seven_seconds) {
+struct CaptureFailureCase {
+    const char *name;
+    VisionError error;
+    QStringList analyses; // in 80 s
+};
+
+class CaptureWatchdogFailureTest : public VisionQueueTest,
+                                   public ::testing::WithParamInterface<CaptureFailureCase> {};
+
+// The watchdog checks at 2, 7, 17, 37 and 77 s. A passing failure is retried 2, 4, 8 and 16 s after each
+// try; a check that finds the asset neither queued nor under analysis (the run ended while a retry waits,
+// or the retries are used up) queues it again. A failure no retry can mend ends the watchdog at its first
+// check.
+TEST_P(CaptureWatchdogFailureTest, a_failed_capture_is_queued_again_only_when_a_retry_could_mend_it) {
     const Asset a = addAsset(QStringLiteral("a"));
-    for (int attempt = 0; attempt < 6; ++attempt)
-        vision.answers.append(Answer{VisionError{VisionError::Kind::invalidResponse, QStringLiteral("bad")}});
+    for (int attempt = 0; attempt < 16; ++attempt)
+        vision.answers.append(Answer{GetParam().error});
     manager->enqueueVisionProcessing({a.id});
     manager->visionQueue().startCaptureProcessingWatchdog(a.id);
     settle();
     advance(80s);
-    EXPECT_EQ(vision.analyses,
-              QStringList({"a.png@0", "a.png@2", "a.png@7", "a.png@17", "a.png@37", "a.png@77"}));
+    EXPECT_EQ(vision.analyses, GetParam().analyses);
     EXPECT_FALSE(manager->visionQueue().captureProcessingWatchdogs().get().contains(a.id));
     EXPECT_EQ(vision.serverStarts, 1) << "the warm-up";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CaptureWatchdogFailureTest,
+    ::testing::Values(
+        CaptureFailureCase{
+            "server_error",
+            VisionError{VisionError::Kind::analysisFailed, QStringLiteral("Analysis failed: HTTP 503: busy")},
+            {"a.png@0", "a.png@2", "a.png@6", "a.png@7", "a.png@17", "a.png@37", "a.png@39", "a.png@43",
+             "a.png@51", "a.png@67", "a.png@77", "a.png@79"}},
+        CaptureFailureCase{
+            "refused_image",
+            VisionError{VisionError::Kind::analysisFailed,
+                        QStringLiteral("Analysis failed: HTTP 400: Failed to load image or audio file")},
+            {"a.png@0"}},
+        CaptureFailureCase{"invalid_answer",
+                           VisionError{VisionError::Kind::invalidResponse, QStringLiteral("bad")},
+                           {"a.png@0"}}),
+    [](const ::testing::TestParamInfo<CaptureFailureCase> &info) { return std::string(info.param.name); });
 
 TEST_F(VisionQueueTest, a_capture_analysed_at_once_is_never_queued_again) {
     const Asset a = addAsset(QStringLiteral("a"));

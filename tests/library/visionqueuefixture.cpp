@@ -56,6 +56,11 @@ QCoro::Task<void> FakeEmbeddingSearch::cacheEmbedding(Uuid assetID, QByteArray v
     co_return;
 }
 
+QCoro::Task<void> FakeEmbeddingSearch::forgetEmbedding(Uuid assetID) {
+    cache.remove(assetID);
+    co_return;
+}
+
 QCoro::Task<bool> FakeEmbeddingSearch::isServerRunning() {
     co_return running;
 }

@@ -30,6 +30,10 @@ INSTANTIATE_TEST_SUITE_P(
         RetryCase{{Kind::analysisFailed, QStringLiteral("request Timed Out")}, true},
         RetryCase{{Kind::analysisFailed, QStringLiteral("failed after 3 attempts")}, true},
         RetryCase{{Kind::analysisFailed, QStringLiteral("HTTP 400 bad request")}, false},
+        // A server's answer: the status decides, whatever words its reason holds.
+        RetryCase{{Kind::analysisFailed, QStringLiteral("Analysis failed: HTTP 503: Loading model")}, true},
+        RetryCase{{Kind::analysisFailed, QStringLiteral("Analysis failed: HTTP 400: connection to the image timed out")},
+                  false},
         RetryCase{{Kind::invalidResponse, QStringLiteral("connection timed out http 500")}, false},
         RetryCase{{Kind::modelNotFound, QStringLiteral("m")}, false},
         RetryCase{{Kind::downloadFailed, QStringLiteral("connection")}, false},

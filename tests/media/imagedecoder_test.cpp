@@ -2,6 +2,7 @@
 #include "media/heiffunctions.h"
 #include "media/imageencoder.h"
 
+#include "imagefiletest.h"
 #include "support/imagefixtures.h"
 #include "support/qtprinters.h"
 
@@ -16,16 +17,7 @@ using namespace tarvel::test;
 
 namespace {
 
-class ImageDecoderTest : public ::testing::Test {
-protected:
-    QString write(const QString &name, const QByteArray &bytes) {
-        const QString path = m_dir.filePath(name);
-        EXPECT_TRUE(writeBytes(path, bytes));
-        return path;
-    }
-
-    QTemporaryDir m_dir;
-};
+class ImageDecoderTest : public ImageFileTest {};
 
 // 200 by 100 as stored, with a red corner where the sensor's top-left was.
 QImage sidewaysPhoto() {

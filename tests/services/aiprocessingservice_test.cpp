@@ -1,7 +1,11 @@
 #include "services/aiprocessingservice.h"
 
 #include "platform/blockingwait.h"
+#include "media/imageencoder.h"
 #include "platform/consolecapture.h"
+#include "support/heicfixture.h"
+#include "support/imagefixtures.h"
+#include "support/qtprinters.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -32,8 +36,9 @@ public:
     QList<QSize> shownSizes;
 };
 
-// A white image with black text in a large font, as a screenshot's label would look.
-QImage textImage(const QString &text, QSize size = {900, 200}) {
+// A white page with lines of black text in a large font, each centred across the page in the 80 rows from
+// its top, as a web page's headings look.
+QImage textPage(QSize size, const QList<std::pair<int, QString>> &lines) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -41,8 +46,14 @@ QImage textImage(const QString &text, QSize size = {900, 200}) {
     font.setPixelSize(64);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    for (const auto &[top, text] : lines)
+        painter.drawText(QRect(0, top, size.width(), 80), Qt::AlignCenter, text);
     return image;
+}
+
+// A screenshot's label: one line of text in the middle.
+QImage textImage(const QString &text, QSize size = {900, 200}) {
+    return textPage(size, {{(size.height() - 80) / 2, text}});
 }
 
 // Noise-free colour stripes: not blank, no text.
@@ -78,8 +89,8 @@ protected:
         return QUrl::fromLocalFile(path);
     }
 
-    void waitUntilIdle() {
-        const QDeadlineTimer deadline(20s);
+    void waitUntilIdle(std::chrono::milliseconds limit = 20s) {
+        const QDeadlineTimer deadline(limit);
         while (!deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             if (!blockingWait(service->isProcessing()))
@@ -186,6 +197,38 @@ private:
 
 // The analysis runs on the pool while the actor awaits it; a service destroyed meanwhile (a closed library,
 // a quitting application) must not leave it reading a classifier and recognizer that are gone.
+// Taller than the text engine reads at once (32,767 rows): the page is read piece by piece, each line of
+// text once, whether it lies near the bottom or across the place where two pieces meet.
+TEST_F(AIProcessingServiceTest, the_text_of_a_page_taller_than_the_engine_reads_is_recognised_to_its_bottom) {
+    const QImage page = textPage(QSize(600, 40000), {{200, QStringLiteral("Welcome aboard")},
+                                                      {1000, QStringLiteral("Between pieces")},
+                                                      {39800, QStringLiteral("Contact us")}});
+    const Uuid id = Uuid::create();
+    blockingWait(service->enqueue({id, save(stripes(), "thumb.png"), save(page, "page.png")}));
+    // Some forty pieces, each a full reading: seconds on an idle machine, many more on a busy one.
+    waitUntilIdle(3min);
+
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].text, QStringLiteral("Welcome aboard Between pieces Contact us"));
+}
+
+// Phones store their photos and screenshots as HEIC, which Qt's own reader does not know: the text comes
+// from the asset's own file, read as the import reads it, not from its small thumbnail.
+TEST_F(AIProcessingServiceTest, the_text_of_a_heic_original_is_recognised) {
+    if (!heicEncoderAvailable())
+        GTEST_SKIP() << noHeicEncoder;
+    const Result<QByteArray> heic = ImageEncoder::encodeHeic(textImage(QStringLiteral("Sign in")), 0.9);
+    ASSERT_TRUE(heic) << heic.error().toStdString();
+    const QString original = folder.filePath(QStringLiteral("IMG_0007.HEIC"));
+    ASSERT_TRUE(writeBytes(original, *heic));
+    const Uuid id = Uuid::create();
+    blockingWait(service->enqueue({id, save(stripes(), "thumb.png"), QUrl::fromLocalFile(original)}));
+    waitUntilIdle();
+
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].text, QStringLiteral("Sign in"));
+}
+
 TEST(AIProcessingServiceLifetime, a_service_destroyed_during_an_analysis_waits_for_it_to_end) {
     QTemporaryDir folder;
     const QString thumbnail = folder.filePath(QStringLiteral("thumb.png"));
@@ -220,6 +263,13 @@ TEST(TextRecognizer, reads_rendered_text_and_ignores_an_empty_image) {
     TextRecognizer recognizer;
     EXPECT_EQ(recognizer.recognizeText(textImage(QStringLiteral("Checkout Total"))), QStringLiteral("Checkout Total"));
     EXPECT_EQ(recognizer.recognizeText(stripes()), std::nullopt);
+}
+
+// A banner wider than the engine reads at once (32,767 columns) is read from a copy narrowed to fit.
+TEST(TextRecognizer, an_image_wider_than_the_engine_reads_is_read_narrowed) {
+    TextRecognizer recognizer;
+    EXPECT_EQ(recognizer.recognizeText(textImage(QStringLiteral("Summer sale"), QSize(33000, 200))),
+              QStringLiteral("Summer sale"));
 }
 
 // A quitting application must not wait for a page that takes the engine a minute: the check is asked

@@ -18,6 +18,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace tarvel;
@@ -55,6 +57,45 @@ void forgetPeakMemory() {
     QFile references(QStringLiteral("/proc/self/clear_refs"));
     if (references.open(QIODevice::WriteOnly))
         references.write("5");
+}
+
+// Sends every request at once, each on a connection of its own, and gathers what each one gets back until
+// the bridge closes it or the connection fails (a reset leaves its reply with status 0).
+// `whileWaiting` runs each time the event loop has run.
+std::vector<ReceivedReply> sendAtOnce(quint16 port, const QList<QByteArray> &requests,
+                                      const std::function<void()> &whileWaiting = {}) {
+    const size_t count = size_t(requests.size());
+    std::vector<QByteArray> received(count);
+    std::vector<bool> ended(count, false);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (size_t i = 0; i < count; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket *socket = sockets.back().get();
+        QObject::connect(socket, &QIODevice::readyRead, [&, i, socket] { received[i] += socket->readAll(); });
+        const auto end = [&, i, socket] {
+            received[i] += socket->readAll();
+            ended[i] = true;
+        };
+        QObject::connect(socket, &QAbstractSocket::disconnected, end);
+        QObject::connect(socket, &QAbstractSocket::errorOccurred, end);
+        socket->connectToHost(QStringLiteral("127.0.0.1"), port);
+        socket->write(requests[qsizetype(i)]);
+    }
+    waitUntil([&] {
+        if (whileWaiting)
+            whileWaiting();
+        return std::all_of(ended.cbegin(), ended.cend(), [](bool done) { return done; });
+    });
+    std::vector<ReceivedReply> replies;
+    for (const QByteArray &bytes : received)
+        replies.push_back(parseReply(bytes));
+    return replies;
+}
+
+bool hasHeader(const ReceivedReply &reply, const QByteArray &name) {
+    return std::any_of(reply.headerLines.cbegin(), reply.headerLines.cend(), [&](const QByteArray &line) {
+        return line.toLower().startsWith(name.toLower() + ':');
+    });
 }
 
 class CaptureBridgeTest : public ::testing::Test {
@@ -385,6 +426,7 @@ TEST_F(CaptureBridgeTest, bodies_held_at_once_stay_within_their_budget) {
     // A second large body would pass the budget beside the first: refused before it is read.
     const ReceivedReply refused = send(largeHead + "\r\n");
     EXPECT_EQ(refused.status, 503);
+    EXPECT_TRUE(refused.headerLines.contains("Retry-After: 2"));
     EXPECT_EQ(replyJson(refused).value("errorCode").toString(), QStringLiteral("INTERNAL_ERROR"));
     EXPECT_EQ(send(authorized(captureBody(QStringLiteral("small")))).status, 202);
 
@@ -459,9 +501,10 @@ TEST_F(CaptureBridgeTest, a_request_that_stalls_is_timed_out) {
     EXPECT_TRUE(received.startsWith("HTTP/1.1 408 Request Timeout")) << received.toStdString();
 }
 
-// Connections that never send their header do not hold the bridge: each new client takes the place of the
-// one that has been silent longest, so a client that speaks gets its answer.
+// Connections that never send their header do not hold the bridge: a new client that speaks takes the
+// place of the one that has been silent longest, once it has had its grace.
 TEST_F(CaptureBridgeTest, at_the_cap_a_new_client_takes_the_place_of_the_longest_silent_connection) {
+    const int timersBefore = clock.pendingCount();
     // Before the sockets, which may still report their end as they go.
     std::vector<bool> closedByBridge(options.maxConnections, false);
     std::vector<std::unique_ptr<QTcpSocket>> silent;
@@ -477,6 +520,9 @@ TEST_F(CaptureBridgeTest, at_the_cap_a_new_client_takes_the_place_of_the_longest
         silent.back()->write("GET /hea");
         silent.back()->flush();
     }
+    // The bridge has taken each connection up once its time-out is set; then their grace passes.
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == timersBefore + options.maxConnections; }));
+    clock.advance(options.headerGrace);
     EXPECT_EQ(send(httpRequest("GET", "/health")).status, 200);
     // The oldest silent connection went to make room; the later ones are still open.
     EXPECT_TRUE(waitUntil([&] { return closedByBridge[0]; }));
@@ -486,9 +532,9 @@ TEST_F(CaptureBridgeTest, at_the_cap_a_new_client_takes_the_place_of_the_longest
     EXPECT_EQ(send(authorized(captureBody(QStringLiteral("spoken")))).status, 202);
 }
 
-// The cap still holds against connections that are being served: each of these sent its header and the
-// bridge reads its body.
-TEST_F(CaptureBridgeTest, connections_beyond_the_cap_are_turned_away_while_all_are_served) {
+// Connections being served keep their places however long their bodies take: each of these sent its header
+// and the bridge reads its body. A client beyond the cap waits for a place, and is then answered.
+TEST_F(CaptureBridgeTest, a_client_beyond_the_cap_waits_while_all_are_served_and_is_answered_then) {
     std::vector<std::unique_ptr<QTcpSocket>> uploading;
     for (int i = 0; i < options.maxConnections; ++i) {
         uploading.push_back(std::make_unique<QTcpSocket>());
@@ -503,26 +549,96 @@ TEST_F(CaptureBridgeTest, connections_beyond_the_cap_are_turned_away_while_all_a
             return received.contains("100 Continue");
         }));
     }
-    // The connection beyond the cap is closed without an answer. Watched through signals: on a busy
-    // machine it can be connected and closed again between two looks at its state.
-    QTcpSocket extra;
+    QTcpSocket waiting;
     bool closedByBridge = false;
-    QObject::connect(&extra, &QAbstractSocket::disconnected, [&] { closedByBridge = true; });
-    QObject::connect(&extra, &QAbstractSocket::errorOccurred, [&] { closedByBridge = true; });
-    extra.connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
-    extra.write(httpRequest("GET", "/health"));
-    EXPECT_TRUE(waitUntil([&] { return closedByBridge; }));
-    EXPECT_TRUE(extra.readAll().isEmpty());
-    // Once they go, their places are free again. A client that comes while they are still going is
-    // turned away and tries again.
-    uploading.clear();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return exchange(bridge->listeningPort(), httpRequest("GET", "/health"), 0,
-                            QStringLiteral("127.0.0.1"), 1000)
-                       .status == 200;
-        }));
+    QObject::connect(&waiting, &QAbstractSocket::disconnected, [&] { closedByBridge = true; });
+    QObject::connect(&waiting, &QAbstractSocket::errorOccurred, [&] { closedByBridge = true; });
+    waiting.connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
+    waiting.write(httpRequest("GET", "/health"));
+    ASSERT_TRUE(waitUntil([&] { return waiting.state() == QAbstractSocket::ConnectedState; }));
+    // However long it waits: neither a grace nor the bodies' progress takes a place from an upload.
+    clock.advance(options.headerGrace * 2);
+    deliverPostedEvents();
+    EXPECT_FALSE(closedByBridge);
+    EXPECT_EQ(waiting.bytesAvailable(), 0);
+
+    // The first upload ends, and its place goes to the waiting client.
+    uploading.front()->write(QByteArray(1000, '{'));
+    QByteArray received;
+    ASSERT_TRUE(waitUntil([&] {
+        received += waiting.readAll();
+        return closedByBridge;
+    }));
+    received += waiting.readAll();
+    EXPECT_EQ(parseReply(received).status, 200);
 }
+
+// Connections that say nothing, more than the bridge serves and holds together, do not keep captures out.
+TEST_F(CaptureBridgeTest, an_idle_connection_flood_does_not_keep_captures_out) {
+    // Only the bridge's own defence frees a place here, not the time-out of a request.
+    options.requestTimeout = std::chrono::hours(1);
+    options.maxWaitingConnections = 2 * options.maxConnections;
+    makeBridge();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 4 * options.maxConnections; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
+        // Half send the start of a request line, half nothing at all.
+        if (i % 2)
+            idle.back()->write("POST /cap");
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(idle.cbegin(), idle.cend(), [](const std::unique_ptr<QTcpSocket> &socket) {
+            return socket->state() == QAbstractSocket::ConnectedState;
+        });
+    }));
+
+    QList<QByteArray> captures;
+    for (int i = 0; i < options.maxConnections + 2; ++i)
+        captures.append(authorized(captureBody(QStringLiteral("among-idle-%1").arg(i))));
+    // Time passes for the bridge while the captures wait, but never as far as a request's time-out.
+    std::chrono::milliseconds passed{0};
+    const std::vector<ReceivedReply> replies = sendAtOnce(bridge->listeningPort(), captures, [&] {
+        if (passed < std::chrono::minutes(10)) {
+            clock.advance(std::chrono::milliseconds(100));
+            passed += std::chrono::milliseconds(100);
+        }
+    });
+    for (size_t i = 0; i < replies.size(); ++i)
+        EXPECT_EQ(replies[i].status, 202) << i;
+}
+
+namespace {
+
+class CaptureBridgeBurstTest : public CaptureBridgeTest, public ::testing::WithParamInterface<int> {};
+
+} // namespace
+
+// The extension sends a page's captures together. Far more than the bridge serves at once each get an
+// answer: taken, or told to try again when.
+TEST_P(CaptureBridgeBurstTest, every_capture_of_a_burst_is_answered) {
+    QList<QByteArray> requests;
+    for (int i = 0; i < GetParam(); ++i)
+        requests.append(authorized(captureBody(QStringLiteral("burst-%1").arg(i))));
+
+    const std::vector<ReceivedReply> replies = sendAtOnce(bridge->listeningPort(), requests);
+
+    int queued = 0;
+    for (size_t i = 0; i < replies.size(); ++i) {
+        const ReceivedReply &reply = replies[i];
+        if (reply.status == 202) {
+            ++queued;
+            continue;
+        }
+        EXPECT_EQ(reply.status, 503) << "capture " << i << " got no answer it can act on";
+        if (reply.status == 503) {
+            EXPECT_TRUE(hasHeader(reply, "Retry-After")) << i;
+        }
+    }
+    EXPECT_GT(queued, options.maxConnections);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, CaptureBridgeBurstTest, ::testing::Values(50, 100));
 
 TEST_F(CaptureBridgeTest, listens_on_the_loopback_addresses_only_and_records_where) {
     EXPECT_EQ(

@@ -6,6 +6,7 @@
 #include "services/captureinboxservice.h"
 #include "services/librarycaptureimporter.h"
 #include "support/imagefixtures.h"
+#include "support/libraryoperationrun.h"
 
 #include <QFile>
 
@@ -16,9 +17,9 @@
 namespace tarvel::test {
 namespace {
 
-WebCapturePayload pageCapture(const QString &id) {
+WebCapturePayload pageCapture(const QString &id, QSize size = {64, 48}) {
     WebCapturePayload payload =
-        capturePayload(id, QString::fromLatin1(encoded(flatImage({64, 48}, Qt::red), "png").toBase64()));
+        capturePayload(id, QString::fromLatin1(encoded(flatImage(size, Qt::red), "png").toBase64()));
     payload.pageURL = QStringLiteral("https://example.com/gallery");
     return payload;
 }
@@ -51,6 +52,38 @@ protected:
         workerClock.release();
         EXPECT_TRUE(processed(*inbox));
         return leftByCrash;
+    }
+
+    // The inbox's file holding these captures, queued before any was imported.
+    void queueInFile(const QList<WebCapturePayload> &captures) {
+        CaptureInboxState state;
+        for (const WebCapturePayload &capture : captures)
+            state.pending.append(QueuedCapture{capture, 0, clock.now().addSecs(-60), std::nullopt, std::nullopt});
+        ASSERT_TRUE(fileio::writeFileAtomically(statePath, state.encode()));
+    }
+
+    // The application launched over the closed library, importing what its inbox's file holds: once killed
+    // where it stops (after `operation`, the process's arguments), then launched again to the end. The
+    // library opens here afterwards.
+    void importKilledThenRelaunch(const QStringList &operation, const QStringList &stopAt) {
+        const Library library = *manager->currentLibrary.get();
+        close();
+        const QString registry = folder.filePath(QStringLiteral("support"));
+        const QString formerRegistry = folder.filePath(QStringLiteral("legacy"));
+        const LibraryOperationRun killed = LibraryOperationRun::run(registry, formerRegistry, operation, stopAt);
+        ASSERT_EQ(killed.ending, LibraryOperationRun::Ending::stoppedAndKilled) << killed.output.toStdString();
+        const LibraryOperationRun relaunched =
+            LibraryOperationRun::run(registry, formerRegistry, operation, nowhere);
+        ASSERT_EQ(relaunched.ending, LibraryOperationRun::Ending::finished) << relaunched.output.toStdString();
+        ASSERT_TRUE(open(library));
+    }
+
+    CaptureInboxState stateInFile() const {
+        QFile file(statePath);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const Result<CaptureInboxState> state = CaptureInboxState::decode(file.readAll());
+        EXPECT_TRUE(state) << state.error().toStdString();
+        return state ? *state : CaptureInboxState{};
     }
 
     QString statePath = folder.filePath(QStringLiteral("support/capture-inbox-state.json"));
@@ -97,6 +130,43 @@ TEST_F(CaptureReimportTest, the_same_picture_added_before_the_capture_came_does_
     blockingWait(relaunched->startProcessingIfNeeded());
     ASSERT_TRUE(processed(*relaunched));
     EXPECT_EQ(manager->assets.get().size(), 2);
+}
+
+// "Resize on import" rewrites the copy, so its bytes are no longer the capture's: the capture is known by
+// its id, stored with the asset in the transaction that stores the asset.
+TEST_F(CaptureReimportTest, a_capture_resized_on_import_and_killed_before_the_inbox_saved_is_imported_once) {
+    ASSERT_NO_FATAL_FAILURE(queueInFile({pageCapture(QStringLiteral("Wide-Page"), {2400, 40})}));
+
+    ASSERT_NO_FATAL_FAILURE(importKilledThenRelaunch(
+        {QStringLiteral("captures"), statePath, QStringLiteral("resize")},
+        stopPoint("committed", "assets", "insert", 1)));
+
+    ASSERT_EQ(manager->assets.get().size(), 1) << "imported once";
+    EXPECT_EQ(manager->assets.get().first().width, 1920) << "resized";
+    const CaptureInboxState state = stateInFile();
+    EXPECT_TRUE(state.pending.isEmpty());
+    EXPECT_TRUE(state.failed.isEmpty());
+    EXPECT_TRUE(state.processedIDs.contains(QStringLiteral("wide-page")));
+}
+
+// The second capture of a page shows what the first showed; the app dies while it is imported. At the next
+// launch it is imported, not taken for the first.
+TEST_F(CaptureReimportTest, a_second_capture_of_a_page_killed_during_its_import_is_imported_at_relaunch) {
+    ASSERT_NO_FATAL_FAILURE(queueInFile({pageCapture(QStringLiteral("first")), pageCapture(QStringLiteral("second"))}));
+
+    ASSERT_NO_FATAL_FAILURE(importKilledThenRelaunch(
+        {QStringLiteral("captures"), statePath},
+        stopPoint("inside", "assets", "insert", 2)));
+
+    ASSERT_EQ(manager->assets.get().size(), 2);
+    QSet<QString> files;
+    for (const Asset &asset : manager->assets.get())
+        files.insert(asset.filePath);
+    EXPECT_EQ(filesUnder(assetsFolder()), files) << "the copy the kill left without its asset is gone";
+    const CaptureInboxState state = stateInFile();
+    EXPECT_TRUE(state.pending.isEmpty());
+    EXPECT_TRUE(state.processedIDs.contains(QStringLiteral("first")));
+    EXPECT_TRUE(state.processedIDs.contains(QStringLiteral("second")));
 }
 
 } // namespace

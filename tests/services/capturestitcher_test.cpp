@@ -4,6 +4,7 @@
 #include "platform/blockingwait.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
+#include "support/qtprinters.h"
 #include "services/capturebridgeservice.h"
 #include "services/captureinboxservice.h"
 
@@ -77,6 +78,24 @@ WebCapturePayload wideFirstFrame(double height) {
     first.clientMeta->stitchTotalHeight = height / 2;
     first.clientMeta->stitchTotal = 2;
     return first;
+}
+
+using Stitch = std::function<Result<WebCapturePayload>(const QList<WebCapturePayload> &)>;
+
+// Holds a stitch until the test releases it, as a tall page holds its stitch for seconds.
+struct StitchGate {
+    QSemaphore entered;
+    QSemaphore released;
+};
+
+// Stitches once `gate` is released; bounded, so an inbox that waits for the stitch fails the test
+// instead of hanging it.
+Stitch gatedStitch(std::shared_ptr<StitchGate> gate) {
+    return [gate](const QList<WebCapturePayload> &frames) {
+        gate->entered.release();
+        gate->released.tryAcquire(1, 20000);
+        return CaptureStitcher::stitch(frames);
+    };
 }
 
 // Three frames of 50 rows at scroll offsets 0, 20 and 35 points (rows 0, 40 and 70).
@@ -356,23 +375,13 @@ TEST(CaptureInboxStitching, a_canvas_beyond_the_pixel_limit_is_refused_while_ano
 }
 
 TEST(CaptureInboxStitching, captures_are_answered_and_imported_while_a_page_is_stitched) {
-    // The stitch waits for the test, as a tall page would for seconds; bounded, so an inbox that waits
-    // for it fails the test instead of hanging it.
-    struct Gate {
-        QSemaphore entered;
-        QSemaphore released;
-    };
-    const auto gate = std::make_shared<Gate>();
+    const auto gate = std::make_shared<StitchGate>();
     const auto open = qScopeGuard([gate] { gate->released.release(); });
     ManualClock clock;
     NotificationCenter notifications;
     FakeCaptureImporter importer;
     CaptureInboxService::Dependencies dependencies{clock, notifications, importer, QString()};
-    dependencies.stitch = [gate](const QList<WebCapturePayload> &frames) {
-        gate->entered.release();
-        gate->released.tryAcquire(1, 20000);
-        return CaptureStitcher::stitch(frames);
-    };
+    dependencies.stitch = gatedStitch(gate);
     CaptureInboxService inbox(std::move(dependencies));
     const QList<WebCapturePayload> frames = threeFrames();
     blockingWait(inbox.enqueueCapture(frames[0]));
@@ -392,42 +401,72 @@ TEST(CaptureInboxStitching, captures_are_answered_and_imported_while_a_page_is_s
     EXPECT_EQ(importer.imported[1].captureID, stitched.captureID);
 }
 
-TEST(CaptureInboxStitching, frames_waiting_for_their_page_are_held_within_a_byte_budget) {
-    // The extension's frames reach the inbox through the bridge, over a loopback socket.
-    QTemporaryDir folder;
-    ManualClock clock;
-    NotificationCenter notifications;
-    FakeCaptureImporter importer;
-    const auto pageFrame = [](const QString &group, qint64 index) {
+// The extension's frames reach the inbox through the bridge, over a loopback socket, with room for two
+// frames that wait for their page (their text, two bytes a character) and no more.
+class StitchBudgetTest : public ::testing::Test {
+protected:
+    // A frame of a two-frame page; group "a" frame 1 completes what frame 0 began.
+    static WebCapturePayload pageFrame(const QString &group, qint64 index) {
         WebCapturePayload payload = frame(index, index * 25.0, frameOfPage(int(index) * 50, 70), group);
         payload.captureID = group + QString::number(index);
         payload.clientMeta->stitchTotal = 2;
         return payload;
-    };
-    // Room for two waiting frames (their text, two bytes a character) and no more.
-    CaptureInboxService::Dependencies dependencies{clock, notifications, importer, QString()};
-    dependencies.maxHeldFrameBytes = 2 * qint64(pageFrame("a", 0).blobBase64->size() * sizeof(QChar)) + 16;
-    CaptureInboxService inbox(std::move(dependencies));
-    const QByteArray token = "stitch-token";
-    CaptureBridgeService bridge({clock, notifications, inbox, [] { return HealthSnapshot{}; },
-                                 [] { return true; }, folder.filePath(QStringLiteral("runtime.json")), {}});
-    const quint16 port = [] {
-        QTcpServer probe; // a port free a moment ago
-        probe.listen(QHostAddress::LocalHost);
-        return probe.serverPort();
-    }();
-    bridge.startBridge(port, QString::fromLatin1(token));
-    ASSERT_TRUE(bridge.isRunning());
-    // The reply's status and message.
-    const auto send = [&](const QString &group, qint64 index) {
-        const QByteArray body = QJsonDocument(pageFrame(group, index).toJson()).toJson(QJsonDocument::Compact);
-        const ReceivedReply reply = exchange(
-            bridge.listeningPort(), httpRequest("POST", "/capture", body, {"Authorization: Bearer " + token}));
-        return std::pair{reply.status, QJsonDocument::fromJson(reply.body).object().value("message").toString()};
-    };
-    const std::pair<int, QString> notHeld{500, "Too many full-page capture frames are waiting; try again"};
-    const auto held = [](int count) { return std::pair{202, QStringLiteral("Stitch frame %1/2 received").arg(count)}; };
+    }
 
+    // Starts the inbox, stitching with `stitch`, and the bridge in front of it.
+    void start(Stitch stitch = &CaptureStitcher::stitch) {
+        CaptureInboxService::Dependencies dependencies{clock, notifications, importer, QString()};
+        dependencies.maxHeldFrameBytes = 2 * qint64(pageFrame("a", 0).blobBase64->size() * sizeof(QChar)) + 16;
+        dependencies.stitch = std::move(stitch);
+        inbox = std::make_unique<CaptureInboxService>(std::move(dependencies));
+        bridge = std::make_unique<CaptureBridgeService>(CaptureBridgeService::Dependencies{
+            clock, notifications, *inbox, [] { return HealthSnapshot{}; }, [] { return true; },
+            folder.filePath(QStringLiteral("runtime.json")), {}});
+        const quint16 port = [] {
+            QTcpServer probe; // a port free a moment ago
+            probe.listen(QHostAddress::LocalHost);
+            return probe.serverPort();
+        }();
+        bridge->startBridge(port, QString::fromLatin1(token));
+        ASSERT_TRUE(bridge->isRunning());
+    }
+
+    void TearDown() override {
+        if (bridge)
+            bridge->stopBridge();
+    }
+
+    QByteArray request(const QString &group, qint64 index) const {
+        const QByteArray body = QJsonDocument(pageFrame(group, index).toJson()).toJson(QJsonDocument::Compact);
+        return httpRequest("POST", "/capture", body, {"Authorization: Bearer " + token});
+    }
+
+    // The reply's status and message.
+    static std::pair<int, QString> outcome(const ReceivedReply &reply) {
+        return std::pair{reply.status, QJsonDocument::fromJson(reply.body).object().value("message").toString()};
+    }
+
+    std::pair<int, QString> send(const QString &group, qint64 index) {
+        return outcome(exchange(bridge->listeningPort(), request(group, index)));
+    }
+
+    static std::pair<int, QString> held(int count) {
+        return std::pair{202, QStringLiteral("Stitch frame %1/2 received").arg(count)};
+    }
+
+    const std::pair<int, QString> notHeld{500, "Too many full-page capture frames are waiting; try again"};
+    const std::pair<int, QString> queued{202, "Capture queued"};
+    const QByteArray token = "stitch-token";
+    QTemporaryDir folder;
+    ManualClock clock;
+    NotificationCenter notifications;
+    FakeCaptureImporter importer;
+    std::unique_ptr<CaptureInboxService> inbox;
+    std::unique_ptr<CaptureBridgeService> bridge;
+};
+
+TEST_F(StitchBudgetTest, frames_waiting_for_their_page_are_held_within_a_byte_budget) {
+    start();
     EXPECT_EQ(send("a", 0), held(1));
     EXPECT_EQ(send("b", 0), held(1));
     EXPECT_EQ(send("c", 0), notHeld);
@@ -435,7 +474,7 @@ TEST(CaptureInboxStitching, frames_waiting_for_their_page_are_held_within_a_byte
     EXPECT_EQ(send("a", 0), held(1));
 
     // The frame that completes a page is stitched whatever waits, and the page's frames make room.
-    EXPECT_EQ(send("a", 1), (std::pair{202, QStringLiteral("Capture queued")}));
+    EXPECT_EQ(send("a", 1), queued);
     ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 1; }));
     const std::optional<QImage> stitched = CaptureStitcher::decodeFrameImage(importer.imported[0].blobBase64);
     ASSERT_TRUE(stitched.has_value());
@@ -448,5 +487,31 @@ TEST(CaptureInboxStitching, frames_waiting_for_their_page_are_held_within_a_byte
     EXPECT_EQ(send("d", 0), notHeld);
     clock.advance(std::chrono::seconds(31));
     EXPECT_EQ(send("d", 0), held(1));
-    bridge.stopBridge();
+}
+
+TEST_F(StitchBudgetTest, frames_being_stitched_count_against_the_budget_until_their_page_is_made) {
+    const auto gate = std::make_shared<StitchGate>();
+    const auto open = qScopeGuard([gate] { gate->released.release(); });
+    start(gatedStitch(gate));
+    EXPECT_EQ(send("a", 0), held(1));
+    // Page "a" is complete: its two frames are stitched, and its reply waits for that.
+    QTcpSocket completing;
+    completing.connectToHost(QHostAddress::LocalHost, bridge->listeningPort());
+    ASSERT_TRUE(waitUntil([&] { return completing.state() == QAbstractSocket::ConnectedState; }));
+    completing.write(request("a", 1));
+    ASSERT_TRUE(waitUntil([&] { return gate->entered.available() > 0; }));
+
+    // Alone, one frame of another page would fit; beside the two being stitched it does not.
+    EXPECT_EQ(send("b", 0), notHeld);
+
+    gate->released.release();
+    QByteArray received;
+    ASSERT_TRUE(waitUntil([&] {
+        received += completing.readAll();
+        return completing.state() == QAbstractSocket::UnconnectedState;
+    }));
+    received += completing.readAll();
+    EXPECT_EQ(outcome(parseReply(received)), queued);
+    // Once the page is made, its frames' room is free again.
+    EXPECT_EQ(send("b", 0), held(1));
 }

@@ -22,15 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Whether process `pid` still exists as a program (a reaped child has no executable any more).
-bool processRuns(qint64 pid) {
-    return !QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath().isEmpty();
-}
-
-qint64 pidOf(const QString &stateSummary) {
-    return stateSummary.section(QStringLiteral("pid="), 1).section(QLatin1Char(','), 0, 0).toLongLong();
-}
-
 template <typename T> struct Outcome {
     bool done = false;
     bool cancelled = false;
@@ -71,7 +62,7 @@ TEST(InferenceShutDown, quitting_cancels_requests_in_flight_starts_nothing_and_k
     ASSERT_TRUE(world.runUntil([&] {
         return requested(QStringLiteral("POST /v1/chat/completions")) && requested(QStringLiteral("POST /v1/embeddings"));
     })) << "both requests reached their servers";
-    const qint64 visionPid = pidOf(world.drive(vision.serverStateSummary()));
+    const qint64 visionPid = test::pidOf(world.drive(vision.serverStateSummary()));
     ASSERT_GT(visionPid, 0);
     ASSERT_EQ(world.launches().size(), 2);
 
@@ -89,7 +80,7 @@ TEST(InferenceShutDown, quitting_cancels_requests_in_flight_starts_nothing_and_k
     ASSERT_TRUE(world.runUntil([&] { return analysis->done && embeddingRequest->done; }));
     EXPECT_TRUE(analysis->cancelled) << "the analysis in flight was cancelled, not failed or retried";
     EXPECT_TRUE(embeddingRequest->cancelled);
-    EXPECT_FALSE(processRuns(visionPid)) << "the server that ignored its terminate request was killed";
+    EXPECT_FALSE(test::processRuns(visionPid)) << "the server that ignored its terminate request was killed";
     EXPECT_FALSE(world.drive(vision.isServerRunning()));
     EXPECT_FALSE(world.drive(embedding.isServerRunning()));
     EXPECT_FALSE(console.contains(QStringLiteral("🔄 Server appears crashed, restarting before retry...")));

@@ -1,6 +1,9 @@
 #include "services/inferencetestenvironment.h"
 
+#include "library/visionqueue.h"
+#include "platform/consolecapture.h"
 #include "services/loopbackhttp.h"
+#include "support/qtprinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,12 +12,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <gtest/gtest.h>
+
 namespace tarvel::test {
 
-namespace {
-
-// The ids of this program's child processes, as text, from every thread's list (a QProcess started on an
-// actor's thread is that thread's child).
 QList<QByteArray> childProcesses() {
     QList<QByteArray> children;
     const QStringList threads =
@@ -28,12 +29,22 @@ QList<QByteArray> childProcesses() {
     return children;
 }
 
+namespace {
+
 // The program a process runs; empty once it has ended, reaped or not.
 QString programOf(const QByteArray &pid) {
     return QFileInfo(QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(pid))).canonicalFilePath();
 }
 
 } // namespace
+
+bool processRuns(qint64 pid) {
+    return !programOf(QByteArray::number(pid)).isEmpty();
+}
+
+qint64 pidOf(const QString &stateSummary) {
+    return stateSummary.section(QStringLiteral("pid="), 1).section(QLatin1Char(','), 0, 0).toLongLong();
+}
 
 int freeLoopbackPort() {
     QTcpServer probe;
@@ -49,6 +60,15 @@ StrangerOnPort::StrangerOnPort(int port) {
         }
     });
     m_server.listen(QHostAddress::LocalHost, quint16(port));
+}
+
+void expectAnalysisStoppedByQuit(const ConsoleCapture &console, const VisionQueue &queue,
+                                 const QString &assetName) {
+    EXPECT_TRUE(console.contains(QStringLiteral("🛑 Vision: Analysis of ") + assetName +
+                                 QStringLiteral(" stopped: the vision server was shut down")));
+    EXPECT_EQ(console.lines().filter(QStringLiteral("Request timed out")), QStringList());
+    EXPECT_EQ(console.lines().filter(QStringLiteral("⚠️ Vision: Failed to analyze")), QStringList());
+    EXPECT_TRUE(queue.visionRetryAttempts().get().isEmpty()) << "nothing is retried after a quit";
 }
 
 InferenceTestEnvironment::InferenceTestEnvironment()
@@ -93,13 +113,14 @@ void InferenceTestEnvironment::setEmbedding(const QString &values) {
     qputenv("FAKE_LLAMA_EMBEDDING", values.toUtf8());
 }
 
-bool InferenceTestEnvironment::runUntil(const std::function<bool()> &condition) {
+bool InferenceTestEnvironment::runUntil(const std::function<bool()> &condition,
+                                        std::chrono::milliseconds step) {
     QElapsedTimer realTime;
     realTime.start();
     while (!condition()) {
         if (realTime.elapsed() > 60000)
             return false;
-        turn(std::chrono::milliseconds(20));
+        turn(step);
     }
     return true;
 }
@@ -112,7 +133,8 @@ void InferenceTestEnvironment::turn(std::chrono::milliseconds step) {
 }
 
 bool InferenceTestEnvironment::isRealWorkInFlight() const {
-    if (LoopbackHttp::exchangesInFlight() > m_abandonedExchanges)
+    const int exchanges = LoopbackHttp::exchangesInFlight() - m_abandonedExchanges;
+    if (exchanges > (m_chatRequestsHeld && isNewestRequestHeld() ? 1 : 0))
         return true;
     QSet<QByteArray> settled;
     QFile record(path(QStringLiteral("fake-record.txt")));
@@ -129,6 +151,16 @@ bool InferenceTestEnvironment::isRealWorkInFlight() const {
             starting.contains(programOf(child)))
             return true;
     return false;
+}
+
+bool InferenceTestEnvironment::isNewestRequestHeld() const {
+    const qint64 size = QFileInfo(path(QStringLiteral("fake-record.txt"))).size();
+    if (size != m_recordSizeRead) {
+        m_recordSizeRead = size;
+        const QList<std::pair<QString, QByteArray>> received = requests();
+        m_newestRequest = received.isEmpty() ? QString() : received.last().first;
+    }
+    return m_newestRequest == QLatin1String("POST /v1/chat/completions");
 }
 
 QList<QStringList> InferenceTestEnvironment::launches() const {

@@ -19,6 +19,11 @@
 #include <optional>
 #include <stdexcept>
 
+namespace tarvel {
+class ConsoleCapture;
+class VisionQueue;
+} // namespace tarvel
+
 namespace tarvel::test {
 
 // A temporary world for one inference service: its own folders, user defaults, manual clock, free loopback
@@ -53,9 +58,16 @@ public:
     // moments of real time; the fake server answers in real time meanwhile.
     template <typename T>
     T drive(QCoro::Task<T> task, std::chrono::milliseconds step = std::chrono::milliseconds(50));
-    // Runs the event loop and the clock (20 ms a turn) until `condition` holds; false after 60 s of real
+    // Runs the event loop and the clock (`step` a turn) until `condition` holds; false after 60 s of real
     // time.
-    bool runUntil(const std::function<bool()> &condition);
+    bool runUntil(const std::function<bool()> &condition,
+                  std::chrono::milliseconds step = std::chrono::milliseconds(20));
+
+    // A server told to "hang-requests" holds every chat request for good, and a clock that stood still
+    // meanwhile would never reach the time-outs and watchdogs that end such a request. From this call on the
+    // clock also moves while the one exchange in flight is the newest request the server received, a chat
+    // request.
+    void letClockRunPastHeldChatRequests() { m_chatRequestsHeld = true; }
 
     // Whether something real that the code may be waiting for is under way: a request to a server, or a
     // fake server starting (forked, not yet listening, or still loading its model). The clock stands still
@@ -72,6 +84,14 @@ private:
     // Left by earlier tests of the program: requests whose frames nothing will resume, and child processes.
     int m_abandonedExchanges = 0;
     QList<QByteArray> m_earlierChildren;
+    bool m_chatRequestsHeld = false;
+    // The newest request the server recorded, read again only when the record has grown: chat requests
+    // carry whole images.
+    mutable qint64 m_recordSizeRead = -1;
+    mutable QString m_newestRequest;
+
+    // Whether the newest request the server received is a chat request, which it holds.
+    bool isNewestRequestHeld() const;
 
     // One turn of the event loop; the clock moves by `step` when some code waits on it and nothing real is
     // under way.
@@ -79,6 +99,19 @@ private:
 };
 
 int freeLoopbackPort();
+
+// Checks what the console and the vision queue show once the quit has cut the analysis of `assetName`
+// short: it says the analysis stopped, calls nothing failed or timed out, and schedules no retry.
+void expectAnalysisStoppedByQuit(const ConsoleCapture &console, const VisionQueue &queue,
+                                 const QString &assetName);
+
+// The ids of this program's child processes, as text, from every thread's list (a QProcess started on an
+// actor's thread is that thread's child).
+QList<QByteArray> childProcesses();
+// Whether process `pid` still exists as a program (a reaped child has no executable any more).
+bool processRuns(qint64 pid);
+// The process id in a server's state summary ("running=true,starting=false,pid=42,...").
+qint64 pidOf(const QString &stateSummary);
 
 // Another program's server on a loopback port: it takes every connection, counts it and closes it.
 class StrangerOnPort final {

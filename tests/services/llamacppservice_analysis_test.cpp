@@ -4,6 +4,7 @@
 #include "support/imagefixtures.h"
 #include "support/qtprinters.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,6 +69,27 @@ TEST_F(VisionAnalysisTest, a_screenshot_is_reduced_sent_and_its_answer_decoded) 
     EXPECT_EQ(LlamaCppService::analysisPrompt().toUtf8().size(), 1468);
 }
 
+// A phone screenshot of flat colours is a few kilobytes of PNG; its top, enlarged to 1080 x 700 for the
+// model, is a bigger JPEG, and the log says so rather than calling it smaller.
+TEST_F(VisionAnalysisTest, an_image_that_grows_for_the_model_is_logged_as_larger) {
+    const QString flat = world.path(QStringLiteral("flat.png"));
+    ASSERT_TRUE(test::writeBytes(flat, test::encoded(test::flatImage(QSize(390, 844), Qt::darkCyan), "PNG")));
+    const qint64 fileSize = QFileInfo(flat).size();
+    ConsoleCapture console;
+    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(flat));
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+
+    const QStringList sizes = console.lines().filter(QStringLiteral("   Size: "));
+    ASSERT_EQ(sizes.size(), 1);
+    const qint64 sentSize = sizes[0].section(u' ', -2, -2).toLongLong();
+    ASSERT_GT(sentSize, fileSize);
+    const QString expected = QStringLiteral("   Optimized: %1KB → %2KB (%3x larger)")
+                                 .arg(fileSize / 1024)
+                                 .arg(sentSize / 1024)
+                                 .arg(QString::asprintf("%.1f", double(sentSize) / double(fileSize)));
+    EXPECT_EQ(console.lines().filter(QStringLiteral("   Optimized: ")), QStringList{expected});
+}
+
 struct RetryCase {
     const char *behaviour;
     int requests;
@@ -93,9 +115,15 @@ INSTANTIATE_TEST_SUITE_P(
     Matrix, VisionAnalysisRetryTest,
     ::testing::Values(RetryCase{"chat-500-image", 3, "Analysis failed: Server failed to process image", true},
                       RetryCase{"chat-not-json", 3, "illegal value", true},
-                      RetryCase{"chat-status=404", 1, "Analysis failed: HTTP 404", false},
-                      RetryCase{"chat-status=503", 1, "Analysis failed: HTTP 503", false},
-                      RetryCase{"chat-status=500", 1, "Analysis failed: HTTP 500", false}));
+                      // An answer with a status ends the analysis at once, with the server's reason.
+                      RetryCase{"chat-status=400", 1, "Analysis failed: HTTP 400: refused", false},
+                      RetryCase{"chat-status=404", 1, "Analysis failed: HTTP 404: refused", false},
+                      RetryCase{"chat-status=503", 1, "Analysis failed: HTTP 503: refused", false},
+                      RetryCase{"chat-status=500", 1, "Analysis failed: HTTP 500: refused", false},
+                      RetryCase{"chat-unparseable", 1,
+                                "Analysis failed: HTTP 500: The model produced output that does not match the "
+                                "expected peg-native format",
+                                false}));
 
 TEST_F(VisionAnalysisTest, a_server_dying_under_the_request_is_restarted_before_each_retry) {
     world.setBehaviour(QStringLiteral("crash-on-request"));
@@ -132,6 +160,18 @@ TEST_P(VisionAnalysisRealTimeTest, a_server_slow_in_real_time_is_waited_for_not_
 
 INSTANTIATE_TEST_SUITE_P(BusyMachine, VisionAnalysisRealTimeTest,
                          ::testing::Values("slow-start=2500", "answer-delay=1500"));
+
+// The server refuses a small TIFF with 400 "Failed to load image or audio file" when it is sent as it is:
+// it goes as a JPEG, and one request answers it.
+TEST_F(VisionAnalysisTest, a_small_image_the_server_cannot_decode_is_sent_as_a_jpeg) {
+    const QString tiff = world.path(QStringLiteral("icon.tiff"));
+    ASSERT_TRUE(test::writeBytes(tiff, test::encoded(test::busyImage(QSize(150, 150)), "TIFF")));
+    ConsoleCapture console;
+    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(tiff), 40ms);
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    EXPECT_EQ(chatRequests(), 1);
+    EXPECT_TRUE(console.contains(QStringLiteral("   MIME: image/jpeg"))) << console.lines().join('\n').toStdString();
+}
 
 TEST_F(VisionAnalysisTest, an_unreadable_file_fails_without_a_request) {
     const Result<VisionAnalysisResult> result =

@@ -3,11 +3,14 @@
 #include "services/inferencetestenvironment.h"
 #include "services/llamacppservice.h"
 #include "services/staleserverrecord.h"
+#include "support/imagefixtures.h"
 #include "support/qtprinters.h"
+#include "support/waituntil.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 
 using namespace tarvel;
@@ -149,15 +152,46 @@ TEST_F(VisionServerTest, a_server_ignoring_terminate_is_killed_after_five_second
     downloadSmallModel();
     world.setBehaviour(QStringLiteral("ignore-sigterm"));
     ASSERT_TRUE(world.drive(service->startServer()).ok());
+    const qint64 pid = serverPid();
+    ASSERT_GT(pid, 0);
     ConsoleCapture console;
     world.drive(service->stopServer());
     EXPECT_TRUE(console.contains(QStringLiteral("⚠️ Server didn't stop gracefully, force killing...")));
     EXPECT_TRUE(console.contains(QStringLiteral("✅ Server stopped")));
     EXPECT_FALSE(world.drive(service->isServerRunning()));
+    // Not only forgotten: the process itself is gone (and reaped).
+    EXPECT_TRUE(test::waitUntil([pid] { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }))
+        << "the server, process " << pid << ", still runs";
     // The kill we sent is an expected exit, never a crash.
     world.drive(world.clock().sleep(200ms));
     for (const QString &line : console.lines())
         EXPECT_FALSE(line.startsWith(QStringLiteral("❌"))) << line.toStdString();
+}
+
+// llama-server finishes the request it is working on before it heeds a terminate request, and then exits
+// normally: a stop waits for that, and the request still gets its answer.
+TEST_F(VisionServerTest, a_stop_while_a_request_runs_lets_the_server_finish_it_first) {
+    downloadSmallModel();
+    world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), QStringLiteral("qwen3-vl-2b-q4"));
+    const QString image = world.path(QStringLiteral("screen.png"));
+    ASSERT_TRUE(test::writeBytes(image, test::encoded(test::busyImage(QSize(640, 400)), "PNG")));
+    world.setBehaviour(QStringLiteral("answer-delay=1500"));
+    ASSERT_TRUE(world.drive(service->startServer()).ok());
+    ConsoleCapture console;
+    auto analysis = service->analyzeImage(image);
+    ASSERT_TRUE(world.runUntil([&] {
+        for (const auto &[path, body] : world.requests())
+            if (path == QLatin1String("POST /v1/chat/completions"))
+                return true;
+        return false;
+    }));
+    world.drive(service->stopServer());
+    const Result<VisionAnalysisResult> analysed = world.drive(std::move(analysis));
+    EXPECT_TRUE(analysed.ok()) << analysed.error().toStdString();
+    ASSERT_TRUE(world.runUntil([&] { return !console.lines().filter(QStringLiteral("exited (expected)")).isEmpty(); }));
+    EXPECT_TRUE(console.lines().filter(QStringLiteral("ℹ️ llama-server exited (expected): pid=")).first().endsWith(
+        QStringLiteral(", reason=exit, status=0")));
+    EXPECT_FALSE(console.contains(QStringLiteral("⚠️ Server didn't stop gracefully, force killing...")));
 }
 
 TEST_F(VisionServerTest, repeated_kills_step_the_launch_profile_down) {

@@ -92,4 +92,42 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"within_the_body", 0, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"choices\":"}),
     [](const ::testing::TestParamInfo<DropCase> &info) { return std::string(info.param.name); });
 
+// Every status the server answers with is its answer, whatever error Qt files it under (400 under a
+// protocol error, 407 under the proxy errors): the status and the server's reason reach the caller.
+struct StatusCase {
+    int status;
+    const char *body;
+    const char *description;
+};
+
+class AnsweredStatusTest : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(AnsweredStatusTest, an_answer_of_any_status_is_an_answer_with_its_reason) {
+    const StatusCase &answer = GetParam();
+    const QByteArray body(answer.body);
+    DroppingServer server(0, "HTTP/1.1 " + QByteArray::number(answer.status) + " Whatever\r\nContent-Length: " +
+                                 QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    ManualClock clock;
+    const HttpReply reply = blockingWait(LoopbackHttp::postJson(
+        LoopbackHttp::url(server.port(), QStringLiteral("/v1/chat/completions")), requestBody, clock, 45s));
+    EXPECT_TRUE(reply.errorText.isEmpty()) << reply.errorText.toStdString();
+    ASSERT_EQ(reply.status, answer.status);
+    EXPECT_EQ(reply.body, body);
+    EXPECT_EQ(reply.statusDescription(), QString::fromUtf8(answer.description));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, AnsweredStatusTest,
+    ::testing::Values(
+        StatusCase{400, R"({"error":{"code":400,"message":"Failed to load image or audio file"}})",
+                   "HTTP 400: Failed to load image or audio file"},
+        StatusCase{404, R"({"error":{"code":404,"message":"File Not Found"}})", "HTTP 404: File Not Found"},
+        StatusCase{407, R"({"error":{"message":"no proxy here"}})", "HTTP 407: no proxy here"},
+        StatusCase{418, R"({"error":{"message":"teapot"}})", "HTTP 418: teapot"},
+        StatusCase{500, R"({"error":{"code":500,"message":"input (941 tokens) is too large to process"}})",
+                   "HTTP 500: input (941 tokens) is too large to process"},
+        StatusCase{503, R"({"error":{"code":503,"message":"Loading model"}})", "HTTP 503: Loading model"},
+        StatusCase{502, "<html>bad gateway</html>", "HTTP 502"}),
+    [](const ::testing::TestParamInfo<StatusCase> &info) { return std::to_string(info.param.status); });
+
 } // namespace

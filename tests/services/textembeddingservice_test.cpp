@@ -49,14 +49,17 @@ TEST_F(TextEmbeddingTest, the_first_request_starts_the_server_and_later_ones_reu
     const Result<EmbeddingVector> first =
         world.drive(service->embedText(QStringLiteral("Checkout / Payments")));
     ASSERT_TRUE(first.ok()) << first.error().toStdString();
-    EXPECT_EQ(*first, (EmbeddingVector{0.25f, -0.5f, 1.0f}));
+    ASSERT_EQ(first->size(), 768);
+    EXPECT_EQ(first->mid(0, 4), (EmbeddingVector{0.25f, -0.5f, 1.0f, 0.0f}));
     ASSERT_EQ(world.launches().size(), 1);
     const QString model = world.environment().embeddingModelsDirectory() +
                           QStringLiteral("/embeddinggemma-300m/embeddinggemma-300M-Q8_0.gguf");
-    EXPECT_EQ(world.launches().first(),
-              (QStringList{"--model", model, "--host", "127.0.0.1", "--port",
-                           QString::number(service->serverPort()), "--ctx-size", "2048", "--n-gpu-layers",
-                           "999", "--threads", "2", "--embedding"}));
+    // The batch and micro-batch hold the whole context: an input is embedded in one piece.
+    EXPECT_EQ(
+        world.launches().first(),
+        (QStringList{"--model", model, "--host", "127.0.0.1", "--port",
+                     QString::number(service->serverPort()), "--ctx-size", "2048", "--batch-size", "2048",
+                     "--ubatch-size", "2048", "--n-gpu-layers", "999", "--threads", "2", "--embedding"}));
     EXPECT_TRUE(
         console.contains(QStringLiteral("✅ Embedding server started on port %1").arg(service->serverPort())));
 
@@ -95,14 +98,65 @@ TEST_F(TextEmbeddingTest, concurrent_requests_during_start_up_share_one_start) {
     EXPECT_EQ(embeddingRequests(), 2);
 }
 
-TEST_F(TextEmbeddingTest, an_error_status_fails_without_stopping_the_server) {
+TEST_F(TextEmbeddingTest, an_error_status_fails_with_the_servers_reason_without_stopping_the_server) {
     downloadModel();
     world.setBehaviour(QStringLiteral("embedding-503"));
     EXPECT_EQ(world.drive(service->embedText(QStringLiteral("x"))).error(),
-              QStringLiteral("Embedding failed: HTTP 503"));
+              QStringLiteral("Embedding failed: HTTP 503: busy"));
     EXPECT_TRUE(world.drive(service->isServerRunning()));
     world.drive(service->stopServer());
     EXPECT_FALSE(world.drive(service->isServerRunning()));
+}
+
+// A long note or a pasted brief is embedded: the server takes inputs up to its context in one piece, and
+// what is longer is cut to the context, counted by the server's own tokenizer.
+struct LongInputCase {
+    const char *name;
+    int words;
+    qsizetype sentWords; // -1: all of them
+    bool cut;
+};
+
+class TextEmbeddingLongInputTest : public TextEmbeddingTest,
+                                   public ::testing::WithParamInterface<LongInputCase> {};
+
+TEST_P(TextEmbeddingLongInputTest, a_long_text_is_embedded_within_the_models_context) {
+    const LongInputCase &input = GetParam();
+    downloadModel();
+    const QString text = QStringLiteral("note ").repeated(input.words).trimmed();
+    ConsoleCapture console;
+    const Result<EmbeddingVector> embedded = world.drive(service->embedText(text));
+    ASSERT_TRUE(embedded.ok()) << embedded.error().toStdString();
+    EXPECT_EQ(embedded->size(), 768);
+    QByteArray sent;
+    for (const auto &[path, body] : world.requests())
+        if (path == QLatin1String("POST /v1/embeddings"))
+            sent = body;
+    const QString sentText = QJsonDocument::fromJson(sent).object().value("input").toString();
+    const qsizetype words = sentText.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+    if (input.sentWords < 0)
+        EXPECT_EQ(sentText, text);
+    else
+        EXPECT_TRUE(words <= input.sentWords && words > input.sentWords * 9 / 10) << words << " words sent";
+    EXPECT_EQ(!console.lines().filter(QStringLiteral("✂️ Embedding input cut from ")).isEmpty(),
+              input.cut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, TextEmbeddingLongInputTest,
+    ::testing::Values(LongInputCase{"short", 20, -1, false},
+                      // Past the server's default micro-batch of 512 tokens (a 4,000-character note).
+                      LongInputCase{"a_long_note", 800, -1, false},
+                      // Past the context of 2048 tokens, with the 2 markers the model adds.
+                      LongInputCase{"beyond_the_context", 5000, 2046, true}),
+    [](const ::testing::TestParamInfo<LongInputCase> &info) { return std::string(info.param.name); });
+
+TEST_F(TextEmbeddingTest, a_vector_of_another_length_than_the_models_is_an_error) {
+    downloadModel();
+    world.setBehaviour(QStringLiteral("dimension=384"));
+    EXPECT_EQ(
+        world.drive(service->embedText(QStringLiteral("checkout"))).error(),
+        QStringLiteral("Invalid embedding response: the model gave 384 values where its dimension is 768"));
 }
 
 TEST_F(TextEmbeddingTest, semantic_search_ranks_the_cache_against_the_normalised_query) {
@@ -113,9 +167,14 @@ TEST_F(TextEmbeddingTest, semantic_search_ranks_the_cache_against_the_normalised
 
     downloadModel();
     world.setEmbedding(QStringLiteral("3,4"));
-    world.drive(service->storeEmbedding(a, {0.6f, 0.8f}));
-    world.drive(service->storeEmbedding(b, {1.0f, 0.0f}));
-    world.drive(service->storeEmbedding(c, {0.0f, 0.0f, 1.0f}));
+    const auto vector = [](std::initializer_list<float> first) {
+        EmbeddingVector padded(first);
+        padded.resize(768);
+        return padded;
+    };
+    world.drive(service->storeEmbedding(a, vector({0.6f, 0.8f})));
+    world.drive(service->storeEmbedding(b, vector({1.0f, 0.0f})));
+    world.drive(service->storeEmbedding(c, vector({0.0f, 0.0f, 1.0f})));
     const Result<QList<ScoredAsset>> found =
         world.drive(service->semanticSearch(QStringLiteral("q"), 10, 0.2f));
     ASSERT_TRUE(found.ok()) << found.error().toStdString();
@@ -130,12 +189,13 @@ TEST_F(TextEmbeddingTest, semantic_search_ranks_the_cache_against_the_normalised
     EXPECT_EQ(similar.first().assetID, a);
 }
 
-TEST_F(TextEmbeddingTest, loading_keeps_only_vectors_of_the_model_dimension) {
+TEST_F(TextEmbeddingTest, loading_keeps_only_vectors_of_the_model_dimension_and_names_the_others) {
     ConsoleCapture console;
     const EmbeddingVector full(768, 0.5f);
-    world.drive(service->loadEmbeddingCache({{Uuid::create(), storedBytes(full)},
-                                             {Uuid::create(), QByteArray(3071, '\0')},
-                                             {Uuid::create(), QByteArray()}}));
+    const Uuid cut = Uuid::create(), empty = Uuid::create();
+    const QList<Uuid> leftOut = world.drive(service->loadEmbeddingCache(
+        {{Uuid::create(), storedBytes(full)}, {cut, QByteArray(3071, '\0')}, {empty, QByteArray()}}));
+    EXPECT_EQ(leftOut, (QList<Uuid>{cut, empty}));
     EXPECT_TRUE(console.contains(QStringLiteral("📊 Loaded 1 text embeddings into cache")));
     EXPECT_EQ(world.drive(service->cachedEmbeddingCount()), 1);
     world.drive(service->clearEmbeddingCache());

@@ -2,9 +2,13 @@
 // model and the embeddings, through the services' library interfaces.
 #include "inferencetestenvironment.h"
 
+#include "platform/consolecapture.h"
 #include "library/librarymanager.h"
+#include "media/imageencoder.h"
 #include "platform/blockingwait.h"
+#include "platform/consolecapture.h"
 #include "platform/notificationcenter.h"
+#include "services/inferenceshutdown.h"
 #include "services/llamacppservice.h"
 #include "services/llamacppvisioninference.h"
 #include "services/textembeddingsearch.h"
@@ -12,11 +16,18 @@
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
+#include "support/heicfixture.h"
+#include "support/imagefixtures.h"
+#include "support/qtprinters.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,9 +43,10 @@ protected:
         store = std::make_unique<LibraryStore>(
             LibraryStore::Folders{world.path(QStringLiteral("support")), world.path(QStringLiteral("legacy"))},
             world.clock());
-        const Result<Library> library = store->createLibrary(
+        const Result<Library> created = store->createLibrary(
             QStringLiteral("Shots"), folderURL(world.path(QStringLiteral("Shots"))), LibraryColor::blue);
-        ASSERT_TRUE(library) << library.error().toStdString();
+        ASSERT_TRUE(created) << created.error().toStdString();
+        library = *created;
         LibraryServices services;
         services.visionServer = &vision;
         services.textEmbedding = &embeddings;
@@ -42,8 +54,57 @@ protected:
         services.embeddingSearch = &embeddingSearch;
         manager = std::make_unique<LibraryManager>(
             LibraryManager::Dependencies{world.clock(), notifications, database, *store, services});
-        const VoidResult opened = world.drive(manager->openLibrary(*library));
+        const VoidResult opened = world.drive(manager->openLibrary(library));
         ASSERT_TRUE(opened) << opened.error().toStdString();
+    }
+
+    // The server the library's opening started, replaced by one that does what the test's behaviour says.
+    void restartVisionServer() {
+        ASSERT_TRUE(world.drive(vision.startServer()));
+        world.drive(vision.stopServer());
+        ASSERT_TRUE(world.drive(vision.startServer()));
+    }
+
+    // An image in the test's folder, of a screen with one dark panel.
+    QString screenshot(const QString &name = QStringLiteral("screen")) {
+        QImage screen(1280, 800, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        QPainter painter(&screen);
+        painter.fillRect(100, 100, 500, 300, Qt::darkBlue);
+        painter.end();
+        const QString file = world.path(name + QStringLiteral(".png"));
+        EXPECT_TRUE(screen.save(file));
+        return file;
+    }
+
+    // Imports a screenshot and waits for its analysis to end.
+    Asset importScreenshot(const QString &name, const ImportOptions &options = {}) {
+        world.drive(manager->importFiles({QUrl::fromLocalFile(screenshot(name))}, options));
+        const Uuid assetID = manager->assets.get().last().id;
+        EXPECT_TRUE(world.runUntil([&] {
+            return !stored(assetID)->aiCaption.value_or(QString()).isEmpty() && queueIsIdle();
+        })) << "the analysis did not finish";
+        return *stored(assetID);
+    }
+
+    // How many analyses the vision server was asked for.
+    int chatRequests() const {
+        int count = 0;
+        for (const auto &[path, body] : world.requests())
+            count += path == QLatin1String("POST /v1/chat/completions");
+        return count;
+    }
+
+    bool queueIsIdle() const { return manager->visionQueue().queueTotalAtStart().get() == 0; }
+    bool waitForQueue() {
+        return world.runUntil([this] { return queueIsIdle(); });
+    }
+
+    std::optional<Asset> stored(const Uuid &assetID) const {
+        for (const Asset &asset : manager->assets.get())
+            if (asset.id == assetID)
+                return asset;
+        return std::nullopt;
     }
 
     void TearDown() override {
@@ -61,19 +122,12 @@ protected:
     NotificationCenter notifications;
     DatabaseManager database;
     std::unique_ptr<LibraryStore> store;
+    Library library;
     std::unique_ptr<LibraryManager> manager;
 };
 
 TEST_F(VisionAnalysisEndToEndTest, an_imported_screenshot_gets_its_description_tags_and_embedding_and_is_found) {
-    QImage screen(1280, 800, QImage::Format_RGB32);
-    screen.fill(Qt::white);
-    QPainter painter(&screen);
-    painter.fillRect(100, 100, 500, 300, Qt::darkBlue);
-    painter.end();
-    const QString file = world.path(QStringLiteral("screen.png"));
-    ASSERT_TRUE(screen.save(file));
-
-    world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
+    world.drive(manager->importFiles({QUrl::fromLocalFile(screenshot())}, ImportOptions{}));
     ASSERT_EQ(manager->assets.get().size(), 1);
     ASSERT_TRUE(world.runUntil([this] {
         const Asset asset = manager->assets.get().first();
@@ -94,6 +148,245 @@ TEST_F(VisionAnalysisEndToEndTest, an_imported_screenshot_gets_its_description_t
     const QList<Asset> found = world.drive(manager->semanticSearch(QStringLiteral("dashboard"), 50));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].id, asset.id);
+}
+
+// An iPhone photo or screenshot is HEIC, which Qt's own reader does not know: the analysis reads it as the
+// import does and sends the server a JPEG, the only kind of bytes it is sent.
+TEST_F(VisionAnalysisEndToEndTest, an_imported_heic_screenshot_is_analysed) {
+    if (!heicEncoderAvailable())
+        GTEST_SKIP() << noHeicEncoder;
+    QImage screen(1170, 2532, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    QPainter painter(&screen);
+    painter.fillRect(100, 300, 900, 600, Qt::darkBlue);
+    painter.end();
+    const Result<QByteArray> heic = ImageEncoder::encodeHeic(screen, 0.8);
+    ASSERT_TRUE(heic) << heic.error().toStdString();
+    const QString file = world.path(QStringLiteral("IMG_0042.HEIC"));
+    ASSERT_TRUE(writeBytes(file, *heic));
+
+    world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
+    ASSERT_EQ(manager->assets.get().size(), 1);
+    const Uuid id = manager->assets.get().first().id;
+    const auto state = [&] { return manager->visionQueue().processingStates().get().value(id); };
+    ASSERT_TRUE(world.runUntil([&] {
+        return manager->assets.get().first().aiScreenType.has_value() ||
+               state().kind() == AssetProcessingState::Kind::failed;
+    })) << "the analysis did not finish";
+
+    EXPECT_EQ(manager->assets.get().first().aiScreenType, QStringLiteral("Dashboard"))
+        << state().failureReason().toStdString();
+    QStringList sent;
+    for (const auto &[path, body] : world.requests()) {
+        if (path != QLatin1String("POST /v1/chat/completions"))
+            continue;
+        const QJsonArray messages = QJsonDocument::fromJson(body).object().value("messages").toArray();
+        const QJsonArray parts = messages.last().toObject().value("content").toArray();
+        sent.append(parts.first().toObject().value("image_url").toObject().value("url").toString().left(27));
+    }
+    EXPECT_EQ(sent, QStringList{QStringLiteral("data:image/jpeg;base64,/9j/")});
+}
+
+// A designer's long note, and a pasted brief as a search query, are embedded: the server takes inputs up
+// to its context in one piece (its default micro-batch of 512 tokens refused them with a 500), and what is
+// longer is cut to that context.
+TEST_F(VisionAnalysisEndToEndTest, a_long_note_and_a_long_query_are_embedded_within_the_models_context) {
+    ImportOptions options;
+    options.notes = QStringLiteral("Brief for the checkout redesign. ").repeated(800); // 4,000 words
+    const Asset asset = importScreenshot(QStringLiteral("checkout"), options);
+    ConsoleCapture console;
+    ASSERT_TRUE(stored(asset.id)->embedding.has_value()) << console.lines().join('\n').toStdString();
+    EXPECT_EQ(stored(asset.id)->embedding->size(), 768 * 4);
+
+    // Words no text of the asset holds: only the meaning can find it.
+    const QList<Asset> found =
+        world.drive(manager->semanticSearch(QStringLiteral("lorem ").repeated(3000), 50));
+    EXPECT_TRUE(console.lines().filter(QStringLiteral("Text embedding search failed")).isEmpty())
+        << console.lines().join('\n').toStdString();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].id, asset.id);
+}
+
+struct FailedEmbeddingCase {
+    const char *name;
+    const char *behaviour;
+    const char *reason;
+};
+
+class VisionAnalysisFailedEmbeddingTest : public VisionAnalysisEndToEndTest,
+                                          public ::testing::WithParamInterface<FailedEmbeddingCase> {};
+
+// The vector of the asset's former text would keep answering searches as if it were current, and the
+// settings would count the asset as embedded: it goes, and the settings say why.
+TEST_P(VisionAnalysisFailedEmbeddingTest, a_failed_embedding_removes_the_former_vector_and_says_why) {
+    const Asset asset = importScreenshot(QStringLiteral("checkout"));
+    ASSERT_TRUE(stored(asset.id)->embedding.has_value());
+    world.drive(embeddings.stopServer());
+    world.setBehaviour(QString::fromLatin1(GetParam().behaviour)); // the next embedding server's
+
+    ASSERT_TRUE(world.drive(manager->regenerateAITags({asset.id})));
+    ASSERT_TRUE(waitForQueue());
+    const QString failure =
+        QStringLiteral("Embedding failed for checkout: ") + QString::fromUtf8(GetParam().reason);
+    ASSERT_TRUE(world.runUntil([&] { return manager->lastEmbeddingFailure.get() == failure; }))
+        << manager->lastEmbeddingFailure.get().value_or(QStringLiteral("none")).toStdString();
+    EXPECT_FALSE(stored(asset.id)->embedding.has_value());
+    EXPECT_EQ(world.drive(embeddings.cachedEmbeddingCount()), 0);
+    const Result<QList<std::pair<Uuid, QByteArray>>> inDatabase = world.drive(database.fetchEmbeddings());
+    ASSERT_TRUE(inDatabase);
+    EXPECT_TRUE(inDatabase->isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, VisionAnalysisFailedEmbeddingTest,
+    ::testing::Values(FailedEmbeddingCase{"server_error", "embedding-503",
+                                          "Embedding failed: HTTP 503: busy"},
+                      FailedEmbeddingCase{"model_of_another_dimension", "dimension=384",
+                                          "Invalid embedding response: the model gave 384 values where its "
+                                          "dimension is 768"}),
+    [](const ::testing::TestParamInfo<FailedEmbeddingCase> &info) { return std::string(info.param.name); });
+
+// Vectors of another length, left by a model of another dimension, can never match a query: at the next
+// open they are named and removed, so that the assets count as not embedded and are embedded again.
+TEST_F(VisionAnalysisEndToEndTest, stored_vectors_of_another_length_are_removed_at_open_and_said) {
+    const auto withVector = [](const QString &name, int length) {
+        Asset asset;
+        asset.id = Uuid::create();
+        asset.name = name;
+        asset.aiCaption = QStringLiteral("A checkout screen");
+        asset.dateAdded = asset.dateModified = QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC);
+        asset.aiProcessedAt = asset.dateAdded;
+        asset.embedding = QByteArray(length * 4, '\0');
+        return asset;
+    };
+    const Asset current = withVector(QStringLiteral("current"), 768);
+    const Asset former = withVector(QStringLiteral("former"), 384);
+    for (const Asset &asset : {current, former}) {
+        const VoidResult inserted = world.drive(database.insertAsset(asset));
+        ASSERT_TRUE(inserted) << inserted.error().toStdString();
+    }
+    world.drive(manager->closeLibrary());
+
+    ConsoleCapture console;
+    ASSERT_TRUE(world.drive(manager->openLibrary(library)));
+    ASSERT_TRUE(world.runUntil([&] { return !stored(former.id)->embedding.has_value(); }))
+        << console.lines().join('\n').toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral(
+        "⚠️ 1 stored text embeddings have another length than the model's vectors: removed, to be "
+        "generated again")));
+    EXPECT_TRUE(stored(current.id)->embedding.has_value());
+    EXPECT_EQ(world.drive(embeddings.cachedEmbeddingCount()), 1);
+    ASSERT_TRUE(world.runUntil([&] {
+        const Result<QList<std::pair<Uuid, QByteArray>>> inDatabase = world.drive(database.fetchEmbeddings());
+        return inDatabase && inDatabase->size() == 1 && inDatabase->first().first == current.id;
+    }));
+}
+
+// A request the server refuses (an image it cannot decode, a prompt beyond its context) is answered with
+// 400 and the reason: the asset fails once with that reason, since no retry could succeed.
+TEST_F(VisionAnalysisEndToEndTest, a_request_the_server_refuses_fails_once_with_the_servers_reason) {
+    world.setBehaviour(QStringLiteral("chat-status=400"));
+    ASSERT_NO_FATAL_FAILURE(restartVisionServer());
+    const QString file = world.path(QStringLiteral("icon.png"));
+    QImage icon(150, 150, QImage::Format_RGB32);
+    icon.fill(Qt::darkGreen);
+    ASSERT_TRUE(icon.save(file, "PNG"));
+    // The queue forgets its states when its run ends: the failure is caught as it is set.
+    QStringList failures;
+    QObject observer;
+    manager->visionQueue().processingStates().observe(&observer, [&failures](const auto &states) {
+        for (const AssetProcessingState &state : states)
+            if (state.kind() == AssetProcessingState::Kind::failed && !failures.contains(state.failureReason()))
+                failures.append(state.failureReason());
+    });
+    world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
+    ASSERT_TRUE(world.runUntil([&] { return !failures.isEmpty() && queueIsIdle(); }));
+    EXPECT_EQ(failures, QStringList{QStringLiteral("Analysis failed: HTTP 400: refused")});
+    EXPECT_EQ(chatRequests(), 1);
+}
+
+// A capture is brought back to the queue for a minute while it lacks a caption, but a refusal would only
+// come again: the capture is analysed once, and its watchdog ends at its next check.
+TEST_F(VisionAnalysisEndToEndTest, a_capture_the_server_refuses_is_not_analysed_again_by_its_watchdog) {
+    world.setBehaviour(QStringLiteral("chat-status=400"));
+    ASSERT_NO_FATAL_FAILURE(restartVisionServer());
+    WebCapturePayload capture;
+    capture.captureID = QStringLiteral("refused-1");
+    capture.captureType = WebCaptureType::visibleScreenshot;
+    capture.blobBase64 = QString::fromLatin1(encoded(flatImage({640, 400}, Qt::darkGreen), "png").toBase64());
+    capture.capturedAt = QDateTime(QDate(2026, 3, 1), QTime(9, 15), Qt::UTC);
+
+    const CaptureImportResult imported = world.drive(manager->importCapturePayload(capture));
+    ASSERT_TRUE(imported.ok()) << imported.errorMessage().toStdString();
+    const Uuid assetID = imported.asset().id;
+    ASSERT_TRUE(world.runUntil(
+        [&] {
+            return !manager->visionQueue().captureProcessingWatchdogs().get().contains(assetID) &&
+                   queueIsIdle();
+        },
+        std::chrono::milliseconds(200)))
+        << "the capture's watchdog did not end";
+
+    EXPECT_EQ(chatRequests(), 1);
+}
+
+// A model too slow for the queue (its only slot held by a long request): the analysis stalls, the watchdog
+// takes the asset back after 45 s and queues it again, each time counted as a try, until it fails.
+TEST_F(VisionAnalysisEndToEndTest, an_analysis_that_never_answers_fails_after_five_tries_and_the_run_ends) {
+    world.setBehaviour(QStringLiteral("hang-requests"));
+    ASSERT_NO_FATAL_FAILURE(restartVisionServer());
+    world.letClockRunPastHeldChatRequests();
+    QStringList failures;
+    QObject observer;
+    manager->visionQueue().processingStates().observe(
+        &observer, [&failures](const QHash<Uuid, AssetProcessingState> &states) {
+            for (const AssetProcessingState &state : states)
+                if (state.kind() == AssetProcessingState::Kind::failed &&
+                    (failures.isEmpty() || failures.last() != state.failureReason()))
+                    failures.append(state.failureReason());
+        });
+    ConsoleCapture console;
+
+    world.drive(manager->importFiles({QUrl::fromLocalFile(screenshot())}, ImportOptions{}));
+    ASSERT_EQ(manager->assets.get().size(), 1);
+    const QString assetID = manager->assets.get().first().id.toString();
+    ASSERT_TRUE(world.runUntil(
+        [&] {
+            return !failures.isEmpty() && console.contains(QStringLiteral("✅ Processing queue completed"));
+        },
+        std::chrono::milliseconds(50)))
+        << "the queue still goes round: " << console.lines().filter(QStringLiteral("🔄 Recovery")).size()
+        << " requeues";
+
+    EXPECT_EQ(failures, QStringList{QStringLiteral("Request timed out")});
+    EXPECT_EQ(console.lines().filter(QStringLiteral("🔄 Recovery: requeued stalled asset ") + assetID).size(),
+              4);
+    EXPECT_EQ(
+        console.lines().filter(QStringLiteral("⚠️ Vision: Max retries reached for ") + assetID).size(),
+        1);
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
+    EXPECT_FALSE(manager->assets.get().first().aiCaption.has_value());
+}
+
+// The quit cancels the analysis in flight: it did not time out, and it is not tried again.
+TEST_F(VisionAnalysisEndToEndTest, an_analysis_cut_short_by_the_quit_is_neither_a_failure_nor_retried) {
+    world.setBehaviour(QStringLiteral("hang-requests"));
+    ASSERT_NO_FATAL_FAILURE(restartVisionServer());
+    ConsoleCapture console;
+    world.drive(manager->importFiles({QUrl::fromLocalFile(screenshot())}, ImportOptions{}));
+    ASSERT_TRUE(world.runUntil([this] { return chatRequests() > 0; })) << "the analysis sent no request";
+
+    // The quit waits on the application's own clock; here the manual one moves on meanwhile.
+    QTimer clockMover;
+    QObject::connect(&clockMover, &QTimer::timeout,
+                     [this] { world.clock().advance(std::chrono::milliseconds(20)); });
+    clockMover.start(2);
+    stopInferenceServers(vision, embeddings, std::chrono::seconds(20));
+    clockMover.stop();
+    ASSERT_TRUE(
+        world.runUntil([this] { return !manager->visionQueue().currentlyProcessingAssetID().get(); }));
+
+    expectAnalysisStoppedByQuit(console, manager->visionQueue(), QStringLiteral("screen"));
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 #include "platform/consolecapture.h"
 #include "support/qtprinters.h"
 #include "services/visionimagepreparation.h"
+#include "media/imageencoder.h"
+#include "support/heicfixture.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QImageReader>
 #include <gtest/gtest.h>
 
@@ -87,5 +90,51 @@ TEST(VisionImagePreparationBytesTest, a_busy_image_falls_back_to_a_lower_quality
     else
         EXPECT_LE(prepared.bytes.size(), 300000);
 }
+
+struct ForeignFormatCase {
+    const char *format;
+    QSize size;
+};
+
+class VisionImageForeignFormatTest : public ::testing::TestWithParam<ForeignFormatCase> {};
+
+// The server reads JPEG, PNG, GIF and BMP only: an image of any other format that would pass unchanged, small
+// or already at its target size, goes as a JPEG of its own size. HEIC, which Qt's reader does not know, is
+// read from its file.
+TEST_P(VisionImageForeignFormatTest, images_the_server_cannot_read_are_sent_as_jpeg) {
+    const ForeignFormatCase &test = GetParam();
+    const QImage image = test::flatImage(test.size, Qt::darkCyan);
+    QByteArray bytes;
+    if (QByteArray(test.format) == "heic") {
+        if (!test::heicEncoderAvailable())
+            GTEST_SKIP() << test::noHeicEncoder;
+        const Result<QByteArray> heic = ImageEncoder::encodeHeic(image, 0.9);
+        ASSERT_TRUE(heic) << heic.error().toStdString();
+        bytes = *heic;
+    } else {
+        bytes = test::encoded(image, test.format);
+        ASSERT_FALSE(bytes.isEmpty()) << "Qt cannot write " << test.format << " here";
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("image.") + QString::fromLatin1(test.format));
+    ASSERT_TRUE(test::writeBytes(path, bytes));
+
+    const PreparedVisionImage prepared = prepareVisionImage(bytes, path);
+
+    EXPECT_TRUE(prepared.optimized);
+    EXPECT_TRUE(prepared.bytes.startsWith("\xff\xd8"));
+    EXPECT_EQ(sizeOf(prepared.bytes), test.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, VisionImageForeignFormatTest,
+                         ::testing::Values(ForeignFormatCase{"webp", QSize(720, 720)},
+                                           ForeignFormatCase{"tiff", QSize(150, 300)},
+                                           ForeignFormatCase{"heic", QSize(1080, 700)},
+                                           ForeignFormatCase{"heic", QSize(120, 120)}),
+                         [](const ::testing::TestParamInfo<ForeignFormatCase> &info) {
+                             return std::string(info.param.format) + "_" +
+                                    std::to_string(info.param.size.width()) + "x" +
+                                    std::to_string(info.param.size.height());
+                         });
 
 } // namespace

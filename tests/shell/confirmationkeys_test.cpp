@@ -1,6 +1,7 @@
 // The keyboard on a confirmation card opened through the modal stack: Return and Space press the focused
-// button (the confirm button until the user moves), Esc cancels, Tab moves between the card's two buttons
-// only, and the focus ring shows once the user has moved the focus with the keyboard.
+// button (the confirm button until the user moves), Return with Shift or Ctrl held as well, Esc cancels,
+// Tab moves between the card's two buttons only, and the focus ring shows once the user has moved the
+// focus with the keyboard.
 
 #include "shell/confirmationprompt.h"
 #include "shell/modalcard.h"
@@ -31,6 +32,7 @@ struct KeysCase {
     int key;          // then this one
     QString focusedBeforeKey;
     bool confirms;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier; // held with `key`
 };
 
 void PrintTo(const KeysCase &keys, std::ostream *out) { *out << keys.label; }
@@ -88,7 +90,7 @@ TEST_P(ConfirmationKeys, return_and_space_press_the_focused_button) {
     }
 
     const QPointer<ModalCard> card = stack->card(identifier);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(keys.key));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(keys.key), keys.modifiers);
     ASSERT_TRUE(test::waitUntil([&] { return card.isNull(); })) << "the card closed";
     EXPECT_EQ(confirmed, keys.confirms);
 }
@@ -104,7 +106,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"tab_then_return", {Qt::Key_Tab}, Qt::Key_Return, QStringLiteral("cancel"), false},
         KeysCase{"tab_then_keypad_enter", {Qt::Key_Tab}, Qt::Key_Enter, QStringLiteral("cancel"), false},
         KeysCase{"tab_twice_then_return", {Qt::Key_Tab, Qt::Key_Tab}, Qt::Key_Return, QStringLiteral("confirm"), true},
-        KeysCase{"tab_twice_then_space", {Qt::Key_Tab, Qt::Key_Tab}, Qt::Key_Space, QStringLiteral("confirm"), true}),
+        KeysCase{"tab_twice_then_space", {Qt::Key_Tab, Qt::Key_Tab}, Qt::Key_Space, QStringLiteral("confirm"), true},
+        KeysCase{"shift_return_at_once", {}, Qt::Key_Return, QStringLiteral("confirm"), true, Qt::ShiftModifier},
+        KeysCase{"ctrl_return_at_once", {}, Qt::Key_Return, QStringLiteral("confirm"), true, Qt::ControlModifier},
+        KeysCase{"tab_then_shift_return", {Qt::Key_Tab}, Qt::Key_Return, QStringLiteral("cancel"), false,
+                 Qt::ShiftModifier},
+        KeysCase{"tab_then_ctrl_return", {Qt::Key_Tab}, Qt::Key_Return, QStringLiteral("cancel"), false,
+                 Qt::ControlModifier},
+        KeysCase{"tab_then_ctrl_keypad_enter", {Qt::Key_Tab}, Qt::Key_Enter, QStringLiteral("cancel"), false,
+                 Qt::ControlModifier | Qt::KeypadModifier}),
     [](const ::testing::TestParamInfo<KeysCase> &info) { return std::string(info.param.label); });
 
 } // namespace

@@ -2,12 +2,16 @@
 #include "platform/manualclock.h"
 #include "services/filelogger.h"
 #include "support/qtprinters.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QListView>
+#include <QTreeView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -89,6 +93,40 @@ TEST_F(DiagnosticsExporterTest, a_failed_write_is_logged_as_an_error_and_told_an
     EXPECT_TRUE(log.contains(QStringLiteral("[ERROR] ")));
     EXPECT_TRUE(log.contains(QStringLiteral("[app] Failed to write diagnostics: ") + failures.first()));
     EXPECT_TRUE(log.contains(QStringLiteral("(diagnosticsexporter.cpp:")));
+}
+
+// The save dialog has room for what it lists: a folder's name shows whole in the list of files and in the
+// places beside it ("Tar…ies" there before).
+TEST(DiagnosticsExporterLook, the_save_dialog_shows_the_names_it_lists_whole) {
+    QTemporaryDir folder;
+    const QString libraries = QDir(folder.path()).filePath(QStringLiteral("Tarvel Libraries"));
+    ASSERT_TRUE(QDir().mkpath(libraries));
+    const DiagnosticsExporter::Desktop desktop = DiagnosticsExporter::systemDesktop(nullptr);
+    // The room each view gives the name, and the room the name needs with its icon and margins.
+    QList<std::pair<int, int>> roomAndNeed;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->setSidebarUrls(dialog->sidebarUrls() << QUrl::fromLocalFile(libraries));
+        dialog->setDirectory(folder.path());
+        auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        auto *places = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+        if (list && places && test::waitUntil([list] { return list->model()->rowCount(list->rootIndex()) == 1; })) {
+            const auto need = [](const QAbstractItemView &view, const QModelIndex &index) {
+                return view.fontMetrics().horizontalAdvance(index.data().toString()) + view.iconSize().width() + 16;
+            };
+            const QModelIndex file = list->model()->index(0, 0, list->rootIndex());
+            roomAndNeed.append({list->columnWidth(0), need(*list, file)});
+            const QModelIndex place = places->model()->index(places->model()->rowCount() - 1, 0);
+            roomAndNeed.append({places->viewport()->width(), need(*places, place)});
+        }
+        dialog->reject();
+    });
+    EXPECT_EQ(desktop.chooseSaveFile(QStringLiteral("tarvel-diagnostics-2026-01-31-0905.log")), std::nullopt);
+    ASSERT_EQ(roomAndNeed.size(), 2) << "the dialog never listed the folder";
+    for (const auto &[room, need] : roomAndNeed)
+        EXPECT_GE(room, need) << "the folder's name is cut short";
 }
 
 // Draws the application's save dialog and failure alert into TARVEL_SCREENSHOT_DIR when that is set, for

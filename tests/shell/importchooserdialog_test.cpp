@@ -5,10 +5,13 @@
 #include "support/pictureprobe.h"
 #include "support/waituntil.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QTreeView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,6 +107,38 @@ TEST_P(ImportChooserDialogTest, return_answers_with_the_chosen_items_folders_inc
     for (const QString &name : GetParam().answer)
         expected << QUrl::fromLocalFile(root.filePath(name));
     EXPECT_EQ(dialog.selectedUrls(), expected);
+}
+
+// Whatever is chosen, a folder too, the button says what it does: "Import", never Qt's "Open".
+TEST_P(ImportChooserDialogTest, the_button_reads_import_whatever_is_chosen) {
+    ImportChooserDialog dialog;
+    dialog.setDirectory(root.path());
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    QPushButton *accept = buttons->button(QDialogButtonBox::Open);
+    ASSERT_NE(accept, nullptr);
+    auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([list] { return list->model()->rowCount(list->rootIndex()) == 2; }));
+    // Picked in the list with the mouse (Ctrl adds to the pick), then typed.
+    list->clearSelection();
+    const QStringList names = GetParam().answer;
+    for (const QString &name : names) {
+        const auto *files = qobject_cast<const QFileSystemModel *>(list->model());
+        ASSERT_NE(files, nullptr);
+        const QModelIndex index = files->index(root.filePath(name));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, name == names.first() ? Qt::NoModifier : Qt::ControlModifier,
+                          list->visualRect(index).center());
+    }
+    EXPECT_EQ(accept->text().remove(QLatin1Char('&')), QStringLiteral("Import")) << "picked";
+    auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->clear();
+    QTest::keyClicks(field, GetParam().typed);
+    EXPECT_EQ(accept->text().remove(QLatin1Char('&')), QStringLiteral("Import")) << "typed";
+    dialog.reject();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,11 +4,13 @@
 #include "shell/mainmenu.h"
 #include "shell/mainsplitview.h"
 #include "openlibraryshellfixture.h"
+#include "design/appearance.h"
 #include "platform/consolecapture.h"
 #include "services/diagnosticsreport.h"
 #include "services/filelogger.h"
 #include "platform/userdefaults.h"
 #include "settings/appsettings.h"
+#include "support/pictureprobe.h"
 #include "support/waituntil.h"
 
 #include <QAction>
@@ -378,6 +380,41 @@ TEST_F(LibraryActionsTest, the_switcher_lists_libraries_by_name_and_checks_the_o
     EXPECT_EQ(store->recentLibraries(), recentBefore) << "the registry's order stays";
 }
 
+// The switcher marks the open library with a plain check mark in both looks, and nothing beside the
+// others: no empty boxes.
+TEST_F(LibraryActionsTest, the_switcher_marks_the_open_library_with_a_plain_check_in_both_looks) {
+    createLibrary(QStringLiteral("Alpha"));
+    open(createLibrary(QStringLiteral("beta")));
+    Appearance::shared().setStylesApplication(true);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        std::unique_ptr<QMenu> menu(actions().makeLibrarySwitcherMenu(nullptr));
+        menu->adjustSize();
+        const QImage picture = menu->grab().toImage();
+        test::saveScreenshot(picture, QStringLiteral("library-switcher-") + (dark ? "dark" : "light"));
+        // The column before the names, in each library's row.
+        const auto markColumn = [&](int row) {
+            const QRect item = menu->actionGeometry(menu->actions()[row]);
+            return QRect(item.left() + 2, item.top() + 2, 20, item.height() - 4);
+        };
+        const QColor background = picture.pixelColor(menu->actionGeometry(menu->actions()[0]).right() - 4,
+                                                     menu->actionGeometry(menu->actions()[0]).center().y());
+        // Pixels that stand out from the menu in the column, for "Alpha" (closed) and "beta" (open).
+        int marked[2] = {0, 0};
+        for (const int row : {0, 1}) {
+            const QRect column = markColumn(row);
+            for (int y = column.top(); y <= column.bottom(); ++y)
+                for (int x = column.left(); x <= column.right(); ++x)
+                    marked[row] += test::contrastRatio(picture.pixelColor(x, y), background) > 1.3 ? 1 : 0;
+        }
+        EXPECT_EQ(marked[0], 0) << "a mark beside the closed library";
+        EXPECT_GT(marked[1], 10) << "no check mark beside the open library";
+    }
+    Appearance::shared().setMode(AppearanceMode::light);
+    Appearance::shared().setStylesApplication(false);
+}
+
 TEST_F(LibraryActionsTest, with_no_recent_library_the_switcher_holds_only_manage_libraries) {
     std::unique_ptr<QMenu> menu(actions().makeLibrarySwitcherMenu(nullptr));
     EXPECT_EQ(titlesOf(menu.get()), QStringList{QStringLiteral("Manage Libraries")});
@@ -628,7 +665,9 @@ TEST_F(LibraryActionsTest, clear_recent_keeps_the_open_library_listed) {
                                                     QStringLiteral("Manage Libraries")}));
 
     blockingWait(actions().closeLibrary());
-    recentItem(QStringLiteral("Clear Recent"))->trigger();
+    clear = recentItem(QStringLiteral("Clear Recent"));
+    ASSERT_NE(clear, nullptr) << "with none open, the recent libraries can still be cleared";
+    clear->trigger();
     EXPECT_EQ(recentTitles(), QStringList{QStringLiteral("No Recent Libraries")}) << "with none open, all go";
 }
 

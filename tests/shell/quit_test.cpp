@@ -85,17 +85,13 @@ TEST_P(QuitWithVisionRequestInFlight, ends_the_process_restarts_no_server_and_le
     ASSERT_TRUE(made.isEmpty()) << made.toStdString();
     QProcessEnvironment environment = test::unreadPagesProgramEnvironment(root.path());
     environment.remove(QStringLiteral("TARVEL_EXIT_AFTER_LAUNCH")); // it quits once the request is in flight
-    const QString standIn = qEnvironmentVariable("TARVEL_FAKE_LLAMA_SERVER", QCoreApplication::applicationDirPath()) +
-                            QStringLiteral("/llama-server");
-    const test::VisionServerStandIn server(root.path(), standIn, QString::fromLatin1(GetParam()));
+    const test::VisionServerStandIn server(root.path(), test::VisionServerStandIn::builtStandIn(),
+                                           QString::fromLatin1(GetParam()));
     const QString installed = server.install(environment);
     ASSERT_TRUE(installed.isEmpty()) << installed.toStdString();
 
     QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setStandardOutputFile(root.filePath(QStringLiteral("tarvel-output.txt")));
-    program.setStandardErrorFile(root.filePath(QStringLiteral("tarvel-errors.txt")));
-    program.start(app, {});
+    test::startProgramLoggingTo(program, app, environment, root.path());
     ASSERT_TRUE(program.waitForStarted());
     const bool inFlight = server.waitForRequest("POST /v1/chat/completions", test::generousWait);
     if (!inFlight)

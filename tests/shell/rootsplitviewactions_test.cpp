@@ -41,7 +41,7 @@ TEST_F(RootSplitViewActionsTest, ai_tagging_flips_in_the_open_librarys_settings_
 TEST_F(RootSplitViewActionsTest, the_thumbnail_screen_saves_its_quality_into_the_library_settings) {
     const Library library = createLibrary(QStringLiteral("Moodboards"));
     open(library);
-    std::function<void(ThumbnailQuality)> save;
+    std::function<VoidResult(ThumbnailQuality)> save;
     std::function<void()> dismiss;
     screens.thumbnailSettings = [&](const LibrarySettings &settings, auto onSave, auto onDismiss) {
         EXPECT_EQ(settings, manager->librarySettings.get());
@@ -53,7 +53,7 @@ TEST_F(RootSplitViewActionsTest, the_thumbnail_screen_saves_its_quality_into_the
     actions().showThumbnailSettings();
     ASSERT_EQ(modals->topIdentifier(), QStringLiteral("TarvelThumbnailSettingsModal"));
     EXPECT_EQ(modals->card(QStringLiteral("TarvelThumbnailSettingsModal"))->panelRect().size(), QSize(480, 520));
-    save(ThumbnailQuality::low);
+    EXPECT_TRUE(save(ThumbnailQuality::low).ok());
     EXPECT_EQ(manager->librarySettings.get().thumbnailQuality, ThumbnailQuality::low);
     EXPECT_EQ(LibraryStore::loadSettings(library).thumbnailQuality, ThumbnailQuality::low);
     dismiss();

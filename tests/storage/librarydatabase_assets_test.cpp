@@ -323,7 +323,7 @@ TEST_F(AssetStorage, nothing_open_means_writes_succeed_without_effect_and_reads_
     ASSERT_TRUE(database.closeDatabase());
     EXPECT_TRUE(database.insertAsset(fullAsset()));
     EXPECT_TRUE(database.updateAsset(fullAsset()));
-    EXPECT_TRUE(database.deleteAsset(Uuid::create()));
+    EXPECT_TRUE(database.deleteAssets({Uuid::create()}));
     const Result<AssetList> assets = database.fetchAllAssets();
     ASSERT_TRUE(assets);
     EXPECT_TRUE(assets->isEmpty());
@@ -347,10 +347,10 @@ TEST_F(AssetStorage, hash_embedding_and_delete_change_only_what_they_name) {
     const QByteArray vector(16, '\x01');
     ASSERT_TRUE(database.updateFileHash(kept.id, QStringLiteral("d41d8cd98f00b204e9800998ecf8427e")));
     ASSERT_TRUE(database.updateEmbedding(kept.id, vector));
-    ASSERT_TRUE(database.deleteAsset(dropped.id));
+    ASSERT_TRUE(database.deleteAssets({dropped.id}));
     // Unknown ids are no error.
     EXPECT_TRUE(database.updateFileHash(Uuid::create(), QStringLiteral("x")));
-    EXPECT_TRUE(database.deleteAsset(Uuid::create()));
+    EXPECT_TRUE(database.deleteAssets({Uuid::create()}));
 
     kept.fileHash = QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
     kept.embedding = vector;
@@ -409,7 +409,7 @@ TEST_F(AssetStorage, full_text_index_follows_inserts_updates_and_deletes) {
     EXPECT_TRUE(ftsMatches(QStringLiteral("harbour")).isEmpty());
     EXPECT_EQ(ftsMatches(QStringLiteral("lighthouse")), QStringList{"lighthouse"});
 
-    ASSERT_TRUE(database.deleteAsset(asset.id));
+    ASSERT_TRUE(database.deleteAssets({asset.id}));
     EXPECT_TRUE(ftsMatches(QStringLiteral("boats")).isEmpty());
     runSql({QStringLiteral("INSERT INTO assets_fts(assets_fts) VALUES('integrity-check')")});
 }
@@ -490,4 +490,58 @@ TEST_F(AssetStorage, loaded_embeddings_hold_the_stored_bytes_in_one_shared_block
     EXPECT_EQ(back.at(1), second);
     EXPECT_EQ(back.at(2), empty);
     EXPECT_EQ(back[0].embedding->data_ptr().d_ptr(), back[1].embedding->data_ptr().d_ptr());
+}
+
+// The journal of files on their way in or out: what the next open finds unclaimed is what a process that
+// ended between a note and its row (an import) or between the rows and the files (a deletion) left.
+TEST_F(AssetStorage, the_open_finds_the_noted_files_that_no_row_claims) {
+    const Asset imported = sparseAsset(QStringLiteral("Imported"));
+    const Asset cutShort = sparseAsset(QStringLiteral("Cut short"));
+    const Asset deleted = sparseAsset(QStringLiteral("Deleted"));
+    Asset sharing = sparseAsset(QStringLiteral("Sharing"));
+    Asset deletedSharing = sparseAsset(QStringLiteral("Deleted sharing"));
+    deletedSharing.filePath = sharing.filePath;
+    for (const Asset &asset : {imported, cutShort})
+        ASSERT_TRUE(database.noteImportedAssetFiles(databaseURL(), asset.id, asset.filePath));
+    ASSERT_TRUE(database.insertAssetInto(databaseURL(), imported, QStringLiteral("cap-1")));
+    for (const Asset &asset : {deleted, sharing, deletedSharing})
+        insert(asset);
+    ASSERT_TRUE(database.deleteAssets({deleted.id, deletedSharing.id, Uuid::create()}));
+    EXPECT_TRUE(database.takeUnclaimedAssetFiles().isEmpty()) << "found only by an open";
+
+    openDatabase();
+    QList<UnclaimedAssetFile> unclaimed = database.takeUnclaimedAssetFiles();
+    std::sort(unclaimed.begin(), unclaimed.end(),
+              [](const UnclaimedAssetFile &a, const UnclaimedAssetFile &b) { return a.filePath < b.filePath; });
+    EXPECT_EQ(unclaimed, (QList<UnclaimedAssetFile>{{cutShort.id, cutShort.filePath, false},
+                                                    {deleted.id, deleted.filePath, false},
+                                                    {deletedSharing.id, sharing.filePath, true}}));
+    EXPECT_TRUE(database.takeUnclaimedAssetFiles().isEmpty()) << "handed out once";
+
+    ASSERT_TRUE(database.forgetAssetFiles({cutShort.id, deleted.id, deletedSharing.id}));
+    openDatabase();
+    EXPECT_TRUE(database.takeUnclaimedAssetFiles().isEmpty());
+}
+
+TEST_F(AssetStorage, an_asset_imported_from_a_capture_is_found_by_the_capture_until_it_is_deleted) {
+    const Asset captured = sparseAsset(QStringLiteral("Captured"));
+    const Asset plain = sparseAsset(QStringLiteral("Plain"));
+    ASSERT_TRUE(database.insertAssetInto(databaseURL(), captured, QStringLiteral("cap-1")));
+    ASSERT_TRUE(database.insertAssetInto(databaseURL(), plain));
+    EXPECT_EQ(database.assetsOfCapture(QStringLiteral("cap-1")).value(), QList<Uuid>{captured.id});
+    EXPECT_TRUE(database.assetsOfCapture(QStringLiteral("cap-2")).value().isEmpty());
+
+    ASSERT_TRUE(database.deleteAssets({captured.id}));
+    EXPECT_TRUE(database.assetsOfCapture(QStringLiteral("cap-1")).value().isEmpty());
+}
+
+TEST_F(AssetStorage, a_closed_database_takes_no_note_no_row_and_no_deletion) {
+    const Asset asset = sparseAsset(QStringLiteral("Late"));
+    insert(asset);
+    const QUrl other = QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("other.sqlite")));
+    EXPECT_FALSE(database.noteImportedAssetFiles(other, Uuid::create(), QStringLiteral("2025/03/x.png")));
+    EXPECT_FALSE(database.insertAssetInto(other, sparseAsset(QStringLiteral("Elsewhere"))));
+    EXPECT_FALSE(database.deleteAssetsFrom(other, {asset.id}));
+    EXPECT_EQ(fetchAll().size(), 1);
+    EXPECT_EQ(queryRows(QStringLiteral("SELECT count(*) FROM assetFileJournal")), QStringList{"0"});
 }

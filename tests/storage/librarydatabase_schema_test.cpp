@@ -133,6 +133,10 @@ TEST_F(DatabaseSchema, fresh_database_in_a_missing_folder_has_exactly_the_listed
                   "dateCreated|DATETIME|1|NULL|0",
                   "dateModified|DATETIME|1|NULL|0",
               }));
+    EXPECT_EQ(columnsOf(QStringLiteral("assetFileJournal")),
+              (QStringList{"assetID|TEXT|0|NULL|1", "filePath|TEXT|1|NULL|0"}));
+    EXPECT_EQ(columnsOf(QStringLiteral("assetCaptures")),
+              (QStringList{"assetID|TEXT|0|NULL|1", "captureID|TEXT|1|NULL|0"}));
     EXPECT_EQ(
         columnsOf(QStringLiteral("assets_fts")),
         (QStringList{"name||0|NULL|0", "notes||0|NULL|0", "sourceTitle||0|NULL|0", "aiLabels||0|NULL|0",
@@ -155,6 +159,7 @@ TEST_F(DatabaseSchema, fresh_database_in_a_missing_folder_has_exactly_the_listed
             "assets_fileType|assets|fileType|0",
             "assets_folderLinks|assets|folderID|0",
             "assets_folderLinks|assets|id|0",
+            "assetCaptures_captureID|assetCaptures|captureID|0",
         }));
     EXPECT_EQ(queryRows(QStringLiteral(
                   "SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY rowid")),
@@ -163,7 +168,7 @@ TEST_F(DatabaseSchema, fresh_database_in_a_missing_folder_has_exactly_the_listed
         queryRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                                  "'assets_fts_%' ORDER BY rowid")),
         (QStringList{"folders", "tags", "assets", "assetFolders", "assetTags", "smartCollections",
-                     "assets_fts"}));
+                     "assetFileJournal", "assetCaptures", "assets_fts"}));
     EXPECT_EQ(queryRows(QStringLiteral("PRAGMA journal_mode")), QStringList{"wal"});
 }
 
@@ -213,6 +218,11 @@ TEST_F(DatabaseSchema, oldest_assets_table_gains_every_later_column_with_its_def
             "aiComponentsCoreJSON, aiComponentsFreeJSON, aiProcessedAt, embedding, aiPlatform, aiCaption, "
             "aiConfidence, aiModelId FROM assets")),
         QStringList{"[]||||[]|[]|[]|[]|NULL|NULL|NULL|NULL|NULL|NULL"});
+    // The tables of later versions arrive empty beside the rows: nothing is taken for a leftover.
+    EXPECT_EQ(queryRows(QStringLiteral("SELECT (SELECT count(*) FROM assetFileJournal), "
+                                       "(SELECT count(*) FROM assetCaptures), (SELECT count(*) FROM assets)")),
+              QStringList{"0|0|1"});
+    EXPECT_TRUE(database.takeUnclaimedAssetFiles().isEmpty());
 }
 
 TEST_F(DatabaseSchema, folders_with_a_color_column_are_rebuilt_without_it_keeping_every_folder) {

@@ -7,9 +7,15 @@
 #include "design/keyboardfocusring.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QList>
+#include <QStringList>
+#include <QPixmap>
 #include <QTest>
 #include <QWidget>
+
+#include <functional>
+#include <string>
 
 namespace tarvel::test {
 
@@ -21,8 +27,8 @@ inline void pressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoMo
 }
 
 // The controls Tab visits from the current focus, in order, until the focus comes back to one already
-// visited (at most `limit` presses).
-inline QList<QWidget *> tabCycle(int limit = 300) {
+// visited (at most `limit` presses). `atEachStop` sees each control as Tab reaches it.
+inline QList<QWidget *> tabCycle(int limit = 300, const std::function<void(QWidget *)> &atEachStop = {}) {
     QList<QWidget *> visited;
     for (int press = 0; press < limit; ++press) {
         pressOnFocus(Qt::Key_Tab);
@@ -30,6 +36,8 @@ inline QList<QWidget *> tabCycle(int limit = 300) {
         if (!focused || visited.contains(focused))
             break;
         visited.append(focused);
+        if (atEachStop)
+            atEachStop(focused);
     }
     return visited;
 }
@@ -62,6 +70,45 @@ inline bool tabTo(const QWidget *target, int limit = 300) {
 inline bool showsFocusRing(const QWidget *control) {
     const auto *ring = control->findChild<KeyboardFocusRing *>(QString(), Qt::FindDirectChildrenOnly);
     return ring && ring->isShown();
+}
+
+// Whether the window looks different around `stop` with the keyboard's focus on it than without: the
+// ring as the user sees it, whoever draws it and whatever covers it. The focus is left on `stop`.
+inline bool ringIsVisible(QWidget *stop) {
+    QWidget *window = stop->window();
+    const QRect around =
+        QRect(stop->mapTo(window, QPoint()), stop->size()).adjusted(-3, -3, 3, 3).intersected(window->rect());
+    const QImage focused = window->grab(around).toImage();
+    stop->clearFocus();
+    const QImage unfocused = window->grab(around).toImage();
+    stop->setFocus(Qt::TabFocusReason);
+    return focused != unfocused;
+}
+
+// The stops of one Tab cycle from the current focus that show the user nothing where the focus went.
+inline QList<QWidget *> stopsWithoutAVisibleRing() {
+    QList<QWidget *> unseen;
+    tabCycle(300, [&unseen](QWidget *stop) {
+        if (!ringIsVisible(stop))
+            unseen.append(stop);
+    });
+    return unseen;
+}
+
+// The widgets named for a failure message: class, and tooltip, accessible name or object name.
+inline std::string describe(const QList<QWidget *> &widgets) {
+    QStringList names;
+    for (const QWidget *widget : widgets) {
+        QString name = QString::fromLatin1(widget->metaObject()->className());
+        for (const QString &label : {widget->toolTip(), widget->accessibleName(), widget->objectName()}) {
+            if (!label.isEmpty()) {
+                name += QStringLiteral(" \"%1\"").arg(label);
+                break;
+            }
+        }
+        names << name;
+    }
+    return names.join(QStringLiteral(", ")).toStdString();
 }
 
 // The widgets under `root` that draw a keyboard focus ring now.

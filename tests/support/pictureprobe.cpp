@@ -6,11 +6,20 @@
 #include <QTextDocument>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace tarvel::test {
 
 namespace {
+
+bool near(const QColor &a, const QColor &b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
 
 QColor laidOver(const QColor &top, const QColor &bottom) {
     if (top.alpha() == 255 || bottom.alpha() == 0)
@@ -21,12 +30,17 @@ QColor laidOver(const QColor &top, const QColor &bottom) {
                             mix(top.blueF(), bottom.blueF()));
 }
 
-bool near(const QColor &a, const QColor &b, int tolerance) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
+double contrastRatio(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &color) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
-
-} // namespace
 
 QPoint pointIn(const QWidget &outer, const QWidget &inner, QPoint at) { return inner.mapTo(&outer, at); }
 

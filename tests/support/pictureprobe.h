@@ -20,6 +20,11 @@ struct ColorProbe {
     QColor backdrop = Qt::transparent;
 };
 
+// `top` laid over `bottom` as a painter blends a translucent colour over an opaque one.
+QColor laidOver(const QColor &top, const QColor &bottom);
+// The WCAG contrast ratio of two opaque colours: 1 for equal ones, 21 for black on white.
+double contrastRatio(const QColor &a, const QColor &b);
+
 // The point `at` of `inner` in the coordinates of `outer`, one of its ancestors.
 QPoint pointIn(const QWidget &outer, const QWidget &inner, QPoint at);
 // The middle of `inner` in the coordinates of `outer`.

@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -88,6 +89,16 @@ inline QProcessEnvironment unreadPagesProgramEnvironment(const QString &root) {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("TARVEL_EXIT_AFTER_LAUNCH"), QStringLiteral("1"));
     return environment;
+}
+
+// Starts `app` with `environment`, its standard output and errors kept in "tarvel-output.txt" and
+// "tarvel-errors.txt" of `root`.
+inline void startProgramLoggingTo(QProcess &program, const QString &app, const QProcessEnvironment &environment,
+                                  const QString &root) {
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(QDir(root).filePath(QStringLiteral("tarvel-output.txt")));
+    program.setStandardErrorFile(QDir(root).filePath(QStringLiteral("tarvel-errors.txt")));
+    program.start(app, {});
 }
 
 } // namespace tarvel::test

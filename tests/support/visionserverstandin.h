@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,12 @@ namespace tarvel::test {
 // The stand-in notes each launch and request in a file of `root`, which tells what the program asked of it.
 class VisionServerStandIn final {
 public:
+    // The stand-in the build placed beside the test programs, or in the folder TARVEL_FAKE_LLAMA_SERVER names.
+    static QString builtStandIn() {
+        return qEnvironmentVariable("TARVEL_FAKE_LLAMA_SERVER", QCoreApplication::applicationDirPath()) +
+               QStringLiteral("/llama-server");
+    }
+
     // `standIn` is the stand-in program; `behaviour` what it does (see tests/fakellamaserver/main.cpp).
     VisionServerStandIn(const QString &root, const QString &standIn, const QString &behaviour)
         : m_root(root)

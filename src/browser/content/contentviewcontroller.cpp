@@ -459,8 +459,13 @@ void ContentViewController::applyReload(const AssetReloadSnapshot &snapshot, con
 
     if (m_grid->emptyStateMode != mode) {
         m_grid->emptyStateMode = mode;
+        // A grid that holds no assets shows its message now: a pass that only adds to the list shown never
+        // hands the grid a whole list, which would show it. A new library's first pass left the message
+        // hidden by the request that followed it (the sidebar choosing "All"), and the grid stayed blank.
         if (mode == EmptyStateMode::none)
             m_grid->hideEmptyState();
+        else if (m_grid->shownAssets().isEmpty())
+            m_grid->showEmptyState();
     }
     if (mode == EmptyStateMode::noMatchingAssets) {
         setEmptyStateAction(tr("Clear filters"), [this] {

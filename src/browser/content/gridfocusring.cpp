@@ -15,14 +15,13 @@ constexpr double ringRadius = 6;
 
 GridFocusRing::GridFocusRing(QWidget &control, QWidget &area)
     : QWidget(&area)
-    , m_control(control)
     , m_ring(new KeyboardFocusRing(&control)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(area.rect());
     area.installEventFilter(this);
-    control.installEventFilter(this);
+    connect(m_ring, &KeyboardFocusRing::shownChanged, this, qOverload<>(&QWidget::update));
     raise();
 }
 
@@ -32,8 +31,6 @@ bool GridFocusRing::eventFilter(QObject *watched, QEvent *event) {
     if (watched == parent() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         raise();
-    } else if (watched == &m_control && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        update();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -25,7 +25,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QWidget &m_control;
     KeyboardFocusRing *m_ring;
 };
 

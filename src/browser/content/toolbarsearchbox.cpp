@@ -51,6 +51,8 @@ void ToolbarSearchBox::makeField() {
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_field->installEventFilter(this);
     m_fieldFocusRing = new KeyboardFocusRing(m_field);
+    // The ring is the capsule's.
+    connect(m_fieldFocusRing, &KeyboardFocusRing::shownChanged, this, qOverload<>(&QWidget::update));
     connect(m_field, &QLineEdit::textEdited, this, &ToolbarSearchBox::textEdited);
     connect(m_field, &QLineEdit::returnPressed, this, &ToolbarSearchBox::returnPressed);
     applyColors();
@@ -125,8 +127,6 @@ bool ToolbarSearchBox::eventFilter(QObject *watched, QEvent *event) {
         emit escapePressed();
         return true;
     }
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-        update(); // the ring is the capsule's
     if (event->type() == QEvent::FocusIn) {
         // A field that takes the focus shows its caret after the text, so a search is extended rather
         // than split or replaced; the click or Tab that focused it places the caret or selects all

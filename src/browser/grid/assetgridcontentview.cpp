@@ -262,14 +262,29 @@ bool AssetGridContentView::canPerformEditCommand(const QByteArray &slot) const {
 }
 
 void AssetGridContentView::moveSelection(GridDirection direction) {
-    const QSet<Uuid> &selection = m_gridView.selectedAssetIDs();
-    if (selection.size() != 1)
+    const QList<Uuid> selection = m_gridView.selectionInDisplayOrder();
+    std::optional<Uuid> target;
+    if (selection.isEmpty()) {
+        // Without a selection the arrows would do nothing, and a keyboard user could never pick one asset.
+        target = firstAssetInView();
+    } else if (selection.size() == 1) {
+        target = m_gridView.layout().neighbor(direction, selection.first());
+    } else {
+        // Several selected (Select All): the step starts from the selected asset furthest that way, and
+        // at the grid's edge the selection narrows to that one.
+        const bool forward = direction == GridDirection::down || direction == GridDirection::right;
+        const Uuid from = forward ? selection.last() : selection.first();
+        target = m_gridView.layout().neighbor(direction, from).value_or(from);
+    }
+    if (!target)
         return;
-    const std::optional<Uuid> next = m_gridView.layout().neighbor(direction, *selection.cbegin());
-    if (!next)
-        return;
-    m_gridView.setSelection({*next});
-    m_gridView.scrollToAsset(*next);
+    m_gridView.setSelection({*target});
+    m_gridView.scrollToAsset(*target);
+}
+
+std::optional<Uuid> AssetGridContentView::firstAssetInView() const {
+    const QList<Uuid> inView = m_gridView.layout().visibleAssetIDs(m_gridView.documentVisibleRect());
+    return inView.isEmpty() ? std::nullopt : std::optional<Uuid>(inView.first());
 }
 
 // ---- Trash and restore with undo ----

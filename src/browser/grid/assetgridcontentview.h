@@ -52,6 +52,8 @@ public:
     Q_INVOKABLE void deleteSelection();
     // Whether the window's editing command `slot` can act now: copying and deleting need a selection.
     Q_INVOKABLE bool canPerformEditCommand(const QByteArray &slot) const;
+    // An arrow key: one selected asset moves to its neighbour; none selected selects the first asset in
+    // view; several selected step on from the one furthest in the arrow's direction.
     void moveSelection(GridDirection direction);
     // Trashes the assets outside the trash, with an undo entry "Move to Trash" for exactly those.
     void moveToTrashWithUndo(const QSet<Uuid> &assetIDs);
@@ -104,6 +106,8 @@ private:
     // Starts the drag of the selection; nothing when no selected asset has a file.
     void beginAssetDrag();
     AssetGridServices &services() const;
+    // The first asset, in display order, that the visible part of the grid shows.
+    std::optional<Uuid> firstAssetInView() const;
 
     AssetGridView &m_gridView;
     RubberBandView *m_rubberBand = nullptr;

@@ -62,8 +62,11 @@ void FlowLayoutView::layoutArrangedSubviews() {
     QList<QList<RowEntry>> rows(1);
     int x = 0;
     for (QWidget *view : arrangedSubviews()) {
-        // The size the view asks for, within its own limits (a fixed-size view gives its fixed size).
-        const QSize size = view->sizeHint().expandedTo(view->minimumSize()).boundedTo(view->maximumSize());
+        // The size the view asks for, within its own limits (a fixed-size view gives its fixed size), and no
+        // wider than the row where the view can shrink: a chip named at length ends its name in an
+        // ellipsis instead of running past the edge.
+        QSize size = view->sizeHint().boundedTo(QSize(available, QWIDGETSIZE_MAX));
+        size = size.expandedTo(view->minimumSizeHint()).expandedTo(view->minimumSize()).boundedTo(view->maximumSize());
         if (x > 0 && x + size.width() > available) {
             rows.append(QList<RowEntry>());
             x = 0;

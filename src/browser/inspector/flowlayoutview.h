@@ -8,7 +8,8 @@ namespace tarvel {
 
 // Lays out an ordered list of widgets in rows, left to right, starting a new row where the next one would
 // not fit the width, and keeps its own height at that of its content (never below 20 pixels). Each widget
-// keeps its size hint: a widget wider than the view sits alone on its row and runs past the right edge.
+// keeps its size hint up to the view's width: one that asks for more is made as wide as the view when it
+// can shrink (a chip then elides its name), and otherwise sits alone on its row, past the right edge.
 // Before the view has a width, rows wrap at 200 pixels.
 class FlowLayoutView final : public QWidget {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "browser/inspector/inspectorpickers.h"
 
 #include "browser/inspector/addchipview.h"
+#include "browser/inspector/chiplistsection.h"
 #include "browser/inspector/inspectoreditactions.h"
 #include "browser/inspector/inspectorfolderssection.h"
 #include "browser/inspector/inspectortagssection.h"
@@ -75,6 +76,10 @@ void InspectorPickers::open(Kind kind) {
                 [this, id = asset->id](const QString &name) { showSaved(Kind::folders, m_edits.createFolder(id, name)); });
         slot = picker;
     }
+    // Each edit makes the section's "+" anew: the keyboard goes back to the one shown when the picker closes.
+    slot->frame().setFocusReturn([chips = QPointer<ChipListSection>(&section(kind))]() -> QWidget * {
+        return chips ? chips->addButton() : nullptr;
+    });
     connect(slot, &ItemPickerPopover::itemSelected, this, [this, kind](const Uuid &id) { toggled(kind, id, true); });
     connect(slot, &ItemPickerPopover::itemDeselected, this, [this, kind](const Uuid &id) { toggled(kind, id, false); });
     slot->present(anchor);

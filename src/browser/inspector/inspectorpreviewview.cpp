@@ -189,9 +189,8 @@ void InspectorPreviewView::makePlayer() {
         m_videoFrame = frame;
         update();
     });
-    connect(m_player, &VideoPlayer::failed, this, [this](const QString &reason) {
-        m_playerError = QStringLiteral("This video cannot be played: ") +
-                        (reason.isEmpty() ? QStringLiteral("the player gave no reason.") : reason);
+    connect(m_player, &VideoPlayer::failed, this, [this] {
+        m_playerError = VideoPlayer::failureText;
         setPlaying(false);
         update();
     });

@@ -1,9 +1,9 @@
 #include "browser/inspector/removablechipview.h"
 
 #include "design/appiconbutton.h"
+#include "design/elidedlabel.h"
 #include "design/fonts.h"
 #include "design/tokencolors.h"
-#include "design/tokenlabel.h"
 
 #include <QHBoxLayout>
 
@@ -24,9 +24,9 @@ RemovableChipView::RemovableChipView(const Uuid &itemID, const QString &name, QW
     : ChipView(parent)
     , m_itemID(itemID)
     , m_leading(leading) {
-    auto *nameLabel = new TokenLabel(name, fonts::token(QStringLiteral("font-size.xs"), 12), colors::contentStrong());
-    nameLabel->setTextFormat(Qt::PlainText);
-    m_nameLabel = nameLabel;
+    m_nameLabel = new ElidedLabel(fonts::token(QStringLiteral("font-size.xs"), 12), colors::contentStrong(),
+                                  Qt::ElideRight);
+    m_nameLabel->setText(name);
     m_removeButton = new AppIconButton(QString(), QStringLiteral("close"), AppIconButtonVariant::ghost,
                                        AppIconButtonSize::xsmall);
     m_removeButton->setFixedSize(removeButtonSide, removeButtonSide);
@@ -38,12 +38,16 @@ RemovableChipView::RemovableChipView(const Uuid &itemID, const QString &name, QW
     row->setSpacing(0);
     row->addWidget(leading, 0, Qt::AlignVCenter);
     row->addSpacing(gapAfterMark);
-    row->addWidget(m_nameLabel, 0, Qt::AlignVCenter);
+    row->addWidget(m_nameLabel, 1, Qt::AlignVCenter);
     row->addSpacing(gapAfterName);
     row->addWidget(m_removeButton, 0, Qt::AlignVCenter);
-    row->setSizeConstraint(QLayout::SetFixedSize);
+    // As wide as the name asks, and narrower when the row is: the name then ends in an ellipsis.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(chipHeight);
 }
 
 QString RemovableChipView::name() const { return m_nameLabel->text(); }
+
+QString RemovableChipView::shownName() const { return m_nameLabel->shownText(); }
 
 } // namespace tarvel

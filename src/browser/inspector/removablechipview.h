@@ -3,14 +3,14 @@
 #include "browser/inspector/chipview.h"
 #include "platform/uuid.h"
 
-class QLabel;
-
 namespace tarvel {
 
 class AppIconButton;
+class ElidedLabel;
 
-// A chip of the tags and folders sections: a leading mark, the item's name as plain text (never cut: the
-// chip grows with it) and a remove button. The chip removes nothing itself; it reports the click.
+// A chip of the tags and folders sections: a leading mark, the item's name as plain text and a remove
+// button. The chip grows with the name up to the width it is given, and a name longer than that ends in
+// an ellipsis (the whole name is the tooltip). The chip removes nothing itself; it reports the click.
 class RemovableChipView : public ChipView {
     Q_OBJECT
 
@@ -19,6 +19,8 @@ public:
 
     const Uuid &itemID() const { return m_itemID; }
     QString name() const;
+    // The name as it shows at the chip's width.
+    QString shownName() const;
     AppIconButton &removeButton() const { return *m_removeButton; }
 
 signals:
@@ -34,7 +36,7 @@ protected:
 private:
     const Uuid m_itemID;
     QWidget *m_leading;
-    QLabel *m_nameLabel;
+    ElidedLabel *m_nameLabel;
     AppIconButton *m_removeButton;
 };
 

@@ -4,6 +4,7 @@
 #include "design/tokencolors.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -89,6 +90,8 @@ void DropdownPanel::hideEvent(QHideEvent *) {
     if (m_shadow)
         m_shadow->hide();
 }
+
+void DropdownPanel::keyPressEvent(QKeyEvent *event) { event->accept(); }
 
 void DropdownPanel::layoutChildren() {
     const QRect body = rect().adjusted(shadowInset, shadowInset, -shadowInset, -shadowInset);

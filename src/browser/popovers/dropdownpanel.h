@@ -49,6 +49,8 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // A key that the popover's controls leave alone stops here: the window behind takes none of them.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void layoutChildren();

@@ -67,4 +67,16 @@ NameSearchList::RowKind NameSearchList::rowKind(int row) const {
     return row < m_filtered.size() ? RowKind::item : RowKind::create;
 }
 
+int NameSearchList::rowOfTypedName() const {
+    const QString name = createName().toLower();
+    if (name.isEmpty())
+        return -1;
+    for (qsizetype row = 0; row < m_filtered.size(); ++row) {
+        if (m_filtered[row].name.toLower() == name)
+            return int(row);
+    }
+    // No item has the name (one that had it would be listed): the "Create" row, last, offers it.
+    return int(m_filtered.size());
+}
+
 } // namespace tarvel

@@ -41,6 +41,9 @@ public:
 
     int rowCount() const;
     RowKind rowKind(int row) const;
+    // The row that the typed name stands for: the item of that name in any letter case, else the
+    // "Create" row; -1 with nothing typed.
+    int rowOfTypedName() const;
 
     // Spaces and tabs only, at both ends; line breaks stay.
     static QString trimmedSpacesAndTabs(const QString &text);

@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace tarvel {
 
@@ -47,11 +51,17 @@ void PopoverFrame::present(QWidget *anchor, DropdownEdge edge) {
     }
 }
 
-void PopoverFrame::dismiss() {
+void PopoverFrame::close(Qt::FocusReason reason, bool returnFocus) {
     if (!m_shown)
         return;
     m_shown = false;
     qApp->removeEventFilter(this);
+    // Handed back before the panel hides: a hidden focus widget makes Qt move the keyboard on to a control
+    // of its own choosing (the window's first), and the next Tab would start from there.
+    if (returnFocus || isInsidePanel(QApplication::focusWidget())) {
+        if (QWidget *target = focusReturnTarget())
+            target->setFocus(reason);
+    }
     if (m_panel) {
         m_panel->hide();
         // Out of the window while closed, so the window never deletes what the popover still holds.
@@ -69,7 +79,91 @@ void PopoverFrame::place() {
 }
 
 bool PopoverFrame::isInsidePanel(const QWidget *widget) const {
-    return m_panel && (widget == m_panel || m_panel->isAncestorOf(widget));
+    return m_panel && widget && (widget == m_panel || m_panel->isAncestorOf(widget));
+}
+
+namespace {
+
+bool takesTab(const QWidget &widget, const QWidget &within) {
+    return (widget.focusPolicy() & Qt::TabFocus) && widget.isEnabled() && widget.isVisibleTo(&within) &&
+           !widget.focusProxy();
+}
+
+// `widget` when Tab stops on it, else the first control inside it that Tab stops on (a toolbar button's
+// glass container holds the button itself).
+QWidget *keyboardStopIn(QWidget *widget) {
+    if (!widget || takesTab(*widget, *widget->window()))
+        return widget;
+    for (QWidget *child : widget->findChildren<QWidget *>()) {
+        if (takesTab(*child, *widget->window()))
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QList<QWidget *> PopoverFrame::keyboardStops() const {
+    QList<QWidget *> stops;
+    if (!m_panel)
+        return stops;
+    for (QWidget *child : m_panel->body().findChildren<QWidget *>()) {
+        if (takesTab(*child, *m_panel))
+            stops.append(child);
+    }
+    // Reading order: top to bottom, then leading to trailing.
+    const auto place = [this](const QWidget *widget) {
+        const QPoint at = widget->mapTo(m_panel.data(), QPoint(0, 0));
+        return std::pair(at.y(), at.x());
+    };
+    std::stable_sort(stops.begin(), stops.end(),
+                     [&place](const QWidget *a, const QWidget *b) { return place(a) < place(b); });
+    return stops;
+}
+
+bool PopoverFrame::isForPanelWindow(const QObject &receiver) const {
+    const QWidget *window = m_panel ? m_panel->window() : nullptr;
+    if (!window)
+        return false;
+    // A key from the windowing system reaches the window first, then the focused widget.
+    if (receiver.isWidgetType())
+        return static_cast<const QWidget &>(receiver).window() == window;
+    return &receiver == window->windowHandle();
+}
+
+QWidget *PopoverFrame::focusReturnTarget() const {
+    return keyboardStopIn(m_focusReturn ? m_focusReturn() : m_anchor.data());
+}
+
+bool PopoverFrame::moveKeyboard(const QKeyEvent &event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    int step = 0;
+    switch (event.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Down:
+        step = 1;
+        break;
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+        step = -1;
+        break;
+    default:
+        return false;
+    }
+    QWidget *focused = QApplication::focusWidget();
+    const bool inside = isInsidePanel(focused);
+    const bool arrow = event.key() == Qt::Key_Up || event.key() == Qt::Key_Down;
+    if (arrow && inside && qobject_cast<QLineEdit *>(focused))
+        return false;
+    const QList<QWidget *> stops = keyboardStops();
+    if (stops.isEmpty())
+        return true;
+    const qsizetype at = inside ? stops.indexOf(focused) : -1;
+    const qsizetype count = stops.size();
+    const qsizetype next = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
+    stops[next]->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool PopoverFrame::isOnAnchor(const QWidget *widget) const {
@@ -85,12 +179,17 @@ bool PopoverFrame::eventFilter(QObject *watched, QEvent *event) {
             return true;
         }
         return false;
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            dismiss();
+    case QEvent::KeyPress: {
+        const auto &key = *static_cast<QKeyEvent *>(event);
+        if (key.key() == Qt::Key_Escape) {
+            close(Qt::ShortcutFocusReason, true);
             return true;
         }
-        return false;
+        // A menu open over the window, or another window (a dialog), keeps its own keys.
+        if (QApplication::activePopupWidget() || !isForPanelWindow(*watched))
+            return false;
+        return moveKeyboard(key);
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         // A press reaches the window first and then its widget: the widget decides.

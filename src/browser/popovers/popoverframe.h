@@ -7,6 +7,10 @@
 #include <QPointer>
 #include <QRect>
 
+#include <functional>
+
+class QKeyEvent;
+
 namespace tarvel {
 
 // The show-and-close rules every popover shares, around its DropdownPanel:
@@ -18,7 +22,13 @@ namespace tarvel {
 //   lands, also in the transparent margin that only shows the shadow (a neighbouring toolbar button
 //   opens its own popover in that one click);
 // - a press on the anchor closes it and goes no further, so an anchor that opens the popover on click
-//   does not open it again at once.
+//   does not open it again at once;
+// - the keyboard stays with it: Tab and Down move the focus to its next control, Shift+Tab and Up to the
+//   previous one, round at the ends, also from outside it (the button that opened it), so the window
+//   behind is out of the keyboard's reach. A text field keeps Up and Down for the list under it. Rows,
+//   sliders and fields that take Tab are its controls;
+// - when it closes with the keyboard inside it, or by Esc, the keyboard goes back to the control it came
+//   from: its anchor unless the owner names another (an anchor rebuilt while it was open).
 // The popover object keeps its panel and content for its whole life; closing only hides them.
 //
 // How a popover uses it:
@@ -40,11 +50,14 @@ public:
     // The widget that takes the keyboard when the popover opens (its search field); none keeps the focus
     // where it is.
     void setInitialFocus(QWidget *widget) { m_initialFocus = widget; }
+    // The control that takes the keyboard back when the popover closes with the keyboard inside it or by
+    // Esc; none means the anchor (or the control inside it that takes Tab).
+    void setFocusReturn(std::function<QWidget *()> target) { m_focusReturn = std::move(target); }
 
     // Shows the panel on `edge` of `anchor`, or places it again when it is already shown.
     void present(QWidget *anchor, DropdownEdge edge = DropdownEdge::bottom);
     // Hides the panel; nothing when it is not shown.
-    void dismiss();
+    void dismiss() { close(Qt::OtherFocusReason); }
     bool isShown() const { return m_shown; }
 
     // The anchor's rectangle in its window's coordinates as it was when the popover was presented.
@@ -59,14 +72,24 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Hides the panel; the keyboard, when it was inside, goes back with `reason`. Esc hands it back always.
+    void close(Qt::FocusReason reason, bool returnFocus = false);
     void place();
     bool isInsidePanel(const QWidget *widget) const;
     bool isOnAnchor(const QWidget *widget) const;
+    // Whether a key sent to `receiver` is one typed in the panel's window.
+    bool isForPanelWindow(const QObject &receiver) const;
+    // Tab, Shift+Tab, Down or Up among the panel's controls; false for any other key.
+    bool moveKeyboard(const QKeyEvent &event);
+    // The panel's controls that Tab visits, in reading order.
+    QList<QWidget *> keyboardStops() const;
+    QWidget *focusReturnTarget() const;
 
     QPointer<DropdownPanel> m_panel; // owned; in the anchor's window while shown, parentless otherwise
     DropdownTopCorrection m_topCorrection;
     QPointer<QWidget> m_anchor;
     QPointer<QWidget> m_initialFocus;
+    std::function<QWidget *()> m_focusReturn;
     QRect m_anchorRect;
     DropdownEdge m_edge = DropdownEdge::bottom;
     bool m_shown = false;

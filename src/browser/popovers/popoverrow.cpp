@@ -1,10 +1,12 @@
 #include "browser/popovers/popoverrow.h"
 
+#include "design/controlkeys.h"
 #include "design/fonts.h"
 #include "design/iconlibrary.h"
 #include "design/tokencolors.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,6 +49,7 @@ PopoverRow::PopoverRow(const QString &text, const PopoverRowMark &mark, QWidget 
     , m_mark(mark) {
     setFixedHeight(rowHeight);
     setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void PopoverRow::setText(const QString &text) {
@@ -74,6 +77,15 @@ void PopoverRow::setLook(Look look) {
     m_look = look;
     update();
 }
+
+void PopoverRow::setHighlighted(bool highlighted) {
+    if (m_highlighted == highlighted)
+        return;
+    m_highlighted = highlighted;
+    update();
+}
+
+bool PopoverRow::showsHighlight() const { return isInteractive() && (m_hovered || m_highlighted || hasFocus()); }
 
 QRect PopoverRow::textRect() const {
     const int markSpace = m_mark.kind == PopoverRowMark::Kind::none ? 0 : markWidth(m_mark.kind) + markGap;
@@ -126,8 +138,8 @@ void PopoverRow::paintEvent(QPaintEvent *) {
 
     std::optional<DynamicColor> fill;
     if (m_look == Look::accent)
-        fill = m_hovered ? colors::actionsPrimaryHover() : colors::actionsPrimaryDefault();
-    else if (m_hovered && isInteractive())
+        fill = showsHighlight() ? colors::actionsPrimaryHover() : colors::actionsPrimaryDefault();
+    else if (showsHighlight())
         fill = colors::surfaceInteractiveHover();
     if (fill) {
         QPainterPath background;
@@ -186,6 +198,20 @@ void PopoverRow::changeEvent(QEvent *event) {
         update();
     QWidget::changeEvent(event);
 }
+
+void PopoverRow::keyPressEvent(QKeyEvent *event) {
+    if (!isPressKey(*event) || !isInteractive()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        emit clicked();
+}
+
+void PopoverRow::focusInEvent(QFocusEvent *) { update(); }
+
+void PopoverRow::focusOutEvent(QFocusEvent *) { update(); }
 
 void PopoverRow::hideEvent(QHideEvent *) {
     // A popover that closes under the pointer gets no leave event; it opens again without a highlight.

@@ -27,6 +27,10 @@ struct PopoverRowMark {
 // accent look (a "Create" row) is always filled with the primary action colour; the placeholder look is
 // muted text that neither highlights nor clicks. A disabled row is muted and ignores the pointer.
 // A release of the left button over the row emits clicked().
+//
+// The keyboard: a row is a Tab stop (a list that moves a highlight over its rows instead takes that
+// away), and Space or Return on it emits clicked(). Where the keyboard is (the focus, or a list's
+// highlight) the row is filled as under the pointer.
 class PopoverRow final : public QWidget {
     Q_OBJECT
 
@@ -46,6 +50,10 @@ public:
     void setLook(Look look);
     Look look() const { return m_look; }
     bool isHovered() const { return m_hovered; }
+    // The keyboard's place in a list whose focus stays in its search field.
+    void setHighlighted(bool highlighted);
+    // Filled as under the pointer: hovered, highlighted or focused, and usable.
+    bool showsHighlight() const;
 
     // The rectangle the text is drawn in, up to 4 px before the checkmark's box.
     QRect textRect() const;
@@ -61,6 +69,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     bool isInteractive() const { return isEnabled() && m_look != Look::placeholder; }
@@ -73,6 +84,7 @@ private:
     Look m_look = Look::plain;
     bool m_checked = false;
     bool m_hovered = false;
+    bool m_highlighted = false;
     bool m_pressed = false;
 };
 

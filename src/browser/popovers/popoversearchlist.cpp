@@ -5,11 +5,14 @@
 #include "design/tokencolors.h"
 #include "design/tokenicon.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace tarvel {
 
@@ -51,7 +54,10 @@ PopoverSearchList::PopoverSearchList(const QString &placeholderText, QWidget *pa
     m_field->setFont(fonts::token(QStringLiteral("font-size.xs"), 12));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     connect(m_field, &QLineEdit::textEdited, this, &PopoverSearchList::setSearchText);
+    m_field->installEventFilter(this);
 
+    // The keyboard stays in the field: the list moves a highlight instead of taking the focus.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -153,6 +159,7 @@ void PopoverSearchList::rebuildRows() {
     const int count = m_model.rowCount();
     while (m_rows.size() < count) {
         auto *row = new PopoverRow(m_rowsHost);
+        row->setFocusPolicy(Qt::NoFocus);
         const int index = int(m_rows.size());
         connect(row, &PopoverRow::clicked, this, [this, index] { rowClicked(index); });
         m_rows.append(row);
@@ -164,13 +171,50 @@ void PopoverSearchList::rebuildRows() {
     }
     const bool changed = m_shownRows != count;
     m_shownRows = count;
+    setHighlightedRow(-1);
     layoutRows();
     if (changed)
         emit contentHeightChanged();
 }
 
+bool PopoverSearchList::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != m_field || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto &key = *static_cast<QKeyEvent *>(event);
+    switch (key.key()) {
+    case Qt::Key_Down:
+        moveHighlight(1);
+        return true;
+    case Qt::Key_Up:
+        moveHighlight(-1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!key.isAutoRepeat())
+            rowClicked(m_highlightedRow >= 0 ? m_highlightedRow : m_model.rowOfTypedName());
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void PopoverSearchList::moveHighlight(int step) {
+    // The placeholder row is the only row then, and no choice.
+    if (m_model.showsPlaceholder())
+        return;
+    setHighlightedRow(std::clamp(m_highlightedRow + step, -1, m_shownRows - 1));
+}
+
+void PopoverSearchList::setHighlightedRow(int row) {
+    m_highlightedRow = row;
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rows[i]->setHighlighted(i == row);
+    if (row >= 0)
+        m_scroll->ensureWidgetVisible(m_rows[row], 0, 0);
+}
+
 void PopoverSearchList::rowClicked(int index) {
-    if (index >= m_shownRows)
+    if (index < 0 || index >= m_shownRows)
         return;
     switch (m_model.rowKind(index)) {
     case NameSearchList::RowKind::placeholder:

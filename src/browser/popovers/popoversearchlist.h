@@ -24,6 +24,11 @@ struct PopoverListItem {
 // items of NameSearchList as rows with a checkmark for the checked ids, the accent "Create" row, and an
 // optional placeholder row. Up to eight rows show; more scroll. The popover owns what the rows mean:
 // this view only reports clicks and tells its height.
+//
+// The keyboard stays in the search field, as in a search list of this desktop: Down and Up move a
+// highlight over the rows (the "Create" row too; Up from the first row takes it away), Return uses the
+// highlighted row as a click does, or with no highlight the row the typed name stands for (its item, or
+// "Create"). Typing starts without a highlight.
 class PopoverSearchList final : public QWidget {
     Q_OBJECT
 
@@ -52,6 +57,8 @@ public:
     QLineEdit &searchField() const { return *m_field; }
     // The rows shown now, top first.
     QList<PopoverRow *> rows() const;
+    // The highlighted row's index among rows(); -1 for none.
+    int highlightedRow() const { return m_highlightedRow; }
 
 signals:
     void itemClicked(const Uuid &id);
@@ -61,9 +68,12 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuildRows();
+    void moveHighlight(int step);
+    void setHighlightedRow(int row);
     void configureRow(PopoverRow &row, int index) const;
     void rowClicked(int index);
     void layoutRows();
@@ -79,6 +89,7 @@ private:
     QWidget *m_rowsHost;
     QList<PopoverRow *> m_rows; // reused; only the first rowCount() are shown
     int m_shownRows = 0;
+    int m_highlightedRow = -1;
 };
 
 } // namespace tarvel

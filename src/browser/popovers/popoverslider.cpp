@@ -1,5 +1,6 @@
 #include "browser/popovers/popoverslider.h"
 
+#include "design/keyboardfocusring.h"
 #include "design/tokencolors.h"
 
 #include <QKeyEvent>
@@ -16,9 +17,10 @@ PopoverSlider::PopoverSlider(Track track, double minimum, double maximum, QWidge
     , m_track(track)
     , m_minimum(minimum)
     , m_maximum(maximum)
-    , m_value(minimum) {
+    , m_value(minimum)
+    , m_focusRing(new KeyboardFocusRing(this)) {
     setFixedHeight(20);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void PopoverSlider::setValue(double value) {
@@ -80,6 +82,7 @@ void PopoverSlider::paintEvent(QPaintEvent *) {
     painter.setBrush(Qt::white);
     painter.setPen(QPen(QColor(0, 0, 0, 30), 1));
     painter.drawEllipse(knob.adjusted(0.5, 0.5, -0.5, -0.5));
+    m_focusRing->paint(painter, knob.adjusted(-3, -3, 3, 3), knobDiameter / 2.0 + 3);
 }
 
 void PopoverSlider::mousePressEvent(QMouseEvent *event) {
@@ -104,11 +107,9 @@ void PopoverSlider::mouseReleaseEvent(QMouseEvent *event) {
 void PopoverSlider::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Left:
-    case Qt::Key_Down:
         userSet(m_value - 1);
         return;
     case Qt::Key_Right:
-    case Qt::Key_Up:
         userSet(m_value + 1);
         return;
     default:

@@ -4,10 +4,17 @@
 
 namespace tarvel {
 
+class KeyboardFocusRing;
+
 // The slider of the colour popover: a thin rounded track with a round knob, over a range of real
 // numbers. The hue look paints the track as the hue circle (red at both ends); the fill look paints
 // the part before the knob in the primary action colour. Pressing on the track jumps the knob there
-// and dragging moves it; the arrow keys step by one. valueChanged() reports only what the user does.
+// and dragging moves it. valueChanged() reports only what the user does.
+//
+// From the keyboard it is a Tab stop with a ring round its knob, and Left and Right step by one. Up and
+// Down are not its own: in the popover they move to the next control (a slider that took them changed
+// the colour filter as the user only passed by). A click does not take the keyboard, which otherwise
+// stayed on it unseen and turned the next arrow into a colour.
 class PopoverSlider final : public QWidget {
     Q_OBJECT
 
@@ -48,6 +55,7 @@ private:
     double m_maximum;
     double m_value;
     bool m_dragging = false;
+    KeyboardFocusRing *m_focusRing;
 };
 
 } // namespace tarvel

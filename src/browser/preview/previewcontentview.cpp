@@ -95,7 +95,9 @@ void PreviewContentView::showAsset(const Asset &asset) {
 }
 
 void PreviewContentView::showImage(const Asset &asset) {
-    m_imageLoader->load(asset, fittedPixelSize());
+    // At first the view shows no more of the picture than its own height: of a tall page, that much
+    // comes first.
+    m_imageLoader->load(asset, fittedPixelSize(), int(std::ceil(height() * devicePixelRatioF())));
     updateImageLayout();
 }
 

@@ -49,7 +49,9 @@ QThreadPool &PreviewImageLoader::decodeThreads() {
 
 PreviewImageLoader::PreviewImageLoader(AssetGridServices &services, QObject *parent)
     : QObject(parent)
-    , decoder([](const QString &path, int maxPixelSize) { return ImageDecoder::decode(path, maxPixelSize); })
+    , decoder([](const QString &path, int maxPixelSize, const TopRows &top) {
+        return ImageDecoder::decode(path, maxPixelSize, top);
+    })
     , m_services(services) {}
 
 PreviewImageLoader::~PreviewImageLoader() { cancel(); }
@@ -61,7 +63,7 @@ void PreviewImageLoader::cancel() {
     m_decodeTask.cancel();
 }
 
-void PreviewImageLoader::load(const Asset &asset, int maxPixelSize) {
+void PreviewImageLoader::load(const Asset &asset, int maxPixelSize, int rowsInSight) {
     cancel();
     m_asset = asset;
     m_bestQuality = PreviewPicture::Quality::thumbnail;
@@ -82,13 +84,13 @@ void PreviewImageLoader::load(const Asset &asset, int maxPixelSize) {
         fail(tr("The file of this asset is not in the library."));
         return;
     }
-    startDecode(*m_path, maxPixelSize);
+    startDecode(*m_path, maxPixelSize, rowsInSight);
 }
 
 void PreviewImageLoader::loadFullResolution() {
     if (!m_path || m_bestQuality != PreviewPicture::Quality::reduced || m_decodeTask.isRunning())
         return;
-    startDecode(*m_path, 0);
+    startDecode(*m_path, 0, 0);
 }
 
 QCoro::Task<void> PreviewImageLoader::loadThumbnail(Asset asset, quint64 generation) {
@@ -104,36 +106,66 @@ QCoro::Task<void> PreviewImageLoader::loadThumbnail(Asset asset, quint64 generat
     report({*image, naturalSizeOf(asset, image->size(), {}), PreviewPicture::Quality::thumbnail}, generation);
 }
 
-void PreviewImageLoader::startDecode(const QString &path, int maxPixelSize) {
+void PreviewImageLoader::startDecode(const QString &path, int maxPixelSize, int rowsInSight) {
     // The decode starts now, on the preview's threads; only the wait for it goes through the event loop.
+    // Its last result is the picture; one before it is the top of a tall picture.
     const quint64 generation = m_generation;
     QFuture<Decoded> decoding = QtConcurrent::run(
-        &decodeThreads(), [decodeFile = decoder, path, maxPixelSize, latest = m_latestRequest, generation] {
+        &decodeThreads(),
+        [decodeFile = decoder, path, maxPixelSize, rowsInSight, latest = m_latestRequest,
+         generation](QPromise<Decoded> &promise) {
             // Queued behind a decode still running while the user stepped on: its result would be dropped.
-            if (latest->load() != generation)
-                return Decoded{};
-            if (!QFileInfo::exists(path))
-                return Decoded{{}, tr("The file of this asset is missing."), {}};
-            Result<QImage> image = decodeFile(path, maxPixelSize);
-            if (!image)
-                return Decoded{{}, image.error(), {}};
+            if (latest->load() != generation) {
+                promise.addResult(Decoded{});
+                return;
+            }
+            if (!QFileInfo::exists(path)) {
+                promise.addResult(Decoded{{}, tr("The file of this asset is missing."), {}});
+                return;
+            }
+            const TopRows top{rowsInSight, [&promise, &path](const QImage &upper) {
+                                  const std::optional<ImageProbe> probe = ImageDecoder::probe(path);
+                                  promise.addResult(Decoded{upper, {}, probe ? probe->size : QSize(), true});
+                              }};
+            Result<QImage> image = decodeFile(path, maxPixelSize, top);
+            if (!image) {
+                promise.addResult(Decoded{{}, image.error(), {}});
+                return;
+            }
             QSize fileSize;
             if (maxPixelSize > 0) {
                 if (const std::optional<ImageProbe> probe = ImageDecoder::probe(path))
                     fileSize = probe->size;
             }
-            return Decoded{std::move(image).value(), {}, fileSize};
+            promise.addResult(Decoded{std::move(image).value(), {}, fileSize});
         });
+    m_decodeWatcher.disconnect(this);
+    connect(&m_decodeWatcher, &QFutureWatcher<Decoded>::resultReadyAt, this, [this, generation](int index) {
+        reportTop(m_decodeWatcher.resultAt(index), generation);
+    });
+    m_decodeWatcher.setFuture(decoding);
     m_decodeTask = startTask(this, [this, decoding, maxPixelSize, generation] {
         return finishDecode(decoding, maxPixelSize, generation);
     });
 }
 
+void PreviewImageLoader::reportTop(const Decoded &decoded, quint64 generation) {
+    // The whole picture may have come first; its top is then of no use.
+    if (!decoded.top || generation != m_generation || m_bestQuality >= PreviewPicture::Quality::top ||
+        decoded.fileSize.isEmpty())
+        return;
+    // Only files read as stored come in parts: the file's size is the picture's.
+    report({decoded.image, decoded.fileSize, PreviewPicture::Quality::top}, generation);
+}
+
 QCoro::Task<void> PreviewImageLoader::finishDecode(QFuture<Decoded> decoding, int maxPixelSize, quint64 generation) {
     QPointer<PreviewImageLoader> self(this);
-    Decoded decoded = co_await std::move(decoding);
+    QFuture<Decoded> finishing = decoding; // the same decode: its results are read below, the last one
+    co_await std::move(finishing);
     if (!self || generation != m_generation)
         co_return; // a newer asset is shown: this picture is stale
+    const QList<Decoded> results = decoding.results();
+    const Decoded decoded = results.value(results.size() - 1);
     if (decoded.image.isNull()) {
         fail(decoded.error.isEmpty() ? tr("This file could not be read.") : decoded.error);
         co_return;

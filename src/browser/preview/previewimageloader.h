@@ -1,11 +1,13 @@
 #pragma once
 
 #include "browser/preview/previewpicture.h"
+#include "media/imagedecoder.h"
 #include "model/asset.h"
 #include "platform/result.h"
 #include "platform/taskhandle.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -19,23 +21,25 @@ namespace tarvel {
 struct AssetGridServices;
 
 // Brings the picture of a still asset to the preview in steps: its thumbnail at once (from the cache, or
-// loaded), then the file decoded off the main thread at the size the view asks for, then, when the view
-// zooms past that, the whole file. Each request is stamped; a result that arrives after a newer request
+// loaded), then the file decoded off the main thread at the size the view asks for (a tall picture's top,
+// as far down as the view shows it, first, where the file's format lets it come before the rest), then,
+// when the view zooms past that, the whole file. Each request is stamped; a result that arrives after a newer request
 // is dropped, so a quick step to the next asset never shows the previous one's picture.
 class PreviewImageLoader final : public QObject {
     Q_OBJECT
 
 public:
-    // Reads the image at `path`, its longer side at most `maxPixelSize` when above 0. Runs on one of the
-    // preview's decode threads.
-    using Decoder = std::function<Result<QImage>(const QString &path, int maxPixelSize)>;
+    // Reads the image at `path`, its longer side at most `maxPixelSize` when above 0, handing `top` the top
+    // rows first where it can. Runs on one of the preview's decode threads.
+    using Decoder = std::function<Result<QImage>(const QString &path, int maxPixelSize, const TopRows &top)>;
 
     explicit PreviewImageLoader(AssetGridServices &services, QObject *parent = nullptr);
     ~PreviewImageLoader() override;
 
-    // Starts on `asset`, decoding its file to `maxPixelSize` on the longer side (0: whole). The thumbnail,
+    // Starts on `asset`, decoding its file to `maxPixelSize` on the longer side (0: whole); of a picture
+    // taller than that, the first `rowsInSight` rows are reported as soon as they are read. The thumbnail,
     // when the cache holds it, is reported before this returns.
-    void load(const Asset &asset, int maxPixelSize);
+    void load(const Asset &asset, int maxPixelSize, int rowsInSight = 0);
     // Decodes the current asset's whole file, once, when the last picture was reduced.
     void loadFullResolution();
     // Drops the current request; nothing more is reported for it.
@@ -61,9 +65,12 @@ private:
     struct Decoded {
         QImage image;
         QString error;
-        QSize fileSize; // known only for a reduced decode
+        QSize fileSize;   // known only for a reduced decode
+        bool top = false; // the top rows only, the rest still being read
     };
-    void startDecode(const QString &path, int maxPixelSize);
+    void startDecode(const QString &path, int maxPixelSize, int rowsInSight);
+    // A decode's top rows, on the main thread.
+    void reportTop(const Decoded &decoded, quint64 generation);
     QCoro::Task<void> finishDecode(QFuture<Decoded> decoding, int maxPixelSize, quint64 generation);
     void report(const PreviewPicture &picture, quint64 generation);
     void fail(const QString &reason);
@@ -78,6 +85,7 @@ private:
     QString m_errorText;
     TaskHandle<void> m_thumbnailTask;
     TaskHandle<void> m_decodeTask;
+    QFutureWatcher<Decoded> m_decodeWatcher; // hands over the top rows of the running decode
 };
 
 } // namespace tarvel

@@ -18,10 +18,10 @@ PreviewVideoPlayer::PreviewVideoPlayer(const QUrl &file, QObject *parent)
         player->play();
     });
     connect(m_player, &VideoPlayer::playingChanged, this, &PreviewVideoPlayer::playingChanged);
-    connect(m_player, &VideoPlayer::failed, this, [this](const QString &reason) {
+    connect(m_player, &VideoPlayer::failed, this, [this] {
         if (!m_errorText.isEmpty())
             return;
-        m_errorText = reason.isEmpty() ? tr("This video cannot be played.") : reason;
+        m_errorText = VideoPlayer::failureText;
         emit failed(m_errorText);
     });
     m_player->setSource(file);

@@ -100,10 +100,12 @@ void SidebarNotificationCardView::setClickable(bool clickable) {
 }
 
 void SidebarNotificationCardView::updateLook() {
-    // A back card always answers a click: it comes forward.
+    // A back card always answers a click: it comes forward. Only a front card is a Tab stop: of a card
+    // behind, a sliver shows, where its ring could not be seen. It comes forward, and into the Tab order,
+    // when the card in front is closed.
     const bool answersClick = m_isClickable || m_isBackCard;
     setCursor(answersClick ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(answersClick ? Qt::TabFocus : Qt::NoFocus);
+    setFocusPolicy(m_isClickable && !m_isBackCard ? Qt::TabFocus : Qt::NoFocus);
     update();
 }
 
@@ -132,19 +134,6 @@ void SidebarNotificationCardView::leaveEvent(QEvent *event) {
     if (m_isBackCard && !isRaisedByUser())
         animateHover(false);
     update();
-}
-
-// The ring's own watch of the focus has run by now: it says whether the keyboard brought the focus.
-void SidebarNotificationCardView::focusInEvent(QFocusEvent *event) {
-    QWidget::focusInEvent(event);
-    if (m_isBackCard && m_focusRing->isShown() && !m_hovered)
-        animateHover(true);
-}
-
-void SidebarNotificationCardView::focusOutEvent(QFocusEvent *event) {
-    QWidget::focusOutEvent(event);
-    if (m_isBackCard && !isRaisedByUser())
-        animateHover(false);
 }
 
 void SidebarNotificationCardView::mousePressEvent(QMouseEvent *event) {

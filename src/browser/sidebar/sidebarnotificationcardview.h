@@ -17,8 +17,8 @@ class KeyboardFocusRing;
 // the page colour. A click on the front card runs onClick; a click on a back card brings it forward;
 // the close button (front card only) runs onDismiss. A card that is not clickable (what it opens does
 // not exist yet) shows no hover and no pointing hand, and its click does nothing; it can still be closed.
-// A card that answers a click is a Tab stop before its close button: Space and Return do what the click
-// does, and a back card the keyboard reaches rises as under the pointer, so its ring can be seen.
+// A front card that answers a click is a Tab stop before its close button: Space and Return do what the
+// click does. A back card is no stop: only a sliver of it shows, too little for its ring.
 class SidebarNotificationCardView final : public QWidget {
     Q_OBJECT
 
@@ -56,8 +56,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

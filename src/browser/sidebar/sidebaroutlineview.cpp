@@ -27,6 +27,8 @@ SidebarOutlineView::SidebarOutlineView(SidebarDataSource &dataSource, LibraryMan
     , m_focusRing(new KeyboardFocusRing(this)) {
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
+    // The selected row draws the ring while the outline shows it.
+    connect(m_focusRing, &KeyboardFocusRing::shownChanged, this, &SidebarOutlineView::updateSelectionLooks);
     connect(&m_dataSource, &SidebarDataSource::treeReloaded, this, &SidebarOutlineView::rebuildRows);
     connect(&m_dataSource, &SidebarDataSource::rowsChanged, this, &SidebarOutlineView::refreshRows);
     connect(&m_dataSource, &SidebarDataSource::selectionChanged, this, &SidebarOutlineView::updateSelectionLooks);
@@ -110,16 +112,6 @@ void SidebarOutlineView::updateSelectionLooks() {
             cell->setShowsFocusRing(ringShown && cell->item() == selected);
         }
     }
-}
-
-void SidebarOutlineView::focusInEvent(QFocusEvent *event) {
-    QWidget::focusInEvent(event);
-    updateSelectionLooks();
-}
-
-void SidebarOutlineView::focusOutEvent(QFocusEvent *event) {
-    QWidget::focusOutEvent(event);
-    updateSelectionLooks();
 }
 
 void SidebarOutlineView::updateDropHighlight(std::optional<int> row) {

@@ -3,12 +3,12 @@
 #include "screens/modals/createlibrarysheetwrapper.h"
 
 #include "screens/modals/librarynamecolorsection.h"
-#include "screens/modals/elidedlabel.h"
 #include "screens/modals/sheeterrorline.h"
 #include "screens/modals/sheetparts.h"
 #include "screens/modals/tokenfill.h"
 #include "shell/modalsurface.h"
 #include "design/design.h"
+#include "design/elidedlabel.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
 #include "design/tarveltextfield.h"

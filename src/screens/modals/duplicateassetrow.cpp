@@ -3,10 +3,10 @@
 #include "screens/modals/duplicateassetrow.h"
 
 #include "screens/modals/bytecounttext.h"
-#include "screens/modals/elidedlabel.h"
 #include "screens/modals/thumbnailview.h"
 #include "design/controlkeys.h"
 #include "design/design.h"
+#include "design/elidedlabel.h"
 #include "design/keyboardfocusring.h"
 #include "design/tokenicon.h"
 #include "design/tokenlabel.h"

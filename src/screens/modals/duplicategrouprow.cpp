@@ -3,12 +3,12 @@
 #include "screens/modals/duplicategrouprow.h"
 
 #include "screens/modals/bytecounttext.h"
-#include "screens/modals/elidedlabel.h"
 #include "screens/modals/duplicateassetrow.h"
 #include "screens/modals/duplicateselection.h"
 #include "screens/modals/thumbnailview.h"
 #include "design/controlkeys.h"
 #include "design/design.h"
+#include "design/elidedlabel.h"
 #include "design/keyboardfocusring.h"
 #include "design/tokenicon.h"
 #include "design/tokenlabel.h"

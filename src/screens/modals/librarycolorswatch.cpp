@@ -4,7 +4,6 @@
 
 #include "design/iconlibrary.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -23,13 +22,14 @@ QColor libraryDisplayColor(LibraryColor color) {
 }
 
 LibraryColorSwatch::LibraryColorSwatch(LibraryColor color, double diameter, QWidget *parent)
-    : QWidget(parent)
+    : PaintedButton(ClickOn::release, HoverRule::followsPointer, parent)
     , m_color(color) {
     // Whole pixels that never exceed the circle, so fifteen swatches fit the sheet's 432-pixel row.
     const int side = int(std::floor(diameter));
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(libraryColorRawValues.text(color));
+    connect(this, &PaintedButton::clicked, this, [this] { emit picked(m_color); });
 }
 
 void LibraryColorSwatch::setChosen(bool chosen) {
@@ -56,11 +56,9 @@ void LibraryColorSwatch::paintEvent(QPaintEvent *) {
     }
 }
 
-void LibraryColorSwatch::mouseReleaseEvent(QMouseEvent *event) {
-    const QPointF offset = event->position() - QRectF(rect()).center();
-    if (event->button() == Qt::LeftButton && std::hypot(offset.x(), offset.y()) <= width() / 2.0)
-        emit clicked(m_color);
-    QWidget::mouseReleaseEvent(event);
+bool LibraryColorSwatch::hitsButton(QPointF point) const {
+    const QPointF offset = point - QRectF(rect()).center();
+    return std::hypot(offset.x(), offset.y()) <= width() / 2.0;
 }
 
 } // namespace tarvel

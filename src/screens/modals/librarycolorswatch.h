@@ -1,14 +1,14 @@
 #pragma once
 
+#include "design/paintedbutton.h"
 #include "model/librarycolor.h"
-
-#include <QWidget>
 
 namespace tarvel {
 
 // One round swatch of a library colour; the chosen one carries a white check mark. The whole circle
-// takes the click. No hover look, ring or tooltip.
-class LibraryColorSwatch final : public QWidget {
+// takes the click. No hover look or tooltip; a Tab stop that Space and Return pick, ringed when the
+// keyboard brings the focus.
+class LibraryColorSwatch final : public PaintedButton {
     Q_OBJECT
 
 public:
@@ -19,11 +19,13 @@ public:
     void setChosen(bool chosen);
 
 signals:
-    void clicked(LibraryColor color);
+    // A click, Space or Return picked this colour.
+    void picked(LibraryColor color);
 
 protected:
+    bool hitsButton(QPointF point) const override;
+    double focusRingRadius() const override { return width() / 2.0; }
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     LibraryColor m_color;

@@ -3,6 +3,7 @@
 #include "screens/modals/librarynamecolorsection.h"
 
 #include "screens/modals/librarycolorswatch.h"
+#include "design/controlkeys.h"
 #include "design/design.h"
 #include "design/iconlibrary.h"
 #include "design/tarveltextfield.h"
@@ -110,12 +111,13 @@ LibraryNameColorSection::LibraryNameColorSection(const QString &name, LibraryCol
             row->addSpacerItem(new QSpacerItem(swatchSpacing, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
         auto *swatch = new LibraryColorSwatch(offered, swatchDiameter, this);
         swatch->setChosen(offered == color);
-        connect(swatch, &LibraryColorSwatch::clicked, this, &LibraryNameColorSection::selectColor);
+        connect(swatch, &LibraryColorSwatch::picked, this, &LibraryNameColorSection::selectColor);
         row->addWidget(swatch);
         m_swatches.append(swatch);
     }
     row->addStretch();
     layout->addLayout(row);
+    moveFocusWithArrows({m_swatches.begin(), m_swatches.end()});
 
     connect(m_field, &TarvelTextFieldWithFocus::textChanged, this, &LibraryNameColorSection::nameChanged);
     connect(m_field, &TarvelTextFieldWithFocus::submitted, this, &LibraryNameColorSection::submitted);

@@ -13,7 +13,8 @@ class TarvelTextFieldWithFocus;
 // What the create and edit library sheets share: the label "Name" over the name field, whose trailing
 // end carries a badge in the chosen colour with the library icon, and below it the row of colour
 // swatches. Yellow is not offered (a library that is yellow keeps it until another colour is picked).
-// A click on a swatch picks its colour at once; the badge follows.
+// A click on a swatch picks its colour at once; the badge follows. From the keyboard each swatch is a
+// Tab stop, the arrows move along the row, and Space or Return picks.
 //
 // A main-thread widget.
 class LibraryNameColorSection final : public QWidget {

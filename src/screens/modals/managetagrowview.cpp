@@ -5,10 +5,10 @@
 #include "screens/modals/colorswatchview.h"
 #include "screens/modals/tagcolorpickerview.h"
 #include "design/appiconbutton.h"
+#include "design/elidedlabel.h"
 #include "design/fonts.h"
 #include "design/styledtextfield.h"
 #include "design/tokencolors.h"
-#include "design/tokenlabel.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -71,9 +71,9 @@ ManageTagRowView::ManageTagRowView(const Tag &tag, Callbacks callbacks, QWidget 
     });
     layout->addWidget(m_dot);
 
-    m_nameLabel = new TokenLabel(tag.name, rowFont(), nameColor(), this);
-    m_nameLabel->setTextFormat(Qt::PlainText); // a tag's name is the user's text, never markup
-    m_nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A name longer than the row ends in an ellipsis; the whole of it is the tooltip.
+    m_nameLabel = new ElidedLabel(rowFont(), nameColor(), Qt::ElideRight, this);
+    m_nameLabel->setText(tag.name);
     layout->addWidget(m_nameLabel, 1);
 
     m_renameButton = iconButton(QStringLiteral("rename"), AppIconButtonVariant::ghost, this);

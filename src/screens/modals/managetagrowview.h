@@ -14,7 +14,7 @@ namespace tarvel {
 class AppIconButton;
 class ColorSwatchView;
 class StyledTextField;
-class TokenLabel;
+class ElidedLabel;
 
 // One tag of the tag manager: its colour dot (a click opens the colour popover below it), its name, and
 // rename and delete buttons; while the manager edits the tag, a name field in place of the name and one
@@ -59,7 +59,7 @@ public:
     qreal currentShakeOffset() const { return m_shakeOffset; }
 
     ColorSwatchView *colorDot() const { return m_dot; }
-    TokenLabel *nameLabel() const { return m_nameLabel; }
+    ElidedLabel *nameLabel() const { return m_nameLabel; }
     StyledTextField *nameField() const { return m_field; }
     AppIconButton *renameButton() const { return m_renameButton; }
     AppIconButton *deleteButton() const { return m_deleteButton; }
@@ -86,7 +86,7 @@ private:
     QVariantAnimation m_shake;
 
     ColorSwatchView *m_dot = nullptr;
-    TokenLabel *m_nameLabel = nullptr;
+    ElidedLabel *m_nameLabel = nullptr;
     StyledTextField *m_field = nullptr;
     AppIconButton *m_renameButton = nullptr;
     AppIconButton *m_deleteButton = nullptr;

@@ -225,9 +225,13 @@ void ManageTagsSheet::shakeEditingRow() {
     m_shakeTagID = m_editingTagID;
     ++m_shakeTick;
     applyRowState();
-    // The refused click took the keyboard from the name being edited: it goes back there.
-    if (ManageTagRowView *row = m_shakeTagID ? m_rows.value(*m_shakeTagID) : nullptr; row && row->nameField())
+    // The refused click took the keyboard from the name being edited: it goes back there. A new tag's name
+    // that is still the placeholder is selected again, so that typing replaces it as it did at first.
+    if (ManageTagRowView *row = m_shakeTagID ? m_rows.value(*m_shakeTagID) : nullptr; row && row->nameField()) {
         row->nameField()->setFocus(Qt::OtherFocusReason);
+        if (m_shakeTagID == m_pendingNewTagID && row->nameField()->text() == fallbackNewTagName)
+            row->nameField()->selectAll();
+    }
 }
 
 void ManageTagsSheet::startEditing(const Tag &tag) {

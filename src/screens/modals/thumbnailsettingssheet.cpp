@@ -3,6 +3,7 @@
 #include "screens/modals/thumbnailsettingssheet.h"
 
 #include "screens/modals/regenerationstatusview.h"
+#include "screens/modals/sheeterrorline.h"
 #include "screens/modals/thumbnailqualityrow.h"
 #include "shell/modalsurface.h"
 #include "design/fonts.h"
@@ -61,7 +62,7 @@ QCoro::Task<void> regenerate(QPointer<ThumbnailSettingsSheet> sheet, LibraryMana
 } // namespace
 
 ThumbnailSettingsSheet::ThumbnailSettingsSheet(Dependencies dependencies, const LibrarySettings &settings,
-                                               std::function<void(ThumbnailQuality)> onSave,
+                                               std::function<VoidResult(ThumbnailQuality)> onSave,
                                                std::function<void()> onDismiss, QWidget *parent)
     : QWidget(parent)
     , m_dependencies(dependencies)
@@ -116,6 +117,8 @@ QWidget *ThumbnailSettingsSheet::buildContent() {
     layout->addLayout(list);
     m_status = new RegenerationStatusView(content);
     layout->addWidget(m_status);
+    m_errorLine = new SheetErrorLine(content);
+    layout->addWidget(m_errorLine);
     return content;
 }
 
@@ -164,11 +167,19 @@ void ThumbnailSettingsSheet::select(ThumbnailQuality quality) {
     refresh();
 }
 
+QString ThumbnailSettingsSheet::errorMessage() const { return m_errorLine->message(); }
+
 void ThumbnailSettingsSheet::save() {
     if (m_isRegenerating)
         return;
-    if (m_onSave)
-        m_onSave(m_selectedQuality);
+    const VoidResult saved = m_onSave ? m_onSave(m_selectedQuality) : success();
+    // Thumbnails regenerated at a quality the settings file does not hold would not be the ones the library
+    // asks for when it next opens, and the finished sound would report a change that did not stick.
+    if (!saved) {
+        m_errorLine->setMessage(tr("The thumbnail quality could not be saved: %1").arg(saved.error()));
+        return;
+    }
+    m_errorLine->setMessage({});
     if (m_selectedQuality == m_savedQuality) {
         dismiss();
         return;

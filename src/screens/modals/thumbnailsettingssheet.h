@@ -2,6 +2,7 @@
 
 #include "model/librarysettings.h"
 #include "model/thumbnailquality.h"
+#include "platform/result.h"
 
 #include <QList>
 #include <QWidget>
@@ -12,6 +13,7 @@ namespace tarvel {
 
 class LibraryManager;
 class RegenerationStatusView;
+class SheetErrorLine;
 class SoundPlayer;
 class TarvelButton;
 class ThumbnailQualityRow;
@@ -23,7 +25,8 @@ class ThumbnailQualityRow;
 // Return the primary button while they are enabled.
 //
 // The regeneration starts only once the library's settings hold the new quality, and only while a library
-// is open: without one the sheet closes after Save, silently.
+// is open: without one the sheet closes after Save, silently. When the settings file cannot be written the
+// sheet says so under the status block and stays open: no regeneration, no finished sound.
 //
 // The shell presents it through RootSplitViewActions::Screens::thumbnailSettings:
 //   [&](const LibrarySettings &settings, auto save, auto dismiss) {
@@ -47,7 +50,7 @@ public:
     static constexpr QSize sheetSize{480, 520};
 
     ThumbnailSettingsSheet(Dependencies dependencies, const LibrarySettings &settings,
-                           std::function<void(ThumbnailQuality)> onSave, std::function<void()> onDismiss,
+                           std::function<VoidResult(ThumbnailQuality)> onSave, std::function<void()> onDismiss,
                            QWidget *parent = nullptr);
 
     ThumbnailQuality selectedQuality() const { return m_selectedQuality; }
@@ -59,9 +62,12 @@ public:
     TarvelButton *primaryButton() const { return m_primaryButton; }
     TarvelButton *cancelButton() const { return m_cancelButton; }
     RegenerationStatusView *statusView() const { return m_status; }
+    // Why the last Save failed; empty when it did not.
+    QString errorMessage() const;
 
     void select(ThumbnailQuality quality);
-    // The primary button: stores the choice; closes when it is unchanged, else regenerates.
+    // The primary button: stores the choice; closes when it is unchanged, else regenerates. A choice that
+    // could not be stored is reported instead.
     void save();
     void dismiss();
 
@@ -83,7 +89,7 @@ private:
     void finishRegeneration(bool playSound);
 
     Dependencies m_dependencies;
-    std::function<void(ThumbnailQuality)> m_onSave;
+    std::function<VoidResult(ThumbnailQuality)> m_onSave;
     std::function<void()> m_onDismiss;
     ThumbnailQuality m_selectedQuality;
     ThumbnailQuality m_savedQuality;
@@ -92,6 +98,7 @@ private:
 
     QList<ThumbnailQualityRow *> m_rows; // in the order of the qualities
     RegenerationStatusView *m_status = nullptr;
+    SheetErrorLine *m_errorLine = nullptr;
     TarvelButton *m_cancelButton = nullptr;
     TarvelButton *m_primaryButton = nullptr;
     QList<QWidget *> m_dividers;

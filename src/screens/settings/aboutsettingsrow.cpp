@@ -3,6 +3,7 @@
 #include "design/appearance.h"
 #include "design/fonts.h"
 #include "design/iconlibrary.h"
+#include "design/keyboardfocusring.h"
 #include "design/tokencolors.h"
 
 #include <QPainter>
@@ -74,7 +75,8 @@ QStringList AboutSettingsRow::copyIconNames() const {
 }
 
 QSize AboutSettingsRow::sizeHint() const {
-    return {300, aboutRowHeight};
+    // Room on every side for the keyboard focus ring, which would otherwise lie over the texts.
+    return {300, aboutRowHeight + 2 * KeyboardFocusRing::room};
 }
 
 void AboutSettingsRow::paintEvent(QPaintEvent *) {
@@ -82,9 +84,10 @@ void AboutSettingsRow::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(colors::contentStrong().resolve());
     painter.setFont(titleFont());
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    const QRect content = rect().adjusted(KeyboardFocusRing::room, 0, -KeyboardFocusRing::room, 0);
+    painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter, m_title);
 
-    double right = width();
+    double right = content.right() + 1;
     if (m_hasCopyIcon) {
         const QRectF box(right - copyIconSize, (height() - copyIconSize) / 2.0, copyIconSize, copyIconSize);
         const double t = m_copyTransition.currentValue().toDouble();
@@ -97,7 +100,8 @@ void AboutSettingsRow::paintEvent(QPaintEvent *) {
     font.setUnderline(isSubtitleUnderlined());
     painter.setFont(font);
     painter.setPen(colors::contentStrong().resolve());
-    painter.drawText(QRectF(0, 0, right, height()), Qt::AlignRight | Qt::AlignVCenter, m_subtitle);
+    painter.drawText(QRectF(content.left(), 0, right - content.left(), height()), Qt::AlignRight | Qt::AlignVCenter,
+                     m_subtitle);
 }
 
 } // namespace tarvel

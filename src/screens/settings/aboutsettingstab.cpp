@@ -1,6 +1,7 @@
 #include "screens/settings/aboutsettingstab.h"
 
 #include "design/fonts.h"
+#include "design/keyboardfocusring.h"
 #include "design/tarvelbutton.h"
 #include "design/tokencolors.h"
 #include "design/tokenlabel.h"
@@ -113,15 +114,26 @@ QWidget *AboutSettingsTab::buildUpdateCard() {
 }
 
 QWidget *AboutSettingsTab::buildLinksCard() {
+    // The rows keep room for their focus rings on every side; the card's padding and the gaps between the
+    // rows give that room back, so that texts and rules lie where they would without it.
+    constexpr int room = KeyboardFocusRing::room;
     auto *card = new AboutCard(this);
-    auto *layout = cardLayout<QVBoxLayout>(card, 12);
+    auto *layout = cardLayout<QVBoxLayout>(card, 12 - 2 * room);
+    layout->setContentsMargins(aboutCardPadding - room, aboutCardPadding - room, aboutCardPadding - room,
+                               aboutCardPadding - room);
     m_xRow = new AboutSettingsRow(QStringLiteral("X (Twitter)"), MakerContact::xHandle, false, card);
     m_gitHubRow = new AboutSettingsRow(QStringLiteral("GitHub"), MakerContact::gitHubUser, false, card);
     m_emailRow = new AboutSettingsRow(tr("Email"), MakerContact::email, true, card);
+    const auto addRule = [card, layout] {
+        auto *rule = new QHBoxLayout;
+        rule->setContentsMargins(room, 0, room, 0);
+        rule->addWidget(new SettingsRule(card));
+        layout->addLayout(rule);
+    };
     layout->addWidget(m_xRow);
-    layout->addWidget(new SettingsRule(card));
+    addRule();
     layout->addWidget(m_gitHubRow);
-    layout->addWidget(new SettingsRule(card));
+    addRule();
     layout->addWidget(m_emailRow);
     connect(m_xRow, &AboutSettingsRow::clicked, this, [this] { m_services.openURL(MakerContact::xProfile); });
     connect(m_gitHubRow, &AboutSettingsRow::clicked, this,

@@ -2,6 +2,7 @@
 
 #include "design/fonts.h"
 #include "design/iconlibrary.h"
+#include "design/keyboardfocusring.h"
 #include "design/tokencolors.h"
 
 #include <QPainter>
@@ -27,6 +28,8 @@ AboutTextButton::AboutTextButton(const QString &title, Look look, QWidget *paren
     , m_look(std::move(look))
     , m_title(title) {
     setCursor(Qt::PointingHandCursor);
+    // As large as its text and the ring's room, however much room the window has: the ring hugs the text.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void AboutTextButton::setTitle(const QString &title) {
@@ -46,7 +49,8 @@ QSize AboutTextButton::sizeHint() const {
     int width = metrics.horizontalAdvance(m_title);
     if (m_showsCheckmark)
         width += checkmarkSpacing + aboutButtonCheckmarkSize;
-    return {width + 2, metrics.height()};
+    // Room on every side for the keyboard focus ring, which would otherwise lie over the text.
+    return {width + 2 + 2 * KeyboardFocusRing::room, metrics.height() + 2 * KeyboardFocusRing::room};
 }
 
 void AboutTextButton::paintEvent(QPaintEvent *) {
@@ -58,10 +62,11 @@ void AboutTextButton::paintEvent(QPaintEvent *) {
     const QColor color = (isHovered() ? m_look.hover : m_look.rest).resolve();
     painter.setPen(color);
     const int textWidth = QFontMetrics(font).horizontalAdvance(m_title);
-    painter.drawText(QRect(0, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    const int left = KeyboardFocusRing::room;
+    painter.drawText(QRect(left, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_title);
     if (!m_showsCheckmark)
         return;
-    const QRectF box(textWidth + checkmarkSpacing, (height() - aboutButtonCheckmarkSize) / 2.0,
+    const QRectF box(left + textWidth + checkmarkSpacing, (height() - aboutButtonCheckmarkSize) / 2.0,
                      aboutButtonCheckmarkSize, aboutButtonCheckmarkSize);
     if (const std::optional<Icon> check = IconLibrary::shared().templateIcon(QStringLiteral("checkmark")))
         IconLibrary::shared().paint(painter, box, *check, colors::contentSubtle().resolve());

@@ -1,6 +1,7 @@
 #include "screens/settings/aboutwindowview.h"
 
 #include "design/fonts.h"
+#include "design/keyboardfocusring.h"
 #include "design/tarveliconbutton.h"
 #include "design/tokencolors.h"
 #include "design/tokenlabel.h"
@@ -47,7 +48,8 @@ AboutWindowView::AboutWindowView(AboutServices services, std::function<void()> o
     header->addWidget(m_update, 0, Qt::AlignHCenter);
 
     auto *links = new QHBoxLayout;
-    links->setSpacing(16);
+    // 16 between the titles: each link keeps room for its focus ring on both sides.
+    links->setSpacing(16 - 2 * KeyboardFocusRing::room);
     links->addStretch();
     links->addWidget(m_xLink);
     links->addWidget(m_gitHubLink);

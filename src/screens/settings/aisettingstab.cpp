@@ -72,6 +72,7 @@ AISettingsTab::AISettingsTab(AISettingsServices services, WorkingLibrarySettings
     library.isEmbeddingInProgress.observe(this, rows);
     library.embeddingCompleted.observe(this, rows);
     library.embeddingTotal.observe(this, rows);
+    library.lastEmbeddingFailure.observe(this, [this](const auto &) { refreshEmbedding(); });
 
     refreshCards();
     refreshVision();
@@ -140,7 +141,12 @@ SettingsCard *AISettingsTab::buildSearchCard() {
                                     SettingsCard::defaultPadding, SettingsCard::defaultPadding, this);
     QVBoxLayout *content = m_searchCard->contentLayout();
     content->setSpacing(modelListSpacing);
-    m_searchError = new SettingsErrorLine([this] { m_embedding->setErrorMessage(std::nullopt); }, m_searchCard);
+    m_searchError = new SettingsErrorLine(
+        [this] {
+            m_embedding->setErrorMessage(std::nullopt);
+            m_services.library.lastEmbeddingFailure.set(std::nullopt);
+        },
+        m_searchCard);
     content->addWidget(m_searchError);
     for (const EmbeddingModel &model : EmbeddingModel::availableModels()) {
         const QString id = model.id;
@@ -180,8 +186,11 @@ void AISettingsTab::refreshVision() {
 
 void AISettingsTab::refreshEmbedding() {
     const EmbeddingModelState &state = m_embedding->state();
-    m_searchError->setVisible(state.errorMessage.has_value());
-    m_searchError->setMessage(state.errorMessage.value_or(QString()));
+    // A download's error, else why the latest embedding failed.
+    const std::optional<QString> error =
+        state.errorMessage ? state.errorMessage : m_services.library.lastEmbeddingFailure.get();
+    m_searchError->setVisible(error.has_value());
+    m_searchError->setMessage(error.value_or(QString()));
     const QList<EmbeddingModel> &models = EmbeddingModel::availableModels();
     for (qsizetype index = 0; index < models.size(); ++index) {
         const QString &id = models[index].id;

@@ -15,6 +15,7 @@
 #include "screens/settings/settingsrule.h"
 #include "screens/settings/thumbnailqualitysettingsrow.h"
 #include "screens/settings/workinglibrarysettings.h"
+#include "settings/appstate.h"
 #include "shell/modalstack.h"
 #include "storage/librarystore.h"
 
@@ -49,6 +50,11 @@ LibrarySettingsTab::LibrarySettingsTab(Dependencies dependencies, SettingsPageCo
         renderThumbnails();
     });
     connect(&context.librarySettings, &WorkingLibrarySettings::changed, this, &LibrarySettingsTab::renderThumbnails);
+    // A regeneration the library runs without this tab (resumed as the library opened, or from the menu)
+    // shows as one started here does.
+    const AppState &state = m_dependencies.manager.applicationState();
+    state.isRegeneratingThumbnails.observe(this, [this](bool) { renderThumbnails(); });
+    state.regenerationProgress.observe(this, [this](double) { renderThumbnails(); });
     refreshLibraryList();
     renderThumbnails();
 }
@@ -127,27 +133,38 @@ SettingsCard *LibrarySettingsTab::buildThumbnailsCard() {
     return card;
 }
 
+bool LibrarySettingsTab::isRegenerating() const {
+    return m_isRegenerating || m_dependencies.manager.applicationState().isRegeneratingThumbnails.get();
+}
+
 void LibrarySettingsTab::renderThumbnails() {
+    const bool regenerating = isRegenerating();
     const ThumbnailQuality chosen = m_context.librarySettings.value().thumbnailQuality;
     for (ThumbnailQualitySettingsRow *row : std::as_const(m_qualityRows)) {
         row->setSelected(row->quality() == chosen);
-        row->setEnabled(!m_isRegenerating);
+        row->setEnabled(!regenerating);
     }
-    m_regenerationStatus->setText(m_isRegenerating ? tr("Regenerating thumbnails") : tr("Thumbnails looking blurry?"));
-    m_regenerateButton->setVisible(!m_isRegenerating);
+    m_regenerationStatus->setText(regenerating ? tr("Regenerating thumbnails") : tr("Thumbnails looking blurry?"));
+    m_regenerateButton->setVisible(!regenerating);
     // Without an open library there are no thumbnails to make again.
     m_regenerateButton->setEnabled(m_dependencies.manager.currentLibrary.get().has_value());
-    m_regenerationProgressBox->setVisible(m_isRegenerating);
-    m_regenerationCounter->setText(
-        QStringLiteral("%1/%2").arg(m_regenerationProgress.first).arg(m_regenerationProgress.second));
-    if (m_isRegenerating)
+    m_regenerationProgressBox->setVisible(regenerating);
+    // A run started here counts as its reports come; one the library runs by itself, from its share done.
+    std::pair<qint64, qint64> counter = m_regenerationProgress;
+    if (!m_isRegenerating) {
+        const qint64 total = openAssetCount();
+        counter = {qRound64(m_dependencies.manager.applicationState().regenerationProgress.get() * double(total)),
+                   total};
+    }
+    m_regenerationCounter->setText(QStringLiteral("%1/%2").arg(counter.first).arg(counter.second));
+    if (regenerating)
         m_regenerationSpinner->start();
     else
         m_regenerationSpinner->stop();
 }
 
 void LibrarySettingsTab::regenerateThumbnails() {
-    if (m_isRegenerating)
+    if (isRegenerating())
         return;
     m_isRegenerating = true;
     m_regenerationProgress = {0, openAssetCount()};

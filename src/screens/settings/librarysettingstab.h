@@ -82,7 +82,8 @@ public:
     QLabel *regenerationCounter() const { return m_regenerationCounter; }
     ImportSettingsCard *importCard() const { return m_importCard; }
     bool isSwitching() const { return m_switchingID.has_value(); }
-    bool isRegenerating() const { return m_isRegenerating; }
+    // A regeneration shows as running: one started here, or one the library runs by itself.
+    bool isRegenerating() const;
     std::optional<qsizetype> knownAssetCount(const Uuid &libraryID) const;
     // The library the tab's own edit sheet shows; none while no sheet is shown.
     const std::optional<Library> &libraryToEdit() const { return m_libraryToEdit; }

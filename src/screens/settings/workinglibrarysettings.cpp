@@ -27,9 +27,10 @@ void WorkingLibrarySettings::edit(const std::function<void(LibrarySettings &)> &
         return;
     m_value = edited;
     emit changed();
-    // Posts "librarySettingsDidChange", which reloads the same value.
+    // Posts "librarySettingsDidChange", which reloads the same value. A settings file that cannot be
+    // written is the manager's to print; the panel goes on with the value shown.
     if (libraryOpen)
-        m_manager.updateLibrarySettings(edited);
+        (void)m_manager.updateLibrarySettings(edited);
 }
 
 void WorkingLibrarySettings::reload() {

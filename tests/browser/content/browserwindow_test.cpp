@@ -322,6 +322,33 @@ TEST_F(BrowserWindowBehaviour, escape_in_the_grid_clears_the_selection_and_then_
     EXPECT_EQ(content().filteredAssetIDs().size(), 3);
 }
 
+// Tab reaches the grid with nothing selected; an arrow then picks the first asset, and after Select All
+// an arrow narrows the selection to one asset again.
+TEST_F(BrowserWindowBehaviour, arrows_pick_one_asset_when_none_or_all_are_selected) {
+    const QList<Asset> assets = addAssets(6);
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    QWidget &gridStop = grid().contentView();
+    for (int step = 0; step < 40 && QApplication::focusWidget() != &gridStop; ++step)
+        press(QKeySequence(Qt::Key_Tab));
+    ASSERT_EQ(QApplication::focusWidget(), &gridStop);
+    ASSERT_TRUE(grid().selectedAssetIDs().isEmpty());
+    const QList<Uuid> shown = content().filteredAssetIDs();
+    ASSERT_EQ(shown.size(), 6);
+
+    press(QKeySequence(Qt::Key_Down));
+    EXPECT_EQ(grid().selectedAssetIDs(), QSet<Uuid>{shown.first()});
+    press(QKeySequence(Qt::Key_Right));
+    EXPECT_EQ(grid().selectedAssetIDs(), QSet<Uuid>{shown[1]});
+
+    press(QKeySequence::SelectAll);
+    ASSERT_EQ(grid().selectedAssetIDs().size(), 6);
+    press(QKeySequence(Qt::Key_Left));
+    EXPECT_EQ(grid().selectedAssetIDs(), QSet<Uuid>{shown.first()}) << "from the first, at the grid's edge";
+    press(QKeySequence::SelectAll);
+    press(QKeySequence(Qt::Key_Right));
+    EXPECT_EQ(grid().selectedAssetIDs(), QSet<Uuid>{shown.last()}) << "from the last, at the grid's edge";
+}
+
 // ---- The inspector ----
 
 // A collapsed inspector is made once the window's first frame is on screen; the menu's shortcut then

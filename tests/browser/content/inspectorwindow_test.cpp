@@ -19,12 +19,15 @@
 #include "browser/inspector/paletteswatchview.h"
 #include "browser/inspector/removablechipview.h"
 #include "browser/popovers/itempickerpopover.h"
+#include "browser/popovers/popoverrow.h"
+#include "browser/popovers/popoversearchlist.h"
 #include "design/appbutton.h"
 #include "design/appearance.h"
 #include "design/appiconbutton.h"
 #include "library/assetlookup.h"
 #include "shell/mainwindow.h"
 #include "support/keyboardwalk.h"
+#include "support/pictureprobe.h"
 #include "support/windowfit.h"
 
 #include <QApplication>
@@ -124,6 +127,33 @@ public:
 
 // ---- At the smallest window ----
 
+// A folder or tag named at length gets a chip no wider than its row: the name cut at its end with an
+// ellipsis, the remove button inside the chip, the chip its usual height.
+TEST_F(InspectorWindowTest, a_long_folder_or_tag_name_ends_in_an_ellipsis_inside_its_chip) {
+    const QString longName = QStringLiteral("Onboarding flows seen in every product we keep as reference in chips");
+    manager->renameFolder(folder.id, longName);
+    manager->renameTag(tag.id, longName);
+    ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
+    for (ChipListSection *section : {static_cast<ChipListSection *>(&inspector->foldersSection()),
+                                     static_cast<ChipListSection *>(&inspector->tagsSection())}) {
+        RemovableChipView *chip = firstChip(*section);
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->name(), longName);
+        const QWidget &row = *chip->parentWidget();
+        EXPECT_LE(chip->geometry().right(), row.width() - 1) << "the chip runs past its row";
+        const QRect button(chip->removeButton().mapTo(chip, QPoint()), chip->removeButton().size());
+        EXPECT_TRUE(chip->rect().contains(button)) << "the remove button lies outside the chip";
+        const QWidget *pane = inspector->scrollView().viewport();
+        EXPECT_TRUE(pane->rect().contains(QRect(chip->removeButton().mapTo(pane, QPoint()), button.size())))
+            << "the remove button is cut off by the pane";
+        EXPECT_EQ(chip->height(), RemovableChipView::chipHeight);
+        const QString shown = chip->shownName();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(longName.startsWith(shown.chopped(1))) << shown.toStdString();
+    }
+    saveScreenshot(window->grab().toImage(), QStringLiteral("inspector-long-chips"));
+}
+
 TEST_F(InspectorWindowTest, at_the_smallest_window_every_control_lies_inside_the_window_and_the_pane) {
     ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
     const QList<const QWidget *> controls = shownControls();
@@ -219,7 +249,9 @@ TEST_F(InspectorWindowTest, tab_reaches_each_control_and_its_key_works_it) {
         pressOnFocus(row.key);
         EXPECT_TRUE(waitUntil([&] { return row.done(*this); })) << "the key did nothing";
         // Back to where the walk goes on: pickers and the name field closed with Esc.
-        if (QApplication::activePopupWidget() || inspector->headerView().isEditingName())
+        const auto isOpen = [](const ItemPickerPopover *picker) { return picker && picker->isShown(); };
+        if (isOpen(inspector->pickers().tagPicker()) || isOpen(inspector->pickers().folderPicker()) ||
+            inspector->headerView().isEditingName())
             pressOnFocus(Qt::Key_Escape);
         QCoreApplication::processEvents();
     }
@@ -259,6 +291,91 @@ TEST_F(InspectorWindowTest, tab_walks_the_inspector_in_reading_order) {
         previous = std::max(previous, index);
     }
 }
+
+// ---- The pickers from the keyboard ----
+
+// One of the inspector's pickers, and the item the shown asset has of its kind from the set-up.
+struct PickerKind {
+    const char *label;
+    bool tags;
+    QString existing;
+};
+
+void PrintTo(const PickerKind &kind, std::ostream *out) { *out << kind.label; }
+
+class PickerKeys : public InspectorWindowTest, public testing::WithParamInterface<PickerKind> {
+protected:
+    ChipListSection &section() const {
+        return GetParam().tags ? static_cast<ChipListSection &>(inspector->tagsSection()) : inspector->foldersSection();
+    }
+    ItemPickerPopover *picker() const {
+        return GetParam().tags ? inspector->pickers().tagPicker() : inspector->pickers().folderPicker();
+    }
+    // The names of the tags (folders) the asset has now, sorted.
+    QStringList namesOfAsset() const {
+        QStringList names;
+        const Asset saved = *libraryAsset();
+        if (GetParam().tags) {
+            for (const Tag &each : manager->tags.get())
+                if (saved.tagIDs.contains(each.id))
+                    names << each.name;
+        } else {
+            for (const Folder &each : manager->folders.get())
+                if (saved.folderIDs.contains(each.id))
+                    names << each.name;
+        }
+        names.sort();
+        return names;
+    }
+};
+
+// Return on "+" opens the picker with the keyboard in its search; the typed name and Return create and
+// assign; Down moves the highlight onto the first row and Return unticks it; Esc closes the picker and
+// the keyboard is back on the "+", from where Tab goes on through the inspector.
+TEST_P(PickerKeys, return_creates_or_toggles_the_highlighted_row_and_escape_returns_to_the_add_button) {
+    const PickerKind &kind = GetParam();
+    ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
+    ASSERT_TRUE(tabTo(section().addButton()));
+    pressOnFocus(Qt::Key_Return);
+    ItemPickerPopover *shown = picker();
+    ASSERT_TRUE(shown && shown->isShown());
+    QLineEdit &search = shown->list().searchField();
+    ASSERT_EQ(QApplication::focusWidget(), &search);
+
+    // The only row is "Create": Down highlights it, and Return creates and assigns.
+    QTest::keyClicks(&search, QStringLiteral("Urgent"));
+    pressOnFocus(Qt::Key_Down);
+    ASSERT_EQ(shown->list().rows().size(), 1);
+    EXPECT_TRUE(shown->list().rows().first()->showsHighlight());
+    lookAt(QStringLiteral("inspector-picker-create-") + QString::fromLatin1(kind.label));
+    pressOnFocus(Qt::Key_Return);
+    EXPECT_EQ(namesOfAsset(), (QStringList{kind.existing, QStringLiteral("Urgent")}));
+    EXPECT_EQ(search.text(), QString()) << "the field is emptied for the next name";
+    EXPECT_EQ(QApplication::focusWidget(), &search);
+
+    // The rows now: the existing item, then "Urgent". Down lands on the first, Down and Up come back to it.
+    pressOnFocus(Qt::Key_Down);
+    EXPECT_EQ(shown->list().highlightedRow(), 0);
+    ASSERT_FALSE(shown->list().rows().isEmpty());
+    EXPECT_TRUE(shown->list().rows().first()->showsHighlight());
+    lookAt(QStringLiteral("inspector-picker-row-") + QString::fromLatin1(kind.label));
+    pressOnFocus(Qt::Key_Down);
+    pressOnFocus(Qt::Key_Up);
+    pressOnFocus(Qt::Key_Return);
+    EXPECT_EQ(namesOfAsset(), QStringList{QStringLiteral("Urgent")});
+    EXPECT_TRUE(shown->isShown()) << "the picker stays open for more";
+
+    pressOnFocus(Qt::Key_Escape);
+    EXPECT_FALSE(shown->isShown());
+    EXPECT_EQ(QApplication::focusWidget(), section().addButton()) << "the keyboard is back on the \"+\"";
+    pressOnFocus(Qt::Key_Tab);
+    EXPECT_TRUE(inspector->isAncestorOf(QApplication::focusWidget())) << "Tab goes on in the inspector";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pickers, PickerKeys,
+                         testing::Values(PickerKind{"tags", true, QStringLiteral("Checkout")},
+                                         PickerKind{"folders", false, QStringLiteral("Clients")}),
+                         [](const testing::TestParamInfo<PickerKind> &info) { return std::string(info.param.label); });
 
 } // namespace
 } // namespace tarvel::test

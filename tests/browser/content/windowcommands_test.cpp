@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 
@@ -25,6 +26,11 @@ namespace tarvel::test {
 namespace {
 
 class WindowCommandsTest : public BrowserWindowTest {
+public:
+    using BrowserWindowTest::click;
+    using BrowserWindowTest::press;
+    using BrowserWindowTest::window;
+
 protected:
     void SetUp() override {
         BrowserWindowTest::SetUp();
@@ -140,6 +146,57 @@ TEST_F(WindowCommandsTest, with_the_grid_focused_copy_and_delete_act_on_the_sele
     EXPECT_TRUE(waitUntil([this, &first] { return isTrashed(first.id); }));
     EXPECT_FALSE(isTrashed(second.id));
 }
+
+struct MenuOpening {
+    const char *name;
+    std::function<void(WindowCommandsTest &)> open;
+};
+
+class EditMenuOpening : public WindowCommandsTest, public testing::WithParamInterface<MenuOpening> {};
+
+// However the Edit menu opens, it offers what the grid's selection allows, and its Delete, chosen from
+// the keyboard, trashes the selection.
+TEST_P(EditMenuOpening, offers_what_the_selection_allows_and_its_delete_trashes_it) {
+    const Asset first = addAsset(QStringLiteral("First"), QSize(240, 160));
+    const Asset second = addAsset(QStringLiteral("Second"), QSize(240, 160));
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    ASSERT_NO_FATAL_FAILURE(clickCell(first));
+
+    QStringList enabled;
+    // The menu may open at once or a turn later.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&enabled, &watch, deleteCommand = menu->deleteSelection] {
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        watch.stop();
+        // The editing commands; Undo and Redo follow the undo stack.
+        for (QAction *action : popup->actions())
+            if (action->isEnabled() && QStringList({"Cut", "Copy", "Paste", "Delete", "Select All"}).contains(action->text()))
+                enabled << action->text();
+        popup->setActiveAction(deleteCommand);
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    watch.start();
+    GetParam().open(*this);
+    ASSERT_TRUE(waitUntil([&enabled] { return !enabled.isEmpty(); })) << "the Edit menu never opened";
+    EXPECT_EQ(enabled, QStringList({"Copy", "Delete", "Select All"}));
+    EXPECT_TRUE(waitUntil([this, &first] { return isTrashed(first.id); }));
+    EXPECT_FALSE(isTrashed(second.id));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EditMenuOpening,
+    testing::Values(MenuOpening{"alt_e", [](WindowCommandsTest &test) { test.press(QKeySequence(Qt::ALT | Qt::Key_E)); }},
+                    MenuOpening{"click_on_the_menu_bar",
+                                [](WindowCommandsTest &test) {
+                                    QMenuBar &bar = *test.window->menuBar();
+                                    for (QAction *title : bar.actions())
+                                        if (title->text() == QStringLiteral("&Edit"))
+                                            test.click(bar, bar.actionGeometry(title).center());
+                                }}),
+    [](const testing::TestParamInfo<MenuOpening> &info) { return std::string(info.param.name); });
 
 TEST_F(WindowCommandsTest, in_a_text_field_the_edit_commands_act_on_its_text) {
     const Asset asset = addAsset(QStringLiteral("Shot"), QSize(240, 160));

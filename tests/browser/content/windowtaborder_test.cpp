@@ -118,9 +118,9 @@ protected:
             if (auto *header = qobject_cast<SidebarSectionHeaderView *>(outline.rowWidget(row)); header && header->canAdd())
                 stops.append(header->addButton());
         }
-        // A card that answers a click comes before its close button.
+        // A front card that answers a click comes before its close button; a card behind is no stop.
         for (SidebarNotificationCardView *card : sidebar->notificationCards().stack()->cards()) {
-            if (card->isClickable() || card->isBackCard())
+            if (card->isClickable() && !card->isBackCard())
                 stops.append(card);
             if (card->closeButton().isVisibleTo(window.get()))
                 stops.append(&card->closeButton());
@@ -310,8 +310,8 @@ TEST_F(ModeViewRings, tab_rings_the_preview_and_the_graph_and_a_click_on_them_do
     }
 }
 
-// The rings on the preview, the graph and the sidebar's front and back cards, at the window's smallest
-// size and a large one, light and dark. The pictures are saved for a person to look at.
+// The rings on the preview, the graph and the sidebar's front card, at the window's smallest size and a
+// large one, light and dark. The pictures are saved for a person to look at.
 TEST_F(ModeViewRings, draws_the_rings_in_light_and_dark_at_both_sizes) {
     Appearance::shared().setStylesApplication(true);
     ASSERT_NO_FATAL_FAILURE(showWindowWithGraphSearch());
@@ -335,19 +335,16 @@ TEST_F(ModeViewRings, draws_the_rings_in_light_and_dark_at_both_sizes) {
                 saveScreenshot(window->grab().toImage(), QStringLiteral("ring-%1-%2").arg(QString::fromLatin1(mode.name), look));
                 ASSERT_NO_FATAL_FAILURE(close(mode));
             }
-            for (SidebarNotificationCardView *card : stack.cards()) {
-                ASSERT_TRUE(tabTo(card));
-                EXPECT_TRUE(showsRing(*card)) << card->title().toStdString();
-                const QRect sidebarArea(sidebar->mapTo(window.get(), QPoint()), sidebar->size());
-                saveScreenshot(window->grab(sidebarArea).toImage(),
-                               QStringLiteral("ring-%1-card-%2")
-                                   .arg(card->isBackCard() ? QStringLiteral("back") : QStringLiteral("front"), look));
-            }
+            SidebarNotificationCardView *front = stack.cards().first();
+            ASSERT_TRUE(tabTo(front));
+            EXPECT_TRUE(showsRing(*front)) << front->title().toStdString();
+            const QRect sidebarArea(sidebar->mapTo(window.get(), QPoint()), sidebar->size());
+            saveScreenshot(window->grab(sidebarArea).toImage(), QStringLiteral("ring-front-card-%1").arg(look));
         }
     }
 }
 
-TEST_F(ModeViewRings, tab_reaches_each_sidebar_card_and_space_or_return_does_what_a_click_does) {
+TEST_F(ModeViewRings, tab_reaches_the_front_sidebar_card_and_space_or_return_does_what_a_click_does) {
     ASSERT_NO_FATAL_FAILURE(showWindowWithSelection());
     std::optional<SettingsTab> openedOn;
     settingsPanel->setScreen([&openedOn](const SettingsScreenRequest &request) {
@@ -370,13 +367,17 @@ TEST_F(ModeViewRings, tab_reaches_each_sidebar_card_and_space_or_return_does_wha
         openedOn.reset();
     }
 
-    // The card behind is reached too: Return brings it forward, as a click does, and then opens what it offers.
+    // The card behind, of which a sliver shows, is no stop; closing the front card from the keyboard brings
+    // it forward, and Tab then reaches it.
+    EXPECT_FALSE(tabTo(model)) << "Tab lands on the card behind";
+    ASSERT_TRUE(tabTo(&extension->closeButton()));
+    press(QKeySequence(Qt::Key_Return));
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(1s);
+        return stack.cards() == QList<SidebarNotificationCardView *>{model} && !model->isBackCard();
+    }));
     ASSERT_TRUE(tabTo(model));
     EXPECT_TRUE(showsRing(*model));
-    press(QKeySequence(Qt::Key_Return));
-    EXPECT_EQ(stack.cards().first(), model);
-    EXPECT_EQ(openedOn, std::nullopt);
-    EXPECT_EQ(QApplication::focusWidget(), model);
     press(QKeySequence(Qt::Key_Return));
     EXPECT_EQ(openedOn, SettingsTab::ai);
 }

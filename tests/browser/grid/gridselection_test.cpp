@@ -3,6 +3,7 @@
 #include "gridfixture.h"
 
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -108,6 +109,57 @@ TEST_F(GridSelectionTest, keys_preview_move_clear_and_select_all) {
     EXPECT_EQ(grid->selectedAssetIDs().size(), 12);
     key(Qt::Key_Return);
     EXPECT_EQ(previews.size(), 1); // several selected: nothing
+}
+
+// An arrow from a selection of none or several: what is selected before, the key, and the one asset
+// selected after it.
+struct ArrowCase {
+    const char *label;
+    std::vector<int> selectedBefore; // the first clicked, the others added with Ctrl; 12 entries: Ctrl+A
+    Qt::Key key;
+    int selectedAfter;
+};
+
+void PrintTo(const ArrowCase &arrow, std::ostream *out) { *out << arrow.label; }
+
+class GridArrowFromNoneOrSeveral : public GridSelectionTest, public testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(GridArrowFromNoneOrSeveral, selects_one_asset) {
+    const ArrowCase &arrow = GetParam();
+    if (arrow.selectedBefore.size() == size_t(ids.size())) {
+        key(Qt::Key_A, Qt::ControlModifier);
+    } else {
+        for (size_t at = 0; at < arrow.selectedBefore.size(); ++at)
+            click(arrow.selectedBefore[at], at == 0 ? Qt::NoModifier : Qt::ControlModifier);
+    }
+    ASSERT_EQ(grid->selectedAssetIDs().size(), qsizetype(arrow.selectedBefore.size()));
+    key(arrow.key);
+    EXPECT_EQ(grid->selectedAssetIDs(), selected({arrow.selectedAfter}));
+}
+
+// Rows of four: 0-3, 4-7, 8-11.
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GridArrowFromNoneOrSeveral,
+    testing::Values(ArrowCase{"none_right", {}, Qt::Key_Right, 0}, ArrowCase{"none_down", {}, Qt::Key_Down, 0},
+                    ArrowCase{"none_left", {}, Qt::Key_Left, 0}, ArrowCase{"none_up", {}, Qt::Key_Up, 0},
+                    ArrowCase{"several_right_from_the_last", {1, 2, 5}, Qt::Key_Right, 6},
+                    ArrowCase{"several_down_from_the_last", {1, 2, 5}, Qt::Key_Down, 9},
+                    ArrowCase{"several_left_from_the_first", {5, 2, 1}, Qt::Key_Left, 0},
+                    ArrowCase{"several_up_at_the_edge_keeps_the_first", {1, 2, 5}, Qt::Key_Up, 1},
+                    ArrowCase{"all_down_at_the_edge_keeps_the_last", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+                              Qt::Key_Down, 11},
+                    ArrowCase{"all_up_at_the_edge_keeps_the_first", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+                              Qt::Key_Up, 0}),
+    [](const testing::TestParamInfo<ArrowCase> &info) { return std::string(info.param.label); });
+
+TEST_F(GridSelectionTest, an_arrow_with_nothing_selected_selects_the_first_asset_in_view_of_a_scrolled_grid) {
+    grid->resize(432, 150);
+    grid->updateLayout(false, false);
+    const double secondRowTop = grid->layout().itemFrame(ids[4])->top();
+    grid->verticalScrollBar()->setValue(int(secondRowTop));
+    QCoreApplication::processEvents();
+    key(Qt::Key_Down);
+    EXPECT_EQ(grid->selectedAssetIDs(), selected({4}));
 }
 
 TEST_F(GridSelectionTest, space_opens_the_preview_as_the_menu_item_that_shows_it) {

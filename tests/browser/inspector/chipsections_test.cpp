@@ -7,6 +7,7 @@
 #include "browser/inspector/inspectortagssection.h"
 #include "browser/inspector/tagchipview.h"
 #include "design/appiconbutton.h"
+#include "design/elidedlabel.h"
 #include "design/tokenlabel.h"
 #include "inspectorsectionfixture.h"
 
@@ -45,7 +46,7 @@ TEST_F(ChipSectionsTest, tag_chips_follow_the_assets_order_skip_unknown_ids_and_
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(chip->tag().color, TagColor::red);
     EXPECT_EQ(chip->height(), RemovableChipView::chipHeight);
-    EXPECT_EQ(chip->width(), chip->findChild<QLabel *>()->sizeHint().width() + 44);
+    EXPECT_EQ(chip->width(), chip->findChild<ElidedLabel *>()->sizeHint().width() + 44);
 }
 
 TEST_F(ChipSectionsTest, an_asset_without_tags_shows_only_the_add_chip_in_a_34_pixel_area) {
@@ -59,7 +60,9 @@ TEST_F(ChipSectionsTest, an_asset_without_tags_shows_only_the_add_chip_in_a_34_p
     EXPECT_EQ(section.height(), ChipListSection::headerHeight + 34);
 }
 
-TEST_F(ChipSectionsTest, a_long_name_gets_a_row_of_its_own_past_the_edge) {
+// A name longer than the row: its chip takes a row of its own, as wide as the row, the name ending in an
+// ellipsis.
+TEST_F(ChipSectionsTest, a_long_name_gets_a_row_of_its_own_as_wide_as_the_row) {
     const Tag tag = addTag(QString(60, QLatin1Char('W')));
     const Tag shortTag = addTag(QStringLiteral("UI"));
     const Asset asset = addAsset(QStringLiteral("Long"), [&](Asset &a) { a.tagIDs = {shortTag.id, tag.id}; });
@@ -68,7 +71,8 @@ TEST_F(ChipSectionsTest, a_long_name_gets_a_row_of_its_own_past_the_edge) {
     const QList<QWidget *> row = section.chipRow().arrangedSubviews();
     EXPECT_EQ(row[1]->x(), 0);
     EXPECT_GT(row[1]->y(), 0);
-    EXPECT_GT(row[1]->width(), section.chipRow().width());
+    EXPECT_EQ(row[1]->width(), section.chipRow().width());
+    EXPECT_TRUE(qobject_cast<RemovableChipView *>(row[1])->shownName().endsWith(QChar(0x2026)));
     EXPECT_GT(row[2]->y(), row[1]->y()) << "the add chip follows on the next row";
 }
 
@@ -115,7 +119,7 @@ TEST_F(ChipSectionsTest, folder_chips_show_the_folders_in_the_assets_order_with_
     EXPECT_EQ(section.titleLabel().text(), QStringLiteral("Folders"));
     const auto *chip = qobject_cast<FolderChipView *>(section.chips()[0]);
     ASSERT_NE(chip, nullptr);
-    EXPECT_EQ(chip->width(), chip->findChild<QLabel *>()->sizeHint().width() + 56);
+    EXPECT_EQ(chip->width(), chip->findChild<ElidedLabel *>()->sizeHint().width() + 56);
     QSignalSpy removals(&section, &ChipListSection::removeRequested);
     QTest::mouseClick(&chip->removeButton(), Qt::LeftButton);
     ASSERT_EQ(removals.count(), 1);

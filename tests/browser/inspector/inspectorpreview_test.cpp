@@ -119,7 +119,8 @@ TEST_F(InspectorPreview, a_video_that_cannot_be_played_says_so_in_the_preview_an
     QTest::mouseClick(&preview.playButton(), Qt::LeftButton);
     ASSERT_NE(preview.player(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !preview.playerError().isEmpty(); }));
-    EXPECT_TRUE(preview.playerError().startsWith(QStringLiteral("This video cannot be played")));
+    EXPECT_EQ(preview.playerError(), QStringLiteral("This video cannot be played. Its file may be damaged, or in a "
+                                                    "format that is not supported."));
     EXPECT_FALSE(preview.isPlaying());
     EXPECT_FALSE(preview.playButton().showsPause());
 

@@ -5,6 +5,7 @@
 #include "popoverfixture.h"
 #include "support/qtprinters.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -137,6 +138,63 @@ TEST_F(ItemPickerTest, looks_right_in_light_and_dark) {
         tags.dismiss();
     }
 }
+
+// The keys in the search field with the tags Blue and Lunch: what is typed, the keys pressed after it, and
+// the tag ticked or the name whose creation is asked for.
+struct SearchKeysCase {
+    const char *label;
+    const char *typed;
+    QList<Qt::Key> keys;
+    const char *ticked;  // empty: none
+    const char *created; // empty: none
+};
+
+void PrintTo(const SearchKeysCase &keys, std::ostream *out) { *out << keys.label; }
+
+class SearchFieldKeys : public ItemPickerTest, public testing::WithParamInterface<SearchKeysCase> {};
+
+TEST_P(SearchFieldKeys, return_uses_the_highlighted_row_or_the_typed_name) {
+    const SearchKeysCase &keys = GetParam();
+    addTag(QStringLiteral("Blue"));
+    addTag(QStringLiteral("Lunch"));
+    TagSearchPopover picker(*manager, {});
+    QStringList created;
+    QObject::connect(&picker, &TagSearchPopover::createTagRequested,
+                     [&created](const QString &name, TagColor) { created.append(name); });
+    QStringList ticked;
+    QObject::connect(&picker, &ItemPickerPopover::itemSelected, [&](const Uuid &id) {
+        for (const Tag &tag : manager->tags.get())
+            if (tag.id == id)
+                ticked.append(tag.name);
+    });
+    QApplication::setActiveWindow(&window);
+    picker.present(anchor);
+    QLineEdit &field = picker.list().searchField();
+    ASSERT_TRUE(waitUntil([&field] { return field.hasFocus(); })) << "the keyboard is in the search field";
+    QTest::keyClicks(&field, QString::fromUtf8(keys.typed));
+    for (const Qt::Key key : keys.keys)
+        QTest::keyClick(&field, key);
+    const auto expected = [](const char *name) {
+        return *name ? QStringList{QString::fromUtf8(name)} : QStringList();
+    };
+    EXPECT_EQ(ticked, expected(keys.ticked));
+    EXPECT_EQ(created, expected(keys.created));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SearchFieldKeys,
+    testing::Values(SearchKeysCase{"return_on_a_typed_name_ticks_it", "blue", {Qt::Key_Return}, "Blue", ""},
+                    SearchKeysCase{"return_on_a_new_name_creates_it", "Bl", {Qt::Key_Return}, "", "Bl"},
+                    SearchKeysCase{"down_down_return_ticks_the_second_row", "lu",
+                                   {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "Lunch", ""},
+                    SearchKeysCase{"down_stops_at_the_create_row", "lu",
+                                   {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "",
+                                   "lu"},
+                    SearchKeysCase{"up_from_the_first_row_leaves_the_typed_name", "lu",
+                                   {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, "", "lu"},
+                    SearchKeysCase{"enter_works_as_return", "", {Qt::Key_Down, Qt::Key_Enter}, "Blue", ""},
+                    SearchKeysCase{"return_with_nothing_typed_does_nothing", "", {Qt::Key_Return}, "", ""}),
+    [](const testing::TestParamInfo<SearchKeysCase> &info) { return std::string(info.param.label); });
 
 } // namespace
 } // namespace tarvel::test

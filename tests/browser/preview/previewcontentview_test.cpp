@@ -209,9 +209,9 @@ TEST_F(PreviewViewTest, the_next_pictures_decode_starts_at_once_while_the_shared
         });
     }
     ASSERT_TRUE(holding->tryAcquire(threads, 20000));
-    view.imageLoader().decoder = [decodeStarted, threads](const QString &path, int maxPixelSize) {
+    view.imageLoader().decoder = [decodeStarted, threads](const QString &path, int maxPixelSize, const TopRows &top) {
         decodeStarted->release(threads);
-        return ImageDecoder::decode(path, maxPixelSize);
+        return ImageDecoder::decode(path, maxPixelSize, top);
     };
     press(Qt::Key_Right);
     EXPECT_TRUE(test::waitUntil([&] { return shownID() == order[1] && isSharp(view); }, 30s));
@@ -238,7 +238,7 @@ TEST_F(PreviewViewTest, a_decode_queued_for_an_asset_already_left_is_skipped) {
     const QStringList held{QFileInfo(assets[0].filePath).fileName(),
                            QFileInfo(assets[1].filePath).fileName()};
     view.imageLoader().decoder = [gate, holding, decoded, decodedLock, held](const QString &path,
-                                                                             int maxPixelSize) {
+                                                                             int maxPixelSize, const TopRows &top) {
         {
             const QMutexLocker locked(decodedLock.get());
             decoded->append(QFileInfo(path).fileName());
@@ -247,7 +247,7 @@ TEST_F(PreviewViewTest, a_decode_queued_for_an_asset_already_left_is_skipped) {
             holding->release();
             gate->tryAcquire(1, 60000);
         }
-        return ImageDecoder::decode(path, maxPixelSize);
+        return ImageDecoder::decode(path, maxPixelSize, top);
     };
     // Each held decode has begun before the next asset is shown, or it would be skipped in its turn.
     view.showAsset(assets[0]);
@@ -287,6 +287,52 @@ TEST_F(PreviewViewTest, a_tall_screenshot_keeps_its_frame_from_the_thumbnail_to_
     EXPECT_EQ(view.currentPicture().naturalSize, pixels);
     ASSERT_TRUE(test::waitUntil([&view] { return view.currentPicture().quality != PreviewPicture::Quality::thumbnail; }, 10s));
     EXPECT_EQ(view.imageView().geometry(), first);
+}
+
+// A page far taller than the view: its top shows sharp, as far down as the view reaches, while the rest is
+// still read; then the whole page takes its place in the same frame.
+TEST_F(PreviewViewTest, a_tall_pages_top_shows_sharp_before_the_rest_is_read) {
+    const QSize pixels(1000, 10000);
+    const Asset asset = addAsset("Page", pixels);
+    QImage page(pixels, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(page.scanLine(y));
+        for (int x = 0; x < page.width(); ++x)
+            row[x] = qRgb(y % 251, (y * 7) % 253, x % 256);
+    }
+    ASSERT_TRUE(page.save(manager->assetFileURL(asset)->toLocalFile()));
+    showController();
+    controller->enterPreviewMode(asset.id, PreviewOrigin::grid);
+    finishFade();
+    PreviewContentView &view = *controller->previewContentView();
+    ASSERT_TRUE(test::waitUntil([&view] { return !view.imageLoader().isDecoding(); }));
+    // The decode pauses once it has handed its top over, until the test has looked.
+    const auto looked = std::make_shared<QSemaphore>();
+    const auto resume = qScopeGuard([looked] { looked->release(1000); });
+    view.imageLoader().decoder = [looked](const QString &path, int maxPixelSize, const TopRows &top) {
+        const TopRows pausing{top.rows, [looked, ready = top.ready](const QImage &upper) {
+                                  ready(upper);
+                                  looked->tryAcquire(1, 20000);
+                              }};
+        return ImageDecoder::decode(path, maxPixelSize, pausing);
+    };
+    view.showAsset(asset);
+
+    ASSERT_TRUE(test::waitUntil([&view] { return view.currentPicture().quality == PreviewPicture::Quality::top; }));
+    const double ratio = view.devicePixelRatioF();
+    const QImage top = view.imageView().image();
+    EXPECT_EQ(view.currentPicture().naturalSize, pixels);
+    EXPECT_EQ(top.width(), qRound(view.imageView().width() * ratio)) << "sharp across the frame";
+    EXPECT_GE(top.height(), int(view.height() * ratio)) << "as far down as the view reaches";
+    EXPECT_LT(top.height(), int(view.imageView().height() * ratio)) << "not the whole page yet";
+    const QRect frame = view.imageView().geometry();
+    looked->release();
+
+    ASSERT_TRUE(test::waitUntil([&view] { return view.currentPicture().quality == PreviewPicture::Quality::reduced; }));
+    const QImage whole = view.imageView().image();
+    EXPECT_EQ(whole.size(), view.imageView().size() * ratio);
+    EXPECT_EQ(whole.copy(0, 0, top.width(), top.height()), top);
+    EXPECT_EQ(view.imageView().geometry(), frame);
 }
 
 TEST_F(PreviewViewTest, zoom_keys_step_by_a_quarter_within_one_and_ten_and_are_taken_at_the_limits) {
@@ -370,10 +416,10 @@ TEST_F(PreviewViewTest, a_stale_decode_never_replaces_the_picture_of_a_newer_ass
     // The first asset's decode waits until the second one has been shown and decoded.
     auto release = std::make_shared<QSemaphore>();
     const QString firstName = QFileInfo(first.filePath).fileName();
-    view.imageLoader().decoder = [release, firstName](const QString &path, int maxPixelSize) {
+    view.imageLoader().decoder = [release, firstName](const QString &path, int maxPixelSize, const TopRows &top) {
         if (path.endsWith(firstName))
             release->acquire();
-        return ImageDecoder::decode(path, maxPixelSize);
+        return ImageDecoder::decode(path, maxPixelSize, top);
     };
     view.showAsset(first);
     view.showAsset(second);
@@ -456,7 +502,9 @@ TEST_F(PreviewVideoTest, a_video_plays_in_a_loop_zooms_and_space_pauses_it) {
     EXPECT_TRUE(view.player()->isPlaying());
 }
 
-TEST_F(PreviewVideoTest, a_video_the_player_refuses_shows_its_reason_in_the_view) {
+// The player's own reason ("Could not determine type of stream.") is for a developer; the view says in a
+// sentence what the user needs to know.
+TEST_F(PreviewVideoTest, a_video_the_player_refuses_says_so_in_a_sentence_in_the_view) {
     Asset broken = addAsset("Broken", QSize(320, 180), FileType::video);
     ASSERT_TRUE(writeBytes(manager->assetFileURL(broken)->toLocalFile(), QByteArray(4096, 'x')));
     showController();
@@ -464,6 +512,8 @@ TEST_F(PreviewVideoTest, a_video_the_player_refuses_shows_its_reason_in_the_view
     finishFade();
     PreviewContentView &view = *controller->previewContentView();
     ASSERT_TRUE(test::waitUntil([&view] { return !view.errorText().isEmpty(); }, 30s));
+    EXPECT_EQ(view.errorText(), QStringLiteral("This video cannot be played. Its file may be damaged, or in a "
+                                               "format that is not supported."));
     EXPECT_FALSE(view.playButton().isVisible()); // a failed video is not shown as playing
 }
 

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tarvel;
 using namespace std::chrono_literals;
 
@@ -48,14 +50,20 @@ protected:
 
     static QByteArray content(char fill, int size) { return QByteArray(size, fill); }
 
-    // Opens the screen from the menu and waits for the end of its scan.
+    // Opens the screen from the menu and waits for the end of its scan, with its rows on screen: a layout
+    // shows a row it was given on a later turn of the event loop, and until then Tab passes it by (seen
+    // on a busy machine, where the wait's turn ran out of time right after the scan ended).
     DuplicatesModalView *scanFromMenu() {
         EXPECT_TRUE(menu->findDuplicates->isEnabled());
         menu->findDuplicates->trigger();
         auto *view = shown<DuplicatesModalView>(duplicatesModal);
         EXPECT_NE(view, nullptr);
         if (view) {
-            EXPECT_TRUE(waitUntil([view] { return view->state() != DuplicatesModalView::State::scanning; }));
+            EXPECT_TRUE(waitUntil([view] {
+                const QList<DuplicateGroupRow *> rows = view->groupRows();
+                return view->state() != DuplicatesModalView::State::scanning &&
+                       std::all_of(rows.cbegin(), rows.cend(), [](const QWidget *row) { return row->isVisible(); });
+            }));
         }
         return view;
     }
@@ -234,6 +242,35 @@ TEST_F(DuplicatesModalTest, the_kept_file_stays_out_of_the_trash_even_when_the_s
     EXPECT_FALSE(inTrash(kept));
 }
 
+// The database refuses one copy's row part-way through the write: Move to Trash is one write, so no copy
+// goes to the trash, neither in the list the user sees nor in the library as it opens next time.
+TEST_F(DuplicatesModalTest, move_to_trash_trashes_no_copy_when_the_write_fails_part_way) {
+    const Asset kept = addAssetFile(QStringLiteral("logo.png"), content('l', 3000), 0);
+    QList<Asset> copies;
+    for (int copy = 1; copy <= 4; ++copy)
+        copies << addAssetFile(QStringLiteral("logo-%1.png").arg(copy), content('l', 3000), copy);
+    runSql(QStringLiteral("CREATE TRIGGER refuseOneCopy BEFORE UPDATE OF isInTrash ON assets WHEN NEW.id = '%1' "
+                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+               .arg(copies[2].id.toString()));
+    DuplicatesModalView *view = scanFromMenu();
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->selectAllButton(), Qt::LeftButton);
+    ASSERT_EQ(view->selection().size(), copies.size());
+
+    QTest::mouseClick(view->moveToTrashButton(), Qt::LeftButton);
+    EXPECT_TRUE(cardGone(duplicatesModal));
+    settle();
+
+    for (const Asset &copy : copies)
+        EXPECT_FALSE(inTrash(copy)) << copy.name.toStdString();
+    closeLibrary();
+    open(library);
+    for (const Asset &asset : manager->assets.get())
+        EXPECT_FALSE(asset.isInTrash) << asset.name.toStdString();
+    EXPECT_EQ(manager->assets.get().size(), copies.size() + 1);
+    EXPECT_FALSE(inTrash(kept));
+}
+
 TEST_F(DuplicatesModalTest, esc_closes_the_screen_during_the_scan_only_while_its_card_is_on_top) {
     addAssetFile(QStringLiteral("a.png"), content('a', 100), 0);
     addAssetFile(QStringLiteral("b.png"), content('a', 100), 1);
@@ -283,6 +320,8 @@ TEST_F(DuplicatesModalTest, the_keyboard_reaches_and_works_every_row_and_button)
     order << view->closeButton() << view->selectAllButton() << bigGroup->header() << bigGroup->assetRows()[0]
           << smallGroup->header() << view->cancelButton();
     const QList<QWidget *> cycle = test::tabCycleFrom(order.first());
+    const QList<QWidget *> unseen = test::stopsWithoutAVisibleRing();
+    EXPECT_TRUE(unseen.isEmpty()) << "stops that show no ring: " << test::describe(unseen);
     qsizetype previous = -1;
     for (QWidget *control : order) {
         const qsizetype index = cycle.indexOf(control);

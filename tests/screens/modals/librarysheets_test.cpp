@@ -4,10 +4,15 @@
 #include "modalscreensfixture.h"
 #include "screens/modals/librarycolorswatch.h"
 #include "screens/modals/librarynamecolorsection.h"
-#include "screens/modals/elidedlabel.h"
 #include "screens/modals/sheeterrorline.h"
+#include "design/appearance.h"
+#include "design/elidedlabel.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveltextfield.h"
+#include "shell/modaloverlay.h"
+#include "support/keyboardwalk.h"
+#include "support/manualanimationclock.h"
+#include "support/pictureprobe.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -108,6 +113,75 @@ TEST_F(LibrarySheetsTest, new_library_opens_with_the_name_field_focused_red_chos
     QTest::mouseClick(sheet->changeButton(), Qt::LeftButton);
     EXPECT_EQ(sheet->selectedLocation(), *chosenLocation);
     EXPECT_EQ(sheet->locationLabel()->text(), QStringLiteral("~/Elsewhere"));
+}
+
+// From the keyboard alone: Tab goes from the name field over each colour swatch in turn, ringed, the arrows
+// move along the row, and Space or Return picks the colour without creating anything.
+TEST_F(LibrarySheetsTest, tab_reaches_every_colour_swatch_and_space_or_return_picks_it) {
+    CreateLibrarySheetWrapper *sheet = openCreateSheetFromMenu();
+    ASSERT_NE(sheet, nullptr);
+    // Faded in, so that what each stop shows can be seen.
+    ASSERT_TRUE(test::waitUntil([this] { return !modals().card(createModal)->graphicsEffect(); }));
+    const QList<LibraryColorSwatch *> &swatches = sheet->nameSection()->swatches();
+    const QList<QWidget *> cycle = test::tabCycleFrom(sheet->nameSection()->field()->lineEdit());
+    qsizetype previous = 0;
+    for (LibraryColorSwatch *swatch : swatches) {
+        const qsizetype index = cycle.indexOf(swatch);
+        EXPECT_GT(index, previous) << libraryColorRawValues.text(swatch->color()).toStdString()
+                                   << " is out of reading order or never reached";
+        previous = index;
+    }
+
+    ASSERT_TRUE(test::tabTo(swatches[0]));
+    test::pressOnFocus(Qt::Key_Right);
+    ASSERT_EQ(QApplication::focusWidget(), swatches[1]);
+    EXPECT_EQ(test::ringedControls(window.get()), QList<QWidget *>{swatches[1]});
+    test::saveScreenshot(window->grab().toImage(), QStringLiteral("create-library-swatch-ring"));
+    test::pressOnFocus(Qt::Key_Space);
+    EXPECT_EQ(sheet->nameSection()->selectedColor(), swatches[1]->color());
+    ASSERT_TRUE(test::tabTo(swatches[9]));
+    test::pressOnFocus(Qt::Key_Return);
+    EXPECT_EQ(sheet->nameSection()->selectedColor(), LibraryColor::blue);
+    EXPECT_TRUE(modals().contains(createModal)) << "Return on a swatch creates nothing";
+    const QList<QWidget *> unseen = test::stopsWithoutAVisibleRing();
+    EXPECT_TRUE(unseen.isEmpty()) << "stops that show no ring: " << test::describe(unseen);
+}
+
+// A disabled primary button reads as disabled in both looks: its fill keeps close to the card's instead of
+// standing out as the brightest thing there; enabled, it stands out.
+TEST_F(LibrarySheetsTest, a_disabled_create_button_reads_as_disabled_in_light_and_dark) {
+    Appearance::shared().setStylesApplication(true);
+    test::ManualAnimationClock animations;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        CreateLibrarySheetWrapper *sheet = openCreateSheetFromMenu();
+        ASSERT_NE(sheet, nullptr);
+        animations.advance(ModalOverlay::fadeInDuration);
+        TarvelButton *create = sheet->createButton();
+        // Beside the title, in the button's fill, and in the gap before it, on the card.
+        const auto contrastWithTheCard = [this, create] {
+            const QImage picture = window->grab().toImage();
+            const auto at = [&](QPoint point) {
+                return picture.pixelColor(test::pointIn(*window, *create, point) * picture.devicePixelRatio());
+            };
+            return test::contrastRatio(at(QPoint(4, create->height() / 2)), at(QPoint(-4, create->height() / 2)));
+        };
+        ASSERT_FALSE(create->isEnabled());
+        EXPECT_LT(contrastWithTheCard(), 1.5);
+        test::saveScreenshot(window->grab().toImage(),
+                             QStringLiteral("create-library-disabled-") + (dark ? "dark" : "light"));
+        typeIntoFocus(QStringLiteral("Moodboard"));
+        ASSERT_TRUE(create->isEnabled());
+        EXPECT_GT(contrastWithTheCard(), 3.0);
+        test::saveScreenshot(window->grab().toImage(),
+                             QStringLiteral("create-library-enabled-") + (dark ? "dark" : "light"));
+        pressInFocus(Qt::Key_Escape);
+        animations.advance(ModalOverlay::fadeOutDuration);
+        ASSERT_TRUE(test::waitUntil([this] { return !modals().contains(createModal); }));
+    }
+    Appearance::shared().setMode(AppearanceMode::light);
+    Appearance::shared().setStylesApplication(false);
 }
 
 TEST_F(LibrarySheetsTest, the_default_location_is_tarvel_libraries_in_the_documents_folder) {
@@ -217,6 +291,13 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const QString &root) {
                        writeFile(root + QStringLiteral("/libs/Old/settings.json"), R"({"thumbnailQuality":"ultra"})");
                        return root + QStringLiteral("/libs");
+                   },
+                   {}, {}},
+        CreateCase{"a library's own folder as the location is refused", QStringLiteral("New"),
+                   [](const QString &root) {
+                       writeFile(root + QStringLiteral("/libs/Old/tarvel.sqlite"), "database");
+                       writeFile(root + QStringLiteral("/libs/Old/Library/Assets/2025/03/a.png"), "picture");
+                       return root + QStringLiteral("/libs/Old");
                    },
                    {}, {}},
         CreateCase{"a location inside a file cannot be made", QStringLiteral("New"),

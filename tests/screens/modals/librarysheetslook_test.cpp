@@ -46,6 +46,17 @@ TEST_F(LibrarySheetsLook, the_quality_and_tag_sheets_draw_in_light_and_dark) {
              sheet->select(ThumbnailQuality::medium);
              return sheet;
          }},
+        {"thumbnail-quality-unsaved", "TarvelThumbnailSettingsModal", {480, 520},
+         [](LibraryManager &library) {
+             const auto unwritable = [](ThumbnailQuality) {
+                 return VoidResult::failure(QStringLiteral("Cannot write \"/home/ada/Documents/Tarvel "
+                                                           "Libraries/Moodboards/settings.json\": Permission denied"));
+             };
+             auto *sheet = new ThumbnailSettingsSheet({library, SoundPlayer::silent()}, {}, unwritable, {});
+             sheet->select(ThumbnailQuality::ultra);
+             sheet->save();
+             return sheet;
+         }},
         {"manage-tags-empty", "TarvelManageTagsModal", {480, 420},
          [](LibraryManager &library) {
              for (const Tag &tag : library.tags.get())

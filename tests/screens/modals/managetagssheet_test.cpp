@@ -5,11 +5,12 @@
 #include "shell/openlibraryshellfixture.h"
 #include "shell/rootsplitviewactions.h"
 #include "design/appiconbutton.h"
+#include "design/elidedlabel.h"
 #include "design/styledtextfield.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
-#include "design/tokenlabel.h"
 #include "support/keyboardwalk.h"
+#include "support/pictureprobe.h"
 #include "support/sampleasset.h"
 
 #include <QApplication>
@@ -160,6 +161,47 @@ TEST_F(ManageTagsSheetTest, while_one_tag_is_edited_other_actions_only_shake_it)
         QTest::keyClicks(focus, QStringLiteral("x"));
         EXPECT_EQ(row->nameField()->text(), typedBefore + QStringLiteral("x"));
     }
+}
+
+// The placeholder name of a tag just made by Add Tag stays selected through a refused Add Tag, so what the
+// user types next replaces it, as it does straight after the first Add Tag.
+TEST_F(ManageTagsSheetTest, typing_after_a_refused_add_tag_replaces_the_new_tags_placeholder_name) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "after a refused Add Tag" : "after Add Tag");
+        ManageTagsSheet *sheet = show();
+        ASSERT_NE(sheet, nullptr);
+        QApplication::setActiveWindow(sheet->window());
+        QTest::mouseClick(sheet->addTagButton(), Qt::LeftButton);
+        ManageTagRowView *row = sheet->rows().first();
+        ASSERT_TRUE(waitUntil([row] {
+            return row->nameField() && QApplication::focusWidget() == row->nameField() &&
+                   row->nameField()->selectedText() == QStringLiteral("Tag name");
+        }));
+        if (refused)
+            QTest::mouseClick(sheet->addTagButton(), Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        EXPECT_EQ(row->nameField()->text(), QStringLiteral("abc"));
+        sheet->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return modals->isEmpty(); }));
+    }
+}
+
+// A name longer than its row is cut at its end with an ellipsis, and the row's buttons keep their place.
+TEST_F(ManageTagsSheetTest, a_long_tag_name_ends_in_an_ellipsis_within_its_row) {
+    const QString name = QStringLiteral("Onboarding flows seen in every product we keep as reference in chips");
+    makeTag(name);
+    ManageTagsSheet *sheet = show();
+    ASSERT_NE(sheet, nullptr);
+    ManageTagRowView *row = sheet->rows().first();
+    ASSERT_TRUE(waitUntil([row] { return row->isVisible() && row->width() > 0; }));
+    const QString shown = row->nameLabel()->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(name.startsWith(shown.chopped(1))) << shown.toStdString();
+    const QRect label = row->nameLabel()->geometry();
+    EXPECT_LE(label.right(), row->renameButton()->geometry().left());
+    EXPECT_EQ(row->nameLabel()->toolTip(), name);
+    ASSERT_TRUE(waitUntil([this] { return !modals->card(manageTagsIdentifier)->graphicsEffect(); })); // faded in
+    test::saveScreenshot(sheet->window()->grab().toImage(), QStringLiteral("manage-tags-long-name"));
 }
 
 TEST_F(ManageTagsSheetTest, escape_ends_an_edit_then_closes_the_picker_then_the_sheet) {
@@ -336,7 +378,7 @@ TEST(ManageTagRowView, the_edit_button_commits_only_a_changed_name) {
     }
     row.setEditing(false);
     EXPECT_FALSE(row.renameButton()->isHidden() || row.deleteButton()->isHidden());
-    EXPECT_EQ(row.nameLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(row.nameLabel()->text(), tag.name); // drawn as typed, never read as markup
 }
 
 TEST(ManageTagRowView, a_shake_rests_on_whole_values_and_alternates_its_first_swing) {

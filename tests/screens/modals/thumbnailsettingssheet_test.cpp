@@ -7,9 +7,13 @@
 #include "library/librarynotification.h"
 #include "library/soundplayer.h"
 #include "storage/librarystore.h"
+#include "support/keyboardwalk.h"
 #include "support/sampleasset.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +50,7 @@ protected:
         open(library);
         LibrarySettings settings = manager->librarySettings.get();
         settings.thumbnailQuality = quality;
-        manager->updateLibrarySettings(settings);
+        ASSERT_TRUE(manager->updateLibrarySettings(settings).ok());
         for (int i = 0; i < assetCount; ++i) {
             Asset asset = test::sampleAsset();
             asset.id = Uuid::create();
@@ -160,7 +164,11 @@ TEST_F(ThumbnailSettingsSheetTest, without_a_library_save_stores_nothing_and_clo
     int dismissals = 0;
     QList<ThumbnailQuality> saved;
     ThumbnailSettingsSheet sheet({*manager, sounds}, manager->librarySettings.get(),
-                                 [&](ThumbnailQuality quality) { saved.append(quality); }, [&] { ++dismissals; });
+                                 [&](ThumbnailQuality quality) {
+                                     saved.append(quality);
+                                     return success();
+                                 },
+                                 [&] { ++dismissals; });
     sheet.select(ThumbnailQuality::ultra);
     sheet.save();
     EXPECT_EQ(saved, QList<ThumbnailQuality>{ThumbnailQuality::ultra});
@@ -168,6 +176,50 @@ TEST_F(ThumbnailSettingsSheetTest, without_a_library_save_stores_nothing_and_clo
     EXPECT_FALSE(sheet.isRegenerating());
     EXPECT_EQ(settingsChanges, 0);
     EXPECT_TRUE(sounds.played.isEmpty()) << "no success is reported for work that never ran";
+}
+
+TEST_F(ThumbnailSettingsSheetTest, a_quality_that_cannot_be_saved_is_reported_and_nothing_is_regenerated) {
+    openLibraryAt(ThumbnailQuality::medium, 3);
+    // A folder stands where the settings file is written.
+    const QString settingsFile = QDir(folderOf(library)).filePath(QStringLiteral("settings.json"));
+    ASSERT_TRUE(QFile::remove(settingsFile));
+    ASSERT_TRUE(QDir().mkpath(settingsFile));
+    const QPointer<ThumbnailSettingsSheet> sheet = show();
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet->row(ThumbnailQuality::ultra), Qt::LeftButton);
+
+    press(Qt::Key_Return);
+
+    ASSERT_TRUE(sheet) << "the sheet stays open";
+    EXPECT_FALSE(sheet->isRegenerating());
+    EXPECT_TRUE(sheet->errorMessage().startsWith(QStringLiteral("The thumbnail quality could not be saved: ")))
+        << sheet->errorMessage().toStdString();
+    EXPECT_TRUE(sheet->row(ThumbnailQuality::medium)->isCurrent());
+    EXPECT_EQ(sheet->primaryButton()->title(), QStringLiteral("Save & Regenerate"));
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(sounds.played.isEmpty()) << "no success is reported for work that never ran";
+}
+
+// Return presses the focused button, with Shift or Ctrl held as well: never the sheet's Save instead.
+TEST_F(ThumbnailSettingsSheetTest, tab_to_cancel_then_return_cancels) {
+    openLibraryAt(ThumbnailQuality::medium, 3);
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier),
+                                                  Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                                  Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        SCOPED_TRACE(int(modifiers));
+        ThumbnailSettingsSheet *sheet = show();
+        ASSERT_NE(sheet, nullptr);
+        QTest::mouseClick(sheet->row(ThumbnailQuality::ultra), Qt::LeftButton);
+        ASSERT_TRUE(test::tabTo(sheet->cancelButton()));
+
+        test::pressOnFocus(Qt::Key_Return, modifiers);
+
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(settingsChanges, 0);
+        EXPECT_EQ(LibraryStore::loadSettings(library).thumbnailQuality, ThumbnailQuality::medium);
+        EXPECT_TRUE(sounds.played.isEmpty());
+    }
 }
 
 TEST_F(ThumbnailSettingsSheetTest, escape_and_cancel_close_without_storing) {

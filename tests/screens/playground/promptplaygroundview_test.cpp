@@ -16,6 +16,7 @@
 #include "support/windowfit.h"
 #include "design/tarveliconbutton.h"
 #include "design/tokenlabel.h"
+#include "platform/consolecapture.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
 #include "shell/mainwindow.h"
@@ -134,19 +135,27 @@ TEST_F(PromptPlaygroundTest, run_sends_the_prompt_and_the_asset_to_the_local_ser
 }
 
 TEST_F(PromptPlaygroundTest, a_failed_run_shows_its_error_and_no_answer) {
+    const QString longPrompt = QStringLiteral("Describe every pixel. ").repeated(1500);
     const struct {
         const char *label;
         const char *behaviour;
+        QString prompt;
         const char *error;
     } cases[] = {
-        {"server refuses", "chat-status=400", "server replied"},
-        {"reply without an answer", "chat-not-json", "No content in response"},
+        {"server refuses", "chat-status=400", {}, "Analysis failed: HTTP 400: refused"},
+        // The server's own reason reaches the user, as the server words it.
+        {"prompt beyond the context", "", longPrompt,
+         "Analysis failed: HTTP 400: request (4773 tokens) exceeds the available context size (4096 tokens), try "
+         "increasing it"},
+        {"reply without an answer", "chat-not-json", {}, "No content in response"},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.label);
         world.setBehaviour(QString::fromLatin1(entry.behaviour));
         PromptPlaygroundView *view = show();
         ASSERT_NE(view, nullptr);
+        if (!entry.prompt.isEmpty())
+            view->promptEdit()->setPlainText(entry.prompt);
         ASSERT_NO_FATAL_FAILURE(runToEnd(*view));
         EXPECT_TRUE(view->answer().isEmpty());
         EXPECT_FALSE(view->errorText().isEmpty());
@@ -156,6 +165,24 @@ TEST_F(PromptPlaygroundTest, a_failed_run_shows_its_error_and_no_answer) {
         ASSERT_TRUE(test::waitUntil([&] { return modals->isEmpty(); }));
         world.drive(service->stopServer());
     }
+}
+
+// A prompt that brings the server down is the request the crash report names, as an analysis would be.
+TEST_F(PromptPlaygroundTest, a_run_that_crashes_the_server_is_the_last_vision_request_of_the_crash_report) {
+    world.setBehaviour(QStringLiteral("crash-on-request"));
+    ConsoleCapture console;
+    PromptPlaygroundView *view = show();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(runToEnd(*view));
+    EXPECT_FALSE(view->errorText().isEmpty());
+    const auto lastRequestLines = [&console] {
+        return console.lines().filter(QStringLiteral("🧪 Last vision request: "));
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return !lastRequestLines().isEmpty(); }))
+        << "no crash report named a request";
+    EXPECT_TRUE(lastRequestLines().first().startsWith(
+        QStringLiteral("🧪 Last vision request: file=screen.png,jpegKB=")))
+        << lastRequestLines().first().toStdString();
 }
 
 // Nothing but an image goes to the model, and a server that could not start is named as the failure.

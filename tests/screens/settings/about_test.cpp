@@ -18,6 +18,7 @@
 #include "shell/modaloverlay.h"
 #include "shell/modalstack.h"
 #include "shell/screenpresenters.h"
+#include "support/keyboardwalk.h"
 #include "support/manualanimationclock.h"
 #include "support/pictureprobe.h"
 #include "support/qtprinters.h"
@@ -138,6 +139,42 @@ TEST_F(AboutTest, a_copy_is_marked_for_two_seconds_from_its_own_click) {
     EXPECT_TRUE(tab.emailRow()->isSubtitleUnderlined());
     clock.advance(1500ms);
     EXPECT_EQ(window.emailButton()->title(), QStringLiteral("Email"));
+}
+
+// Tab rings each link of the window and the tab around its text, never over it: the text reads the same
+// with the ring as without.
+TEST_F(AboutTest, the_focus_ring_of_a_link_goes_round_its_text) {
+    QWidget page;
+    page.setAutoFillBackground(true);
+    auto *window = new AboutWindowView(services(), [] {}, &page);
+    auto *tab = new AboutSettingsTab(services(), &page);
+    window->setGeometry(0, 0, AboutWindowView::windowWidth, 520);
+    tab->setGeometry(AboutWindowView::windowWidth + 24, 0, 484, 520);
+    page.resize(AboutWindowView::windowWidth + 532, 520);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    const QList<QWidget *> links{window->xLink(), window->gitHubLink(), window->emailButton(),
+                                 tab->xRow(),     tab->gitHubRow(),   tab->emailRow()};
+    for (QWidget *link : links) {
+        SCOPED_TRACE(link->metaObject()->className());
+        ASSERT_TRUE(test::tabTo(link));
+        test::saveScreenshot(page.grab().toImage(), QStringLiteral("about-ring-%1").arg(links.indexOf(link)));
+        const QRect place(link->mapTo(&page, QPoint()), link->size());
+        const QImage ringed = page.grab(place).toImage();
+        link->clearFocus();
+        const QImage plain = page.grab(place).toImage();
+        ASSERT_NE(ringed, plain) << "no ring shows";
+        // What the link draws: every pixel of the plain picture unlike its corner, the page behind it.
+        const QColor behind = plain.pixelColor(0, 0);
+        QRect drawn;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                if (plain.pixelColor(x, y) != behind)
+                    drawn |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_EQ(ringed.copy(drawn), plain.copy(drawn)) << "the ring covers what the link draws";
+    }
 }
 
 TEST_F(AboutTest, the_email_row_asks_for_the_icons_of_the_current_scheme) {

@@ -44,11 +44,11 @@ protected:
                tab.visionModels().state().isServerBinaryAvailable;
     }
     void setAITagging(bool on) {
-        manager->updateLibrarySettings([&] {
+        ASSERT_TRUE(manager->updateLibrarySettings([&] {
             LibrarySettings settings = manager->librarySettings.get();
             settings.enableAITagging = on;
             return settings;
-        }());
+        }()).ok());
     }
     void addAssets(int count, int tagged, int embedded, int trashed = 0) {
         manager->assets.mutate([&](AssetList &assets) {
@@ -184,6 +184,25 @@ TEST_F(AISettingsTabTest, a_failed_download_and_a_failed_start_show_their_error_
     QTest::mouseClick(tab.modelErrorLine()->dismissButton(), Qt::LeftButton);
     EXPECT_TRUE(tab.modelErrorLine()->isHidden());
     EXPECT_FALSE(tab.searchErrorLine()->isHidden());
+}
+
+// An embedding that fails keeps the asset counted as not embedded, and the card says why until closed.
+TEST_F(AISettingsTabTest, a_failed_embedding_shows_its_reason_on_the_search_card) {
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Shots")));
+    setAITagging(true);
+    world.placeEmbeddingModel();
+    addAssets(1, 1, 0); // this library has no embedding service: every embedding fails
+    AISettingsTab &tab = appear();
+    EXPECT_TRUE(tab.searchErrorLine()->isHidden());
+    QTest::mouseClick(tab.embeddingsRow()->generateButton(), Qt::LeftButton);
+    ASSERT_TRUE(settleUntil([&] { return !tab.searchErrorLine()->isHidden(); }));
+    EXPECT_EQ(tab.searchErrorLine()->message(),
+              QStringLiteral("Embedding failed for Shot 0: Text embedding is not available"));
+    ASSERT_TRUE(settleUntil([&] { return !manager->isEmbeddingInProgress.get(); }));
+    EXPECT_EQ(tab.embeddingsRow()->countText(), QStringLiteral("0 / 1 embeddings generated"));
+    lookAt(QStringLiteral("ai-search-embedding-failed"));
+    QTest::mouseClick(tab.searchErrorLine()->dismissButton(), Qt::LeftButton);
+    EXPECT_TRUE(tab.searchErrorLine()->isHidden());
 }
 
 TEST_F(AISettingsTabTest, the_server_starts_and_stops_from_its_row) {

@@ -21,6 +21,8 @@
 #include "shell/modalstack.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
+#include "settings/appstate.h"
+#include "support/imagefixtures.h"
 #include "support/qtprinters.h"
 #include "support/sampleasset.h"
 #include "support/waituntil.h"
@@ -417,6 +419,35 @@ TEST_F(LibrarySettingsTabTest, regenerating_disables_the_qualities_counts_and_en
     EXPECT_EQ(librarySounds.played, QList<SoundEvent>{SoundEvent::processComplete});
     EXPECT_EQ(libraries.regenerationStatus()->text(), QStringLiteral("Thumbnails looking blurry?"));
     EXPECT_FALSE(libraries.regenerateButton()->isHidden());
+}
+
+// A regeneration the library resumes as it opens (one a quit cut short) shows in the tab as one started
+// here does: running, the qualities locked and no Regenerate to start a second; then its end.
+TEST_F(LibrarySettingsTabTest, a_regeneration_resumed_as_the_library_opens_shows_as_running) {
+    ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Refs")));
+    const QString thumbnails = manager->thumbnailsDirectory()->toLocalFile();
+    closeLibrary();
+    ASSERT_TRUE(writeBytes(QDir(thumbnails).filePath(QStringLiteral(".regeneration-unfinished")), {}));
+    LibrarySettingsTab &libraries = tab();
+    struct Shown {
+        QString status;
+        bool regenerateShown;
+        bool qualitiesEnabled;
+    };
+    QList<Shown> shown; // as the run starts and as it ends
+    QObject probe;
+    AppState::shared().isRegeneratingThumbnails.observe(&probe, [&](bool) {
+        shown.append({libraries.regenerationStatus()->text(), !libraries.regenerateButton()->isHidden(),
+                      libraries.qualityRows()[0]->isEnabled()});
+    });
+    open(library);
+    ASSERT_TRUE(waitUntil([&] { return shown.size() == 2; }));
+    EXPECT_EQ(shown[0].status, QStringLiteral("Regenerating thumbnails"));
+    EXPECT_FALSE(shown[0].regenerateShown);
+    EXPECT_FALSE(shown[0].qualitiesEnabled);
+    EXPECT_EQ(shown[1].status, QStringLiteral("Thumbnails looking blurry?"));
+    EXPECT_TRUE(shown[1].regenerateShown);
+    EXPECT_TRUE(shown[1].qualitiesEnabled);
 }
 
 TEST_F(LibrarySettingsTabTest, regenerate_is_disabled_until_a_library_is_open) {

@@ -66,12 +66,12 @@ public:
     void SetUp() override {
         AISettingsScreenTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Keys")));
-        manager->updateLibrarySettings([&] {
+        ASSERT_TRUE(manager->updateLibrarySettings([&] {
             LibrarySettings settings = manager->librarySettings.get();
             settings.enableAITagging = true;
             settings.autoOptimizeOnImport = true;
             return settings;
-        }());
+        }()).ok());
         serveVisionModel(smallVisionModel, /*stall*/ true);
     }
 };
@@ -172,6 +172,20 @@ TEST_F(SettingsKeyboardTest, each_tab_is_walked_in_reading_order) {
             EXPECT_GT(index, previous) << row.label << " is out of reading order or never reached";
             previous = index;
         }
+    }
+}
+
+// Every place Tab stops on each tab shows the user the ring: no stop on a page's scroller or any other
+// control that draws nothing for the focus.
+TEST_F(SettingsKeyboardTest, every_stop_of_every_tab_shows_its_ring) {
+    for (const SettingsTab tab :
+         {SettingsTab::general, SettingsTab::library, SettingsTab::ai, SettingsTab::webCapture, SettingsTab::about}) {
+        SCOPED_TRACE(settingsTabTitles.text(tab).toStdString());
+        open(tab);
+        // Faded in, so that what each stop shows can be seen.
+        ASSERT_TRUE(settleUntil([this] { return !panel->overlay()->card()->graphicsEffect(); }));
+        const QList<QWidget *> unseen = stopsWithoutAVisibleRing();
+        EXPECT_TRUE(unseen.isEmpty()) << describe(unseen);
     }
 }
 

@@ -1,6 +1,6 @@
 // A one-line label shortened with an ellipsis.
 
-#include "screens/modals/elidedlabel.h"
+#include "design/elidedlabel.h"
 
 #include <QFontMetrics>
 #include <QPainter>

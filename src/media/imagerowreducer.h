@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <vector>
+
+namespace tarvel {
+
+// Reduces a picture to a smaller size as its rows arrive, top to bottom, without the whole picture at
+// hand: each pixel of the result is the average of the area of the picture it covers, the pixels cut by
+// its edges counting by the part inside, as a smooth scaling averages them. Transparent pixels are
+// averaged premultiplied, so no colour bleeds from under them.
+//
+// Sums are 32 bits a sample per column of the picture: pictures up to 16 million rows tall.
+class ImageRowReducer final {
+public:
+    // Rows `source.width()` pixels wide of `channels` bytes a pixel (R, G, B and, with 4, straight alpha),
+    // into an image of `target` (at most `source` each way): RGB32, or ARGB32 premultiplied with alpha.
+    ImageRowReducer(QSize source, int channels, QSize target);
+
+    // Adds the next row of the picture.
+    void addRow(const unsigned char *row);
+    // The rows of the result completed so far, from the top.
+    int completedRows() const { return m_completedRows; }
+    // The result, its rows below completedRows() still blank; whole once every row of the picture is in.
+    const QImage &image() const { return m_image; }
+
+private:
+    // Where a column of the result takes its sum: the picture's pixels first to last, the two at its edges
+    // weighted by the part inside it.
+    struct Column {
+        int first = 0;
+        int last = 0;
+        quint32 firstWeight = 0;
+        quint32 lastWeight = 0;
+    };
+
+    void accumulate(const unsigned char *row, quint32 weight);
+    void completeRow();
+    // Writes the current result row from the sums.
+    template <int channels> void averageColumns(QRgb *pixels) const;
+
+    QSize m_source;
+    int m_channels;
+    QSize m_target;
+    QImage m_image;
+    std::vector<Column> m_columns;
+    // The current result row's sums, per sample of the picture's row, each row weighted by its part in it.
+    std::vector<quint32> m_sums;
+    std::vector<unsigned char> m_premultiplied; // a row with alpha, premultiplied
+    int m_sourceRow = 0;
+    int m_completedRows = 0;
+};
+
+} // namespace tarvel

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QColorSpace>
+#include <QFile>
+#include <QSize>
+
+#include <memory>
+#include <vector>
+
+struct z_stream_s;
+
+namespace tarvel {
+
+// Reads a PNG file one row at a time, top to bottom, for a reduced picture made from the rows as they
+// come (ImageRowReducer) instead of from a whole decoded image (20 MB for a 2880 x 1800 screenshot, to
+// allocate, fault in and scale again; 230 MB for a page 20,000 pixels tall).
+//
+// Image data that inflates to at most 64 MiB is inflated in one go with libdeflate,
+// two to three times faster than zlib; larger data is inflated row by row with zlib, holding two rows,
+// so the top of a tall page is known long before its end. Each chunk's checksum is checked, which covers
+// the compressed data that zlib's own checksum would cover again.
+//
+// It reads the form screenshots take: 8 bits a sample, RGB or RGBA, not interlaced, with an ICC profile,
+// an sRGB mark or no colour information at all. open() declines every other file (palettes, grey,
+// 16 bits, interlacing, a transparent colour key, gamma or chromaticities alone, an orientation), and a
+// reader that meets damaged data stops with an error: Qt's reader, which the library uses for all the rest,
+// decides what such a file shows. Not thread-safe; one reader per decode.
+class PngRowReader final {
+public:
+    static constexpr size_t defaultWholeInflateLimit = 64 * 1024 * 1024;
+
+    // The reader at the first row of the file at `path`; none when the file is no PNG of the form above or
+    // cannot be read. Image data that inflates to more than `wholeInflateLimit` bytes is inflated row by
+    // row.
+    static std::unique_ptr<PngRowReader> open(const QString &path,
+                                              size_t wholeInflateLimit = defaultWholeInflateLimit);
+    ~PngRowReader();
+    PngRowReader(const PngRowReader &) = delete;
+    PngRowReader &operator=(const PngRowReader &) = delete;
+
+    QSize size() const { return m_size; }
+    // 3 (R, G, B) or 4 (R, G, B, straight A) bytes a pixel.
+    int channels() const { return m_channels; }
+    // The colour space the file declares, unconverted, as Qt's reader reports it; invalid when it declares
+    // none.
+    const QColorSpace &colorSpace() const { return m_colorSpace; }
+
+    // The next row, width() times channels() bytes valid until the next call; null after the last row, or
+    // when the data is damaged or cut short (failed() then holds, also for damage found past the last
+    // row, when the call after it checks the rest of the file).
+    const unsigned char *nextRow();
+    bool failed() const { return m_failed; }
+
+private:
+    enum class Piece { read, end, damaged };
+
+    explicit PngRowReader(const QString &path);
+    // Reads the chunks up to the image data; false when the file is not of the form this reader takes.
+    bool readHeader();
+    // The next chunk's type and length, its data left to read; false at the end of the file.
+    bool nextChunk(QByteArray &type, quint32 &length);
+    void startImageDataChunk(quint32 length);
+    // Reads the current image data chunk's checksum and checks it.
+    bool closeImageDataChunk();
+    // Reads the next piece of image data, chunk after chunk, into m_compressed: `piece` bytes of it, or
+    // the end of the image data (the chunk after it read as m_nextType), or damage.
+    Piece readImageData(qint64 &piece);
+    // Reads the rest of the image data, checking its checksums, and the chunks after it up to the file's
+    // end; false when any is damaged or missing.
+    bool finishImageData();
+    // Inflates all the image data at once into m_inflated.
+    bool inflateWhole();
+    // Inflates the next row into `row` with zlib, reading image data as it is needed.
+    bool inflateRow(unsigned char *row, size_t length);
+    // Drops what the zlib stream holds beyond the last row and checks the rest of the file.
+    bool endStream();
+    const unsigned char *fail();
+
+    QFile m_file;
+    QSize m_size;
+    int m_channels = 0;
+    size_t m_rowBytes = 0; // a row's bytes, led by its filter byte
+    QColorSpace m_colorSpace;
+    bool m_inImageData = false;  // within an image data chunk, its checksum not yet read
+    quint32 m_imageDataLeft = 0; // in the current image data chunk
+    quint32 m_chunkCrc = 0;      // of the current image data chunk so far
+    // The chunk after the image data, its header read when the image data ended.
+    bool m_hasNextChunk = false;
+    QByteArray m_nextType;
+    quint32 m_nextLength = 0;
+    std::vector<unsigned char> m_compressed;
+    // Inflated at once: every row, each led by its filter byte, unfiltered in place one by one.
+    std::unique_ptr<unsigned char[]> m_inflated;
+    // Inflated row by row: the stream, its header still to skip, and the previous and current rows.
+    std::unique_ptr<z_stream_s> m_inflater;
+    int m_streamHeaderLeft = 2;
+    quint32 m_streamHeader = 0;
+    bool m_streamEnded = false;
+    std::vector<unsigned char> m_rows[2];
+    std::vector<unsigned char> m_zeroRow; // above the first row
+    int m_rowsRead = 0;
+    bool m_ended = false;
+    bool m_failed = false;
+};
+
+} // namespace tarvel

@@ -1,0 +1,106 @@
+// The first run in the assembled main window: no library to reopen, the welcome screen's own controls
+// make one, and the window shows it at once.
+
+#include "browser/content/browserwindowfixture.h"
+
+#include "browser/content/contentreloadpipeline.h"
+#include "browser/content/contentviewcontroller.h"
+#include "browser/content/librarysetupoverlay.h"
+#include "browser/grid/assetgridview.h"
+#include "design/tarvelbutton.h"
+#include "design/tarveltextfield.h"
+#include "platform/notificationcenter.h"
+#include "screens/onboarding/onboardinglibrarysetupview.h"
+#include "shell/libraryactions.h"
+#include "shell/mainwindow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace tarvel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FirstLibraryWindow : public BrowserWindowTest {
+protected:
+    // A fresh profile: a registry with no library, and a manager that never opened one.
+    void SetUp() override {
+        makeRegistry();
+        makeManager({}, &NotificationCenter::defaultCenter());
+        loader = std::make_unique<ThumbnailLoader>(cache);
+        settings.extensionBannerDismissed.set(true);
+        noLibraryToReopen = true;
+        // As the application builds the screen: the library it makes opens as every other does.
+        librarySetupScreenFactory = [this](std::function<void(const Library &)>) {
+            OnboardingLibrarySetupView::Choosers choosers;
+            choosers.chooseFolder = [](QWidget *, const QString &) {
+                return std::optional<QUrl>();
+            };
+            choosers.defaultLocation = root.filePath(QStringLiteral("Documents/Tarvel Libraries"));
+            return new OnboardingLibrarySetupView(
+                *store, choosers, [this](const Library &made) { libraryActions->openLibraryInTask(made); });
+        };
+    }
+
+    OnboardingLibrarySetupView &welcome() const {
+        LibrarySetupOverlay *overlay = content().librarySetupOverlay();
+        auto *screen = overlay ? overlay->findChild<OnboardingLibrarySetupView *>() : nullptr;
+        EXPECT_NE(screen, nullptr);
+        return *screen;
+    }
+
+    // Lets time pass on the manual clock, for the fades, the sidebar's slide and the reloads, until
+    // `condition` holds.
+    bool settlesTo(const std::function<bool()> &condition) {
+        return waitUntil([&] {
+            clock.advance(50ms);
+            return condition();
+        });
+    }
+};
+
+// How the user asks for the library: Return in the name field, or a click on Create Library.
+enum class CreateWay { returnKey, createButton };
+
+class FirstLibraryCreated : public FirstLibraryWindow, public testing::WithParamInterface<CreateWay> {};
+
+TEST_P(FirstLibraryCreated, shows_the_empty_library_state_with_its_import_button_at_once) {
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    OnboardingLibrarySetupView &screen = welcome();
+    QLineEdit &name = *screen.nameField()->lineEdit();
+    ASSERT_TRUE(waitUntil([&] { return name.hasFocus(); }));
+    QTest::keyClicks(&name, QStringLiteral("Moodboards"));
+    if (GetParam() == CreateWay::returnKey)
+        QTest::keyClick(&name, Qt::Key_Return);
+    else
+        click(*screen.createButton());
+
+    // The open and the pass over the empty library take less than a frame: they end before the sidebar's
+    // first frame of sliding in, as in the application.
+    ASSERT_TRUE(
+        waitUntil([this] { return manager->isLoaded.get() && !content().reloadPipeline().isBusy(); }));
+    ASSERT_TRUE(settlesTo([this] {
+        return manager->isLoaded.get() && !manager->isOpeningLibrary.get() &&
+               !content().librarySetupOverlay();
+    }));
+    EXPECT_EQ(manager->currentLibrary.get()->name, QStringLiteral("Moodboards"));
+    ASSERT_TRUE(settlesTo([this] { return grid().isShowingEmptyState(); })) << "the grid stays blank";
+    EXPECT_EQ(grid().emptyStateTitle(), QStringLiteral("Your library is empty"));
+    EXPECT_TRUE(grid().isEmptyStateActionShown()) << "the Import button";
+    EXPECT_TRUE(grid().isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FirstLibraryCreated,
+                         testing::Values(CreateWay::returnKey, CreateWay::createButton),
+                         [](const testing::TestParamInfo<CreateWay> &info) {
+                             return std::string(info.param == CreateWay::returnKey
+                                                    ? "return_in_the_name_field"
+                                                    : "create_library_button");
+                         });
+
+} // namespace
+} // namespace tarvel::test
