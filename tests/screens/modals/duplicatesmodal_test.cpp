@@ -320,6 +320,9 @@ TEST_F(DuplicatesModalTest, the_keyboard_reaches_and_works_every_row_and_button)
     order << view->closeButton() << view->selectAllButton() << bigGroup->header() << bigGroup->assetRows()[0]
           << smallGroup->header() << view->cancelButton();
     const QList<QWidget *> cycle = test::tabCycleFrom(order.first());
+    // The card fades in through an opacity effect, dropped once it is fully shown: a scan that ends sooner
+    // than the fade leaves the rings drawn faintly, or not at all, for the first grabs.
+    ASSERT_TRUE(waitUntil([&] { return modals().card(duplicatesModal)->graphicsEffect() == nullptr; }));
     const QList<QWidget *> unseen = test::stopsWithoutAVisibleRing();
     EXPECT_TRUE(unseen.isEmpty()) << "stops that show no ring: " << test::describe(unseen);
     qsizetype previous = -1;
