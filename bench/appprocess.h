@@ -110,13 +110,14 @@ inline bool writeFirstThumbnails(const QString &libraryFolder) {
     LibraryDatabase database;
     if (!database.openDatabase(QUrl::fromLocalFile(QDir(libraryFolder).filePath(QStringLiteral("tarvel.sqlite")))))
         return false;
-    Result<QList<Asset>> assets = database.fetchAllAssets();
-    if (!assets)
+    const Result<AssetList> loaded = database.fetchAllAssets();
+    if (!loaded)
         return false;
-    assetfiltering::sortAssets(*assets, assetfiltering::SortKey::dateAdded);
+    QList<Asset> assets = loaded->toList();
+    assetfiltering::sortAssets(assets, assetfiltering::SortKey::dateAdded);
     std::map<std::pair<qint64, qint64>, QByteArray> encodedBySize;
     const QString folder = QDir(libraryFolder).filePath(QStringLiteral("Library/Thumbnails"));
-    for (const Asset &asset : assets->mid(0, firstScreenThumbnails)) {
+    for (const Asset &asset : assets.mid(0, firstScreenThumbnails)) {
         const QString path = ThumbnailFiles::smallFilePath(folder, asset.id);
         if (QFile::exists(path))
             continue;

@@ -141,7 +141,7 @@ void searchKeystroke(benchmark::State &state, const QString &text, const std::st
 
 // The search index of 100,000 assets, made whole as at an open.
 void BM_SearchIndexBuild(benchmark::State &state) {
-    const QList<Asset> &assets = fixture->manager.assets.get();
+    const AssetList &assets = fixture->manager.assets.get();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const SearchIndex index(assets);
@@ -155,7 +155,7 @@ void BM_SearchIndexBuild(benchmark::State &state) {
 // After one asset changed (renamed): the index is made again from the previous one.
 void BM_SearchIndexAfterOneChange(benchmark::State &state) {
     const SearchIndex previous(fixture->manager.assets.get());
-    QList<Asset> changed = fixture->manager.assets.get();
+    AssetList changed = fixture->manager.assets.get();
     changed[assetCount / 2].name = QStringLiteral("Renamed checkout screen");
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -170,7 +170,7 @@ void BM_SearchIndexAfterOneChange(benchmark::State &state) {
 // After a change of no searched field (a favourite): the previous index is kept after a comparison.
 void BM_SearchIndexAfterUnsearchedChange(benchmark::State &state) {
     const auto previous = std::make_shared<const SearchIndex>(fixture->manager.assets.get());
-    QList<Asset> changed = fixture->manager.assets.get();
+    AssetList changed = fixture->manager.assets.get();
     changed[assetCount / 2].isFavorite = true;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -193,7 +193,7 @@ void BM_SearchKeystrokeAll(benchmark::State &state) {
 // The colour test alone over every palette of the library.
 void BM_ColorMatchAllPalettes(benchmark::State &state) {
     const SearchFilter filter = blueFilter();
-    const QList<Asset> &assets = fixture->manager.assets.get();
+    const AssetList &assets = fixture->manager.assets.get();
     qsizetype matched = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

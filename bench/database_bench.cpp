@@ -230,7 +230,7 @@ int openLibraryOnce(const QString &folder, bool withSearchIndex) {
 // "CHECK <raw bytes> <vectors shared>".
 int checkLibraryOnce(const QString &folder) {
     const bool checked = openLibraryAsTheAppDoes(folder, [](LibraryManager &manager) {
-        const QList<Asset> assets = manager.assets.get();
+        const AssetList assets = manager.assets.get();
         if (assets.size() != assetCount)
             return false;
         qint64 raw = 0;

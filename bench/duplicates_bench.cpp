@@ -65,7 +65,7 @@ bool makeLargeLibrary() {
         return false;
     LibraryManager &manager = *largeLibrary->manager;
     bool written = true;
-    manager.assets.mutate([&](QList<Asset> &assets) {
+    manager.assets.mutate([&](AssetList &assets) {
         for (qsizetype i = 0; i < assets.size(); ++i) {
             Asset &asset = assets[i];
             const qsizetype pair = i / 2;
@@ -145,9 +145,9 @@ void BM_HashingBesideMd5sum(benchmark::State &state) {
     md5sumSeconds(); // warms the page cache
     LibraryManager &manager = *hashedLibrary->manager;
     for (auto _ : state) {
-        manager.assets.mutate([](QList<Asset> &assets) {
-            for (Asset &asset : assets)
-                asset.fileHash.clear();
+        manager.assets.mutate([](AssetList &assets) {
+            for (qsizetype position = 0; position < assets.size(); ++position)
+                assets[position].fileHash.clear();
         });
         std::vector<double> reportTimes;
         const auto start = std::chrono::steady_clock::now();

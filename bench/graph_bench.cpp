@@ -125,7 +125,7 @@ void record(benchmark::State &state, const char *name, double ms) {
 // The keyword index of the whole list, which the background builds after a load or a change (and an
 // opening that comes first builds itself).
 void BM_KeywordIndexBuild(benchmark::State &state) {
-    const QList<Asset> assets = fixture->workspace.library.manager->assets.get();
+    const AssetList assets = fixture->workspace.library.manager->assets.get();
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -136,7 +136,7 @@ void BM_KeywordIndexBuild(benchmark::State &state) {
 
 // The centre's scores alone, through the index, with the search's answer in hand.
 void BM_CenterScoresAlone(benchmark::State &state) {
-    const QList<Asset> assets = fixture->workspace.library.manager->assets.get();
+    const AssetList assets = fixture->workspace.library.manager->assets.get();
     const GraphKeywordIndex index(assets, 1);
     int round = 0;
     for (auto _ : state) {
@@ -230,7 +230,7 @@ std::optional<std::chrono::steady_clock::time_point> exploreSimilarFromMenu(cons
 void BM_OpenGraph(benchmark::State &state) {
     // The index of the library's list, as the background has built it a second after the load.
     waitFor([] { return mode().keywordIndex().hasCurrentIndex(); });
-    const QList<Asset> assets = fixture->workspace.library.manager->assets.get();
+    const AssetList assets = fixture->workspace.library.manager->assets.get();
     const GraphKeywordIndex index(assets, 1);
     QHash<Uuid, qsizetype> positionOf;
     for (qsizetype position = 0; position < assets.size(); ++position)
@@ -330,7 +330,7 @@ void BM_PanFrame300Nodes(benchmark::State &state) {
     GraphPreviewView graph(*fixture->workspace.library.manager, fixture->workspace.loader, SystemClock::instance());
     graph.resize(1440, 900);
     graph.show();
-    const QList<Asset> assets = fixture->workspace.library.manager->assets.get();
+    const AssetList assets = fixture->workspace.library.manager->assets.get();
     graph.setCenterAsset(assets[0]);
     graph.showCenterNode(assets[0]);
     graph.updateCanvasSize(false);

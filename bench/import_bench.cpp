@@ -68,7 +68,7 @@ std::optional<ImportTimes> importsToGrid(int assetCount) {
         const qsizetype before = workspace.content->gridView().shownAssets().size();
         std::optional<std::chrono::steady_clock::time_point> importedAt;
         QObject listening;
-        manager.assets.observe(&listening, [&importedAt, before](const QList<Asset> &assets) {
+        manager.assets.observe(&listening, [&importedAt, before](const AssetList &assets) {
             if (!importedAt && assets.size() > before)
                 importedAt = std::chrono::steady_clock::now();
         });

@@ -52,7 +52,7 @@ QString loadAverage() {
 // The inspector's notes edit: the library's current copy of the asset gets the notes, now.
 // The list is let go before the update: a copy still held would make the update copy every asset.
 std::optional<Asset> libraryAsset(LibraryManager &manager, const Uuid &assetID) {
-    const QList<Asset> assets = manager.assets.get();
+    const AssetList assets = manager.assets.get();
     const qsizetype index = indexOfAsset(assets, assetID);
     return index < 0 ? std::nullopt : std::optional<Asset>(assets[index]);
 }

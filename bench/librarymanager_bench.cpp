@@ -46,8 +46,8 @@ void BM_ToggleFavoriteOnMainThread(benchmark::State &state) {
 // A view that keeps the list it was given shares it, so the next change must copy the whole list first.
 void BM_ToggleFavoriteWhileAViewHoldsTheList(benchmark::State &state) {
     QObject view;
-    QList<Asset> shown = fixture->manager->assets.get();
-    fixture->manager->assets.observe(&view, [&shown](const QList<Asset> &assets) { shown = assets; });
+    AssetList shown = fixture->manager->assets.get();
+    fixture->manager->assets.observe(&view, [&shown](const AssetList &assets) { shown = assets; });
     timeToggles(state);
 }
 

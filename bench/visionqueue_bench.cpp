@@ -93,7 +93,7 @@ public:
             asset.dateAdded = asset.dateModified = QDateTime::currentDateTimeUtc();
             if (!blockingWait(database.insertAsset(asset)))
                 return {};
-            manager->assets.mutate([&asset](QList<Asset> &list) { list.append(asset); });
+            manager->assets.mutate([&asset](AssetList &list) { list.append(asset); });
             ids.append(asset.id);
         }
         return ids;

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <span>
 
 namespace tarvel {
 
@@ -14,20 +15,27 @@ constexpr qsizetype scanPerIdLimit = 8;
 
 } // namespace
 
-qsizetype indexOfAsset(const QList<Asset> &assets, const Uuid &id) {
-    const auto found =
-        std::find_if(assets.cbegin(), assets.cend(), [&](const Asset &asset) { return asset.id == id; });
-    return found == assets.cend() ? -1 : found - assets.cbegin();
+qsizetype indexOfAsset(const AssetList &assets, const Uuid &id) {
+    // Chunk by chunk, each a run of assets side by side: the scan of a whole library is a plain walk.
+    qsizetype chunkStart = 0;
+    for (qsizetype chunk = 0; chunk < assets.chunkCount(); ++chunk) {
+        const std::span<const Asset> run = assets.chunk(chunk);
+        const auto found = std::find_if(run.begin(), run.end(), [&](const Asset &asset) { return asset.id == id; });
+        if (found != run.end())
+            return chunkStart + (found - run.begin());
+        chunkStart += qsizetype(run.size());
+    }
+    return -1;
 }
 
-std::optional<Asset> assetWithID(const QList<Asset> &assets, const Uuid &id) {
+std::optional<Asset> assetWithID(const AssetList &assets, const Uuid &id) {
     const qsizetype position = indexOfAsset(assets, id);
     if (position < 0)
         return std::nullopt;
     return assets[position];
 }
 
-QList<qsizetype> positionsOfAssets(const QList<Asset> &assets, const QList<Uuid> &ids) {
+QList<qsizetype> positionsOfAssets(const AssetList &assets, const QList<Uuid> &ids) {
     QList<qsizetype> positions;
     positions.reserve(ids.size());
     if (ids.size() <= scanPerIdLimit) {
@@ -42,10 +50,12 @@ QList<qsizetype> positionsOfAssets(const QList<Asset> &assets, const QList<Uuid>
     firstPositions.reserve(ids.size());
     for (const Uuid &id : ids)
         firstPositions.insert(id, -1);
-    for (qsizetype position = 0; position < assets.size(); ++position) {
-        const auto entry = firstPositions.find(assets[position].id);
+    qsizetype position = 0;
+    for (const Asset &asset : assets) {
+        const auto entry = firstPositions.find(asset.id);
         if (entry != firstPositions.end() && *entry < 0)
             *entry = position;
+        ++position;
     }
     for (const Uuid &id : ids) {
         // Taking the entry out leaves a repeated id nothing to match.

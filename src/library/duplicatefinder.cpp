@@ -59,7 +59,7 @@ bool sameBytes(const QString &first, const QString &second) {
 
 } // namespace
 
-QList<HashCandidate> duplicateHashCandidates(const QList<Asset> &assets) {
+QList<HashCandidate> duplicateHashCandidates(const AssetList &assets) {
     QList<HashCandidate> candidates;
     for (const Asset &asset : assets) {
         if (!asset.isInTrash && asset.fileHash.isEmpty())
@@ -141,31 +141,22 @@ LibraryFileHashes hashDuplicateCandidates(const Uuid &libraryId, const QString &
     return computed;
 }
 
-QList<DuplicateGroup> groupAssetsByHash(const QList<Asset> &assets, const AssetListLease::Reading *reading) {
+QList<DuplicateGroup> groupAssetsByHash(const AssetList &assets) {
     const auto searched = [](const Asset &asset) {
         return !asset.isInTrash && !asset.fileHash.isEmpty();
-    };
-    // Between two checks a fraction of a millisecond: an edit waits for the list no longer than that.
-    constexpr qsizetype readingCheckInterval = 256;
-    const auto checkReading = [reading](qsizetype position) {
-        if (reading && position % readingCheckInterval == 0)
-            reading->letGoIfAskedBack();
     };
     // Counted first, so that only the few assets that share a digest are copied into groups.
     QHash<QString, qsizetype> assetsWithDigest;
     assetsWithDigest.reserve(assets.size());
-    for (qsizetype position = 0; position < assets.size(); ++position) {
-        checkReading(position);
-        if (const Asset &asset = assets[position]; searched(asset))
+    for (const Asset &asset : assets) {
+        if (searched(asset))
             ++assetsWithDigest[asset.fileHash];
     }
     // Groups in the order their digest first appears, so that the result does not depend on
     // hash-table order.
     QList<DuplicateGroup> groups;
     QHash<QString, qsizetype> groupOfDigest;
-    for (qsizetype position = 0; position < assets.size(); ++position) {
-        checkReading(position);
-        const Asset &asset = assets[position];
+    for (const Asset &asset : assets) {
         if (!searched(asset) || assetsWithDigest.value(asset.fileHash) < 2)
             continue;
         auto found = groupOfDigest.constFind(asset.fileHash);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "library/assetlistlease.h"
 #include "media/duplicategroup.h"
 #include "model/asset.h"
+#include "model/assetlist.h"
 #include "platform/uuid.h"
 
 #include <QList>
@@ -51,7 +51,7 @@ struct LibraryFileHashes {
 };
 
 // The live assets (not in the trash) that have no digest yet, in list order.
-QList<HashCandidate> duplicateHashCandidates(const QList<Asset> &assets);
+QList<HashCandidate> duplicateHashCandidates(const AssetList &assets);
 
 // Computes the digest of each candidate's file under `assetsFolder`, several files at once on threads of
 // its own. A file that is missing, unreadable, not a regular file or outside the assets folder gets no
@@ -65,9 +65,8 @@ LibraryFileHashes hashDuplicateCandidates(const Uuid &libraryId, const QString &
 // Groups the live assets that have a digest by that digest. Only digests shared by two or more
 // assets make a group; each group lists its assets oldest first (equal dates keep list order), and
 // the groups come largest potential saving first (equal savings keep the order in which their
-// digest first appears in the list). A lent list's `reading` is checked every few hundred assets.
-QList<DuplicateGroup> groupAssetsByHash(const QList<Asset> &assets,
-                                        const AssetListLease::Reading *reading = nullptr);
+// digest first appears in the list).
+QList<DuplicateGroup> groupAssetsByHash(const AssetList &assets);
 
 // A stored digest alone is no proof that two files are the same: the file may have changed since it
 // was hashed, or two contents may share a digest. Keeps of each group its first asset (the one to keep)

@@ -1,13 +1,8 @@
 #include "library/heldfilepaths.h"
 
-#include "library/assetlistlease.h"
-
 namespace tarvel {
 
 namespace {
-
-// How many assets the build reads between two checks whether an edit asks for the list.
-constexpr qsizetype assetsBetweenChecks = 512;
 
 void addHolder(QHash<QString, qsizetype> &holders, const QString &path) {
     ++holders[path];
@@ -24,89 +19,79 @@ void removeHolder(QHash<QString, qsizetype> &holders, const QString &path) {
 } // namespace
 
 bool HeldFilePaths::needsBuilding() const {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return m_state == State::notBuilt;
 }
 
 void HeldFilePaths::startBuilding() {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     m_state = State::building;
+    m_editsDuringBuild.clear();
 }
 
 bool HeldFilePaths::isReady() const {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return m_state == State::ready;
 }
 
 qsizetype HeldFilePaths::holderCount() const {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return m_state == State::ready ? m_holderCount : -1;
 }
 
-void HeldFilePaths::listChanged() {
-    QMutexLocker lock(&m_mutex);
-    ++m_listRevision;
-}
-
-bool HeldFilePaths::takesEdit() const {
-    // Not made yet, the paths will be made from the list with this edit in it: the build reads no list
-    // before the edit has handed it back.
-    return m_state == State::ready && m_builtRevision < m_listRevision;
-}
-
 void HeldFilePaths::add(const QString &path) {
-    QMutexLocker lock(&m_mutex);
-    if (!takesEdit())
-        return;
-    addHolder(m_holders, path);
-    ++m_holderCount;
+    edit({std::nullopt, path});
 }
 
 void HeldFilePaths::remove(const QString &path) {
-    QMutexLocker lock(&m_mutex);
-    if (!takesEdit())
-        return;
-    removeHolder(m_holders, path);
-    --m_holderCount;
+    edit({path, std::nullopt});
 }
 
 void HeldFilePaths::move(const QString &from, const QString &to) {
-    QMutexLocker lock(&m_mutex);
-    if (!takesEdit())
-        return;
-    removeHolder(m_holders, from);
-    addHolder(m_holders, to);
+    edit({from, to});
 }
 
-void HeldFilePaths::build(AssetListLease &lease) {
-    lease.read([this](const QList<Asset> &list, const AssetListLease::Reading &reading) {
-        // No edit counts a change while the list is read: it takes the list back first.
-        const quint64 revision = [this] {
-            QMutexLocker lock(&m_mutex);
-            return m_listRevision;
-        }();
-        QHash<QString, qsizetype> holders;
-        holders.reserve(list.size());
-        for (qsizetype index = 0; index < list.size(); ++index) {
-            if (index % assetsBetweenChecks == 0)
-                reading.letGoIfAskedBack();
-            addHolder(holders, list[index].filePath);
-        }
-        // Published before the list is let go of, so that every edit after this one finds the paths made.
-        QMutexLocker lock(&m_mutex);
-        m_holders = std::move(holders);
-        m_holderCount = list.size();
-        m_builtRevision = revision;
-        m_state = State::ready;
-        m_built.wakeAll();
-        return true;
-    });
+void HeldFilePaths::edit(Edit edit) {
+    const std::lock_guard lock(m_mutex);
+    switch (m_state) {
+    case State::notBuilt:
+        return; // the build to come reads the list with this edit in it
+    case State::building:
+        m_editsDuringBuild.append(std::move(edit));
+        return;
+    case State::ready:
+        apply(edit);
+        return;
+    }
+}
+
+void HeldFilePaths::apply(const Edit &edit) {
+    // A move keeps the number of holders; an add or a removal changes it by one.
+    if (edit.from)
+        removeHolder(m_holders, *edit.from);
+    if (edit.to)
+        addHolder(m_holders, *edit.to);
+    m_holderCount += qsizetype(edit.to.has_value()) - qsizetype(edit.from.has_value());
+}
+
+void HeldFilePaths::build(const AssetList &list) {
+    QHash<QString, qsizetype> holders;
+    holders.reserve(list.size());
+    for (const Asset &asset : list)
+        addHolder(holders, asset.filePath);
+    const std::lock_guard lock(m_mutex);
+    m_holders = std::move(holders);
+    m_holderCount = list.size();
+    for (const Edit &edit : std::as_const(m_editsDuringBuild))
+        apply(edit);
+    m_editsDuringBuild.clear();
+    m_state = State::ready;
+    m_built.notify_all();
 }
 
 bool HeldFilePaths::contains(const QString &path) const {
-    QMutexLocker lock(&m_mutex);
-    while (m_state == State::building)
-        m_built.wait(&m_mutex);
+    std::unique_lock lock(m_mutex);
+    m_built.wait(lock, [this] { return m_state != State::building; });
     return m_holders.contains(path);
 }
 

@@ -15,6 +15,7 @@
 #include "storage/librarystore.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 namespace tarvel {
 
@@ -44,7 +45,7 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
     connect(&m_libraryStore, &LibraryStore::currentLibraryInfoChanged, this,
             &LibraryManager::refreshCurrentLibraryInfo);
     // Registered before any view's observer, so that the log is up to date when they hear of a change.
-    assets.observe(this, [this](const QList<Asset> &list) {
+    assets.observe(this, [this](const AssetList &list) {
         ++m_assetsRevision;
         m_searchIndexUpdate.schedule(searchIndexUpdateDelay);
         if (m_positionsEditedInPlace)
@@ -121,11 +122,10 @@ std::shared_ptr<HeldFilePaths> LibraryManager::heldFilePaths() {
 }
 
 void LibraryManager::buildHeldFilePaths() {
+    // Edits from here on wait in the held paths until the build of this copy has made them.
     m_heldFilePaths->startBuilding();
     // The global pool: its thumbnail decodes at the launch go first, and a pass over the paths is short.
-    runOnPool([held = m_heldFilePaths, lease = leaseAssets(AssetListLease::HandBack::wanted)] {
-        held->build(*lease);
-    });
+    runOnPool([held = m_heldFilePaths, list = assets.get()] { held->build(list); });
 }
 
 bool LibraryManager::areHeldFilePathsInStep() const {
@@ -147,7 +147,7 @@ QSet<QString> LibraryManager::heldAmong(const QSet<QString> &paths) const {
     }
     // Still being made (the main thread does not wait for it), or out of step: one pass over the paths
     // costs a millisecond or two at 100,000 assets.
-    const QList<Asset> current = assets.get();
+    const AssetList current = assets.get();
     for (const Asset &asset : current) {
         if (paths.contains(asset.filePath))
             held.insert(asset.filePath);
@@ -159,42 +159,33 @@ bool LibraryManager::holdsFilePath(const QString &path) const {
     return !heldAmong({path}).isEmpty();
 }
 
-std::shared_ptr<AssetListLease> LibraryManager::leaseAssets(AssetListLease::HandBack handBack) {
-    std::erase_if(m_assetListLeases,
-                  [](const std::weak_ptr<AssetListLease> &lease) { return lease.expired(); });
-    auto lease = std::make_shared<AssetListLease>(assets.get(), handBack);
-    m_assetListLeases.push_back(lease);
-    return lease;
-}
-
 void LibraryManager::editAssetsInPlace(const QList<qsizetype> &positions,
-                                       const std::function<void(QList<Asset> &)> &change) {
-    changeLentAssets(change, positions);
+                                       const std::function<void(AssetList &)> &change) {
+    changeAssets(change, positions);
 }
 
-void LibraryManager::changeLentAssets(const std::function<void(QList<Asset> &)> &change,
-                                      std::optional<QList<qsizetype>> editedInPlace) {
-    // The builds reading the list let go of it first, so that the change does not copy every asset.
-    std::vector<std::shared_ptr<AssetListLease>> lent;
-    for (const std::weak_ptr<AssetListLease> &held : m_assetListLeases) {
-        if (std::shared_ptr<AssetListLease> lease = held.lock()) {
-            lease->askBack();
-            lent.push_back(std::move(lease));
-        }
-    }
-    m_assetListLeases.clear();
-    m_positionsEditedInPlace = std::move(editedInPlace);
-    assets.mutate(change);
-    m_positionsEditedInPlace.reset();
-    m_heldFilePaths->listChanged(); // before its build is given the changed list
-    const std::shared_ptr<AssetListLease> searchIndexLease = m_searchIndexLease.lock();
-    for (const std::shared_ptr<AssetListLease> &lease : lent) {
-        if (!lease->handBack(assets.get()))
-            continue;
-        m_assetListLeases.push_back(lease);
-        // The search index being made is now of the changed list.
-        if (lease == searchIndexLease)
-            m_searchIndexRevision = m_assetAppendLog.revision();
+void LibraryManager::changeAssets(const std::function<void(AssetList &)> &change,
+                                  std::optional<QList<qsizetype>> editedInPlace, bool onlyAppends) {
+    // A change that throws may have changed some assets already: the list is published as it is, recorded
+    // as a change of any kind, so that nothing made of the list before (an index, a view's order) passes
+    // for one of it.
+    bool changed = false;
+    const auto forgetKind = qScopeGuard([this] {
+        m_positionsEditedInPlace.reset();
+        m_isAppendingAssets = false;
+    });
+    try {
+        assets.mutate([&](AssetList &list) {
+            change(list);
+            changed = true;
+            // Read by the append log's observer when the change is published.
+            m_positionsEditedInPlace = std::move(editedInPlace);
+            m_isAppendingAssets = onlyAppends;
+        });
+    } catch (...) {
+        if (!changed)
+            assets.mutate([](AssetList &) {});
+        throw;
     }
 }
 
@@ -202,11 +193,11 @@ bool LibraryManager::editAssetInPlace(const Uuid &assetID, const std::function<v
     const std::optional<qsizetype> position = positionOfAsset(assetID);
     if (!position)
         return false;
-    editAssetsInPlace({*position}, [&](QList<Asset> &list) { change(list[*position]); });
+    editAssetsInPlace({*position}, [&](AssetList &list) { change(list[*position]); });
     return true;
 }
 
-void LibraryManager::replaceAssets(const QList<Asset> &list) {
+void LibraryManager::replaceAssets(const AssetList &list) {
     const quint64 formerRevision = m_assetsRevision;
     assets.set(list);
     // Made anew for this list; an import still on its way into the former list keeps that list's paths.
@@ -218,7 +209,6 @@ void LibraryManager::replaceAssets(const QList<Asset> &list) {
     // the same 100,000 assets made that pass several times slower on two cores.
     m_searchIndex = {};
     m_searchIndexRevision = 0;
-    m_assetListLeases.clear(); // builds of the former list keep it: no edit changes it any more
     m_searchIndexUpdate.cancel();
 }
 

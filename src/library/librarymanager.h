@@ -1,7 +1,6 @@
 #pragma once
 
 #include "library/assetappendlog.h"
-#include "library/assetlistlease.h"
 #include "library/assetprocessingstate.h"
 #include "library/captureimportresult.h"
 #include "library/duplicatefinder.h"
@@ -16,6 +15,7 @@
 #include "library/visionqueue.h"
 #include "media/duplicategroup.h"
 #include "model/asset.h"
+#include "model/assetlist.h"
 #include "model/folder.h"
 #include "model/library.h"
 #include "model/librarysettings.h"
@@ -96,8 +96,10 @@ public:
     void setImportServices(const ImportServices &services);
 
     // ---- The open library ----
-    // Every asset, trashed ones included, in load order followed by later additions.
-    Observable<QList<Asset>> assets;
+    // Every asset, trashed ones included, in load order followed by later additions. A copy costs a
+    // reference count and is a snapshot of its own: a background build or a search reads the copy it took,
+    // however long it takes, and an edit meanwhile copies only the chunk it changes (see AssetList).
+    Observable<AssetList> assets;
     // Numbers the changes of `assets` and tells which only appended assets; up to date when an observer of
     // `assets` hears of a change.
     const AssetAppendLog &assetAppendLog() const { return m_assetAppendLog; }
@@ -105,12 +107,9 @@ public:
     // its place: the append log records the change as an edit of those positions, so that what the views
     // made of the list takes in those assets alone.
     void editAssetsInPlace(const QList<qsizetype> &positions,
-                           const std::function<void(QList<Asset> &)> &change);
+                           const std::function<void(AssetList &)> &change);
     // editAssetsInPlace of the asset with this id, looked for as assetWithID does; false when none has it.
     bool editAssetInPlace(const Uuid &assetID, const std::function<void(Asset &)> &change);
-    // The current list for a background build to read: the edits in place and the imports' appends ask it
-    // back first (see AssetListLease), so that a build never makes them copy the whole list.
-    std::shared_ptr<AssetListLease> leaseAssets(AssetListLease::HandBack handBack);
     Observable<QList<Folder>> folders;
     Observable<QList<Tag>> tags;
     // Built-ins included.
@@ -293,7 +292,7 @@ public:
 
     // ---- Queries ----
     // The assets outside the trash, of the folder when one is given, in list order.
-    QList<Asset> assetsInFolder(const std::optional<Uuid> &folderID) const;
+    AssetList assetsInFolder(const std::optional<Uuid> &folderID) const;
 
     // ---- Duplicates ----
     // The live assets of the open library grouped by file content, largest saving first. Digests missing
@@ -334,7 +333,7 @@ public:
 
     // ---- Trash ----
     // The assets in the trash, in list order.
-    QList<Asset> trashedAssets() const;
+    AssetList trashedAssets() const;
     void moveAssetToTrash(const Uuid &assetID);
     void moveAssetsToTrash(const QSet<Uuid> &assetIDs);
     void restoreAssetFromTrash(const Uuid &assetID);
@@ -390,8 +389,8 @@ private:
     QList<AssetEdit> applyAssetEdits(const QList<Uuid> &assetIDs, const std::function<bool(Asset &)> &change,
                                      ModifiedDate modifiedDate);
     // After a change of the list at `revisionBefore` that touched no field the search reads (a favourite, a
-    // folder): the index of that list, ready or being made, stands for the changed list too. No build is
-    // started, so none holds the list while the next edit changes it, which would copy every asset.
+    // folder): the index of that list, ready or being made, stands for the changed list too, and no build
+    // compares every asset for nothing.
     void keepSearchIndexAcross(quint64 revisionBefore);
     // applyAssetEdits, then a write-back task for each changed asset, in the order of the ids.
     void editAssets(const QList<Uuid> &assetIDs, const std::function<bool(Asset &)> &change,
@@ -405,7 +404,7 @@ private:
     // kept so by the manager's own edits. Asked on the import worker's thread, they wait for a build on
     // its way.
     std::shared_ptr<HeldFilePaths> heldFilePaths();
-    // Starts making the held paths of the current list from a lease of it.
+    // Starts making the held paths from a copy of the current list, on a pool thread.
     void buildHeldFilePaths();
     // Whether the held paths are made and count as many holders as the list has assets.
     bool areHeldFilePathsInStep() const;
@@ -413,13 +412,13 @@ private:
     QSet<QString> heldAmong(const QSet<QString> &paths) const;
     // Whether an asset holds this filePath (see heldAmong).
     bool holdsFilePath(const QString &path) const;
-    // Changes `assets` through `change` with the builds reading the list asked for it first and given the
-    // changed list after (see AssetListLease), so that an edit, a deletion or an import's append copies no
-    // asset; `editedInPlace` as for editAssetsInPlace, none for a change that removes or appends assets.
-    void changeLentAssets(const std::function<void(QList<Asset> &)> &change,
-                          std::optional<QList<qsizetype>> editedInPlace);
+    // Changes `assets` through `change` and publishes the list; `editedInPlace` as for editAssetsInPlace,
+    // none for a change that removes assets, and `onlyAppends` for one that only appends them. A change
+    // that throws is published as far as it went, as a change of any kind, before the exception goes on.
+    void changeAssets(const std::function<void(AssetList &)> &change,
+                      std::optional<QList<qsizetype>> editedInPlace, bool onlyAppends = false);
     // Replaces the whole list (a library opened or closed), with the paths it holds.
-    void replaceAssets(const QList<Asset> &list);
+    void replaceAssets(const AssetList &list);
     // Takes the asset out of the vision queue now and out of the label analysis's pending items soon.
     void withdrawFromAnalysis(const Uuid &assetID);
     // Trashes the assets as one batch: a write that fails, or a process that ends before it is done,
@@ -489,21 +488,17 @@ private:
     // Counts the changes of `assets`, naming each list for what is kept of it.
     quint64 m_assetsRevision = 0;
     AssetAppendLog m_assetAppendLog;
-    // Set while the import appends its asset, for the log to record that the change only appended.
+    // Set while changeAssets publishes a change that only appended assets, for the log.
     bool m_isAppendingAssets = false;
-    // Set while editAssetsInPlace changes the list: the positions it edits, for the log.
+    // Set while changeAssets publishes a change in place: the positions it edited, for the log.
     std::optional<QList<qsizetype>> m_positionsEditedInPlace;
-    // The search index of the list at m_searchIndexRevision, ready or being made from the one before it
+    // The search index of the list at m_searchIndexRevision, ready or being made from a copy of that list
     // (0: none, as after a close).
     QFuture<std::shared_ptr<const SearchIndex>> m_searchIndex;
     quint64 m_searchIndexRevision = 0;
     quint64 m_searchIndexBuildCount = 0;
-    // The list lent to the build of m_searchIndex, which an edit hands the changed list back to.
-    std::weak_ptr<AssetListLease> m_searchIndexLease;
-    // Every list lent to a build that may still read it.
-    std::vector<std::weak_ptr<AssetListLease>> m_assetListLeases;
-    // The update of the search index after a burst of changes. It waits for the burst to end: a build
-    // holds the list while it runs, and an edit meanwhile would copy the whole list.
+    // The update of the search index after a burst of changes. It waits for the burst to end, so that a
+    // burst is indexed once.
     DelayedWorkItem m_searchIndexUpdate;
     // Reads m_services, so it is declared after it, and is destroyed (its tasks stopped) before it.
     VisionQueue m_visionQueue;

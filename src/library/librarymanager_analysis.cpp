@@ -1,6 +1,7 @@
 #include "library/librarymanager.h"
 
 #include "library/labelanalysiscontrol.h"
+#include "library/librarybuildthreads.h"
 #include "library/librarynotification.h"
 #include "library/textembeddingcontrol.h"
 #include "library/visionservercontrol.h"
@@ -10,15 +11,16 @@
 #include "platform/notificationcenter.h"
 #include "platform/poolrun.h"
 #include "platform/taskhandle.h"
-#include "platform/threadpools.h"
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
 
 #include <QCoro/QCoroFuture>
+#include <QHash>
 #include <QPointer>
 
 #include <algorithm>
+#include <span>
 
 namespace tarvel {
 
@@ -49,25 +51,40 @@ QCoro::Task<void> handOverBatch(LabelAnalysisControl *labelAnalysis, QList<Proce
     Console::print(QStringLiteral("🤖 Queued %1 assets for AI processing").arg(count));
 }
 
-// The embeddings' gathering from a newly loaded list, off the main thread.
-QThreadPool &embeddingWarmups() {
-    static QThreadPool *const pool = newSerialThreadPool(QStringLiteral("Embedding warm-up"));
-    return *pool;
+// The embedding cache's entries of a copy of the library's list, gathered chunk by chunk off the main
+// thread, with the copy they were gathered from.
+struct GatheredEmbeddings {
+    AssetList list;
+    QList<QList<std::pair<Uuid, QByteArray>>> ofChunk; // by chunk of `list`
+};
+
+GatheredEmbeddings gatheredEmbeddings(AssetList list) {
+    GatheredEmbeddings gathered{std::move(list), {}};
+    gathered.ofChunk.reserve(gathered.list.chunkCount());
+    for (qsizetype chunk = 0; chunk < gathered.list.chunkCount(); ++chunk) {
+        QList<std::pair<Uuid, QByteArray>> entries;
+        appendEmbeddingCacheEntries(gathered.list.chunk(chunk), entries);
+        gathered.ofChunk.append(std::move(entries));
+    }
+    return gathered;
 }
 
-// Assets gathered between two checks of the lent list's reading: a fraction of a millisecond.
-constexpr qsizetype gatheringPart = 2048;
-
-// The embedding cache's entries of a lent list, a part at a time: an edit that asks for the list back waits
-// for one part at most, not for the whole gathering.
-QList<std::pair<Uuid, QByteArray>> gatheredEmbeddings(const QList<Asset> &list,
-                                                      const AssetListLease::Reading &reading) {
+// The entries of `list`, a later copy of the gathered one: those of each chunk it still shares with the
+// gathered copy as gathered, those of the chunks edits changed since gathered again, a chunk's worth each.
+QList<std::pair<Uuid, QByteArray>> embeddingCacheEntriesOf(const AssetList &list, const GatheredEmbeddings &gathered) {
+    // The gathered copy holds its chunks, so no chunk of the later copy can have taken the place of one.
+    QHash<const Asset *, qsizetype> gatheredChunkAt;
+    for (qsizetype chunk = 0; chunk < gathered.list.chunkCount(); ++chunk)
+        gatheredChunkAt.insert(gathered.list.chunk(chunk).data(), chunk);
     QList<std::pair<Uuid, QByteArray>> entries;
     entries.reserve(list.size());
-    for (qsizetype first = 0; first < list.size(); first += gatheringPart) {
-        reading.letGoIfAskedBack();
-        const qsizetype count = std::min(gatheringPart, list.size() - first);
-        appendEmbeddingCacheEntries(std::span(list.constData() + first, size_t(count)), entries);
+    for (qsizetype chunk = 0; chunk < list.chunkCount(); ++chunk) {
+        const std::span<const Asset> assets = list.chunk(chunk);
+        const auto found = gatheredChunkAt.constFind(assets.data());
+        if (found != gatheredChunkAt.cend() && gathered.list.chunk(*found).size() == assets.size())
+            entries.append(gathered.ofChunk.at(*found));
+        else
+            appendEmbeddingCacheEntries(assets, entries);
     }
     return entries;
 }
@@ -139,16 +156,18 @@ void LibraryManager::loadTextEmbeddings() {
             const std::optional<TrackedTask> current = self->embeddingWarmupTask.get();
             return current && current->handle.token() == token;
         };
-        // Gathered off the main thread, which lays out the grid of the library just opened meanwhile. The
-        // list is lent, not copied: an edit during the gathering would otherwise copy every asset. Asked
-        // back, the gathering starts again over the edited list.
-        const QFuture<QList<std::pair<Uuid, QByteArray>>> gathering =
-            runOnPool(&embeddingWarmups(), [lease = self->leaseAssets(AssetListLease::HandBack::wanted)] {
-                return lease->read(gatheredEmbeddings).value_or(QList<std::pair<Uuid, QByteArray>>());
-            });
-        QList<std::pair<Uuid, QByteArray>> embeddings = co_await gathering;
+        // Gathered off the main thread, which lays out the grid of the library just opened meanwhile, from
+        // a copy of the list: an edit meanwhile copies only the chunk it changes.
+        const QFuture<GatheredEmbeddings> gathering = runOnPool(
+            &embeddingWarmups(), [list = self->assets.get()] { return gatheredEmbeddings(list); });
+        GatheredEmbeddings gathered = co_await gathering;
         if (!self || token.isCancelled())
             co_return;
+        // The edits made while the embeddings were gathered reach the cache too: the chunks they changed are
+        // gathered again here, and the cache is handed them before anything else runs here. An embedding
+        // written after this reaches the service after them (see generateEmbedding).
+        QList<std::pair<Uuid, QByteArray>> embeddings = embeddingCacheEntriesOf(self->assets.get(), gathered);
+        gathered = {}; // its copy of the list is not held while the cache is filled
         const QList<Uuid> leftOut =
             co_await self->m_services.textEmbedding->loadEmbeddingCache(std::move(embeddings));
         if (!self)
@@ -178,7 +197,7 @@ void LibraryManager::queueAllForLocalAIAnalysis() {
     if (!librarySettings.get().enableAITagging || !thumbnails)
         return;
     QList<ProcessingItem> items;
-    for (const QList<Asset> all = assets.get(); const Asset &asset : all) {
+    for (const AssetList all = assets.get(); const Asset &asset : all) {
         if (asset.isInTrash || asset.aiProcessedAt)
             continue;
         items.append(labelAnalysisItem(*this, folderPath(*thumbnails), asset));
@@ -209,7 +228,7 @@ void LibraryManager::queueUntaggedAssets(bool force) {
         return;
     }
     QList<Uuid> untagged;
-    for (const QList<Asset> all = assets.get(); const Asset &asset : all) {
+    for (const AssetList all = assets.get(); const Asset &asset : all) {
         if (!asset.isInTrash && asset.aiCaption.value_or(QString()).isEmpty())
             untagged.append(asset.id);
     }

@@ -101,28 +101,35 @@ QCoro::Task<QList<DuplicateGroup>> LibraryManager::findDuplicates(DuplicateSearc
                     QStringLiteral("⚠️ Failed to store %1 file hashes: ").arg(digestOf.size()) +
                     written.error());
             } else if (sameLibraryOpen()) {
-                assets.mutate([&digestOf](QList<Asset> &list) {
-                    for (Asset &asset : list) {
-                        if (const auto found = digestOf.constFind(asset.id); found != digestOf.constEnd())
-                            asset.fileHash = *found;
+                // Each asset given its digest in its place: only the chunks that hold one are written.
+                QList<qsizetype> positions;
+                {
+                    const AssetList current = assets.get();
+                    for (qsizetype position = 0; position < current.size(); ++position) {
+                        const Asset &asset = current.at(position);
+                        if (const auto found = digestOf.constFind(asset.id);
+                            found != digestOf.constEnd() && asset.fileHash != *found)
+                            positions.append(position);
                     }
-                });
-                notifyAssetsDidChange(false);
+                }
+                if (!positions.isEmpty()) {
+                    editAssetsInPlace(positions, [&](AssetList &list) {
+                        for (const qsizetype position : std::as_const(positions)) {
+                            Asset &asset = list[position];
+                            asset.fileHash = digestOf.value(asset.id);
+                        }
+                    });
+                    notifyAssetsDidChange(false);
+                }
             }
         }
     }
     report(QString::fromUtf8(findingDuplicatesStatus), 1.0);
 
-    // The list is lent, not copied, and given back before the files are compared: an edit meanwhile would
-    // otherwise copy every asset. Asked back, the grouping starts again over the edited list.
+    // Grouped from a copy of the list as it is now: an edit meanwhile copies only the chunk it changes.
     QFuture<QList<DuplicateGroup>> grouping =
-        runOnPool(&duplicateSearchThread(), [lease = leaseAssets(AssetListLease::HandBack::wanted),
-                                             files = folderPath(*assetsFolder)] {
-            std::optional<QList<DuplicateGroup>> groups =
-                lease->read([](const QList<Asset> &list, const AssetListLease::Reading &reading) {
-                    return groupAssetsByHash(list, &reading);
-                });
-            return keepByteIdenticalFiles(files, groups ? std::move(*groups) : QList<DuplicateGroup>());
+        runOnPool(&duplicateSearchThread(), [list = assets.get(), files = folderPath(*assetsFolder)] {
+            return keepByteIdenticalFiles(files, groupAssetsByHash(list));
         });
     const QList<DuplicateGroup> groups = co_await grouping;
     co_return groups;

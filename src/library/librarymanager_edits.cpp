@@ -52,7 +52,7 @@ void undoRename(const QPointer<LibraryManager> &manager, HeldFilePaths &held, co
     // With the library closed (or the manager gone) only the file needs to go back.
     qsizetype position = -1;
     if (library && library->id == renamed.libraryID) {
-        const QList<Asset> current = manager->assets.get();
+        const AssetList current = manager->assets.get();
         position = indexOfAsset(current, assetID);
         // Renamed again or deleted since: the file belongs to that later edit now.
         if (position < 0 || current[position].filePath != renamed.newPath)
@@ -65,7 +65,7 @@ void undoRename(const QPointer<LibraryManager> &manager, HeldFilePaths &held, co
     }
     if (position < 0)
         return;
-    manager->editAssetsInPlace({position}, [&](QList<Asset> &list) {
+    manager->editAssetsInPlace({position}, [&](AssetList &list) {
         list[position].name = renamed.oldName;
         list[position].filePath = renamed.oldPath;
     });
@@ -80,7 +80,7 @@ void LibraryManager::updateAsset(const Asset &asset) {
     if (position < 0)
         return;
     const QString oldPath = assets.get().at(position).filePath;
-    editAssetsInPlace({position}, [&](QList<Asset> &list) { list[position] = asset; });
+    editAssetsInPlace({position}, [&](AssetList &list) { list[position] = asset; });
     if (asset.filePath != oldPath)
         m_heldFilePaths->move(oldPath, asset.filePath);
     startAssetWriteBack(asset.id, position, QStringLiteral("💾 Updated asset: ") + asset.name,
@@ -92,7 +92,7 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
     Asset stored;
     qsizetype position = -1;
     {
-        const QList<Asset> current = assets.get();
+        const AssetList current = assets.get();
         position = indexOfAsset(current, asset.id);
         if (position < 0)
             return;
@@ -137,7 +137,7 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
 
     const QDateTime now = m_clock.now();
     if (*newFile == *oldFile) {
-        editAssetsInPlace({position}, [&](QList<Asset> &list) {
+        editAssetsInPlace({position}, [&](AssetList &list) {
             list[position].name = name;
             list[position].dateModified = now;
         });
@@ -151,7 +151,7 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
         Console::print(renameFailedOnDisk + file.errorString());
         return;
     }
-    editAssetsInPlace({position}, [&](QList<Asset> &list) {
+    editAssetsInPlace({position}, [&](AssetList &list) {
         list[position].name = name;
         list[position].filePath = newPath;
         list[position].dateModified = now;

@@ -51,10 +51,13 @@ QCoro::Task<void> LibraryManager::generateEmbedding(Asset asset) {
             co_return;
         }
     }
+    // The list first, then the cache: a load of the stored embeddings that gathered the list before this
+    // edit gathers the edited chunk again before it fills the cache, and one that has filled it already
+    // was handed it before this vector, which the service then takes after it.
+    editAssetInPlace(asset.id, [&bytes](Asset &stored) { stored.embedding = bytes; });
     co_await m_services.embeddingSearch->cacheEmbedding(asset.id, bytes);
     if (!self)
         co_return;
-    editAssetInPlace(asset.id, [&bytes](Asset &stored) { stored.embedding = bytes; });
     Console::print(QStringLiteral("📊 Embedded: ") + asset.name);
 }
 
@@ -62,20 +65,16 @@ QCoro::Task<void> LibraryManager::forgetEmbeddings(QList<Uuid> assetIDs) {
     QPointer<LibraryManager> self(this);
     QList<Uuid> holders;
     QList<qsizetype> positions;
-    {
-        // Let go before the edit, which would otherwise copy every asset.
-        const QList<Asset> list = assets.get();
-        for (const Uuid &assetID : assetIDs) {
-            const std::optional<qsizetype> position = positionOfAsset(assetID);
-            if (position && list[*position].embedding) {
-                holders.append(assetID);
-                positions.append(*position);
-            }
+    for (const AssetList list = assets.get(); const Uuid &assetID : assetIDs) {
+        const std::optional<qsizetype> position = positionOfAsset(assetID);
+        if (position && list[*position].embedding) {
+            holders.append(assetID);
+            positions.append(*position);
         }
     }
     if (holders.isEmpty())
         co_return;
-    editAssetsInPlace(positions, [&positions](QList<Asset> &edited) {
+    editAssetsInPlace(positions, [&positions](AssetList &edited) {
         for (const qsizetype position : positions)
             edited[position].embedding.reset();
     });
@@ -97,7 +96,7 @@ QCoro::Task<void> LibraryManager::generateMissingEmbeddings(EmbeddingProgress pr
     if (isEmbeddingInProgress.get())
         co_return;
     QList<Asset> candidates;
-    for (const QList<Asset> all = assets.get(); const Asset &asset : all) {
+    for (const AssetList all = assets.get(); const Asset &asset : all) {
         if (!asset.isInTrash && !asset.aiCaption.value_or(QString()).isEmpty() && !asset.embedding)
             candidates.append(asset);
     }

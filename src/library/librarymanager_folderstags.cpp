@@ -35,7 +35,7 @@ std::optional<Item> changeItem(Observable<QList<Item>> &items, const Uuid &id, C
 using MembershipList = QList<Uuid> Asset::*;
 
 // The ids of the assets whose list holds `id`.
-QList<Uuid> assetsListing(const QList<Asset> &assets, MembershipList list, const Uuid &id) {
+QList<Uuid> assetsListing(const AssetList &assets, MembershipList list, const Uuid &id) {
     QList<Uuid> listing;
     for (const Asset &asset : assets) {
         if ((asset.*list).contains(id))

@@ -146,9 +146,7 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
         co_return imported;
     }
 
-    m_isAppendingAssets = true;
-    changeLentAssets([&imported](QList<Asset> &list) { list.append(*imported); }, std::nullopt);
-    m_isAppendingAssets = false;
+    changeAssets([&imported](AssetList &list) { list.append(*imported); }, std::nullopt, true);
     m_heldFilePaths->add(imported->filePath);
     Console::print(QStringLiteral("📊 Total assets: ") + QString::number(assets.get().size()));
     notifyAssetsDidChange(immediate);

@@ -111,7 +111,7 @@ void LibraryManager::startAssetWriteBack(const Uuid &assetID, qsizetype position
     // The asset is looked up when the task runs, by id: positions shift when assets are deleted meanwhile.
     startRecordWrite(
         [this, assetID, position, afterFailedWrite = std::move(afterFailedWrite)](DatabaseManager &database) {
-            const QList<Asset> current = assets.get();
+            const AssetList current = assets.get();
             const qsizetype found = position >= 0 && position < current.size() && current[position].id == assetID
                                         ? position
                                         : indexOfAsset(current, assetID);
@@ -128,7 +128,7 @@ void LibraryManager::startBatchWriteBack(QList<Uuid> assetIDs, QString successLi
          afterFailedWrite = std::move(afterFailedWrite)](DatabaseManager &database) {
             QList<Asset> batch;
             {
-                const QList<Asset> current = assets.get();
+                const AssetList current = assets.get();
                 for (const qsizetype position : positionsOfAssets(current, assetIDs))
                     batch.append(current[position]);
             }
@@ -145,9 +145,9 @@ QList<LibraryManager::AssetEdit> LibraryManager::applyAssetEdits(const QList<Uui
     QList<AssetEdit> edits;
     bool searchedFieldsKept = true;
     {
-        // This copy of the list is gone before the list changes, so that the change does not copy every
-        // asset of the library.
-        const QList<Asset> current = assets.get();
+        // This copy of the list is gone before the list changes, so that the change does not copy the
+        // chunks it writes.
+        const AssetList current = assets.get();
         for (const qsizetype position : positionsOfAssets(current, assetIDs)) {
             Asset edited = current[position];
             if (change(edited)) {
@@ -167,7 +167,7 @@ QList<LibraryManager::AssetEdit> LibraryManager::applyAssetEdits(const QList<Uui
     QList<qsizetype> positions;
     for (const AssetEdit &edit : std::as_const(edits))
         positions.append(edit.position);
-    editAssetsInPlace(positions, [&edits](QList<Asset> &list) {
+    editAssetsInPlace(positions, [&edits](AssetList &list) {
         for (const AssetEdit &edit : std::as_const(edits))
             list[edit.position] = edit.after;
     });

@@ -146,7 +146,7 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData() {
     m_hasDatabase = true;
     co_await removeUnclaimedAssetFiles();
 
-    const Result<QList<Asset>> storedAssets = co_await m_database.fetchAllAssets();
+    const Result<AssetList> storedAssets = co_await m_database.fetchAllAssets();
     if (!storedAssets)
         co_return fail(storedAssets.error());
     const Result<QList<Folder>> storedFolders = co_await m_database.fetchAllFolders();

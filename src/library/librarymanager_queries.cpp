@@ -5,9 +5,9 @@
 
 namespace tarvel {
 
-QList<Asset> LibraryManager::assetsInFolder(const std::optional<Uuid> &folderID) const {
-    QList<Asset> found;
-    for (const QList<Asset> all = assets.get(); const Asset &asset : all) {
+AssetList LibraryManager::assetsInFolder(const std::optional<Uuid> &folderID) const {
+    AssetList found;
+    for (const AssetList all = assets.get(); const Asset &asset : all) {
         if (!asset.isInTrash && (!folderID || asset.folderIDs.contains(*folderID)))
             found.append(asset);
     }

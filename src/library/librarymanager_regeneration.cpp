@@ -129,7 +129,7 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
     co_await preparing;
     token.throwIfCancelled();
 
-    const QList<Asset> snapshot = assets.get();
+    const AssetList snapshot = assets.get();
     const qint64 total = snapshot.size();
     QSet<QString> written;
     for (qint64 index = 0; index < total; ++index) {
@@ -164,7 +164,7 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
         QSet<Uuid> rebuilt;
         for (const Asset &asset : snapshot)
             rebuilt.insert(asset.id);
-        for (const QList<Asset> all = assets.get(); const Asset &asset : all) {
+        for (const AssetList all = assets.get(); const Asset &asset : all) {
             if (!rebuilt.contains(asset.id)) {
                 kept.insert(QFileInfo(ThumbnailFiles::smallFilePath(thumbnails, asset.id)).fileName());
                 kept.insert(QFileInfo(ThumbnailFiles::largeFilePath(thumbnails, asset.id)).fileName());

@@ -3,6 +3,7 @@
 #include "library/librarymanager.h"
 
 #include "library/embeddingsearchcontrol.h"
+#include "library/librarybuildthreads.h"
 #include "library/searchindex.h"
 #include "library/searchranking.h"
 #include "library/searchvocabulary.h"
@@ -10,11 +11,11 @@
 #include "platform/console.h"
 #include "platform/freememory.h"
 #include "platform/poolrun.h"
-#include "platform/threadpools.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 
 namespace tarvel {
@@ -28,27 +29,36 @@ constexpr float semanticThreshold = 0.2f;
 // folds one or a few and leaves next to none.
 constexpr qsizetype foldedCountWorthReturningMemory = 10'000;
 
-// The index builds' own thread. On the global pool a build queued behind the grid's thumbnail decodes
-// while a search waited for it, and a running build took a thread from the ranking and the decodes. Each
-// build takes from the one before, so they run one after the other anyway.
-QThreadPool &searchIndexBuilds() {
-    static QThreadPool *const pool = newSerialThreadPool(QStringLiteral("Search index"));
-    return *pool;
+// Whether `index`, of the list before `changes`, holds the searched fields that `list` holds now of every
+// asset they edited in place before the appended ones: it then stands for `list` once it holds the appended
+// assets too.
+bool keepsSearchedFields(const SearchIndex &index, const AssetAppendLog::Changes &changes, const AssetList &list) {
+    if (index.size() != changes.size || changes.size > list.size())
+        return false;
+    return std::all_of(changes.editedPositions.cbegin(), changes.editedPositions.cend(), [&](qsizetype position) {
+        // Among the appended assets, an edited one is indexed with them as it is now.
+        return position >= changes.size || index.holdsSearchedFieldsOf(position, list.at(position));
+    });
 }
 
-// Whether `index`, of the list before `changes`, holds the searched fields that `list` holds now of every
-// asset they edited in place before the appended ones: it then grows by the appended assets alone.
-bool keepsSearchedFields(const QFuture<std::shared_ptr<const SearchIndex>> &index,
-                         const AssetAppendLog::Changes &changes, const QList<Asset> &list) {
-    for (const qsizetype position : changes.editedPositions) {
-        if (position >= changes.size)
-            continue; // among the appended assets, indexed with them as they are now
-        // Asked of a ready index only: waiting for one being made would hold up the main thread.
-        if (!index.isFinished() || position >= index.result()->size() || position >= list.size() ||
-            !index.result()->holdsSearchedFieldsOf(position, list.at(position)))
-            return false;
+// The index of `list` made from `previous`, the index of an earlier list, `changes` being what changed
+// since (none: not known). Edits of no searched field keep `previous`, appended assets are added to it;
+// anything else is compared asset by asset and only the changed assets are folded again.
+std::shared_ptr<const SearchIndex> indexFollowing(std::shared_ptr<const SearchIndex> previous,
+                                                  const AssetList &list,
+                                                  const std::optional<AssetAppendLog::Changes> &changes) {
+    if (previous && changes && keepsSearchedFields(*previous, *changes, list)) {
+        if (changes->size == list.size())
+            return previous;
+        return std::make_shared<const SearchIndex>(*previous, list.mid(changes->size));
     }
-    return true;
+    std::shared_ptr<const SearchIndex> index = SearchIndex::updated(list, std::move(previous));
+    // Folding many assets spread its temporaries over the heaps of the pool's threads, between the
+    // entries it keeps; freed, they would stay counted against the program (some 45 MiB at 100,000
+    // assets) for as long as it runs.
+    if (index->foldedCount() >= foldedCountWorthReturningMemory)
+        returnFreeMemoryToSystem();
+    return index;
 }
 
 } // namespace
@@ -57,47 +67,25 @@ QFuture<std::shared_ptr<const SearchIndex>> LibraryManager::searchIndex() {
     const quint64 revision = m_assetAppendLog.revision();
     if (m_searchIndex.isValid() && m_searchIndexRevision == revision)
         return m_searchIndex;
+    const AssetList list = assets.get();
     QFuture<std::shared_ptr<const SearchIndex>> earlier = m_searchIndex;
     const std::optional<AssetAppendLog::Changes> changes =
         earlier.isValid() ? m_assetAppendLog.changesSince(m_searchIndexRevision) : std::nullopt;
-    const std::optional<qsizetype> grownFrom = changes && changes->size <= assets.get().size() &&
-                                                       keepsSearchedFields(earlier, *changes, assets.get())
-                                                   ? std::optional<qsizetype>(changes->size)
-                                                   : std::nullopt;
     m_searchIndexRevision = revision;
-    if (grownFrom == assets.get().size())
-        return m_searchIndex; // edits of no searched field: the index stands for the changed list
-    ++m_searchIndexBuildCount;
-    m_searchIndexLease.reset(); // lent again below by a build that reads the whole list
-    if (grownFrom) {
-        // Only appended to since, or edited in fields the index does not hold: the index grows by the
-        // appended assets, taken here, so no task holds the list (a held list would make the next append
-        // copy every asset).
-        m_searchIndex = runOnPool(&searchIndexBuilds(), [earlier, appended = assets.get().mid(*grownFrom)] {
-            return std::make_shared<const SearchIndex>(*earlier.result(), appended);
-        });
+    // Edits of no searched field, told by a ready index: it stands for the changed list, with no build.
+    // (Asked of a ready index only: waiting for one being made would hold up the main thread; the build
+    // asks it instead.)
+    if (changes && changes->size == list.size() && earlier.isFinished() &&
+        keepsSearchedFields(*earlier.result(), *changes, list))
         return m_searchIndex;
-    }
-    // Otherwise the build takes what did not change from the index before it, waiting for that one if it
-    // is still being made; a change of no searched field keeps that index.
-    const std::shared_ptr<AssetListLease> lease = leaseAssets(AssetListLease::HandBack::wanted);
-    m_searchIndexLease = lease;
-    m_searchIndex = runOnPool(&searchIndexBuilds(), [lease, earlier]() mutable {
+    ++m_searchIndexBuildCount;
+    // The build reads the copy of the list taken here, whatever changes meanwhile: its index is of that
+    // list, at this revision. It takes what did not change from the index before it, waiting for that one
+    // if it is still being made.
+    m_searchIndex = runOnPool(&searchIndexBuilds(), [earlier, list, changes]() mutable {
         std::shared_ptr<const SearchIndex> previous = earlier.isValid() ? earlier.result() : nullptr;
         earlier = {}; // an older index is not held longer than needed
-        // The lease lets go of the manager's list before the build is reported done, and as soon as an edit
-        // asks for it; the build then runs again over the edited list.
-        std::shared_ptr<const SearchIndex> index =
-            *lease->read([&previous](const QList<Asset> &list, const AssetListLease::Reading &reading) {
-                return SearchIndex::updated(list, previous, &reading);
-            });
-        previous.reset();
-        // Folding many assets spread its temporaries over the heaps of the pool's threads, between the
-        // entries it keeps; freed, they would stay counted against the program (some 45 MiB at 100,000
-        // assets) for as long as it runs.
-        if (index->foldedCount() >= foldedCountWorthReturningMemory)
-            returnFreeMemoryToSystem();
-        return index;
+        return indexFollowing(std::move(previous), list, changes);
     });
     return m_searchIndex;
 }
@@ -112,9 +100,11 @@ QCoro::Task<QList<Asset>> LibraryManager::semanticSearch(QString query, qsizetyp
     const QStringList terms = SearchVocabulary::expandSearchQuery(query);
     if (terms.isEmpty())
         co_return QList<Asset>();
-    const QList<Asset> assetSnapshot = assets.get();
-    // The index of this list, ready or on its way: the ranking waits for it on its worker thread.
-    const QFuture<std::shared_ptr<const SearchIndex>> index = searchIndex();
+    // The ranking reads this copy of the list alone, whatever changes while the search runs. Its index, ready
+    // or on its way, is of this list, or of an earlier one that differs from it in no searched field, asset
+    // for asset at the same places (see searchIndex).
+    const AssetList assetSnapshot = assets.get();
+    const QFuture<std::shared_ptr<const SearchIndex>> indexing = searchIndex();
     const QList<Tag> tagSnapshot = tags.get();
     SearchRanking::SemanticScores semanticScores;
 
@@ -154,14 +144,22 @@ QCoro::Task<QList<Asset>> LibraryManager::semanticSearch(QString query, qsizetyp
         }
     }
 
+    // Awaited here rather than by the ranking on a pool thread, which would sit blocked while it is made.
+    const std::shared_ptr<const SearchIndex> index = co_await indexing;
+    if (!self)
+        co_return QList<Asset>();
     const QString loweredQuery = terms.first();
     // Named, not awaited within one expression: GCC 12 mishandles temporaries around a co_await.
     const QFuture<QList<Asset>> ranking = runOnPool([tagSnapshot, assetSnapshot, index, terms, loweredQuery,
                                                      semanticScores, limit] {
         QList<Asset> ranked;
         for (const qsizetype position :
-             SearchRanking::rank(tagSnapshot, *index.result(), terms, loweredQuery, semanticScores, limit))
-            ranked.append(assetSnapshot[position]);
+             SearchRanking::rank(tagSnapshot, *index, terms, loweredQuery, semanticScores, limit)) {
+            // The same asset at the same place, as the index is of this list: read by the index's own id,
+            // never by a place in another list.
+            if (position < assetSnapshot.size() && assetSnapshot.at(position).id == index->rankedFacts(position).id)
+                ranked.append(assetSnapshot.at(position));
+        }
         return ranked;
     });
     const QList<Asset> ranked = co_await ranking;

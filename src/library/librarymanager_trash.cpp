@@ -71,7 +71,7 @@ void untrashRefusedBatch(const QPointer<LibraryManager> &manager, const Uuid &tr
     };
     QList<qsizetype> positions;
     {
-        const QList<Asset> current = manager->assets.get();
+        const AssetList current = manager->assets.get();
         for (qsizetype position = 0; position < current.size(); ++position) {
             if (untouchedSince(current[position]))
                 positions.append(position);
@@ -79,7 +79,7 @@ void untrashRefusedBatch(const QPointer<LibraryManager> &manager, const Uuid &tr
     }
     if (positions.isEmpty())
         return;
-    manager->editAssetsInPlace(positions, [&](QList<Asset> &list) {
+    manager->editAssetsInPlace(positions, [&](AssetList &list) {
         for (const qsizetype position : std::as_const(positions)) {
             Asset &asset = list[position];
             const TrashedAsset before = batch.value(asset.id);
@@ -92,9 +92,9 @@ void untrashRefusedBatch(const QPointer<LibraryManager> &manager, const Uuid &tr
 
 } // namespace
 
-QList<Asset> LibraryManager::trashedAssets() const {
-    QList<Asset> trashed;
-    for (const QList<Asset> all = assets.get(); const Asset &asset : all) {
+AssetList LibraryManager::trashedAssets() const {
+    AssetList trashed;
+    for (const AssetList all = assets.get(); const Asset &asset : all) {
         if (asset.isInTrash)
             trashed.append(asset);
     }
@@ -114,7 +114,7 @@ void LibraryManager::trashAssets(const QList<Uuid> &assetIDs) {
     QList<Uuid> found;
     QHash<Uuid, TrashedAsset> batch;
     {
-        const QList<Asset> current = assets.get();
+        const AssetList current = assets.get();
         for (const qsizetype position : positionsOfAssets(current, assetIDs)) {
             const Asset &asset = current[position];
             found.append(asset.id);
@@ -187,7 +187,7 @@ void LibraryManager::emptyTrash() {
 void LibraryManager::deleteAssets(const QList<Uuid> &assetIDs) {
     QList<Asset> doomed;
     {
-        const QList<Asset> current = assets.get();
+        const AssetList current = assets.get();
         for (const qsizetype position : positionsOfAssets(current, assetIDs))
             doomed.append(current[position]);
     }
@@ -201,8 +201,8 @@ void LibraryManager::deleteAssets(const QList<Uuid> &assetIDs) {
         m_services.thumbnailCache->removeImages(asset.id);
         doomedIDs.insert(asset.id);
     }
-    changeLentAssets(
-        [&doomedIDs](QList<Asset> &list) {
+    changeAssets(
+        [&doomedIDs](AssetList &list) {
             list.removeIf([&doomedIDs](const Asset &asset) { return doomedIDs.contains(asset.id); });
         },
         std::nullopt);

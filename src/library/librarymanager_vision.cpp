@@ -84,7 +84,7 @@ std::optional<qsizetype> LibraryManager::positionOfAsset(const Uuid &assetID) co
     // The vision queue mostly asks for the assets imports have just appended: those are looked for first,
     // newest first, so that a capture into a large library does not pass over every asset. Each carries an
     // id no asset before it has, so the first asset with the id is found either way.
-    const QList<Asset> &list = assets.get();
+    const AssetList &list = assets.get();
     const auto appendedFrom = list.cbegin() + std::min(m_assetAppendLog.sizeBeforeAppends(), list.size());
     const auto hasID = [&assetID](const Asset &asset) { return asset.id == assetID; };
     const auto appendedEnd = std::make_reverse_iterator(appendedFrom);

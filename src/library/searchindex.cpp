@@ -20,8 +20,6 @@ namespace {
 // Assets one task of the thread pool folds or lays out.
 constexpr qsizetype blockSize = 2048;
 
-bool isAskedBack(const AssetListLease::Reading *reading) { return reading && reading->isAskedBack(); }
-
 // Runs `work(first, last)` over [0, count) in blocks on several threads; a short range runs here.
 template <typename Work> void inBlocks(qsizetype count, const Work &work) {
     if (count <= blockSize) {
@@ -161,9 +159,9 @@ FoldedAsset foldedAsset(const Asset &asset, QString &scratch, QByteArray &record
 }
 
 // What one block of the thread pool folded: its assets, their records end to end in one run, and where
-// each record ends in it. Each block makes its own as it goes, between its checks of a lent list: made
-// for every asset before the folding, the whole library's took 80 to 190 ms of first touches of memory
-// on a busy two-core machine, while an edit waited for the build to let go of the list.
+// each record ends in it. Each block makes its own as it goes: made for every asset before the folding,
+// the whole library's took 80 to 190 ms of first touches of memory on a busy two-core machine, on one
+// thread.
 struct FoldedBlock {
     std::vector<FoldedAsset> assets;
     std::vector<qsizetype> recordEnds;
@@ -219,8 +217,7 @@ bool SearchIndex::holdsSearchedFieldsOf(qsizetype position, const Asset &asset) 
            entry.fingerprint == fingerprintOf(asset);
 }
 
-SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous,
-                         const AssetListLease::Reading *reading) {
+SearchIndex::SearchIndex(const AssetList &assets, const SearchIndex *previous) {
     const size_t count = size_t(assets.size());
     // Where each asset's record comes from: its position in the previous index, or -1 - its place among
     // the records folded now. The previous index's entries are looked up at the same position, and by id
@@ -229,8 +226,6 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
     if (previous) {
         QHash<Uuid, qsizetype> previousPositionsByID;
         for (qsizetype position = 0; position < assets.size(); ++position) {
-            if (reading)
-                reading->letGoIfAskedBack();
             const Uuid &id = assets[position].id;
             if (position < previous->size() && previous->rankedFacts(position).id == id) {
                 sources[size_t(position)] = position;
@@ -238,29 +233,21 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
             }
             if (previousPositionsByID.isEmpty()) {
                 previousPositionsByID.reserve(previous->size());
-                // A whole library's ids are too many to add between two checks.
-                for (qsizetype index = previous->size() - 1; index >= 0; --index) {
-                    if (reading)
-                        reading->letGoIfAskedBack();
+                for (qsizetype index = previous->size() - 1; index >= 0; --index)
                     previousPositionsByID.insert(previous->rankedFacts(index).id, index);
-                }
             }
             sources[size_t(position)] = previousPositionsByID.value(id, -1);
         }
         inBlocks(assets.size(), [&](qsizetype first, qsizetype last) {
-            for (qsizetype position = first; position < last && !isAskedBack(reading); ++position) {
+            for (qsizetype position = first; position < last; ++position) {
                 qsizetype &source = sources[size_t(position)];
                 if (source >= 0 && !previous->holdsSearchedFieldsOf(source, assets[position]))
                     source = -1;
             }
         });
-        if (reading)
-            reading->letGoIfAskedBack(); // a block stopped early left positions unchecked
     }
     std::vector<qsizetype> toFold;
     for (size_t position = 0; position < count; ++position) {
-        if (reading)
-            reading->letGoIfAskedBack();
         if (sources[position] < 0) {
             sources[position] = -1 - qsizetype(toFold.size());
             toFold.push_back(qsizetype(position));
@@ -279,7 +266,7 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
         block.assets.reserve(size_t(last - first));
         block.recordEnds.reserve(size_t(last - first));
         QString scratch;
-        for (qsizetype index = first; index < last && !isAskedBack(reading); ++index) {
+        for (qsizetype index = first; index < last; ++index) {
             block.assets.push_back(foldedAsset(assets[toFold[size_t(index)]], scratch, block.records));
             block.recordEnds.push_back(block.records.size());
         }
@@ -296,11 +283,6 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
         const qsizetype start = place == 0 ? 0 : block.recordEnds[place - 1];
         return QByteArrayView(block.records).sliced(start, block.recordEnds[place] - start);
     };
-    if (reading) {
-        reading->letGoIfAskedBack(); // a block stopped early left its entries unmade
-        reading->letGo();            // the texts are laid out from what was folded
-    }
-
     // The records are laid end to end, each block copying its own into place.
     m_starts.resize(count + 1);
     qsizetype length = 0;
@@ -343,31 +325,28 @@ SearchIndex::SearchIndex(const QList<Asset> &assets, const SearchIndex *previous
     }
 }
 
-std::shared_ptr<const SearchIndex> SearchIndex::updated(const QList<Asset> &assets,
-                                                        std::shared_ptr<const SearchIndex> previous,
-                                                        const AssetListLease::Reading *reading) {
-    if (previous && previous->isOf(assets, reading))
+std::shared_ptr<const SearchIndex> SearchIndex::updated(const AssetList &assets,
+                                                        std::shared_ptr<const SearchIndex> previous) {
+    if (previous && previous->isOf(assets))
         return previous;
-    return std::make_shared<const SearchIndex>(assets, previous.get(), reading);
+    return std::make_shared<const SearchIndex>(assets, previous.get());
 }
 
-bool SearchIndex::isOf(const QList<Asset> &assets, const AssetListLease::Reading *reading) const {
+bool SearchIndex::isOf(const AssetList &assets) const {
     if (size() != assets.size())
         return false;
     std::atomic<bool> holdsAll = true;
     inBlocks(assets.size(), [&](qsizetype first, qsizetype last) {
         for (qsizetype position = first;
-             position < last && holdsAll.load(std::memory_order_relaxed) && !isAskedBack(reading); ++position) {
+             position < last && holdsAll.load(std::memory_order_relaxed); ++position) {
             if (!holdsSearchedFieldsOf(position, assets[position]))
                 holdsAll = false;
         }
     });
-    if (reading)
-        reading->letGoIfAskedBack(); // a block stopped early left positions unchecked
     return holdsAll;
 }
 
-SearchIndex::SearchIndex(const SearchIndex &indexed, const QList<Asset> &appended)
+SearchIndex::SearchIndex(const SearchIndex &indexed, const AssetList &appended)
     : m_entries(indexed.m_entries)
     , m_rankedFacts(indexed.m_rankedFacts)
     , m_attributeClasses(indexed.m_attributeClasses)
@@ -486,7 +465,7 @@ std::vector<bool> SearchIndex::matchesOf(const QStringList &terms) const {
     return matches;
 }
 
-std::vector<qsizetype> SearchIndex::positionsOf(const QList<Asset> &assets) const {
+std::vector<qsizetype> SearchIndex::positionsOf(const AssetList &assets) const {
     std::vector<qsizetype> positions(size_t(assets.size()), -1);
     // One walk through both lists: a collection keeps the library's order, so each asset lies after the
     // previous one (the library's whole list finds each at the first try). Once an asset is not found the

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "library/assetlistlease.h"
 #include "library/searchattributes.h"
 #include "library/searchindexfingerprint.h"
 #include "library/searchindexrecord.h"
 #include "library/wordstartsignature.h"
 #include "model/asset.h"
+#include "model/assetlist.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -89,18 +89,14 @@ public:
 
     SearchIndex() = default;
     // The index of `assets`, taking what did not change from `previous` (an index of an earlier list).
-    // Given the `reading` of a list the library manager lent, the build checks it at every asset it reads
-    // and lets go of the list once it has read all it needs.
-    explicit SearchIndex(const QList<Asset> &assets, const SearchIndex *previous = nullptr,
-                         const AssetListLease::Reading *reading = nullptr);
+    explicit SearchIndex(const AssetList &assets, const SearchIndex *previous = nullptr);
     // The index of the list `indexed` was made of followed by `appended`: made without that list.
-    SearchIndex(const SearchIndex &indexed, const QList<Asset> &appended);
+    SearchIndex(const SearchIndex &indexed, const AssetList &appended);
     // The index of `assets` after a change of an earlier list: `previous` itself when the change touched
     // no searched field of any asset (a favourite, an embedding), else one made from it. A search after
     // such a change then waits for a comparison only, not for the texts laid out again.
-    static std::shared_ptr<const SearchIndex> updated(const QList<Asset> &assets,
-                                                      std::shared_ptr<const SearchIndex> previous,
-                                                      const AssetListLease::Reading *reading = nullptr);
+    static std::shared_ptr<const SearchIndex> updated(const AssetList &assets,
+                                                      std::shared_ptr<const SearchIndex> previous);
 
     // Whether two assets hold the same values in every field an index is made from.
     static bool searchesAlike(const Asset &first, const Asset &second);
@@ -128,14 +124,14 @@ public:
 
     // The position in the indexed list of each asset of `assets`, a list drawn from it in its order (a
     // collection of the library); -1 from the first asset not found in that order on.
-    std::vector<qsizetype> positionsOf(const QList<Asset> &assets) const;
+    std::vector<qsizetype> positionsOf(const AssetList &assets) const;
 
     // How many entries were folded anew rather than taken from the previous index.
     qsizetype foldedCount() const { return m_foldedCount; }
 
 private:
     // Whether this index holds the searched fields of `assets`, asset by asset in their order.
-    bool isOf(const QList<Asset> &assets, const AssetListLease::Reading *reading = nullptr) const;
+    bool isOf(const AssetList &assets) const;
     // The packed record of the asset at `position`.
     QByteArrayView recordAt(qsizetype position) const;
 

@@ -195,12 +195,12 @@ QHash<Uuid, QString> loweredTagNames(const QList<Tag> &tags) {
 qint64 SearchRanking::scoreAsset(const Asset &asset, const QStringList &terms, const QString &loweredQuery,
                                  const QHash<Uuid, QString> &tagNames) {
     const QList<QSet<Uuid>> matchingTags = tagsMatchingTerms(terms, tagNames);
-    const SearchIndex index(QList<Asset>{asset});
+    const SearchIndex index(AssetList{asset});
     SearchIndex::AssetTexts texts;
     return Scorer(index, terms, loweredQuery, matchingTags).score(0, texts);
 }
 
-QList<Asset> SearchRanking::rank(const QList<Tag> &tags, const QList<Asset> &assets, const QStringList &terms,
+QList<Asset> SearchRanking::rank(const QList<Tag> &tags, const AssetList &assets, const QStringList &terms,
                                  const QString &loweredQuery, const SemanticScores &semanticScores,
                                  qsizetype limit) {
     const SearchIndex index(assets);

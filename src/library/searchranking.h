@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/asset.h"
+#include "model/assetlist.h"
 #include "model/tag.h"
 #include "platform/uuid.h"
 
@@ -29,7 +30,7 @@ struct SearchRanking final {
 
     // The assets outside the trash that score at least 1, best first, equal scores in list order, at most
     // `limit`.
-    static QList<Asset> rank(const QList<Tag> &tags, const QList<Asset> &assets, const QStringList &terms,
+    static QList<Asset> rank(const QList<Tag> &tags, const AssetList &assets, const QStringList &terms,
                              const QString &loweredQuery, const SemanticScores &semanticScores, qsizetype limit);
     // The same ranking over an index of a list, as positions in that list: a search over an index kept
     // from search to search only matches texts folded before.

@@ -2,10 +2,11 @@
 
 namespace tarvel {
 
-QList<std::pair<Uuid, QByteArray>> embeddingCacheEntries(const QList<Asset> &assets) {
+QList<std::pair<Uuid, QByteArray>> embeddingCacheEntries(const AssetList &assets) {
     QList<std::pair<Uuid, QByteArray>> entries;
     entries.reserve(assets.size());
-    appendEmbeddingCacheEntries(std::span(assets.constData(), size_t(assets.size())), entries);
+    for (qsizetype chunk = 0; chunk < assets.chunkCount(); ++chunk)
+        appendEmbeddingCacheEntries(assets.chunk(chunk), entries);
     return entries;
 }
 

@@ -22,13 +22,13 @@ template <typename Item> std::optional<Item> findByID(const QList<Item> &items, 
 }
 
 template <typename Predicate> qsizetype countAssets(const LibraryManager &manager, Predicate predicate) {
-    const QList<Asset> assets = manager.assets.get();
+    const AssetList assets = manager.assets.get();
     return std::count_if(assets.begin(), assets.end(), predicate);
 }
 
 QSet<Uuid> trashedAssetIDs(const LibraryManager &manager) {
     QSet<Uuid> trashed;
-    const QList<Asset> assets = manager.assets.get();
+    const AssetList assets = manager.assets.get();
     for (const Asset &asset : assets) {
         if (asset.isInTrash)
             trashed.insert(asset.id);

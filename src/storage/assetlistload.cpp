@@ -8,6 +8,7 @@
 #include "storage/recordsql.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -32,8 +33,11 @@ struct Piece {
 // The list being filled, a slot per row, and what each row leaves beside its asset. Each piece writes
 // only its own slots, so the pieces fill it from several threads at once.
 struct ListSlots {
-    QArrayDataPointer<Asset> room; // the list's elements while the pieces construct them
-    QList<Asset> assets;           // the list, once closed
+    // The list's chunks while the pieces construct their elements, each the block its chunk keeps, and
+    // where each block's first slot is.
+    std::vector<QArrayDataPointer<Asset>> rooms;
+    std::vector<Asset *> roomStarts;
+    AssetList assets; // the list, once closed
     // The stored id text of the slots whose id is not in the canonical form: none in a library this
     // system wrote, so a pair each rather than a text per slot. Pieces add to it under the lock.
     std::mutex nonCanonicalLock;
@@ -42,55 +46,56 @@ struct ListSlots {
     std::vector<char> filled; // a row that could not be read leaves its slot empty
 
     explicit ListSlots(qsizetype count) {
-        // Room for every asset up front, so that 100,000 assets are never moved to a larger list; some
-        // 80 MB before their values: one block, touched once. Each slot is constructed by the piece
-        // that reads its row, from the row's asset, rather than made empty first and overwritten.
-        // Room beyond them for the assets that imports append after the open: a list with no room left
-        // is moved to a larger block by the next append, every asset of it (hundreds of milliseconds at
-        // 100,000 assets). Room never used is never touched, so it costs address space only.
-        room = QArrayDataPointer<Asset>(QTypedArrayData<Asset>::allocate(count + count / 8 + 64));
-        adviseHugePages(room.data(), count * qsizetype(sizeof(Asset)));
+        // Room for every asset up front, in the chunks the list keeps them in, so that no asset is moved
+        // after it is read. Each slot is constructed by the piece that reads its row, from the row's
+        // asset, rather than made empty first and overwritten. The last chunk has room for the assets
+        // that imports append after the open, up to a whole chunk; room never used is never touched.
+        for (qsizetype first = 0; first < count; first += AssetList::chunkCapacity) {
+            const qsizetype size = std::min(AssetList::chunkCapacity, count - first);
+            const bool last = first + size == count;
+            rooms.emplace_back(QTypedArrayData<Asset>::allocate(last ? AssetList::chunkCapacity : size));
+            roomStarts.push_back(rooms.back().data());
+        }
         legacyFolderIDs.resize(size_t(count));
         filled.resize(size_t(count));
     }
 
+    Asset *slotAt(qsizetype slot) const {
+        return roomStarts[size_t(slot / AssetList::chunkCapacity)] + slot % AssetList::chunkCapacity;
+    }
+
     // The slot's asset, constructed in the list's room.
     void fill(qsizetype slot, Asset &&asset) {
-        new (room.data() + slot) Asset(std::move(asset));
+        new (slotAt(slot)) Asset(std::move(asset));
         filled[size_t(slot)] = 1;
     }
 
     // Makes the list hold every slot, once the pieces are done: the slots of rows that could not be
-    // read get an empty asset, so that every slot holds one.
+    // read get an empty asset, so that every slot holds one. The slots stay where they are.
     void close() {
         const auto count = qsizetype(filled.size());
         for (qsizetype slot = 0; slot < count; ++slot) {
             if (!filled[size_t(slot)])
-                new (room.data() + slot) Asset();
+                new (slotAt(slot)) Asset();
         }
-        room.size = count;
-        assets = QList<Asset>(std::move(room));
+        QList<QList<Asset>> chunks;
+        chunks.reserve(qsizetype(rooms.size()));
+        for (size_t chunk = 0; chunk < rooms.size(); ++chunk) {
+            rooms[chunk].size = std::min(AssetList::chunkCapacity, count - qsizetype(chunk) * AssetList::chunkCapacity);
+            chunks.append(QList<Asset>(std::move(rooms[chunk])));
+        }
+        rooms.clear();
+        assets = AssetList::ofChunks(std::move(chunks));
     }
 
     // Drops the slots of rows that could not be read.
     void removeEmpty() {
-        std::vector<qsizetype> keptSlots(filled.size());
-        qsizetype kept = 0;
-        for (qsizetype slot = 0; slot < assets.size(); ++slot) {
+        QSet<const Asset *> empty;
+        for (qsizetype slot = 0; slot < qsizetype(filled.size()); ++slot) {
             if (!filled[size_t(slot)])
-                continue;
-            if (kept != slot) {
-                assets[kept] = std::move(assets[slot]);
-                legacyFolderIDs[size_t(kept)] = legacyFolderIDs[size_t(slot)];
-            }
-            keptSlots[size_t(slot)] = kept;
-            ++kept;
+                empty.insert(slotAt(slot));
         }
-        assets.resize(kept);
-        legacyFolderIDs.resize(size_t(kept));
-        // An unread row has no id text; the others move with their asset.
-        for (auto &[slot, text] : nonCanonicalIdTexts)
-            slot = keptSlots[size_t(slot)];
+        assets.removeIf([&empty](const Asset &asset) { return empty.contains(&asset); });
     }
 };
 
@@ -312,7 +317,7 @@ VoidResult readLinks(SqliteConnection &db, const AssetLinkTable &links, qsizetyp
 
 // Attaches the groups in [firstGroup, endGroup): each writes the list of an asset of its own.
 void attachLinks(const LinkRows &rows, qsizetype firstGroup, qsizetype endGroup,
-                 const AssetPositions &positions, Asset *assets, QList<Uuid> Asset::*list) {
+                 const AssetPositions &positions, const ListSlots &filledSlots, QList<Uuid> Asset::*list) {
     ArrayBlocks<Uuid> lists;
     for (qsizetype index = firstGroup; index < endGroup; ++index) {
         const qsizetype first = rows.groups[size_t(index)].first;
@@ -321,7 +326,7 @@ void attachLinks(const LinkRows &rows, qsizetype firstGroup, qsizetype endGroup,
             continue;
         // Links of assets that are gone belong to no one and are passed over.
         if (const qsizetype position = positions.find(rows, index); position >= 0)
-            assets[position].*list = lists.list(rows.linked.data() + first, rows.linked.data() + end);
+            filledSlots.slotAt(position)->*list = lists.list(rows.linked.data() + first, rows.linked.data() + end);
     }
 }
 
@@ -332,8 +337,8 @@ int readersWorthStarting(int cores) {
     return std::clamp(cores, 1, mostReaders);
 }
 
-Result<QList<Asset>> load(SqlitePool::SnapshotReaders &readers) {
-    using Outcome = Result<QList<Asset>>;
+Result<AssetList> load(SqlitePool::SnapshotReaders &readers) {
+    using Outcome = Result<AssetList>;
     // The texts of a list loaded before, once nothing holds them any more, make room for this one's.
     ArrayBlockStore::releaseUnreferenced();
     const Result<std::vector<qint64>> rowids = readRowids(readers.connection(0));
@@ -376,19 +381,18 @@ Result<QList<Asset>> load(SqlitePool::SnapshotReaders &readers) {
     list.close(); // also after a failure, so that the list destroys the assets the pieces made
     if (!read)
         return Outcome::failure(read.error());
-    if (std::find(list.filled.begin(), list.filled.end(), 0) != list.filled.end())
-        list.removeEmpty();
 
-    QList<Asset> &assets = list.assets;
+    // The links are attached slot by slot, the slots of rows that could not be read still in place.
     AssetPositions positions;
-    positions.reserve(assets.size());
-    for (qsizetype i = 0; i < assets.size(); ++i)
-        positions.add(std::as_const(assets)[i].id, i);
-    for (const auto &[position, text] : list.nonCanonicalIdTexts)
-        positions.addNonCanonicalText(position, text);
+    positions.reserve(rowCount);
+    for (qsizetype slot = 0; slot < rowCount; ++slot) {
+        if (list.filled[size_t(slot)])
+            positions.add(list.slotAt(slot)->id, slot);
+    }
+    for (const auto &[slot, text] : list.nonCanonicalIdTexts)
+        positions.addNonCanonicalText(slot, text);
     // Each link table in a few runs of groups, attached side by side.
     constexpr int runsPerTable = 4;
-    Asset *const linkedAssets = assets.data();
     // Attaching cannot fail: there is no outcome to look at.
     (void)runInParallel(readers.size(), 2 * runsPerTable, [&](int, int task) -> VoidResult {
         const bool tags = task < runsPerTable;
@@ -396,15 +400,18 @@ Result<QList<Asset>> load(SqlitePool::SnapshotReaders &readers) {
         const auto groupCount = qsizetype(rows.groups.size());
         const int run = task % runsPerTable;
         attachLinks(rows, groupCount * run / runsPerTable, groupCount * (run + 1) / runsPerTable, positions,
-                    linkedAssets, tags ? &Asset::tagIDs : &Asset::folderIDs);
+                    list, tags ? &Asset::tagIDs : &Asset::folderIDs);
         return success();
     });
     // An asset filed before the join table existed has only the legacy column.
-    for (qsizetype i = 0; i < assets.size(); ++i) {
-        if (assets[i].folderIDs.isEmpty() && list.legacyFolderIDs[size_t(i)])
-            assets[i].folderIDs = {*list.legacyFolderIDs[size_t(i)]};
+    for (qsizetype slot = 0; slot < rowCount; ++slot) {
+        Asset &asset = *list.slotAt(slot);
+        if (asset.folderIDs.isEmpty() && list.legacyFolderIDs[size_t(slot)])
+            asset.folderIDs = {*list.legacyFolderIDs[size_t(slot)]};
     }
-    return std::move(assets);
+    if (std::find(list.filled.begin(), list.filled.end(), 0) != list.filled.end())
+        list.removeEmpty();
+    return std::move(list.assets);
 }
 
 } // namespace tarvel::assetlistload

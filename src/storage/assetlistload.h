@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/asset.h"
+#include "model/assetlist.h"
 #include "platform/result.h"
 #include "storage/sqlitepool.h"
 
@@ -22,6 +22,6 @@ int readersWorthStarting(int cores);
 // `readers` at once: the rows in pieces by row number, the two link tables beside them. A library of
 // 100,000 assets spends most of its open turning rows into values and touching fresh memory for
 // them, and both go faster on several cores. The result is the same as one reader's would be.
-Result<QList<Asset>> load(SqlitePool::SnapshotReaders &readers);
+Result<AssetList> load(SqlitePool::SnapshotReaders &readers);
 
 } // namespace tarvel::assetlistload

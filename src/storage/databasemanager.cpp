@@ -104,7 +104,7 @@ QCoro::Task<VoidResult> DatabaseManager::deleteSmartCollection(Uuid id) {
     return run(&LibraryDatabase::deleteSmartCollection, id);
 }
 
-QCoro::Task<Result<QList<Asset>>> DatabaseManager::fetchAllAssets() {
+QCoro::Task<Result<AssetList>> DatabaseManager::fetchAllAssets() {
     return run(&LibraryDatabase::fetchAllAssets);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/asset.h"
+#include "model/assetlist.h"
 #include "model/folder.h"
 #include "model/smartcollection.h"
 #include "model/tag.h"
@@ -64,7 +65,7 @@ public:
     QCoro::Task<VoidResult> updateSmartCollection(SmartCollection collection);
     QCoro::Task<VoidResult> deleteSmartCollection(Uuid id);
 
-    QCoro::Task<Result<QList<Asset>>> fetchAllAssets();
+    QCoro::Task<Result<AssetList>> fetchAllAssets();
     QCoro::Task<Result<QList<Folder>>> fetchAllFolders();
     QCoro::Task<Result<QList<Tag>>> fetchAllTags();
     QCoro::Task<Result<QList<SmartCollection>>> fetchAllSmartCollections();

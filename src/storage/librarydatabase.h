@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/asset.h"
+#include "model/assetlist.h"
 #include "model/folder.h"
 #include "model/smartcollection.h"
 #include "model/tag.h"
@@ -106,7 +107,7 @@ public:
 
     // Every asset with its links, in the order SQLite returns the rows. Rows that cannot be read
     // (an id that is no UUID, a date that is no date) are left out with a console line.
-    Result<QList<Asset>> fetchAllAssets();
+    Result<AssetList> fetchAllAssets();
     Result<QList<Folder>> fetchAllFolders();
     // Newest first.
     Result<QList<Tag>> fetchAllTags();

@@ -194,16 +194,16 @@ VoidResult LibraryDatabase::clearEmbeddings(const QList<Uuid> &ids) {
     });
 }
 
-Result<QList<Asset>> LibraryDatabase::fetchAllAssets() {
+Result<AssetList> LibraryDatabase::fetchAllAssets() {
     if (!m_dbPool)
-        return QList<Asset>();
+        return AssetList();
     // Turning 100,000 rows into values is most of an open: it is shared among readers, as many as pay off.
     const int readerCount = std::min(assetlistload::readersWorthStarting(QThread::idealThreadCount()),
                                      SqlitePool::maximumReaderCount);
     Result<SqlitePool::SnapshotReaders> readers = m_dbPool->borrowSnapshotReaders(readerCount);
     if (!readers)
-        return Result<QList<Asset>>::failure(readers.error());
-    Result<QList<Asset>> assets = assetlistload::load(*readers);
+        return Result<AssetList>::failure(readers.error());
+    Result<AssetList> assets = assetlistload::load(*readers);
     returnFreeMemoryToSystem();
     return assets;
 }

@@ -99,14 +99,14 @@ protected:
             const VoidResult inserted = blockingWait(database.insertAsset(asset));
             EXPECT_TRUE(inserted) << inserted.error().toStdString();
         }
-        manager->assets.mutate([&asset](QList<Asset> &assets) { assets.append(asset); });
+        manager->assets.mutate([&asset](AssetList &assets) { assets.append(asset); });
         return asset;
     }
 
     Asset inMemory(const Uuid &id) const { return asset(id); }
 
     std::optional<Asset> inDatabase(const Uuid &id) {
-        const Result<QList<Asset>> stored = blockingWait(database.fetchAllAssets());
+        const Result<AssetList> stored = blockingWait(database.fetchAllAssets());
         EXPECT_TRUE(stored) << stored.error().toStdString();
         for (const Asset &asset : stored ? *stored : QList<Asset>()) {
             if (asset.id == id)

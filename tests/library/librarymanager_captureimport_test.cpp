@@ -1,11 +1,13 @@
 #include "importfixture.h"
-#include "library/assetlistlease.h"
+#include "library/librarybuildthreads.h"
 #include "library/capturecontent.h"
 #include "library/searchindex.h"
 #include "library/capturefilenaming.h"
 #include "platform/apppaths.h"
 #include "platform/blockingwait.h"
+#include "support/heldthreadpool.h"
 #include "support/imagefixtures.h"
+#include "support/sharedchunks.h"
 #include "support/waituntil.h"
 
 #include <QCoreApplication>
@@ -14,9 +16,6 @@
 #include <QTimeZone>
 
 #include <sys/stat.h>
-
-#include <atomic>
-#include <thread>
 
 namespace tarvel::test {
 namespace {
@@ -117,13 +116,12 @@ TEST_F(CaptureImportTest, a_capture_becomes_an_asset_with_its_page_and_caption) 
     EXPECT_TRUE(captureFolderEntries().isEmpty());
 }
 
-// A capture arriving while a background build (the search index's) reads the library's list appends to the
-// list in place: the build lets go of the list first and reads it again with the capture, rather than the
-// append copying every asset of a large library.
-TEST_F(CaptureImportTest, a_capture_while_a_build_reads_the_list_copies_no_asset_and_the_build_reads_it_again) {
+// A capture arriving while a background build (the search index's, waiting for its turn) holds its copy of
+// the library's list appends to the list's last chunk: the copy and every other chunk stay as they were,
+// and the index made after the append holds the capture.
+TEST_F(CaptureImportTest, a_capture_while_a_build_holds_the_list_copies_one_chunk_and_the_next_index_has_it) {
     openNewLibrary(QStringLiteral("Captures"));
     QList<Asset> many;
-    many.reserve(2'001); // room for the capture: an append that had to copy the list would move it
     for (int number = 0; number < 2'000; ++number) {
         Asset asset;
         asset.id = Uuid::create();
@@ -131,34 +129,16 @@ TEST_F(CaptureImportTest, a_capture_while_a_build_reads_the_list_copies_no_asset
         many.append(asset);
     }
     manager->assets.set(std::move(many));
-    const Asset *const storage = manager->assets.get().constData();
+    const AssetList before = manager->assets.get();
 
-    // A build that reads until it is asked for the list, as the search index's does, then reads the list
-    // handed back; one never asked ends once the import has.
-    const std::shared_ptr<AssetListLease> lease = manager->leaseAssets(AssetListLease::HandBack::wanted);
-    std::atomic<bool> reading = false;
-    std::atomic<bool> importEnded = false;
-    std::atomic<qsizetype> sizeReadLast = 0;
-    std::thread build([&] {
-        lease->read([&](const QList<Asset> &list, const AssetListLease::Reading &check) {
-            sizeReadLast = list.size();
-            reading = true;
-            while (sizeReadLast == 2'000 && !check.isAskedBack() && !importEnded)
-                std::this_thread::yield();
-            check.letGoIfAskedBack();
-            return 0;
-        });
-    });
-    ASSERT_TRUE(waitUntil([&] { return reading.load(); }));
-
-    const CaptureImportResult result = importCapture(pngCapture(QStringLiteral("during-a-build")));
-    importEnded = true;
-    build.join();
-
+    const CaptureImportResult result = [&] {
+        const HeldThreadPool builds(searchIndexBuilds());
+        (void)manager->searchIndex(); // its build waits for its turn with its copy of the list
+        return importCapture(pngCapture(QStringLiteral("during-a-build")));
+    }();
     ASSERT_TRUE(result.ok()) << result.errorMessage().toStdString();
-    EXPECT_EQ(manager->assets.get().constData(), storage) << "appended in place, no asset copied";
-    EXPECT_EQ(sizeReadLast.load(), 2'001) << "the build read the list again, the capture in it";
-    // The search index made after the append holds the capture too.
+    EXPECT_GE(sharedChunks(before, manager->assets.get()), before.chunkCount() - 1) << "one chunk copied at most";
+    EXPECT_EQ(before.size(), 2'000) << "the copy taken before stays as it was";
     const QFuture<std::shared_ptr<const SearchIndex>> index = manager->searchIndex();
     ASSERT_TRUE(waitUntil([&index] { return index.isFinished(); }));
     ASSERT_EQ(index.result()->size(), 2'001);

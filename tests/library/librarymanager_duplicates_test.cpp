@@ -1,10 +1,14 @@
 #include "support/busyglobalpool.h"
 #include "support/imagefixtures.h"
 #include "importfixture.h"
+#include "library/librarybuildthreads.h"
 #include "library/librarynotification.h"
+#include "library/searchindex.h"
 #include "platform/blockingwait.h"
 #include "storage/librarydatabase.h"
+#include "support/heldthreadpool.h"
 #include "support/qtprinters.h"
+#include "support/sharedchunks.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -47,6 +51,18 @@ protected:
         return asset ? *asset : Asset{};
     }
 
+    // Assets of no file, each with a digest of its own: a large library whose digests are all known.
+    void appendHashedAssets(int count) {
+        manager->assets.mutate([count](AssetList &assets) {
+            for (int number = 0; number < count; ++number) {
+                Asset asset;
+                asset.id = Uuid::create();
+                asset.fileHash = QString::number(number);
+                assets.append(asset);
+            }
+        });
+    }
+
     Asset current(const Uuid &id) const {
         for (const Asset &asset : manager->assets.get()) {
             if (asset.id == id)
@@ -75,9 +91,9 @@ TEST_F(LibraryManagerDuplicatesTest, identical_files_are_grouped_oldest_first_an
     const Asset trashed = importBytes(QStringLiteral("trashed.png"), shared, morning.addSecs(-60));
     const Asset gone =
         importBytes(QStringLiteral("gone.png"), encoded(busyImage({10, 10}, 3), "png"), morning);
-    manager->assets.mutate([&trashed](QList<Asset> &assets) {
-        for (Asset &asset : assets)
-            asset.isInTrash = asset.id == trashed.id;
+    manager->assets.mutate([&trashed](AssetList &assets) {
+        for (qsizetype position = 0; position < assets.size(); ++position)
+            assets[position].isInTrash = assets[position].id == trashed.id;
     });
     ASSERT_TRUE(QFile::remove(assetFile(gone)));
 
@@ -101,7 +117,7 @@ TEST_F(LibraryManagerDuplicatesTest, identical_files_are_grouped_oldest_first_an
     EXPECT_EQ(current(different.id).fileHash, md5(other));
     EXPECT_TRUE(current(trashed.id).fileHash.isEmpty());
     EXPECT_TRUE(current(gone.id).fileHash.isEmpty());
-    const Result<QList<Asset>> stored = blockingWait(database.fetchAllAssets());
+    const Result<AssetList> stored = blockingWait(database.fetchAllAssets());
     ASSERT_TRUE(stored);
     for (const Asset &row : *stored)
         EXPECT_EQ(row.fileHash, current(row.id).fileHash) << row.name.toStdString();
@@ -173,10 +189,10 @@ TEST_F(LibraryManagerDuplicatesTest, equal_stored_digests_with_different_bytes_a
     file.close();
     const Asset other = importBytes(QStringLiteral("other.png"), encoded(busyImage({30, 30}, 8), "png"), morning);
     const QString lonelyDigest = current(lonely.id).fileHash;
-    manager->assets.mutate([&](QList<Asset> &assets) {
-        for (Asset &asset : assets) {
-            if (asset.id == other.id)
-                asset.fileHash = lonelyDigest;
+    manager->assets.mutate([&](AssetList &assets) {
+        for (qsizetype position = 0; position < assets.size(); ++position) {
+            if (assets[position].id == other.id)
+                assets[position].fileHash = lonelyDigest;
         }
     });
 
@@ -199,9 +215,9 @@ TEST_F(LibraryManagerDuplicatesTest, a_search_ends_however_busy_the_global_pool_
 
     for (const int freeThreads : {1, 0}) {
         SCOPED_TRACE(freeThreads);
-        manager->assets.mutate([](QList<Asset> &assets) {
-            for (Asset &asset : assets)
-                asset.fileHash.clear();
+        manager->assets.mutate([](AssetList &assets) {
+            for (qsizetype position = 0; position < assets.size(); ++position)
+                assets[position].fileHash.clear();
         });
         const BusyGlobalPool busyPool(freeThreads);
         QList<DuplicateGroup> groups;
@@ -215,27 +231,40 @@ TEST_F(LibraryManagerDuplicatesTest, a_search_ends_however_busy_the_global_pool_
     }
 }
 
-// An edit while the assets are grouped changes the list in place: the grouping borrows the list rather
-// than hold a copy of it for the whole search.
-TEST_F(LibraryManagerDuplicatesTest, an_edit_while_the_assets_are_grouped_copies_no_asset) {
+// The digests computed are stored while a build holds its copy of the list (the search index's, waiting
+// for its turn): the store copies only the chunk of the list that holds the assets it gives a digest.
+TEST_F(LibraryManagerDuplicatesTest, storing_the_digests_while_a_build_holds_the_list_copies_only_their_chunk) {
+    openNewLibrary(QStringLiteral("Stored"));
+    const QByteArray shared = encoded(busyImage({30, 30}, 12), "png");
+    const Asset kept = importBytes(QStringLiteral("kept.png"), shared, morning);
+    const Asset copy = importBytes(QStringLiteral("copy.png"), shared, morning.addSecs(60));
+    appendHashedAssets(20'000);
+
+    const HeldThreadPool builds(searchIndexBuilds());
+    (void)manager->searchIndex();
+    const AssetList before = manager->assets.get();
+    const QList<DuplicateGroup> groups = findDuplicates();
+    EXPECT_EQ(sharedChunks(before, manager->assets.get()), before.chunkCount() - 1)
+        << "only the chunk of the two assets hashed is copied";
+    EXPECT_EQ(current(kept.id).fileHash, md5(shared));
+    ASSERT_EQ(groups.size(), 1);
+    ASSERT_EQ(groups[0].assets.size(), 2);
+    EXPECT_EQ(groups[0].assets[1].id, copy.id);
+}
+
+// An edit while the assets are grouped from a copy of the list copies one chunk of the list at most.
+TEST_F(LibraryManagerDuplicatesTest, an_edit_while_the_assets_are_grouped_copies_one_chunk) {
     openNewLibrary(QStringLiteral("Grouped"));
     const QByteArray shared = encoded(busyImage({30, 30}, 11), "png");
     const Asset kept = importBytes(QStringLiteral("kept.png"), shared, morning);
     const Asset copy = importBytes(QStringLiteral("copy.png"), shared, morning.addSecs(60));
     findDuplicates(); // every digest known from here on: the search goes straight to the grouping
-    manager->assets.mutate([](QList<Asset> &assets) {
-        for (int number = 0; number < 20'000; ++number) {
-            Asset asset;
-            asset.id = Uuid::create();
-            asset.fileHash = QString::number(number);
-            assets.append(asset);
-        }
-    });
+    appendHashedAssets(20'000);
 
     QCoro::Task<QList<DuplicateGroup>> search = manager->findDuplicates();
-    const Asset *const storage = manager->assets.get().constData();
-    manager->toggleFavorite(storage[7].id); // not through a copy of the list held during the edit
-    EXPECT_EQ(manager->assets.get().constData(), storage) << "changed in place, no asset copied";
+    const AssetList before = manager->assets.get();
+    manager->toggleFavorite(before.at(7).id);
+    EXPECT_GE(sharedChunks(before, manager->assets.get()), before.chunkCount() - 1) << "one chunk copied at most";
 
     const QList<DuplicateGroup> groups = blockingWait(std::move(search), 30s);
     ASSERT_EQ(groups.size(), 1);

@@ -2,12 +2,9 @@
 
 #include "library/searchindex.h"
 #include "support/busyglobalpool.h"
+#include "support/sharedchunks.h"
 
-#include <QSemaphore>
-
-#include <atomic>
 #include <functional>
-#include <thread>
 
 namespace tarvel::test {
 namespace {
@@ -36,7 +33,7 @@ TEST_F(LibraryManagerEditsTest, update_asset_stores_the_record_as_given_and_writ
 
 TEST_F(LibraryManagerEditsTest, update_asset_not_in_the_list_writes_and_posts_nothing) {
     addAsset(QStringLiteral("Logo"), QStringLiteral("2024/03/Logo.png"));
-    const QList<Asset> before = manager->assets.get();
+    const AssetList before = manager->assets.get();
     Asset stranger;
     stranger.id = Uuid::create();
     stranger.name = QStringLiteral("Stranger");
@@ -205,7 +202,7 @@ TEST_F(LibraryManagerEditsTest, rename_refuses_a_stored_path_outside_the_assets_
     for (const QString &storedPath : storedPaths) {
         SCOPED_TRACE(storedPath.toStdString());
         const Asset asset = addAsset(QStringLiteral("Logo"), QString());
-        manager->assets.mutate([&](QList<Asset> &assets) { assets.last().filePath = storedPath; });
+        manager->assets.mutate([&](AssetList &assets) { assets.last().filePath = storedPath; });
         console.clear();
 
         manager->renameAsset(inMemory(asset.id), QStringLiteral("Moved"));
@@ -256,7 +253,7 @@ TEST_F(LibraryManagerEditsTest, rename_write_finds_its_asset_by_id_after_an_earl
     const Asset second = addAsset(QStringLiteral("Second"), QStringLiteral("2024/03/Second.png"));
     const Asset third = addAsset(QStringLiteral("Third"), QStringLiteral("2024/03/Third.png"));
     // A change of the third asset that is in memory only: a write that took the wrong asset would store it.
-    manager->assets.mutate([](QList<Asset> &assets) { assets[2].notes = QStringLiteral("unsaved"); });
+    manager->assets.mutate([](AssetList &assets) { assets[2].notes = QStringLiteral("unsaved"); });
 
     manager->renameAsset(second, QStringLiteral("Renamed"));
     manager->deleteAssetPermanently(first.id);
@@ -281,7 +278,7 @@ QList<Asset> manyAssets() {
 }
 
 // Whether `index` holds what a fresh index of `list` holds, asset by asset.
-void expectIndexOf(const SearchIndex &index, const QList<Asset> &list) {
+void expectIndexOf(const SearchIndex &index, const AssetList &list) {
     const SearchIndex fresh(list);
     ASSERT_EQ(index.size(), fresh.size());
     SearchIndex::AssetTexts texts;
@@ -297,11 +294,9 @@ void expectIndexOf(const SearchIndex &index, const QList<Asset> &list) {
     EXPECT_EQ(differing, 0);
 }
 
-// An edit while the search index is being made changes the list in place: the build lets go of the list
-// rather than have every asset copied, and the index that follows is of the edited list. So does a
-// deletion, which takes the asset out of the list's own storage.
-TEST_F(LibraryManagerEditsTest,
-       an_edit_while_the_search_index_is_made_copies_no_asset_and_the_index_takes_it) {
+// An edit while the search index is being made copies the one chunk of the list it changes, not the list
+// the build reads, and the index the next search takes is of the edited list. So does a deletion.
+TEST_F(LibraryManagerEditsTest, an_edit_while_the_search_index_is_made_copies_one_chunk_and_the_index_takes_it) {
     const Uuid tagID = Uuid::create();
     const struct {
         const char *edit;
@@ -324,49 +319,19 @@ TEST_F(LibraryManagerEditsTest,
         SCOPED_TRACE(edit.edit);
         manager->assets.set(manyAssets());
         {
-            // The build folds every asset on its own thread, so it is still reading when the edit comes.
+            // The build folds every asset on its own thread, so it still holds its copy when the edit comes.
             const BusyGlobalPool busyPool(0);
             ASSERT_FALSE(manager->searchIndex().isFinished())
                 << "the edit below comes while the index is made";
-            const Asset *const storage = manager->assets.get().constData();
-            const Uuid edited = storage[7].id; // not through a copy of the list held during the edit
-            edit.make(*manager, edited);
-            EXPECT_EQ(manager->assets.get().constData(), storage) << "changed in place, no asset copied";
+            const AssetList before = manager->assets.get();
+            edit.make(*manager, before.at(7).id);
+            EXPECT_GE(sharedChunks(before, manager->assets.get()), before.chunkCount() - 1)
+                << "one chunk copied at most";
         }
         clock.advance(LibraryManager::searchIndexUpdateDelay);
         expectIndexOf(*manager->searchIndex().result(), manager->assets.get());
         settle();
     }
-}
-
-// A deletion while a build reads the list takes the asset out of the list's own storage: the build is
-// asked for the list first, as for an edit in place, and reads the list without the asset after.
-TEST_F(LibraryManagerEditsTest,
-       a_deletion_while_a_build_reads_the_list_copies_no_asset_and_hands_it_the_rest) {
-    manager->assets.set(manyAssets());
-    const std::shared_ptr<AssetListLease> lease = manager->leaseAssets(AssetListLease::HandBack::wanted);
-    QList<qsizetype> sizesRead; // the build's until it is joined
-    QSemaphore started;
-    std::atomic<bool> stop = false; // ends a build never asked for the list
-    std::thread build([&] {
-        lease->read([&](const QList<Asset> &list, const AssetListLease::Reading &reading) {
-            sizesRead.append(list.size());
-            started.release();
-            while (sizesRead.size() == 1 && !stop) {
-                reading.letGoIfAskedBack();
-                std::this_thread::yield();
-            }
-            return list.size();
-        });
-    });
-    started.acquire();
-
-    const Asset *const storage = manager->assets.get().constData();
-    manager->deleteAssetPermanently(storage[7].id); // not through a copy of the list held during the deletion
-    EXPECT_EQ(manager->assets.get().constData(), storage) << "changed in place, no asset copied";
-    stop = true;
-    build.join();
-    EXPECT_EQ(sizesRead, (QList<qsizetype>{20'000, 19'999}));
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace {
 using namespace std::chrono_literals;
 
 void caption(LibraryManager &manager, qsizetype index, const QString &text) {
-    manager.assets.mutate([&](QList<Asset> &list) { list[index].aiCaption = text; });
+    manager.assets.mutate([&](AssetList &list) { list[index].aiCaption = text; });
 }
 
 TEST_F(VisionQueueTest, an_asset_without_analysis_text_gets_no_embedding_request) {
@@ -34,7 +34,7 @@ TEST_F(VisionQueueTest, the_backfill_embeds_captioned_assets_without_a_vector_an
         addAsset(QStringLiteral("asset %1").arg(index));
     const Asset trashed = addAsset(QStringLiteral("trashed")), empty = addAsset(QStringLiteral("empty")),
                 done = addAsset(QStringLiteral("done"));
-    manager->assets.mutate([](QList<Asset> &list) {
+    manager->assets.mutate([](AssetList &list) {
         for (qsizetype index = 0; index < 120; ++index)
             list[index].aiCaption = QStringLiteral("caption");
         list[120].aiCaption = QStringLiteral("trashed");

@@ -105,7 +105,7 @@ TEST_F(LibraryManagerFoldersTagsTest,
     manager->moveAssetToTrash(trashed.id);
     settle();
     // A second copy of the id, in memory only: every copy goes.
-    manager->assets.mutate([&icons](QList<Asset> &assets) { assets[0].folderIDs.append(icons.id); });
+    manager->assets.mutate([&icons](AssetList &assets) { assets[0].folderIDs.append(icons.id); });
     const Asset outsiderBefore = inMemory(outsider.id);
     clock.advance(std::chrono::minutes(1));
     posted.clear();
@@ -174,7 +174,7 @@ TEST_F(LibraryManagerFoldersTagsTest, deleting_a_tag_removes_every_copy_of_it_an
     manager->addTagToAssets({carrier.id}, kept.id);
     settle();
     // The same tag twice is possible in memory only; none of it may survive.
-    manager->assets.mutate([&tag](QList<Asset> &assets) { assets[0].tagIDs.append(tag.id); });
+    manager->assets.mutate([&tag](AssetList &assets) { assets[0].tagIDs.append(tag.id); });
     const QDateTime stamped = inMemory(carrier.id).dateModified;
     clock.advance(std::chrono::minutes(1));
     posted.clear();

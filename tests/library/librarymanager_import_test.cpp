@@ -90,7 +90,7 @@ protected:
         return {};
     }
 
-    QList<Asset> storedAssets() { return *blockingWait(database.fetchAllAssets()); }
+    AssetList storedAssets() { return *blockingWait(database.fetchAllAssets()); }
 
     // A library left by an earlier session: thousands of assets, and one for each of `missing`, a name in
     // the import month whose file is gone.
@@ -132,7 +132,7 @@ TEST_F(LibraryManagerImportTest, a_folder_of_mixed_media_becomes_assets_with_fil
 
     importFiles({sourcePath(QStringLiteral("mixed"))});
 
-    const QList<Asset> assets = manager->assets.get();
+    const AssetList assets = manager->assets.get();
     ASSERT_EQ(assets.size(), 7);
     QStringList paths;
     for (const Asset &asset : assets) {
@@ -393,7 +393,7 @@ TEST_F(LibraryManagerImportTest, names_freed_and_asked_before_the_held_names_are
     // Busy from the moment the list is loaded: the open's own work on the pool is done by then.
     std::optional<BusyGlobalPool> busyPool;
     QObject loading;
-    manager->assets.observe(&loading, [&busyPool](const QList<Asset> &list) {
+    manager->assets.observe(&loading, [&busyPool](const AssetList &list) {
         if (!list.isEmpty() && !busyPool)
             busyPool.emplace();
     });

@@ -37,7 +37,7 @@ TEST_P(KilledTrashBatchTest, leaves_all_of_the_batch_trashed_or_none_and_every_f
 
     ASSERT_NO_FATAL_FAILURE(runKilledAndReopen({QStringLiteral("trash-all")}, GetParam().stopAt));
 
-    const QList<Asset> reopened = manager->assets.get();
+    const AssetList reopened = manager->assets.get();
     ASSERT_EQ(reopened.size(), batchSize) << "no asset was lost";
     QSet<QString> referenced;
     qsizetype trashed = 0;
@@ -67,7 +67,7 @@ protected:
         Asset asset = addAsset(name, filePath);
         asset.isInTrash = true;
         EXPECT_TRUE(blockingWait(database.updateAsset(asset)));
-        manager->assets.mutate([&asset](QList<Asset> &assets) { assets.last() = asset; });
+        manager->assets.mutate([&asset](AssetList &assets) { assets.last() = asset; });
         for (const QString &suffix : {QStringLiteral(".jpg"), QStringLiteral("_full.jpg")})
             writeFile(QDir(thumbnailsFolder()).filePath(asset.id.toString() + suffix));
         return asset;

@@ -39,7 +39,7 @@ TEST_F(LibraryManagerMembershipTest, removing_from_a_folder_drops_every_copy_and
     const Asset member = addAsset(QStringLiteral("Member"), QStringLiteral("2024/03/Member.png"));
     const Asset outsider = addAsset(QStringLiteral("Outsider"), QStringLiteral("2024/03/Outsider.png"));
     // Two copies of one folder are possible in memory only: the database keeps one link per folder.
-    manager->assets.mutate([&](QList<Asset> &assets) { assets[0].folderIDs = {folder, other, folder}; });
+    manager->assets.mutate([&](AssetList &assets) { assets[0].folderIDs = {folder, other, folder}; });
     clock.advance(std::chrono::minutes(1));
 
     manager->removeAssetsFromFolder({member.id, outsider.id}, folder);
@@ -76,7 +76,7 @@ TEST_F(LibraryManagerMembershipTest, moving_between_folders_follows_the_list_rul
     for (const Case &tested : cases) {
         SCOPED_TRACE(tested.what);
         const Asset asset = addAsset(QStringLiteral("Asset"), QString());
-        manager->assets.mutate([&](QList<Asset> &assets) { assets.last().folderIDs = tested.before; });
+        manager->assets.mutate([&](AssetList &assets) { assets.last().folderIDs = tested.before; });
         ASSERT_TRUE(blockingWait(database.updateAsset(inMemory(asset.id))));
         const Asset before = inMemory(asset.id);
         clock.advance(std::chrono::minutes(1));
@@ -174,7 +174,7 @@ TEST_F(LibraryManagerMembershipTest, tags_come_back_in_the_order_they_were_added
 TEST_F(LibraryManagerMembershipTest, removing_a_tag_the_asset_lacks_still_stamps_and_writes_it) {
     const Asset asset = addAsset(QStringLiteral("Logo"), QStringLiteral("2024/03/Logo.png"));
     // A memory-only note shows whether the asset was written.
-    manager->assets.mutate([](QList<Asset> &assets) { assets[0].notes = QStringLiteral("written"); });
+    manager->assets.mutate([](AssetList &assets) { assets[0].notes = QStringLiteral("written"); });
     clock.advance(std::chrono::minutes(1));
 
     manager->removeTagFromAssets({asset.id}, Uuid::create());
@@ -210,7 +210,7 @@ TEST_F(LibraryManagerMembershipTest,
 
 TEST_F(LibraryManagerMembershipTest, an_empty_set_or_an_unknown_id_changes_nothing) {
     addAsset(QStringLiteral("Logo"), QStringLiteral("2024/03/Logo.png"));
-    const QList<Asset> before = manager->assets.get();
+    const AssetList before = manager->assets.get();
     const Uuid folder = Uuid::create();
 
     manager->addAssetsToFolder({}, folder);
@@ -233,7 +233,7 @@ TEST_F(LibraryManagerMembershipTest, write_back_finds_its_asset_by_id_after_the_
     const Asset third = addAsset(QStringLiteral("Third"), QStringLiteral("2024/03/Third.png"));
     // A memory-only change of the third asset: a write that took the asset now at the second's old position
     // would store it.
-    manager->assets.mutate([](QList<Asset> &assets) { assets[2].notes = QStringLiteral("unsaved"); });
+    manager->assets.mutate([](AssetList &assets) { assets[2].notes = QStringLiteral("unsaved"); });
 
     manager->toggleFavorite(second.id);
     manager->toggleFavorite(first.id);

@@ -1,12 +1,17 @@
 #include "librarymanagerfixture.h"
 
+#include "library/assetlookup.h"
+#include "library/librarybuildthreads.h"
 #include "library/librarynotification.h"
 #include "model/embeddingcacheentries.h"
 #include "platform/blockingwait.h"
 #include "storage/librarydatabase.h"
+#include "support/heldthreadpool.h"
 #include "support/qtprinters.h"
+#include "support/sharedchunks.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QFile>
 #include <QFileInfo>
 
@@ -527,15 +532,16 @@ TEST_F(LibraryManagerTest, the_embedding_cache_gets_the_loaded_assets_own_embedd
     EXPECT_EQ(recording.embeddingCache.first().first, kept.id);
     EXPECT_EQ(recording.embeddingCache.first().second, *kept.embedding);
     // The same bytes as the loaded asset's, not a copy read again.
-    const QList<Asset> loaded = manager->assets.get();
+    const AssetList loaded = manager->assets.get();
     const auto asset = std::find_if(loaded.cbegin(), loaded.cend(), [&kept](const Asset &a) { return a.id == kept.id; });
     ASSERT_TRUE(asset != loaded.cend() && asset->embedding);
     EXPECT_EQ(recording.embeddingCache.first().second.constData(), asset->embedding->constData());
 }
 
-// An edit while the stored embeddings are gathered changes the list in place: the gathering borrows the
-// list rather than hold a copy of it, and the cache gets the embeddings of the edited list.
-TEST_F(LibraryManagerTest, an_edit_while_the_embeddings_are_gathered_copies_no_asset_and_the_cache_takes_it) {
+// An edit while the stored embeddings are gathered reaches the cache: made before the gathering reads its
+// copy of the list, or after it has read it and before the cache is filled from what it read. Either way
+// the edit copies one chunk of the list at most.
+TEST_F(LibraryManagerTest, an_edit_while_the_embeddings_are_gathered_copies_one_chunk_and_the_cache_takes_it) {
     ASSERT_TRUE(open(makeLibrary(QStringLiteral("Gathered"))));
     ASSERT_TRUE(waitUntil([this] { return postsOf(LibraryNotification::textEmbeddingsDidLoad) == 1; }));
     const QByteArray embedding(3072, '\x01'); // shared by every asset
@@ -547,43 +553,53 @@ TEST_F(LibraryManagerTest, an_edit_while_the_embeddings_are_gathered_copies_no_a
         {"a favourite", [](LibraryManager &library, const Uuid &id) { library.toggleFavorite(id); }, 20'000},
         {"the embedding taken off",
          [](LibraryManager &library, const Uuid &id) {
-             Asset edited;
-             {
-                 // Gone before the edit, which would copy a list still held.
-                 const QList<Asset> list = library.assets.get();
-                 edited =
-                     *std::find_if(list.cbegin(), list.cend(), [&id](const Asset &a) { return a.id == id; });
-             }
-             edited.embedding.reset();
-             library.updateAsset(edited);
+             std::optional<Asset> edited = assetWithID(library.assets.get(), id);
+             edited->embedding.reset();
+             library.updateAsset(*edited);
          },
          19'999},
     };
+    enum class Moment { beforeTheGatheringReads, afterTheGatheringRead };
     int loads = 1;
-    for (const auto &edit : edits) {
-        SCOPED_TRACE(edit.edit);
-        QList<Asset> many;
-        for (int number = 0; number < 20'000; ++number) {
-            Asset asset = storedAsset(QStringLiteral("screen-%1.png").arg(number), clock.now());
-            asset.embedding = embedding;
-            many.append(asset);
+    for (const Moment moment : {Moment::beforeTheGatheringReads, Moment::afterTheGatheringRead}) {
+        for (const auto &edit : edits) {
+            SCOPED_TRACE(std::string(edit.edit) +
+                         (moment == Moment::beforeTheGatheringReads ? ", before the gathering reads"
+                                                                    : ", after the gathering read"));
+            QList<Asset> many;
+            for (int number = 0; number < 20'000; ++number) {
+                Asset asset = storedAsset(QStringLiteral("screen-%1.png").arg(number), clock.now());
+                asset.embedding = embedding;
+                many.append(asset);
+            }
+            manager->assets.set(many);
+            many.clear();
+
+            std::optional<HeldThreadPool> gathering(std::in_place, embeddingWarmups());
+            manager->loadTextEmbeddings();
+            // The load starts on the main thread's next turn, and with it the gathering on its own thread.
+            QCoreApplication::sendPostedEvents(manager.get(), QEvent::MetaCall);
+            if (moment == Moment::afterTheGatheringRead) {
+                gathering.reset();
+                // Done once a task queued behind it on its thread has run (started, not awaited through a
+                // future, whose wait would run the task here at once); the main thread has not been back to
+                // the load since.
+                QSemaphore behindTheGathering;
+                embeddingWarmups().start([&behindTheGathering] { behindTheGathering.release(); });
+                behindTheGathering.acquire();
+            }
+            const AssetList before = manager->assets.get();
+            edit.make(*manager, before.at(7).id);
+            EXPECT_GE(sharedChunks(before, manager->assets.get()), before.chunkCount() - 1)
+                << "one chunk copied at most";
+            gathering.reset();
+
+            ASSERT_TRUE(
+                waitUntil([&] { return postsOf(LibraryNotification::textEmbeddingsDidLoad) == loads + 1; }));
+            ++loads;
+            ASSERT_EQ(recording.embeddingCache.size(), edit.cachedAfter);
+            EXPECT_TRUE(recording.embeddingCache == embeddingCacheEntries(manager->assets.get()));
         }
-        manager->assets.set(many);
-        many.clear();
-
-        manager->loadTextEmbeddings();
-        // The load starts on the main thread's next turn, and with it the gathering on its own thread.
-        QCoreApplication::sendPostedEvents(manager.get(), QEvent::MetaCall);
-        const Asset *const storage = manager->assets.get().constData();
-        const Uuid edited = storage[7].id; // not through a copy of the list held during the edit
-        edit.make(*manager, edited);
-        EXPECT_EQ(manager->assets.get().constData(), storage) << "changed in place, no asset copied";
-
-        ASSERT_TRUE(
-            waitUntil([&] { return postsOf(LibraryNotification::textEmbeddingsDidLoad) == loads + 1; }));
-        ++loads;
-        EXPECT_EQ(recording.embeddingCache.size(), edit.cachedAfter);
-        EXPECT_EQ(recording.embeddingCache, embeddingCacheEntries(manager->assets.get()));
     }
 }
 

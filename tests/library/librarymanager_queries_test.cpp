@@ -12,7 +12,7 @@ Asset assetIn(const QList<Uuid> &folderIDs, bool trashed) {
     return asset;
 }
 
-QList<Uuid> idsOf(const QList<Asset> &assets) {
+QList<Uuid> idsOf(const AssetList &assets) {
     QList<Uuid> ids;
     for (const Asset &asset : assets)
         ids.append(asset.id);

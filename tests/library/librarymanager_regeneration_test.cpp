@@ -43,7 +43,7 @@ TEST_F(LibraryManagerRegenerationTest, every_thumbnail_is_written_again_before_t
                                               QColor::fromHsv(i * 36, 200, 200))));
     ASSERT_TRUE(
         importFile(writeFlatImage(QStringLiteral("page.png"), {600, 3000}, QColor(0x20, 0x40, 0x60))));
-    const QList<Asset> assets = manager->assets.get();
+    const AssetList assets = manager->assets.get();
     const Asset &page = assets.last();
     ASSERT_EQ(ImageDecoder::probe(largeFile(page))->size, QSize(600, 3000));
     // Old thumbnails are marked so that their replacement shows; leftovers of other runs and assets lie

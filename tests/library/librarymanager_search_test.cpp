@@ -178,7 +178,7 @@ TEST_F(VisionQueueTest, a_burst_of_changes_is_indexed_once_and_only_the_changed_
     const std::shared_ptr<const SearchIndex> first = manager->searchIndex().result();
     const quint64 buildsBefore = manager->searchIndexBuildCount();
     for (qsizetype index = 0; index < 3; ++index)
-        manager->assets.mutate([index](QList<Asset> &list) { list[index * 10].name = QStringLiteral("Renamed"); });
+        manager->assets.mutate([index](AssetList &list) { list[index * 10].name = QStringLiteral("Renamed"); });
     EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore) << "no build while the changes go on";
     clock.advance(LibraryManager::searchIndexUpdateDelay);
     EXPECT_EQ(manager->searchIndexBuildCount(), buildsBefore + 1);
@@ -194,7 +194,7 @@ TEST_F(VisionQueueTest, a_change_of_no_searched_field_keeps_the_index_and_a_sear
     clock.advance(LibraryManager::searchIndexUpdateDelay);
     const std::shared_ptr<const SearchIndex> first = manager->searchIndex().result();
     const Uuid favourite = manager->assets.get().at(100).id; // "Login screen 100"
-    manager->assets.mutate([](QList<Asset> &list) {
+    manager->assets.mutate([](AssetList &list) {
         list[100].isFavorite = true;
         list[19'999].embedding = QByteArray(16, '\1');
     });
@@ -207,7 +207,7 @@ TEST_F(VisionQueueTest, a_change_of_no_searched_field_keeps_the_index_and_a_sear
     ASSERT_NE(found, ranked.cend());
     EXPECT_TRUE(found->isFavorite) << "the ranking hands out the changed list's assets";
 
-    manager->assets.mutate([](QList<Asset> &list) { list[19'999].notes = QStringLiteral("Login notes"); });
+    manager->assets.mutate([](AssetList &list) { list[19'999].notes = QStringLiteral("Login notes"); });
     clock.advance(LibraryManager::searchIndexUpdateDelay);
     const std::shared_ptr<const SearchIndex> renamed = manager->searchIndex().result();
     EXPECT_NE(renamed, first);

@@ -100,7 +100,7 @@ TEST_F(LibraryManagerTest, storing_an_equal_asset_list_publishes_nothing) {
     const QList<Asset> stored = {assetNamed(QStringLiteral("a.png")), assetNamed(QStringLiteral("b.png"))};
     manager->assets.set(stored);
     int publications = 0;
-    manager->assets.observe(&observer, [&publications](const QList<Asset> &) { ++publications; });
+    manager->assets.observe(&observer, [&publications](const AssetList &) { ++publications; });
 
     manager->assets.set(stored);
     EXPECT_EQ(publications, 0);
@@ -111,7 +111,7 @@ TEST_F(LibraryManagerTest, storing_an_equal_asset_list_publishes_nothing) {
     EXPECT_EQ(publications, 1);
 
     // A change made in place is published even when it leaves the list as it was.
-    manager->assets.mutate([](QList<Asset> &assets) { assets[0].name = assets[0].name; });
+    manager->assets.mutate([](AssetList &assets) { assets[0].name = assets[0].name; });
     EXPECT_EQ(publications, 2);
 }
 

@@ -222,7 +222,7 @@ TEST_F(LibraryManagerTrashTest, deletion_never_removes_a_file_outside_the_assets
         Asset asset = addAsset(QStringLiteral("Escaping"), QString());
         asset.filePath = storedPath;
         ASSERT_TRUE(blockingWait(database.updateAsset(asset)));
-        manager->assets.mutate([&asset](QList<Asset> &assets) { assets.last() = asset; });
+        manager->assets.mutate([&asset](AssetList &assets) { assets.last() = asset; });
         console.clear();
 
         manager->deleteAssetPermanently(asset.id);

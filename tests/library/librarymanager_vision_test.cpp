@@ -133,9 +133,9 @@ TEST_F(VisionQueueTest, a_result_for_an_asset_trashed_or_deleted_meanwhile_is_dr
     vision.answers = {Answer{analysisResult(QStringLiteral("A")), 1s}, Answer{analysisResult(QStringLiteral("B")), 1s}};
     manager->enqueueVisionProcessing({a.id, b.id});
     settle();
-    manager->assets.mutate([](QList<Asset> &list) { list[0].isInTrash = true; });
+    manager->assets.mutate([](AssetList &list) { list[0].isInTrash = true; });
     advance(1s);
-    manager->assets.mutate([](QList<Asset> &list) { list.removeLast(); });
+    manager->assets.mutate([](AssetList &list) { list.removeLast(); });
     advance(1s);
 
     const QStringList console = consoleLines();
@@ -149,7 +149,7 @@ TEST_F(VisionQueueTest, a_retry_that_comes_due_after_the_asset_was_trashed_or_ca
     vision.answers = {Answer{VisionError::timedOut()}, Answer{VisionError::timedOut()}};
     manager->enqueueVisionProcessing({a.id, b.id});
     settle();
-    manager->assets.mutate([](QList<Asset> &list) {
+    manager->assets.mutate([](AssetList &list) {
         list[0].isInTrash = true;
         list[1].aiCaption = QStringLiteral("done elsewhere");
     });

@@ -54,7 +54,7 @@ void OpenLibraryTest::closeLibrary() {
 void OpenLibraryTest::addToLibrary(const Asset &asset) {
     const VoidResult inserted = blockingWait(database.insertAsset(asset));
     EXPECT_TRUE(inserted) << inserted.error().toStdString();
-    manager->assets.mutate([&asset](QList<Asset> &assets) { assets.append(asset); });
+    manager->assets.mutate([&asset](AssetList &assets) { assets.append(asset); });
 }
 
 Asset OpenLibraryTest::asset(const Uuid &id) const {

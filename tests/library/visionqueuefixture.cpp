@@ -150,7 +150,7 @@ Asset VisionQueueTest::addAsset(const QString &name) {
     asset.dateAdded = asset.dateModified = clock.now();
     const VoidResult inserted = blockingWait(database.insertAsset(asset));
     EXPECT_TRUE(inserted) << inserted.error().toStdString();
-    manager->assets.mutate([&asset](QList<Asset> &list) { list.append(asset); });
+    manager->assets.mutate([&asset](AssetList &list) { list.append(asset); });
     return asset;
 }
 

@@ -173,7 +173,7 @@ TEST_F(RealLlamaServerTest, an_imported_screenshot_is_analysed_embedded_and_foun
         << "the analysis and the embedding were not stored";
 
     // As the database holds it: what the rigged model answered, and a vector of the model's dimension.
-    const Result<QList<Asset>> rows = blockingWait(database.fetchAllAssets());
+    const Result<AssetList> rows = blockingWait(database.fetchAllAssets());
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 1);
     const Asset &asset = rows->first();

@@ -91,7 +91,7 @@ protected:
     }
 
     qsizetype trashedCount() const {
-        const QList<Asset> assets = manager->assets.get();
+        const AssetList assets = manager->assets.get();
         return std::count_if(assets.begin(), assets.end(), [](const Asset &asset) { return asset.isInTrash; });
     }
 

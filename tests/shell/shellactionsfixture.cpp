@@ -47,7 +47,7 @@ Asset ShellActionsTest::addAsset(const QString &name, QList<Uuid> folderIDs, QLi
     asset.isInTrash = inTrash;
     const VoidResult inserted = blockingWait(database.insertAsset(asset));
     EXPECT_TRUE(inserted) << inserted.error().toStdString();
-    manager->assets.mutate([&asset](QList<Asset> &assets) { assets.append(asset); });
+    manager->assets.mutate([&asset](AssetList &assets) { assets.append(asset); });
     return asset;
 }
 

@@ -63,7 +63,7 @@ TEST_F(AssetListLoad, a_table_read_in_pieces_comes_back_whole_in_row_order_with_
     expected.remove(1199, 251);
 
     ConsoleCapture console;
-    const Result<QList<Asset>> loaded = database.fetchAllAssets();
+    const Result<AssetList> loaded = database.fetchAllAssets();
     ASSERT_TRUE(loaded) << loaded.error().toStdString();
     ASSERT_EQ(loaded->size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
@@ -80,7 +80,7 @@ TEST_F(AssetListLoad, a_table_read_in_pieces_comes_back_whole_in_row_order_with_
 }
 
 TEST_F(AssetListLoad, an_empty_table_loads_as_an_empty_list) {
-    const Result<QList<Asset>> loaded = database.fetchAllAssets();
+    const Result<AssetList> loaded = database.fetchAllAssets();
     ASSERT_TRUE(loaded) << loaded.error().toStdString();
     EXPECT_TRUE(loaded->isEmpty());
 }

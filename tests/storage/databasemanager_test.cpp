@@ -35,19 +35,19 @@ TEST(DatabaseManager, runs_each_operation_on_its_own_thread_in_the_order_they_we
         assets.append(makeAsset(i));
         inserts.push_back(manager.insertAsset(assets.last()));
     }
-    QCoro::Task<Result<QList<Asset>>> fetched = manager.fetchAllAssets();
+    QCoro::Task<Result<AssetList>> fetched = manager.fetchAllAssets();
 
     ASSERT_TRUE(blockingWait(std::move(opened)));
     for (QCoro::Task<VoidResult> &insert : inserts)
         ASSERT_TRUE(blockingWait(std::move(insert)));
-    const Result<QList<Asset>> all = blockingWait(std::move(fetched));
+    const Result<AssetList> all = blockingWait(std::move(fetched));
     ASSERT_TRUE(all) << all.error().toStdString();
     EXPECT_EQ(*all, assets);
     EXPECT_EQ(blockingWait(manager.currentDatabaseURL()), url);
 
     ASSERT_TRUE(blockingWait(manager.closeDatabase()));
     EXPECT_FALSE(blockingWait(manager.currentDatabaseURL()));
-    const Result<QList<Asset>> afterClose = blockingWait(manager.fetchAllAssets());
+    const Result<AssetList> afterClose = blockingWait(manager.fetchAllAssets());
     ASSERT_TRUE(afterClose);
     EXPECT_TRUE(afterClose->isEmpty());
 }

@@ -46,9 +46,9 @@ protected:
     void SetUp() override { openDatabase(); }
 
     QList<Asset> fetchAll() {
-        Result<QList<Asset>> assets = database.fetchAllAssets();
+        Result<AssetList> assets = database.fetchAllAssets();
         EXPECT_TRUE(assets) << assets.error().toStdString();
-        return assets ? *assets : QList<Asset>();
+        return assets ? assets->toList() : QList<Asset>();
     }
 
     void insert(const Asset &asset) {
@@ -324,7 +324,7 @@ TEST_F(AssetStorage, nothing_open_means_writes_succeed_without_effect_and_reads_
     EXPECT_TRUE(database.insertAsset(fullAsset()));
     EXPECT_TRUE(database.updateAsset(fullAsset()));
     EXPECT_TRUE(database.deleteAssets({Uuid::create()}));
-    const Result<QList<Asset>> assets = database.fetchAllAssets();
+    const Result<AssetList> assets = database.fetchAllAssets();
     ASSERT_TRUE(assets);
     EXPECT_TRUE(assets->isEmpty());
     EXPECT_EQ(queryRows(QStringLiteral("SELECT count(*) FROM assets")), QStringList{"0"});

@@ -270,7 +270,7 @@ TEST_F(DatabaseSchema, legacy_folder_links_are_copied_when_the_link_table_arrive
     const QStringList expected{QStringLiteral("%1|%2").arg(QLatin1String(assetA), QLatin1String(folderX))};
     EXPECT_EQ(queryRows(QStringLiteral("SELECT assetID, folderID FROM assetFolders")), expected);
 
-    const Result<QList<Asset>> assets = database.fetchAllAssets();
+    const Result<AssetList> assets = database.fetchAllAssets();
     ASSERT_TRUE(assets);
     ASSERT_EQ(assets->size(), 2);
     for (const Asset &asset : *assets) {

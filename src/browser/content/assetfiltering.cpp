@@ -23,12 +23,11 @@ namespace {
 
 // The assets that pass, in order. A list that every asset passes is shared, not copied: copying 100,000
 // assets costs far more than testing them.
-template <typename Predicate>
-QList<Asset> assetsWhere(const QList<Asset> &assets, Predicate predicate) {
+template <typename List, typename Predicate> List assetsWhere(const List &assets, Predicate predicate) {
     const auto firstRejected = std::find_if_not(assets.cbegin(), assets.cend(), predicate);
     if (firstRejected == assets.cend())
         return assets;
-    QList<Asset> kept(assets.cbegin(), firstRejected);
+    List kept(assets.cbegin(), firstRejected);
     for (auto asset = firstRejected + 1; asset != assets.cend(); ++asset) {
         if (predicate(*asset))
             kept.append(*asset);
@@ -65,7 +64,7 @@ bool matchesFilter(const Asset &asset, const SearchFilter &filter, const QDateTi
 
 // The ranking in its own order, kept to the assets of the selected collection. The ranking is short and
 // the collection long: its assets are looked for in one pass, without hashing every asset of the library.
-QList<Asset> rankedWithin(const QList<Asset> &ranking, const QList<Asset> &base) {
+QList<Asset> rankedWithin(const QList<Asset> &ranking, const AssetList &base) {
     QList<Uuid> rankingIDs;
     rankingIDs.reserve(ranking.size());
     for (const Asset &asset : ranking)
@@ -83,7 +82,7 @@ qint64 sortTime(const Asset &asset, SortKey key) {
     return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
-void sortPositions(const QList<Asset> &assets, std::vector<qsizetype> &positions, SortKey key) {
+template <typename List> void sortPositions(const List &assets, std::vector<qsizetype> &positions, SortKey key) {
     const auto time = [key](const Asset &asset) { return sortTime(asset, key); };
     std::vector<std::pair<qint64, qsizetype>> order;
     order.reserve(positions.size());
@@ -100,13 +99,13 @@ void sortPositions(const QList<Asset> &assets, std::vector<qsizetype> &positions
 }
 
 // The assets at `positions`, each copied once; the list itself, shared, when that is all of it in order.
-QList<Asset> assetsAt(const QList<Asset> &assets, const std::vector<qsizetype> &positions) {
+template <typename List> List assetsAt(const List &assets, const std::vector<qsizetype> &positions) {
     bool everyPositionInOrder = qsizetype(positions.size()) == assets.size();
     for (size_t index = 0; everyPositionInOrder && index < positions.size(); ++index)
         everyPositionInOrder = positions[index] == qsizetype(index);
     if (everyPositionInOrder)
         return assets;
-    QList<Asset> picked;
+    List picked;
     picked.reserve(qsizetype(positions.size()));
     for (const qsizetype position : positions)
         picked.append(assets.at(position));
@@ -114,15 +113,15 @@ QList<Asset> assetsAt(const QList<Asset> &assets, const std::vector<qsizetype> &
 }
 
 // `from`, kept by a list drawn from it unless it is the snapshot's library list.
-QList<Asset> sourceOf(const AssetReloadSnapshot &snapshot, const QList<Asset> &from) {
-    return isSameList(from, snapshot.libraryAssets) ? QList<Asset>() : from;
+AssetList sourceOf(const AssetReloadSnapshot &snapshot, const AssetList &from) {
+    return isSameList(from, snapshot.libraryAssets) ? AssetList() : from;
 }
 
 // The entries of the assets at `positions` of `from`, in that order, each named by its place in the
 // snapshot's library list (in `from` for a snapshot without one).
-ShownAssetList shownListOf(const AssetReloadSnapshot &snapshot, const QList<Asset> &from,
+ShownAssetList shownListOf(const AssetReloadSnapshot &snapshot, const AssetList &from,
                            const std::vector<qsizetype> &positions, SortKey key) {
-    const QList<Asset> &library = snapshot.libraryAssets;
+    const AssetList &library = snapshot.libraryAssets;
     const bool fromLibrary = library.isEmpty() || isSameList(from, library);
     QList<qsizetype> inLibrary;
     if (!fromLibrary) {
@@ -156,7 +155,7 @@ bool searchesText(const AssetReloadSnapshot &snapshot) {
 // list and hand back entries, so no asset is copied; a whole base list put in display order is kept in the
 // cache.
 ShownAssetList filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCache *cache) {
-    const QList<Asset> &base = snapshot.assets;
+    const AssetList &base = snapshot.assets;
     const auto passesFilter = [&snapshot](const Asset &asset) {
         return !snapshot.currentFilter.isActive() || matchesFilter(asset, snapshot.currentFilter, snapshot.now);
     };
@@ -212,7 +211,7 @@ ShownAssetList filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCa
 // their new values and the appended assets of the collection join it ("Recent" is never remembered, so the
 // cutoff is not asked). False, the memo untouched, when an edit moved an asset into the collection or out
 // of it: the list is then drawn afresh.
-bool growInPlace(BaseListMemo &memo, const QList<Asset> &all, const SidebarItem &item,
+bool growInPlace(BaseListMemo &memo, const AssetList &all, const SidebarItem &item,
                  const AssetAppendLog::Changes &changes) {
     if (changes.size > all.size())
         return false;
@@ -239,14 +238,17 @@ bool growInPlace(BaseListMemo &memo, const QList<Asset> &all, const SidebarItem 
         if (heldIDs.contains(asset.id))
             memo.assets[held.at(next++)] = asset;
     }
-    std::copy_if(appended, all.cend(), std::back_inserter(memo.assets), belongs);
+    std::for_each(appended, all.cend(), [&](const Asset &asset) {
+        if (belongs(asset))
+            memo.assets.append(asset);
+    });
     return true;
 }
 
 } // namespace
 
-QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, const QDateTime &now) {
-    const QList<Asset> &all = library.assets.get();
+AssetList baseAssets(const LibraryManager &library, const SidebarItem &item, const QDateTime &now) {
+    const AssetList &all = library.assets.get();
     switch (item.kind) {
     case SidebarItem::Kind::folder:
         return library.assetsInFolder(item.id);
@@ -269,7 +271,7 @@ QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, 
     return assetsWhere(all, [](const Asset &a) { return !a.isInTrash; });
 }
 
-QList<Asset> baseAssets(const LibraryManager &library, quint64 libraryRevision, const SidebarItem &item,
+AssetList baseAssets(const LibraryManager &library, quint64 libraryRevision, const SidebarItem &item,
                         const QDateTime &now, BaseListMemo &memo, const AssetAppendLog *appendLog) {
     const bool sameItem = libraryRevision != 0 && memo.libraryRevision != 0 && memo.item == item &&
                           item.kind != SidebarItem::Kind::recent;
@@ -281,13 +283,13 @@ QList<Asset> baseAssets(const LibraryManager &library, quint64 libraryRevision, 
         memo.libraryRevision = libraryRevision;
         return memo.isLibraryList ? library.assets.get() : memo.assets;
     }
-    QList<Asset> assets = baseAssets(library, item, now);
+    AssetList assets = baseAssets(library, item, now);
     const bool isLibraryList = isSameList(assets, library.assets.get());
-    memo = {libraryRevision, libraryRevision, item, isLibraryList, isLibraryList ? QList<Asset>() : assets};
+    memo = {libraryRevision, libraryRevision, item, isLibraryList, isLibraryList ? AssetList() : assets};
     return assets;
 }
 
-QList<Asset> editedAssets(const QList<Asset> &all, const AssetAppendLog::Changes &changes) {
+QList<Asset> editedAssets(const AssetList &all, const AssetAppendLog::Changes &changes) {
     QList<Asset> edited;
     for (const qsizetype position : changes.editedPositions) {
         if (position < std::min(changes.size, all.size()))
@@ -512,8 +514,8 @@ std::optional<BaseListKey> baseListKey(const AssetReloadSnapshot &snapshot) {
     return BaseListKey{snapshot.libraryRevision, snapshot.currentItem};
 }
 
-bool isSameList(const QList<Asset> &a, const QList<Asset> &b) {
-    return a.constData() == b.constData() && a.size() == b.size();
+bool isSameList(const AssetList &a, const AssetList &b) {
+    return a.isSharedWith(b);
 }
 
 bool isSameList(const ShownAssetList &a, const ShownAssetList &b) {

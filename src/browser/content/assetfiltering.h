@@ -5,6 +5,7 @@
 #include "browser/grid/shownasset.h"
 #include "library/assetappendlog.h"
 #include "model/asset.h"
+#include "model/assetlist.h"
 #include "model/sidebaritem.h"
 #include "platform/uuid.h"
 
@@ -27,12 +28,12 @@ namespace assetfiltering {
 enum class SortKey { dateAdded, dateModified };
 
 // The assets of `item`, in the manager's list order. `now` decides the "Recent" cutoff (7 days before).
-QList<Asset> baseAssets(const LibraryManager &library, const SidebarItem &item, const QDateTime &now);
+AssetList baseAssets(const LibraryManager &library, const SidebarItem &item, const QDateTime &now);
 
 // The base list of the last snapshot, named by the library list's revision and the item it was drawn
 // from. It keeps a collection that is a list of its own; a collection that is the library's whole list
 // (everything outside the trash) is not kept, since a kept copy of the library manager's list would make
-// the manager's next edit copy every asset, and the manager's list is taken again instead.
+// the manager's next edits copy the chunks they write, and the manager's list is taken again instead.
 struct BaseListMemo {
     quint64 libraryRevision = 0; // 0: nothing remembered
     // The revision the list was drawn at: since then it only grew at its end, some of its assets perhaps
@@ -40,7 +41,7 @@ struct BaseListMemo {
     quint64 drawnAt = 0;
     SidebarItem item;
     bool isLibraryList = false;
-    QList<Asset> assets; // empty when isLibraryList
+    AssetList assets; // empty when isLibraryList
 };
 
 // baseAssets, reusing the memo's list while the library's list is at `libraryRevision` (the content view's
@@ -50,12 +51,12 @@ struct BaseListMemo {
 // With `appendLog` (whose revisions `libraryRevision` then counts), a memo of a list that only grew at its
 // end or had assets edited in place since is brought up to date with those assets alone, while no edit
 // moved an asset into the collection or out of it.
-QList<Asset> baseAssets(const LibraryManager &library, quint64 libraryRevision, const SidebarItem &item,
+AssetList baseAssets(const LibraryManager &library, quint64 libraryRevision, const SidebarItem &item,
                         const QDateTime &now, BaseListMemo &memo, const AssetAppendLog *appendLog = nullptr);
 
 // The assets at the positions `changes` edited among those the library's list had before them, as they are
 // in `all` now.
-QList<Asset> editedAssets(const QList<Asset> &all, const AssetAppendLog::Changes &changes);
+QList<Asset> editedAssets(const AssetList &all, const AssetAppendLog::Changes &changes);
 
 // The search, filter and order stages over the snapshot's base list, as the assets themselves.
 QList<Asset> filterReloadSnapshot(const AssetReloadSnapshot &snapshot);
@@ -98,7 +99,7 @@ struct FilteredAssets {
 FilteredAssets filterReloadSnapshot(const AssetReloadSnapshot &snapshot, ReloadPassCache cache);
 
 // Whether `a` and `b` are the same shared list, not merely equal ones.
-bool isSameList(const QList<Asset> &a, const QList<Asset> &b);
+bool isSameList(const AssetList &a, const AssetList &b);
 bool isSameList(const ShownAssetList &a, const ShownAssetList &b);
 
 // Whether one of `terms` starts a word of the asset's searchable text; false without terms.

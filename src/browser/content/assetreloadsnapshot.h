@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/asset.h"
+#include "model/assetlist.h"
 #include "model/searchfilter.h"
 #include "model/sidebaritem.h"
 
@@ -20,8 +21,8 @@ class SearchIndex;
 // run on a worker thread without touching the library manager or a view.
 struct AssetReloadSnapshot {
     bool hasOpenLibrary = false;
-    QList<Asset> assets;        // the base list of `currentItem`
-    QList<Asset> libraryAssets; // the library manager's whole list, which `assets` was drawn from
+    AssetList assets;        // the base list of `currentItem`
+    AssetList libraryAssets; // the library manager's whole list, which `assets` was drawn from
     quint64 libraryRevision = 0; // names `libraryAssets` for what a pass keeps; 0: a list of unknown revision
     // The library manager's search index of `libraryAssets`, ready or on its way; none: each text is made
     // by the pass.

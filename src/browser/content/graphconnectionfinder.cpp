@@ -140,12 +140,12 @@ int sharedTagCount(const Asset &asset, const QSet<Uuid> &reference) {
     return count;
 }
 
-QList<GraphConnection> centerConnections(const QList<Asset> &assets, const Asset &center,
+QList<GraphConnection> centerConnections(const AssetList &assets, const Asset &center,
                                          const QList<ScoredAsset> &similar, int limit) {
     return centerConnections(assets, GraphKeywordIndex(assets, 0), center, similar, limit);
 }
 
-QList<GraphConnection> centerConnections(const QList<Asset> &assets, const GraphKeywordIndex &index,
+QList<GraphConnection> centerConnections(const AssetList &assets, const GraphKeywordIndex &index,
                                          const Asset &center, const QList<ScoredAsset> &similar, int limit) {
     Q_ASSERT(index.size() == assets.size());
     QList<GraphConnection> taken;
@@ -244,13 +244,13 @@ QList<GraphConnection> centerConnections(const QList<Asset> &assets, const Graph
     return taken;
 }
 
-QList<GraphConnection> expansionConnections(const QList<Asset> &assets, const Uuid &nodeID,
+QList<GraphConnection> expansionConnections(const AssetList &assets, const Uuid &nodeID,
                                             const GraphContents &contents, const QList<ScoredAsset> &similar,
                                             int limit) {
     return expansionConnections(assets, GraphKeywordIndex(assets, 0), nodeID, contents, similar, limit);
 }
 
-QList<GraphConnection> expansionConnections(const QList<Asset> &assets, const GraphKeywordIndex &index,
+QList<GraphConnection> expansionConnections(const AssetList &assets, const GraphKeywordIndex &index,
                                             const Uuid &nodeID, const GraphContents &contents,
                                             const QList<ScoredAsset> &similar, int limit) {
     Q_ASSERT(index.size() == assets.size());

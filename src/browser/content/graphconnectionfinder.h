@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/preview/graphconnection.h"
+#include "model/assetlist.h"
 #include "services/embeddingcache.h"
 
 #include <QList>
@@ -47,9 +48,9 @@ int sharedTagCount(const Asset &asset, const QSet<Uuid> &reference);
 
 // The centre's neighbours, best first: `similar` is the similarity search's answer for the centre.
 // `index` is built over `assets`; without it, one is built for the call.
-QList<GraphConnection> centerConnections(const QList<Asset> &assets, const GraphKeywordIndex &index,
+QList<GraphConnection> centerConnections(const AssetList &assets, const GraphKeywordIndex &index,
                                          const Asset &center, const QList<ScoredAsset> &similar, int limit);
-QList<GraphConnection> centerConnections(const QList<Asset> &assets, const Asset &center,
+QList<GraphConnection> centerConnections(const AssetList &assets, const Asset &center,
                                          const QList<ScoredAsset> &similar, int limit);
 
 // What the graph already holds, for an expansion.
@@ -62,10 +63,10 @@ struct GraphContents {
 // New neighbours for the node `nodeID`: `similar` is the similarity search's answer for it. Never an
 // asset already in the graph, nor one twice, nor two files with the same duplicate key. `index` is built
 // over `assets`; without it, one is built for the call.
-QList<GraphConnection> expansionConnections(const QList<Asset> &assets, const GraphKeywordIndex &index,
+QList<GraphConnection> expansionConnections(const AssetList &assets, const GraphKeywordIndex &index,
                                             const Uuid &nodeID, const GraphContents &contents,
                                             const QList<ScoredAsset> &similar, int limit);
-QList<GraphConnection> expansionConnections(const QList<Asset> &assets, const Uuid &nodeID,
+QList<GraphConnection> expansionConnections(const AssetList &assets, const Uuid &nodeID,
                                             const GraphContents &contents, const QList<ScoredAsset> &similar,
                                             int limit);
 

@@ -15,32 +15,26 @@ void appendOnce(GraphKeywordIndex::Positions &positions, qint32 position) {
 
 const GraphKeywordIndex::Positions noPositions;
 
-// Assets read between two checks of a lent list's reading: a fraction of a millisecond.
-constexpr qint32 readingCheckInterval = 256;
-
 } // namespace
 
-GraphKeywordIndex::GraphKeywordIndex(const QList<Asset> &assets, quint64 revision,
-                                     const AssetListLease::Reading *reading)
+GraphKeywordIndex::GraphKeywordIndex(const AssetList &assets, quint64 revision)
     : m_revision(revision) {
     m_isInTrash.reserve(size_t(assets.size()));
     m_positions.reserve(assets.size());
     QString word; // keeps its storage from word to word
-    for (qint32 position = 0; position < qint32(assets.size()); ++position) {
-        if (reading && position % readingCheckInterval == 0)
-            reading->letGoIfAskedBack();
-        add(assets[position], position, word);
-    }
+    qint32 position = 0;
+    for (const Asset &asset : assets)
+        add(asset, position++, word);
 }
 
-GraphKeywordIndex::GraphKeywordIndex(const GraphKeywordIndex &earlier, const QList<Asset> &appended,
+GraphKeywordIndex::GraphKeywordIndex(const GraphKeywordIndex &earlier, const AssetList &appended,
                                      quint64 revision)
     : GraphKeywordIndex(earlier) {
     m_revision = revision;
-    const auto first = qint32(size());
+    auto position = qint32(size());
     QString word;
-    for (qint32 offset = 0; offset < qint32(appended.size()); ++offset)
-        add(appended[offset], first + offset, word);
+    for (const Asset &asset : appended)
+        add(asset, position++, word);
 }
 
 void GraphKeywordIndex::add(const Asset &asset, qint32 position, QString &word) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "library/assetlistlease.h"
 #include "model/asset.h"
+#include "model/assetlist.h"
 
 #include <QHash>
 #include <QList>
@@ -18,20 +18,18 @@ namespace tarvel {
 // instead of every asset of the library. Immutable once built, so any thread may read it.
 //
 // Like the content view's text index it keeps ids and flags, not the list (a kept copy of the library
-// manager's list would make the manager's next edit copy every asset): it is valid only together with
-// the list it was built over, named by that list's revision.
+// manager's list would make the manager's next edits copy the chunks they write): it is valid only
+// together with the list it was built over, named by that list's revision.
 class GraphKeywordIndex final {
 public:
     using Positions = std::vector<qint32>;
 
     // The index of `assets`, the library's list at `revision` (0: a list of unknown revision, which no
-    // later list is taken to be). Given the `reading` of a list the library manager lent, the build checks it
-    // every few hundred assets.
-    GraphKeywordIndex(const QList<Asset> &assets, quint64 revision,
-                      const AssetListLease::Reading *reading = nullptr);
+    // later list is taken to be).
+    GraphKeywordIndex(const AssetList &assets, quint64 revision);
     // The index of `earlier`'s list followed by `appended`, the library's list at `revision`: the same index
     // as one built over that whole list, made without reading the assets `earlier` already holds.
-    GraphKeywordIndex(const GraphKeywordIndex &earlier, const QList<Asset> &appended, quint64 revision);
+    GraphKeywordIndex(const GraphKeywordIndex &earlier, const AssetList &appended, quint64 revision);
 
     bool isBuiltOver(quint64 revision) const { return m_revision != 0 && m_revision == revision; }
     quint64 revision() const { return m_revision; }

@@ -14,8 +14,8 @@ GraphKeywordIndexCache::GraphKeywordIndexCache(LibraryManager &library, Clock &c
     , m_library(library)
     , m_clock(clock)
     , m_revision(library.assetAppendLog().revision()) {
-    // Numbered, not kept: a kept copy of the manager's list would make its next edit copy every asset.
-    m_library.assets.observe(this, [this](const QList<Asset> &) { listDidChange(); });
+    // Numbered, not kept: views read the manager's list when they need it.
+    m_library.assets.observe(this, [this](const AssetList &) { listDidChange(); });
     if (!m_library.assets.get().isEmpty())
         listDidChange();
 }
@@ -60,7 +60,7 @@ void GraphKeywordIndexCache::buildInBackground() {
     const quint64 revision = m_revision;
     if (hasCurrentIndex() || m_buildingRevision == revision)
         return;
-    const QList<Asset> assets = m_library.assets.get();
+    const AssetList assets = m_library.assets.get();
     if (assets.isEmpty())
         return; // a closed or empty library: nothing to look up
     m_buildingRevision = revision;
@@ -73,24 +73,18 @@ void GraphKeywordIndexCache::buildInBackground() {
         adopt(watcher->result());
     });
     const std::optional<qsizetype> indexedSize = m_index ? sizeOfExtendable(*m_index) : std::nullopt;
-    // Extended when the appended assets are fewer than those indexed: they are copied here, and the task
-    // holds the earlier index, not the manager's list, whose next append would then copy every asset.
+    // Extended when the appended assets are fewer than those indexed: the task takes them and the earlier
+    // index.
     if (indexedSize && assets.size() - *indexedSize <= *indexedSize) {
         watcher->setFuture(runOnPool([earlier = m_index, appended = assets.mid(*indexedSize), revision] {
             return std::make_shared<const GraphKeywordIndex>(*earlier, appended, revision);
         }));
         return;
     }
-    // Through a lease: an edit in place asks for the list back and ends the build, whose index would be
-    // of a list that is gone; the change it announces schedules the next one.
-    watcher->setFuture(runOnPool([lease = m_library.leaseAssets(AssetListLease::HandBack::notWanted),
-                                  revision]() -> std::shared_ptr<const GraphKeywordIndex> {
-        return lease
-            ->read([revision](const QList<Asset> &list, const AssetListLease::Reading &reading) {
-                return std::make_shared<const GraphKeywordIndex>(list, revision, &reading);
-            })
-            .value_or(nullptr);
-    }));
+    // Over the copy taken here: an index of a list changed meanwhile is adopted only when the current list
+    // grew from it, and the change schedules the next build.
+    watcher->setFuture(runOnPool(
+        [assets, revision] { return std::make_shared<const GraphKeywordIndex>(assets, revision); }));
 }
 
 } // namespace tarvel

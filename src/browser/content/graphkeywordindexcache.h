@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/asset.h"
+#include "model/assetlist.h"
 #include "platform/scheduledcall.h"
 
 #include <QList>
@@ -20,9 +21,8 @@ class LibraryManager;
 // the list has been left alone for a moment after a load or a change, so that an opening finds it ready;
 // an opening that comes first builds it itself off the main thread and hands it back here. After changes
 // that only appended assets (an import, a capture, edited in place after it by its analysis) the kept index
-// is extended by the appended assets, taken on the main thread, so that no build holds the library
-// manager's list; any other change drops the kept index at once and the next one is built over the whole
-// list.
+// is extended by the appended assets; any other change drops the kept index at once and the next one is
+// built over the whole list. Each build reads a copy of the list as it was when the build started.
 class GraphKeywordIndexCache final : public QObject {
     Q_OBJECT
 
@@ -36,7 +36,7 @@ public:
 
     // The library's list as it is now, its revision, and its index when one is built.
     struct Snapshot {
-        QList<Asset> assets;
+        AssetList assets;
         quint64 revision = 0;
         std::shared_ptr<const GraphKeywordIndex> index;
     };

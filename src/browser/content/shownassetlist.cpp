@@ -7,7 +7,7 @@
 
 namespace tarvel {
 
-QList<Asset> ShownAssetList::in(const QList<Asset> &list) const {
+QList<Asset> ShownAssetList::in(const AssetList &list) const {
     // Made at the first entry whose position does not name its asset: an entry of another list.
     QHash<Uuid, qsizetype> firstWithID;
     const auto find = [&](const Uuid &id) -> std::optional<qsizetype> {

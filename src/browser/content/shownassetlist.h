@@ -2,6 +2,7 @@
 
 #include "browser/grid/shownasset.h"
 #include "model/asset.h"
+#include "model/assetlist.h"
 
 #include <QList>
 
@@ -12,15 +13,15 @@ namespace tarvel {
 struct ShownAssetList {
     QList<ShownAsset> entries;
     // The list the assets were drawn from when it is a list of its own (a collection's or a ranking's);
-    // empty when it is the library manager's, which a list handed back or kept must not hold: the manager's
-    // next edit would copy every asset.
-    QList<Asset> source;
+    // empty when it is the library manager's, which a list handed back or kept must not hold: views read
+    // the manager's list when they need it.
+    AssetList source;
 
     qsizetype size() const { return entries.size(); }
     bool isEmpty() const { return entries.isEmpty(); }
     // The assets as `list` holds them: each entry's asset at its position there, else the first asset there
     // with its id; entries whose asset `list` does not hold are left out.
-    QList<Asset> in(const QList<Asset> &list) const;
+    QList<Asset> in(const AssetList &list) const;
     // The assets as the source holds them: for the few assets an append brings. Empty for a list drawn from
     // the library manager's, which is read with in().
     operator QList<Asset>() const { return in(source); }

@@ -134,7 +134,7 @@ QCoro::Task<void> SimilarityGraphMode::loadCenter(Asset center, quint64 token) {
     }
     // Named, not a temporary of the awaiting expression: such temporaries do not reliably outlive the
     // suspension with every compiler.
-    ConnectionFinder centerFinder = [center, similar](const QList<Asset> &assets, const GraphKeywordIndex &index) {
+    ConnectionFinder centerFinder = [center, similar](const AssetList &assets, const GraphKeywordIndex &index) {
         return graphconnections::centerConnections(assets, index, center, similar, graphconnections::centerLimit);
     };
     const QList<GraphConnection> connections = co_await findConnections(std::move(centerFinder));
@@ -199,7 +199,7 @@ QCoro::Task<void> SimilarityGraphMode::loadExpansion(Uuid nodeID, quint64 token)
             co_return;
     }
     graphconnections::GraphContents contents{m_graphCenterAsset->id, m_graphConnectionIDs, m_graphConnectionHashes};
-    ConnectionFinder expansionFinder = [nodeID, contents, similar](const QList<Asset> &assets,
+    ConnectionFinder expansionFinder = [nodeID, contents, similar](const AssetList &assets,
                                                                    const GraphKeywordIndex &index) {
         return graphconnections::expansionConnections(assets, index, nodeID, contents, similar,
                                                       graphconnections::expansionLimit);

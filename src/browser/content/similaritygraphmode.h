@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/preview/graphpreviewview.h"
+#include "model/assetlist.h"
 #include "services/embeddingcache.h"
 
 #include <QCoro/QCoroTask>
@@ -95,7 +96,7 @@ private:
     QCoro::Task<void> loadCenter(Asset center, quint64 token);
     QCoro::Task<void> loadExpansion(Uuid nodeID, quint64 token);
     // What `find` gives over the library's list as it is now and the list's keyword index.
-    using ConnectionFinder = std::function<QList<GraphConnection>(const QList<Asset> &, const GraphKeywordIndex &)>;
+    using ConnectionFinder = std::function<QList<GraphConnection>(const AssetList &, const GraphKeywordIndex &)>;
     QCoro::Task<QList<GraphConnection>> findConnections(ConnectionFinder find);
     void applyGraphConnections(quint64 token, const Uuid &assetID, const QList<GraphConnection> &connections);
     void applyExpansion(const QList<GraphConnection> &connections, const Uuid &nodeID);

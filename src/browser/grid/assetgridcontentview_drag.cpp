@@ -82,7 +82,7 @@ void AssetGridContentView::beginAssetDrag() {
         return;
     LibraryManager &library = services().library;
     QHash<Uuid, const Asset *> byID;
-    const QList<Asset> assets = library.assets.get();
+    const AssetList assets = library.assets.get();
     for (const Asset &asset : assets)
         byID.insert(asset.id, &asset);
     QList<QUrl> files;

@@ -21,7 +21,7 @@ namespace tarvel {
 namespace {
 
 std::optional<Asset> findAsset(const LibraryManager &library, const Uuid &id) {
-    for (const QList<Asset> all = library.assets.get(); const Asset &asset : all) {
+    for (const AssetList all = library.assets.get(); const Asset &asset : all) {
         if (asset.id == id)
             return asset;
     }
@@ -49,7 +49,7 @@ QIcon tagDot(TagColor color) {
 // Whether each asset with one of these ids is a favourite, found in one pass over the library's list:
 // a table of every asset's flag took tens of milliseconds per click in a large library.
 QHash<Uuid, bool> favoriteFlags(const LibraryManager &library, const QList<Uuid> &ids) {
-    const QList<Asset> assets = library.assets.get();
+    const AssetList assets = library.assets.get();
     QHash<Uuid, bool> flags;
     for (const qsizetype position : positionsOfAssets(assets, ids))
         flags.insert(assets[position].id, assets[position].isFavorite);

@@ -101,11 +101,11 @@ std::optional<qsizetype> AssetGridView::indexOf(const Uuid &assetID) const {
     return JustifiedRowLayout::positionAt(*found, m_shown.size());
 }
 
-QList<Asset> AssetGridView::readList() const {
+AssetList AssetGridView::readList() const {
     return m_ownAssets ? *m_ownAssets : m_services.library.assets.get();
 }
 
-std::optional<qsizetype> AssetGridView::positionInReadList(const QList<Asset> &list, const Uuid &assetID) const {
+std::optional<qsizetype> AssetGridView::positionInReadList(const AssetList &list, const Uuid &assetID) const {
     // The entries of a list of values name their own places in it.
     if (m_ownAssets)
         return std::nullopt;
@@ -116,18 +116,18 @@ std::optional<qsizetype> AssetGridView::positionInReadList(const QList<Asset> &l
     return found == list.crend() ? std::nullopt : std::optional<qsizetype>(list.crend() - found - 1);
 }
 
-const Asset *AssetGridView::assetIn(const QList<Asset> &list, const ShownAsset &shown) const {
+const Asset *AssetGridView::assetIn(const AssetList &list, const ShownAsset &shown) const {
     return shownAssetIn(list, shown, [&](const Uuid &id) { return positionInReadList(list, id); });
 }
 
 std::optional<Asset> AssetGridView::assetOf(const ShownAsset &shown) const {
-    const QList<Asset> list = readList();
+    const AssetList list = readList();
     const Asset *asset = assetIn(list, shown);
     return asset ? std::optional<Asset>(*asset) : std::nullopt;
 }
 
 QList<Asset> AssetGridView::assets() const {
-    const QList<Asset> list = readList();
+    const AssetList list = readList();
     QList<Asset> assets;
     for (const ShownAsset &shown : m_shown) {
         if (const Asset *asset = assetIn(list, shown))
@@ -141,8 +141,8 @@ QRectF AssetGridView::documentVisibleRect() const {
 }
 
 void AssetGridView::setAssets(QList<Asset> assets) {
-    QList<ShownAsset> shown = ShownAsset::listOf(assets);
-    m_ownAssets = std::move(assets);
+    m_ownAssets = AssetList(std::move(assets));
+    QList<ShownAsset> shown = ShownAsset::listOf(*m_ownAssets);
     setEntries(std::move(shown));
 }
 
@@ -184,7 +184,7 @@ void AssetGridView::insertAssets(const QList<qsizetype> &positions, const QList<
 
 void AssetGridView::insertShownAssets(const QList<qsizetype> &positions, const QList<ShownAsset> &shown) {
     // The few that join are looked up once now rather than at every read.
-    const QList<Asset> list = readList();
+    const AssetList list = readList();
     QList<ShownAsset> found = shown;
     for (ShownAsset &asset : found) {
         if (asset.position < 0)
@@ -243,9 +243,11 @@ void AssetGridView::updateAssets(const QList<Asset> &assets) {
         reshaped = reshaped || shown.aspect != aspect;
         shown.aspect = aspect;
         if (m_ownAssets) {
-            // The value kept takes the asset's new one; a list read from the library already holds it.
-            if (const Asset *kept = shownAssetIn(*m_ownAssets, shown, [](const Uuid &) { return std::nullopt; }))
-                (*m_ownAssets)[kept - m_ownAssets->constData()] = asset;
+            // The value kept takes the asset's new one; a list read from the library already holds it. An
+            // entry of a list of values names its own place in it.
+            if (shown.position >= 0 && shown.position < m_ownAssets->size() &&
+                m_ownAssets->at(shown.position).id == asset.id)
+                (*m_ownAssets)[shown.position] = asset;
         }
     }
     if (reshaped)
@@ -314,7 +316,7 @@ void AssetGridView::applyLayout(bool animated, LayoutAnimationMode mode, bool fo
     }
 
     QHash<Uuid, QRectF> targets;
-    const QList<Asset> list = readList();
+    const AssetList list = readList();
     for (const Uuid &id : std::as_const(wanted)) {
         const std::optional<qsizetype> index = indexOf(id);
         const std::optional<QRectF> frame = m_layout.itemFrame(id);

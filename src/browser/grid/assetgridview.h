@@ -169,11 +169,11 @@ protected:
 
 private:
     // The list the entries are read from: the one handed to setAssets, else the library manager's.
-    QList<Asset> readList() const;
+    AssetList readList() const;
     // Where `list`, the list read, holds an asset whose entry's position does not name it.
-    std::optional<qsizetype> positionInReadList(const QList<Asset> &list, const Uuid &assetID) const;
+    std::optional<qsizetype> positionInReadList(const AssetList &list, const Uuid &assetID) const;
     // The asset an entry names in `list`, the list read; null when `list` no longer holds it.
-    const Asset *assetIn(const QList<Asset> &list, const ShownAsset &shown) const;
+    const Asset *assetIn(const AssetList &list, const ShownAsset &shown) const;
     void setEntries(QList<ShownAsset> shown);
     void insertEntries(const QList<qsizetype> &positions, const QList<ShownAsset> &shown);
     // updateLayout, with the layout brought up to date for assets inserted at `insertedAt` when not empty.
@@ -211,7 +211,7 @@ private:
     QList<ShownAsset> m_shown;
     // The assets of a list handed over as values, which the entries name; none: the entries name the library
     // manager's list.
-    std::optional<QList<Asset>> m_ownAssets = QList<Asset>();
+    std::optional<AssetList> m_ownAssets = AssetList();
     JustifiedRowLayout::Positions m_assetIndex; // shared with the layout
     QList<AssetThumbnailView *> m_recycledViews; // last in, first out
     QHash<Uuid, AssetThumbnailView *> m_visibleViews;

@@ -8,7 +8,7 @@ ShownAsset ShownAsset::of(const Asset &asset, qsizetype position, qint64 orderTi
     return {asset.id, position, orderTime, JustifiedRowLayout::displayAspect(asset)};
 }
 
-QList<ShownAsset> ShownAsset::listOf(const QList<Asset> &assets) {
+QList<ShownAsset> ShownAsset::listOf(const AssetList &assets) {
     QList<ShownAsset> shown;
     shown.reserve(assets.size());
     for (qsizetype position = 0; position < assets.size(); ++position)

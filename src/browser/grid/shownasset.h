@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/asset.h"
+#include "model/assetlist.h"
 #include "platform/uuid.h"
 
 #include <QList>
@@ -29,13 +30,13 @@ struct ShownAsset {
     // The entry of `asset`, found at `position` of the list it is read from.
     static ShownAsset of(const Asset &asset, qsizetype position, qint64 orderTime = 0);
     // The entries of a list that is read from itself: each at its own position.
-    static QList<ShownAsset> listOf(const QList<Asset> &assets);
+    static QList<ShownAsset> listOf(const AssetList &assets);
 };
 
 // The asset an entry names in `list`: the one at its position when it carries the id, else the first with
 // the id, looked for by `find`; none when the list no longer holds it.
 template <typename Find>
-const Asset *shownAssetIn(const QList<Asset> &list, const ShownAsset &shown, Find find) {
+const Asset *shownAssetIn(const AssetList &list, const ShownAsset &shown, Find find) {
     if (shown.position >= 0 && shown.position < list.size() && list.at(shown.position).id == shown.id)
         return &list.at(shown.position);
     const std::optional<qsizetype> position = find(shown.id);

@@ -23,7 +23,7 @@ QSet<Uuid> TrashUndoCommand::changing(const LibraryManager &library, Direction d
                                       const QSet<Uuid> &assetIDs) {
     QSet<Uuid> changed;
     const bool toTrash = direction == Direction::toTrash;
-    for (const QList<Asset> all = library.assets.get(); const Asset &asset : all) {
+    for (const AssetList all = library.assets.get(); const Asset &asset : all) {
         if (assetIDs.contains(asset.id) && asset.isInTrash != toTrash)
             changed.insert(asset.id);
     }

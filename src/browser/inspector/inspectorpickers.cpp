@@ -52,7 +52,7 @@ void InspectorPickers::open(Kind kind) {
     const std::optional<Uuid> assetID = m_shownAsset();
     std::optional<Asset> asset;
     if (assetID) {
-        const QList<Asset> assets = m_library.assets.get();
+        const AssetList assets = m_library.assets.get();
         if (const qsizetype index = indexOfAsset(assets, *assetID); index >= 0)
             asset = assets[index];
     }

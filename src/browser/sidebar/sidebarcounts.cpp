@@ -30,10 +30,10 @@ void tallyMembership(QHash<Uuid, int> &counts, const QList<Uuid> &ids, int step)
 
 } // namespace
 
-SidebarCounts SidebarCounts::of(const QList<Asset> &assets, const QDateTime &recentCutoff) {
+SidebarCounts SidebarCounts::of(const AssetList &assets, const QDateTime &recentCutoff) {
     SidebarCounts counts;
     counts.counted.reserve(size_t(assets.size()));
-    counts.add(std::span<const Asset>(assets.constData(), size_t(assets.size())), recentCutoff);
+    counts.add(assets, recentCutoff);
     return counts;
 }
 
@@ -56,7 +56,7 @@ void SidebarCounts::tally(const Counted &asset, int step) {
     tallyMembership(tags, asset.tagIDs, step);
 }
 
-void SidebarCounts::add(std::span<const Asset> assets, const QDateTime &recentCutoff) {
+void SidebarCounts::add(const AssetList &assets, const QDateTime &recentCutoff) {
     for (const Asset &asset : assets) {
         counted.push_back(countedOf(asset));
         tally(counted.back(), 1);

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "model/asset.h"
+#include "model/assetlist.h"
 #include "model/sidebaritem.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 
-#include <span>
 #include <vector>
 
 namespace tarvel {
@@ -40,10 +40,10 @@ struct SidebarCounts {
     std::vector<Counted> counted;
 
     // `recentCutoff` as SidebarItemRules::recentCutoff gives it.
-    static SidebarCounts of(const QList<Asset> &assets, const QDateTime &recentCutoff);
+    static SidebarCounts of(const AssetList &assets, const QDateTime &recentCutoff);
     // Counts `assets` too, as if they had been in the list counted, and "Recent" again at `recentCutoff`:
     // the counts of a list that grew by these assets.
-    void add(std::span<const Asset> assets, const QDateTime &recentCutoff);
+    void add(const AssetList &assets, const QDateTime &recentCutoff);
     // Counts `asset` instead of the one counted at `position`: the counts of a list where that asset was
     // edited in place. "Recent" follows with the next `add`.
     void replace(qsizetype position, const Asset &asset);

@@ -55,7 +55,7 @@ void SidebarDataSource::reloadCounts() {
 }
 
 void SidebarDataSource::countAssets() {
-    const QList<Asset> assets = m_services.library.assets.get();
+    const AssetList assets = m_services.library.assets.get();
     const QDateTime cutoff = SidebarItemRules::recentCutoff(m_services.clock.now());
     const AssetAppendLog &changeLog = m_services.library.assetAppendLog();
     // A capture appends its asset and its analysis then edits it, over and over: a recount of the whole
@@ -66,9 +66,7 @@ void SidebarDataSource::countAssets() {
             if (position < changes->size)
                 m_counts.replace(position, assets[position]);
         }
-        m_counts.add(
-            std::span<const Asset>(assets.constData() + changes->size, size_t(assets.size() - changes->size)),
-            cutoff);
+        m_counts.add(assets.mid(changes->size), cutoff);
     } else {
         m_counts = SidebarCounts::of(assets, cutoff);
         ++m_wholeCountCount;
@@ -245,7 +243,7 @@ void SidebarDataSource::dragDidEnd() {
 bool SidebarDataSource::firstDraggedAssetIsTrashed(const QList<Uuid> &ids) const {
     if (ids.isEmpty())
         return false;
-    const QList<Asset> &assets = m_services.library.assets.get();
+    const AssetList &assets = m_services.library.assets.get();
     const qsizetype first = indexOfAsset(assets, ids.first());
     return first >= 0 && assets[first].isInTrash;
 }
@@ -262,7 +260,7 @@ bool SidebarDataSource::dropAssets(const QSet<Uuid> &ids, const SidebarItem &tar
             return true;
         }
         bool anyNew = false;
-        for (const QList<Asset> all = library.assets.get(); const Asset &asset : all) {
+        for (const AssetList all = library.assets.get(); const Asset &asset : all) {
             if (ids.contains(asset.id) && !asset.folderIDs.contains(target.id)) {
                 anyNew = true;
                 break;
@@ -279,7 +277,7 @@ bool SidebarDataSource::dropAssets(const QSet<Uuid> &ids, const SidebarItem &tar
         return anyChanged;
     }
     case SidebarItem::Kind::untagged: {
-        for (const QList<Asset> all = library.assets.get(); const Asset &asset : all) {
+        for (const AssetList all = library.assets.get(); const Asset &asset : all) {
             if (ids.contains(asset.id) && !asset.tagIDs.isEmpty()) {
                 library.removeAllTagsFromAssets(ids);
                 return true;
@@ -383,7 +381,7 @@ void SidebarDataSource::applyTrashMove(TrashUndoCommand::Direction direction, co
 
 int SidebarDataSource::makeFavorites(const QSet<Uuid> &assetIDs) {
     QList<Uuid> toToggle;
-    for (const QList<Asset> all = m_services.library.assets.get(); const Asset &asset : all) {
+    for (const AssetList all = m_services.library.assets.get(); const Asset &asset : all) {
         if (assetIDs.contains(asset.id) && !asset.isFavorite && !toToggle.contains(asset.id))
             toToggle.append(asset.id);
     }

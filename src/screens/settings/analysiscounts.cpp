@@ -2,7 +2,7 @@
 
 namespace tarvel {
 
-AnalysisCounts AnalysisCounts::of(const QList<Asset> &assets) {
+AnalysisCounts AnalysisCounts::of(const AssetList &assets) {
     AnalysisCounts counts;
     for (const Asset &asset : assets) {
         if (asset.isInTrash)

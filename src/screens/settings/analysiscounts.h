@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/asset.h"
+#include "model/assetlist.h"
 
 #include <QList>
 
@@ -14,7 +14,7 @@ struct AnalysisCounts {
     qint64 tagged = 0;
     qint64 embedded = 0;
 
-    static AnalysisCounts of(const QList<Asset> &assets);
+    static AnalysisCounts of(const AssetList &assets);
     bool operator==(const AnalysisCounts &) const = default;
 };
 

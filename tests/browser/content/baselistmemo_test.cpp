@@ -16,24 +16,24 @@ TEST_F(BaseListMemoTest, snapshots_reuse_the_collections_list_until_the_library_
     assetfiltering::BaseListMemo memo;
     quint64 revision = 1;
 
-    const QList<Asset> first = assetfiltering::baseAssets(*manager, revision, all, now, memo);
+    const AssetList first = assetfiltering::baseAssets(*manager, revision, all, now, memo);
     EXPECT_EQ(first, assetfiltering::baseAssets(*manager, all, now));
     EXPECT_TRUE(
         assetfiltering::isSameList(assetfiltering::baseAssets(*manager, revision, all, now, memo), first));
     EXPECT_TRUE(memo.assets.isEmpty()) << "the library's own list is taken again, never kept";
     EXPECT_TRUE(assetfiltering::baseAssets(*manager, revision, favorites, now, memo).isEmpty());
 
-    QList<Asset> changed = manager->assets.get();
+    AssetList changed = manager->assets.get();
     changed[0].isFavorite = true;
     manager->assets.set(changed);
     ++revision;
-    const QList<Asset> favoured = assetfiltering::baseAssets(*manager, revision, favorites, now, memo);
+    const AssetList favoured = assetfiltering::baseAssets(*manager, revision, favorites, now, memo);
     ASSERT_EQ(favoured.size(), 1);
     EXPECT_TRUE(favoured[0].isFavorite);
     EXPECT_TRUE(assetfiltering::isSameList(
         assetfiltering::baseAssets(*manager, revision, favorites, now, memo), favoured))
         << "a collection of its own is reused";
-    EXPECT_TRUE(assetfiltering::baseAssets(*manager, revision, all, now, memo).contains(favoured[0]));
+    EXPECT_TRUE(assetfiltering::baseAssets(*manager, revision, all, now, memo).toList().contains(favoured[0]));
 
     // "Recent" moves with the clock: drawn afresh every time.
     const SidebarItem recent = SidebarItem::of(SidebarItem::Kind::recent);

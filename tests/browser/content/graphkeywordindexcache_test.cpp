@@ -3,6 +3,7 @@
 #include "library/librarymanager.h"
 #include "library/openlibraryfixture.h"
 #include "support/busyglobalpool.h"
+#include "support/sharedchunks.h"
 #include "support/waituntil.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,10 @@ protected:
     void TearDown() override { closeLibrary(); }
 };
 
-// An edit in place while the index's build still holds the library's list changes the list in place: the
-// build lets go of it rather than have every asset copied, and the next build indexes the edited list.
+// An edit in place while the index's build still holds its copy of the library's list copies one chunk of
+// the list at most, and the next build indexes the edited list.
 TEST_F(GraphKeywordIndexCacheTest,
-       an_edit_while_the_index_is_built_copies_no_asset_and_the_next_build_takes_it) {
+       an_edit_while_the_index_is_built_copies_one_chunk_and_the_next_build_takes_it) {
     const Uuid tagID = Uuid::create();
     QList<Asset> assets;
     for (int number = 0; number < 3'000; ++number) {
@@ -36,13 +37,13 @@ TEST_F(GraphKeywordIndexCacheTest,
     manager->assets.set(std::move(assets)); // the manager's alone
     GraphKeywordIndexCache cache(*manager, clock);
     {
-        // No thread is free for the build, which holds the list while it waits for one.
+        // No thread is free for the build, which holds its copy of the list while it waits for one.
         const BusyGlobalPool busyPool(0);
         clock.advance(GraphKeywordIndexCache::quietPeriod);
-        const Asset *const storage = manager->assets.get().constData();
-        const Uuid edited = storage[7].id; // not through a copy of the list held during the edit
-        manager->addTagToAssets({edited}, tagID);
-        EXPECT_EQ(manager->assets.get().constData(), storage) << "changed in place, no asset copied";
+        const AssetList before = manager->assets.get();
+        manager->addTagToAssets({before.at(7).id}, tagID);
+        EXPECT_GE(sharedChunks(before, manager->assets.get()), before.chunkCount() - 1)
+            << "one chunk copied at most";
     }
     clock.advance(GraphKeywordIndexCache::quietPeriod);
     ASSERT_TRUE(waitUntil([&cache] { return cache.hasCurrentIndex(); }));

@@ -60,8 +60,9 @@ protected:
         settle();
     }
 
-    // Where the manager's list keeps its assets: an edit that had to copy the list moves them.
-    const Asset *listStorage() const { return manager->assets.get().constData(); }
+    // Where the manager's list keeps its assets (all in its one chunk): an edit that had to copy the chunk,
+    // held by a copy of the list, moves them.
+    const Asset *listStorage() const { return manager->assets.get().chunk(0).data(); }
 
     UserDefaults defaults{root.filePath(QStringLiteral("defaults.ini"))};
     AppSettings settings{defaults};
@@ -98,7 +99,7 @@ TEST_F(LibraryEditsWithViewsTest, edits_change_the_managers_list_in_place_whatev
          [](ContentViewController &view, LibraryManager &library) {
              view.setSearchText(QString());
              view.showSidebarItem(SidebarItem::all());
-             library.assets.mutate([](QList<Asset> &list) {
+             library.assets.mutate([](AssetList &list) {
                  for (qsizetype position = 0; position < list.size(); ++position)
                      list[position].dateAdded = list[position].dateAdded.addDays(-position);
              });

@@ -256,7 +256,7 @@ protected:
     // The window with an asset selected, and the graph's search answering with four of the others.
     void showWindowWithGraphSearch() {
         ASSERT_NO_FATAL_FAILURE(showWindowWithSelection());
-        const QList<Asset> assets = manager->assets.get();
+        const AssetList assets = manager->assets.get();
         QList<ScoredAsset> similar;
         for (qsizetype index = 1; index < 5; ++index)
             similar.append({assets[index].id, 0.9f});

@@ -73,7 +73,7 @@ protected:
         image.fill(Qt::darkBlue);
         EXPECT_TRUE(image.save(manager->assetFileURL(asset)->toLocalFile()));
         EXPECT_TRUE(world.drive(database.insertAsset(asset)));
-        manager->assets.mutate([&](QList<Asset> &assets) { assets.append(asset); });
+        manager->assets.mutate([&](AssetList &assets) { assets.append(asset); });
         return asset;
     }
 

@@ -29,7 +29,7 @@ void InspectorTest::announceAssetChanges() {
 
 Asset InspectorTest::storedAsset(const Uuid &id) {
     settle();
-    const Result<QList<Asset>> stored = blockingWait(database.fetchAllAssets());
+    const Result<AssetList> stored = blockingWait(database.fetchAllAssets());
     EXPECT_TRUE(stored);
     if (stored) {
         for (const Asset &asset : *stored) {

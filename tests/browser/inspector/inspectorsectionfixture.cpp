@@ -50,7 +50,7 @@ Folder InspectorSectionTest::addFolder(const QString &name) {
 
 Asset InspectorSectionTest::storedAsset(const Uuid &id) {
     settle();
-    const Result<QList<Asset>> stored = blockingWait(database.fetchAllAssets());
+    const Result<AssetList> stored = blockingWait(database.fetchAllAssets());
     if (stored) {
         for (const Asset &asset : *stored) {
             if (asset.id == id)

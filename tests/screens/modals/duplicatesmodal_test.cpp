@@ -191,10 +191,10 @@ TEST_F(DuplicatesModalTest, equal_stored_hashes_with_different_bytes_are_not_off
         for (qsizetype i = 0; i < entry.files.size(); ++i) {
             Asset file = addAssetFile(QStringLiteral("file%1").arg(i), entry.files[i], int(i));
             file.fileHash = sharedDigest;
-            manager->assets.mutate([&file](QList<Asset> &assets) {
-                for (Asset &asset : assets) {
-                    if (asset.id == file.id)
-                        asset.fileHash = file.fileHash;
+            manager->assets.mutate([&file](AssetList &assets) {
+                for (qsizetype position = 0; position < assets.size(); ++position) {
+                    if (assets[position].id == file.id)
+                        assets[position].fileHash = file.fileHash;
                 }
             });
             added << file;
@@ -213,9 +213,9 @@ TEST_F(DuplicatesModalTest, equal_stored_hashes_with_different_bytes_are_not_off
         for (const Asset &file : added)
             EXPECT_EQ(inTrash(file), entry.offered.contains(file.name)) << file.name.toStdString();
         // The next case starts from an empty library.
-        manager->assets.mutate([](QList<Asset> &assets) {
-            for (Asset &asset : assets)
-                asset.isInTrash = true;
+        manager->assets.mutate([](AssetList &assets) {
+            for (qsizetype position = 0; position < assets.size(); ++position)
+                assets[position].isInTrash = true;
         });
     }
 }
@@ -320,6 +320,9 @@ TEST_F(DuplicatesModalTest, the_keyboard_reaches_and_works_every_row_and_button)
     order << view->closeButton() << view->selectAllButton() << bigGroup->header() << bigGroup->assetRows()[0]
           << smallGroup->header() << view->cancelButton();
     const QList<QWidget *> cycle = test::tabCycleFrom(order.first());
+    // The card fades in through an opacity effect, dropped once it is fully shown: a scan that ends sooner
+    // than the fade leaves the rings drawn faintly, or not at all, for the first grabs.
+    ASSERT_TRUE(waitUntil([&] { return modals().card(duplicatesModal)->graphicsEffect() == nullptr; }));
     const QList<QWidget *> unseen = test::stopsWithoutAVisibleRing();
     EXPECT_TRUE(unseen.isEmpty()) << "stops that show no ring: " << test::describe(unseen);
     qsizetype previous = -1;

@@ -51,7 +51,7 @@ protected:
         }()).ok());
     }
     void addAssets(int count, int tagged, int embedded, int trashed = 0) {
-        manager->assets.mutate([&](QList<Asset> &assets) {
+        manager->assets.mutate([&](AssetList &assets) {
             for (int index = 0; index < count + trashed; ++index) {
                 Asset asset;
                 asset.id = Uuid::create();

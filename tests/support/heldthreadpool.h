@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace tarvel::test {
+
+// Every thread of a pool kept busy until release(), at the latest when this goes: work handed to the pool
+// meanwhile waits for its turn, so that a test can change something while a build is queued and before it
+// reads anything.
+class HeldThreadPool final {
+public:
+    explicit HeldThreadPool(QThreadPool &pool);
+    ~HeldThreadPool() { release(); }
+    Q_DISABLE_COPY_MOVE(HeldThreadPool)
+
+    void release();
+
+private:
+    struct Gate {
+        QSemaphore held;
+        QSemaphore released;
+    };
+    // Shared with the holding tasks, which may still be ending after this has gone.
+    const std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
+    const int m_threads;
+    bool m_released = false;
+};
+
+} // namespace tarvel::test
