@@ -1,14 +1,17 @@
 #include "support/heldthreadpool.h"
 
+#include "platform/threadhandoff.h"
+
 namespace tarvel::test {
 
 HeldThreadPool::HeldThreadPool(QThreadPool &pool)
     : m_threads(pool.maxThreadCount()) {
     for (int thread = 0; thread < m_threads; ++thread) {
-        pool.start([gate = m_gate] {
-            gate->held.release();
-            gate->released.acquire();
-        });
+        handOver([&pool](auto call) { pool.start(std::move(call)); },
+                 [gate = m_gate] {
+                     gate->held.release();
+                     gate->released.acquire();
+                 });
     }
     m_gate->held.acquire(m_threads);
 }
