@@ -91,6 +91,10 @@ ModalCard::ModalCard(const QString &identifier, QWidget *content, bool movable, 
         content->setFocusPolicy(Qt::ClickFocus);
 }
 
+// The screen goes while the card is still a card: a screen closes the sheets it opened as it goes, and each
+// sheet hands the focus back to its host, this card, which must not be half destroyed by then.
+ModalCard::~ModalCard() { delete m_content.data(); }
+
 QRect ModalCard::panelRect() const {
     return geometry().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
 }

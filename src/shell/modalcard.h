@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +24,7 @@ public:
 
     // Takes ownership of `content`.
     ModalCard(const QString &identifier, QWidget *content, bool movable, QWidget *parent);
+    ~ModalCard() override;
 
     // The modal's identifier: screens compare it with ModalStack::keyIdentifier() to know that keys
     // are meant for them.
@@ -61,7 +63,7 @@ private:
     QList<QWidget *> tabStops() const;
 
     QString m_identifier;
-    QWidget *m_content;
+    QPointer<QWidget> m_content;
     bool m_movable;
     QColor m_fill;
     QPixmap m_shadow; // made once per size
