@@ -169,9 +169,11 @@ TEST_F(VisionAnalysisEndToEndTest, an_imported_heic_screenshot_is_analysed) {
     ASSERT_EQ(manager->assets.get().size(), 1);
     const Uuid id = manager->assets.get().first().id;
     const auto state = [&] { return manager->visionQueue().processingStates().get().value(id); };
+    // Until the run has ended, its embedding included, so that no request is left in flight at the end.
     ASSERT_TRUE(world.runUntil([&] {
-        return manager->assets.get().first().aiScreenType.has_value() ||
-               state().kind() == AssetProcessingState::Kind::failed;
+        const bool ended = manager->assets.get().first().embedding.has_value() &&
+                           manager->visionQueue().queueTotalAtStart().get() == 0;
+        return ended || state().kind() == AssetProcessingState::Kind::failed;
     })) << "the analysis did not finish";
 
     EXPECT_EQ(manager->assets.get().first().aiScreenType, QStringLiteral("Dashboard"))
