@@ -1,5 +1,7 @@
 #include "design/desktopcolorscheme.h"
 
+#include "platform/threadhandoff.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -33,8 +35,10 @@ DesktopColorScheme::DesktopColorScheme(QObject *parent, BusConnector connectToBu
 
 // A thread still connecting is waited for: it must not outlive the object it writes to.
 DesktopColorScheme::~DesktopColorScheme() {
-    if (m_connecting)
+    if (m_connecting) {
         m_connecting->wait();
+        markReceived(this);
+    }
 }
 
 std::optional<bool> DesktopColorScheme::prefersDarkFromPortalValue(const QVariant &value) {
@@ -48,13 +52,18 @@ std::optional<bool> DesktopColorScheme::prefersDarkFromPortalValue(const QVarian
 void DesktopColorScheme::start() {
     if (m_connecting)
         return;
-    m_connecting = QThread::create([this] { m_bus = m_connectToBus(); });
+    // The connection is read here once the thread has finished, which Qt tells through its own wait.
+    m_connecting = QThread::create([this] {
+        m_bus = m_connectToBus();
+        markHandedOver(this);
+    });
     m_connecting->setParent(this);
     connect(m_connecting, &QThread::finished, this, &DesktopColorScheme::askPortal);
     m_connecting->start();
 }
 
 void DesktopColorScheme::askPortal() {
+    markReceived(this);
     if (!m_bus.isConnected())
         return;
     // Qt D-Bus matches the slot's parameters by their registered types; without this the watch is
