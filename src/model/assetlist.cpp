@@ -1,5 +1,7 @@
 #include "model/assetlist.h"
 
+#include "platform/threadhandoff.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -117,7 +119,15 @@ Asset &AssetList::operator[](qsizetype position) {
     return writableChunk(place.chunk)[place.offset];
 }
 
+QList<Asset> &AssetList::writableChunk(qsizetype chunk) {
+    // A snapshot let go on another thread leaves the table and its chunks to this list alone.
+    markSoleHolder(m_chunks);
+    markSoleHolder(m_chunks.at(chunk).assets);
+    return m_chunks[chunk].assets;
+}
+
 QList<Asset> &AssetList::chunkToAppendTo() {
+    markSoleHolder(m_chunks);
     if (m_chunks.isEmpty() || m_chunks.last().assets.size() >= chunkCapacity)
         m_chunks.append(Chunk());
     return writableChunk(m_chunks.size() - 1);
@@ -162,6 +172,7 @@ void AssetList::removeAt(qsizetype position) {
 }
 
 void AssetList::renumberFrom(qsizetype chunk) {
+    markSoleHolder(m_chunks);
     const auto isEmpty = [](const Chunk &candidate) { return candidate.assets.isEmpty(); };
     if (std::any_of(m_chunks.cbegin() + chunk, m_chunks.cend(), isEmpty))
         m_chunks.removeIf(isEmpty);

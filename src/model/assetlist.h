@@ -199,7 +199,7 @@ private:
     Place placeOf(qsizetype position) const;
     qsizetype startOf(qsizetype chunk) const { return chunk == 0 ? 0 : m_chunks.at(chunk - 1).end; }
     // The chunk's assets to change; copies the table and the chunk while a copy of the list shares them.
-    QList<Asset> &writableChunk(qsizetype chunk) { return m_chunks[chunk].assets; }
+    QList<Asset> &writableChunk(qsizetype chunk);
     // Makes the chunk ends from `chunk` on follow the chunks' sizes, dropping chunks left empty.
     void renumberFrom(qsizetype chunk);
     // The last chunk with room for one more asset, added when the last one is full.

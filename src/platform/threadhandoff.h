@@ -8,6 +8,7 @@
 // our code hands data over that way, the hand-off is marked at both ends, on an address both know. In a
 // build without the tool the marks are nothing.
 
+#include <QList>
 #include <QObject>
 
 #include <memory>
@@ -29,6 +30,22 @@ inline void markReceived(const void *data) { __tsan_acquire(const_cast<void *>(d
 inline void markHandedOver(const void *) {}
 inline void markReceived(const void *) {}
 #endif
+
+// Qt's implicitly shared lists are edited in place once their count of holders reads 1, a count they read
+// without ordering: the tool then sees no order between another thread letting its copy go (its release of
+// the count) and this thread's edit. Called before a list another thread may have held is edited in place,
+// it takes that release on the count's own address.
+template <typename T> void markSoleHolder(const QList<T> &list) {
+#if defined(__SANITIZE_THREAD__)
+    // A QList is its data pointer alone, whose header starts with the count.
+    static_assert(sizeof(QList<T>) == sizeof(QArrayDataPointer<T>));
+    auto &data = const_cast<QArrayDataPointer<T> &>(reinterpret_cast<const QArrayDataPointer<T> &>(list));
+    if (data.d_ptr())
+        markReceived(data.d_ptr());
+#else
+    Q_UNUSED(list);
+#endif
+}
 
 #if defined(__SANITIZE_THREAD__)
 // fn with the mark of its hand-off: every copy or move of it, and every call, first marks it received, as
