@@ -4,11 +4,11 @@
 #include "platform/systemclock.h"
 
 #include <QCoreApplication>
-#include <QMutexLocker>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 
 using namespace std::chrono_literals;
 
@@ -75,7 +75,7 @@ std::optional<QImage> ThumbnailCache::image(const QString &key) {
 
     QString preferredKey;
     {
-        QMutexLocker lock(&m_keysLock);
+        std::lock_guard lock(m_keysLock);
         const auto preferred = m_preferredKeyByBaseKey.constFind(key);
         if (preferred == m_preferredKeyByBaseKey.cend())
             return std::nullopt;
@@ -85,20 +85,20 @@ std::optional<QImage> ThumbnailCache::image(const QString &key) {
         return largest;
 
     // Evicted: forget it, so that the next insert of any size of this base becomes preferred.
-    QMutexLocker lock(&m_keysLock);
+    std::lock_guard lock(m_keysLock);
     m_preferredKeyByBaseKey.remove(key);
     return std::nullopt;
 }
 
 void ThumbnailCache::insert(const QImage &image, const QString &key) {
     {
-        QMutexLocker lock(&m_storeLock);
+        std::lock_guard lock(m_storeLock);
         m_store.insert(key, new QImage(image), costOf(image));
     }
     const QString base = baseKey(key).value_or(key);
     const qint64 size = pixelSize(key, image);
 
-    QMutexLocker lock(&m_keysLock);
+    std::lock_guard lock(m_keysLock);
     if (const std::optional<Uuid> asset = assetID(key))
         m_keysByAssetID[*asset].insert(key);
     const auto preferred = m_preferredKeyByBaseKey.find(base);
@@ -114,7 +114,7 @@ void ThumbnailCache::insert(const QImage &image, const QString &key) {
 void ThumbnailCache::removeImages(const Uuid &assetId) {
     QSet<QString> keys;
     {
-        QMutexLocker lock(&m_keysLock);
+        std::lock_guard lock(m_keysLock);
         keys = m_keysByAssetID.take(assetId);
         QSet<QString> bases;
         for (const QString &key : std::as_const(keys))
@@ -131,10 +131,10 @@ void ThumbnailCache::removeImages(const Uuid &assetId) {
 
 void ThumbnailCache::removeAll() {
     {
-        QMutexLocker lock(&m_storeLock);
+        std::lock_guard lock(m_storeLock);
         m_store.clear();
     }
-    QMutexLocker lock(&m_keysLock);
+    std::lock_guard lock(m_keysLock);
     m_keysByAssetID.clear();
     m_preferredKeyByBaseKey.clear();
 }
@@ -194,24 +194,24 @@ qint64 ThumbnailCache::physicalMemory() {
 }
 
 qint64 ThumbnailCache::totalCostLimit() const {
-    QMutexLocker lock(&m_storeLock);
+    std::lock_guard lock(m_storeLock);
     return m_store.maxCost();
 }
 
 qint64 ThumbnailCache::totalCost() const {
-    QMutexLocker lock(&m_storeLock);
+    std::lock_guard lock(m_storeLock);
     return m_store.totalCost();
 }
 
 std::optional<QImage> ThumbnailCache::storedImage(const QString &key) const {
-    QMutexLocker lock(&m_storeLock);
+    std::lock_guard lock(m_storeLock);
     if (const QImage *stored = m_store.object(key))
         return *stored;
     return std::nullopt;
 }
 
 void ThumbnailCache::removeStoredImage(const QString &key) {
-    QMutexLocker lock(&m_storeLock);
+    std::lock_guard lock(m_storeLock);
     m_store.remove(key);
 }
 

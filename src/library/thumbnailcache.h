@@ -6,11 +6,11 @@
 #include <QCache>
 #include <QHash>
 #include <QImage>
-#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <mutex>
 #include <optional>
 
 namespace tarvel {
@@ -75,10 +75,10 @@ private:
 
     // The store locks itself; m_keysLock guards only the two indexes. insert() looks the store up while it
     // holds m_keysLock, never the other way round, so the two cannot deadlock.
-    mutable QMutex m_storeLock;
+    mutable std::mutex m_storeLock;
     mutable QCache<QString, QImage> m_store;
 
-    QMutex m_keysLock;
+    std::mutex m_keysLock;
     QHash<Uuid, QSet<QString>> m_keysByAssetID;
     QHash<QString, QString> m_preferredKeyByBaseKey;
 

@@ -35,7 +35,7 @@ ActorExecutor::~ActorExecutor() {
 void ActorExecutor::stop() {
     std::unique_ptr<QObject> context;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         if (!m_context)
             return;
         context = std::move(m_context); // from here on post() refuses new work
@@ -60,12 +60,12 @@ void ActorExecutor::stop() {
 }
 
 bool ActorExecutor::isStopped() const {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return !m_context;
 }
 
 QObject *ActorExecutor::context() const {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return startedContext();
 }
 
@@ -78,7 +78,7 @@ QObject *ActorExecutor::startedContext() const {
 }
 
 bool ActorExecutor::isStarted() const {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_started;
 }
 

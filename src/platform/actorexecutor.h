@@ -4,12 +4,12 @@
 #include "platform/completion.h"
 
 #include <QCoro/QCoroTask>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QThread>
 
 #include <memory>
+#include <mutex>
 
 namespace tarvel {
 
@@ -61,7 +61,7 @@ public:
     // As call(), for callers that want the QFuture (for instance to hand it to a QFutureWatcher).
     template <typename Fn, typename... Args>
     QFuture<detail::WorkResult<Fn, Args...>> post(Fn fn, Args... args) {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         // A null context (after stop) ends the future with CancellationError at once.
         return detail::startWork(startedContext(), m_stopToken, m_frames, std::move(fn), std::move(args)...);
     }
@@ -86,7 +86,7 @@ private:
     // The context, with the thread it lives on started; null once stopped. Called with m_mutex held.
     QObject *startedContext() const;
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     mutable bool m_started = false;
     CancellationToken m_stopToken;
     std::unique_ptr<QThread> m_thread;

@@ -1,7 +1,8 @@
 #include "platform/apppaths.h"
 
-#include <QMutex>
 #include <QStandardPaths>
+
+#include <mutex>
 
 namespace tarvel {
 
@@ -9,7 +10,7 @@ namespace {
 
 // Set by tests only, but read from any thread that builds a path.
 struct Overrides {
-    QMutex mutex;
+    std::mutex mutex;
     QString dataHome;
     QString configHome;
 };
@@ -25,7 +26,7 @@ QString below(const QString &base, const QString &name) {
 
 QString overriddenOr(QString Overrides::*overridden, QStandardPaths::StandardLocation location) {
     {
-        const QMutexLocker locker(&overrides().mutex);
+        const std::lock_guard locker(overrides().mutex);
         if (!(overrides().*overridden).isEmpty())
             return overrides().*overridden;
     }
@@ -67,13 +68,13 @@ QString AppPaths::userDefaultsFile() {
 }
 
 AppPaths::ScopedOverride::ScopedOverride(const QString &root) {
-    const QMutexLocker locker(&overrides().mutex);
+    const std::lock_guard locker(overrides().mutex);
     m_previousDataHome = std::exchange(overrides().dataHome, root + QStringLiteral("/data"));
     m_previousConfigHome = std::exchange(overrides().configHome, root + QStringLiteral("/config"));
 }
 
 AppPaths::ScopedOverride::~ScopedOverride() {
-    const QMutexLocker locker(&overrides().mutex);
+    const std::lock_guard locker(overrides().mutex);
     overrides().dataHome = m_previousDataHome;
     overrides().configHome = m_previousConfigHome;
 }

@@ -2,15 +2,14 @@
 
 #include "platform/cancellationerror.h"
 
-#include <QMutexLocker>
-
+#include <mutex>
 #include <variant>
 
 namespace tarvel {
 
 struct CancellationToken::Registration::Target {
     // Orders cancel() against onCancel() so that no callback is registered after the list was notified.
-    QMutex mutex;
+    std::mutex mutex;
     std::atomic<bool> cancelled{false};
     ObserverList<std::monostate> callbacks;
 };
@@ -50,7 +49,7 @@ CancellationToken::CancellationToken()
 }
 
 void CancellationToken::cancel() const {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     if (m_state->cancelled.exchange(true))
         return;
     m_state->callbacks.notify({}, {}, ObserverDelivery::Queued);
@@ -67,7 +66,7 @@ void CancellationToken::throwIfCancelled() const {
 
 CancellationToken::Registration CancellationToken::onCancel(QObject *context,
                                                             std::function<void()> onCancel) const {
-    QMutexLocker lock(&m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     const ObserverId id = m_state->callbacks.add(
         context, [onCancel = std::move(onCancel)](const std::monostate &) { onCancel(); });
     if (m_state->cancelled)

@@ -3,9 +3,9 @@
 #include "platform/consolecapture.h"
 
 #include <QList>
-#include <QMutex>
 
 #include <cstdio>
+#include <mutex>
 
 namespace tarvel {
 
@@ -13,8 +13,8 @@ namespace {
 
 // One lock for writing and for the captures, so that lines from several threads neither interleave
 // on standard output nor race with a capture being read or destroyed.
-QMutex &consoleMutex() {
-    static QMutex mutex;
+std::mutex &consoleMutex() {
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -27,7 +27,7 @@ QList<ConsoleCapture *> &activeCaptures() {
 
 void Console::print(const QString &line) {
     const QByteArray text = line.toUtf8() + '\n';
-    const QMutexLocker locker(&consoleMutex());
+    const std::lock_guard locker(consoleMutex());
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     std::fflush(stdout);
     for (ConsoleCapture *capture : std::as_const(activeCaptures()))
@@ -35,22 +35,22 @@ void Console::print(const QString &line) {
 }
 
 void Console::attach(ConsoleCapture *capture) {
-    const QMutexLocker locker(&consoleMutex());
+    const std::lock_guard locker(consoleMutex());
     activeCaptures().append(capture);
 }
 
 void Console::detach(ConsoleCapture *capture) {
-    const QMutexLocker locker(&consoleMutex());
+    const std::lock_guard locker(consoleMutex());
     activeCaptures().removeOne(capture);
 }
 
 QStringList Console::linesOf(const ConsoleCapture *capture) {
-    const QMutexLocker locker(&consoleMutex());
+    const std::lock_guard locker(consoleMutex());
     return capture->m_lines;
 }
 
 void Console::clear(ConsoleCapture *capture) {
-    const QMutexLocker locker(&consoleMutex());
+    const std::lock_guard locker(consoleMutex());
     capture->m_lines.clear();
 }
 

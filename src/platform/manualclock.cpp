@@ -9,14 +9,14 @@ ManualClock::ManualClock(QDateTime start)
 }
 
 QDateTime ManualClock::now() const {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_now;
 }
 
 ScheduledCall ManualClock::callAfter(std::chrono::milliseconds delay, QObject *context,
                                      std::function<void()> work) {
     auto [call, guarded] = ScheduledCall::create(std::move(work));
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     const ObserverId target =
         m_targets.add(context, [guarded = std::move(guarded)](const std::monostate &) { guarded(); });
     m_timers.push_back({m_now.addMSecs(delay.count()), m_nextSequence++, target, call});
@@ -26,13 +26,13 @@ ScheduledCall ManualClock::callAfter(std::chrono::milliseconds delay, QObject *c
 void ManualClock::advance(std::chrono::milliseconds step) {
     QDateTime end;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         end = m_now.addMSecs(step.count());
     }
     for (;;) {
         ObserverId target = 0;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard lock(m_mutex);
             dropDeadTimers();
             const auto next =
                 std::min_element(m_timers.begin(), m_timers.end(), [](const Timer &a, const Timer &b) {
@@ -53,7 +53,7 @@ void ManualClock::advance(std::chrono::milliseconds step) {
 }
 
 int ManualClock::pendingCount() const {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return int(std::count_if(m_timers.begin(), m_timers.end(),
                              [this](const Timer &timer) { return isLive(timer); }));
 }

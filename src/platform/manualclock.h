@@ -3,8 +3,7 @@
 #include "platform/clock.h"
 #include "platform/observerlist.h"
 
-#include <QMutex>
-
+#include <mutex>
 #include <variant>
 #include <vector>
 
@@ -42,7 +41,7 @@ private:
     bool isLive(const Timer &timer) const;
     void dropDeadTimers();
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QDateTime m_now;
     quint64 m_nextSequence = 0;
     std::vector<Timer> m_timers;

@@ -2,10 +2,10 @@
 
 #include "platform/observerlist.h"
 
-#include <QMutex>
 #include <QObject>
 
 #include <functional>
+#include <mutex>
 #include <utility>
 
 namespace tarvel {
@@ -28,14 +28,14 @@ public:
     Q_DISABLE_COPY_MOVE(Observable)
 
     T get() const {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         return m_value;
     }
 
     // Returns whether the value changed (and so was published).
     bool set(T value) {
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard lock(m_mutex);
             if (m_value == value)
                 return false;
             m_value = value;
@@ -48,7 +48,7 @@ public:
     // lock, so it must not call back into this Observable.
     template <typename Fn> void mutate(Fn fn) {
         const T published = [&] {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard lock(m_mutex);
             fn(m_value);
             return m_value;
         }();
@@ -61,7 +61,7 @@ public:
     void removeObserver(ObserverId id) const { m_observers.remove(id); }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     T m_value;
     mutable ObserverList<T> m_observers;
 };

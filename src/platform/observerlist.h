@@ -4,7 +4,6 @@
 #include "platform/threadhandoff.h"
 
 #include <QMetaObject>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -13,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tarvel {
@@ -48,13 +48,13 @@ public:
         entry->callback = std::move(callback);
         entry->topic = std::move(topic);
 
-        QMutexLocker lock(&m_shared->mutex);
+        std::lock_guard lock(m_shared->mutex);
         entry->id = m_shared->nextId++;
         std::weak_ptr<Shared> weakShared = m_shared;
         // A direct connection: runs on the destroying thread while the owner's QObject part still exists.
         entry->ownerWatch = QObject::connect(owner, &QObject::destroyed, [weakShared, id = entry->id] {
             if (const auto shared = weakShared.lock()) {
-                QMutexLocker lock(&shared->mutex);
+                std::lock_guard lock(shared->mutex);
                 shared->take(id, Retire::Deactivate);
             }
         });
@@ -65,23 +65,23 @@ public:
     // After remove() returns, the callback is not called again, except by a delivery already running on
     // another thread.
     void remove(ObserverId id) {
-        QMutexLocker lock(&m_shared->mutex);
+        std::lock_guard lock(m_shared->mutex);
         m_shared->take(id, Retire::Deactivate);
     }
 
     void clear() {
-        QMutexLocker lock(&m_shared->mutex);
+        std::lock_guard lock(m_shared->mutex);
         while (!m_shared->entries.empty())
             m_shared->take(m_shared->entries.front()->id, Retire::Deactivate);
     }
 
     bool contains(ObserverId id) const {
-        QMutexLocker lock(&m_shared->mutex);
+        std::lock_guard lock(m_shared->mutex);
         return m_shared->find(id) != m_shared->entries.end();
     }
 
     int size() const {
-        QMutexLocker lock(&m_shared->mutex);
+        std::lock_guard lock(m_shared->mutex);
         return int(m_shared->entries.size());
     }
 
@@ -90,7 +90,7 @@ public:
                 ObserverDelivery delivery = ObserverDelivery::DirectOnOwnThread) {
         std::vector<std::shared_ptr<Entry>> direct;
         {
-            QMutexLocker lock(&m_shared->mutex);
+            std::lock_guard lock(m_shared->mutex);
             for (const auto &entry : m_shared->entries) {
                 if (entry->topic == topic)
                     dispatch(entry, payload, delivery, direct);
@@ -106,7 +106,7 @@ public:
     void notifyOne(ObserverId id, const Payload &payload, ObserverDelivery delivery, AfterDelivery after) {
         std::vector<std::shared_ptr<Entry>> direct;
         {
-            QMutexLocker lock(&m_shared->mutex);
+            std::lock_guard lock(m_shared->mutex);
             std::shared_ptr<Entry> entry;
             if (after == AfterDelivery::Remove) {
                 entry = m_shared->take(id, Retire::KeepActive);
@@ -132,7 +132,7 @@ private:
     enum class Retire { Deactivate, KeepActive };
 
     struct Shared {
-        QMutex mutex;
+        std::mutex mutex;
         std::vector<std::shared_ptr<Entry>> entries;
         ObserverId nextId = 1;
 

@@ -22,7 +22,7 @@ namespace {
 // share between threads.
 class LockedSettings final : public QSettings {
 public:
-    LockedSettings(const QString &filePath, QMutex &mutex)
+    LockedSettings(const QString &filePath, std::mutex &mutex)
         : QSettings(filePath, QSettings::IniFormat)
         , m_mutex(mutex) {}
 
@@ -30,13 +30,13 @@ protected:
     bool event(QEvent *event) override {
         if (event->type() != QEvent::UpdateRequest)
             return QSettings::event(event);
-        const QMutexLocker locker(&m_mutex);
+        const std::lock_guard locker(m_mutex);
         sync();
         return true;
     }
 
 private:
-    QMutex &m_mutex;
+    std::mutex &m_mutex;
 };
 
 // QSettings replaces the file through QSaveFile, which carries the mode of the existing file over to
@@ -110,12 +110,12 @@ UserDefaults &UserDefaults::standard() {
 }
 
 void UserDefaults::registerDefaults(const QVariantMap &defaults) {
-    const QMutexLocker locker(&m_mutex);
+    const std::lock_guard locker(m_mutex);
     m_registeredDefaults.insert(defaults);
 }
 
 QVariant UserDefaults::object(const QString &key) const {
-    const QMutexLocker locker(&m_mutex);
+    const std::lock_guard locker(m_mutex);
     const QVariant stored = m_settings->value(key);
     return stored.isValid() ? stored : m_registeredDefaults.value(key);
 }
@@ -153,23 +153,23 @@ std::optional<QByteArray> UserDefaults::data(const QString &key) const {
 }
 
 void UserDefaults::remove(const QString &key) {
-    const QMutexLocker locker(&m_mutex);
+    const std::lock_guard locker(m_mutex);
     m_settings->remove(key);
 }
 
 QStringList UserDefaults::allKeys() const {
-    const QMutexLocker locker(&m_mutex);
+    const std::lock_guard locker(m_mutex);
     return m_settings->allKeys();
 }
 
 bool UserDefaults::synchronize() {
-    const QMutexLocker locker(&m_mutex);
+    const std::lock_guard locker(m_mutex);
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }
 
 void UserDefaults::store(const QString &key, const QVariant &value) {
-    const QMutexLocker locker(&m_mutex);
+    const std::lock_guard locker(m_mutex);
     // A value the file already holds is not written again: the write would replace and flush the whole
     // file to disk (at every launch, on the way to the first frame, for a preference reset at start).
     if (holds(*m_settings, key, value))

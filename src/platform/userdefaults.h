@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QSettings;
@@ -66,7 +66,7 @@ private:
     void store(const QString &key, const QVariant &value);
 
     const QString m_filePath;
-    mutable QMutex m_mutex; // guards everything below, and QSettings' own deferred flush
+    mutable std::mutex m_mutex; // guards everything below, and QSettings' own deferred flush
     QVariantMap m_registeredDefaults;
     std::unique_ptr<QSettings> m_settings;
 };

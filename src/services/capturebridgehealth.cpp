@@ -52,7 +52,7 @@ WebCaptureBridgeAck CaptureBridgeHealth::makeAck(const HealthSnapshot &snapshot,
 }
 
 std::optional<WebCaptureBridgeAck> CaptureBridgeHealth::cachedAck(const QDateTime &now) {
-    QMutexLocker lock(&m_cacheLock);
+    std::lock_guard lock(m_cacheLock);
     if (!m_cached)
         return std::nullopt;
     if (m_cached->second > now)
@@ -62,7 +62,7 @@ std::optional<WebCaptureBridgeAck> CaptureBridgeHealth::cachedAck(const QDateTim
 }
 
 void CaptureBridgeHealth::storeAck(const WebCaptureBridgeAck &ack, const QDateTime &now) {
-    QMutexLocker lock(&m_cacheLock);
+    std::lock_guard lock(m_cacheLock);
     m_cached = std::pair{ack, now.addMSecs(qint64(cacheTTLSeconds * 1000))};
 }
 
@@ -71,7 +71,7 @@ std::pair<qint64, qint64> CaptureBridgeHealth::beginRequest(const QDateTime &now
     qint64 sequence = 0;
     qint64 inFlight = 0;
     {
-        QMutexLocker lock(&m_diagnosticsLock);
+        std::lock_guard lock(m_diagnosticsLock);
         sequence = ++m_sequence;
         inFlight = ++m_inFlight;
         if (inFlight >= 4 && hasPassed(m_lastPressureLogAt, now, 2)) {
@@ -91,7 +91,7 @@ void CaptureBridgeHealth::recordRequest(const QDateTime &now, qint64 sequence, b
                                         double mainThreadMs) {
     QStringList lines;
     {
-        QMutexLocker lock(&m_diagnosticsLock);
+        std::lock_guard lock(m_diagnosticsLock);
         const qint64 inFlightNow = std::max<qint64>(0, m_inFlight - 1);
         m_inFlight = inFlightNow;
         keepNewest(m_recentDurationsMs, totalMs, durationWindow);

@@ -4,9 +4,9 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QMutex>
 #include <QString>
 
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -53,10 +53,10 @@ public:
     static double percentile95(QList<double> values);
 
 private:
-    QMutex m_cacheLock;
+    std::mutex m_cacheLock;
     std::optional<std::pair<WebCaptureBridgeAck, QDateTime>> m_cached;
 
-    QMutex m_diagnosticsLock;
+    std::mutex m_diagnosticsLock;
     qint64 m_sequence = 0;
     qint64 m_inFlight = 0;
     QList<double> m_recentDurationsMs;

@@ -80,12 +80,12 @@ CaptureBridgeRouter::CaptureBridgeRouter(Dependencies dependencies)
 }
 
 void CaptureBridgeRouter::setToken(const QString &token) {
-    QMutexLocker lock(&m_tokenLock);
+    std::lock_guard lock(m_tokenLock);
     m_token = token;
 }
 
 QString CaptureBridgeRouter::token() const {
-    QMutexLocker lock(&m_tokenLock);
+    std::lock_guard lock(m_tokenLock);
     return m_token;
 }
 

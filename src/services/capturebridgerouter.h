@@ -5,11 +5,11 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <QMutex>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <mutex>
 
 namespace tarvel {
 
@@ -60,7 +60,7 @@ private:
 
     Dependencies m_dependencies;
     CaptureBridgeHealth m_health;
-    mutable QMutex m_tokenLock;
+    mutable std::mutex m_tokenLock;
     QString m_token;
 };
 

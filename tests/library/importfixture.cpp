@@ -13,11 +13,10 @@
 namespace tarvel::test {
 
 QDateTime WorkerClock::now() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
         m_waiting = m_gateClosed;
-        while (m_gateClosed)
-            m_released.wait(&m_mutex);
+        m_released.wait(lock, [this] { return !m_gateClosed; });
         m_waiting = false;
     }
     return m_time;
@@ -29,24 +28,24 @@ ScheduledCall WorkerClock::callAfter(std::chrono::milliseconds delay, QObject *c
 }
 
 void WorkerClock::setTime(const QDateTime &time) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_time = time;
 }
 
 void WorkerClock::hold() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_gateClosed = true;
 }
 
 bool WorkerClock::isHolding() const {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_waiting;
 }
 
 void WorkerClock::release() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_gateClosed = false;
-    m_released.wakeAll();
+    m_released.notify_all();
 }
 
 bool isFlatPaletteOf(const QStringList &palette, QColor color) {

@@ -13,11 +13,12 @@
 #include <QDateTime>
 #include <QImage>
 #include <QList>
-#include <QMutex>
 #include <QSize>
 #include <QString>
 #include <QUrl>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace tarvel::test {
 
@@ -40,8 +41,8 @@ public:
     void release();
 
 private:
-    mutable QMutex m_mutex;
-    mutable QWaitCondition m_released;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_released;
     QDateTime m_time;
     bool m_gateClosed = false;
     mutable bool m_waiting = false;

@@ -9,11 +9,11 @@
 #include "support/qtprinters.h"
 #include "support/requiredtool.h"
 #include "support/sampleasset.h"
+#include "support/semaphore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSemaphore>
 #include <QThreadPool>
 
 #include <chrono>
@@ -60,8 +60,8 @@ public:
 
 private:
     struct Gate {
-        QSemaphore busy;
-        QSemaphore released;
+        test::Semaphore busy;
+        test::Semaphore released;
     };
     const std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
     const int m_threads = QThreadPool::globalInstance()->maxThreadCount();

@@ -8,10 +8,10 @@
 #include "storage/librarydatabase.h"
 #include "support/heldthreadpool.h"
 #include "support/qtprinters.h"
+#include "support/semaphore.h"
 #include "support/sharedchunks.h"
 
 #include <QDir>
-#include <QSemaphore>
 #include <QFile>
 #include <QFileInfo>
 
@@ -584,7 +584,7 @@ TEST_F(LibraryManagerTest, an_edit_while_the_embeddings_are_gathered_copies_one_
                 // Done once a task queued behind it on its thread has run (started, not awaited through a
                 // future, whose wait would run the task here at once); the main thread has not been back to
                 // the load since.
-                QSemaphore behindTheGathering;
+                test::Semaphore behindTheGathering;
                 embeddingWarmups().start([&behindTheGathering] { behindTheGathering.release(); });
                 behindTheGathering.acquire();
             }

@@ -3,12 +3,12 @@
 #include "platform/manualclock.h"
 #include "support/waituntil.h"
 
-#include <QMutex>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -21,16 +21,16 @@ using Level = MemoryPressureLevel;
 // What the handler saw, from the watcher's thread.
 struct Reports {
     void record(Level level) {
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         levels.push_back(level);
         threads.push_back(QThread::currentThread());
     }
     std::vector<Level> snapshot() {
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         return levels;
     }
 
-    QMutex mutex;
+    std::mutex mutex;
     std::vector<Level> levels;
     std::vector<QThread *> threads;
 };

@@ -6,9 +6,9 @@
 #include "media/thumbnailgenerator.h"
 #include "platform/blockingwait.h"
 #include "support/ffmpegtool.h"
+#include "support/semaphore.h"
 
 #include <QDeadlineTimer>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ public:
 private:
     std::atomic<int> m_calls = 0;
     std::atomic<bool> m_held = false;
-    QSemaphore m_gate;
+    test::Semaphore m_gate;
 };
 
 class ThumbnailLoaderTest : public ::testing::Test {

@@ -3,15 +3,16 @@
 #include "platform/cancellationerror.h"
 #include "platform/manualclock.h"
 #include "support/pendingsleeps.h"
+#include "support/semaphore.h"
 #include "support/waituntil.h"
 
-#include <QSemaphore>
 #include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -128,7 +129,7 @@ TEST(ActorExecutor, runs_calls_from_many_threads_one_at_a_time_in_the_order_each
     bool inOrder = true;
 
     std::vector<std::thread> callers;
-    QMutex futuresMutex;
+    std::mutex futuresMutex;
     QList<QFuture<void>> futures;
     for (int caller = 0; caller < 4; ++caller) {
         callers.emplace_back([&, caller] {
@@ -138,7 +139,7 @@ TEST(ActorExecutor, runs_calls_from_many_threads_one_at_a_time_in_the_order_each
                     lastSeenPerCaller[caller] = i;
                     ++total;
                 });
-                QMutexLocker lock(&futuresMutex);
+                std::lock_guard lock(futuresMutex);
                 futures << future;
             }
         });
@@ -254,8 +255,8 @@ INSTANTIATE_TEST_SUITE_P(WaitKinds, ActorCancellation, ::testing::Bool(), [](con
 TEST(ActorExecutor, stopping_with_work_pending_fails_the_waiting_callers_without_hanging) {
     ManualClock clock; // never advanced: the first call waits for ever
     ActorExecutor actor(QStringLiteral("Stopping"));
-    QSemaphore started;
-    QSemaphore gate;
+    test::Semaphore started;
+    test::Semaphore gate;
 
     auto suspended = actor.call([&clock]() -> QCoro::Task<int> {
         co_await clock.sleep(1h);
@@ -267,7 +268,7 @@ TEST(ActorExecutor, stopping_with_work_pending_fails_the_waiting_callers_without
         gate.acquire();
         return 2;
     });
-    ASSERT_TRUE(started.tryAcquire(1, 5000));
+    ASSERT_TRUE(started.tryAcquire(1, 5s));
     auto queued = actor.call([] { return 3; });
 
     std::thread opener([&] {
@@ -303,8 +304,8 @@ TEST(ActorExecutor, destroying_an_actor_frees_the_work_it_holds) {
     const CancellationToken stopping = actor->stopToken();
     auto held = std::make_shared<int>(1);
     const std::weak_ptr<int> heldWatch = held;
-    QSemaphore started;
-    QSemaphore gate;
+    test::Semaphore started;
+    test::Semaphore gate;
 
     auto suspended = actor->call([&clock, held]() -> QCoro::Task<int> {
         co_await clock.sleep(1h);
@@ -316,7 +317,7 @@ TEST(ActorExecutor, destroying_an_actor_frees_the_work_it_holds) {
         gate.acquire();
         return 2;
     });
-    ASSERT_TRUE(started.tryAcquire(1, 5000));
+    ASSERT_TRUE(started.tryAcquire(1, 5s));
     auto queued = actor->call([held] { return *held; });
     held.reset();
 

@@ -1,6 +1,7 @@
 #include "platform/parallelblocks.h"
 
-#include <QSemaphore>
+#include "support/semaphore.h"
+
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@ TEST(ParallelBlocks, tasks_of_a_pool_may_wait_for_blocks_on_it_even_when_every_t
     for (const int threads : {1, 2, 4}) {
         QThreadPool pool;
         pool.setMaxThreadCount(threads + 1);
-        QSemaphore released;
-        QSemaphore started;
+        test::Semaphore released;
+        test::Semaphore started;
         // One thread held for the whole run, as by a task that waits for work of its own.
         pool.start([&] {
             started.release();
@@ -41,7 +42,7 @@ TEST(ParallelBlocks, tasks_of_a_pool_may_wait_for_blocks_on_it_even_when_every_t
         started.acquire();
 
         std::atomic<int> innerRuns = 0;
-        QSemaphore finishedTasks;
+        test::Semaphore finishedTasks;
         for (int task = 0; task < threads; ++task) {
             pool.start([&] {
                 runBlocksInParallel(
@@ -53,7 +54,7 @@ TEST(ParallelBlocks, tasks_of_a_pool_may_wait_for_blocks_on_it_even_when_every_t
         }
         // A bounded wait, so that a deadlock fails here; the holding task is released either way, which
         // frees a thread for whatever was queued.
-        const bool finished = finishedTasks.tryAcquire(threads, 10000);
+        const bool finished = finishedTasks.tryAcquire(threads, std::chrono::seconds(10));
         released.release();
         EXPECT_TRUE(finished) << threads << " threads";
         pool.waitForDone();

@@ -7,6 +7,7 @@
 #include "support/qtprinters.h"
 #include "services/capturebridgeservice.h"
 #include "services/captureinboxservice.h"
+#include "support/semaphore.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -84,8 +84,8 @@ using Stitch = std::function<Result<WebCapturePayload>(const QList<WebCapturePay
 
 // Holds a stitch until the test releases it, as a tall page holds its stitch for seconds.
 struct StitchGate {
-    QSemaphore entered;
-    QSemaphore released;
+    test::Semaphore entered;
+    test::Semaphore released;
 };
 
 // Stitches once `gate` is released; bounded, so an inbox that waits for the stitch fails the test
@@ -93,7 +93,7 @@ struct StitchGate {
 Stitch gatedStitch(std::shared_ptr<StitchGate> gate) {
     return [gate](const QList<WebCapturePayload> &frames) {
         gate->entered.release();
-        gate->released.tryAcquire(1, 20000);
+        gate->released.tryAcquire(1, std::chrono::seconds(20));
         return CaptureStitcher::stitch(frames);
     };
 }

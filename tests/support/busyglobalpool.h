@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSemaphore>
+#include "support/semaphore.h"
+
 #include <QThreadPool>
 
 namespace tarvel::test {
@@ -19,9 +20,9 @@ public:
 private:
     QThreadPool &m_pool = *QThreadPool::globalInstance();
     const int m_threads = m_pool.maxThreadCount();
-    QSemaphore m_started;
-    QSemaphore m_released;
-    QSemaphore m_stopped;
+    Semaphore m_started;
+    Semaphore m_released;
+    Semaphore m_stopped;
 };
 
 } // namespace tarvel::test

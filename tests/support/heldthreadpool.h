@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSemaphore>
+#include "support/semaphore.h"
+
 #include <QThreadPool>
 
 #include <memory>
@@ -20,8 +21,8 @@ public:
 
 private:
     struct Gate {
-        QSemaphore held;
-        QSemaphore released;
+        Semaphore held;
+        Semaphore released;
     };
     // Shared with the holding tasks, which may still be ending after this has gone.
     const std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();

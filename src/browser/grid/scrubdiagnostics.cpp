@@ -40,7 +40,7 @@ bool ScrubDiagnostics::mayWrite(QDateTime &last, bool force, double minimumSecon
 bool ScrubDiagnostics::acquireSlot(const QString &assetName) {
     QString line;
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard lock(m_lock);
         if (m_running < maxRunning) {
             ++m_running;
             return true;
@@ -58,14 +58,14 @@ bool ScrubDiagnostics::acquireSlot(const QString &assetName) {
 }
 
 void ScrubDiagnostics::releaseSlot() {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard lock(m_lock);
     m_running = std::max(m_running - 1, 0);
 }
 
 void ScrubDiagnostics::logQueueing(const QString &assetName) {
     QString line;
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard lock(m_lock);
         ++m_queuedWhileBusy;
         if (mayWrite(m_lastQueueingLine, m_queuedWhileBusy % 25 == 0, 2.0, m_clock.now()))
             line = QStringLiteral("🧪 Thumbnail scrub queueing: asset=%1 queuedWhileBusy=%2 inFlight=%3")
@@ -80,7 +80,7 @@ void ScrubDiagnostics::logQueueing(const QString &assetName) {
 void ScrubDiagnostics::logPressure(const QString &assetName) {
     QString line;
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard lock(m_lock);
         ++m_inFlight;
         if (m_inFlight >= 2 && mayWrite(m_lastQueueingLine, false, 1.5, m_clock.now()))
             line = QStringLiteral("🧪 Thumbnail scrub pressure: asset=%1 inFlight=%2 queued=%3")
@@ -96,7 +96,7 @@ void ScrubDiagnostics::logCompletion(bool failed, bool hadPending, const QString
                                      double elapsedMs) {
     QString line;
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard lock(m_lock);
         m_inFlight = std::max(m_inFlight - 1, 0);
         if (!hadPending)
             m_queuedWhileBusy = 0;
@@ -115,7 +115,7 @@ void ScrubDiagnostics::logRenderSlow(const QString &assetName, double elapsedMs,
         return;
     QString line;
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard lock(m_lock);
         if (mayWrite(m_lastRenderLine, false, 1.0, m_clock.now()))
             line = QStringLiteral("🧪 Thumbnail render slow: asset=%1 duration=%2 view=%3x%4 image=%5x%6")
                        .arg(assetName, milliseconds(elapsedMs))
@@ -129,17 +129,17 @@ void ScrubDiagnostics::logRenderSlow(const QString &assetName, double elapsedMs,
 }
 
 int ScrubDiagnostics::runningCount() const {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard lock(m_lock);
     return m_running;
 }
 
 int ScrubDiagnostics::droppedCount() const {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard lock(m_lock);
     return m_dropped;
 }
 
 int ScrubDiagnostics::inFlightCount() const {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard lock(m_lock);
     return m_inFlight;
 }
 

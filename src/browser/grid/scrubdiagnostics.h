@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QDateTime>
-#include <QMutex>
 #include <QString>
+
+#include <mutex>
 
 namespace tarvel {
 
@@ -42,7 +43,7 @@ private:
     bool mayWrite(QDateTime &last, bool force, double minimumSeconds, const QDateTime &now) const;
 
     Clock &m_clock;
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     int m_running = 0;
     int m_dropped = 0;
     int m_queuedWhileBusy = 0;

@@ -9,10 +9,10 @@
 
 #include <QDragEnterEvent>
 #include <QMimeData>
-#include <QSemaphore>
 #include <QThreadPool>
 
 #include "platform/consolecapture.h"
+#include "support/semaphore.h"
 
 namespace tarvel::test {
 namespace {
@@ -37,7 +37,7 @@ protected:
         };
     }
 
-    QSemaphore release;
+    test::Semaphore release;
     std::unique_ptr<AssetGridView> grid;
 };
 

@@ -6,8 +6,8 @@
 #include "support/ffmpegtool.h"
 #include "support/requiredtool.h"
 #include "support/sampleasset.h"
+#include "support/semaphore.h"
 
-#include <QSemaphore>
 #include <QTest>
 
 #include <atomic>
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, InspectorPreviewHeight,
 TEST_F(InspectorPreview, a_late_thumbnail_of_an_asset_no_longer_shown_is_dropped) {
     const Asset slow = addAsset(QStringLiteral("Slow"), QSize(400, 300), FileType::image, QColor(200, 0, 0));
     const Asset fast = addAsset(QStringLiteral("Fast"), QSize(400, 300), FileType::image, QColor(0, 0, 200));
-    QSemaphore releaseSlow;
+    test::Semaphore releaseSlow;
     std::atomic<bool> slowStarted = false;
     const QString slowKey = slow.id.toString();
     loader = std::make_unique<ThumbnailLoader>(cache, [&](const QString &file, int size, bool unlimited) {

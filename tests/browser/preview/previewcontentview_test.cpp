@@ -15,11 +15,12 @@
 #include "support/requiredtool.h"
 #include "media/imagedecoder.h"
 #include "media/videoplayer.h"
+#include "support/semaphore.h"
 
-#include <QMutex>
 #include <QScrollBar>
-#include <QSemaphore>
 #include <QSpontaneKeyEvent>
+
+#include <mutex>
 
 namespace tarvel::test {
 namespace {
@@ -198,18 +199,18 @@ TEST_F(PreviewViewTest, the_next_pictures_decode_starts_at_once_while_the_shared
     // Each thread of the shared pool is held until the decode has started, or for 20 s at most.
     QThreadPool &pool = *QThreadPool::globalInstance();
     const int threads = pool.maxThreadCount();
-    const auto decodeStarted = std::make_shared<QSemaphore>();
+    const auto decodeStarted = std::make_shared<test::Semaphore>();
     const auto freePool = qScopeGuard([decodeStarted] { decodeStarted->release(1000); });
-    const auto holding = std::make_shared<QSemaphore>();
+    const auto holding = std::make_shared<test::Semaphore>();
     const auto heldTooLong = std::make_shared<std::atomic<int>>(0);
     for (int thread = 0; thread < threads; ++thread) {
         pool.start([decodeStarted, holding, heldTooLong] {
             holding->release();
-            if (!decodeStarted->tryAcquire(1, 20000))
+            if (!decodeStarted->tryAcquire(1, 20s))
                 ++*heldTooLong;
         });
     }
-    ASSERT_TRUE(holding->tryAcquire(threads, 20000));
+    ASSERT_TRUE(holding->tryAcquire(threads, 20s));
     view.imageLoader().decoder = [decodeStarted, threads](const QString &path, int maxPixelSize, const TopRows &top) {
         decodeStarted->release(threads);
         return ImageDecoder::decode(path, maxPixelSize, top);
@@ -231,37 +232,37 @@ TEST_F(PreviewViewTest, a_decode_queued_for_an_asset_already_left_is_skipped) {
     PreviewContentView &view = *controller->previewContentView();
     ASSERT_TRUE(test::waitUntil([&view] { return !view.imageLoader().isDecoding(); }));
     // The first two decodes hold both of the preview's threads until released.
-    const auto gate = std::make_shared<QSemaphore>();
+    const auto gate = std::make_shared<test::Semaphore>();
     const auto open = qScopeGuard([gate] { gate->release(1000); });
-    const auto holding = std::make_shared<QSemaphore>();
+    const auto holding = std::make_shared<test::Semaphore>();
     const auto decoded = std::make_shared<QStringList>();
-    const auto decodedLock = std::make_shared<QMutex>();
+    const auto decodedLock = std::make_shared<std::mutex>();
     const QStringList held{QFileInfo(assets[0].filePath).fileName(),
                            QFileInfo(assets[1].filePath).fileName()};
     view.imageLoader().decoder = [gate, holding, decoded, decodedLock, held](const QString &path,
                                                                              int maxPixelSize, const TopRows &top) {
         {
-            const QMutexLocker locked(decodedLock.get());
+            const std::lock_guard locked(*decodedLock);
             decoded->append(QFileInfo(path).fileName());
         }
         if (held.contains(QFileInfo(path).fileName())) {
             holding->release();
-            gate->tryAcquire(1, 60000);
+            gate->tryAcquire(1, 60s);
         }
         return ImageDecoder::decode(path, maxPixelSize, top);
     };
     // Each held decode has begun before the next asset is shown, or it would be skipped in its turn.
     view.showAsset(assets[0]);
-    ASSERT_TRUE(holding->tryAcquire(1, 20000));
+    ASSERT_TRUE(holding->tryAcquire(1, 20s));
     view.showAsset(assets[1]);
-    ASSERT_TRUE(holding->tryAcquire(1, 20000));
+    ASSERT_TRUE(holding->tryAcquire(1, 20s));
     view.showAsset(assets[2]);
     view.showAsset(assets[3]);
     gate->release(2);
     ASSERT_TRUE(test::waitUntil(
         [&view] { return view.currentPicture().quality != PreviewPicture::Quality::thumbnail; }, 30s));
     PreviewImageLoader::decodeThreads().waitForDone();
-    const QMutexLocker locked(decodedLock.get());
+    const std::lock_guard locked(*decodedLock);
     EXPECT_FALSE(decoded->contains(QFileInfo(assets[2].filePath).fileName()))
         << decoded->join(u' ').toStdString();
     EXPECT_TRUE(decoded->contains(QFileInfo(assets[3].filePath).fileName()))
@@ -308,12 +309,12 @@ TEST_F(PreviewViewTest, a_tall_pages_top_shows_sharp_before_the_rest_is_read) {
     PreviewContentView &view = *controller->previewContentView();
     ASSERT_TRUE(test::waitUntil([&view] { return !view.imageLoader().isDecoding(); }));
     // The decode pauses once it has handed its top over, until the test has looked.
-    const auto looked = std::make_shared<QSemaphore>();
+    const auto looked = std::make_shared<test::Semaphore>();
     const auto resume = qScopeGuard([looked] { looked->release(1000); });
     view.imageLoader().decoder = [looked](const QString &path, int maxPixelSize, const TopRows &top) {
         const TopRows pausing{top.rows, [looked, ready = top.ready](const QImage &upper) {
                                   ready(upper);
-                                  looked->tryAcquire(1, 20000);
+                                  looked->tryAcquire(1, 20s);
                               }};
         return ImageDecoder::decode(path, maxPixelSize, pausing);
     };
@@ -415,7 +416,7 @@ TEST_F(PreviewViewTest, a_stale_decode_never_replaces_the_picture_of_a_newer_ass
     controller->enterPreviewMode(first.id, PreviewOrigin::grid);
     PreviewContentView &view = *controller->previewContentView();
     // The first asset's decode waits until the second one has been shown and decoded.
-    auto release = std::make_shared<QSemaphore>();
+    auto release = std::make_shared<test::Semaphore>();
     const QString firstName = QFileInfo(first.filePath).fileName();
     view.imageLoader().decoder = [release, firstName](const QString &path, int maxPixelSize, const TopRows &top) {
         if (path.endsWith(firstName))

@@ -8,13 +8,13 @@
 #include "browser/grid/gridfixture.h"
 #include "platform/userdefaults.h"
 #include "services/textembeddingservice.h"
+#include "support/semaphore.h"
 #include "support/waituntil.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QPromise>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <QTest>
 
@@ -227,7 +227,7 @@ TEST_F(SimilarityGraphModeTest, a_thumbnail_that_arrives_after_its_node_is_shown
     }
     // The late asset's thumbnail files are held back until released (the grid's too, which may fill the
     // cache the graph reads).
-    const auto gate = std::make_shared<QSemaphore>();
+    const auto gate = std::make_shared<test::Semaphore>();
     const auto open = qScopeGuard([gate] { gate->release(1000); });
     // Each held load blocks a thread of the shared pool; on a two-core machine the pool has only two, and
     // the other thumbnails would wait behind the held ones.
@@ -238,7 +238,7 @@ TEST_F(SimilarityGraphModeTest, a_thumbnail_that_arrives_after_its_node_is_shown
     const QString lateName = late.id.toString();
     loader = std::make_unique<ThumbnailLoader>(cache, [gate, lateName](const QString &file, int size, bool unlimited) {
         if (file.contains(lateName))
-            gate->tryAcquire(1, 20000);
+            gate->tryAcquire(1, 20s);
         return ThumbnailLoader::decodeThumbnail(file, size, unlimited);
     });
     ASSERT_NO_FATAL_FAILURE(makeController(embeddingServices()));
