@@ -49,7 +49,10 @@ template <typename T> void markSoleHolder(const QList<T> &list) {
 
 #if defined(__SANITIZE_THREAD__)
 // fn with the mark of its hand-off: every copy or move of it, and every call, first marks it received, as
-// Qt moves or copies the function it was handed on the receiving thread before it calls it.
+// Qt moves or copies the function it was handed on the receiving thread before it calls it. A call's end is
+// marked too, and received where fn is destroyed: Qt keeps a reference of its own to a queued call until the
+// call is posted, counted where the tool cannot see, so the handing thread destroys fn (and what it holds)
+// whenever the receiving thread has run the call and let go of it first.
 template <typename Fn> class HandedOver final {
 public:
     HandedOver(std::shared_ptr<char> handOff, Fn fn)
@@ -62,13 +65,20 @@ public:
         : m_handOff(received(other.m_handOff))
         , m_fn(other.m_fn) {}
     HandedOver &operator=(const HandedOver &) = delete;
+    ~HandedOver() { markReceived(m_handOff.get()); }
 
     template <typename... Arguments> decltype(auto) operator()(Arguments &&...arguments) {
         markReceived(m_handOff.get());
+        const CallEnd end{m_handOff.get()};
         return m_fn(std::forward<Arguments>(arguments)...);
     }
 
 private:
+    struct CallEnd {
+        const void *handOff;
+        ~CallEnd() { markHandedOver(handOff); }
+    };
+
     static const std::shared_ptr<char> &received(const std::shared_ptr<char> &handOff) {
         markReceived(handOff.get());
         return handOff;
@@ -82,8 +92,8 @@ private:
 // Hands fn to another thread with `start` (a callable that gives what it is passed to Qt: a pool's start,
 // QtConcurrent::run, a queued call) and returns what start returns. fn, moved, copied or called there,
 // sees what this thread wrote before. What Qt makes of fn inside start (a task or a slot object holding
-// it: filled here, then read and freed only by the receiving thread) is left out of the tool's record,
-// as only Qt's delivery orders it.
+// it: filled here, read by the receiving thread, freed by whichever lets go of it last) is left out of the
+// tool's record, as only Qt's delivery orders it.
 template <typename Start, typename Fn> decltype(auto) handOver(Start start, Fn fn) {
 #if defined(__SANITIZE_THREAD__)
     auto handOff = std::make_shared<char>();
