@@ -6,6 +6,7 @@
 #include "platform/blockingwait.h"
 #include "storage/librarydatabase.h"
 #include "support/ffmpegtool.h"
+#include "support/poolstart.h"
 #include "support/qtprinters.h"
 #include "support/requiredtool.h"
 #include "support/sampleasset.h"
@@ -43,7 +44,7 @@ class BusyGlobalPool final {
 public:
     BusyGlobalPool() {
         for (int thread = 0; thread < m_threads; ++thread) {
-            QThreadPool::globalInstance()->start([gate = m_gate] {
+            startOnPool(*QThreadPool::globalInstance(), [gate = m_gate] {
                 gate->busy.release();
                 gate->released.acquire();
             });

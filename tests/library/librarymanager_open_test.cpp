@@ -7,6 +7,7 @@
 #include "platform/blockingwait.h"
 #include "storage/librarydatabase.h"
 #include "support/heldthreadpool.h"
+#include "support/poolstart.h"
 #include "support/qtprinters.h"
 #include "support/semaphore.h"
 #include "support/sharedchunks.h"
@@ -585,7 +586,7 @@ TEST_F(LibraryManagerTest, an_edit_while_the_embeddings_are_gathered_copies_one_
                 // future, whose wait would run the task here at once); the main thread has not been back to
                 // the load since.
                 test::Semaphore behindTheGathering;
-                embeddingWarmups().start([&behindTheGathering] { behindTheGathering.release(); });
+                startOnPool(embeddingWarmups(), [&behindTheGathering] { behindTheGathering.release(); });
                 behindTheGathering.acquire();
             }
             const AssetList before = manager->assets.get();

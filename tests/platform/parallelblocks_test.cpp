@@ -1,5 +1,7 @@
 #include "platform/parallelblocks.h"
 
+#include "support/poolstart.h"
+
 #include "support/semaphore.h"
 
 #include <QThreadPool>
@@ -35,7 +37,7 @@ TEST(ParallelBlocks, tasks_of_a_pool_may_wait_for_blocks_on_it_even_when_every_t
         test::Semaphore released;
         test::Semaphore started;
         // One thread held for the whole run, as by a task that waits for work of its own.
-        pool.start([&] {
+        test::startOnPool(pool, [&] {
             started.release();
             released.acquire();
         });
@@ -44,7 +46,7 @@ TEST(ParallelBlocks, tasks_of_a_pool_may_wait_for_blocks_on_it_even_when_every_t
         std::atomic<int> innerRuns = 0;
         test::Semaphore finishedTasks;
         for (int task = 0; task < threads; ++task) {
-            pool.start([&] {
+            test::startOnPool(pool, [&] {
                 runBlocksInParallel(
                     4,
                     [&](qsizetype) { runBlocksInParallel(5, [&](qsizetype) { ++innerRuns; }, pool); },

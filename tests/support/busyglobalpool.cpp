@@ -1,10 +1,12 @@
 #include "support/busyglobalpool.h"
 
+#include "support/poolstart.h"
+
 namespace tarvel::test {
 
 BusyGlobalPool::BusyGlobalPool(int freeThreads) {
     m_pool.setMaxThreadCount(freeThreads + 1);
-    m_pool.start([this] {
+    startOnPool(m_pool, [this] {
         m_started.release();
         m_released.acquire();
         m_stopped.release();

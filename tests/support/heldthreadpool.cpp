@@ -1,17 +1,16 @@
 #include "support/heldthreadpool.h"
 
-#include "platform/threadhandoff.h"
+#include "support/poolstart.h"
 
 namespace tarvel::test {
 
 HeldThreadPool::HeldThreadPool(QThreadPool &pool)
     : m_threads(pool.maxThreadCount()) {
     for (int thread = 0; thread < m_threads; ++thread) {
-        handOver([&pool](auto call) { pool.start(std::move(call)); },
-                 [gate = m_gate] {
-                     gate->held.release();
-                     gate->released.acquire();
-                 });
+        startOnPool(pool, [gate = m_gate] {
+            gate->held.release();
+            gate->released.acquire();
+        });
     }
     m_gate->held.acquire(m_threads);
 }

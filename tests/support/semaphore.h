@@ -12,6 +12,9 @@ namespace tarvel::test {
 class Semaphore final {
 public:
     Semaphore() = default;
+    // Waits for a thread still on its way out of acquire() or release(), which another thread's wake-up
+    // can let the owner reach before that thread has let go of the lock.
+    ~Semaphore() { std::lock_guard lock(m_mutex); }
     Semaphore(const Semaphore &) = delete;
     Semaphore &operator=(const Semaphore &) = delete;
 

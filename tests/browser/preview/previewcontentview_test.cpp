@@ -12,6 +12,7 @@
 #include "settings/appearancemode.h"
 #include "support/ffmpegtool.h"
 #include "support/imagefixtures.h"
+#include "support/poolstart.h"
 #include "support/requiredtool.h"
 #include "media/imagedecoder.h"
 #include "media/videoplayer.h"
@@ -204,7 +205,7 @@ TEST_F(PreviewViewTest, the_next_pictures_decode_starts_at_once_while_the_shared
     const auto holding = std::make_shared<test::Semaphore>();
     const auto heldTooLong = std::make_shared<std::atomic<int>>(0);
     for (int thread = 0; thread < threads; ++thread) {
-        pool.start([decodeStarted, holding, heldTooLong] {
+        test::startOnPool(pool, [decodeStarted, holding, heldTooLong] {
             holding->release();
             if (!decodeStarted->tryAcquire(1, 20s))
                 ++*heldTooLong;
