@@ -16,11 +16,17 @@ int main(int argc, char **argv) {
     tarvel::FontConfigurationPreload fontConfiguration;
     tarvel::ProcessSetupPreload processSetup;
     QApplication qtApplication(argc, argv);
-    tarvel::Application::configureProcess(fontConfiguration);
 
+    // A launch that hands its links over sets nothing up: the set-up starts threads (the desktop's colour
+    // scheme is asked on the session bus) that such a short process would leave running into its exit,
+    // where they crashed in Qt's parts being torn down. The reading threads end before Qt does.
     tarvel::SingleInstance instance;
-    if (instance.handOverOrTakeLock(tarvel::SingleInstance::urlsFromArguments(QApplication::arguments())))
+    if (instance.handOverOrTakeLock(tarvel::SingleInstance::urlsFromArguments(QApplication::arguments()))) {
+        fontConfiguration.wait();
+        processSetup.wait();
         return 0;
+    }
+    tarvel::Application::configureProcess(fontConfiguration);
 
     tarvel::Application application(instance);
     return application.exec();

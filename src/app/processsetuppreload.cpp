@@ -21,4 +21,9 @@ ProcessSetupPreload::ProcessSetupPreload() {
     });
 }
 
+void ProcessSetupPreload::wait() {
+    if (m_reading.joinable())
+        m_reading.join();
+}
+
 } // namespace tarvel

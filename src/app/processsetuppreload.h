@@ -12,6 +12,9 @@ class ProcessSetupPreload final {
 public:
     ProcessSetupPreload();
 
+    // Returns once the reading is done.
+    void wait();
+
 private:
     std::jthread m_reading;
 };
