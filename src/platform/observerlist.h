@@ -147,7 +147,9 @@ private:
                 return nullptr;
             std::shared_ptr<Entry> entry = *it;
             entries.erase(it);
-            QObject::disconnect(entry->ownerWatch);
+            // Qt reads the owner's meta-object here under a lock of its own, which orders the read before
+            // the owner's destruction on its own thread, when that comes after.
+            withUnrecordedReads([&entry] { QObject::disconnect(entry->ownerWatch); });
             if (retire == Retire::Deactivate)
                 entry->active = false;
             return entry;

@@ -21,6 +21,8 @@ extern "C" void __tsan_release(void *address);
 extern "C" void __tsan_acquire(void *address);
 extern "C" void AnnotateIgnoreWritesBegin(const char *file, int line);
 extern "C" void AnnotateIgnoreWritesEnd(const char *file, int line);
+extern "C" void AnnotateIgnoreReadsBegin(const char *file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char *file, int line);
 
 // On the handing thread, after the last write to the data and before it is handed over.
 inline void markHandedOver(const void *data) { __tsan_release(const_cast<void *>(data)); }
@@ -114,6 +116,18 @@ template <typename Fn> void invokeQueued(QObject *context, Fn fn) {
     handOver(
         [context](auto call) { QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection); },
         std::move(fn));
+}
+
+// Calls fn with this thread's reads left out of the tool's record: for a call into Qt that reads an object
+// of ours under a lock of Qt's own, which orders the read before the object's destruction on another thread.
+template <typename Fn> decltype(auto) withUnrecordedReads(Fn fn) {
+#if defined(__SANITIZE_THREAD__)
+    struct UnrecordedReads {
+        UnrecordedReads() { AnnotateIgnoreReadsBegin(__FILE__, __LINE__); }
+        ~UnrecordedReads() { AnnotateIgnoreReadsEnd(__FILE__, __LINE__); }
+    } const unrecorded;
+#endif
+    return fn();
 }
 
 } // namespace tarvel
