@@ -1,10 +1,8 @@
 #include "services/llamaserverprocess.h"
 
 #include "platform/clock.h"
-#include "platform/threadhandoff.h"
 
 #include <QPointer>
-#include <QThread>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -48,10 +46,6 @@ VoidResult LlamaServerProcess::start(const QString &program, const QStringList &
         // lives as long as the service.)
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     });
-    // For ThreadSanitizer: starting a child drops what this thread did before from the tool's record of the
-    // thread, and the thread's end no longer orders it before whoever waits for that end. Marked on the
-    // thread, where an actor marks its end, it stays ordered before the wait.
-    markHandedOver(QThread::currentThread());
     m_process.start();
     if (!m_process.waitForStarted(10000))
         return VoidResult::failure(m_process.errorString());
