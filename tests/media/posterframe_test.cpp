@@ -1,10 +1,10 @@
 #include "media/posterframe.h"
+#include "platform/poolrun.h"
 
 #include "support/ffmpegtool.h"
 
 #include <QFuture>
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 
 using namespace tarvel;
@@ -128,7 +128,7 @@ TEST_F(PosterFrameTest, runs_on_several_threads_at_once) {
 
     QList<QFuture<std::optional<QImage>>> runs;
     for (int i = 0; i < 6; ++i)
-        runs.append(QtConcurrent::run([file] { return extractVideoPosterFrame(file, QSize(200, 200)); }));
+        runs.append(runOnPool([file] { return extractVideoPosterFrame(file, QSize(200, 200)); }));
     for (QFuture<std::optional<QImage>> &run : runs)
         EXPECT_EQ(run.result(), expected);
 }

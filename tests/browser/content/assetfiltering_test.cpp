@@ -1,9 +1,9 @@
 #include "browser/content/assetfiltering.h"
 
 #include "library/searchindex.h"
+#include "platform/poolrun.h"
 
 #include <QPromise>
-#include <QtConcurrent>
 
 #include <functional>
 
@@ -215,7 +215,7 @@ TEST(IndexedTextSearch, a_search_while_the_index_is_being_made_waits_for_it_and_
     building.start();
     snapshot.searchIndex = building.future();
     QFuture<assetfiltering::FilteredAssets> pass =
-        QtConcurrent::run([&snapshot] { return assetfiltering::filterReloadSnapshot(snapshot, {}); });
+        runOnPool([&snapshot] { return assetfiltering::filterReloadSnapshot(snapshot, {}); });
     // The index arrives later and names the first asset "Welcome": the pass answers from it, not from
     // texts of its own.
     QList<Asset> renamed = indexed.library;
