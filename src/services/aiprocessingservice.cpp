@@ -89,6 +89,18 @@ QCoro::Task<bool> AIProcessingService::isProcessing() {
 
 void AIProcessingService::shutDown() {
     m_shutDown = true;
+    // Tesseract hands its dictionaries back to a cache of its own, which the program's end destroys: a
+    // recognizer still open then leaves them behind, and one closed after it reaches a cache that is gone.
+    // It is closed on the actor, once no analysis uses it (else as the queue stops).
+    m_actor.post([this] {
+        if (!m_isProcessing)
+            releaseRecognizer();
+    });
+}
+
+void AIProcessingService::releaseRecognizer() {
+    m_recognizer.reset();
+    m_holdsRecognizer = false;
 }
 
 void AIProcessingService::appendIfNew(const ProcessingItem &item) {
@@ -111,6 +123,8 @@ QCoro::Task<void> AIProcessingService::processQueue() {
         const ProcessingItem item = m_pendingItems.takeFirst();
         co_await processItem(item);
     }
+    if (m_shutDown)
+        releaseRecognizer();
     m_isProcessing = false;
     m_shouldStopProcessing = false;
 }
@@ -179,8 +193,10 @@ AIProcessingService::Analysis AIProcessingService::analyse(const QImage &labelIm
         ImageClassifier::labelsOf(m_classifier->classify(labelImage), confidenceThreshold, maxLabelsPerAsset);
     if (m_shutDown)
         return Analysis{labels, {}};
-    if (!m_recognizer)
+    if (!m_recognizer) {
         m_recognizer = std::make_unique<TextRecognizer>();
+        m_holdsRecognizer = true;
+    }
     const auto shuttingDown = [this] { return m_shutDown.load(); };
     return Analysis{labels, m_recognizer->recognizeText(textImage, shuttingDown).value_or(QString())};
 }

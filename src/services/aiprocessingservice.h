@@ -46,9 +46,10 @@ public:
     // For the application's termination, from any thread: the analysis under way stops at its next step
     // (the text recognition after the word it is reading) and no further one starts, for good.
     void shutDown();
-    // From any thread: whether no analysis runs now. After shutDown() it turns true within a step, and
-    // only then may the application object go (the steps decode and paint images).
-    bool isIdle() const { return !m_isProcessing; }
+    // From any thread: whether no analysis runs now and, after shutDown(), the text recognizer has been let
+    // go. After shutDown() it turns true within a step, and only then may the application object go (the
+    // steps decode and paint images).
+    bool isIdle() const { return !m_isProcessing && !(m_shutDown && m_holdsRecognizer); }
 
 private:
     struct Analysis {
@@ -62,6 +63,7 @@ private:
     QCoro::Task<void> processQueue();
     QCoro::Task<void> processItem(ProcessingItem item);
     Analysis analyse(const QImage &labelImage, const QImage &textImage);
+    void releaseRecognizer();
 
     QList<ProcessingItem> m_pendingItems;
     std::atomic_bool m_isProcessing = false; // read by isIdle() on any thread
@@ -70,6 +72,7 @@ private:
     ResultHandler m_onAssetProcessed;
     std::unique_ptr<ImageClassifier> m_classifier;
     std::unique_ptr<TextRecognizer> m_recognizer; // made on first use: loading the English data takes a while
+    std::atomic_bool m_holdsRecognizer = false;   // read by isIdle() on any thread
     // The analysis running on the pool: it reads the classifier and the recognizer, so the destructor waits
     // for it. Set on the actor, read by the destructor once the actor has stopped.
     QFuture<Analysis> m_analysing;

@@ -118,6 +118,11 @@ TEST_P(QuitWithVisionRequestInFlight, ends_the_process_restarts_no_server_and_le
     QFile output(root.filePath(QStringLiteral("tarvel-output.txt")));
     ASSERT_TRUE(output.open(QIODevice::ReadOnly));
     EXPECT_FALSE(output.readAll().contains("restarting before retry")) << "the request was retried, not cancelled";
+    // The text recognizer that read the pages is closed before the program's end, else Tesseract's cache,
+    // destroyed at that end, says it leaks the dictionaries the recognizer still holds.
+    QFile errors(root.filePath(QStringLiteral("tarvel-errors.txt")));
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(errors.readAll().contains("LEAK!")) << "the text recognizer was still open at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(TarvelProgram, QuitWithVisionRequestInFlight,
