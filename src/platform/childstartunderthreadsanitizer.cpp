@@ -9,8 +9,9 @@
 //
 // So the program carries a clone of its own, which the dynamic linker finds before the tool's: a clone that
 // shares memory goes straight to the C library, one that does not (a real fork) to the tool as before. The
-// child of a shared-memory clone calls only functions the tool does not follow (Qt's, then exec), and the
-// parent waits for its exec, so the tool loses nothing by not seeing it.
+// child of a shared-memory clone runs only until it execs, through calls whose interception leaves the
+// thread's state as it found it, and the parent waits for that exec, so the tool loses nothing by not
+// seeing the clone.
 
 #if defined(__SANITIZE_THREAD__)
 
