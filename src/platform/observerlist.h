@@ -149,7 +149,7 @@ private:
             entries.erase(it);
             // Qt reads the owner's meta-object here under a lock of its own, which orders the read before
             // the owner's destruction on its own thread, when that comes after.
-            withUnrecordedReads([&entry] { QObject::disconnect(entry->ownerWatch); });
+            withUnrecordedAccesses([&entry] { QObject::disconnect(entry->ownerWatch); });
             if (retire == Retire::Deactivate)
                 entry->active = false;
             return entry;

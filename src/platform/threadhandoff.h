@@ -21,8 +21,6 @@ extern "C" void __tsan_release(void *address);
 extern "C" void __tsan_acquire(void *address);
 extern "C" void AnnotateIgnoreWritesBegin(const char *file, int line);
 extern "C" void AnnotateIgnoreWritesEnd(const char *file, int line);
-extern "C" void AnnotateIgnoreReadsBegin(const char *file, int line);
-extern "C" void AnnotateIgnoreReadsEnd(const char *file, int line);
 
 // On the handing thread, after the last write to the data and before it is handed over.
 inline void markHandedOver(const void *data) { __tsan_release(const_cast<void *>(data)); }
@@ -91,6 +89,19 @@ private:
 };
 #endif
 
+// Calls fn with this thread's accesses left out of the tool's record (it leaves out reads and writes alike):
+// for a call into Qt that reads or fills objects whose order with other threads only Qt's own locks or
+// delivery keep.
+template <typename Fn> decltype(auto) withUnrecordedAccesses(Fn fn) {
+#if defined(__SANITIZE_THREAD__)
+    struct UnrecordedAccesses {
+        UnrecordedAccesses() { AnnotateIgnoreWritesBegin(__FILE__, __LINE__); }
+        ~UnrecordedAccesses() { AnnotateIgnoreWritesEnd(__FILE__, __LINE__); }
+    } const unrecorded;
+#endif
+    return fn();
+}
+
 // Hands fn to another thread with `start` (a callable that gives what it is passed to Qt: a pool's start,
 // QtConcurrent::run, a queued call) and returns what start returns. fn, moved, copied or called there,
 // sees what this thread wrote before. What Qt makes of fn inside start (a task or a slot object holding
@@ -100,11 +111,8 @@ template <typename Start, typename Fn> decltype(auto) handOver(Start start, Fn f
 #if defined(__SANITIZE_THREAD__)
     auto handOff = std::make_shared<char>();
     markHandedOver(handOff.get());
-    struct UnrecordedWrites {
-        UnrecordedWrites() { AnnotateIgnoreWritesBegin(__FILE__, __LINE__); }
-        ~UnrecordedWrites() { AnnotateIgnoreWritesEnd(__FILE__, __LINE__); }
-    } const unrecorded;
-    return start(HandedOver<Fn>(std::move(handOff), std::move(fn)));
+    return withUnrecordedAccesses(
+        [&]() -> decltype(auto) { return start(HandedOver<Fn>(std::move(handOff), std::move(fn))); });
 #else
     return start(std::move(fn));
 #endif
@@ -116,18 +124,6 @@ template <typename Fn> void invokeQueued(QObject *context, Fn fn) {
     handOver(
         [context](auto call) { QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection); },
         std::move(fn));
-}
-
-// Calls fn with this thread's reads left out of the tool's record: for a call into Qt that reads an object
-// of ours under a lock of Qt's own, which orders the read before the object's destruction on another thread.
-template <typename Fn> decltype(auto) withUnrecordedReads(Fn fn) {
-#if defined(__SANITIZE_THREAD__)
-    struct UnrecordedReads {
-        UnrecordedReads() { AnnotateIgnoreReadsBegin(__FILE__, __LINE__); }
-        ~UnrecordedReads() { AnnotateIgnoreReadsEnd(__FILE__, __LINE__); }
-    } const unrecorded;
-#endif
-    return fn();
 }
 
 } // namespace tarvel
