@@ -7,13 +7,15 @@
 // synchronisation from then on, in the hope of an exec, on state the parent shares. The parent's thread then
 // stays blind to every lock and hand-off it takes, and the tool reports races that its own ignoring made.
 //
-// So the program carries a clone of its own, which the dynamic linker finds before the tool's: a clone that
-// shares memory goes straight to the C library, one that does not (a real fork) to the tool as before. The
-// child of a shared-memory clone runs only until it execs, through calls whose interception leaves the
-// thread's state as it found it, and the parent waits for that exec, so the tool loses nothing by not
-// seeing the clone.
+// So the program carries a clone of its own, which the dynamic linker finds before the tool's: a clone with
+// both CLONE_VM and CLONE_VFORK goes straight to the C library; every other clone (a real fork, or a child
+// that shares memory and runs beside its parent) goes to the tool as before. The child of such a start runs
+// only until it execs, through calls whose interception leaves the thread's state as it found it, and
+// CLONE_VFORK holds the parent until that exec, so the tool loses nothing by not seeing the clone.
 
-#if defined(__SANITIZE_THREAD__)
+#include "platform/threadsanitizer.h"
+
+#if TARVEL_THREAD_SANITIZER
 
 #include <dlfcn.h>
 #include <sched.h>
@@ -63,7 +65,8 @@ int clone(int (*function)(void *), void *stack, int flags, void *argument, ...) 
     void *const threadLocalStorage = va_arg(rest, void *);
     pid_t *const childThreadId = va_arg(rest, pid_t *);
     va_end(rest);
-    const CloneFunction next = (flags & CLONE_VM) ? cLibraryClone() : threadSanitizerClone();
+    constexpr int childStart = CLONE_VM | CLONE_VFORK;
+    const CloneFunction next = (flags & childStart) == childStart ? cLibraryClone() : threadSanitizerClone();
     return next(function, stack, flags, argument, parentThreadId, threadLocalStorage, childThreadId);
 }
 

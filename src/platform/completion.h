@@ -42,7 +42,7 @@ using WorkResult = typename TaskValue<std::invoke_result_t<Fn &, Args &...>>::ty
 // shared state, the producer before it finishes and the awaiter after, as a lock and unlock of a mutex
 // there would order them. (Taking the future's own mutex told the tool of a mutex that Qt frees unseen.)
 template <typename R> void orderFutureEnd([[maybe_unused]] const QFuture<R> &future) {
-#if defined(__SANITIZE_THREAD__)
+#if TARVEL_THREAD_SANITIZER
     const void *const state = &QFutureInterfaceBase::get(future).mutex(); // the same for every copy
     markReceived(state);
     markHandedOver(state);

@@ -8,6 +8,8 @@
 // our code hands data over that way, the hand-off is marked at both ends, on an address both know. In a
 // build without the tool the marks are nothing.
 
+#include "platform/threadsanitizer.h"
+
 #include <QList>
 #include <QObject>
 
@@ -16,7 +18,7 @@
 
 namespace tarvel {
 
-#if defined(__SANITIZE_THREAD__)
+#if TARVEL_THREAD_SANITIZER
 extern "C" void __tsan_release(void *address);
 extern "C" void __tsan_acquire(void *address);
 extern "C" void AnnotateIgnoreWritesBegin(const char *file, int line);
@@ -34,20 +36,21 @@ inline void markReceived(const void *) {}
 // Qt's implicitly shared lists are edited in place once their count of holders reads 1, a count they read
 // without ordering: the tool then sees no order between another thread letting its copy go (its release of
 // the count) and this thread's edit. Called before a list another thread may have held is edited in place,
-// it takes that release on the count's own address.
+// it takes that release on the count's own address, only when the count reads 1: a list still shared is
+// copied before the edit, and an order taken then would hide a race of the thread that let go.
 template <typename T> void markSoleHolder(const QList<T> &list) {
-#if defined(__SANITIZE_THREAD__)
+#if TARVEL_THREAD_SANITIZER
     // A QList is its data pointer alone, whose header starts with the count.
     static_assert(sizeof(QList<T>) == sizeof(QArrayDataPointer<T>));
     auto &data = const_cast<QArrayDataPointer<T> &>(reinterpret_cast<const QArrayDataPointer<T> &>(list));
-    if (data.d_ptr())
+    if (data.d_ptr() && !data.isShared())
         markReceived(data.d_ptr());
 #else
     Q_UNUSED(list);
 #endif
 }
 
-#if defined(__SANITIZE_THREAD__)
+#if TARVEL_THREAD_SANITIZER
 // fn with the mark of its hand-off: every copy or move of it, and every call, first marks it received, as
 // Qt moves or copies the function it was handed on the receiving thread before it calls it. A call's end is
 // marked too, and received where fn is destroyed: Qt keeps a reference of its own to a queued call until the
@@ -93,7 +96,7 @@ private:
 // for a call into Qt that reads or fills objects whose order with other threads only Qt's own locks or
 // delivery keep.
 template <typename Fn> decltype(auto) withUnrecordedAccesses(Fn fn) {
-#if defined(__SANITIZE_THREAD__)
+#if TARVEL_THREAD_SANITIZER
     struct UnrecordedAccesses {
         UnrecordedAccesses() { AnnotateIgnoreWritesBegin(__FILE__, __LINE__); }
         ~UnrecordedAccesses() { AnnotateIgnoreWritesEnd(__FILE__, __LINE__); }
@@ -108,7 +111,7 @@ template <typename Fn> decltype(auto) withUnrecordedAccesses(Fn fn) {
 // it: filled here, read by the receiving thread, freed by whichever lets go of it last) is left out of the
 // tool's record, as only Qt's delivery orders it.
 template <typename Start, typename Fn> decltype(auto) handOver(Start start, Fn fn) {
-#if defined(__SANITIZE_THREAD__)
+#if TARVEL_THREAD_SANITIZER
     auto handOff = std::make_shared<char>();
     markHandedOver(handOff.get());
     return withUnrecordedAccesses(

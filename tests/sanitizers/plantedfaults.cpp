@@ -1,0 +1,125 @@
+// Faults of our own planted where a sanitizer suppression could hide one: each case makes one data race or
+// one leak in the shape that an entry of scripts/sanitizers once matched, and the sanitizer must report it.
+// scripts/sanitizers/selftest runs every case in the sanitizer runs and fails when the tool stays silent.
+//
+// Run as `sanitizer-self-test <case>`; every case ends normally, so only the tool's report tells.
+
+#include "sanitizers/plantedfaults.h"
+
+#include "platform/threadhandoff.h"
+
+#include <QTimer>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace plantedfaults {
+
+int planted = 0;
+std::atomic<bool> callerLetGo = false;
+
+UnorderedReader::UnorderedReader()
+    : m_thread([this] {
+          while (!m_stop.load(std::memory_order_relaxed)) {
+              m_sum.fetch_add(planted, std::memory_order_relaxed);
+              std::this_thread::yield();
+          }
+      }) {}
+
+UnorderedReader::~UnorderedReader() {
+    // Told to stop without ordering: the stop orders nothing the tool can see.
+    m_stop.store(true, std::memory_order_relaxed);
+    m_thread.join();
+}
+
+void runUntil(const std::function<bool()> &done) {
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
+} // namespace plantedfaults
+
+namespace {
+
+using namespace plantedfaults;
+
+// A list shared with another thread, which let go of its copy after writing the planted variable while
+// a third still holds one: the owner's list is still shared, so nothing its holders did is ordered before
+// the owner's next steps.
+void listStillShared() {
+    QList<int> list{1, 2, 3};
+    QList<int> keptCopy = list;
+    std::atomic<bool> letGo = false;
+    std::thread holder([copy = list, &letGo]() mutable {
+        planted = copy.size();
+        copy = {};
+        letGo.store(true, std::memory_order_relaxed);
+    });
+    while (!letGo.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    tarvel::markSoleHolder(list);
+    std::printf("%d\n", planted);
+    holder.join();
+}
+
+// Where a leak's memory was last pointed to, until that pointer is overwritten.
+int *volatile lastPointer = nullptr;
+
+// Allocates memory and loses the only pointer to it.
+void leakMemory() {
+    lastPointer = new int[64];
+    lastPointer = nullptr;
+}
+
+// Memory of ours never freed, allocated in a timer's slot: the event loop under it is GLib's.
+void leakInTimerSlot() {
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] {
+        leakMemory();
+        fired = true;
+    });
+    runUntil([&fired] { return fired; });
+}
+
+// The same in a call queued to this thread.
+void leakInQueuedCall() {
+    bool ran = false;
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context,
+        [&ran] {
+            leakMemory();
+            ran = true;
+        },
+        Qt::QueuedConnection);
+    runUntil([&ran] { return ran; });
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication application(argc, argv);
+    const std::map<std::string, void (*)()> cases{
+        {"results-of-qtconcurrent-run", resultsOfQtConcurrentRunInlined},
+        {"results-of-run-on-pool", resultsOfRunOnPoolInlined},
+        {"results-of-promise-on-pool", resultsOfPromiseOnPoolInlined},
+        {"results-of-watcher", resultsOfWatcherInlined},
+        {"results-of-local-type", resultsOfLocalTypeInlined},
+        {"results-of-promise-on-pool-out-of-line", resultsOfPromiseOnPoolOutOfLine},
+        {"results-of-watcher-out-of-line", resultsOfWatcherOutOfLine},
+        {"list-still-shared", listStillShared},
+        {"leak-in-timer-slot", leakInTimerSlot},
+        {"leak-in-queued-call", leakInQueuedCall},
+    };
+    const auto found = argc == 2 ? cases.find(argv[1]) : cases.end();
+    if (found == cases.end()) {
+        std::fprintf(stderr, "usage: %s <case>; cases:", argv[0]);
+        for (const auto &[name, run] : cases)
+            std::fprintf(stderr, " %s", name.c_str());
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    found->second();
+    return 0;
+}
