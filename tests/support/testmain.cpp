@@ -19,10 +19,15 @@ class PointerReset final : public ::testing::EmptyTestEventListener {
 // Every test executable runs inside a Qt application so that event loops, timers, threads, image
 // codecs and widgets behave as they do in the app. Tests run headless on the offscreen platform.
 int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // The build lists every program's tests: a listing runs no test, and a Qt application would load the
+    // platform plugin and the fonts first, which wait on fontconfig's cache whenever another process
+    // rebuilds it.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new PointerReset);
     const int status = RUN_ALL_TESTS();
     // CTest names the code that tells it the run passed with skips (cmake/TarvelTargets.cmake); a
