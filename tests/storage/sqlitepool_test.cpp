@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace tarvel;
@@ -197,18 +199,22 @@ TEST_F(SqlitePoolTest, a_read_sees_one_snapshot_while_a_write_commits) {
 }
 
 TEST_F(SqlitePoolTest, parallel_reads_use_at_most_five_connections) {
-    std::atomic<int> running = 0;
-    std::atomic<int> mostAtOnce = 0;
+    // Each reader stays inside until the pool has let as many in as it may, or a generous bound has passed:
+    // the readers overlap however slowly the machine starts their threads.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    int mostAtOnce = 0;
     std::atomic<int> succeeded = 0;
     std::vector<std::thread> threads;
     for (int i = 0; i < 12; ++i) {
         threads.emplace_back([&] {
             const VoidResult done = pool->read([&](SqliteConnection &) -> VoidResult {
-                const int now = ++running;
-                int seen = mostAtOnce.load();
-                while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::unique_lock lock(mutex);
+                mostAtOnce = std::max(mostAtOnce, ++running);
+                changed.notify_all();
+                changed.wait_for(lock, std::chrono::seconds(20),
+                                 [&] { return mostAtOnce >= SqlitePool::maximumReaderCount; });
                 --running;
                 return success();
             });
@@ -219,8 +225,7 @@ TEST_F(SqlitePoolTest, parallel_reads_use_at_most_five_connections) {
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(succeeded, 12);
-    EXPECT_GT(mostAtOnce, 1);
-    EXPECT_LE(mostAtOnce, SqlitePool::maximumReaderCount);
+    EXPECT_EQ(mostAtOnce, SqlitePool::maximumReaderCount);
 }
 
 TEST_F(SqlitePoolTest, closed_pool_refuses_reads_and_writes) {
