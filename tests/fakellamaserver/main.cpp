@@ -13,9 +13,10 @@
 //     400 "larger than the max context size";
 //   - SIGTERM ends it (exit status 0) once no request is being worked on: a request in flight is finished
 //     first, as the real server finishes its generation.
-// Its tokenizer takes each run of non-space characters as one token, and adds 2 for the input's start and
-// end markers where the real one adds its special tokens (an embedding input, "add_special" of
-// "/tokenize"). An image counts as 256 tokens of a chat prompt.
+// Its tokenizer takes each run of ASCII non-space characters as one token and each byte of a character
+// beyond ASCII as one (the most the real one makes of it: every token stands for a byte at least), and adds
+// 2 for the input's start and end markers where the real one adds its special tokens (an embedding input,
+// "add_special" of "/tokenize"). An image counts as 256 tokens of a chat prompt.
 //
 // It is told what to do through the environment it inherits from the test:
 //   FAKE_LLAMA_RECORD     a file to which each launch appends its arguments, one line, tab-separated
@@ -40,7 +41,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -100,9 +100,25 @@ struct Limits {
     }
 };
 
+// As many tokens as the real tokenizers make at most: a run of ASCII non-space characters is one token, a
+// word of the vocabulary; a character outside ASCII is one token for each byte of its UTF-8 form, as the
+// embedding model's tokenizer falls back to bytes for a character its vocabulary lacks.
 int tokenCount(const QString &text) {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return int(text.split(space, Qt::SkipEmptyParts).size());
+    int count = 0;
+    bool inWord = false;
+    for (const char byte : text.toUtf8()) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value >= 0x80) {
+            ++count;
+            inWord = false;
+        } else if (QChar::isSpace(value)) {
+            inWord = false;
+        } else if (!inWord) {
+            ++count;
+            inWord = true;
+        }
+    }
+    return count;
 }
 
 QByteArray response(int status, const QByteArray &body) {

@@ -151,6 +151,26 @@ INSTANTIATE_TEST_SUITE_P(
                       LongInputCase{"beyond_the_context", 5000, 2046, true}),
     [](const ::testing::TestParamInfo<LongInputCase> &info) { return std::string(info.param.name); });
 
+// A character beyond ASCII may take a token for each of its bytes: a text short in characters but long in
+// bytes is counted by the server before it is sent, and cut to the context.
+TEST_F(TextEmbeddingTest, a_text_of_multi_byte_characters_is_counted_by_the_server_and_cut_to_the_context) {
+    downloadModel();
+    const QString text(1000, QChar(0x754C)); // 1,000 characters, 3,000 bytes
+    const Result<EmbeddingVector> embedded = world.drive(service->embedText(text));
+    ASSERT_TRUE(embedded.ok()) << embedded.error().toStdString();
+    bool counted = false;
+    QString sentText;
+    for (const auto &[path, body] : world.requests()) {
+        counted = counted || path == QLatin1String("POST /tokenize");
+        if (path == QLatin1String("POST /v1/embeddings"))
+            sentText = QJsonDocument::fromJson(body).object().value("input").toString();
+    }
+    EXPECT_TRUE(counted) << "the server was not asked how many tokens the text takes";
+    EXPECT_TRUE(text.startsWith(sentText));
+    const qsizetype sentTokens = sentText.toUtf8().size() + 2; // with the 2 markers the model adds
+    EXPECT_TRUE(sentTokens <= 2048 && sentTokens > 2048 * 9 / 10) << sentTokens << " tokens sent";
+}
+
 TEST_F(TextEmbeddingTest, a_vector_of_another_length_than_the_models_is_an_error) {
     downloadModel();
     world.setBehaviour(QStringLiteral("dimension=384"));
