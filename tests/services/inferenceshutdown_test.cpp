@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <optional>
 
 using namespace tarvel;
 using namespace std::chrono_literals;
@@ -67,9 +68,20 @@ TEST(InferenceShutDown, quitting_cancels_requests_in_flight_starts_nothing_and_k
     ASSERT_EQ(world.launches().size(), 2);
 
     ConsoleCapture console;
-    // The quit waits on the application's own clock; here the manual one moves on meanwhile.
+    // The quit waits on the application's own clock; here the manual one moves on meanwhile, and notes when
+    // the vision server was asked to end and when it was killed.
+    std::optional<QDateTime> terminated;
+    std::optional<QDateTime> killed;
+    const auto noteWhen = [&console, &world](std::optional<QDateTime> &when, const QString &line) {
+        if (!when && !console.lines().filter(line).isEmpty())
+            when = world.clock().now();
+    };
     QTimer clockMover;
-    QObject::connect(&clockMover, &QTimer::timeout, [&world] { world.clock().advance(20ms); });
+    QObject::connect(&clockMover, &QTimer::timeout, [&] {
+        noteWhen(terminated, QStringLiteral("🛑 Stopping llama-server (PID: %1)").arg(visionPid));
+        noteWhen(killed, QStringLiteral("⚠️ Server didn't stop gracefully, force killing..."));
+        world.clock().advance(10ms);
+    });
     clockMover.start(2);
     QElapsedTimer took;
     took.start();
@@ -81,6 +93,12 @@ TEST(InferenceShutDown, quitting_cancels_requests_in_flight_starts_nothing_and_k
     EXPECT_TRUE(analysis->cancelled) << "the analysis in flight was cancelled, not failed or retried";
     EXPECT_TRUE(embeddingRequest->cancelled);
     EXPECT_FALSE(test::processRuns(visionPid)) << "the server that ignored its terminate request was killed";
+    // A quit gives a server 0.4 s to end, not the 5 s of an ordinary stop: the application's window is gone
+    // and its process is about to end.
+    ASSERT_TRUE(terminated && killed);
+    const qint64 grace = terminated->msecsTo(*killed);
+    EXPECT_GE(grace, 400);
+    EXPECT_LT(grace, 5000) << "the server was given an ordinary stop's time to end";
     EXPECT_FALSE(world.drive(vision.isServerRunning()));
     EXPECT_FALSE(world.drive(embedding.isServerRunning()));
     EXPECT_FALSE(console.contains(QStringLiteral("🔄 Server appears crashed, restarting before retry...")));
