@@ -3,6 +3,8 @@
 #include <QNetworkReply>
 #include <QString>
 
+#include <optional>
+
 namespace tarvel {
 
 // Why a call to the vision inference service failed, typed so that the analysis queue can tell a passing
@@ -27,7 +29,13 @@ struct VisionError {
     Kind kind = Kind::other;
     QString message;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
+    // The status of the server's answer when the analysis failed on one (an HTTP status outside 2xx).
+    std::optional<int> answeredStatus = std::nullopt;
 
+    // An analysis the server answered with `status`, outside 2xx.
+    static VisionError answered(int status, QString message) {
+        return {Kind::analysisFailed, std::move(message), QNetworkReply::NoError, status};
+    }
     // The time-out of one analysis, which the queue raises itself.
     static VisionError timedOut() { return {Kind::timeout, QStringLiteral("Request timed out")}; }
     // An analysis that the quit cut short.

@@ -1,6 +1,5 @@
 #include "library/visionretrypolicy.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -31,16 +30,6 @@ bool isPassingNetworkError(QNetworkReply::NetworkError error) {
     }
 }
 
-// The status of "Analysis failed: HTTP 400: Failed to load image or audio file", the text of an answer
-// outside 2xx; none for other failures.
-std::optional<int> answeredStatus(const QString &message) {
-    static const QRegularExpression answered(QStringLiteral("^Analysis failed: HTTP (\\d{3})(?::|$)"));
-    const QRegularExpressionMatch match = answered.match(message);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).toInt();
-}
-
 } // namespace
 
 bool VisionRetryPolicy::isWorthRetrying(const VisionError &error) {
@@ -50,11 +39,11 @@ bool VisionRetryPolicy::isWorthRetrying(const VisionError &error) {
     case VisionError::Kind::timeout:
         return true;
     case VisionError::Kind::analysisFailed:
-        // An answer of the server: its status decides, not the words of the reason it gave after it.
-        if (const std::optional<int> status = answeredStatus(error.message))
-            return *status >= 500 && *status <= 599;
-        return containsAny(error.message, {QStringLiteral("http 5"), QStringLiteral("connection"),
-                                          QStringLiteral("timed out"), QStringLiteral("failed after")});
+        // An answer of the server: its status decides, not the words of the reason it gave with it.
+        if (error.answeredStatus)
+            return *error.answeredStatus >= 500 && *error.answeredStatus <= 599;
+        return containsAny(error.message, {QStringLiteral("connection"), QStringLiteral("timed out"),
+                                          QStringLiteral("failed after")});
     case VisionError::Kind::modelNotFound:
     case VisionError::Kind::downloadFailed:
     case VisionError::Kind::invalidResponse:

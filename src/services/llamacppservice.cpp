@@ -160,8 +160,7 @@ QCoro::Task<bool> LlamaCppService::isServerRunning() {
     return m_actor.call([this] { return m_server.hasRunningProcess(); });
 }
 
-QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeImage(QString filePath,
-                                                                        CancellationToken token) {
+QCoro::Task<LlamaCppService::Analysis> LlamaCppService::analyzeImage(QString filePath, CancellationToken token) {
     return m_actor.call(&LlamaCppService::analyzeNow, this, std::move(filePath), std::move(token));
 }
 

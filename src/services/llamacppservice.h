@@ -100,9 +100,20 @@ public:
     QCoro::Task<bool> isServerRunning();
 
     // --- Analysis.
+    // What an analysis gave: the model's reading, or why there is none and, when the server answered the
+    // request outside 2xx, that answer's status, which decides whether another try may help.
+    struct Analysis {
+        Analysis(Result<VisionAnalysisResult> result, std::optional<int> answeredStatus = std::nullopt)
+            : result(std::move(result))
+            , answeredStatus(answeredStatus) {}
+        static Analysis failure(QString message) { return Result<VisionAnalysisResult>::failure(std::move(message)); }
+
+        Result<VisionAnalysisResult> result;
+        std::optional<int> answeredStatus;
+    };
     // Reduces the image at `filePath`, sends it to the running server (starting it when needed) and decodes
     // the model's answer; up to three attempts with health checks and restarts in between.
-    QCoro::Task<Result<VisionAnalysisResult>> analyzeImage(QString filePath, CancellationToken token = {});
+    QCoro::Task<Analysis> analyzeImage(QString filePath, CancellationToken token = {});
 
     // Runs `prompt` over the image at `filePath` once, prepared and sent as the analysis sends its own (same
     // server, system prompt and image reduction), and returns the model's answer text unparsed: what the
@@ -155,7 +166,7 @@ private:
     // Remembers the request about to be sent, for the crash report: the file, the prepared image's size in
     // KB, its Base64 length and the launch profile.
     void noteVisionRequest(const QString &fileName, qsizetype preparedSize, qsizetype base64Length);
-    QCoro::Task<Result<VisionAnalysisResult>> analyzeNow(QString filePath, CancellationToken token);
+    QCoro::Task<Analysis> analyzeNow(QString filePath, CancellationToken token);
     QCoro::Task<Result<QString>> runPromptNow(QString prompt, QString filePath, CancellationToken token);
 
     QCoro::Task<VoidResult> downloadNow(QString modelId);

@@ -186,8 +186,8 @@ void LlamaCppService::noteVisionRequest(const QString &fileName, qsizetype prepa
                                      .arg(rawValue(m_launchProfile));
 }
 
-QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString filePath,
-                                                                      CancellationToken callerToken) {
+QCoro::Task<LlamaCppService::Analysis> LlamaCppService::analyzeNow(QString filePath,
+                                                                   CancellationToken callerToken) {
     const LlamaServerSupervisor::RequestToken request = m_server.requestToken(callerToken, m_actor.context());
     const CancellationToken &token = request.token();
     Clock &clock = *m_environment.clock;
@@ -280,8 +280,9 @@ QCoro::Task<Result<VisionAnalysisResult>> LlamaCppService::analyzeNow(QString fi
                 continue;
             }
             Console::print(QStringLiteral("❌ HTTP error response: ") + text);
-            co_return LlamaCppError::fail<VisionAnalysisResult>(LlamaCppError::Kind::analysisFailed,
-                                                                reply.statusDescription());
+            co_return Analysis(LlamaCppError::fail<VisionAnalysisResult>(LlamaCppError::Kind::analysisFailed,
+                                                                         reply.statusDescription()),
+                               reply.status);
         }
 
         lastError = retryDescription;

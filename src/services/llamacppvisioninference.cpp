@@ -72,10 +72,10 @@ QCoro::Task<VisionInferenceControl::Analysis> LlamaCppVisionInference::analyzeIm
                                                                                    CancellationToken token) {
     // Asked in a statement of its own: GCC 12 destroys the captures of a lambda built inside a co_await
     // expression twice, which released the caller's token once too often.
-    QCoro::Task<Result<VisionAnalysisResult>> analysing = onBitmapOf<VisionAnalysisResult>(
+    QCoro::Task<LlamaCppService::Analysis> analysing = onBitmapOf<LlamaCppService::Analysis>(
         imageFile.toLocalFile(),
         [this, token](const QString &bitmap) { return m_service.analyzeImage(bitmap, token); });
-    std::optional<Result<VisionAnalysisResult>> outcome;
+    std::optional<LlamaCppService::Analysis> outcome;
     try {
         outcome = co_await std::move(analysing);
     } catch (const CancellationError &) {
@@ -86,28 +86,31 @@ QCoro::Task<VisionInferenceControl::Analysis> LlamaCppVisionInference::analyzeIm
     }
     if (!outcome)
         co_return VisionError::shutDown();
-    const Result<VisionAnalysisResult> &analysed = *outcome;
-    if (!analysed)
-        co_return errorOf(analysed.error());
+    const Result<VisionAnalysisResult> &analysed = outcome->result;
+    if (!analysed) {
+        VisionError error = errorOf(analysed.error());
+        error.answeredStatus = outcome->answeredStatus;
+        co_return error;
+    }
     co_return *analysed;
 }
 
 QCoro::Task<Result<QString>> LlamaCppVisionInference::runPrompt(QString prompt, QUrl imageFile) {
-    return onBitmapOf<QString>(imageFile.toLocalFile(), [this, prompt](const QString &bitmap) {
+    return onBitmapOf<Result<QString>>(imageFile.toLocalFile(), [this, prompt](const QString &bitmap) {
         return m_service.runPrompt(prompt, bitmap);
     });
 }
 
-template <typename T>
-QCoro::Task<Result<T>> LlamaCppVisionInference::onBitmapOf(QString path,
-                                                           std::function<QCoro::Task<Result<T>>(QString)> send) {
+template <typename Outcome>
+QCoro::Task<Outcome> LlamaCppVisionInference::onBitmapOf(QString path,
+                                                         std::function<QCoro::Task<Outcome>(QString)> send) {
     std::optional<QString> rasterised;
     if (VectorImageRasterizer::isVectorImage(path)) {
         const QFuture<std::optional<QString>> drawing =
             runOnPool([path] { return VectorImageRasterizer::rasterizeToTemporaryPNG(path); });
         rasterised = co_await drawing;
         if (!rasterised)
-            co_return Result<T>::failure(QStringLiteral("Could not draw the vector image or PDF page"));
+            co_return Outcome::failure(QStringLiteral("Could not draw the vector image or PDF page"));
         path = *rasterised;
     }
     // Also when the sending ends with CancellationError.
@@ -115,7 +118,7 @@ QCoro::Task<Result<T>> LlamaCppVisionInference::onBitmapOf(QString path,
         if (rasterised)
             QFile::remove(*rasterised);
     });
-    QCoro::Task<Result<T>> sending = send(path);
+    QCoro::Task<Outcome> sending = send(path);
     co_return co_await std::move(sending);
 }
 

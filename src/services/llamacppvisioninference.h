@@ -34,9 +34,9 @@ public:
 
 private:
     // Hands `send` the bitmap file of `path` (a vector image or PDF is drawn into a temporary PNG, removed
-    // once `send` is done) and returns its result; fails when the drawing fails.
-    template <typename T>
-    QCoro::Task<Result<T>> onBitmapOf(QString path, std::function<QCoro::Task<Result<T>>(QString)> send);
+    // once `send` is done) and returns its outcome (a Result, or an analysis); fails when the drawing fails.
+    template <typename Outcome>
+    QCoro::Task<Outcome> onBitmapOf(QString path, std::function<QCoro::Task<Outcome>(QString)> send);
 
     LlamaCppService &m_service;
 };

@@ -41,7 +41,7 @@ TEST_F(VisionQueueTest, a_result_is_applied_saved_embedded_and_printed) {
 
 TEST_F(VisionQueueTest, server_errors_are_retried_after_two_four_eight_and_sixteen_seconds_then_fail) {
     const Asset a = addAsset(QStringLiteral("a"));
-    const VisionError serverError{VisionError::Kind::analysisFailed, QStringLiteral("Analysis failed: HTTP 500 Internal")};
+    const VisionError serverError = VisionError::answered(500, QStringLiteral("Analysis failed: HTTP 500 Internal"));
     for (int attempt = 0; attempt < 5; ++attempt)
         vision.answers.append(Answer{serverError});
     manager->enqueueVisionProcessing({a.id});

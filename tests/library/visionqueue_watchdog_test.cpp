@@ -95,13 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CaptureFailureCase{
             "server_error",
-            VisionError{VisionError::Kind::analysisFailed, QStringLiteral("Analysis failed: HTTP 503: busy")},
+            VisionError::answered(503, QStringLiteral("Analysis failed: HTTP 503: busy")),
             {"a.png@0", "a.png@2", "a.png@6", "a.png@7", "a.png@17", "a.png@37", "a.png@39", "a.png@43",
              "a.png@51", "a.png@67", "a.png@77", "a.png@79"}},
         CaptureFailureCase{
             "refused_image",
-            VisionError{VisionError::Kind::analysisFailed,
-                        QStringLiteral("Analysis failed: HTTP 400: Failed to load image or audio file")},
+            VisionError::answered(400, QStringLiteral("Analysis failed: HTTP 400: Failed to load image or audio file")),
             {"a.png@0"}},
         CaptureFailureCase{"invalid_answer",
                            VisionError{VisionError::Kind::invalidResponse, QStringLiteral("bad")},

@@ -50,7 +50,7 @@ TEST(InferenceShutDown, quitting_cancels_requests_in_flight_starts_nothing_and_k
     LlamaCppService vision(world.environment());
     TextEmbeddingService embedding(world.environment());
 
-    auto analysis = std::make_shared<Outcome<Result<VisionAnalysisResult>>>();
+    auto analysis = std::make_shared<Outcome<LlamaCppService::Analysis>>();
     record(vision.analyzeImage(image), analysis);
     auto embeddingRequest = std::make_shared<Outcome<Result<EmbeddingVector>>>();
     record(embedding.embedText(QStringLiteral("checkout")), embeddingRequest);

@@ -37,7 +37,7 @@ protected:
 
 TEST_F(VisionAnalysisTest, a_screenshot_is_reduced_sent_and_its_answer_decoded) {
     ConsoleCapture console;
-    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(image));
+    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(image)).result;
     ASSERT_TRUE(result.ok()) << result.error().toStdString();
     EXPECT_EQ(result->screenType, QStringLiteral("Dashboard"));
     EXPECT_EQ(result->contentSubtype, std::nullopt);
@@ -76,7 +76,7 @@ TEST_F(VisionAnalysisTest, an_image_that_grows_for_the_model_is_logged_as_larger
     ASSERT_TRUE(test::writeBytes(flat, test::encoded(test::flatImage(QSize(390, 844), Qt::darkCyan), "PNG")));
     const qint64 fileSize = QFileInfo(flat).size();
     ConsoleCapture console;
-    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(flat));
+    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(flat)).result;
     ASSERT_TRUE(result.ok()) << result.error().toStdString();
 
     const QStringList sizes = console.lines().filter(QStringLiteral("   Size: "));
@@ -103,7 +103,7 @@ TEST_P(VisionAnalysisRetryTest, failures_are_retried_as_their_kind_asks) {
     const RetryCase &retry = GetParam();
     world.setBehaviour(QString::fromLatin1(retry.behaviour));
     ConsoleCapture console;
-    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(image), 40ms);
+    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(image), 40ms).result;
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), QString::fromUtf8(retry.error));
     EXPECT_EQ(chatRequests(), retry.requests);
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(VisionAnalysisTest, a_server_dying_under_the_request_is_restarted_before_each_retry) {
     world.setBehaviour(QStringLiteral("crash-on-request"));
     ConsoleCapture console;
-    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(image), 40ms);
+    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(image), 40ms).result;
     ASSERT_FALSE(result.ok());
     // The connection dies with the server; the client's retry on a fresh connection is refused.
     EXPECT_TRUE(result.error().contains(QLatin1String("Could not connect")) ||
@@ -152,7 +152,7 @@ class VisionAnalysisRealTimeTest : public VisionAnalysisTest,
 
 TEST_P(VisionAnalysisRealTimeTest, a_server_slow_in_real_time_is_waited_for_not_timed_out) {
     world.setBehaviour(QString::fromLatin1(GetParam()));
-    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(image));
+    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(image)).result;
     ASSERT_TRUE(result.ok()) << result.error().toStdString();
     EXPECT_EQ(chatRequests(), 1);
     EXPECT_EQ(world.launches().size(), 1);
@@ -167,7 +167,7 @@ TEST_F(VisionAnalysisTest, a_small_image_the_server_cannot_decode_is_sent_as_a_j
     const QString tiff = world.path(QStringLiteral("icon.tiff"));
     ASSERT_TRUE(test::writeBytes(tiff, test::encoded(test::busyImage(QSize(150, 150)), "TIFF")));
     ConsoleCapture console;
-    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(tiff), 40ms);
+    const Result<VisionAnalysisResult> result = world.drive(service->analyzeImage(tiff), 40ms).result;
     ASSERT_TRUE(result.ok()) << result.error().toStdString();
     EXPECT_EQ(chatRequests(), 1);
     EXPECT_TRUE(console.contains(QStringLiteral("   MIME: image/jpeg"))) << console.lines().join('\n').toStdString();
@@ -175,7 +175,7 @@ TEST_F(VisionAnalysisTest, a_small_image_the_server_cannot_decode_is_sent_as_a_j
 
 TEST_F(VisionAnalysisTest, an_unreadable_file_fails_without_a_request) {
     const Result<VisionAnalysisResult> result =
-        world.drive(service->analyzeImage(world.path(QStringLiteral("gone.png"))));
+        world.drive(service->analyzeImage(world.path(QStringLiteral("gone.png")))).result;
     EXPECT_EQ(result.error(), QStringLiteral("Analysis failed: Failed to load image"));
     EXPECT_EQ(chatRequests(), 0);
 }

@@ -186,7 +186,7 @@ TEST_F(VisionServerTest, a_stop_while_a_request_runs_lets_the_server_finish_it_f
         return false;
     }));
     world.drive(service->stopServer());
-    const Result<VisionAnalysisResult> analysed = world.drive(std::move(analysis));
+    const Result<VisionAnalysisResult> analysed = world.drive(std::move(analysis)).result;
     EXPECT_TRUE(analysed.ok()) << analysed.error().toStdString();
     ASSERT_TRUE(world.runUntil([&] { return !console.lines().filter(QStringLiteral("exited (expected)")).isEmpty(); }));
     EXPECT_TRUE(console.lines().filter(QStringLiteral("ℹ️ llama-server exited (expected): pid=")).first().endsWith(

@@ -100,6 +100,18 @@ protected:
         return world.runUntil([this] { return queueIsIdle(); });
     }
 
+    // The failure reasons the queue sets, each once, while `observer` lives: the queue forgets its states
+    // when its run ends, so each is caught as it is set.
+    const QStringList &watchFailures(QObject &observer) {
+        manager->visionQueue().processingStates().observe(&observer, [this](const auto &states) {
+            for (const AssetProcessingState &state : states)
+                if (state.kind() == AssetProcessingState::Kind::failed &&
+                    !failuresSeen.contains(state.failureReason()))
+                    failuresSeen.append(state.failureReason());
+        });
+        return failuresSeen;
+    }
+
     std::optional<Asset> stored(const Uuid &assetID) const {
         for (const Asset &asset : manager->assets.get())
             if (asset.id == assetID)
@@ -124,6 +136,7 @@ protected:
     std::unique_ptr<LibraryStore> store;
     Library library;
     std::unique_ptr<LibraryManager> manager;
+    QStringList failuresSeen;
 };
 
 TEST_F(VisionAnalysisEndToEndTest, an_imported_screenshot_gets_its_description_tags_and_embedding_and_is_found) {
@@ -293,18 +306,25 @@ TEST_F(VisionAnalysisEndToEndTest, a_request_the_server_refuses_fails_once_with_
     QImage icon(150, 150, QImage::Format_RGB32);
     icon.fill(Qt::darkGreen);
     ASSERT_TRUE(icon.save(file, "PNG"));
-    // The queue forgets its states when its run ends: the failure is caught as it is set.
-    QStringList failures;
     QObject observer;
-    manager->visionQueue().processingStates().observe(&observer, [&failures](const auto &states) {
-        for (const AssetProcessingState &state : states)
-            if (state.kind() == AssetProcessingState::Kind::failed && !failures.contains(state.failureReason()))
-                failures.append(state.failureReason());
-    });
+    const QStringList &failures = watchFailures(observer);
     world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
     ASSERT_TRUE(world.runUntil([&] { return !failures.isEmpty() && queueIsIdle(); }));
     EXPECT_EQ(failures, QStringList{QStringLiteral("Analysis failed: HTTP 400: refused")});
     EXPECT_EQ(chatRequests(), 1);
+}
+
+// A server error (an answer of 5xx, whatever its reason says) may pass: the analysis is tried again, four
+// times, before it fails with the server's reason.
+TEST_F(VisionAnalysisEndToEndTest, a_server_error_is_tried_again_until_the_tries_run_out) {
+    world.setBehaviour(QStringLiteral("chat-status=503"));
+    ASSERT_NO_FATAL_FAILURE(restartVisionServer());
+    QObject observer;
+    const QStringList &failures = watchFailures(observer);
+    world.drive(manager->importFiles({QUrl::fromLocalFile(screenshot())}, ImportOptions{}));
+    ASSERT_TRUE(world.runUntil([&] { return !failures.isEmpty() && queueIsIdle(); }));
+    EXPECT_EQ(failures, QStringList{QStringLiteral("Analysis failed: HTTP 503: refused")});
+    EXPECT_EQ(chatRequests(), 5);
 }
 
 // A capture is brought back to the queue for a minute while it lacks a caption, but a refusal would only
