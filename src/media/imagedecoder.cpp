@@ -19,6 +19,9 @@ namespace tarvel {
 
 namespace {
 
+// How many times the picture's pixels must outnumber the result's for the row reader to take a PNG.
+constexpr qint64 minRowReduction = 4;
+
 // An opened HEIF file and its primary image; the handle needs its context alive.
 struct HeifFile {
     HeifPtr<heif_context> context;
@@ -159,7 +162,12 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize) {
     reader.setQuality(100);
     // The scaled size applies to the image as stored; fitting within a square needs no swap.
     const QSize stored = reader.size();
-    if (stored.isValid()) {
+    // Qt's PNG reader reduces rows as it reads them into the reduced picture alone, so its allocation limit
+    // stops a whole read but not a reduced one, which inflates every row all the same: 6.5 s of CPU for a
+    // 1.5 MB file claiming 500 megapixels. Such a PNG is read whole, which Qt's reader refuses at once, so
+    // that its thumbnail is refused as its full picture is.
+    const bool beyondLimit = reader.format() == "png" && PngRowReader::exceedsAllocationLimit(stored);
+    if (stored.isValid() && !beyondLimit) {
         const QSize fitted = ImageDecoder::fittedSize(stored, maxPixelSize);
         if (fitted != stored)
             reader.setScaledSize(fitted);
@@ -176,30 +184,41 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize) {
     return image;
 }
 
+// Whether reducing rows as they are read beats Qt's reader decoding the whole picture and scaling it: it
+// does once the result is a good deal smaller than the picture, when the averaging of each result pixel
+// is shared by enough of the picture's pixels.
+bool rowReductionWins(QSize source, QSize fitted) {
+    return qint64(source.width()) * source.height() >=
+           minRowReduction * qint64(fitted.width()) * fitted.height();
+}
+
 // A PNG of a screenshot's form reduced row by row, without its whole image in memory; none when the file
-// is not of that form, or not to be reduced, or damaged: Qt's reader then decides.
+// is not of that form, or not worth reducing so, or damaged: Qt's reader then decides.
 std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, const TopRows &top) {
     const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path);
     if (!reader)
         return std::nullopt;
     const QSize fitted = ImageDecoder::fittedSize(reader->size(), maxPixelSize);
-    if (fitted == reader->size())
+    if (!rowReductionWins(reader->size(), fitted))
         return std::nullopt;
-    ImageRowReducer reducer(reader->size(), reader->channels(), fitted);
+    // Made once a row has arrived, so that a header's claim alone allocates nothing.
+    std::optional<ImageRowReducer> reducer;
     // A top of more than half the result comes too little before the rest to be worth showing apart.
     bool topHandedOver = !top.ready || top.rows < 1 || 2 * qint64(top.rows) > fitted.height();
     while (const unsigned char *row = reader->nextRow()) {
-        reducer.addRow(row);
-        if (!topHandedOver && reducer.completedRows() >= top.rows) {
-            QImage upper = reducer.image().copy(0, 0, fitted.width(), reducer.completedRows());
+        if (!reducer)
+            reducer.emplace(reader->size(), reader->channels(), fitted);
+        reducer->addRow(row);
+        if (!topHandedOver && reducer->completedRows() >= top.rows) {
+            QImage upper = reducer->image().copy(0, 0, fitted.width(), reducer->completedRows());
             upper.setColorSpace(reader->colorSpace());
             top.ready(upper);
             topHandedOver = true;
         }
     }
-    if (reader->failed())
+    if (reader->failed() || !reducer)
         return std::nullopt;
-    QImage image = reducer.image();
+    QImage image = reducer->image();
     image.setColorSpace(reader->colorSpace());
     return image;
 }
