@@ -19,9 +19,6 @@ namespace tarvel {
 
 namespace {
 
-// How many times the picture's pixels must outnumber the result's for the row reader to take a PNG.
-constexpr qint64 minRowReduction = 4;
-
 // An opened HEIF file and its primary image; the handle needs its context alive.
 struct HeifFile {
     HeifPtr<heif_context> context;
@@ -184,27 +181,23 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize) {
     return image;
 }
 
-// Whether reducing rows as they are read beats Qt's reader decoding the whole picture and scaling it: it
-// does once the result is a good deal smaller than the picture, when the averaging of each result pixel
-// is shared by enough of the picture's pixels.
-bool rowReductionWins(QSize source, QSize fitted) {
-    return qint64(source.width()) * source.height() >=
-           minRowReduction * qint64(fitted.width()) * fitted.height();
-}
-
-// A PNG of a screenshot's form reduced row by row, without its whole image in memory; none when the file
-// is not of that form, or not worth reducing so, or damaged: Qt's reader then decides.
+// A PNG of a screenshot's form reduced row by row, its top handed over first; none when the file is not of
+// that form, or not worth reducing so, or damaged: Qt's reader then decides.
 std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, const TopRows &top) {
     const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path);
     if (!reader)
         return std::nullopt;
     const QSize fitted = ImageDecoder::fittedSize(reader->size(), maxPixelSize);
-    if (!rowReductionWins(reader->size(), fitted))
+    // Qt's reader reduces such a PNG while it reads it too, in less time and memory than inflating it whole
+    // here (measured: 200 against 300 ms of CPU and 5 against 34 MB for a 2880 x 1800 screenshot's
+    // thumbnail, the same for a 2880 x 20,000 page): this reader wins only by handing over the top of a tall
+    // page before the rest. A top of more than half the result comes too little before the rest to be worth
+    // showing apart.
+    if (fitted == reader->size() || !top.ready || top.rows < 1 || 2 * qint64(top.rows) > fitted.height())
         return std::nullopt;
     // Made once a row has arrived, so that a header's claim alone allocates nothing.
     std::optional<ImageRowReducer> reducer;
-    // A top of more than half the result comes too little before the rest to be worth showing apart.
-    bool topHandedOver = !top.ready || top.rows < 1 || 2 * qint64(top.rows) > fitted.height();
+    bool topHandedOver = false;
     while (const unsigned char *row = reader->nextRow()) {
         if (!reducer)
             reducer.emplace(reader->size(), reader->channels(), fitted);
@@ -218,7 +211,8 @@ std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, co
     }
     if (reader->failed() || !reducer)
         return std::nullopt;
-    QImage image = reducer->image();
+    // Taken, not shared: a colour space set on a shared image would copy it (83 MB for a page's preview).
+    QImage image = reducer->takeImage();
     image.setColorSpace(reader->colorSpace());
     return image;
 }

@@ -101,6 +101,10 @@ QByteArray iccChunk(const QByteArray &name, const QByteArray &profile) {
 
 const QByteArray displayP3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
 
+// The preview's request, which wants a picture's top first: the one the library's own reader serves.
+const TopRows topWanted{1, [](const QImage &) {
+                        }};
+
 // The file as Qt's reader reads it whole: null when it refuses it.
 QImage readByQt(const QString &path) {
     QImageReader reader(path);
@@ -142,7 +146,7 @@ protected:
                           0)
                     << "row " << y;
         }
-        const Result<QImage> reduced = ImageDecoder::decode(path, 8);
+        const Result<QImage> reduced = ImageDecoder::decode(path, 8, topWanted);
         EXPECT_EQ(reduced.ok(), !byQt.isNull());
         if (reduced && !byQt.isNull()) {
             EXPECT_EQ(reduced->colorSpace(), byQt.colorSpace());
@@ -299,7 +303,7 @@ TEST_F(PngHostileTest, a_picture_filtered_with_paeth_reduces_to_qts_picture_redu
     for (int y = 0; y < size.height(); ++y)
         reducer.addRow(whole.constScanLine(y));
 
-    const Result<QImage> reduced = ImageDecoder::decode(path, 24);
+    const Result<QImage> reduced = ImageDecoder::decode(path, 24, topWanted);
 
     ASSERT_TRUE(reduced);
     EXPECT_EQ(*reduced, reducer.image());
@@ -320,7 +324,7 @@ TEST_F(PngHostileTest, a_translucent_pixel_away_from_the_right_edge_keeps_its_co
     png.data = dataChunks(zlibCompressed(rows), 4096);
     const QString path = write(QStringLiteral("translucent.png"), png.bytes());
 
-    const Result<QImage> reduced = ImageDecoder::decode(path, 16);
+    const Result<QImage> reduced = ImageDecoder::decode(path, 16, topWanted);
 
     ASSERT_TRUE(reduced);
     ASSERT_EQ(reduced->size(), QSize(16, 12));
@@ -338,7 +342,7 @@ TEST_F(PngHostileTest, a_header_beyond_qts_allocation_limit_is_refused_at_once) 
     huge.head = chunk("IHDR", header(20'000, 25'000, 3));
     const QString hugePath = write(QStringLiteral("huge.png"), huge.bytes());
     EXPECT_EQ(PngRowReader::open(hugePath), nullptr);
-    EXPECT_FALSE(ImageDecoder::decode(hugePath, 1200));
+    EXPECT_FALSE(ImageDecoder::decode(hugePath, 1200, topWanted));
 
     PngParts large = huge;
     large.head = chunk("IHDR", header(16'000, 16'000, 4));
@@ -351,9 +355,9 @@ TEST_F(PngHostileTest, a_header_beyond_qts_allocation_limit_is_refused_at_once) 
     const QString path = write(QStringLiteral("over.png"), noisePng(QSize(600, 600), 3).bytes());
     EXPECT_TRUE(readByQt(path).isNull());
     EXPECT_EQ(PngRowReader::open(path), nullptr);
-    EXPECT_FALSE(ImageDecoder::decode(path, 100));
+    EXPECT_FALSE(ImageDecoder::decode(path, 100, topWanted));
     QImageReader::setAllocationLimit(limit);
-    EXPECT_TRUE(ImageDecoder::decode(path, 100));
+    EXPECT_TRUE(ImageDecoder::decode(path, 100, topWanted));
 }
 
 // The reducer's sums hold 16 million rows; a taller picture is left to Qt's reader.
@@ -411,7 +415,7 @@ TEST_F(PngHostileTest, a_file_padded_beyond_memory_is_read) {
     QFile file(path);
     if (!file.resize(qint64(1) << 40))
         GTEST_SKIP() << "the file system holds no sparse terabyte";
-    const Result<QImage> reduced = ImageDecoder::decode(path, 100);
+    const Result<QImage> reduced = ImageDecoder::decode(path, 100, topWanted);
     ASSERT_TRUE(reduced) << reduced.error().toStdString();
     EXPECT_EQ(reduced->size(), QSize(100, 75));
     file.remove();
