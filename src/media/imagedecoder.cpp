@@ -159,7 +159,12 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize) {
     reader.setQuality(100);
     // The scaled size applies to the image as stored; fitting within a square needs no swap.
     const QSize stored = reader.size();
-    if (stored.isValid()) {
+    // Qt's PNG reader reduces rows as it reads them into the reduced picture alone, so its allocation limit
+    // stops a whole read but not a reduced one, which inflates every row all the same: 6.5 s of CPU for a
+    // 1.5 MB file claiming 500 megapixels. Such a PNG is read whole, which Qt's reader refuses at once, so
+    // that its thumbnail is refused as its full picture is.
+    const bool beyondLimit = reader.format() == "png" && PngRowReader::exceedsAllocationLimit(stored);
+    if (stored.isValid() && !beyondLimit) {
         const QSize fitted = ImageDecoder::fittedSize(stored, maxPixelSize);
         if (fitted != stored)
             reader.setScaledSize(fitted);
@@ -176,30 +181,38 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize) {
     return image;
 }
 
-// A PNG of a screenshot's form reduced row by row, without its whole image in memory; none when the file
-// is not of that form, or not to be reduced, or damaged: Qt's reader then decides.
+// A PNG of a screenshot's form reduced row by row, its top handed over first; none when the file is not of
+// that form, or not worth reducing so, or damaged: Qt's reader then decides.
 std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, const TopRows &top) {
     const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path);
     if (!reader)
         return std::nullopt;
     const QSize fitted = ImageDecoder::fittedSize(reader->size(), maxPixelSize);
-    if (fitted == reader->size())
+    // Qt's reader reduces such a PNG while it reads it too, in less time and memory than inflating it whole
+    // here (measured: 200 against 300 ms of CPU and 5 against 34 MB for a 2880 x 1800 screenshot's
+    // thumbnail, the same for a 2880 x 20,000 page): this reader wins only by handing over the top of a tall
+    // page before the rest. A top of more than half the result comes too little before the rest to be worth
+    // showing apart.
+    if (fitted == reader->size() || !top.ready || top.rows < 1 || 2 * qint64(top.rows) > fitted.height())
         return std::nullopt;
-    ImageRowReducer reducer(reader->size(), reader->channels(), fitted);
-    // A top of more than half the result comes too little before the rest to be worth showing apart.
-    bool topHandedOver = !top.ready || top.rows < 1 || 2 * qint64(top.rows) > fitted.height();
+    // Made once a row has arrived, so that a header's claim alone allocates nothing.
+    std::optional<ImageRowReducer> reducer;
+    bool topHandedOver = false;
     while (const unsigned char *row = reader->nextRow()) {
-        reducer.addRow(row);
-        if (!topHandedOver && reducer.completedRows() >= top.rows) {
-            QImage upper = reducer.image().copy(0, 0, fitted.width(), reducer.completedRows());
+        if (!reducer)
+            reducer.emplace(reader->size(), reader->channels(), fitted);
+        reducer->addRow(row);
+        if (!topHandedOver && reducer->completedRows() >= top.rows) {
+            QImage upper = reducer->image().copy(0, 0, fitted.width(), reducer->completedRows());
             upper.setColorSpace(reader->colorSpace());
             top.ready(upper);
             topHandedOver = true;
         }
     }
-    if (reader->failed())
+    if (reader->failed() || !reducer)
         return std::nullopt;
-    QImage image = reducer.image();
+    // Taken, not shared: a colour space set on a shared image would copy it (83 MB for a page's preview).
+    QImage image = reducer->takeImage();
     image.setColorSpace(reader->colorSpace());
     return image;
 }

@@ -44,9 +44,9 @@ public:
 
     // The image, upright, with its longer side at most `maxPixelSize` when that is above 0; an image
     // is only ever reduced, never enlarged. JPEGs are reduced while they are decoded, which makes a
-    // thumbnail of a large photo several times cheaper than decoding it whole; a screenshot's PNG is
-    // reduced row by row as it is read (PngRowReader), which also lets `top` have the top of a tall page
-    // before the rest is read.
+    // thumbnail of a large photo several times cheaper than decoding it whole, and Qt's reader reduces a
+    // PNG row by row as well; a screenshot's PNG whose `top` is wanted is reduced row by row by our own
+    // reader (PngRowReader), which hands the top of a tall page over before the rest is read.
     static Result<QImage> decode(const QString &path, int maxPixelSize = 0, const TopRows &top = {});
 
     // The size of an image of `size` reduced to fit `maxPixelSize` on its longer side (rounded, at

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <utility>
 #include <vector>
 
 namespace tarvel {
@@ -25,6 +26,8 @@ public:
     int completedRows() const { return m_completedRows; }
     // The result, its rows below completedRows() still blank; whole once every row of the picture is in.
     const QImage &image() const { return m_image; }
+    // The result, taken out of the reducer without a copy, once every row of the picture is in.
+    QImage takeImage() { return std::move(m_image); }
 
 private:
     // Where a column of the result takes its sum: the picture's pixels first to last, the two at its edges

@@ -15,28 +15,35 @@ namespace tarvel {
 // come (ImageRowReducer) instead of from a whole decoded image (20 MB for a 2880 x 1800 screenshot, to
 // allocate, fault in and scale again; 230 MB for a page 20,000 pixels tall).
 //
-// Image data that inflates to at most 64 MiB is inflated in one go with libdeflate,
-// two to three times faster than zlib; larger data is inflated row by row with zlib, holding two rows,
-// so the top of a tall page is known long before its end. Each chunk's checksum is checked, which covers
-// the compressed data that zlib's own checksum would cover again.
+// Image data that inflates to at most 64 MiB is read whole and inflated in one go with libdeflate, three to
+// four times faster than zlib; larger data is inflated row by row with zlib as it is read, holding two
+// rows, so the top of a tall page is known long before its end.
 //
 // It reads the form screenshots take: 8 bits a sample, RGB or RGBA, not interlaced, with an ICC profile,
-// an sRGB mark or no colour information at all. open() declines every other file (palettes, grey,
-// 16 bits, interlacing, a transparent colour key, gamma or chromaticities alone, an orientation), and a
-// reader that meets damaged data stops with an error: Qt's reader, which the library uses for all the rest,
-// decides what such a file shows. Not thread-safe; one reader per decode.
+// an sRGB mark or no colour information at all. It stands in for Qt's reader, so it keeps that reader's
+// guards: it declines every other file (palettes, grey, 16 bits, interlacing, a transparent colour key, gamma
+// or chromaticities alone, an orientation), a picture larger than Qt's reader allocates, and every file
+// whose chunks, checksums, names, order or colour information Qt's reader would refuse or read otherwise;
+// a reader that meets damaged data stops with an error. Qt's reader, which the library uses for all the
+// rest, then decides what such a file shows. Its memory follows the data that arrives: what a header claims
+// is allocated only as rows come, and the compressed data held at once is bounded by what the image needs.
+// Not thread-safe; one reader per decode.
 class PngRowReader final {
 public:
     static constexpr size_t defaultWholeInflateLimit = 64 * 1024 * 1024;
 
-    // The reader at the first row of the file at `path`; none when the file is no PNG of the form above or
-    // cannot be read. Image data that inflates to more than `wholeInflateLimit` bytes is inflated row by
-    // row.
+    // The reader at the first row of the file at `path`, having read the file's chunks up to its image data
+    // and none of it; none when the file is no PNG of the form above or cannot be read. Image data that
+    // inflates to more than `wholeInflateLimit` bytes is inflated row by row.
     static std::unique_ptr<PngRowReader> open(const QString &path,
                                               size_t wholeInflateLimit = defaultWholeInflateLimit);
     ~PngRowReader();
     PngRowReader(const PngRowReader &) = delete;
     PngRowReader &operator=(const PngRowReader &) = delete;
+
+    // Whether Qt's reader refuses to read a picture of `size` whole: more than its allocation limit, counting
+    // four bytes a pixel as its images of 8-bit RGB and RGBA take.
+    static bool exceedsAllocationLimit(QSize size);
 
     QSize size() const { return m_size; }
     // 3 (R, G, B) or 4 (R, G, B, straight A) bytes a pixel.
@@ -50,33 +57,46 @@ public:
     // row, when the call after it checks the rest of the file).
     const unsigned char *nextRow();
     bool failed() const { return m_failed; }
+    // The most bytes the reader held at once for the file's image data: compressed, inflated, and its rows.
+    size_t peakHeldBytes() const { return m_peakHeld; }
 
 private:
     enum class Piece { read, end, damaged };
 
-    explicit PngRowReader(const QString &path);
+    PngRowReader(const QString &path, size_t wholeInflateLimit);
     // Reads the chunks up to the image data; false when the file is not of the form this reader takes.
     bool readHeader();
-    // The next chunk's type and length, its data left to read; false at the end of the file.
+    // The next chunk's type and length, its data left to read; false at the end of the file or for a chunk
+    // no reader takes (a name of other than letters, a length beyond 2^31 - 1).
     bool nextChunk(QByteArray &type, quint32 &length);
+    // The current chunk's data, its checksum checked; false when it is damaged or cut short.
+    bool readChunkData(const QByteArray &type, quint32 length, QByteArray &data);
+    // Passes over the current chunk's data and checksum: an ancillary chunk Qt's reader drops when its
+    // checksum is wrong, and this reader does not use.
+    bool skipChunk(quint32 length);
     void startImageDataChunk(quint32 length);
     // Reads the current image data chunk's checksum and checks it.
     bool closeImageDataChunk();
-    // Reads the next piece of image data, chunk after chunk, into m_compressed: `piece` bytes of it, or
-    // the end of the image data (the chunk after it read as m_nextType), or damage.
+    // Reads the next piece of image data, chunk after chunk, into m_piece: `piece` bytes of it, or the end
+    // of the image data (the chunk after it read as m_nextType), or damage.
     Piece readImageData(qint64 &piece);
-    // Reads the rest of the image data, checking its checksums, and the chunks after it up to the file's
-    // end; false when any is damaged or missing.
-    bool finishImageData();
-    // Inflates all the image data at once into m_inflated.
+    // Reads the chunks after the image data up to the file's end; false when any is damaged, missing or out
+    // of place.
+    bool finishFile();
+    // Inflates all the image data at once into m_inflated, once every row is wanted.
     bool inflateWhole();
-    // Inflates the next row into `row` with zlib, reading image data as it is needed.
-    bool inflateRow(unsigned char *row, size_t length);
-    // Drops what the zlib stream holds beyond the last row and checks the rest of the file.
+    // Inflates the next row into `row` with zlib, reading image data as it is needed and growing `row` as
+    // the row's bytes arrive.
+    bool inflateRow(std::vector<unsigned char> &row);
+    // Checks that the zlib stream ends with the last row and the image data with it, then the rest of the
+    // file.
     bool endStream();
+    bool start();
     const unsigned char *fail();
+    void noteHeld();
 
     QFile m_file;
+    size_t m_wholeInflateLimit;
     QSize m_size;
     int m_channels = 0;
     size_t m_rowBytes = 0; // a row's bytes, led by its filter byte
@@ -88,19 +108,22 @@ private:
     bool m_hasNextChunk = false;
     QByteArray m_nextType;
     quint32 m_nextLength = 0;
-    std::vector<unsigned char> m_compressed;
+    std::vector<unsigned char> m_piece; // a piece of compressed image data as read
     // Inflated at once: every row, each led by its filter byte, unfiltered in place one by one.
     std::unique_ptr<unsigned char[]> m_inflated;
-    // Inflated row by row: the stream, its header still to skip, and the previous and current rows.
+    size_t m_inflatedBytes = 0;
+    std::vector<unsigned char> m_compressed; // all the image data, while it is inflated at once
+    // Inflated row by row: the stream and the previous and current rows.
     std::unique_ptr<z_stream_s> m_inflater;
-    int m_streamHeaderLeft = 2;
-    quint32 m_streamHeader = 0;
+    bool m_inflaterReady = false;
     bool m_streamEnded = false;
     std::vector<unsigned char> m_rows[2];
-    std::vector<unsigned char> m_zeroRow; // above the first row
+    std::vector<unsigned char> m_zeroRow; // above the first row, made once it has arrived
+    bool m_started = false;
     int m_rowsRead = 0;
     bool m_ended = false;
     bool m_failed = false;
+    size_t m_peakHeld = 0;
 };
 
 } // namespace tarvel

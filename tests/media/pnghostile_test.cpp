@@ -1,0 +1,424 @@
+// Hostile and odd PNG files, written chunk by chunk here, read as the library reads them and as Qt's reader
+// reads them: whatever our row reader takes, Qt's reader takes too, with the same pixels and colour space;
+// what Qt refuses, the library refuses; and the reader's memory follows the rows that arrive, not what a
+// header claims or what trails the image.
+
+#include "media/imagedecoder.h"
+#include "media/imagerowreducer.h"
+#include "media/pngrowreader.h"
+
+#include "imagefiletest.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+#include <QRandomGenerator>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+QByteArray bigEndian(quint32 value) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(value, bytes.data());
+    return bytes;
+}
+
+QByteArray chunk(const QByteArray &type, const QByteArray &data) {
+    uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type.constData()), uInt(type.size()));
+    crc = crc32(crc, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()));
+    return bigEndian(quint32(data.size())) + type + data + bigEndian(quint32(crc));
+}
+
+QByteArray header(quint32 width, quint32 height, int channels) {
+    return bigEndian(width) + bigEndian(height) + QByteArray(1, 8) + QByteArray(1, channels == 4 ? 6 : 2) +
+           QByteArray(3, '\0');
+}
+
+QByteArray zlibCompressed(const QByteArray &data) {
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray out(qsizetype(size), '\0');
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
+              uLong(data.size()), 9);
+    out.resize(qsizetype(size));
+    return out;
+}
+
+// The parts of a PNG file, each a run of whole chunks, put together in order.
+struct PngParts {
+    QByteArray head;       // IHDR
+    QByteArray beforeData; // chunks between IHDR and the image data
+    QByteArray data;       // the IDAT chunks
+    QByteArray afterData;  // chunks between the image data and IEND
+    QByteArray end = chunk("IEND", {});
+
+    QByteArray bytes() const {
+        return QByteArray("\x89PNG\r\n\x1a\n", 8) + head + beforeData + data + afterData + end;
+    }
+};
+
+// The zlib stream split over IDAT chunks of at most `piece` bytes.
+QByteArray dataChunks(const QByteArray &stream, qsizetype piece = 97) {
+    QByteArray chunks;
+    for (qsizetype at = 0; at < stream.size(); at += piece)
+        chunks += chunk("IDAT", stream.mid(at, piece));
+    return chunks;
+}
+
+// Rows of noise, each led by a filter byte from `filters` in turn: unfiltered, the picture is noise as well,
+// and every filter meets ties and wrap-arounds.
+QByteArray noiseRows(QSize size, int channels, const QByteArray &filters, quint32 seed = 7) {
+    QRandomGenerator random(seed);
+    QByteArray rows;
+    for (int y = 0; y < size.height(); ++y) {
+        rows += filters.at(y % filters.size());
+        for (int i = 0; i < size.width() * channels; ++i)
+            rows += char(random.bounded(256));
+    }
+    return rows;
+}
+
+PngParts noisePng(QSize size, int channels, const QByteArray &filters = QByteArray("\0\1\2\3\4", 5)) {
+    PngParts png;
+    png.head = chunk("IHDR", header(quint32(size.width()), quint32(size.height()), channels));
+    png.data = dataChunks(zlibCompressed(noiseRows(size, channels, filters)));
+    return png;
+}
+
+QByteArray iccChunk(const QByteArray &name, const QByteArray &profile) {
+    return chunk("iCCP", name + QByteArray(2, '\0') + zlibCompressed(profile));
+}
+
+const QByteArray displayP3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+
+// The preview's request, which wants a picture's top first: the one the library's own reader serves.
+const TopRows topWanted{1, [](const QImage &) {
+                        }};
+
+// The file as Qt's reader reads it whole: null when it refuses it.
+QImage readByQt(const QString &path) {
+    QImageReader reader(path);
+    return reader.read();
+}
+
+class PngHostileTest : public ImageFileTest {
+protected:
+    void SetUp() override {
+        // The library raises Qt's allocation limit before its first read; the references here read with it.
+        ImageDecoder::probe(write(QStringLiteral("warm.png"), noisePng(QSize(2, 2), 3).bytes()));
+    }
+
+    // Our reader's verdict on the file matches Qt's: when it reads every row, Qt's reader reads the same
+    // rows and colour space; and the library's reduced picture exists exactly when Qt's reader reads the
+    // file, in Qt's colour space.
+    void expectReadAsQtReadsIt(const QByteArray &bytes) {
+        const QString path = write(QStringLiteral("hostile.png"), bytes);
+        const QImage byQt = readByQt(path);
+        for (const size_t limit : {PngRowReader::defaultWholeInflateLimit, size_t(0)}) {
+            SCOPED_TRACE(limit ? "inflated at once" : "inflated row by row");
+            const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path, limit);
+            if (!reader)
+                continue;
+            std::vector<QByteArray> rows;
+            while (const unsigned char *row = reader->nextRow())
+                rows.emplace_back(reinterpret_cast<const char *>(row),
+                                  reader->size().width() * reader->channels());
+            if (reader->failed())
+                continue;
+            ASSERT_FALSE(byQt.isNull()) << "our reader read a file Qt's reader refuses";
+            EXPECT_EQ(reader->colorSpace(), byQt.colorSpace());
+            const QImage expected = byQt.convertToFormat(reader->channels() == 4 ? QImage::Format_RGBA8888
+                                                                                 : QImage::Format_RGB888);
+            ASSERT_EQ(int(rows.size()), expected.height());
+            for (int y = 0; y < expected.height(); ++y)
+                ASSERT_EQ(std::memcmp(rows[size_t(y)].constData(), expected.constScanLine(y),
+                                      size_t(rows[size_t(y)].size())),
+                          0)
+                    << "row " << y;
+        }
+        const Result<QImage> reduced = ImageDecoder::decode(path, 8, topWanted);
+        EXPECT_EQ(reduced.ok(), !byQt.isNull());
+        if (reduced && !byQt.isNull()) {
+            EXPECT_EQ(reduced->colorSpace(), byQt.colorSpace());
+        }
+    }
+};
+
+// A change made to a valid file.
+struct HostileCase {
+    const char *name;
+    std::function<void(PngParts &)> change;
+};
+
+void PrintTo(const HostileCase &hostile, std::ostream *out) {
+    *out << hostile.name;
+}
+
+class PngHostileCaseTest : public PngHostileTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(PngHostileCaseTest, is_read_as_qts_reader_reads_it) {
+    PngParts png = noisePng(QSize(40, 32), 4);
+    GetParam().change(png);
+    expectReadAsQtReadsIt(png.bytes());
+}
+
+QByteArray withByteFlipped(QByteArray bytes, qsizetype at) {
+    bytes[at] = char(bytes[at] ^ 0x01);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PngHostileCaseTest,
+    ::testing::Values(
+        HostileCase{"valid", [](PngParts &) {}},
+        HostileCase{"paeth_on_every_row", [](PngParts &png) { png = noisePng(QSize(40, 32), 3, QByteArray(1, 4)); }},
+        HostileCase{"image_data_checksum_flipped",
+                    [](PngParts &png) { png.data = withByteFlipped(png.data, png.data.size() - 1); }},
+        HostileCase{"header_checksum_flipped",
+                    [](PngParts &png) { png.head = withByteFlipped(png.head, png.head.size() - 1); }},
+        HostileCase{"end_checksum_flipped", [](PngParts &png) { png.end = withByteFlipped(png.end, png.end.size() - 1); }},
+        HostileCase{"filter_byte_five",
+                    [](PngParts &png) {
+                        png.data = dataChunks(zlibCompressed(noiseRows(QSize(40, 32), 4, QByteArray("\1\2\5", 3))));
+                    }},
+        HostileCase{"more_rows_claimed_than_the_data_holds",
+                    [](PngParts &png) { png.head = chunk("IHDR", header(40, 33, 4)); }},
+        HostileCase{"more_data_than_the_rows", [](PngParts &png) { png.head = chunk("IHDR", header(40, 31, 4)); }},
+        HostileCase{"zlib_checksum_flipped",
+                    [](PngParts &png) {
+                        const QByteArray stream = zlibCompressed(noiseRows(QSize(40, 32), 4, QByteArray("\0\1\2\3\4", 5)));
+                        png.data = dataChunks(withByteFlipped(stream, stream.size() - 1));
+                    }},
+        HostileCase{"a_chunk_named_with_a_digit_before_the_data",
+                    [](PngParts &png) { png.beforeData = chunk("te1t", "hello"); }},
+        HostileCase{"a_chunk_named_with_a_digit_after_the_data",
+                    [](PngParts &png) { png.afterData = chunk("te1t", "hello"); }},
+        HostileCase{"an_unknown_critical_chunk_after_the_data",
+                    [](PngParts &png) { png.afterData = chunk("ZZZZ", "hello"); }},
+        HostileCase{"a_text_chunk_after_the_data_with_its_checksum_flipped",
+                    [](PngParts &png) {
+                        png.afterData = withByteFlipped(chunk("tEXt", QByteArray("Title\0hello", 11)), 20);
+                    }},
+        HostileCase{"image_data_split_by_another_chunk",
+                    [](PngParts &png) {
+                        const qsizetype half = png.data.indexOf("IDAT", png.data.size() / 2) - 4;
+                        png.data = png.data.left(half) + chunk("tEXt", QByteArray("a\0b", 3)) + png.data.mid(half);
+                    }},
+        HostileCase{"no_end_chunk", [](PngParts &png) { png.end.clear(); }},
+        HostileCase{"display_profile", [](PngParts &png) { png.beforeData = iccChunk("ICC Profile", displayP3); }},
+        HostileCase{"profile_after_a_palette",
+                    [](PngParts &png) {
+                        png.beforeData = chunk("PLTE", QByteArray(9, '\x40')) + iccChunk("ICC Profile", displayP3);
+                    }},
+        HostileCase{"profile_with_an_empty_name", [](PngParts &png) { png.beforeData = iccChunk("", displayP3); }},
+        HostileCase{"profile_with_a_name_too_long",
+                    [](PngParts &png) { png.beforeData = iccChunk(QByteArray(80, 'n'), displayP3); }},
+        HostileCase{"profile_declaring_another_length",
+                    [](PngParts &png) {
+                        QByteArray profile = displayP3;
+                        qToBigEndian<quint32>(quint32(profile.size() + 4), profile.data());
+                        png.beforeData = iccChunk("ICC Profile", profile);
+                    }},
+        HostileCase{"two_profiles",
+                    [](PngParts &png) {
+                        png.beforeData = iccChunk("ICC Profile", QColorSpace(QColorSpace::AdobeRgb).iccProfile()) +
+                                         iccChunk("ICC Profile", displayP3);
+                    }},
+        HostileCase{"profile_and_srgb",
+                    [](PngParts &png) {
+                        png.beforeData = chunk("sRGB", QByteArray(1, '\0')) + iccChunk("ICC Profile", displayP3);
+                    }},
+        HostileCase{"srgb_with_its_gamma",
+                    [](PngParts &png) {
+                        png.beforeData = chunk("sRGB", QByteArray(1, '\0')) + chunk("gAMA", bigEndian(45455));
+                    }},
+        HostileCase{"srgb_with_another_gamma",
+                    [](PngParts &png) {
+                        png.beforeData = chunk("sRGB", QByteArray(1, '\0')) + chunk("gAMA", bigEndian(100000));
+                    }},
+        HostileCase{"srgb_after_a_palette",
+                    [](PngParts &png) {
+                        png.beforeData = chunk("PLTE", QByteArray(9, '\x40')) + chunk("sRGB", QByteArray(1, '\0'));
+                    }},
+        HostileCase{"srgb_of_two_bytes", [](PngParts &png) { png.beforeData = chunk("sRGB", QByteArray(2, '\0')); }},
+        HostileCase{"srgb_with_an_unknown_intent",
+                    [](PngParts &png) { png.beforeData = chunk("sRGB", QByteArray(1, '\7')); }},
+        HostileCase{"trailing_bytes_after_the_end", [](PngParts &png) { png.end += QByteArray(5000, 'x'); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The file with every chunk's checksum made right again, as far as its chunks can be walked: the changes
+// then reach the checks behind the checksums.
+QByteArray withChecksumsMended(QByteArray bytes) {
+    for (qsizetype at = 8; at + 12 <= bytes.size();) {
+        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + at);
+        if (length > quint32(bytes.size() - at - 12))
+            break;
+        const QByteArray mended = chunk(bytes.mid(at + 4, 4), bytes.mid(at + 8, length));
+        bytes.replace(at, mended.size(), mended);
+        at += mended.size();
+    }
+    return bytes;
+}
+
+// Bytes of a valid file changed at random, each file read by both: a quick fuzz of every part of the file,
+// with its checksums left wrong and made right.
+TEST_F(PngHostileTest, a_file_with_random_bytes_changed_is_read_as_qts_reader_reads_it) {
+    PngParts png = noisePng(QSize(24, 16), 4);
+    png.beforeData = iccChunk("ICC Profile", displayP3) + chunk("pHYs", QByteArray(9, '\1'));
+    png.afterData = chunk("tEXt", QByteArray("Title\0shot", 10));
+    const QByteArray valid = png.bytes();
+    QRandomGenerator random(11);
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes = valid;
+        for (int change = 0, changes = 1 + int(random.bounded(3)); change < changes; ++change)
+            bytes[random.bounded(int(bytes.size()))] = char(random.bounded(256));
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        expectReadAsQtReadsIt(round % 2 ? withChecksumsMended(bytes) : bytes);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Paeth's ties in noise: the library's reduced picture is, pixel for pixel, Qt's whole picture reduced the
+// same way.
+TEST_F(PngHostileTest, a_picture_filtered_with_paeth_reduces_to_qts_picture_reduced) {
+    const QSize size(96, 64);
+    PngParts png;
+    png.head = chunk("IHDR", header(96, 64, 3));
+    png.data = dataChunks(zlibCompressed(noiseRows(size, 3, QByteArray(1, 4), 3)), 4096);
+    const QString path = write(QStringLiteral("paeth.png"), png.bytes());
+    const QImage whole = readByQt(path).convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(whole.isNull());
+    ImageRowReducer reducer(size, 3, QSize(24, 16));
+    for (int y = 0; y < size.height(); ++y)
+        reducer.addRow(whole.constScanLine(y));
+
+    const Result<QImage> reduced = ImageDecoder::decode(path, 24, topWanted);
+
+    ASSERT_TRUE(reduced);
+    EXPECT_EQ(*reduced, reducer.image());
+}
+
+// Transparency anywhere in a row counts, not only at its end: white under full transparency adds no colour.
+TEST_F(PngHostileTest, a_translucent_pixel_away_from_the_right_edge_keeps_its_colour_out) {
+    const QSize size(64, 48);
+    QByteArray rows;
+    for (int y = 0; y < size.height(); ++y) {
+        rows += '\0';
+        for (int x = 0; x < size.width(); ++x)
+            rows +=
+                x < size.width() - 1 ? QByteArray("\xff\xff\xff\x00", 4) : QByteArray("\x20\x20\x20\xff", 4);
+    }
+    PngParts png;
+    png.head = chunk("IHDR", header(64, 48, 4));
+    png.data = dataChunks(zlibCompressed(rows), 4096);
+    const QString path = write(QStringLiteral("translucent.png"), png.bytes());
+
+    const Result<QImage> reduced = ImageDecoder::decode(path, 16, topWanted);
+
+    ASSERT_TRUE(reduced);
+    ASSERT_EQ(reduced->size(), QSize(16, 12));
+    EXPECT_TRUE(reduced->hasAlphaChannel());
+    const QImage premultiplied = reduced->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(premultiplied.pixel(0, 5), qRgba(0, 0, 0, 0));
+    EXPECT_EQ(premultiplied.pixel(15, 5), qRgba(8, 8, 8, 64));
+}
+
+// A header claiming more pixels than Qt's reader allocates for the whole picture is refused before any image
+// data is read, and the library refuses the file at any size, as Qt's reader refuses the whole picture
+// (reduced, Qt's reader would inflate every row of it); within the limit, 16,000 x 16,000 is taken.
+TEST_F(PngHostileTest, a_header_beyond_qts_allocation_limit_is_refused_at_once) {
+    PngParts huge = noisePng(QSize(4, 4), 3);
+    huge.head = chunk("IHDR", header(20'000, 25'000, 3));
+    const QString hugePath = write(QStringLiteral("huge.png"), huge.bytes());
+    EXPECT_EQ(PngRowReader::open(hugePath), nullptr);
+    EXPECT_FALSE(ImageDecoder::decode(hugePath, 1200, topWanted));
+
+    PngParts large = huge;
+    large.head = chunk("IHDR", header(16'000, 16'000, 4));
+    EXPECT_NE(PngRowReader::open(write(QStringLiteral("large.png"), large.bytes())), nullptr);
+
+    // The limit followed is Qt's own, whatever it is set to: 600 x 600 needs 1.4 MB of Qt's reader, which
+    // reads it reduced all the same.
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    const QString path = write(QStringLiteral("over.png"), noisePng(QSize(600, 600), 3).bytes());
+    EXPECT_TRUE(readByQt(path).isNull());
+    EXPECT_EQ(PngRowReader::open(path), nullptr);
+    EXPECT_FALSE(ImageDecoder::decode(path, 100, topWanted));
+    QImageReader::setAllocationLimit(limit);
+    EXPECT_TRUE(ImageDecoder::decode(path, 100, topWanted));
+}
+
+// The reducer's sums hold 16 million rows; a taller picture is left to Qt's reader.
+TEST_F(PngHostileTest, a_picture_taller_than_the_sums_hold_is_refused) {
+    PngParts tall = noisePng(QSize(1, 4), 3);
+    tall.head = chunk("IHDR", header(1, 16'000'001, 3));
+    EXPECT_EQ(PngRowReader::open(write(QStringLiteral("tall.png"), tall.bytes())), nullptr);
+    tall.head = chunk("IHDR", header(1, 16'000'000, 3));
+    EXPECT_NE(PngRowReader::open(write(QStringLiteral("tall.png"), tall.bytes())), nullptr);
+}
+
+// What the reader holds follows the data that arrives: not the width a header claims, not what trails the
+// image, not a padded stream.
+TEST_F(PngHostileTest, the_reader_holds_memory_for_the_rows_that_arrive_not_for_the_claim) {
+    constexpr size_t limit = 4 * 1024 * 1024;
+    const auto peakOver = [this](const QString &path, size_t wholeInflateLimit) {
+        const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path, wholeInflateLimit);
+        if (!reader)
+            return size_t(0);
+        while (reader->nextRow()) {
+        }
+        return reader->peakHeldBytes();
+    };
+
+    // 8 million pixels wide, 30 rows (within Qt's limit), with 1 KB of image data.
+    PngParts wide;
+    wide.head = chunk("IHDR", header(8'000'000, 30, 4));
+    wide.data = dataChunks(zlibCompressed(QByteArray(1'000'000, '\0')), 8192);
+    const QString widePath = write(QStringLiteral("wide.png"), wide.bytes());
+    EXPECT_LT(peakOver(widePath, PngRowReader::defaultWholeInflateLimit), limit);
+    EXPECT_LT(peakOver(widePath, 0), limit);
+    EXPECT_FALSE(ImageDecoder::decode(widePath, 1200));
+
+    // A 1 x 1 picture whose stream is padded with 16 MB of empty stored blocks.
+    QByteArray stream("\x78\x01", 2);
+    const QByteArray emptyStored("\x00\x00\x00\xff\xff", 5);
+    for (int block = 0; block < 16 * 1024 * 1024 / 5; ++block)
+        stream += emptyStored;
+    const QByteArray pixel("\0\x10\x20\x30", 4);
+    stream += QByteArray("\x01\x04\x00\xfb\xff", 5) + pixel;
+    stream += bigEndian(
+        quint32(adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(pixel.constData()), 4)));
+    PngParts padded;
+    padded.head = chunk("IHDR", header(1, 1, 3));
+    padded.data = dataChunks(stream, 1 << 20);
+    const QString paddedPath = write(QStringLiteral("padded.png"), padded.bytes());
+    ASSERT_FALSE(readByQt(paddedPath).isNull());
+    EXPECT_LT(peakOver(paddedPath, PngRowReader::defaultWholeInflateLimit), limit);
+    EXPECT_LT(peakOver(paddedPath, 0), limit);
+}
+
+// A file followed by far more bytes than memory holds (a sparse terabyte) reads as its picture.
+TEST_F(PngHostileTest, a_file_padded_beyond_memory_is_read) {
+    const QString path = write(QStringLiteral("padded.png"), noisePng(QSize(400, 300), 3).bytes());
+    QFile file(path);
+    if (!file.resize(qint64(1) << 40))
+        GTEST_SKIP() << "the file system holds no sparse terabyte";
+    const Result<QImage> reduced = ImageDecoder::decode(path, 100, topWanted);
+    ASSERT_TRUE(reduced) << reduced.error().toStdString();
+    EXPECT_EQ(reduced->size(), QSize(100, 75));
+    file.remove();
+}
+
+} // namespace
