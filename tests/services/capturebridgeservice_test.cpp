@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,45 @@ bool hasHeader(const ReceivedReply &reply, const QByteArray &name) {
     });
 }
 
+// What the kernel counts for a socket of the bridge's port on 127.0.0.1, read from /proc/net/tcp: for the
+// listening socket (no `peerPort`), the connections waiting in its backlog, not yet accepted; for the
+// bridge's end of a connection from `peerPort`, the bytes that arrived and the bridge has not read.
+std::optional<qint64> kernelReceiveQueue(quint16 bridgePort, std::optional<quint16> peerPort = std::nullopt) {
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto portOf = [](const QByteArray &address) { return address.split(':').value(1).toUInt(nullptr, 16); };
+    for (const QByteArray &line : table.readAll().split('\n').mid(1)) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 5 || portOf(fields[1]) != bridgePort)
+            continue;
+        const bool listening = fields[3] == "0A";
+        if (peerPort ? portOf(fields[2]) != *peerPort : !listening)
+            continue;
+        return fields[4].split(':').value(1).toLongLong(nullptr, 16);
+    }
+    return std::nullopt;
+}
+
+// A client on a QTcpSocket that notes whether the bridge ended its connection and what it answered.
+struct WatchedClient {
+    explicit WatchedClient(quint16 port) {
+        QObject::connect(&socket, &QIODevice::readyRead, [this] { received += socket.readAll(); });
+        QObject::connect(&socket, &QAbstractSocket::disconnected, [this] { ended = true; });
+        QObject::connect(&socket, &QAbstractSocket::errorOccurred, [this] { ended = true; });
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    }
+    void send(const QByteArray &bytes) {
+        socket.write(bytes);
+        socket.flush();
+    }
+    int status() const { return parseReply(received).status; }
+
+    QTcpSocket socket;
+    QByteArray received;
+    bool ended = false;
+};
+
 class CaptureBridgeTest : public ::testing::Test {
 protected:
     CaptureBridgeTest() {
@@ -126,6 +166,20 @@ protected:
 
     ReceivedReply send(const QByteArray &bytes, qsizetype chunkSize = 0) {
         return exchange(bridge->listeningPort(), bytes, chunkSize);
+    }
+
+    // Sends `request` from a blocking client on a thread of its own, which shuts its sending side down
+    // after it when `thenFinishSending`, and reads until the bridge ends the connection.
+    LoopbackClient::Received sendFromThread(const QByteArray &request, bool thenFinishSending) {
+        LoopbackClient::Received received;
+        runOnThreads({[&] {
+            LoopbackClient client(bridge->listeningPort());
+            client.send(request);
+            if (thenFinishSending)
+                client.finishSending();
+            received = client.receiveAll();
+        }});
+        return received;
     }
 
     QTemporaryDir folder;
@@ -316,13 +370,7 @@ TEST_F(CaptureBridgeTest, a_peer_that_finished_sending_still_gets_its_answer) {
         {capture.chopped(3), 400, "error"},
     };
     for (const Case &test : cases) {
-        LoopbackClient::Received received;
-        runOnThreads({[&] {
-            LoopbackClient client(bridge->listeningPort());
-            client.send(test.request);
-            client.finishSending();
-            received = client.receiveAll();
-        }});
+        const LoopbackClient::Received received = sendFromThread(test.request, true);
         const ReceivedReply reply = parseReply(received.bytes);
         EXPECT_EQ(reply.status, test.status) << test.request.left(40).toStdString();
         EXPECT_EQ(replyJson(reply).value("status").toString(), QString::fromLatin1(test.ackStatus));
@@ -364,8 +412,10 @@ TEST_F(CaptureBridgeTest, a_refusal_reaches_a_peer_that_is_still_sending) {
     }
 }
 
-// The route, the token and the declared length are settled by the header: the body is not waited for.
-TEST_F(CaptureBridgeTest, a_request_is_answered_from_its_header_when_its_body_is_not_needed) {
+// The route, the token and the declared length are settled by the header, and the body is not kept for
+// them; the answer still goes out once the request is whole.
+TEST_F(CaptureBridgeTest, a_request_answered_from_its_header_is_answered_once_its_body_is_in) {
+    const QByteArray body(100000, 'x');
     const QList<std::pair<QByteArray, int>> cases{
         {"POST /capture HTTP/1.1\r\nContent-Length: 100000\r\n\r\n", 401},
         {"POST /capture HTTP/1.1\r\nAuthorization: Bearer wrong\r\nContent-Length: 100000\r\n\r\n", 401},
@@ -373,7 +423,7 @@ TEST_F(CaptureBridgeTest, a_request_is_answered_from_its_header_when_its_body_is
         {"GET /health HTTP/1.1\r\nContent-Length: 100000\r\n\r\n", 200},
     };
     for (const auto &[head, status] : cases)
-        EXPECT_EQ(send(head).status, status) << head.toStdString();
+        EXPECT_EQ(send(head + body).status, status) << head.toStdString();
 }
 
 TEST_F(CaptureBridgeTest, bodies_sent_without_the_token_are_never_held) {
@@ -520,8 +570,14 @@ TEST_F(CaptureBridgeTest, at_the_cap_a_new_client_takes_the_place_of_the_longest
         silent.back()->write("GET /hea");
         silent.back()->flush();
     }
-    // The bridge has taken each connection up once its time-out is set; then their grace passes.
-    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == timersBefore + options.maxConnections; }));
+    // The bridge has taken each connection up once its time-out is set, and has read their bytes; then
+    // their grace passes.
+    ASSERT_TRUE(waitUntil([&] {
+        return clock.pendingCount() == timersBefore + options.maxConnections &&
+               std::all_of(silent.cbegin(), silent.cend(), [&](const std::unique_ptr<QTcpSocket> &socket) {
+                   return kernelReceiveQueue(bridge->listeningPort(), socket->localPort()) == 0;
+               });
+    }));
     clock.advance(options.headerGrace);
     EXPECT_EQ(send(httpRequest("GET", "/health")).status, 200);
     // The oldest silent connection went to make room; the later ones are still open.
@@ -745,4 +801,85 @@ TEST_F(CaptureBridgeTest, a_bridge_made_stopped_and_started_later_answers_and_on
     bridge->startBridge(freeLoopbackPort(), QString::fromLatin1(token));
     ASSERT_TRUE(bridge->isRunning());
     EXPECT_EQ(send(httpRequest("GET", "/health")).status, 200);
+}
+
+// A header that forms no request is answered at once, not when the client gives up.
+TEST_F(CaptureBridgeTest, a_header_that_forms_no_request_is_answered_without_waiting_for_the_client) {
+    const QList<QByteArray> unformed{
+        "GET /\xff\xfe HTTP/1.1\r\n\r\n",
+        "POST /capture HTTP/1.1\r\nAuthorization: Bearer \xc3\x28\r\n\r\n",
+        "GET\r\n\r\n",
+    };
+    for (const QByteArray &head : unformed) {
+        const LoopbackClient::Received received = sendFromThread(head, false);
+        const ReceivedReply reply = parseReply(received.bytes);
+        EXPECT_EQ(reply.status, 400) << head.toStdString();
+        EXPECT_EQ(replyJson(reply).value("message").toString(), QStringLiteral("Incomplete HTTP request"));
+        EXPECT_TRUE(received.endedCleanly);
+    }
+}
+
+// The order of the checks: a request is framed before it is routed and its token looked at, so one that
+// ends before its declared body is incomplete whatever its header says; header names are read with
+// blanks trimmed, while the length is read only from a line written exactly "Content-Length:".
+TEST_F(CaptureBridgeTest, framing_is_checked_before_the_route_and_the_token) {
+    const QByteArray body = captureBody(QStringLiteral("order"));
+    const QByteArray length = QByteArray::number(body.size());
+    struct Case {
+        QByteArray request;
+        int status;
+        const char *message;
+    };
+    const QList<Case> cases{
+        {"POST /capture HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n" + body.left(body.size() / 2), 400,
+         "Incomplete HTTP request"},
+        {"POST /capture HTTP/1.1\r\nAuthorization: Bearer wrong\r\nContent-Length: " + length + "\r\n\r\n" +
+             body.left(body.size() / 2),
+         400, "Incomplete HTTP request"},
+        {"GET /health HTTP/1.1\r\nContent-Length: 10\r\n\r\nhalf", 400, "Incomplete HTTP request"},
+        {"POST /capture HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n" + body, 401, "Unauthorized"},
+        {"POST /capture HTTP/1.1\r\nAuthorization : Bearer wrong\r\nContent-Length : " + length + "\r\n\r\n" +
+             body,
+         401, "Unauthorized"},
+        {"POST /capture HTTP/1.1\r\nAuthorization : Bearer " + token + "\r\nContent-Length : " + length +
+             "\r\n\r\n" + body,
+         400, "Invalid JSON payload"},
+        {"POST /capture HTTP/1.1\r\nAuthorization : Bearer " + token + "\r\nContent-Length: " + length +
+             "\r\n\r\n" + body,
+         202, "Capture queued"},
+    };
+    for (const Case &test : cases) {
+        const LoopbackClient::Received received = sendFromThread(test.request, true);
+        const ReceivedReply reply = parseReply(received.bytes);
+        EXPECT_EQ(reply.status, test.status) << test.request.left(90).toStdString();
+        EXPECT_EQ(replyJson(reply).value("message").toString(), QString::fromLatin1(test.message));
+    }
+}
+
+// Captures waiting for their import keep their content in memory until then: beyond what the inbox keeps,
+// a capture is refused for a while and told when to try again, and it is taken once those waiting are
+// imported.
+TEST_F(CaptureBridgeTest, captures_beyond_what_the_inbox_keeps_are_told_to_try_again) {
+    importer.libraryOpen = false;
+    CaptureInboxService smallInbox{{clock, notifications, importer, QString(), &CaptureStitcher::stitch,
+                                    CaptureInboxService::defaultMaxHeldFrameBytes, 3 * 1024 * 1024}};
+    CaptureBridgeService smallBridge({clock, notifications, smallInbox, [this] { return snapshot; },
+                                      [] { return true; }, QString(), options, nullptr});
+    smallBridge.startBridge(freeLoopbackPort(), QString::fromLatin1(token));
+    const QString content = QString(600 * 1024, QLatin1Char('A'));
+    const auto post = [&](const QString &id) {
+        return exchange(smallBridge.listeningPort(),
+                        authorized(QJsonDocument(capturePayload(id, content).toJson()).toJson(QJsonDocument::Compact)));
+    };
+
+    EXPECT_EQ(post(QStringLiteral("first")).status, 202);
+    const ReceivedReply refused = post(QStringLiteral("second"));
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_TRUE(hasHeader(refused, "Retry-After"));
+    EXPECT_FALSE(replyJson(refused).value("ok").toBool());
+
+    importer.libraryOpen = true;
+    blockingWait(smallInbox.startProcessingIfNeeded());
+    ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 1; }));
+    EXPECT_EQ(post(QStringLiteral("second")).status, 202);
 }
