@@ -110,8 +110,8 @@ void CaptureBridgeConnection::readBody(RequestHandler onRequest) {
     if (!reservation) {
         // At once, not after the body: the client stops sending what would not be read.
         reply(503, WebCaptureBridgeAck::error(
-                         QStringLiteral("Capture bridge busy: other captures are being received, try again"),
-                         WebCaptureErrorCode::internalError));
+                       QStringLiteral("Capture bridge busy: other captures are being received, try again"),
+                       WebCaptureErrorCode::internalError));
         return;
     }
     m_bodyReservation = std::move(*reservation);

@@ -113,7 +113,8 @@ void CaptureBridgeServer::balance() {
     }
     consider(m_acceptPausedUntil);
     if (next)
-        m_nextCheck = m_clock.callAfter(std::chrono::milliseconds(now.msecsTo(*next)), this, [this] { balance(); });
+        m_nextCheck =
+            m_clock.callAfter(std::chrono::milliseconds(now.msecsTo(*next)), this, [this] { balance(); });
 }
 
 void CaptureBridgeServer::serve(WaitingConnectionQueue::Taken taken) {

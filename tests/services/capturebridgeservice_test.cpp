@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,9 @@ std::optional<qint64> kernelReceiveQueue(quint16 bridgePort, std::optional<quint
     QFile table(QStringLiteral("/proc/net/tcp"));
     if (!table.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const auto portOf = [](const QByteArray &address) { return address.split(':').value(1).toUInt(nullptr, 16); };
+    const auto portOf = [](const QByteArray &address) {
+        return address.split(':').value(1).toUInt(nullptr, 16);
+    };
     for (const QByteArray &line : table.readAll().split('\n').mid(1)) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 5 || portOf(fields[1]) != bridgePort)
@@ -119,21 +122,32 @@ std::optional<qint64> kernelReceiveQueue(quint16 bridgePort, std::optional<quint
     return std::nullopt;
 }
 
-// A client on a QTcpSocket that notes whether the bridge ended its connection and what it answered.
+// A client on a QTcpSocket, served by this thread's event loop, that notes whether the bridge ended its
+// connection and what it answered. What it sends before it is connected goes once it is.
 struct WatchedClient {
     explicit WatchedClient(quint16 port) {
+        QObject::connect(&socket, &QAbstractSocket::connected,
+                         [this] { socket.write(std::exchange(unsent, {})); });
         QObject::connect(&socket, &QIODevice::readyRead, [this] { received += socket.readAll(); });
         QObject::connect(&socket, &QAbstractSocket::disconnected, [this] { ended = true; });
         QObject::connect(&socket, &QAbstractSocket::errorOccurred, [this] { ended = true; });
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     }
     void send(const QByteArray &bytes) {
-        socket.write(bytes);
-        socket.flush();
+        if (socket.state() == QAbstractSocket::ConnectedState)
+            socket.write(bytes);
+        else
+            unsent += bytes;
+    }
+    // Connected, and what it sent so far has left it.
+    bool hasSentAll() const {
+        return socket.state() == QAbstractSocket::ConnectedState && unsent.isEmpty() &&
+               socket.bytesToWrite() == 0;
     }
     int status() const { return parseReply(received).status; }
 
     QTcpSocket socket;
+    QByteArray unsent;
     QByteArray received;
     bool ended = false;
 };
@@ -868,8 +882,9 @@ TEST_F(CaptureBridgeTest, captures_beyond_what_the_inbox_keeps_are_told_to_try_a
     smallBridge.startBridge(freeLoopbackPort(), QString::fromLatin1(token));
     const QString content = QString(600 * 1024, QLatin1Char('A'));
     const auto post = [&](const QString &id) {
-        return exchange(smallBridge.listeningPort(),
-                        authorized(QJsonDocument(capturePayload(id, content).toJson()).toJson(QJsonDocument::Compact)));
+        return exchange(
+            smallBridge.listeningPort(),
+            authorized(QJsonDocument(capturePayload(id, content).toJson()).toJson(QJsonDocument::Compact)));
     };
 
     EXPECT_EQ(post(QStringLiteral("first")).status, 202);
@@ -882,4 +897,143 @@ TEST_F(CaptureBridgeTest, captures_beyond_what_the_inbox_keeps_are_told_to_try_a
     blockingWait(smallInbox.startProcessingIfNeeded());
     ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 1; }));
     EXPECT_EQ(post(QStringLiteral("second")).status, 202);
+}
+
+// Only the waiting queue and the backlog hold connections beyond those served: the bridge does not take
+// more from the system than it can hold, and the rest wait in the backlog until there is room.
+TEST_F(CaptureBridgeTest, beyond_the_cap_connections_wait_in_the_backlog) {
+    options.maxWaitingConnections = 2;
+    makeBridge();
+    const quint16 port = bridge->listeningPort();
+    constexpr int clients = 10;
+    std::vector<std::unique_ptr<WatchedClient>> silent;
+    for (int i = 0; i < clients; ++i)
+        silent.push_back(std::make_unique<WatchedClient>(port));
+    const qint64 beyondTheCap = clients - options.maxConnections - options.maxWaitingConnections;
+    EXPECT_TRUE(waitUntil([&] { return kernelReceiveQueue(port) == beyondTheCap; }))
+        << kernelReceiveQueue(port).value_or(-1);
+
+    // A client behind them all is answered once those ahead of it have been silent for their grace.
+    WatchedClient speaking(port);
+    speaking.send(httpRequest("GET", "/health"));
+    ASSERT_TRUE(waitUntil([&] { return speaking.hasSentAll(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        clock.advance(std::chrono::milliseconds(100));
+        return speaking.ended;
+    }));
+    EXPECT_EQ(speaking.status(), 200);
+    EXPECT_TRUE(
+        std::any_of(silent.cbegin(), silent.cend(), [](const auto &client) { return client->ended; }));
+}
+
+// A place that frees goes to a waiting client that has sent its request, not to the silent ones that came
+// before it.
+TEST_F(CaptureBridgeTest, a_client_that_speaks_is_served_before_silent_ones_ahead_of_it) {
+    const quint16 port = bridge->listeningPort();
+    std::vector<std::unique_ptr<WatchedClient>> uploading;
+    for (int i = 0; i < options.maxConnections; ++i) {
+        uploading.push_back(std::make_unique<WatchedClient>(port));
+        uploading.back()->send("POST /capture HTTP/1.1\r\nAuthorization: Bearer " + token +
+                               "\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n");
+        ASSERT_TRUE(waitUntil([&] { return uploading.back()->received.contains("100 Continue"); }));
+    }
+    std::vector<std::unique_ptr<WatchedClient>> silent;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(std::make_unique<WatchedClient>(port));
+        silent.back()->send("GET /hea");
+    }
+    WatchedClient speaking(port);
+    speaking.send(httpRequest("GET", "/health"));
+    // The bridge has read the waiting clients' first bytes.
+    ASSERT_TRUE(waitUntil([&] {
+        return speaking.hasSentAll() && kernelReceiveQueue(port, speaking.socket.localPort()) == 0 &&
+               std::all_of(silent.cbegin(), silent.cend(), [&](const auto &client) {
+                   return client->hasSentAll() && kernelReceiveQueue(port, client->socket.localPort()) == 0;
+               });
+    }));
+
+    uploading.front()->send("{}");
+    EXPECT_TRUE(waitUntil([&] { return speaking.ended; }));
+    EXPECT_EQ(speaking.status(), 200);
+    for (const auto &client : silent)
+        EXPECT_FALSE(client->ended);
+}
+
+// A client that sends its header slowly keeps its place while it sends: each arrival gives it a new grace,
+// while connections that went silent give theirs up to the clients waiting behind them.
+TEST_F(CaptureBridgeTest, a_slow_but_speaking_client_is_not_evicted) {
+    // Slower than the time-out of a request allows: only a grace is at stake here.
+    options.requestTimeout = std::chrono::hours(1);
+    makeBridge();
+    const quint16 port = bridge->listeningPort();
+    const QByteArray slowRequest = httpRequest("GET", "/health");
+    WatchedClient slow(port);
+    slow.send(slowRequest.left(1));
+    std::vector<std::unique_ptr<WatchedClient>> silent;
+    for (int i = 1; i < options.maxConnections; ++i) {
+        silent.push_back(std::make_unique<WatchedClient>(port));
+        silent.back()->send("GET /hea");
+    }
+    std::vector<std::unique_ptr<WatchedClient>> waiting;
+    for (int i = 0; i < options.maxConnections; ++i) {
+        waiting.push_back(std::make_unique<WatchedClient>(port));
+        waiting.back()->send(httpRequest("GET", "/health"));
+    }
+    // One byte each half a grace, each read by the bridge before time moves on.
+    for (qsizetype sent = 1; sent < slowRequest.size() - 1; ++sent) {
+        ASSERT_TRUE(waitUntil(
+            [&] { return slow.hasSentAll() && kernelReceiveQueue(port, slow.socket.localPort()) == 0; }));
+        clock.advance(options.headerGrace / 2);
+        ASSERT_FALSE(slow.ended) << "evicted after " << sent << " bytes";
+        slow.send(slowRequest.mid(sent, 1));
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(waiting.cbegin(), waiting.cend(),
+                           [](const auto &client) { return client->ended; });
+    }));
+    for (const auto &client : waiting)
+        EXPECT_EQ(client->status(), 200);
+    EXPECT_FALSE(slow.ended);
+    slow.send(slowRequest.right(1));
+    EXPECT_TRUE(waitUntil([&] { return slow.ended; }));
+    EXPECT_EQ(slow.status(), 200);
+}
+
+// Two hundred connections that sent a few bytes and went silent, more than the bridge serves and holds
+// together, and then a client that speaks: it is answered within a few graces of bridge time.
+TEST_F(CaptureBridgeTest, two_hundred_idle_connections_do_not_keep_a_speaking_client_waiting) {
+    options = CaptureBridgeServer::Options{};
+    // Only the bridge's own defence frees a place here, not the time-out of a request.
+    options.requestTimeout = std::chrono::hours(1);
+    makeBridge();
+    const quint16 port = bridge->listeningPort();
+    std::vector<std::unique_ptr<WatchedClient>> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(std::make_unique<WatchedClient>(port));
+        idle.back()->send("GET /hea");
+    }
+    WatchedClient speaking(port);
+    speaking.send(httpRequest("GET", "/health"));
+    // Those beyond what the bridge serves and holds wait in the backlog, the speaking client last.
+    const qint64 backlogged =
+        qint64(idle.size()) + 1 - options.maxConnections - options.maxWaitingConnections;
+    ASSERT_TRUE(waitUntil([&] {
+        return speaking.hasSentAll() && kernelReceiveQueue(port) == backlogged &&
+               std::all_of(idle.cbegin(), idle.cend(),
+                           [](const auto &client) { return client->hasSentAll(); });
+    }));
+    // A grace at a time, each time once the bridge has taken from the backlog what that grace let it (the
+    // silent connections it holds make way for as many from the backlog), or, with the backlog empty, once
+    // the client is answered.
+    int graces = 0;
+    while (!speaking.ended && graces < 10) {
+        const qint64 before = kernelReceiveQueue(port).value_or(0);
+        const qint64 left = std::max<qint64>(before - options.maxWaitingConnections, 0);
+        clock.advance(options.headerGrace);
+        ++graces;
+        waitUntil([&] { return speaking.ended || (before > 0 && kernelReceiveQueue(port) <= left); });
+    }
+    EXPECT_TRUE(waitUntil([&] { return speaking.ended; }));
+    EXPECT_EQ(speaking.status(), 200);
+    EXPECT_LE(graces, 3);
 }

@@ -68,7 +68,8 @@ TEST(HttpRequestParser, hands_out_the_header_before_it_keeps_the_body) {
 // A request answered from its header is whole only once its declared body is in, whose bytes are dropped.
 TEST(HttpRequestParser, a_skipped_body_completes_the_request_without_being_kept) {
     HttpRequestParser parser;
-    EXPECT_EQ(parser.append("POST /elsewhere HTTP/1.1\r\nContent-Length: 6\r\n\r\nab"), Status::headerComplete);
+    EXPECT_EQ(parser.append("POST /elsewhere HTTP/1.1\r\nContent-Length: 6\r\n\r\nab"),
+              Status::headerComplete);
     EXPECT_EQ(parser.skipBody(), Status::incomplete);
     EXPECT_EQ(parser.append("cd"), Status::incomplete);
     EXPECT_EQ(parser.append("efGET"), Status::complete);
