@@ -967,23 +967,41 @@ TEST_F(CaptureBridgeTest, a_slow_but_speaking_client_is_not_evicted) {
     makeBridge();
     const quint16 port = bridge->listeningPort();
     const QByteArray slowRequest = httpRequest("GET", "/health");
+    // The slow client and the silent ones are served, each once its time-out is set.
+    const int timersBefore = clock.pendingCount();
     WatchedClient slow(port);
     slow.send(slowRequest.left(1));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == timersBefore + 1; }));
     std::vector<std::unique_ptr<WatchedClient>> silent;
     for (int i = 1; i < options.maxConnections; ++i) {
         silent.push_back(std::make_unique<WatchedClient>(port));
         silent.back()->send("GET /hea");
     }
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == timersBefore + options.maxConnections; }));
     std::vector<std::unique_ptr<WatchedClient>> waiting;
     for (int i = 0; i < options.maxConnections; ++i) {
         waiting.push_back(std::make_unique<WatchedClient>(port));
         waiting.back()->send(httpRequest("GET", "/health"));
     }
-    // One byte each half a grace, each read by the bridge before time moves on.
+    // The bridge holds the waiting clients, whose requests it has read.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(waiting.cbegin(), waiting.cend(), [&](const auto &client) {
+            return client->hasSentAll() && kernelReceiveQueue(port, client->socket.localPort()) == 0;
+        });
+    }));
+    // One byte each half a grace, each read by the bridge before time moves on. Once a grace has passed,
+    // the next byte waits until the silent connections have made way.
+    std::chrono::milliseconds passed{0};
     for (qsizetype sent = 1; sent < slowRequest.size() - 1; ++sent) {
-        ASSERT_TRUE(waitUntil(
-            [&] { return slow.hasSentAll() && kernelReceiveQueue(port, slow.socket.localPort()) == 0; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return slow.hasSentAll() && kernelReceiveQueue(port, slow.socket.localPort()) == 0;
+        }));
         clock.advance(options.headerGrace / 2);
+        passed += options.headerGrace / 2;
+        ASSERT_TRUE(waitUntil([&] {
+            return passed < options.headerGrace ||
+                   std::all_of(silent.cbegin(), silent.cend(), [](const auto &client) { return client->ended; });
+        }));
         ASSERT_FALSE(slow.ended) << "evicted after " << sent << " bytes";
         slow.send(slowRequest.mid(sent, 1));
     }
