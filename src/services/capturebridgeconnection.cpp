@@ -20,13 +20,13 @@ WebCaptureBridgeAck invalidRequest(const QString &message) {
 
 } // namespace
 
-CaptureBridgeConnection::CaptureBridgeConnection(qintptr descriptor, Clock &clock,
-                                                 std::chrono::milliseconds requestTimeout,
+CaptureBridgeConnection::CaptureBridgeConnection(qintptr descriptor, const QDateTime &lastHeardAt,
+                                                 Clock &clock, std::chrono::milliseconds requestTimeout,
                                                  HttpRequestParser::Limits limits, HttpBodyBudget &bodyBudget,
                                                  RequestHandler onHead, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_openedAt(clock.now())
+    , m_lastHeardAt(lastHeardAt)
     , m_stream(new TcpStream(descriptor, this))
     , m_parser(limits)
     , m_bodyBudget(bodyBudget)
@@ -39,7 +39,7 @@ CaptureBridgeConnection::CaptureBridgeConnection(qintptr descriptor, Clock &cloc
     // A peer that never finishes its request would otherwise hold the connection forever.
     m_timeout = clock.callAfter(requestTimeout, this, [this] {
         if (isReceiving())
-            sendAck(408, invalidRequest(QStringLiteral("Request timed out")));
+            reply(408, invalidRequest(QStringLiteral("Request timed out")));
     });
 }
 
@@ -52,7 +52,14 @@ bool CaptureBridgeConnection::hasUnreadBytes() const {
     return m_stream->hasUnreadBytes();
 }
 
+void CaptureBridgeConnection::start(QByteArrayView firstBytes) {
+    if (!firstBytes.isEmpty())
+        takeParserStatus(m_parser.append(firstBytes));
+}
+
 void CaptureBridgeConnection::receive(QByteArrayView bytes) {
+    if (m_phase == Phase::header)
+        m_lastHeardAt = m_clock.now();
     // Once the request is answered, what still comes is dropped.
     if (isReceiving())
         takeParserStatus(m_parser.append(bytes));
@@ -69,24 +76,29 @@ void CaptureBridgeConnection::takeParserStatus(HttpRequestParser::Status status)
         m_onHead(this, m_parser.head());
         return;
     case HttpRequestParser::Status::complete:
+        if (m_answerAfterBody) {
+            const auto [status, ack] = *std::exchange(m_answerAfterBody, std::nullopt);
+            reply(status, ack);
+            return;
+        }
         m_phase = Phase::handedOn;
         m_stream->setReading(false);
         m_timeout.cancel();
         m_onRequest(this, m_parser.takeRequest());
         return;
     case HttpRequestParser::Status::malformed:
-        // The extension's contract answers bytes that form no request only once the peer has finished
-        // sending ("Incomplete HTTP request"); what it sends meanwhile is dropped, and the time-out and the
-        // cap on connections still end a peer that never finishes.
+        // Answered as the extension's contract answers bytes that form no request, but at once: a client
+        // that waits for its answer would otherwise wait until the time-out.
+        reply(400, invalidRequest(QStringLiteral("Incomplete HTTP request")));
         return;
     case HttpRequestParser::Status::badContentLength:
-        sendAck(400, invalidRequest(QStringLiteral("Invalid Content-Length")));
+        reply(400, invalidRequest(QStringLiteral("Invalid Content-Length")));
         return;
     case HttpRequestParser::Status::headerTooLarge:
-        sendAck(431, invalidRequest(QStringLiteral("Request header too large")));
+        reply(431, invalidRequest(QStringLiteral("Request header too large")));
         return;
     case HttpRequestParser::Status::bodyTooLarge:
-        sendAck(413, invalidRequest(QStringLiteral("Request body too large")));
+        reply(413, invalidRequest(QStringLiteral("Request body too large")));
         return;
     }
 }
@@ -96,9 +108,10 @@ void CaptureBridgeConnection::readBody(RequestHandler onRequest) {
         return;
     std::optional<HttpBodyBudget::Reservation> reservation = m_bodyBudget.reserve(m_parser.contentLength());
     if (!reservation) {
-        sendAck(503, WebCaptureBridgeAck::error(
-                         QStringLiteral("Capture bridge busy: other captures are being received, try again"),
-                         WebCaptureErrorCode::internalError));
+        // At once, not after the body: the client stops sending what would not be read.
+        reply(503, WebCaptureBridgeAck::error(
+                       QStringLiteral("Capture bridge busy: other captures are being received, try again"),
+                       WebCaptureErrorCode::internalError));
         return;
     }
     m_bodyReservation = std::move(*reservation);
@@ -114,12 +127,25 @@ void CaptureBridgeConnection::readBody(RequestHandler onRequest) {
 
 void CaptureBridgeConnection::peerFinished() {
     if (isReceiving())
-        sendAck(400, invalidRequest(QStringLiteral("Incomplete HTTP request")));
+        reply(400, invalidRequest(QStringLiteral("Incomplete HTTP request")));
     else if (m_phase == Phase::draining)
         close();
 }
 
 void CaptureBridgeConnection::sendAck(int status, const WebCaptureBridgeAck &ack) {
+    // Answered from its header: a request is answered once it is whole, and one that never becomes whole
+    // is incomplete, whatever its header said.
+    if (m_phase == Phase::handedOn && m_parser.status() == HttpRequestParser::Status::headerComplete &&
+        m_parser.skipBody() != HttpRequestParser::Status::complete) {
+        m_answerAfterBody = {status, ack};
+        m_phase = Phase::skipping;
+        m_stream->setReading(true);
+        return;
+    }
+    reply(status, ack);
+}
+
+void CaptureBridgeConnection::reply(int status, const WebCaptureBridgeAck &ack) {
     if (m_phase == Phase::replying || m_phase == Phase::draining || m_phase == Phase::closed)
         return;
     m_phase = Phase::replying;

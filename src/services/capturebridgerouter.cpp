@@ -43,6 +43,7 @@ WebCaptureBridgeAck captureAck(const CaptureEnqueueResult &result) {
         ack.status = QStringLiteral("invalid");
         break;
     case CaptureEnqueueStatus::notSaved:
+    case CaptureEnqueueStatus::busy:
         // A capture that was not kept is answered as the bridge's own failures are, so the sender tries
         // again.
         return WebCaptureBridgeAck::error(result.message, WebCaptureErrorCode::internalError);
@@ -64,6 +65,9 @@ int httpStatus(CaptureEnqueueStatus status) {
         return 400;
     case CaptureEnqueueStatus::notSaved:
         return 500;
+    case CaptureEnqueueStatus::busy:
+        // With the time to wait before trying again.
+        return 503;
     }
     return 500;
 }

@@ -6,10 +6,12 @@
 #include "services/waitingconnectionqueue.h"
 
 #include <QScopedValueRollback>
+#include <QSocketNotifier>
 #include <QTcpServer>
 
-#include <functional>
-#include <optional>
+#include <cerrno>
+
+#include <sys/socket.h>
 
 namespace tarvel {
 
@@ -19,21 +21,15 @@ namespace {
 // yet accepted; a client beyond it has its connection attempt dropped and tries again a second later.
 constexpr int listenBacklog = 256;
 
-// Hands each accepted connection over as its bare descriptor: the bridge reads and writes it itself, as
-// a QTcpSocket would close it as soon as the peer finished sending.
-class DescriptorListener final : public QTcpServer {
-public:
-    explicit DescriptorListener(std::function<void(qintptr)> onAccepted)
-        : m_onAccepted(std::move(onAccepted)) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override { m_onAccepted(descriptor); }
-
-private:
-    std::function<void(qintptr)> m_onAccepted;
-};
-
 } // namespace
+
+// QTcpServer binds and listens, but its own accept loop takes every connection the backlog holds, whatever
+// the cap; so it is kept paused, and the bridge takes connections from its descriptor itself, one at a
+// time, only while it has room for them.
+struct CaptureBridgeServer::Listener {
+    QTcpServer server;
+    std::unique_ptr<QSocketNotifier> pending; // a connection waits in the backlog; destroyed first
+};
 
 CaptureBridgeServer::CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &router, Options options,
                                          QObject *parent)
@@ -42,116 +38,181 @@ CaptureBridgeServer::CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &rout
     , m_router(router)
     , m_options(options)
     , m_bodyBudget(options.maxBodyBytesHeld)
-    , m_waiting(new WaitingConnectionQueue(this)) {
-    connect(m_waiting, &WaitingConnectionQueue::spoken, this, &CaptureBridgeServer::serveWaiting);
+    , m_waiting(new WaitingConnectionQueue(clock, this)) {
+    connect(m_waiting, &WaitingConnectionQueue::spoken, this, &CaptureBridgeServer::balance);
 }
 
 CaptureBridgeServer::~CaptureBridgeServer() {
-    m_nextOverdueCheck.cancel();
+    m_nextCheck.cancel();
     // Before the budget their reservations refer to.
     qDeleteAll(findChildren<CaptureBridgeConnection *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 VoidResult CaptureBridgeServer::listen(quint16 port) {
     close();
-    const auto onAccepted = [this](qintptr descriptor) { accept(descriptor); };
-    auto ipv4 = std::make_unique<DescriptorListener>(onAccepted);
-    ipv4->setListenBacklogSize(listenBacklog);
-    if (!ipv4->listen(QHostAddress::LocalHost, port)) {
-        if (ipv4->serverError() == QAbstractSocket::AddressInUseError)
+    auto ipv4 = std::make_unique<Listener>();
+    ipv4->server.setListenBacklogSize(listenBacklog);
+    if (!ipv4->server.listen(QHostAddress::LocalHost, port)) {
+        if (ipv4->server.serverError() == QAbstractSocket::AddressInUseError)
             return VoidResult::failure(QStringLiteral("Port %1 is in use by another program").arg(port));
         return VoidResult::failure(
-            QStringLiteral("Could not listen on port %1: %2").arg(port).arg(ipv4->errorString()));
+            QStringLiteral("Could not listen on port %1: %2").arg(port).arg(ipv4->server.errorString()));
     }
-    auto ipv6 = std::make_unique<DescriptorListener>(onAccepted);
-    ipv6->setListenBacklogSize(listenBacklog);
-    const bool hasIpv6 = ipv6->listen(QHostAddress::LocalHostIPv6, ipv4->serverPort());
-    m_servers.push_back(std::move(ipv4));
+    auto ipv6 = std::make_unique<Listener>();
+    ipv6->server.setListenBacklogSize(listenBacklog);
+    const bool hasIpv6 = ipv6->server.listen(QHostAddress::LocalHostIPv6, ipv4->server.serverPort());
+    m_listeners.push_back(std::move(ipv4));
     if (hasIpv6)
-        m_servers.push_back(std::move(ipv6));
+        m_listeners.push_back(std::move(ipv6));
+    for (const std::unique_ptr<Listener> &listener : m_listeners) {
+        listener->server.pauseAccepting();
+        listener->pending =
+            std::make_unique<QSocketNotifier>(listener->server.socketDescriptor(), QSocketNotifier::Read);
+        connect(listener->pending.get(), &QSocketNotifier::activated, this, &CaptureBridgeServer::balance);
+    }
     updateAccepting();
     return success();
 }
 
 void CaptureBridgeServer::close() {
     // Connections already accepted, waiting ones too, are served to the end.
-    m_servers.clear();
+    m_listeners.clear();
 }
 
 quint16 CaptureBridgeServer::serverPort() const {
-    return m_servers.empty() ? 0 : m_servers.front()->serverPort();
+    return m_listeners.empty() ? 0 : m_listeners.front()->server.serverPort();
 }
 
-void CaptureBridgeServer::accept(qintptr descriptor) {
-    // Served at once while a place is free; else it waits its turn.
-    m_waiting->push(descriptor);
-    serveWaiting();
-}
-
-void CaptureBridgeServer::serveWaiting() {
+void CaptureBridgeServer::balance() {
     // Closing a connection to make room reports its end, which comes back here.
-    if (m_servingWaiting)
+    if (m_balancing)
         return;
-    const QScopedValueRollback serving(m_servingWaiting, true);
-    m_nextOverdueCheck.cancel();
+    const QScopedValueRollback balancing(m_balancing, true);
+    m_nextCheck.cancel();
     for (;;) {
         while (m_openConnections < m_options.maxConnections && !m_waiting->isEmpty())
             serve(m_waiting->takeNext());
-        if (m_waiting->isEmpty() || !m_waiting->hasSpoken() || !closeOverdueSilentConnection())
+        if (m_waiting->hasSpoken() && closeSilentServedConnection())
+            continue;
+        if (!acceptOne())
             break;
     }
     updateAccepting();
+
+    const QDateTime now = m_clock.now();
+    std::optional<QDateTime> next;
+    const auto consider = [&](const std::optional<QDateTime> &deadline) {
+        if (deadline && *deadline > now && (!next || *deadline < *next))
+            next = deadline;
+    };
+    if (m_waiting->hasSpoken())
+        consider(nextSilentServedDeadline());
+    if (!queueHasRoom()) {
+        if (const std::optional<QDateTime> since = m_waiting->longestSilentSince())
+            consider(since->addMSecs(m_options.headerGrace.count()));
+    }
+    consider(m_acceptPausedUntil);
+    if (next)
+        m_nextCheck =
+            m_clock.callAfter(std::chrono::milliseconds(now.msecsTo(*next)), this, [this] { balance(); });
 }
 
-void CaptureBridgeServer::serve(qintptr descriptor) {
+void CaptureBridgeServer::serve(WaitingConnectionQueue::Taken taken) {
     CaptureBridgeConnection::RequestHandler onHead = [this](CaptureBridgeConnection *connection,
                                                             HttpRequest head) {
         m_router.route(connection, std::move(head));
     };
-    auto *connection = new CaptureBridgeConnection(descriptor, m_clock, m_options.requestTimeout,
-                                                   m_options.limits, m_bodyBudget, std::move(onHead), this);
+    auto *connection =
+        new CaptureBridgeConnection(taken.descriptor, taken.lastHeardAt, m_clock, m_options.requestTimeout,
+                                    m_options.limits, m_bodyBudget, std::move(onHead), this);
     ++m_openConnections;
     connect(connection, &CaptureBridgeConnection::closed, this, [this] {
         --m_openConnections;
-        serveWaiting();
+        balance();
     });
+    connection->start(taken.firstBytes);
 }
 
-bool CaptureBridgeServer::closeOverdueSilentConnection() {
-    // Children keep the order in which they were made, so the first one found has been silent longest.
+bool CaptureBridgeServer::closeSilentServedConnection() {
     // A grace, rather than taking the place at once, lets every client of a burst be read first: their
     // bytes may not have been read yet when the next one comes.
-    const QDateTime now = m_clock.now();
-    std::optional<QDateTime> nextOverdue;
+    const QDateTime silentSince = m_clock.now().addMSecs(-m_options.headerGrace.count());
+    CaptureBridgeConnection *longest = nullptr;
     for (CaptureBridgeConnection *connection :
+         findChildren<CaptureBridgeConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
+        // Bytes not read yet are a client that speaks.
+        if (!connection->isWaitingForHeader() || connection->hasUnreadBytes() ||
+            connection->lastHeardAt() > silentSince)
+            continue;
+        if (!longest || connection->lastHeardAt() < longest->lastHeardAt())
+            longest = connection;
+    }
+    if (!longest)
+        return false;
+    longest->close();
+    return true;
+}
+
+std::optional<QDateTime> CaptureBridgeServer::nextSilentServedDeadline() const {
+    const QDateTime now = m_clock.now();
+    std::optional<QDateTime> next;
+    for (const CaptureBridgeConnection *connection :
          findChildren<CaptureBridgeConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!connection->isWaitingForHeader())
             continue;
-        QDateTime overdue = connection->openedAt().addMSecs(m_options.headerGrace.count());
-        // Bytes not read yet are a client that spoke; looked at again a grace later.
-        if (overdue <= now && connection->hasUnreadBytes())
-            overdue = now.addMSecs(m_options.headerGrace.count());
-        if (overdue <= now) {
-            connection->close();
-            return true;
-        }
-        if (!nextOverdue || overdue < *nextOverdue)
-            nextOverdue = overdue;
+        // Bytes not read yet count as heard now: looked at again a grace later.
+        const QDateTime heard = connection->hasUnreadBytes() ? now : connection->lastHeardAt();
+        const QDateTime deadline = heard.addMSecs(m_options.headerGrace.count());
+        if (!next || deadline < *next)
+            next = deadline;
     }
-    if (nextOverdue)
-        m_nextOverdueCheck = m_clock.callAfter(std::chrono::milliseconds(now.msecsTo(*nextOverdue)), this,
-                                               [this] { serveWaiting(); });
+    return next;
+}
+
+bool CaptureBridgeServer::queueHasRoom() const {
+    return m_waiting->size() < m_options.maxWaitingConnections;
+}
+
+bool CaptureBridgeServer::acceptOne() {
+    const QDateTime now = m_clock.now();
+    if (m_acceptPausedUntil) {
+        if (*m_acceptPausedUntil > now)
+            return false;
+        m_acceptPausedUntil.reset();
+    }
+    const bool makeRoom = !queueHasRoom();
+    if (makeRoom) {
+        const std::optional<QDateTime> since = m_waiting->longestSilentSince();
+        if (!since || since->addMSecs(m_options.headerGrace.count()) > now)
+            return false;
+    }
+    for (const std::unique_ptr<Listener> &listener : m_listeners) {
+        const int descriptor = ::accept4(int(listener->server.socketDescriptor()), nullptr, nullptr,
+                                         SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
+                continue;
+            // Out of descriptors or memory: the backlog would wake the thread again and again meanwhile.
+            m_acceptPausedUntil = now.addMSecs(m_options.headerGrace.count());
+            return false;
+        }
+        if (makeRoom)
+            m_waiting->closeLongestSilent();
+        m_waiting->push(descriptor);
+        return true;
+    }
     return false;
 }
 
 void CaptureBridgeServer::updateAccepting() {
-    const bool full = m_waiting->size() >= m_options.maxWaitingConnections;
-    for (const std::unique_ptr<QTcpServer> &server : m_servers) {
-        if (full)
-            server->pauseAccepting();
-        else
-            server->resumeAccepting();
+    const QDateTime now = m_clock.now();
+    bool canTake = !m_acceptPausedUntil || *m_acceptPausedUntil <= now;
+    if (canTake && !queueHasRoom()) {
+        const std::optional<QDateTime> since = m_waiting->longestSilentSince();
+        canTake = since && since->addMSecs(m_options.headerGrace.count()) <= now;
     }
+    for (const std::unique_ptr<Listener> &listener : m_listeners)
+        listener->pending->setEnabled(canTake);
 }
 
 } // namespace tarvel

@@ -4,32 +4,34 @@
 #include "platform/scheduledcall.h"
 #include "services/httpbodybudget.h"
 #include "services/httprequestparser.h"
+#include "services/waitingconnectionqueue.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
-
-class QTcpServer;
 
 namespace tarvel {
 
 class CaptureBridgeRouter;
 class Clock;
-class WaitingConnectionQueue;
 
 // The capture bridge's listeners: one on 127.0.0.1 and one on ::1, the addresses the browser extension
 // reaches on this machine, and nothing that another machine could reach. Each accepted connection
 // becomes a CaptureBridgeConnection whose request goes to the router.
 //
-// At most maxConnections are served at once. Connections beyond wait unread in a queue of
-// maxWaitingConnections, and beyond that in the system's listen backlog, until a place frees: a burst of
-// captures is answered in full, however many come together. So that idle connections cannot hold every
-// place, a served connection that has not sent its whole header within headerGrace gives its place up
-// while a waiting client has spoken. The request bodies held by all open connections together stay within
-// maxBodyBytesHeld. Lives on the bridge's thread.
+// At most maxConnections are served at once. Connections beyond wait in a queue of maxWaitingConnections,
+// which reads their first bytes to find who speaks, and beyond that in the system's listen backlog, until
+// a place frees: a burst of captures is answered in full, however many come together. So that idle
+// connections cannot hold every place, a connection that has sent nothing for headerGrace while its
+// header is incomplete is silent: a served one gives its place up while a waiting client has spoken, and
+// a waiting one gives its place in the queue up to a client in the backlog. Bytes that keep coming, read
+// or not yet read, give a slow client a new grace each time. The request bodies held by all open
+// connections together stay within maxBodyBytesHeld. Lives on the bridge's thread.
 class CaptureBridgeServer final : public QObject {
     Q_OBJECT
 
@@ -58,25 +60,36 @@ public:
     quint16 serverPort() const;
 
 private:
-    void accept(qintptr descriptor);
-    // Serves waiting connections while places are free, making room for those that have spoken.
-    void serveWaiting();
-    void serve(qintptr descriptor);
-    // Closes the oldest served connection still without its whole header after headerGrace; false when
-    // there is none. Schedules the next look for when one will be.
-    bool closeOverdueSilentConnection();
-    // While the queue is full, further clients wait in the system's listen backlog.
+    struct Listener;
+
+    // Serves waiting connections while places are free, making room for those that have spoken, and
+    // takes connections from the backlog while the queue has room or holds one gone silent. Then looks
+    // again when the next connection will have been silent for its grace.
+    void balance();
+    void serve(WaitingConnectionQueue::Taken connection);
+    // Closes the served connection silent longest, once silent for headerGrace; false when there is none.
+    bool closeSilentServedConnection();
+    // When the served connection silent longest will have been silent for headerGrace; none when every
+    // served connection has its header.
+    std::optional<QDateTime> nextSilentServedDeadline() const;
+    // Accepts one connection from a backlog into the queue, closing the waiting connection silent longest
+    // when the queue is full; false when no connection could be taken.
+    bool acceptOne();
+    bool queueHasRoom() const;
+    // Listens for connections in the backlog only while one could be taken.
     void updateAccepting();
 
     Clock &m_clock;
     CaptureBridgeRouter &m_router;
     Options m_options;
-    std::vector<std::unique_ptr<QTcpServer>> m_servers;
+    std::vector<std::unique_ptr<Listener>> m_listeners;
     HttpBodyBudget m_bodyBudget;
     WaitingConnectionQueue *m_waiting;
     int m_openConnections = 0;
-    bool m_servingWaiting = false; // serveWaiting() is under way
-    ScheduledCall m_nextOverdueCheck;
+    bool m_balancing = false; // balance() is under way
+    // Out of descriptors: the backlog is left alone until then.
+    std::optional<QDateTime> m_acceptPausedUntil;
+    ScheduledCall m_nextCheck;
 };
 
 } // namespace tarvel

@@ -10,7 +10,9 @@ namespace tarvel {
 
 // `notSaved`: the capture could not be written to the disk, or a full-page capture's frame could not be held
 // beside those already waiting, and it was not kept; the sender may try again.
-enum class CaptureEnqueueStatus { queued, duplicate, invalid, notSaved };
+// `busy`: the captures waiting for their import hold as much content as the inbox keeps; the sender tries
+// again once some are imported.
+enum class CaptureEnqueueStatus { queued, duplicate, invalid, notSaved, busy };
 
 // The inbox's answer to a capture handed over by the bridge, which turns it into the reply.
 struct CaptureEnqueueResult {

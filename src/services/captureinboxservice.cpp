@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/fileio.h"
+#include "platform/freememory.h"
 #include "platform/notificationcenter.h"
 #include "platform/poolrun.h"
 #include "platform/taskhandle.h"
@@ -34,6 +35,18 @@ bool isStitchFrame(const WebCapturePayload &payload) {
 // A frame's content is held as text, two bytes a character.
 qint64 heldBytes(const WebCapturePayload &frame) {
     return frame.blobBase64 ? frame.blobBase64->size() * qint64(sizeof(QChar)) : 0;
+}
+
+// A pending capture's content is held as text, and once more as the state file's text kept for the next
+// save, a byte a character.
+qint64 pendingHeldBytes(const WebCapturePayload &payload) {
+    return payload.blobBase64 ? payload.blobBase64->size() * qint64(sizeof(QChar) + 1) : 0;
+}
+
+qint64 pendingHeldBytes(const WebCaptureRequestBody &capture) {
+    if (capture.base64Content)
+        return capture.base64Content->size() * qint64(sizeof(QChar) + 1);
+    return pendingHeldBytes(capture.payload);
 }
 
 qint64 heldBytes(const QList<WebCapturePayload> &frames) {
@@ -95,7 +108,8 @@ CaptureInboxService::CaptureInboxService(Dependencies dependencies)
     , m_stitch(std::move(dependencies.stitch))
     , m_content(contentFolderBeside(m_stateFilePath))
     , m_mainThreadContext(std::make_unique<QObject>())
-    , m_maxHeldFrameBytes(dependencies.maxHeldFrameBytes) {
+    , m_maxHeldFrameBytes(dependencies.maxHeldFrameBytes)
+    , m_maxPendingContentBytes(dependencies.maxPendingContentBytes) {
 }
 
 CaptureInboxService::~CaptureInboxService() {
@@ -148,6 +162,11 @@ QCoro::Task<CaptureEnqueueResult> CaptureInboxService::enqueueOnActor(WebCapture
                          WebCaptureErrorCode::duplicate);
 
     const QString captureID = payload.captureID;
+    if (!m_state.pending.isEmpty() &&
+        pendingContentBytes() + pendingHeldBytes(capture) > m_maxPendingContentBytes)
+        co_return result(CaptureEnqueueStatus::busy, captureID,
+                         QStringLiteral("Too many captures are waiting for their import; try again"),
+                         WebCaptureErrorCode::internalError);
     m_state.pending.append(
         QueuedCapture{std::move(capture).takePayload(), 0, m_clock.now(), std::nullopt, std::nullopt});
     if (!saveState()) {
@@ -255,6 +274,13 @@ void CaptureInboxService::expireStitchGroups() {
     }
 }
 
+qint64 CaptureInboxService::pendingContentBytes() const {
+    qint64 bytes = 0;
+    for (const QueuedCapture &capture : m_state.pending)
+        bytes += pendingHeldBytes(capture.payload);
+    return bytes;
+}
+
 qint64 CaptureInboxService::heldFrameBytes() const {
     qint64 bytes = m_stitchingFrameBytes;
     for (const StitchBuffer &buffer : m_stitchBuffers)
@@ -278,8 +304,7 @@ void CaptureInboxService::startLoopIfNeeded() {
 QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
     while (true) {
         if (m_state.pending.isEmpty()) {
-            m_isProcessing = false;
-            postInboxDidChange();
+            stopProcessing();
             co_return;
         }
         // The capture stays first in line, in memory and in every save made meanwhile, until its import
@@ -305,8 +330,7 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
 
         if (!outcome || outcome->isLibraryUnavailable()) {
             // Not an attempt: the capture waits, unchanged and saved as it was, for a library to open.
-            m_isProcessing = false;
-            postInboxDidChange();
+            stopProcessing();
             co_return;
         }
         if (mayBeImported)
@@ -329,6 +353,14 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
         saveState();
         postInboxDidChange();
     }
+}
+
+void CaptureInboxService::stopProcessing() {
+    m_isProcessing = false;
+    postInboxDidChange();
+    // The content of the captures received meanwhile, megabytes each, and of their requests is freed: given
+    // back rather than kept by the allocator for as long as the application runs.
+    returnFreeMemoryToSystem();
 }
 
 void CaptureInboxService::pruneProcessedIDs() {

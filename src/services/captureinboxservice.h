@@ -48,6 +48,10 @@ public:
     // frame comes; as many bytes as the bridge holds in request bodies. A frame beyond this is not kept,
     // and the answer says so, so the sender tries again (by then a stale page may have expired).
     static constexpr qint64 defaultMaxHeldFrameBytes = 320LL * 1024 * 1024;
+    // Captures wait in memory, their content with them, until the library imports them, and every save
+    // writes them all: bounded, so a burst of large captures, or captures sent while no library is open,
+    // cannot take the machine's memory nor make a file too large to read back.
+    static constexpr qint64 defaultMaxPendingContentBytes = 320LL * 1024 * 1024;
 
     struct Dependencies {
         Clock &clock;
@@ -61,6 +65,10 @@ public:
         // The bytes that the frames of unfinished full-page captures, and of complete ones waiting for
         // their stitch, may hold together.
         qint64 maxHeldFrameBytes = defaultMaxHeldFrameBytes;
+        // The bytes that the content of the captures waiting for their import may hold, in memory and in
+        // the state file's text kept for the next save; a capture beyond is answered `busy`, unless none
+        // waits.
+        qint64 maxPendingContentBytes = defaultMaxPendingContentBytes;
     };
 
     // The application's inbox is made by the composition root, with an importer into its library manager
@@ -110,9 +118,12 @@ private:
     void expireStitchGroups();
     // What the frames of all stitch groups hold, those being stitched included.
     qint64 heldFrameBytes() const;
+    // What the content of the pending captures holds.
+    qint64 pendingContentBytes() const;
     void startProcessingOnActor();
     void startLoopIfNeeded();
     QCoro::Task<void> processPendingCaptures();
+    void stopProcessing();
     void pruneProcessedIDs();
     bool isDuplicate(const QString &normalizedID) const;
 
@@ -146,6 +157,7 @@ private:
     bool m_isProcessing = false;
     QHash<QString, StitchBuffer> m_stitchBuffers;
     const qint64 m_maxHeldFrameBytes;
+    const qint64 m_maxPendingContentBytes;
     qint64 m_stitchingFrameBytes = 0; // of complete groups taken out of m_stitchBuffers for their stitch
 
     ActorExecutor m_actor{QStringLiteral("CaptureInboxService")}; // last member: stops first

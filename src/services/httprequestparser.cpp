@@ -119,6 +119,10 @@ HttpRequestParser::Status HttpRequestParser::append(QByteArrayView bytes) {
     }
     if (m_status != Status::incomplete)
         return m_status;
+    if (m_bodyBytesToSkip) {
+        *m_bodyBytesToSkip -= bytes.size();
+        return *m_bodyBytesToSkip <= 0 ? finish(Status::complete) : m_status;
+    }
     m_buffer.append(bytes);
     return takeBodyWhenWhole();
 }
@@ -159,6 +163,15 @@ HttpRequestParser::Status HttpRequestParser::readBody() {
     // Grown once to its final size rather than doubled step by step while a large body arrives.
     m_buffer.reserve(m_contentLength);
     return takeBodyWhenWhole();
+}
+
+HttpRequestParser::Status HttpRequestParser::skipBody() {
+    if (m_status != Status::headerComplete)
+        return m_status;
+    m_status = Status::incomplete;
+    m_bodyBytesToSkip = m_contentLength - m_buffer.size();
+    m_buffer = QByteArray();
+    return *m_bodyBytesToSkip <= 0 ? finish(Status::complete) : m_status;
 }
 
 HttpRequestParser::Status HttpRequestParser::takeBodyWhenWhole() {

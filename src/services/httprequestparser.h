@@ -46,6 +46,10 @@ public:
     Status append(QByteArrayView bytes);
     // Goes on from a complete header to its body, whose room is set aside at once.
     Status readBody();
+    // Goes on from a complete header past its body, whose bytes are counted and dropped, never kept: for
+    // a request answered from its header, whose answer still waits until the request is whole. The
+    // request then holds no body.
+    Status skipBody();
     Status status() const { return m_status; }
 
     // Once the header is complete: the request without its body, and the declared body length.
@@ -73,6 +77,7 @@ private:
     QByteArray m_buffer;     // the header until it is complete, then the body
     bool m_headerRead = false;
     qint64 m_contentLength = 0;
+    std::optional<qint64> m_bodyBytesToSkip; // while the body is skipped
     HttpRequest m_request;
 };
 

@@ -1,62 +1,117 @@
 #include "services/waitingconnectionqueue.h"
 
+#include "platform/clock.h"
+
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cerrno>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tarvel {
 
-WaitingConnectionQueue::WaitingConnectionQueue(QObject *parent)
-    : QObject(parent) {
+namespace {
+
+bool hasWholeHeader(const QByteArray &bytes) {
+    return bytes.contains("\r\n\r\n");
+}
+
+} // namespace
+
+WaitingConnectionQueue::WaitingConnectionQueue(Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock) {
 }
 
 WaitingConnectionQueue::~WaitingConnectionQueue() {
     for (Waiting &waiting : m_waiting) {
-        stopWatching(waiting);
+        stopReading(waiting);
         ::close(int(waiting.descriptor));
     }
 }
 
 bool WaitingConnectionQueue::hasSpoken() const {
     return std::any_of(m_waiting.cbegin(), m_waiting.cend(),
-                       [](const Waiting &waiting) { return !waiting.firstBytes; });
+                       [](const Waiting &waiting) { return !waiting.reader; });
 }
 
 void WaitingConnectionQueue::push(qintptr descriptor) {
-    auto *firstBytes = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-    m_waiting.push_back({descriptor, firstBytes});
-    connect(firstBytes, &QSocketNotifier::activated, this, [this, firstBytes] {
-        const auto found =
-            std::find_if(m_waiting.begin(), m_waiting.end(),
-                         [firstBytes](const Waiting &waiting) { return waiting.firstBytes == firstBytes; });
-        if (found == m_waiting.end())
-            return;
-        // Nothing is read here: the bytes stay for the connection that serves it.
-        stopWatching(*found);
-        emit spoken();
-    });
+    auto *reader = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    m_waiting.push_back({descriptor, reader, QByteArray(), m_clock.now()});
+    connect(reader, &QSocketNotifier::activated, this, [this, reader] { readFirstBytes(reader); });
 }
 
-qintptr WaitingConnectionQueue::takeNext() {
+void WaitingConnectionQueue::readFirstBytes(QSocketNotifier *reader) {
+    const auto found = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                    [reader](const Waiting &waiting) { return waiting.reader == reader; });
+    if (found == m_waiting.end())
+        return;
+    Waiting &waiting = *found;
+    const qsizetype had = waiting.firstBytes.size();
+    waiting.firstBytes.resize(maxFirstBytes);
+    const ssize_t count = ::recv(int(waiting.descriptor), waiting.firstBytes.data() + had,
+                                 size_t(maxFirstBytes - had), MSG_DONTWAIT);
+    waiting.firstBytes.resize(had + std::max<ssize_t>(count, 0));
+    if (count < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            return;
+        // Reset before it was served: nobody is left to answer.
+        stopReading(waiting);
+        ::close(int(waiting.descriptor));
+        m_waiting.erase(found);
+        return;
+    }
+    if (count > 0)
+        waiting.lastHeardAt = m_clock.now();
+    // An ended connection has spoken too: it is owed its answer.
+    if (count == 0 || hasWholeHeader(waiting.firstBytes) || waiting.firstBytes.size() >= maxFirstBytes) {
+        stopReading(waiting);
+        emit spoken();
+    }
+}
+
+WaitingConnectionQueue::Taken WaitingConnectionQueue::takeNext() {
     auto next = std::find_if(m_waiting.begin(), m_waiting.end(),
-                             [](const Waiting &waiting) { return !waiting.firstBytes; });
+                             [](const Waiting &waiting) { return !waiting.reader; });
     if (next == m_waiting.end())
         next = m_waiting.begin();
-    Waiting taken = *next;
+    Waiting taken = std::move(*next);
     m_waiting.erase(next);
-    stopWatching(taken);
-    return taken.descriptor;
+    stopReading(taken);
+    return {taken.descriptor, std::move(taken.firstBytes), taken.lastHeardAt};
 }
 
-void WaitingConnectionQueue::stopWatching(Waiting &waiting) {
-    if (!waiting.firstBytes)
+std::optional<QDateTime> WaitingConnectionQueue::longestSilentSince() const {
+    std::optional<QDateTime> since;
+    for (const Waiting &waiting : m_waiting) {
+        if (waiting.reader && (!since || waiting.lastHeardAt < *since))
+            since = waiting.lastHeardAt;
+    }
+    return since;
+}
+
+void WaitingConnectionQueue::closeLongestSilent() {
+    auto longest = m_waiting.end();
+    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+        if (it->reader && (longest == m_waiting.end() || it->lastHeardAt < longest->lastHeardAt))
+            longest = it;
+    }
+    if (longest == m_waiting.end())
+        return;
+    stopReading(*longest);
+    ::close(int(longest->descriptor));
+    m_waiting.erase(longest);
+}
+
+void WaitingConnectionQueue::stopReading(Waiting &waiting) {
+    if (!waiting.reader)
         return;
     // It may be the notifier whose signal is being delivered.
-    waiting.firstBytes->setEnabled(false);
-    waiting.firstBytes->deleteLater();
-    waiting.firstBytes = nullptr;
+    waiting.reader->setEnabled(false);
+    waiting.reader->deleteLater();
+    waiting.reader = nullptr;
 }
 
 } // namespace tarvel

@@ -1,48 +1,76 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 
 #include <deque>
+#include <optional>
 
 class QSocketNotifier;
 
 namespace tarvel {
 
-// Connections accepted while the capture bridge already serves as many as it may: held unread until a
-// place frees, their bytes waiting in the system's buffer, so a burst of captures costs the bridge no
-// memory while it waits. Each is watched for its first bytes, and one that has sent something is served
-// before those that have sent nothing yet: connections left idle cannot keep a capture waiting behind
-// them. What is still held when the queue goes is closed. Lives on the bridge's thread.
+class Clock;
+
+// Connections accepted while the capture bridge already serves as many as it may, held until a place
+// frees. The first bytes of each are read here, a few kilobytes at most, to tell the clients that speak
+// from those that only hold a connection open: a connection has spoken once it has sent a whole request
+// header (or as many bytes as are read here, or ended). Those that have spoken are served first, so
+// connections left idle, even after sending a few bytes, cannot keep a capture waiting behind them; and
+// the one silent longest can be closed to make room for a client still in the system's listen backlog.
+// The rest of a request stays in the system's buffer until the connection is served, so a burst of
+// captures costs the bridge little memory while it waits. What is still held when the queue goes is
+// closed. Lives on the bridge's thread.
 class WaitingConnectionQueue final : public QObject {
     Q_OBJECT
 
 public:
-    explicit WaitingConnectionQueue(QObject *parent = nullptr);
+    // The most bytes read from a held connection.
+    static constexpr qsizetype maxFirstBytes = 8 * 1024;
+
+    // A held connection handed over to be served: the bytes read from it so far come first in its stream.
+    struct Taken {
+        qintptr descriptor = -1;
+        QByteArray firstBytes;
+        QDateTime lastHeardAt; // when it was accepted or last sent bytes, by the queue's clock
+    };
+
+    explicit WaitingConnectionQueue(Clock &clock, QObject *parent = nullptr);
     ~WaitingConnectionQueue() override;
 
     qsizetype size() const { return qsizetype(m_waiting.size()); }
     bool isEmpty() const { return m_waiting.empty(); }
-    // Whether a held connection has sent bytes, or ended.
+    // Whether a held connection has spoken.
     bool hasSpoken() const;
 
     // Holds an accepted socket.
     void push(qintptr descriptor);
     // Hands over the connection to serve next: the earliest to have spoken, else the earliest held.
     // The queue must not be empty.
-    qintptr takeNext();
+    Taken takeNext();
+    // When the held connection silent longest last sent bytes (or was accepted); none when every held
+    // connection has spoken.
+    std::optional<QDateTime> longestSilentSince() const;
+    // Closes the held connection silent longest, if any.
+    void closeLongestSilent();
 
 signals:
-    // A held connection sent its first bytes, or ended.
+    // A held connection has spoken.
     void spoken();
 
 private:
     struct Waiting {
         qintptr descriptor = -1;
-        QSocketNotifier *firstBytes = nullptr; // none once it has spoken
+        QSocketNotifier *reader = nullptr; // none once it has spoken
+        QByteArray firstBytes;
+        QDateTime lastHeardAt;
     };
 
-    static void stopWatching(Waiting &waiting);
+    void readFirstBytes(QSocketNotifier *reader);
+    static void stopReading(Waiting &waiting);
 
+    Clock &m_clock;
     std::deque<Waiting> m_waiting; // in order of arrival
 };
 

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,58 @@ bool hasHeader(const ReceivedReply &reply, const QByteArray &name) {
     });
 }
 
+// What the kernel counts for a socket of the bridge's port on 127.0.0.1, read from /proc/net/tcp: for the
+// listening socket (no `peerPort`), the connections waiting in its backlog, not yet accepted; for the
+// bridge's end of a connection from `peerPort`, the bytes that arrived and the bridge has not read.
+std::optional<qint64> kernelReceiveQueue(quint16 bridgePort, std::optional<quint16> peerPort = std::nullopt) {
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto portOf = [](const QByteArray &address) {
+        return address.split(':').value(1).toUInt(nullptr, 16);
+    };
+    for (const QByteArray &line : table.readAll().split('\n').mid(1)) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 5 || portOf(fields[1]) != bridgePort)
+            continue;
+        const bool listening = fields[3] == "0A";
+        if (peerPort ? portOf(fields[2]) != *peerPort : !listening)
+            continue;
+        return fields[4].split(':').value(1).toLongLong(nullptr, 16);
+    }
+    return std::nullopt;
+}
+
+// A client on a QTcpSocket, served by this thread's event loop, that notes whether the bridge ended its
+// connection and what it answered. What it sends before it is connected goes once it is.
+struct WatchedClient {
+    explicit WatchedClient(quint16 port) {
+        QObject::connect(&socket, &QAbstractSocket::connected,
+                         [this] { socket.write(std::exchange(unsent, {})); });
+        QObject::connect(&socket, &QIODevice::readyRead, [this] { received += socket.readAll(); });
+        QObject::connect(&socket, &QAbstractSocket::disconnected, [this] { ended = true; });
+        QObject::connect(&socket, &QAbstractSocket::errorOccurred, [this] { ended = true; });
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    }
+    void send(const QByteArray &bytes) {
+        if (socket.state() == QAbstractSocket::ConnectedState)
+            socket.write(bytes);
+        else
+            unsent += bytes;
+    }
+    // Connected, and what it sent so far has left it.
+    bool hasSentAll() const {
+        return socket.state() == QAbstractSocket::ConnectedState && unsent.isEmpty() &&
+               socket.bytesToWrite() == 0;
+    }
+    int status() const { return parseReply(received).status; }
+
+    QTcpSocket socket;
+    QByteArray unsent;
+    QByteArray received;
+    bool ended = false;
+};
+
 class CaptureBridgeTest : public ::testing::Test {
 protected:
     CaptureBridgeTest() {
@@ -126,6 +180,20 @@ protected:
 
     ReceivedReply send(const QByteArray &bytes, qsizetype chunkSize = 0) {
         return exchange(bridge->listeningPort(), bytes, chunkSize);
+    }
+
+    // Sends `request` from a blocking client on a thread of its own, which shuts its sending side down
+    // after it when `thenFinishSending`, and reads until the bridge ends the connection.
+    LoopbackClient::Received sendFromThread(const QByteArray &request, bool thenFinishSending) {
+        LoopbackClient::Received received;
+        runOnThreads({[&] {
+            LoopbackClient client(bridge->listeningPort());
+            client.send(request);
+            if (thenFinishSending)
+                client.finishSending();
+            received = client.receiveAll();
+        }});
+        return received;
     }
 
     QTemporaryDir folder;
@@ -316,13 +384,7 @@ TEST_F(CaptureBridgeTest, a_peer_that_finished_sending_still_gets_its_answer) {
         {capture.chopped(3), 400, "error"},
     };
     for (const Case &test : cases) {
-        LoopbackClient::Received received;
-        runOnThreads({[&] {
-            LoopbackClient client(bridge->listeningPort());
-            client.send(test.request);
-            client.finishSending();
-            received = client.receiveAll();
-        }});
+        const LoopbackClient::Received received = sendFromThread(test.request, true);
         const ReceivedReply reply = parseReply(received.bytes);
         EXPECT_EQ(reply.status, test.status) << test.request.left(40).toStdString();
         EXPECT_EQ(replyJson(reply).value("status").toString(), QString::fromLatin1(test.ackStatus));
@@ -364,8 +426,10 @@ TEST_F(CaptureBridgeTest, a_refusal_reaches_a_peer_that_is_still_sending) {
     }
 }
 
-// The route, the token and the declared length are settled by the header: the body is not waited for.
-TEST_F(CaptureBridgeTest, a_request_is_answered_from_its_header_when_its_body_is_not_needed) {
+// The route, the token and the declared length are settled by the header, and the body is not kept for
+// them; the answer still goes out once the request is whole.
+TEST_F(CaptureBridgeTest, a_request_answered_from_its_header_is_answered_once_its_body_is_in) {
+    const QByteArray body(100000, 'x');
     const QList<std::pair<QByteArray, int>> cases{
         {"POST /capture HTTP/1.1\r\nContent-Length: 100000\r\n\r\n", 401},
         {"POST /capture HTTP/1.1\r\nAuthorization: Bearer wrong\r\nContent-Length: 100000\r\n\r\n", 401},
@@ -373,7 +437,7 @@ TEST_F(CaptureBridgeTest, a_request_is_answered_from_its_header_when_its_body_is
         {"GET /health HTTP/1.1\r\nContent-Length: 100000\r\n\r\n", 200},
     };
     for (const auto &[head, status] : cases)
-        EXPECT_EQ(send(head).status, status) << head.toStdString();
+        EXPECT_EQ(send(head + body).status, status) << head.toStdString();
 }
 
 TEST_F(CaptureBridgeTest, bodies_sent_without_the_token_are_never_held) {
@@ -520,8 +584,14 @@ TEST_F(CaptureBridgeTest, at_the_cap_a_new_client_takes_the_place_of_the_longest
         silent.back()->write("GET /hea");
         silent.back()->flush();
     }
-    // The bridge has taken each connection up once its time-out is set; then their grace passes.
-    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == timersBefore + options.maxConnections; }));
+    // The bridge has taken each connection up once its time-out is set, and has read their bytes; then
+    // their grace passes.
+    ASSERT_TRUE(waitUntil([&] {
+        return clock.pendingCount() == timersBefore + options.maxConnections &&
+               std::all_of(silent.cbegin(), silent.cend(), [&](const std::unique_ptr<QTcpSocket> &socket) {
+                   return kernelReceiveQueue(bridge->listeningPort(), socket->localPort()) == 0;
+               });
+    }));
     clock.advance(options.headerGrace);
     EXPECT_EQ(send(httpRequest("GET", "/health")).status, 200);
     // The oldest silent connection went to make room; the later ones are still open.
@@ -745,4 +815,243 @@ TEST_F(CaptureBridgeTest, a_bridge_made_stopped_and_started_later_answers_and_on
     bridge->startBridge(freeLoopbackPort(), QString::fromLatin1(token));
     ASSERT_TRUE(bridge->isRunning());
     EXPECT_EQ(send(httpRequest("GET", "/health")).status, 200);
+}
+
+// A header that forms no request is answered at once, not when the client gives up.
+TEST_F(CaptureBridgeTest, a_header_that_forms_no_request_is_answered_without_waiting_for_the_client) {
+    const QList<QByteArray> unformed{
+        "GET /\xff\xfe HTTP/1.1\r\n\r\n",
+        "POST /capture HTTP/1.1\r\nAuthorization: Bearer \xc3\x28\r\n\r\n",
+        "GET\r\n\r\n",
+    };
+    for (const QByteArray &head : unformed) {
+        const LoopbackClient::Received received = sendFromThread(head, false);
+        const ReceivedReply reply = parseReply(received.bytes);
+        EXPECT_EQ(reply.status, 400) << head.toStdString();
+        EXPECT_EQ(replyJson(reply).value("message").toString(), QStringLiteral("Incomplete HTTP request"));
+        EXPECT_TRUE(received.endedCleanly);
+    }
+}
+
+// The order of the checks: a request is framed before it is routed and its token looked at, so one that
+// ends before its declared body is incomplete whatever its header says; header names are read with
+// blanks trimmed, while the length is read only from a line written exactly "Content-Length:".
+TEST_F(CaptureBridgeTest, framing_is_checked_before_the_route_and_the_token) {
+    const QByteArray body = captureBody(QStringLiteral("order"));
+    const QByteArray length = QByteArray::number(body.size());
+    struct Case {
+        QByteArray request;
+        int status;
+        const char *message;
+    };
+    const QList<Case> cases{
+        {"POST /capture HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n" + body.left(body.size() / 2), 400,
+         "Incomplete HTTP request"},
+        {"POST /capture HTTP/1.1\r\nAuthorization: Bearer wrong\r\nContent-Length: " + length + "\r\n\r\n" +
+             body.left(body.size() / 2),
+         400, "Incomplete HTTP request"},
+        {"GET /health HTTP/1.1\r\nContent-Length: 10\r\n\r\nhalf", 400, "Incomplete HTTP request"},
+        {"POST /capture HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n" + body, 401, "Unauthorized"},
+        {"POST /capture HTTP/1.1\r\nAuthorization : Bearer wrong\r\nContent-Length : " + length + "\r\n\r\n" +
+             body,
+         401, "Unauthorized"},
+        {"POST /capture HTTP/1.1\r\nAuthorization : Bearer " + token + "\r\nContent-Length : " + length +
+             "\r\n\r\n" + body,
+         400, "Invalid JSON payload"},
+        {"POST /capture HTTP/1.1\r\nAuthorization : Bearer " + token + "\r\nContent-Length: " + length +
+             "\r\n\r\n" + body,
+         202, "Capture queued"},
+    };
+    for (const Case &test : cases) {
+        const LoopbackClient::Received received = sendFromThread(test.request, true);
+        const ReceivedReply reply = parseReply(received.bytes);
+        EXPECT_EQ(reply.status, test.status) << test.request.left(90).toStdString();
+        EXPECT_EQ(replyJson(reply).value("message").toString(), QString::fromLatin1(test.message));
+    }
+}
+
+// Captures waiting for their import keep their content in memory until then: beyond what the inbox keeps,
+// a capture is refused for a while and told when to try again, and it is taken once those waiting are
+// imported.
+TEST_F(CaptureBridgeTest, captures_beyond_what_the_inbox_keeps_are_told_to_try_again) {
+    importer.libraryOpen = false;
+    CaptureInboxService smallInbox{{clock, notifications, importer, QString(), &CaptureStitcher::stitch,
+                                    CaptureInboxService::defaultMaxHeldFrameBytes, 3 * 1024 * 1024}};
+    CaptureBridgeService smallBridge({clock, notifications, smallInbox, [this] { return snapshot; },
+                                      [] { return true; }, QString(), options, nullptr});
+    smallBridge.startBridge(freeLoopbackPort(), QString::fromLatin1(token));
+    const QString content = QString(600 * 1024, QLatin1Char('A'));
+    const auto post = [&](const QString &id) {
+        return exchange(
+            smallBridge.listeningPort(),
+            authorized(QJsonDocument(capturePayload(id, content).toJson()).toJson(QJsonDocument::Compact)));
+    };
+
+    EXPECT_EQ(post(QStringLiteral("first")).status, 202);
+    const ReceivedReply refused = post(QStringLiteral("second"));
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_TRUE(hasHeader(refused, "Retry-After"));
+    EXPECT_FALSE(replyJson(refused).value("ok").toBool());
+
+    importer.libraryOpen = true;
+    blockingWait(smallInbox.startProcessingIfNeeded());
+    ASSERT_TRUE(waitUntil([&] { return importer.imported.size() == 1; }));
+    EXPECT_EQ(post(QStringLiteral("second")).status, 202);
+}
+
+// Only the waiting queue and the backlog hold connections beyond those served: the bridge does not take
+// more from the system than it can hold, and the rest wait in the backlog until there is room.
+TEST_F(CaptureBridgeTest, beyond_the_cap_connections_wait_in_the_backlog) {
+    options.maxWaitingConnections = 2;
+    makeBridge();
+    const quint16 port = bridge->listeningPort();
+    constexpr int clients = 10;
+    std::vector<std::unique_ptr<WatchedClient>> silent;
+    for (int i = 0; i < clients; ++i)
+        silent.push_back(std::make_unique<WatchedClient>(port));
+    const qint64 beyondTheCap = clients - options.maxConnections - options.maxWaitingConnections;
+    EXPECT_TRUE(waitUntil([&] { return kernelReceiveQueue(port) == beyondTheCap; }))
+        << kernelReceiveQueue(port).value_or(-1);
+
+    // A client behind them all is answered once those ahead of it have been silent for their grace.
+    WatchedClient speaking(port);
+    speaking.send(httpRequest("GET", "/health"));
+    ASSERT_TRUE(waitUntil([&] { return speaking.hasSentAll(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        clock.advance(std::chrono::milliseconds(100));
+        return speaking.ended;
+    }));
+    EXPECT_EQ(speaking.status(), 200);
+    EXPECT_TRUE(
+        std::any_of(silent.cbegin(), silent.cend(), [](const auto &client) { return client->ended; }));
+}
+
+// A place that frees goes to a waiting client that has sent its request, not to the silent ones that came
+// before it.
+TEST_F(CaptureBridgeTest, a_client_that_speaks_is_served_before_silent_ones_ahead_of_it) {
+    const quint16 port = bridge->listeningPort();
+    std::vector<std::unique_ptr<WatchedClient>> uploading;
+    for (int i = 0; i < options.maxConnections; ++i) {
+        uploading.push_back(std::make_unique<WatchedClient>(port));
+        uploading.back()->send("POST /capture HTTP/1.1\r\nAuthorization: Bearer " + token +
+                               "\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n");
+        ASSERT_TRUE(waitUntil([&] { return uploading.back()->received.contains("100 Continue"); }));
+    }
+    std::vector<std::unique_ptr<WatchedClient>> silent;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(std::make_unique<WatchedClient>(port));
+        silent.back()->send("GET /hea");
+    }
+    WatchedClient speaking(port);
+    speaking.send(httpRequest("GET", "/health"));
+    // The bridge has read the waiting clients' first bytes.
+    ASSERT_TRUE(waitUntil([&] {
+        return speaking.hasSentAll() && kernelReceiveQueue(port, speaking.socket.localPort()) == 0 &&
+               std::all_of(silent.cbegin(), silent.cend(), [&](const auto &client) {
+                   return client->hasSentAll() && kernelReceiveQueue(port, client->socket.localPort()) == 0;
+               });
+    }));
+
+    uploading.front()->send("{}");
+    EXPECT_TRUE(waitUntil([&] { return speaking.ended; }));
+    EXPECT_EQ(speaking.status(), 200);
+    for (const auto &client : silent)
+        EXPECT_FALSE(client->ended);
+}
+
+// A client that sends its header slowly keeps its place while it sends: each arrival gives it a new grace,
+// while connections that went silent give theirs up to the clients waiting behind them.
+TEST_F(CaptureBridgeTest, a_slow_but_speaking_client_is_not_evicted) {
+    // Slower than the time-out of a request allows: only a grace is at stake here.
+    options.requestTimeout = std::chrono::hours(1);
+    makeBridge();
+    const quint16 port = bridge->listeningPort();
+    const QByteArray slowRequest = httpRequest("GET", "/health");
+    // The slow client and the silent ones are served, each once its time-out is set.
+    const int timersBefore = clock.pendingCount();
+    WatchedClient slow(port);
+    slow.send(slowRequest.left(1));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == timersBefore + 1; }));
+    std::vector<std::unique_ptr<WatchedClient>> silent;
+    for (int i = 1; i < options.maxConnections; ++i) {
+        silent.push_back(std::make_unique<WatchedClient>(port));
+        silent.back()->send("GET /hea");
+    }
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == timersBefore + options.maxConnections; }));
+    std::vector<std::unique_ptr<WatchedClient>> waiting;
+    for (int i = 0; i < options.maxConnections; ++i) {
+        waiting.push_back(std::make_unique<WatchedClient>(port));
+        waiting.back()->send(httpRequest("GET", "/health"));
+    }
+    // The bridge holds the waiting clients, whose requests it has read.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(waiting.cbegin(), waiting.cend(), [&](const auto &client) {
+            return client->hasSentAll() && kernelReceiveQueue(port, client->socket.localPort()) == 0;
+        });
+    }));
+    // One byte each half a grace, each read by the bridge before time moves on. Once a grace has passed,
+    // the next byte waits until the silent connections have made way.
+    std::chrono::milliseconds passed{0};
+    for (qsizetype sent = 1; sent < slowRequest.size() - 1; ++sent) {
+        ASSERT_TRUE(waitUntil([&] {
+            return slow.hasSentAll() && kernelReceiveQueue(port, slow.socket.localPort()) == 0;
+        }));
+        clock.advance(options.headerGrace / 2);
+        passed += options.headerGrace / 2;
+        ASSERT_TRUE(waitUntil([&] {
+            return passed < options.headerGrace ||
+                   std::all_of(silent.cbegin(), silent.cend(), [](const auto &client) { return client->ended; });
+        }));
+        ASSERT_FALSE(slow.ended) << "evicted after " << sent << " bytes";
+        slow.send(slowRequest.mid(sent, 1));
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(waiting.cbegin(), waiting.cend(),
+                           [](const auto &client) { return client->ended; });
+    }));
+    for (const auto &client : waiting)
+        EXPECT_EQ(client->status(), 200);
+    EXPECT_FALSE(slow.ended);
+    slow.send(slowRequest.right(1));
+    EXPECT_TRUE(waitUntil([&] { return slow.ended; }));
+    EXPECT_EQ(slow.status(), 200);
+}
+
+// Two hundred connections that sent a few bytes and went silent, more than the bridge serves and holds
+// together, and then a client that speaks: it is answered within a few graces of bridge time.
+TEST_F(CaptureBridgeTest, two_hundred_idle_connections_do_not_keep_a_speaking_client_waiting) {
+    options = CaptureBridgeServer::Options{};
+    // Only the bridge's own defence frees a place here, not the time-out of a request.
+    options.requestTimeout = std::chrono::hours(1);
+    makeBridge();
+    const quint16 port = bridge->listeningPort();
+    std::vector<std::unique_ptr<WatchedClient>> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(std::make_unique<WatchedClient>(port));
+        idle.back()->send("GET /hea");
+    }
+    WatchedClient speaking(port);
+    speaking.send(httpRequest("GET", "/health"));
+    // Those beyond what the bridge serves and holds wait in the backlog, the speaking client last.
+    const qint64 backlogged =
+        qint64(idle.size()) + 1 - options.maxConnections - options.maxWaitingConnections;
+    ASSERT_TRUE(waitUntil([&] {
+        return speaking.hasSentAll() && kernelReceiveQueue(port) == backlogged &&
+               std::all_of(idle.cbegin(), idle.cend(),
+                           [](const auto &client) { return client->hasSentAll(); });
+    }));
+    // A grace at a time, each time once the bridge has taken from the backlog what that grace let it (the
+    // silent connections it holds make way for as many from the backlog), or, with the backlog empty, once
+    // the client is answered.
+    int graces = 0;
+    while (!speaking.ended && graces < 10) {
+        const qint64 before = kernelReceiveQueue(port).value_or(0);
+        const qint64 left = std::max<qint64>(before - options.maxWaitingConnections, 0);
+        clock.advance(options.headerGrace);
+        ++graces;
+        waitUntil([&] { return speaking.ended || (before > 0 && kernelReceiveQueue(port) <= left); });
+    }
+    EXPECT_TRUE(waitUntil([&] { return speaking.ended; }));
+    EXPECT_EQ(speaking.status(), 200);
+    EXPECT_LE(graces, 3);
 }

@@ -65,6 +65,23 @@ TEST(HttpRequestParser, hands_out_the_header_before_it_keeps_the_body) {
     EXPECT_EQ(parser.takeRequest().body, QByteArray("abcdef"));
 }
 
+// A request answered from its header is whole only once its declared body is in, whose bytes are dropped.
+TEST(HttpRequestParser, a_skipped_body_completes_the_request_without_being_kept) {
+    HttpRequestParser parser;
+    EXPECT_EQ(parser.append("POST /elsewhere HTTP/1.1\r\nContent-Length: 6\r\n\r\nab"),
+              Status::headerComplete);
+    EXPECT_EQ(parser.skipBody(), Status::incomplete);
+    EXPECT_EQ(parser.append("cd"), Status::incomplete);
+    EXPECT_EQ(parser.append("efGET"), Status::complete);
+    const HttpRequest request = parser.takeRequest();
+    EXPECT_EQ(request.path, QStringLiteral("/elsewhere"));
+    EXPECT_TRUE(request.body.isEmpty());
+
+    HttpRequestParser whole;
+    EXPECT_EQ(whole.append("GET /health HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"), Status::headerComplete);
+    EXPECT_EQ(whole.skipBody(), Status::complete);
+}
+
 TEST(HttpRequestParser, content_length_spellings) {
     const QList<std::pair<QByteArray, QByteArray>> cases{
         {"CONTENT-LENGTH:5", "hello"},   {"content-length: 5", "hello"}, {"Content-Length:\t5", "hello"},
