@@ -1,4 +1,5 @@
 #include "library/librarymanager.h"
+#include "library/assetfilejournal.h"
 #include "library/heldfilepaths.h"
 #include "library/libraryassetpath.h"
 
