@@ -151,6 +151,10 @@ QCoro::Task<Result<QString>> AssetImportWorker::copyIntoMonthFolder(QString sour
     if (!fileName)
         co_return Result<QString>::failure(QStringLiteral("The file name cannot be used: ") + fileName.error());
 
+    // Without the names the assets hold, any name may be one of them.
+    if (heldPaths && !heldPaths->waitUntilMade())
+        co_return Result<QString>::failure(QStringLiteral("The names of the library's files could not be read"));
+
     const QString month = monthFolder(m_clock.now());
     const QDir assets(assetsFolder);
     assets.mkpath(month); // a folder that cannot be made makes the copy fail below

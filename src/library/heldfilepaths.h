@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -22,14 +23,35 @@ namespace tarvel {
 // The build reads the copy it was given when it started; the manager's edits made meanwhile wait here and
 // are applied in their order once the paths of that copy are made.
 //
-// Thread-safe: the manager changes it on the main thread while the import worker asks it on its own.
-class HeldFilePaths final {
+// Thread-safe: the manager changes it on the main thread while the import worker asks it on its own. Made
+// by std::make_shared: a build holds it.
+class HeldFilePaths final : public std::enable_shared_from_this<HeldFilePaths> {
 public:
+    // One build of the paths, run once on a pool thread. However its task ends, the waits end with it: a
+    // build destroyed before it ran (its task threw, or never ran) leaves the paths not made.
+    class Build final {
+    public:
+        explicit Build(std::shared_ptr<HeldFilePaths> paths)
+            : m_paths(std::move(paths)) {}
+        ~Build();
+        Q_DISABLE_COPY_MOVE(Build)
+
+        // Makes the paths from `list`, the copy taken when the build started, then applies the edits made since.
+        void run(const AssetList &list);
+
+    private:
+        std::shared_ptr<HeldFilePaths> m_paths;
+        bool m_ran = false;
+    };
+
     // ---- The library manager's side (the main thread) ----
     // Whether no build was started yet: nothing is known of the list.
     bool needsBuilding() const;
+    // Whether a build ended without making the paths: these paths are of no use, and new ones are made.
+    bool hasFailed() const;
     // A build of the list as it is now is on its way: edits from here on wait for it, and so do questions.
-    void startBuilding();
+    // Run the build on a pool thread; its last copy gone ends it.
+    std::shared_ptr<Build> startBuilding();
     // Whether the paths are made: a question is answered at once.
     bool isReady() const;
     // The number of holders counted once made: the length of the list they are in step with; -1 before.
@@ -41,17 +63,20 @@ public:
     // An asset's path changed: `from` is held once less and `to` once more.
     void move(const QString &from, const QString &to);
 
-    // ---- The build's side (a pool thread) ----
-    // Makes the paths from `list`, the copy taken when the build started, then applies the edits made since.
-    void build(const AssetList &list);
-
     // ---- Any thread ----
     // Waits for a build on its way: never on the main thread, whose edits the build does not wait for but
-    // which would sit idle meanwhile.
+    // which would sit idle meanwhile. False when the paths are not made (the build failed): nothing is
+    // known then of what the assets hold.
+    bool waitUntilMade() const;
+    // Whether an asset holds the path, once the build on its way is done (see waitUntilMade). A path counts
+    // as held while the paths are not made, so that no name is handed out on a guess.
     bool contains(const QString &path) const;
 
 private:
-    enum class State { notBuilt, building, ready };
+    enum class State { notBuilt, building, ready, failed };
+
+    // The end of a build: made from `list`, or (none) failed.
+    void finishBuild(const AssetList *list);
     // An edit of the paths: `from` held once less, `to` once more (either may be absent).
     struct Edit {
         std::optional<QString> from;

@@ -1,4 +1,5 @@
 #include "library/librarymanager.h"
+#include "library/assetfilejournal.h"
 #include "library/heldfilepaths.h"
 #include "library/libraryassetpath.h"
 
@@ -29,6 +30,7 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
     , m_assetsDidChangeWorkItem(dependencies.clock, this,
                                 [this] { post(LibraryNotification::libraryAssetsDidChange); })
     , m_heldFilePaths(std::make_shared<HeldFilePaths>())
+    , m_fileJournal(std::make_shared<AssetFileJournal>(dependencies.database))
     , m_searchIndexUpdate(dependencies.clock, this,
                           [this] {
                               if (!assets.get().isEmpty())
@@ -112,9 +114,9 @@ std::optional<QString> LibraryManager::libraryAssetPath(const QString &filePath)
 }
 
 std::shared_ptr<HeldFilePaths> LibraryManager::heldFilePaths() {
-    // Made, but of a list changed since by another way than the manager's edits (set whole from outside):
-    // made anew.
-    if (m_heldFilePaths->isReady() && !areHeldFilePathsInStep())
+    // Made, but of a list changed since by another way than the manager's edits (set whole from outside),
+    // or whose build failed: made anew.
+    if (m_heldFilePaths->hasFailed() || (m_heldFilePaths->isReady() && !areHeldFilePathsInStep()))
         m_heldFilePaths = std::make_shared<HeldFilePaths>();
     if (m_heldFilePaths->needsBuilding())
         buildHeldFilePaths();
@@ -123,9 +125,8 @@ std::shared_ptr<HeldFilePaths> LibraryManager::heldFilePaths() {
 
 void LibraryManager::buildHeldFilePaths() {
     // Edits from here on wait in the held paths until the build of this copy has made them.
-    m_heldFilePaths->startBuilding();
     // The global pool: its thumbnail decodes at the launch go first, and a pass over the paths is short.
-    runOnPool([held = m_heldFilePaths, list = assets.get()] { held->build(list); });
+    runOnPool([build = m_heldFilePaths->startBuilding(), list = assets.get()] { build->run(list); });
 }
 
 bool LibraryManager::areHeldFilePathsInStep() const {

@@ -47,6 +47,7 @@
 
 namespace tarvel {
 
+class AssetFileJournal;
 class Clock;
 class HeldFilePaths;
 class SearchIndex;
@@ -261,8 +262,8 @@ public:
     QCoro::Task<void> importSingleFile(QUrl file, ImportOptions options, ImportFailureHandler onFailure = {});
     // Imports one file into the open library (copy, thumbnails, palette, database row), appends the new
     // asset, announces the change (`immediate`: now, else debounced) and queues it for analysis when the
-    // library's settings ask for it. Fails without an open library, and when the library was switched
-    // while the file was copied (the copy is removed again).
+    // library's settings ask for it. Fails without an open library, and when the library was closed or
+    // switched while the file was copied (the copy is removed again, also when the library opened again).
     QCoro::Task<Result<Asset>> importAsset(QUrl file, ImportOptions options, bool immediate);
     // Posts "importProgressChanged" with the current progress fields.
     void postImportProgress();
@@ -428,12 +429,9 @@ private:
     // then their files.
     void deleteAssets(const QList<Uuid> &assetIDs);
     // The files of an asset of the open library: its file (the Assets folder joined with `filePath`; left
-    // out when `withAssetFile` is false, and with a console line when the path leads out of that folder)
-    // and its thumbnails.
+    // out when `withAssetFile` is false, and with a console line when the path leads out of that folder or
+    // through a link) and its thumbnails.
     QStringList filesOfAsset(const Uuid &assetID, const QString &filePath, bool withAssetFile) const;
-    // Removes the files that an import or a deletion cut short by the end of its process left behind,
-    // as the database found them noted at its open.
-    QCoro::Task<void> removeUnclaimedAssetFiles();
 
     // Posts `name` with this manager as the object.
     void post(const QString &name);
@@ -485,6 +483,9 @@ private:
     DelayedWorkItem m_assetsDidChangeWorkItem;
     // Shared with the import worker, which asks it on its own thread; made anew for each list loaded.
     std::shared_ptr<HeldFilePaths> m_heldFilePaths;
+    // The asset files on their way in or out, and the sweep at an open; the import worker holds its files
+    // there on its own thread.
+    std::shared_ptr<AssetFileJournal> m_fileJournal;
     // Counts the changes of `assets`, naming each list for what is kept of it.
     quint64 m_assetsRevision = 0;
     AssetAppendLog m_assetAppendLog;

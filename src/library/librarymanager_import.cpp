@@ -1,19 +1,17 @@
 #include "library/librarymanager.h"
 
+#include "library/assetfilejournal.h"
 #include "library/assetimportworker.h"
 #include "library/assetlookup.h"
 #include "library/captureimporterror.h"
 #include "library/heldfilepaths.h"
 #include "library/importextensions.h"
 #include "library/librarynotification.h"
-#include "media/thumbnailfiles.h"
 #include "platform/console.h"
 #include "platform/notificationcenter.h"
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 
-#include <QDir>
-#include <QFile>
 #include <QPointer>
 
 // The import of files into the open library: the run over the files the user chose, and the one step
@@ -25,13 +23,6 @@ namespace {
 
 Error libraryUnavailable() {
     return Error{CaptureImportError::libraryUnavailable().description()};
-}
-
-// Takes an imported asset's files out of the library folder they were copied into.
-void removeImportedFiles(const Asset &asset, const QString &assetsFolder, const QString &thumbnailsFolder) {
-    QFile::remove(QDir(assetsFolder).filePath(asset.filePath));
-    QFile::remove(ThumbnailFiles::smallFilePath(thumbnailsFolder, asset.id));
-    QFile::remove(ThumbnailFiles::largeFilePath(thumbnailsFolder, asset.id));
 }
 
 } // namespace
@@ -99,48 +90,60 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
 
     const QPointer<LibraryManager> self(this);
     DatabaseManager &database = m_database; // outlives the manager
+    const std::shared_ptr<AssetFileJournal> journal = m_fileJournal;
+    const quint64 open = journal->currentOpen();
     const QUrl databaseURL = library->databaseURL();
     const std::optional<QString> captureID =
         options.captureMetadata ? std::optional(options.captureMetadata->captureID) : std::nullopt;
-    // The copy's files are noted in this library's database before they are written, and the row's insert
-    // clears the note: files that the end of the process leaves without a row go at the next open. A
-    // library closed meanwhile refuses the note, and nothing is written.
-    AssetImportWorker::NoteFiles noteFiles = [&database, databaseURL](Uuid assetID, QString filePath) {
-        return database.noteImportedAssetFiles(databaseURL, assetID, std::move(filePath));
+    // The copy's files are held and noted in this library's database before they are written, and the
+    // row's insert clears the note: files that the end of the process leaves without a row go at the next
+    // open. A library closed meanwhile refuses the note, and nothing is written.
+    const auto held = std::make_shared<std::shared_ptr<AssetFileJournal::Hold>>();
+    AssetImportWorker::NoteFiles noteFiles = [journal, databaseURL, held, assets = folderPath(*assetsFolder),
+                                              thumbnails = folderPath(*thumbnailsFolder)](Uuid assetID,
+                                                                                          QString filePath) {
+        return journal->noteImport(databaseURL, assets, thumbnails, assetID, std::move(filePath), held.get());
     };
     QCoro::Task<Result<Asset>> copying = m_importServices.importWorker().importFile(
         file, *assetsFolder, *thumbnailsFolder, librarySettings.get(), std::move(options), heldFilePaths(),
         std::move(noteFiles));
     const Result<Asset> imported = co_await std::move(copying);
-    if (!self || !currentLibrary.get())
+    // Given back when the import ends, once the row claims the files or they are gone.
+    const std::shared_ptr<AssetFileJournal::Hold> hold = *held;
+    if (!self)
         co_return libraryUnavailable();
-    // The copy lies in the folder of the library that was open when it began; another library opened
-    // meanwhile must not list a file it does not hold.
-    if (currentLibrary.get()->id != library->id) {
-        if (imported)
-            removeImportedFiles(*imported, folderPath(*assetsFolder), folderPath(*thumbnailsFolder));
-        co_return Result<Asset>::failure(QStringLiteral("The library was switched during the import"));
+    // The open the import began in has ended (even if the library opened again since): the files it wrote
+    // are still its own alone, as a sweep passes over them, and they go. A copy that failed leaves its path
+    // free for another import; what it may have left goes with its note at the next open.
+    if (!journal->isCurrentOpen(open)) {
+        if (imported && hold)
+            hold->removeFiles();
+        const std::optional<Library> now = currentLibrary.get();
+        if (!now)
+            co_return libraryUnavailable();
+        co_return Result<Asset>::failure(now->id == library->id
+                                             ? QStringLiteral("The library was closed during the import")
+                                             : QStringLiteral("The library was switched during the import"));
     }
     if (!imported)
         co_return imported;
 
-    // The row goes into this library's database or nowhere: a close that began before the insert reached
-    // the database fails it, and the copy goes too, so that no file is left without its row.
+    // The row goes into this library's database or nowhere: the insert is queued before any close of it.
     QCoro::Task<VoidResult> inserting = database.insertAssetInto(databaseURL, *imported, captureID);
     const VoidResult inserted = co_await std::move(inserting);
     if (!inserted) {
-        // A database that refused the row keeps the copy until the library next opens, when its note has
-        // it removed; one that had closed never will take it.
+        // A database that refused the row keeps the note, and the next open removes the copy; one that
+        // had closed never will take it.
         QCoro::Task<std::optional<QUrl>> asking = database.currentDatabaseURL();
         const std::optional<QUrl> openDatabase = co_await std::move(asking);
-        if (openDatabase != databaseURL)
-            removeImportedFiles(*imported, folderPath(*assetsFolder), folderPath(*thumbnailsFolder));
+        if (openDatabase != databaseURL && hold)
+            hold->removeFiles();
         co_return Error{inserted.error()};
     }
     Console::print(QStringLiteral("💾 Saved to database: ") + imported->name);
-    // Switched while the row was written: the asset is saved in the library it was imported into and
-    // shows when that library opens again.
-    if (!self || !currentLibrary.get() || currentLibrary.get()->id != library->id) {
+    // Closed while the row was written: the asset is saved in the library it was imported into and shows
+    // when that library opens again.
+    if (!self || !journal->isCurrentOpen(open)) {
         Console::print(QStringLiteral("📁 The library was switched during the import; ") + imported->name +
                        QStringLiteral(" stays in ") + library->name);
         co_return imported;

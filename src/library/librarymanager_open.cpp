@@ -1,5 +1,6 @@
 #include "library/librarymanager.h"
 
+#include "library/assetfilejournal.h"
 #include "library/captureinboxcontrol.h"
 #include "library/labelanalysiscontrol.h"
 #include "library/librarynotification.h"
@@ -33,6 +34,7 @@ QCoro::Task<VoidResult> LibraryManager::openLibrary(Library library) {
     isOpeningLibrary.set(true);
     captureImportsReady.set(false);
     co_await closeOpenLibrary();
+    m_fileJournal->beginOpen();
     currentLibrary.set(library);
     Console::print(QStringLiteral("📁 Opening library: ") + library.name + QStringLiteral(" at ") +
                    folderPath(library.path));
@@ -71,6 +73,10 @@ QCoro::Task<void> LibraryManager::closeOpenLibrary() {
     const std::optional<Library> library = currentLibrary.get();
     if (!library)
         co_return;
+    // An import still on its way into this library gives its files up, even if the library opens again
+    // before it is done: that open's sweep passes over them, and a row stored then would join a list
+    // loaded without it.
+    m_fileJournal->endOpen();
     // Edits made in the same turn as this close start their database writes in the next turn: they go
     // first, so that they reach the database before it closes.
     co_await AfterPostedEvents{this};
@@ -106,6 +112,7 @@ QCoro::Task<void> LibraryManager::closeOpenLibrary() {
 }
 
 QCoro::Task<void> LibraryManager::abandonOpen() {
+    m_fileJournal->endOpen();
     // The open may have failed after the database opened (a read or a reconciliation write); close it, so
     // that no later write reaches a library that is not open.
     if (const VoidResult closed = co_await m_database.closeDatabase(); !closed)
@@ -141,10 +148,17 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData() {
     };
 
     const QUrl databaseURL = library->databaseURL();
+    // From before the database reads the notes of files on their way until the sweep of them is done, no
+    // import takes a file: the sweep never meets a copy it did not see noted.
+    std::unique_ptr<AssetFileJournal::Sweeping> sweeping = m_fileJournal->beginSweep();
     if (const VoidResult opened = co_await m_database.openDatabase(databaseURL); !opened)
         co_return fail(opened.error());
     m_hasDatabase = true;
-    co_await removeUnclaimedAssetFiles();
+    const std::optional<QUrl> assetFiles = assetsDirectory();
+    const std::optional<QUrl> thumbnails = thumbnailsDirectory();
+    if (assetFiles && thumbnails)
+        co_await m_fileJournal->sweep(folderPath(*assetFiles), folderPath(*thumbnails));
+    sweeping.reset();
 
     const Result<AssetList> storedAssets = co_await m_database.fetchAllAssets();
     if (!storedAssets)

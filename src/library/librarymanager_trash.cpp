@@ -1,16 +1,15 @@
+#include "library/assetfilejournal.h"
 #include "library/assetlookup.h"
 #include "library/heldfilepaths.h"
 #include "library/labelanalysiscontrol.h"
 #include "library/librarymanager.h"
 #include "library/thumbnailcachecontrol.h"
-#include "media/thumbnailfiles.h"
 #include "platform/console.h"
 #include "platform/taskhandle.h"
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QHash>
 #include <QPointer>
 
@@ -26,32 +25,9 @@ std::optional<Uuid> libraryID(const std::optional<Library> &library) {
     return library ? std::optional(library->id) : std::nullopt;
 }
 
-// Each file once: a file listed twice (two assets that shared it) must not take another file that an
-// import put at its path in between. A file already gone, or one that cannot be removed, is passed over.
-void removeFiles(QStringList files) {
-    files.removeDuplicates();
-    for (const QString &file : std::as_const(files))
-        QFile::remove(file);
-}
-
-// The rows go first and the files only after them, so that a failed delete never leaves a row whose file
-// is gone: the asset then comes back with the library, file and all. The rows' delete notes the files in
-// the database, so that those a process killed before removing them leaves behind go at the next open.
-QCoro::Task<std::optional<VoidResult>> deleteRowsThenFiles(DatabaseManager &database, bool sameLibraryOpen,
-                                                           QUrl databaseURL, QList<Uuid> assetIDs,
-                                                           QStringList files) {
-    // Another library is open now, or none: the rows are not in the open database, and the files stay.
-    if (!sameLibraryOpen)
-        co_return std::nullopt;
-    // Fails, deleting nothing, when the database closed meanwhile: the files stay with their rows then.
-    const VoidResult deleted = co_await database.deleteAssetsFrom(databaseURL, assetIDs);
-    if (!deleted)
-        co_return deleted;
-    removeFiles(std::move(files));
-    // A note that cannot be cleared now names files already gone; the next open clears it.
-    if (const VoidResult forgotten = co_await database.forgetAssetFiles(assetIDs); !forgotten)
-        Console::print(QStringLiteral("⚠️ Failed to clear the note of deleted files: ") + forgotten.error());
-    co_return deleted;
+// Another library is open now, or none: the rows are not in the open database, and the files stay.
+QCoro::Task<std::optional<VoidResult>> rowsNotOpen() {
+    co_return std::nullopt;
 }
 
 // What trashing changed of an asset, to put back should the batch be refused.
@@ -224,11 +200,14 @@ void LibraryManager::deleteAssets(const QList<Uuid> &assetIDs) {
     // emptied left 19 rows deleted and the rest not, and the files of all of them on the disk for good.
     const std::optional<Library> library = currentLibrary.get();
     const QUrl databaseURL = library ? library->databaseURL() : QUrl();
+    // The rows go first and the files only after them, so that a failed delete never leaves a row whose
+    // file is gone: the asset then comes back with the library, file and all.
     startRecordWrite(
-        [this, deletingLibrary, databaseURL, deletedIDs, files](DatabaseManager &database) {
+        [this, deletingLibrary, databaseURL, deletedIDs, files](DatabaseManager &) -> QCoro::Task<std::optional<VoidResult>> {
             const std::optional<Uuid> openLibrary = libraryID(currentLibrary.get());
-            return deleteRowsThenFiles(database, openLibrary && openLibrary == deletingLibrary, databaseURL,
-                                       deletedIDs, files);
+            if (!openLibrary || openLibrary != deletingLibrary)
+                return rowsNotOpen();
+            return m_fileJournal->deleteRowsThenFiles(databaseURL, deletedIDs, files);
         },
         QStringLiteral("🗑️ Permanently deleted asset"), QStringLiteral("⚠️ Failed to delete asset: "),
         deletedIDs.size());
@@ -236,35 +215,17 @@ void LibraryManager::deleteAssets(const QList<Uuid> &assetIDs) {
 
 QStringList LibraryManager::filesOfAsset(const Uuid &assetID, const QString &filePath, bool withAssetFile) const {
     QStringList files;
-    if (withAssetFile) {
-        if (const std::optional<QString> file = libraryAssetPath(filePath))
+    const std::optional<QUrl> assetFiles = assetsDirectory();
+    if (withAssetFile && assetFiles) {
+        if (const std::optional<QString> file = AssetFileJournal::removableAssetFile(folderPath(*assetFiles), filePath))
             files.append(*file);
         else if (!filePath.isEmpty())
             Console::print(QStringLiteral("⚠️ Not deleting a file outside the library's Assets folder: ") + filePath);
     }
     // Named by the id, so they are always this asset's own.
-    if (const std::optional<QUrl> thumbnails = thumbnailsDirectory()) {
-        files.append(ThumbnailFiles::smallFilePath(folderPath(*thumbnails), assetID));
-        files.append(ThumbnailFiles::largeFilePath(folderPath(*thumbnails), assetID));
-    }
+    if (const std::optional<QUrl> thumbnails = thumbnailsDirectory())
+        files += AssetFileJournal::thumbnailFiles(folderPath(*thumbnails), assetID);
     return files;
-}
-
-QCoro::Task<void> LibraryManager::removeUnclaimedAssetFiles() {
-    const QList<UnclaimedAssetFile> unclaimed = co_await m_database.takeUnclaimedAssetFiles();
-    if (unclaimed.isEmpty())
-        co_return;
-    QList<Uuid> assetIDs;
-    QStringList files;
-    for (const UnclaimedAssetFile &file : unclaimed) {
-        assetIDs.append(file.assetID);
-        files += filesOfAsset(file.assetID, file.filePath, !file.filePathHeld);
-    }
-    removeFiles(std::move(files));
-    Console::print(QStringLiteral("🧹 Removed the files of %1 assets left by an unfinished import or deletion")
-                       .arg(assetIDs.size()));
-    if (const VoidResult forgotten = co_await m_database.forgetAssetFiles(assetIDs); !forgotten)
-        Console::print(QStringLiteral("⚠️ Failed to clear the note of removed files: ") + forgotten.error());
 }
 
 } // namespace tarvel

@@ -4,7 +4,10 @@
 #include "storage/librarydatabase.h"
 #include "storage/recordsql.h"
 
+#include <QDir>
 #include <QSet>
+
+#include <optional>
 
 namespace tarvel {
 
@@ -20,11 +23,13 @@ VoidResult LibraryDatabase::noteImportedAssetFiles(const QUrl &databaseURL, cons
 
 VoidResult LibraryDatabase::forgetAssetFiles(const QList<Uuid> &assetIDs) {
     return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
-        Result<SqliteStatement> forget = db.prepare(QStringLiteral("DELETE FROM assetFileJournal WHERE assetID = ?"));
+        // A note read from the library may hold its id in lower case; the key finds either form.
+        Result<SqliteStatement> forget =
+            db.prepare(QStringLiteral("DELETE FROM assetFileJournal WHERE assetID IN (?, ?)"));
         if (!forget)
             return VoidResult::failure(forget.error());
         for (const Uuid &id : assetIDs) {
-            if (const VoidResult bound = forget->bind({id.toString()}); !bound)
+            if (const VoidResult bound = forget->bind({id.toString(), id.toString().toLower()}); !bound)
                 return bound;
             if (const VoidResult ran = forget->run(); !ran)
                 return ran;
@@ -40,30 +45,45 @@ QList<UnclaimedAssetFile> LibraryDatabase::takeUnclaimedAssetFiles() {
 Result<QList<UnclaimedAssetFile>> LibraryDatabase::readUnclaimedAssetFiles() {
     using Files = QList<UnclaimedAssetFile>;
     return readIfOpen<UnclaimedAssetFile>([](SqliteConnection &db) -> Result<Files> {
-        // Each noted id is looked up through the primary key, so an open reads nothing of the assets while
-        // the journal is empty, as it is but after a crash.
-        Result<Files> unclaimed = recordsql::selectRecords(
-            db, QStringLiteral("assetFileJournal"),
-            QStringLiteral("SELECT assetID, filePath FROM assetFileJournal "
-                           "WHERE NOT EXISTS (SELECT 1 FROM assets WHERE assets.id = assetFileJournal.assetID)"),
+        // An open reads nothing of the assets while the journal is empty, as it is but after a crash.
+        Result<Files> noted = recordsql::selectRecords(
+            db, QStringLiteral("assetFileJournal"), QStringLiteral("SELECT assetID, filePath FROM assetFileJournal"),
             [](const SqliteStatement &row) -> Result<UnclaimedAssetFile> {
                 const Result<Uuid> id = recordsql::readId(row, 0, QStringLiteral("assetID"));
                 if (!id)
                     return Result<UnclaimedAssetFile>::failure(id.error());
                 return UnclaimedAssetFile{*id, row.text(1), false};
             });
-        if (!unclaimed || unclaimed->isEmpty())
-            return unclaimed;
-        // One pass over the assets for every noted path together: a path has no index, and a pass per
-        // file would read a large library once for each file of an emptied trash.
-        const Result<QStringList> held = db.selectTexts(
-            QStringLiteral("SELECT DISTINCT filePath FROM assets WHERE filePath IN "
-                           "(SELECT filePath FROM assetFileJournal)"));
-        if (!held)
-            return Result<Files>::failure(held.error());
-        const QSet<QString> heldPaths(held->cbegin(), held->cend());
-        for (UnclaimedAssetFile &file : *unclaimed)
-            file.filePathHeld = heldPaths.contains(file.filePath);
+        if (!noted || noted->isEmpty())
+            return noted;
+        // The journal is read from the library itself, which may come from someone else: an id is matched
+        // by its value, not its text ("abc…" is the asset "ABC…"), and a path in its cleaned form ("./a.png",
+        // "b/../a.png" and "a.png" name one file). One pass over the assets for every note together.
+        QSet<Uuid> liveIDs;
+        QSet<QString> livePaths;
+        struct LiveRow {
+            std::optional<Uuid> id;
+            QString filePath;
+        };
+        const VoidResult read = recordsql::forEachRecord(
+            db, QStringLiteral("assets"), QStringLiteral("SELECT id, filePath FROM assets"),
+            [](const SqliteStatement &row) -> Result<LiveRow> {
+                return LiveRow{recordsql::parseUuid(row.utf8(0)), row.text(1)};
+            },
+            [&](LiveRow &&row) {
+                if (row.id)
+                    liveIDs.insert(*row.id);
+                livePaths.insert(QDir::cleanPath(row.filePath));
+            });
+        if (!read)
+            return Result<Files>::failure(read.error());
+        Files unclaimed;
+        for (UnclaimedAssetFile &file : *noted) {
+            if (liveIDs.contains(file.assetID))
+                continue; // its row claims the files
+            file.filePathHeld = livePaths.contains(QDir::cleanPath(file.filePath));
+            unclaimed.append(std::move(file));
+        }
         return unclaimed;
     });
 }

@@ -12,7 +12,7 @@ namespace tarvel {
 struct UnclaimedAssetFile {
     Uuid assetID;               // names the asset's thumbnails
     QString filePath;           // the asset's file under "Library/Assets", as assets.filePath holds it
-    bool filePathHeld = false;  // an asset row holds the same filePath, so that file is not unclaimed
+    bool filePathHeld = false;  // an asset row names the same file (paths compared cleaned): not unclaimed
 
     bool operator==(const UnclaimedAssetFile &) const = default;
 };

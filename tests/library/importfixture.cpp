@@ -18,6 +18,8 @@ QDateTime WorkerClock::now() const {
         m_waiting = m_gateClosed;
         m_released.wait(lock, [this] { return !m_gateClosed; });
         m_waiting = false;
+        if (m_looksBeforeHolding > 0 && --m_looksBeforeHolding == 0)
+            m_gateClosed = true;
     }
     return m_time;
 }
@@ -45,6 +47,15 @@ bool WorkerClock::isHolding() const {
 void WorkerClock::release() {
     std::lock_guard lock(m_mutex);
     m_gateClosed = false;
+    m_looksBeforeHolding = 0;
+    m_released.notify_all();
+}
+
+void WorkerClock::releaseFor(int looks) {
+    std::lock_guard lock(m_mutex);
+    m_gateClosed = false;
+    m_waiting = false; // until the worker waits at the next look
+    m_looksBeforeHolding = looks;
     m_released.notify_all();
 }
 

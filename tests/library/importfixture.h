@@ -39,13 +39,16 @@ public:
     void hold();
     bool isHolding() const; // a worker is waiting at the gate
     void release();
+    // Lets `looks` looks through, the one waiting at the gate first, then holds the next one.
+    void releaseFor(int looks);
 
 private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_released;
     QDateTime m_time;
-    bool m_gateClosed = false;
+    mutable bool m_gateClosed = false;
     mutable bool m_waiting = false;
+    mutable int m_looksBeforeHolding = 0;
     ManualClock m_timers;
 };
 

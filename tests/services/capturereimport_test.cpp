@@ -132,6 +132,34 @@ TEST_F(CaptureReimportTest, the_same_picture_added_before_the_capture_came_does_
     EXPECT_EQ(manager->assets.get().size(), 2);
 }
 
+// A capture the inbox imported and has forgotten since comes again with the same id, and the app stops
+// during its import: at the next launch the earlier asset does not stand for it, and it is imported.
+TEST_F(CaptureReimportTest, a_capture_sent_again_after_the_inbox_forgot_it_is_imported_again) {
+    workerClock.setTime(clock.now().addDays(-1));
+    {
+        auto inbox = launchInbox();
+        EXPECT_EQ(blockingWait(inbox->enqueueCapture(pageCapture(QStringLiteral("again")))).status,
+                  CaptureEnqueueStatus::queued);
+        ASSERT_TRUE(processed(*inbox));
+    }
+    ASSERT_EQ(manager->assets.get().size(), 1);
+
+    // Sent again today; the app stopped before the inbox kept the import's outcome.
+    workerClock.setTime(clock.now());
+    ASSERT_NO_FATAL_FAILURE(queueInFile({pageCapture(QStringLiteral("again"))}));
+    ConsoleCapture console;
+    auto relaunched = launchInbox();
+    blockingWait(relaunched->startProcessingIfNeeded());
+    ASSERT_TRUE(processed(*relaunched));
+
+    EXPECT_EQ(manager->assets.get().size(), 2);
+    EXPECT_FALSE(console.lines().contains(
+        QStringLiteral("♻️ Capture again was imported before the app stopped; marked as processed")));
+    const CaptureInboxState state = blockingWait(relaunched->state());
+    EXPECT_TRUE(state.pending.isEmpty());
+    EXPECT_TRUE(state.failed.isEmpty());
+}
+
 // "Resize on import" rewrites the copy, so its bytes are no longer the capture's: the capture is known by
 // its id, stored with the asset in the transaction that stores the asset.
 TEST_F(CaptureReimportTest, a_capture_resized_on_import_and_killed_before_the_inbox_saved_is_imported_once) {
