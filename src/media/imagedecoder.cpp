@@ -1,5 +1,6 @@
 #include "media/imagedecoder.h"
 
+#include "media/cancellablefile.h"
 #include "media/heifptr.h"
 #include "media/imagerowreducer.h"
 #include "media/pngrowreader.h"
@@ -151,9 +152,10 @@ void raiseReaderAllocationLimit() {
     Q_UNUSED(raised);
 }
 
-Result<QImage> decodeWithQt(const QString &path, int maxPixelSize) {
+Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const CancellationToken &cancellation) {
     raiseReaderAllocationLimit();
-    QImageReader reader(path);
+    CancellableFile file(path, cancellation);
+    QImageReader reader(&file);
     // At this quality the JPEG reader uses the accurate DCT and finishes a reduction with smooth
     // scaling; below it, it drops pixels, which shows as jagged thumbnails.
     reader.setQuality(100);
@@ -171,8 +173,9 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize) {
     }
     QImage image = reader.read();
     if (image.isNull())
-        return Result<QImage>::failure(
-            QStringLiteral("Cannot read image \"%1\": %2").arg(path, reader.errorString()));
+        return Result<QImage>::failure(QStringLiteral("Cannot read image \"%1\": %2")
+                                           .arg(path, cancellation.isCancelled() ? QStringLiteral("cancelled")
+                                                                                 : reader.errorString()));
     image = oriented(std::move(image), reader.transformation());
     // A format that cannot tell its size beforehand was decoded whole.
     const QSize fitted = ImageDecoder::fittedSize(image.size(), maxPixelSize);
@@ -182,8 +185,10 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize) {
 }
 
 // A PNG of a screenshot's form reduced row by row, its top handed over first; none when the file is not of
-// that form, or not worth reducing so, or damaged: Qt's reader then decides.
-std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, const TopRows &top) {
+// that form, or not worth reducing so, or damaged: Qt's reader then decides. A cancelled decode stops between
+// rows and leaves it to Qt's reader to fail at once.
+std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, const TopRows &top,
+                                       const CancellationToken &cancellation) {
     const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path);
     if (!reader)
         return std::nullopt;
@@ -198,7 +203,10 @@ std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, co
     // Made once a row has arrived, so that a header's claim alone allocates nothing.
     std::optional<ImageRowReducer> reducer;
     bool topHandedOver = false;
-    while (const unsigned char *row = reader->nextRow()) {
+    while (!cancellation.isCancelled()) {
+        const unsigned char *row = reader->nextRow();
+        if (!row)
+            break;
         if (!reducer)
             reducer.emplace(reader->size(), reader->channels(), fitted);
         reducer->addRow(row);
@@ -209,7 +217,7 @@ std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, co
             topHandedOver = true;
         }
     }
-    if (reader->failed() || !reducer)
+    if (reader->failed() || cancellation.isCancelled() || !reducer)
         return std::nullopt;
     // Taken, not shared: a colour space set on a shared image would copy it (83 MB for a page's preview).
     QImage image = reducer->takeImage();
@@ -281,16 +289,17 @@ std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
     return probe;
 }
 
-Result<QImage> ImageDecoder::decode(const QString &path, int maxPixelSize, const TopRows &top) {
+Result<QImage> ImageDecoder::decode(const QString &path, int maxPixelSize, const TopRows &top,
+                                    const CancellationToken &cancellation) {
     if (isHeifFile(path))
         return decodeHeif(path, maxPixelSize);
     if (PdfFirstPage::isPdf(path))
         return PdfFirstPage::render(path, maxPixelSize);
     if (maxPixelSize > 0) {
-        if (std::optional<QImage> reduced = decodePngReduced(path, maxPixelSize, top))
+        if (std::optional<QImage> reduced = decodePngReduced(path, maxPixelSize, top, cancellation))
             return *std::move(reduced);
     }
-    return decodeWithQt(path, maxPixelSize);
+    return decodeWithQt(path, maxPixelSize, cancellation);
 }
 
 QSize ImageDecoder::fittedSize(QSize size, int maxPixelSize) {

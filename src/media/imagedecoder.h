@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cancellationtoken.h"
 #include "platform/result.h"
 
 #include <QByteArray>
@@ -46,8 +47,10 @@ public:
     // is only ever reduced, never enlarged. JPEGs are reduced while they are decoded, which makes a
     // thumbnail of a large photo several times cheaper than decoding it whole, and Qt's reader reduces a
     // PNG row by row as well; a screenshot's PNG whose `top` is wanted is reduced row by row by our own
-    // reader (PngRowReader), which hands the top of a tall page over before the rest is read.
-    static Result<QImage> decode(const QString &path, int maxPixelSize = 0, const TopRows &top = {});
+    // reader (PngRowReader), which hands the top of a tall page over before the rest is read. Once `cancellation` is cancelled, a PNG or any file Qt's readers take stops
+    // at its next row or read of the file, and the decode fails.
+    static Result<QImage> decode(const QString &path, int maxPixelSize = 0, const TopRows &top = {},
+                                 const CancellationToken &cancellation = CancellationToken());
 
     // The size of an image of `size` reduced to fit `maxPixelSize` on its longer side (rounded, at
     // least 1 by 1); `size` itself when it fits already.

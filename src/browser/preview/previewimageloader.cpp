@@ -49,8 +49,8 @@ QThreadPool &PreviewImageLoader::decodeThreads() {
 
 PreviewImageLoader::PreviewImageLoader(AssetGridServices &services, QObject *parent)
     : QObject(parent)
-    , decoder([](const QString &path, int maxPixelSize, const TopRows &top) {
-        return ImageDecoder::decode(path, maxPixelSize, top);
+    , decoder([](const QString &path, int maxPixelSize, const TopRows &top, const CancellationToken &cancellation) {
+        return ImageDecoder::decode(path, maxPixelSize, top, cancellation);
     })
     , m_services(services) {}
 
@@ -58,7 +58,7 @@ PreviewImageLoader::~PreviewImageLoader() { cancel(); }
 
 void PreviewImageLoader::cancel() {
     ++m_generation;
-    m_latestRequest->store(m_generation);
+    m_decodeCancellation.cancel();
     m_thumbnailTask.cancel();
     m_decodeTask.cancel();
 }
@@ -110,12 +110,13 @@ void PreviewImageLoader::startDecode(const QString &path, int maxPixelSize, int 
     // The decode starts now, on the preview's threads; only the wait for it goes through the event loop.
     // Its last result is the picture; one before it is the top of a tall picture.
     const quint64 generation = m_generation;
+    m_decodeCancellation = CancellationToken();
     QFuture<Decoded> decoding = runOnPoolWithPromise<Decoded>(
         &decodeThreads(),
-        [decodeFile = decoder, path, maxPixelSize, rowsInSight, latest = m_latestRequest,
-         generation](QPromise<Decoded> &promise) {
+        [decodeFile = decoder, path, maxPixelSize, rowsInSight,
+         cancellation = m_decodeCancellation](QPromise<Decoded> &promise) {
             // Queued behind a decode still running while the user stepped on: its result would be dropped.
-            if (latest->load() != generation) {
+            if (cancellation.isCancelled()) {
                 promise.addResult(Decoded{});
                 return;
             }
@@ -127,7 +128,7 @@ void PreviewImageLoader::startDecode(const QString &path, int maxPixelSize, int 
                                   const std::optional<ImageProbe> probe = ImageDecoder::probe(path);
                                   promise.addResult(Decoded{upper, {}, probe ? probe->size : QSize(), true});
                               }};
-            Result<QImage> image = decodeFile(path, maxPixelSize, top);
+            Result<QImage> image = decodeFile(path, maxPixelSize, top, cancellation);
             if (!image) {
                 promise.addResult(Decoded{{}, image.error(), {}});
                 return;

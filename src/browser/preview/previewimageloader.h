@@ -3,6 +3,7 @@
 #include "browser/preview/previewpicture.h"
 #include "media/imagedecoder.h"
 #include "model/asset.h"
+#include "platform/cancellationtoken.h"
 #include "platform/result.h"
 #include "platform/taskhandle.h"
 
@@ -12,9 +13,8 @@
 #include <QString>
 #include <QThreadPool>
 
-#include <atomic>
 #include <functional>
-#include <memory>
+#include <optional>
 
 namespace tarvel {
 
@@ -30,8 +30,10 @@ class PreviewImageLoader final : public QObject {
 
 public:
     // Reads the image at `path`, its longer side at most `maxPixelSize` when above 0, handing `top` the top
-    // rows first where it can. Runs on one of the preview's decode threads.
-    using Decoder = std::function<Result<QImage>(const QString &path, int maxPixelSize, const TopRows &top)>;
+    // rows first where it can, and stopping soon after `cancellation` is cancelled: the user has left the
+    // asset. Runs on one of the preview's decode threads.
+    using Decoder = std::function<Result<QImage>(const QString &path, int maxPixelSize, const TopRows &top,
+                                                 const CancellationToken &cancellation)>;
 
     explicit PreviewImageLoader(AssetGridServices &services, QObject *parent = nullptr);
     ~PreviewImageLoader() override;
@@ -42,7 +44,7 @@ public:
     void load(const Asset &asset, int maxPixelSize, int rowsInSight = 0);
     // Decodes the current asset's whole file, once, when the last picture was reduced.
     void loadFullResolution();
-    // Drops the current request; nothing more is reported for it.
+    // Drops the current request and stops its decode; nothing more is reported for it.
     void cancel();
 
     // The threads the decodes run on, the preview's own.
@@ -77,8 +79,9 @@ private:
 
     AssetGridServices &m_services;
     quint64 m_generation = 0;
-    // m_generation as the decode threads read it.
-    std::shared_ptr<std::atomic<quint64>> m_latestRequest = std::make_shared<std::atomic<quint64>>(0);
+    // Of the latest decode: a huge picture's decode, left running, kept a core busy for seconds after the
+    // user had stepped past it.
+    CancellationToken m_decodeCancellation;
     Asset m_asset;
     std::optional<QString> m_path;
     PreviewPicture::Quality m_bestQuality = PreviewPicture::Quality::thumbnail;

@@ -61,6 +61,17 @@ protected:
     }
 };
 
+// A page of a screenshot's form whose rows all differ, written as a PNG.
+bool writePage(const QString &path, QSize pixels) {
+    QImage page(pixels, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(page.scanLine(y));
+        for (int x = 0; x < page.width(); ++x)
+            row[x] = qRgb(y % 251, (y * 7) % 253, x % 256);
+    }
+    return page.save(path);
+}
+
 // Where a picture of each shape is drawn in a 600 by 400 preview: fitted to the width within a margin of
 // 16, never enlarged, centred where it is smaller than the view.
 struct LayoutCase {
@@ -212,9 +223,10 @@ TEST_F(PreviewViewTest, the_next_pictures_decode_starts_at_once_while_the_shared
         });
     }
     ASSERT_TRUE(holding->tryAcquire(threads, 20s));
-    view.imageLoader().decoder = [decodeStarted, threads](const QString &path, int maxPixelSize, const TopRows &top) {
+    view.imageLoader().decoder = [decodeStarted, threads](const QString &path, int maxPixelSize, const TopRows &top,
+                                                          const CancellationToken &cancellation) {
         decodeStarted->release(threads);
-        return ImageDecoder::decode(path, maxPixelSize, top);
+        return ImageDecoder::decode(path, maxPixelSize, top, cancellation);
     };
     press(Qt::Key_Right);
     EXPECT_TRUE(test::waitUntil([&] { return shownID() == order[1] && isSharp(view); }, 30s));
@@ -240,8 +252,9 @@ TEST_F(PreviewViewTest, a_decode_queued_for_an_asset_already_left_is_skipped) {
     const auto decodedLock = std::make_shared<std::mutex>();
     const QStringList held{QFileInfo(assets[0].filePath).fileName(),
                            QFileInfo(assets[1].filePath).fileName()};
-    view.imageLoader().decoder = [gate, holding, decoded, decodedLock, held](const QString &path,
-                                                                             int maxPixelSize, const TopRows &top) {
+    view.imageLoader().decoder = [gate, holding, decoded, decodedLock, held](
+                                     const QString &path, int maxPixelSize, const TopRows &top,
+                                     const CancellationToken &cancellation) {
         {
             const std::lock_guard locked(*decodedLock);
             decoded->append(QFileInfo(path).fileName());
@@ -250,7 +263,7 @@ TEST_F(PreviewViewTest, a_decode_queued_for_an_asset_already_left_is_skipped) {
             holding->release();
             gate->tryAcquire(1, 60s);
         }
-        return ImageDecoder::decode(path, maxPixelSize, top);
+        return ImageDecoder::decode(path, maxPixelSize, top, cancellation);
     };
     // Each held decode has begun before the next asset is shown, or it would be skipped in its turn.
     view.showAsset(assets[0]);
@@ -297,13 +310,7 @@ TEST_F(PreviewViewTest, a_tall_screenshot_keeps_its_frame_from_the_thumbnail_to_
 TEST_F(PreviewViewTest, a_tall_pages_top_shows_sharp_before_the_rest_is_read) {
     const QSize pixels(1000, 10000);
     const Asset asset = addAsset("Page", pixels);
-    QImage page(pixels, QImage::Format_RGB32);
-    for (int y = 0; y < page.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(page.scanLine(y));
-        for (int x = 0; x < page.width(); ++x)
-            row[x] = qRgb(y % 251, (y * 7) % 253, x % 256);
-    }
-    ASSERT_TRUE(page.save(manager->assetFileURL(asset)->toLocalFile()));
+    ASSERT_TRUE(writePage(manager->assetFileURL(asset)->toLocalFile(), pixels));
     showController();
     controller->enterPreviewMode(asset.id, PreviewOrigin::grid);
     finishFade();
@@ -312,12 +319,13 @@ TEST_F(PreviewViewTest, a_tall_pages_top_shows_sharp_before_the_rest_is_read) {
     // The decode pauses once it has handed its top over, until the test has looked.
     const auto looked = std::make_shared<test::Semaphore>();
     const auto resume = qScopeGuard([looked] { looked->release(1000); });
-    view.imageLoader().decoder = [looked](const QString &path, int maxPixelSize, const TopRows &top) {
+    view.imageLoader().decoder = [looked](const QString &path, int maxPixelSize, const TopRows &top,
+                                          const CancellationToken &cancellation) {
         const TopRows pausing{top.rows, [looked, ready = top.ready](const QImage &upper) {
                                   ready(upper);
                                   looked->tryAcquire(1, 20s);
                               }};
-        return ImageDecoder::decode(path, maxPixelSize, pausing);
+        return ImageDecoder::decode(path, maxPixelSize, pausing, cancellation);
     };
     view.showAsset(asset);
 
@@ -410,6 +418,100 @@ TEST_F(PreviewViewTest, space_drag_pans_the_picture_within_its_edges) {
     EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
 }
 
+// A decode the user has left stops where it is instead of running to its end: a huge picture's decode,
+// left running, kept a core busy for seconds after the user had stepped past it.
+enum class LeftDecode { tallPagesRest, zoomedWholeFile };
+enum class Leaving { stepOn, close };
+
+struct LeavingCase {
+    const char *name;
+    LeftDecode decode;
+    Leaving leaving;
+};
+
+class PreviewLeftDecodeTest : public PreviewViewTest, public ::testing::WithParamInterface<LeavingCase> {};
+
+TEST_P(PreviewLeftDecodeTest, stops_the_decode_of_an_asset_the_user_has_left) {
+    const LeavingCase &leaving = GetParam();
+    const Asset start = addAsset("Start", QSize(320, 200));
+    Asset left;
+    if (leaving.decode == LeftDecode::tallPagesRest) {
+        // A page far taller than the view, read row by row: its top shows while the rest is read.
+        const QSize pixels(1000, 10000);
+        left = addAsset("Page", pixels);
+        ASSERT_TRUE(writePage(manager->assetFileURL(left)->toLocalFile(), pixels));
+    } else {
+        // Wider than the view: zooming in reads the whole file with Qt's reader.
+        left = addAsset("Photo", QSize(1200, 800));
+    }
+    showController();
+    pressReturnOn(start.id);
+    ASSERT_TRUE(controller->isPreviewMode());
+    finishFade();
+    PreviewContentView &view = *controller->previewContentView();
+    ASSERT_TRUE(test::waitUntil([&view] { return !view.imageLoader().isDecoding(); }));
+
+    // The left asset's decode is held at its pause until the user has left, then goes on and tells how it
+    // ended.
+    const auto paused = std::make_shared<test::Semaphore>();
+    const auto userLeft = std::make_shared<test::Semaphore>();
+    const auto ended = std::make_shared<test::Semaphore>();
+    const auto finishedPicture = std::make_shared<std::atomic<bool>>(false);
+    const auto resume = qScopeGuard([userLeft] { userLeft->release(1000); });
+    const QString leftName = QFileInfo(left.filePath).fileName();
+    const bool pauseAtTop = leaving.decode == LeftDecode::tallPagesRest;
+    view.imageLoader().decoder = [=](const QString &path, int maxPixelSize, const TopRows &top,
+                                     const CancellationToken &cancellation) {
+        const bool watched = path.endsWith(leftName) && (pauseAtTop ? maxPixelSize > 0 : maxPixelSize == 0);
+        if (!watched)
+            return ImageDecoder::decode(path, maxPixelSize, top, cancellation);
+        const auto pause = [paused, userLeft] {
+            paused->release();
+            userLeft->tryAcquire(1, 60s);
+        };
+        if (!pauseAtTop)
+            pause(); // before the whole file's first read
+        const TopRows pausing{top.rows, [pause, ready = top.ready](const QImage &upper) {
+                                  ready(upper);
+                                  pause();
+                              }};
+        Result<QImage> image = ImageDecoder::decode(path, maxPixelSize, pauseAtTop ? pausing : top, cancellation);
+        *finishedPicture = image.ok();
+        ended->release();
+        return image;
+    };
+
+    press(Qt::Key_Right);
+    ASSERT_EQ(shownID(), left.id);
+    if (!pauseAtTop) {
+        ASSERT_TRUE(test::waitUntil([&view] {
+            return view.currentPicture().quality == PreviewPicture::Quality::reduced && !view.imageLoader().isDecoding();
+        }));
+        press(Qt::Key_Equal, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(paused->tryAcquire(1, 30s));
+
+    if (leaving.leaving == Leaving::stepOn) {
+        press(Qt::Key_Right);
+        EXPECT_EQ(shownID(), start.id);
+    } else {
+        press(Qt::Key_Escape);
+        finishFade();
+        EXPECT_FALSE(controller->isPreviewMode());
+    }
+    userLeft->release();
+    ASSERT_TRUE(ended->tryAcquire(1, 60s));
+    EXPECT_FALSE(*finishedPicture) << "the left asset's decode ran to its end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PreviewLeftDecodeTest,
+    ::testing::Values(LeavingCase{"tall_pages_rest_on_a_step", LeftDecode::tallPagesRest, Leaving::stepOn},
+                      LeavingCase{"tall_pages_rest_on_closing", LeftDecode::tallPagesRest, Leaving::close},
+                      LeavingCase{"zoomed_whole_file_on_a_step", LeftDecode::zoomedWholeFile, Leaving::stepOn},
+                      LeavingCase{"zoomed_whole_file_on_closing", LeftDecode::zoomedWholeFile, Leaving::close}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(PreviewViewTest, a_stale_decode_never_replaces_the_picture_of_a_newer_asset) {
     const Asset first = addAsset("First", QSize(640, 480), FileType::image, QColor(200, 40, 40));
     const Asset second = addAsset("Second", QSize(300, 500), FileType::image, QColor(40, 200, 40));
@@ -419,10 +521,11 @@ TEST_F(PreviewViewTest, a_stale_decode_never_replaces_the_picture_of_a_newer_ass
     // The first asset's decode waits until the second one has been shown and decoded.
     auto release = std::make_shared<test::Semaphore>();
     const QString firstName = QFileInfo(first.filePath).fileName();
-    view.imageLoader().decoder = [release, firstName](const QString &path, int maxPixelSize, const TopRows &top) {
+    view.imageLoader().decoder = [release, firstName](const QString &path, int maxPixelSize, const TopRows &top,
+                                                      const CancellationToken &cancellation) {
         if (path.endsWith(firstName))
             release->acquire();
-        return ImageDecoder::decode(path, maxPixelSize, top);
+        return ImageDecoder::decode(path, maxPixelSize, top, cancellation);
     };
     view.showAsset(first);
     view.showAsset(second);
