@@ -118,7 +118,7 @@ bool InferenceTestEnvironment::runUntil(const std::function<bool()> &condition,
     QElapsedTimer realTime;
     realTime.start();
     while (!condition()) {
-        if (realTime.elapsed() > 60000)
+        if (std::chrono::milliseconds(realTime.elapsed()) > realTimeLimit)
             return false;
         turn(step);
     }

@@ -54,12 +54,16 @@ public:
     // The embedding model ("embeddinggemma-300m") as downloaded.
     void placeEmbeddingModel();
 
+    // How long drive() and runUntil() wait in real time: only a hung test meets it, however busy the
+    // machine, since the manual clock, not the real one, measures the waits of the code under test.
+    static constexpr std::chrono::minutes realTimeLimit{5};
+
     // Waits for `task` while moving the manual clock on, so that minutes of pauses and time-outs pass in
     // moments of real time; the fake server answers in real time meanwhile.
     template <typename T>
     T drive(QCoro::Task<T> task, std::chrono::milliseconds step = std::chrono::milliseconds(50));
-    // Runs the event loop and the clock (`step` a turn) until `condition` holds; false after 60 s of real
-    // time.
+    // Runs the event loop and the clock (`step` a turn) until `condition` holds; false after
+    // `realTimeLimit`.
     bool runUntil(const std::function<bool()> &condition,
                   std::chrono::milliseconds step = std::chrono::milliseconds(20));
 
@@ -153,7 +157,7 @@ template <typename T> T InferenceTestEnvironment::drive(QCoro::Task<T> task, std
     QElapsedTimer realTime;
     realTime.start();
     while (!state->value && !state->error) {
-        if (realTime.elapsed() > 60000)
+        if (std::chrono::milliseconds(realTime.elapsed()) > realTimeLimit)
             throw std::runtime_error("drive: the task did not finish");
         turn(step);
     }
