@@ -96,9 +96,14 @@ private:
 
     // Whether the newest request the server received is a chat request, which it holds.
     bool isNewestRequestHeld() const;
+    // Whether every other thread of this program, and every fake server it started, sleeps, waiting for
+    // something to do.
+    bool everythingElseSleeps() const;
 
     // One turn of the event loop; the clock moves by `step` when some code waits on it and nothing real is
-    // under way.
+    // under way. When nothing at all runs, the clock moves on at once by as many steps as it takes to reach
+    // the step in which the next call falls due: the same calls then run in the same order as over that
+    // many turns of `step`, and the test's course does not hang on how many turns a real second holds.
     void turn(std::chrono::milliseconds step);
 };
 
