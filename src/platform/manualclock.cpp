@@ -58,6 +58,15 @@ int ManualClock::pendingCount() const {
                              [this](const Timer &timer) { return isLive(timer); }));
 }
 
+std::optional<QDateTime> ManualClock::nextDue() const {
+    std::lock_guard lock(m_mutex);
+    std::optional<QDateTime> first;
+    for (const Timer &timer : m_timers)
+        if (isLive(timer) && (!first || timer.due < *first))
+            first = timer.due;
+    return first;
+}
+
 bool ManualClock::isLive(const Timer &timer) const {
     return timer.call.isPending() && m_targets.contains(timer.target);
 }

@@ -4,6 +4,7 @@
 #include "platform/observerlist.h"
 
 #include <mutex>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
 
     // Calls neither run, cancelled, nor dropped with their context.
     int pendingCount() const;
+    // When the first of those falls due; nothing when there is none.
+    std::optional<QDateTime> nextDue() const;
 
 private:
     struct Timer {

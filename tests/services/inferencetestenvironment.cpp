@@ -5,6 +5,7 @@
 #include "services/loopbackhttp.h"
 #include "support/qtprinters.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace tarvel::test {
 
@@ -34,6 +37,25 @@ namespace {
 // The program a process runs; empty once it has ended, reaped or not.
 QString programOf(const QByteArray &pid) {
     return QFileInfo(QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(pid))).canonicalFilePath();
+}
+
+// Whether every thread of process `pid` (or "self") but `except` sleeps, waiting for something to do: a
+// runnable thread, one waiting on the disk, or an ended process is work under way.
+bool threadsSleep(const QByteArray &pid, const QByteArray &except) {
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(QString::fromLatin1(pid));
+    for (const QString &thread : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (thread.toLatin1() == except)
+            continue;
+        QFile stat(tasks + QLatin1Char('/') + thread + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue; // the thread has ended
+        // "tid (name) state ...": the name may hold spaces and parentheses; the state follows the last ')'.
+        const QByteArray fields = stat.readAll();
+        const qsizetype nameEnd = fields.lastIndexOf(')');
+        if (nameEnd < 0 || fields.mid(nameEnd + 2, 1) != "S")
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -118,7 +140,7 @@ bool InferenceTestEnvironment::runUntil(const std::function<bool()> &condition,
     QElapsedTimer realTime;
     realTime.start();
     while (!condition()) {
-        if (realTime.elapsed() > 60000)
+        if (std::chrono::milliseconds(realTime.elapsed()) > realTimeLimit)
             return false;
         turn(step);
     }
@@ -126,10 +148,38 @@ bool InferenceTestEnvironment::runUntil(const std::function<bool()> &condition,
 }
 
 void InferenceTestEnvironment::turn(std::chrono::milliseconds step) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Read before this thread's events: a thread that has gone to sleep has posted what it had to post.
+    const bool othersAsleep = everythingElseSleeps();
+    // As QCoreApplication::processEvents(AllEvents, 5), noting whether there was anything to do.
+    bool eventsRan = false;
+    QElapsedTimer busy;
+    busy.start();
+    while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
+        eventsRan = true;
+        if (busy.elapsed() > 5)
+            break;
+    }
     QThread::msleep(2);
-    if (m_clock.pendingCount() > 0 && !isRealWorkInFlight())
-        m_clock.advance(step);
+    const std::optional<QDateTime> due = m_clock.nextDue();
+    if (!due || isRealWorkInFlight())
+        return;
+    qint64 steps = 1;
+    if (othersAsleep && !eventsRan) {
+        const qint64 untilDue = m_clock.now().msecsTo(*due);
+        steps = std::max<qint64>(1, (untilDue + step.count() - 1) / step.count());
+    }
+    m_clock.advance(step * steps);
+}
+
+bool InferenceTestEnvironment::everythingElseSleeps() const {
+    const QByteArray self = QByteArray::number(gettid());
+    if (!threadsSleep(QByteArrayLiteral("self"), self))
+        return false;
+    // A child stopping on a signal, or ended and not yet reaped, is work the code waits for.
+    for (const QByteArray &child : childProcesses())
+        if (!m_earlierChildren.contains(child) && !threadsSleep(child, {}))
+            return false;
+    return true;
 }
 
 bool InferenceTestEnvironment::isRealWorkInFlight() const {

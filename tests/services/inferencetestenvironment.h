@@ -54,12 +54,16 @@ public:
     // The embedding model ("embeddinggemma-300m") as downloaded.
     void placeEmbeddingModel();
 
+    // How long drive() and runUntil() wait in real time: only a hung test meets it, however busy the
+    // machine, since the manual clock, not the real one, measures the waits of the code under test.
+    static constexpr std::chrono::minutes realTimeLimit{5};
+
     // Waits for `task` while moving the manual clock on, so that minutes of pauses and time-outs pass in
     // moments of real time; the fake server answers in real time meanwhile.
     template <typename T>
     T drive(QCoro::Task<T> task, std::chrono::milliseconds step = std::chrono::milliseconds(50));
-    // Runs the event loop and the clock (`step` a turn) until `condition` holds; false after 60 s of real
-    // time.
+    // Runs the event loop and the clock (`step` a turn) until `condition` holds; false after
+    // `realTimeLimit`.
     bool runUntil(const std::function<bool()> &condition,
                   std::chrono::milliseconds step = std::chrono::milliseconds(20));
 
@@ -92,9 +96,14 @@ private:
 
     // Whether the newest request the server received is a chat request, which it holds.
     bool isNewestRequestHeld() const;
+    // Whether every other thread of this program, and every fake server it started, sleeps, waiting for
+    // something to do.
+    bool everythingElseSleeps() const;
 
     // One turn of the event loop; the clock moves by `step` when some code waits on it and nothing real is
-    // under way.
+    // under way. When nothing at all runs, the clock moves on at once by as many steps as it takes to reach
+    // the step in which the next call falls due: the same calls then run in the same order as over that
+    // many turns of `step`, and the test's course does not hang on how many turns a real second holds.
     void turn(std::chrono::milliseconds step);
 };
 
@@ -153,7 +162,7 @@ template <typename T> T InferenceTestEnvironment::drive(QCoro::Task<T> task, std
     QElapsedTimer realTime;
     realTime.start();
     while (!state->value && !state->error) {
-        if (realTime.elapsed() > 60000)
+        if (std::chrono::milliseconds(realTime.elapsed()) > realTimeLimit)
             throw std::runtime_error("drive: the task did not finish");
         turn(step);
     }
