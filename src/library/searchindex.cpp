@@ -50,14 +50,38 @@ auto textFieldsOf(const Asset &asset) {
                     asset.aiCaption, asset.aiComponentsCore, asset.aiComponentsFree);
 }
 
-QString textOf(const QString &field) {
-    return field;
+// Appends `field` to `text` lower-cased, as QString::toLower makes it. A text of ASCII alone, as most are,
+// is lowered in place, without a string of its own: a search typed before the index is made folds every
+// asset's texts while the user waits.
+void appendLowered(QString &text, QStringView field) {
+    const qsizetype start = text.size();
+    text.resize(start + field.size());
+    char16_t *lowered = reinterpret_cast<char16_t *>(text.data()) + start;
+    for (const QChar unit : field) {
+        const char16_t code = unit.unicode();
+        if (code >= 0x80) {
+            // Beyond ASCII a lower case may differ in length: Qt's own mapping lowers the whole field.
+            text.resize(start);
+            text += field.toString().toLower();
+            return;
+        }
+        *lowered++ = code >= u'A' && code <= u'Z' ? char16_t(code + (u'a' - u'A')) : code;
+    }
 }
-QString textOf(const OptionalText &field) {
-    return field.value_or(QString());
+void appendLowered(QString &text, const QString &field) {
+    appendLowered(text, QStringView(field));
 }
-QString textOf(const QStringList &field) {
-    return field.join(u' ');
+void appendLowered(QString &text, const OptionalText &field) {
+    if (field)
+        appendLowered(text, *field);
+}
+// The entries joined by single spaces, which no case mapping changes.
+void appendLowered(QString &text, const QStringList &field) {
+    for (qsizetype index = 0; index < field.size(); ++index) {
+        if (index > 0)
+            text += u' ';
+        appendLowered(text, field.at(index));
+    }
 }
 
 // Appends the asset's searchable text to `text`: each field lower-cased on its own (case mappings look at
@@ -70,7 +94,7 @@ void appendFoldedText(const Asset &asset, QString &text,
     const auto append = [&](const auto &field) {
         if (index > 0)
             text += u' ';
-        text += textOf(field).toLower();
+        appendLowered(text, field);
         fieldEnds[index++] = text.size() - start;
     };
     std::apply([&append](const auto &...fields) { (append(fields), ...); }, textFieldsOf(asset));
@@ -136,14 +160,14 @@ FoldedAsset foldedAsset(const Asset &asset, QString &scratch, QByteArray &record
                        asset.id,
                        asset.isInTrash,
                        attributesOf(asset)};
-    scratch.clear();
+    scratch.resize(0); // keeps its room for the next asset
     std::array<qsizetype, SearchIndex::textFieldCount> fieldEnds;
     appendFoldedText(asset, scratch, fieldEnds);
     std::vector<quint32> ends(fieldEnds.cbegin(), fieldEnds.cend());
     folded.rankedWords.addWordsOf(scratch);
     const auto appendPiece = [&](const QString &text) {
         const qsizetype start = scratch.size();
-        scratch += text.toLower();
+        appendLowered(scratch, text);
         ends.push_back(quint32(scratch.size()));
         folded.rankedWords.addWordsOf(QStringView(scratch).sliced(start));
     };
@@ -203,10 +227,14 @@ bool SearchIndex::searchesAlike(const Asset &first, const Asset &second) {
 }
 
 QString SearchIndex::searchableText(const Asset &asset) {
-    std::array<qsizetype, textFieldCount> fieldEnds;
     QString text;
-    appendFoldedText(asset, text, fieldEnds);
+    appendSearchableText(asset, text);
     return text;
+}
+
+void SearchIndex::appendSearchableText(const Asset &asset, QString &text) {
+    std::array<qsizetype, textFieldCount> fieldEnds;
+    appendFoldedText(asset, text, fieldEnds);
 }
 
 bool SearchIndex::holdsSearchedFieldsOf(qsizetype position, const Asset &asset) const {

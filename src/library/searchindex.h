@@ -104,6 +104,8 @@ public:
     // The name, notes, analysed texts and source title of `asset` in one lower-cased text, separated by
     // spaces: what the index holds for it.
     static QString searchableText(const Asset &asset);
+    // The same text appended to `text`: a caller that tests many assets reuses one buffer.
+    static void appendSearchableText(const Asset &asset, QString &text);
 
     // The number of assets, and what the index holds of each by position in the indexed list.
     qsizetype size() const { return qsizetype(m_entries.size()); }

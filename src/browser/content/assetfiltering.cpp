@@ -145,6 +145,17 @@ ShownAssetList shownListOf(const AssetReloadSnapshot &snapshot, const AssetList 
     return list;
 }
 
+// assetMatchesSearchTerms with the asset's text made in `scratch`, whose room the next asset reuses.
+bool matchesSearchTerms(const Asset &asset, const QStringList &terms, QString &scratch) {
+    if (terms.isEmpty())
+        return false;
+    scratch.resize(0);
+    SearchIndex::appendSearchableText(asset, scratch);
+    return std::any_of(terms.cbegin(), terms.cend(), [&scratch](const QString &term) {
+        return SearchVocabulary::matchesAtWordStart(term, scratch);
+    });
+}
+
 bool searchesText(const AssetReloadSnapshot &snapshot) {
     return !snapshot.currentSearchText.isEmpty() &&
            !(snapshot.isSemanticQuery && !snapshot.semanticSearchResults.isEmpty());
@@ -173,16 +184,19 @@ ShownAssetList filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCa
     kept.reserve(size_t(base.size()));
     if (searchesText(snapshot)) {
         const QStringList terms = SearchVocabulary::expandSearchQuery(snapshot.currentSearchText);
-        // Waits for the index when it is still being made: making the texts here would take longer.
+        // An index still being made is not waited for: the pass matches the texts itself, in a fraction of
+        // the build's time. The first search of a library just opened waited some 300 ms for its index.
         const std::shared_ptr<const SearchIndex> textIndex =
-            snapshot.searchIndex.isValid() ? snapshot.searchIndex.result() : nullptr;
+            snapshot.searchIndex.isValid() && snapshot.searchIndex.isFinished() ? snapshot.searchIndex.result()
+                                                                                : nullptr;
         const std::vector<bool> indexMatches = textIndex ? textIndex->matchesOf(terms) : std::vector<bool>();
         const std::vector<qsizetype> indexPositions =
             textIndex ? textIndex->positionsOf(base) : std::vector<qsizetype>(size_t(base.size()), -1);
+        QString scratch;
         for (qsizetype position = 0; !terms.isEmpty() && position < base.size(); ++position) {
             const qsizetype indexPosition = indexPositions[size_t(position)];
             const bool matches = indexPosition >= 0 ? bool(indexMatches[size_t(indexPosition)])
-                                                    : assetMatchesSearchTerms(base.at(position), terms);
+                                                    : matchesSearchTerms(base.at(position), terms, scratch);
             if (matches && passesFilter(base.at(position)))
                 kept.push_back(position);
         }
@@ -299,11 +313,8 @@ QList<Asset> editedAssets(const AssetList &all, const AssetAppendLog::Changes &c
 }
 
 bool assetMatchesSearchTerms(const Asset &asset, const QStringList &terms) {
-    if (terms.isEmpty())
-        return false;
-    const QString text = SearchIndex::searchableText(asset);
-    return std::any_of(terms.cbegin(), terms.cend(),
-                       [&text](const QString &term) { return SearchVocabulary::matchesAtWordStart(term, text); });
+    QString text;
+    return matchesSearchTerms(asset, terms, text);
 }
 
 void sortAssets(QList<Asset> &assets, SortKey key) {

@@ -24,8 +24,8 @@ struct AssetReloadSnapshot {
     AssetList assets;        // the base list of `currentItem`
     AssetList libraryAssets; // the library manager's whole list, which `assets` was drawn from
     quint64 libraryRevision = 0; // names `libraryAssets` for what a pass keeps; 0: a list of unknown revision
-    // The library manager's search index of `libraryAssets`, ready or on its way; none: each text is made
-    // by the pass.
+    // The library manager's search index of `libraryAssets`, ready or on its way; a pass reads it only when
+    // it is ready, else (or with none) it makes each text itself.
     QFuture<std::shared_ptr<const SearchIndex>> searchIndex;
     SidebarItem currentItem;
     SearchFilter currentFilter;

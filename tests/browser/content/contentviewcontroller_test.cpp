@@ -1,7 +1,9 @@
 #include "browser/content/contentviewcontroller.h"
 
 #include "browser/grid/gridfixture.h"
+#include "library/librarybuildthreads.h"
 #include "platform/userdefaults.h"
+#include "support/heldthreadpool.h"
 
 #include <QTest>
 
@@ -80,6 +82,34 @@ TEST_F(ContentViewControllerTest, a_semantic_query_shows_the_text_match_until_it
     controller->setSearchText("hero.png"); // a file name: no ranking, the old one is dropped
     EXPECT_FALSE(controller->isSemanticQuery());
     EXPECT_TRUE(controller->semanticSearchResultIDs().isEmpty());
+}
+
+// A search typed while the library's search index is still being made, as right after an open, shows the
+// word-start matches, newest first, without waiting for the index; the ranking follows once it is made.
+TEST_F(ContentViewControllerTest, a_search_typed_before_the_index_is_made_shows_the_text_match_then_the_ranking) {
+    const Asset named = addAsset("Zebra stripes", QSize(200, 120)); // the name: ranked first
+    clock.advance(1min);
+    const Asset noted = addAsset("Poster", QSize(200, 120)); // the notes: ranked last
+    manager->editAssetInPlace(noted.id, [](Asset &asset) { asset.notes = QStringLiteral("Zebra stripes board"); });
+    clock.advance(1min);
+    const Asset summarised = addAsset("Road", QSize(200, 120)); // the summary, which the text match does not read
+    manager->editAssetInPlace(summarised.id,
+                              [](Asset &asset) { asset.aiSummary = QStringLiteral("Zebra stripes on a road"); });
+    auto controller = makeController();
+    reload(*controller);
+
+    HeldThreadPool builds(searchIndexBuilds());
+    addAsset("Profile", QSize(200, 120)); // the list changed: its index waits for its turn
+    controller->setSearchText("zebra stripes");
+    ASSERT_TRUE(controller->isSemanticQuery());
+    clock.advance(ContentReloadPipeline::quietPeriod);
+    EXPECT_TRUE(waitUntil([&] { return controller->filteredAssetIDs() == QList<Uuid>{noted.id, named.id}; }))
+        << "the text match waits for the index";
+    EXPECT_TRUE(controller->semanticSearchResultIDs().isEmpty());
+
+    builds.release();
+    reload(*controller);
+    EXPECT_EQ(controller->filteredAssetIDs(), (QList<Uuid>{named.id, summarised.id, noted.id}));
 }
 
 TEST_F(ContentViewControllerTest, the_thumbnail_size_is_stored_clamped_and_zoomed_from_the_keyboard) {
