@@ -4,6 +4,7 @@
 
 #include "browser/grid/overlayscrollbar.h"
 #include "design/design.h"
+#include "design/keyboardfocusring.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
 #include "design/tokenlabel.h"
@@ -28,11 +29,17 @@ constexpr int columnSpacing = 20;
 constexpr int fieldPadding = 10;
 constexpr qreal playgroundFieldCornerRadius = 8;
 
-// The rounded field fill behind a text area, in the muted surface colour of light and dark.
+// The rounded field fill behind a text area, in the muted surface colour of light and dark, ringed while
+// the keyboard has brought the focus to the text: the text area itself has no room for a ring.
 class FieldFrame final : public QWidget {
 public:
     explicit FieldFrame(QWidget *parent)
         : QWidget(parent) {}
+
+    void ringFocusOf(QWidget *text) {
+        m_ring = new KeyboardFocusRing(text);
+        connect(m_ring, &KeyboardFocusRing::shownChanged, this, qOverload<>(&QWidget::update));
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -41,7 +48,12 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors::surfaceMuted().resolve());
         painter.drawRoundedRect(QRectF(rect()), playgroundFieldCornerRadius, playgroundFieldCornerRadius);
+        if (m_ring)
+            m_ring->paint(painter, QRectF(rect()), playgroundFieldCornerRadius);
     }
+
+private:
+    KeyboardFocusRing *m_ring = nullptr;
 };
 
 // A monospaced text area on a field fill; `edit` receives it.
@@ -67,6 +79,7 @@ QWidget *textArea(bool readOnly, QPlainTextEdit *&edit, QWidget *parent) {
     applyColors();
     QObject::connect(&Appearance::shared(), &Appearance::changed, edit, applyColors);
     layout->addWidget(edit);
+    frame->ringFocusOf(edit);
     return frame;
 }
 
