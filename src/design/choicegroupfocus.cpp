@@ -34,7 +34,7 @@ void ChoiceGroupFocus::setChosen(const QWidget *member) {
 void ChoiceGroupFocus::setStop(const QWidget *stop) {
     for (const QPointer<QWidget> &member : std::as_const(m_members))
         if (member)
-            member->setFocusPolicy(member == stop ? Qt::StrongFocus : Qt::ClickFocus);
+            member->setFocusPolicy(member == stop ? Qt::TabFocus : Qt::NoFocus);
 }
 
 bool ChoiceGroupFocus::holdsFocus() const {

@@ -14,8 +14,9 @@ namespace tarvel {
 // swatches would otherwise take seventeen presses to pass.
 //
 // Only one member takes Tab at a time: the one holding the focus while the focus is in the group, else
-// the chosen one. The others still take a click and the arrows. Made as a child of the first member; the
-// owner says which member is chosen whenever the choice changes.
+// the chosen one. The others take the focus from the arrows alone; a click, as on any swatch, leaves it
+// where it is. Made as a child of the first member; the owner says which member is chosen whenever the
+// choice changes.
 class ChoiceGroupFocus final : public QObject {
 public:
     explicit ChoiceGroupFocus(const QList<QWidget *> &members);
