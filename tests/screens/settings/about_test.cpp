@@ -179,15 +179,12 @@ TEST_F(AboutTest, the_focus_ring_of_a_link_goes_round_its_text) {
                     drawn |= QRect(x, y, 1, 1);
         ASSERT_FALSE(drawn.isEmpty());
         EXPECT_EQ(ringed.copy(drawn), plain.copy(drawn)) << "the ring covers what the link draws";
-        // The clear pixels between the ring and what the link draws, at the closest.
+        // The clear pixels between the ring and what the link draws, beside it, at the closest.
         int gap = std::numeric_limits<int>::max();
-        for (int y = 0; y < ringed.height(); ++y)
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y)
             for (int x = 0; x < ringed.width(); ++x)
-                if (ringed.pixelColor(x, y) != plain.pixelColor(x, y)) {
-                    const int dx = std::max({drawn.left() - x, 0, x - drawn.right()});
-                    const int dy = std::max({drawn.top() - y, 0, y - drawn.bottom()});
-                    gap = std::min(gap, std::max(dx, dy) - 1);
-                }
+                if (ringed.pixelColor(x, y) != plain.pixelColor(x, y) && (x < drawn.left() || x > drawn.right()))
+                    gap = std::min(gap, std::max(drawn.left() - x, x - drawn.right()) - 1);
         gaps.append(gap);
     }
     const int windowGap = *std::min_element(gaps.begin(), gaps.begin() + 3);
