@@ -473,22 +473,24 @@ TEST_F(ManageTagsSheetTest, tab_in_the_row_being_named_follows_the_row_and_every
     ASSERT_LT(at, rows.size());
     ManageTagRowView *named = rows[at];
     ASSERT_TRUE(waitUntil([named] { return QApplication::focusWidget() == named->nameField(); }));
-    const auto focused = [] { return QApplication::focusWidget(); };
+    // Named, so that a failure says where the focus went.
+    const auto name = [](QWidget *widget) { return widget ? test::describe({widget}) : std::string("nothing"); };
+    const auto focused = [name] { return name(QApplication::focusWidget()); };
 
     test::pressOnFocus(Qt::Key_Tab);
-    EXPECT_EQ(focused(), named->cancelButton()) << "Tab from the field reaches the row's ×";
+    EXPECT_EQ(focused(), name(named->cancelButton())) << "Tab from the field reaches the row's ×";
     test::pressOnFocus(Qt::Key_Tab);
-    EXPECT_EQ(focused(), at + 1 < rows.size() ? static_cast<QWidget *>(rows[at + 1]->colorDot())
-                                              : static_cast<QWidget *>(sheet->closeButton()))
+    EXPECT_EQ(focused(), name(at + 1 < rows.size() ? static_cast<QWidget *>(rows[at + 1]->colorDot())
+                                                   : static_cast<QWidget *>(sheet->closeButton())))
         << "then the next row";
     test::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
     test::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(focused(), named->nameField());
+    EXPECT_EQ(focused(), name(named->nameField()));
     test::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(focused(), named->colorDot()) << "Shift+Tab from the field reaches the row's dot";
+    EXPECT_EQ(focused(), name(named->colorDot())) << "Shift+Tab from the field reaches the row's dot";
     test::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(focused(), at > 0 ? static_cast<QWidget *>(rows[at - 1]->deleteButton())
-                                : static_cast<QWidget *>(sheet->addTagButton()))
+    EXPECT_EQ(focused(), name(at > 0 ? static_cast<QWidget *>(rows[at - 1]->deleteButton())
+                                     : static_cast<QWidget *>(sheet->addTagButton())))
         << "then what lies above the row";
 
     const QList<QWidget *> unseen = test::stopsWithoutAVisibleRing();
