@@ -18,10 +18,9 @@ inline constexpr double groupSpacing = 8;
 inline constexpr double searchBoxHeight = 32;
 inline constexpr double sliderWidth = 144;
 inline constexpr double filterIconWidth = 32;     // a filter button showing its icon only
-// The narrowest search box: its icon and the first letters of its text. The box narrows this far, in
-// tight mode, before the filter buttons are dropped, so that the keyboard keeps a way to filter with both
-// panes open in the smallest window.
-inline constexpr double minimumSearchWidth = 72;
+// The narrowest search box: its icon and a few letters. The box narrows this far, in tight mode, before
+// the filter buttons are dropped, so that the keyboard keeps a way to filter with both panes open.
+inline constexpr double minimumSearchWidth = 96;
 
 double availableWidth(double boundsWidth, double sidebarToggleInset);
 ResponsiveMode responsiveMode(double available);

@@ -86,7 +86,7 @@ TEST_P(TightMode, the_slider_goes_first_then_the_search_box_narrows_then_the_fil
     input.filterButtonsExpandedWidth = 3 * 80 + 16;
     const Presentation presentation = present(input);
     // The group: slider 144, three 32-wide buttons with two gaps (112), the search box (140 below 620,
-    // 72 at the narrowest); gaps of 8.
+    // 96 at the narrowest); gaps of 8.
     EXPECT_EQ(presentation.showSlider, GetParam().showSlider);
     EXPECT_EQ(presentation.showFilterGroup, GetParam().showFilterGroup);
     EXPECT_TRUE(presentation.collapseFilterLabels);
@@ -98,8 +98,8 @@ TEST_P(TightMode, the_slider_goes_first_then_the_search_box_narrows_then_the_fil
 INSTANTIATE_TEST_SUITE_P(Table, TightMode,
                          ::testing::Values(TightCase{700, true, true}, TightCase{104 + 412, true, true},
                                            TightCase{104 + 411, false, true}, TightCase{104 + 260, false, true},
-                                           TightCase{104 + 259, false, true, 139}, TightCase{104 + 192, false, true, 72},
-                                           TightCase{104 + 191, false, false}, TightCase{80, false, false}));
+                                           TightCase{104 + 259, false, true, 139}, TightCase{104 + 216, false, true, 96},
+                                           TightCase{104 + 215, false, false}, TightCase{80, false, false}));
 
 TEST(ToolbarResponsiveLayout, compact_and_full_modes_keep_every_control) {
     PassInput input;

@@ -238,16 +238,13 @@ TEST_F(WindowAtMinimumSize, tab_reaches_the_filter_buttons_with_both_panes_open)
 
     ContentToolbarView &toolbar = content().toolbarView();
     const QList<QWidget *> stops = walk(Qt::Key_Tab);
-    const auto placeInToolbar = [&toolbar](const QWidget &part) {
-        return QRect(part.mapTo(&toolbar, QPoint()), part.size());
-    };
-    const QRect searchBox = placeInToolbar(toolbar.searchBox());
+    const QRect searchBox = toolbar.searchBox().geometry();
     for (ToolbarFilter filter : {ToolbarFilter::tags, ToolbarFilter::colors, ToolbarFilter::filters}) {
         QWidget &button = toolbar.filterButton(filter);
         SCOPED_TRACE(nameOf(&button).toStdString());
         EXPECT_TRUE(stops.contains(&button)) << "Tab never reaches it";
-        EXPECT_TRUE(toolbar.rect().contains(placeInToolbar(button))) << "it leaves the toolbar";
-        EXPECT_FALSE(placeInToolbar(button).intersects(searchBox)) << "it lies over the search box";
+        EXPECT_TRUE(toolbar.rect().contains(button.geometry())) << "it leaves the toolbar";
+        EXPECT_FALSE(button.geometry().intersects(searchBox)) << "it lies over the search box";
     }
     EXPECT_TRUE(toolbar.rect().contains(searchBox));
     for (const bool dark : {false, true}) {
