@@ -18,9 +18,6 @@ inline constexpr double groupSpacing = 8;
 inline constexpr double searchBoxHeight = 32;
 inline constexpr double sliderWidth = 144;
 inline constexpr double filterIconWidth = 32;     // a filter button showing its icon only
-// The narrowest search box: its icon and a few letters. The box narrows this far, in tight mode, before
-// the filter buttons are dropped, so that the keyboard keeps a way to filter with both panes open.
-inline constexpr double minimumSearchWidth = 96;
 
 double availableWidth(double boundsWidth, double sidebarToggleInset);
 ResponsiveMode responsiveMode(double available);
@@ -72,9 +69,7 @@ struct PassInput {
 };
 
 // One responsive pass: the search width, the title's fade, the labels' state and, in tight mode,
-// whether the slider and then the filter buttons still fit (the search box always stays). Where the
-// filter buttons fit only beside a narrower search box, the box narrows (to `minimumSearchWidth` at
-// the least) and the buttons stay.
+// whether the slider and then the filter buttons still fit (the search box always stays).
 Presentation present(const PassInput &input);
 
 // ---- Preview mode ----

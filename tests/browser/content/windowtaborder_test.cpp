@@ -219,44 +219,6 @@ INSTANTIATE_TEST_SUITE_P(Panes, WindowTabOrder,
                                          PaneCase{"sidebar_hidden", false, true}),
                          [](const testing::TestParamInfo<PaneCase> &info) { return std::string(info.param.name); });
 
-// At the window's smallest size, with the sidebar and the inspector open, the toolbar keeps the filter
-// buttons beside a narrower search box (the slider gives way first), so that the keyboard can still filter:
-// Tab reaches Tags, Colors and Filters, each shown whole in the toolbar beside the search box.
-class WindowAtMinimumSize : public WindowTabOrder {};
-
-TEST_F(WindowAtMinimumSize, tab_reaches_the_filter_buttons_with_both_panes_open) {
-    ASSERT_NO_FATAL_FAILURE(showWindowWithSelection());
-    window->resize(MainWindow::minimumContentSize);
-    ASSERT_TRUE(waitUntil([this] {
-        clock.advance(100ms);
-        return window->size() == MainWindow::minimumContentSize && !split->isAnimatingInspectorToggle() &&
-               !grid().isAnimatingLayout();
-    }));
-    clock.advance(2s); // the search box's and the labels' animations
-    ASSERT_FALSE(split->isInspectorCollapsed());
-    ASSERT_FALSE(window->splitView().isSidebarCollapsed());
-
-    ContentToolbarView &toolbar = content().toolbarView();
-    const QList<QWidget *> stops = walk(Qt::Key_Tab);
-    const QRect searchBox = toolbar.searchBox().geometry();
-    for (ToolbarFilter filter : {ToolbarFilter::tags, ToolbarFilter::colors, ToolbarFilter::filters}) {
-        QWidget &button = toolbar.filterButton(filter);
-        SCOPED_TRACE(nameOf(&button).toStdString());
-        EXPECT_TRUE(stops.contains(&button)) << "Tab never reaches it";
-        EXPECT_TRUE(toolbar.rect().contains(button.geometry())) << "it leaves the toolbar";
-        EXPECT_FALSE(button.geometry().intersects(searchBox)) << "it lies over the search box";
-    }
-    EXPECT_TRUE(toolbar.rect().contains(searchBox));
-    for (const bool dark : {false, true}) {
-        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        clock.advance(1s);
-        QCoreApplication::processEvents();
-        saveScreenshot(window->grab().toImage(),
-                       QStringLiteral("window-minimum-size-%1").arg(dark ? "dark" : "light"));
-    }
-    Appearance::shared().setMode(AppearanceMode::light);
-}
-
 class WindowFocusRings : public WindowTabOrder {};
 
 TEST_F(WindowFocusRings, every_stop_outside_the_inspector_shows_its_focus_ring) {
