@@ -4,7 +4,6 @@
 
 #include "browser/grid/overlayscrollbar.h"
 #include "design/design.h"
-#include "design/keyboardfocusring.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
 #include "design/tokenlabel.h"
@@ -29,17 +28,11 @@ constexpr int columnSpacing = 20;
 constexpr int fieldPadding = 10;
 constexpr qreal playgroundFieldCornerRadius = 8;
 
-// The rounded field fill behind a text area, in the muted surface colour of light and dark, ringed while
-// the keyboard has brought the focus to the text: the text area itself has no room for a ring.
+// The rounded field fill behind a text area, in the muted surface colour of light and dark.
 class FieldFrame final : public QWidget {
 public:
     explicit FieldFrame(QWidget *parent)
         : QWidget(parent) {}
-
-    void ringFocusOf(QWidget *text) {
-        m_ring = new KeyboardFocusRing(text);
-        connect(m_ring, &KeyboardFocusRing::shownChanged, this, qOverload<>(&QWidget::update));
-    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -48,12 +41,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors::surfaceMuted().resolve());
         painter.drawRoundedRect(QRectF(rect()), playgroundFieldCornerRadius, playgroundFieldCornerRadius);
-        if (m_ring)
-            m_ring->paint(painter, QRectF(rect()), playgroundFieldCornerRadius);
     }
-
-private:
-    KeyboardFocusRing *m_ring = nullptr;
 };
 
 // A monospaced text area on a field fill; `edit` receives it.
@@ -79,7 +67,6 @@ QWidget *textArea(bool readOnly, QPlainTextEdit *&edit, QWidget *parent) {
     applyColors();
     QObject::connect(&Appearance::shared(), &Appearance::changed, edit, applyColors);
     layout->addWidget(edit);
-    frame->ringFocusOf(edit);
     return frame;
 }
 
@@ -158,7 +145,8 @@ PromptPlaygroundView::PromptPlaygroundView(Services services, std::function<void
     columns->addLayout(right, 1);
     layout->addLayout(columns, 1);
 
-    setFocusProxy(m_prompt);
+    // No focus proxy: Tab would take the screen itself for a stop ahead of the close button and skip the
+    // button. The card still opens with the focus in the prompt, its first field.
     refreshSubject();
 }
 
