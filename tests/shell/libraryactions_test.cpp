@@ -3,6 +3,8 @@
 #include "shell/menuitemtext.h"
 #include "shell/mainmenu.h"
 #include "shell/mainsplitview.h"
+#include "shell/mainwindow.h"
+#include "shell/diagnosticsexporter.h"
 #include "openlibraryshellfixture.h"
 #include "design/appearance.h"
 #include "platform/consolecapture.h"
@@ -14,6 +16,8 @@
 #include "support/waituntil.h"
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -275,22 +279,29 @@ protected:
         return folder;
     }
 
+    // Runs `open` and, once a file dialog shows, lets `answer` work it.
+    static void answerFileDialog(const std::function<void()> &open, const std::function<void(QFileDialog &)> &answer) {
+        QTimer lookForDialog;
+        lookForDialog.setInterval(10);
+        QObject::connect(&lookForDialog, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            lookForDialog.stop();
+            answer(*dialog);
+        });
+        lookForDialog.start();
+        open();
+    }
+
     // Runs File ▸ Import and, once the chooser shows, lets `answer` work it. The folder the chooser opened
     // in; none when no chooser showed.
     std::optional<std::string> importFromMenu(const std::function<void(QFileDialog &)> &answer) {
         std::optional<std::string> openedIn;
-        QTimer lookForChooser;
-        lookForChooser.setInterval(10);
-        QObject::connect(&lookForChooser, &QTimer::timeout, [&] {
-            auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!chooser || !chooser->isVisible())
-                return;
-            lookForChooser.stop();
-            openedIn = chooser->directory().absolutePath().toStdString();
-            answer(*chooser);
+        answerFileDialog([this] { menu->importFiles->trigger(); }, [&](QFileDialog &chooser) {
+            openedIn = chooser.directory().absolutePath().toStdString();
+            answer(chooser);
         });
-        lookForChooser.start();
-        menu->importFiles->trigger();
         return openedIn;
     }
 
@@ -352,6 +363,78 @@ TEST_F(ImportChooserFromMenuTest, the_chooser_opens_in_the_pictures_folder_then_
     ASSERT_TRUE(QDir(pictures).removeRecursively());
     EXPECT_EQ(importFromMenu(cancel), QDir(home.path()).absolutePath().toStdString());
     EXPECT_EQ(manager->assets.get().size(), 1) << "a cancelled chooser imports nothing";
+}
+
+// The file dialogs of the main window at its smallest, 800 by 600, opened as a user opens them: Import
+// with Ctrl+I and Help ▸ Export Diagnostics..., wired as the application wires them. Each lies within the
+// window, its buttons whole (they opened 860 wide, the buttons past the window's edge).
+class DialogsAtTheSmallestWindowTest : public ImportChooserFromMenuTest {
+protected:
+    void SetUp() override {
+        ImportChooserFromMenuTest::SetUp();
+        mainWindow = std::make_unique<MainWindow>(
+            MainSplitView::Dependencies{clock, notifications, [this] { return LibraryReadiness::of(*manager); }});
+        mainWindow->resize(MainWindow::minimumContentSize);
+        mainWindow->show();
+        mainWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+        windowActions = std::make_unique<LibraryActions>(LibraryActions::Dependencies{
+            *manager, *store, mainWindow->modalStack(),
+            LibraryActions::Choosers::fileDialogs(mainWindow.get(), settings.lastImportFolder), screens, [] {}});
+        windowMenu = new MainMenu(mainWindow->menuBar(),
+                                  MainMenu::Sources{[this] { return manager->isLoaded.get(); },
+                                                    [this] { return store->recentLibraries(); }, {}},
+                                  mainWindow.get());
+        windowActions->connectMenu(*windowMenu);
+        windowMenu->updateMenuState();
+        QObject::connect(windowMenu->exportDiagnostics, &QAction::triggered, mainWindow.get(), [this] {
+            DiagnosticsExporter({applicationLog, clock,
+                                 [this] {
+                                     return DiagnosticsReport::Sources{{}, applicationLog.logPath(), {}, {},
+                                                                       QStringLiteral("Tarvel")};
+                                 },
+                                 DiagnosticsExporter::systemDesktop(mainWindow.get())})
+                .exportReport();
+        });
+    }
+    void TearDown() override {
+        windowActions.reset();
+        mainWindow.reset();
+        ImportChooserFromMenuTest::TearDown();
+    }
+
+    // Runs `open` and, once a file dialog shows, what of it lies outside the window: the dialog and its
+    // buttons by name. Empty when all of it lies within; "no dialog" when none showed.
+    QStringList partsOutsideTheWindow(const std::function<void()> &open) {
+        QStringList outside{QStringLiteral("no dialog")};
+        answerFileDialog(open, [&](QFileDialog &dialog) {
+            outside.clear();
+            const QRect windowRect(mainWindow->mapToGlobal(QPoint()), mainWindow->size());
+            const auto check = [&](const QWidget &part, const QString &name) {
+                if (!windowRect.contains(QRect(part.mapToGlobal(QPoint()), part.size())))
+                    outside << name;
+            };
+            check(dialog, QStringLiteral("the dialog"));
+            if (auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")))
+                for (QAbstractButton *button : buttons->buttons())
+                    check(*button, button->text());
+            dialog.reject();
+        });
+        return outside;
+    }
+
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<LibraryActions> windowActions;
+    MainMenu *windowMenu = nullptr; // owned by the window
+};
+
+TEST_F(DialogsAtTheSmallestWindowTest, import_and_export_diagnostics_open_within_the_window) {
+    open(createLibrary(QStringLiteral("Small")));
+    EXPECT_EQ(partsOutsideTheWindow([this] { QTest::keyClick(mainWindow.get(), Qt::Key_I, Qt::ControlModifier); }),
+              QStringList())
+        << "Import";
+    EXPECT_EQ(partsOutsideTheWindow([this] { windowMenu->exportDiagnostics->trigger(); }), QStringList())
+        << "Export Diagnostics";
 }
 
 // ---- The switcher ----

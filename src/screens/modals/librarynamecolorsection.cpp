@@ -3,7 +3,7 @@
 #include "screens/modals/librarynamecolorsection.h"
 
 #include "screens/modals/librarycolorswatch.h"
-#include "design/controlkeys.h"
+#include "design/choicegroupfocus.h"
 #include "design/design.h"
 #include "design/iconlibrary.h"
 #include "design/tarveltextfield.h"
@@ -110,14 +110,14 @@ LibraryNameColorSection::LibraryNameColorSection(const QString &name, LibraryCol
         if (!m_swatches.isEmpty())
             row->addSpacerItem(new QSpacerItem(swatchSpacing, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
         auto *swatch = new LibraryColorSwatch(offered, swatchDiameter, this);
-        swatch->setChosen(offered == color);
         connect(swatch, &LibraryColorSwatch::picked, this, &LibraryNameColorSection::selectColor);
         row->addWidget(swatch);
         m_swatches.append(swatch);
     }
     row->addStretch();
     layout->addLayout(row);
-    moveFocusWithArrows({m_swatches.begin(), m_swatches.end()});
+    m_swatchFocus = new ChoiceGroupFocus({m_swatches.begin(), m_swatches.end()});
+    selectColor(color);
 
     connect(m_field, &TarvelTextFieldWithFocus::textChanged, this, &LibraryNameColorSection::nameChanged);
     connect(m_field, &TarvelTextFieldWithFocus::submitted, this, &LibraryNameColorSection::submitted);
@@ -130,8 +130,11 @@ QWidget *LibraryNameColorSection::badge() const { return m_badge; }
 void LibraryNameColorSection::selectColor(LibraryColor color) {
     m_selectedColor = color;
     m_badge->setColor(color);
-    for (LibraryColorSwatch *swatch : std::as_const(m_swatches))
+    for (LibraryColorSwatch *swatch : std::as_const(m_swatches)) {
         swatch->setChosen(swatch->color() == color);
+        if (swatch->color() == color)
+            m_swatchFocus->setChosen(swatch);
+    }
 }
 
 bool LibraryNameColorSection::eventFilter(QObject *watched, QEvent *event) {

@@ -7,14 +7,15 @@
 
 namespace tarvel {
 
+class ChoiceGroupFocus;
 class LibraryColorSwatch;
 class TarvelTextFieldWithFocus;
 
 // What the create and edit library sheets share: the label "Name" over the name field, whose trailing
 // end carries a badge in the chosen colour with the library icon, and below it the row of colour
 // swatches. Yellow is not offered (a library that is yellow keeps it until another colour is picked).
-// A click on a swatch picks its colour at once; the badge follows. From the keyboard each swatch is a
-// Tab stop, the arrows move along the row, and Space or Return picks.
+// A click on a swatch picks its colour at once; the badge follows. From the keyboard the row is one Tab
+// stop, entered at the chosen colour; the arrows move along it, and Space or Return picks.
 //
 // A main-thread widget.
 class LibraryNameColorSection final : public QWidget {
@@ -52,6 +53,7 @@ private:
     TarvelTextFieldWithFocus *m_field = nullptr;
     ColorBadge *m_badge = nullptr;
     QList<LibraryColorSwatch *> m_swatches;
+    ChoiceGroupFocus *m_swatchFocus = nullptr;
     LibraryColor m_selectedColor;
 };
 

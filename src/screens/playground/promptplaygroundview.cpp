@@ -145,7 +145,8 @@ PromptPlaygroundView::PromptPlaygroundView(Services services, std::function<void
     columns->addLayout(right, 1);
     layout->addLayout(columns, 1);
 
-    setFocusProxy(m_prompt);
+    // No focus proxy: Tab would take the screen itself for a stop ahead of the close button and skip the
+    // button. The card still opens with the focus in the prompt, its first field.
     refreshSubject();
 }
 

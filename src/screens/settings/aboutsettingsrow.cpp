@@ -84,7 +84,7 @@ void AboutSettingsRow::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(colors::contentStrong().resolve());
     painter.setFont(titleFont());
-    const QRect content = rect().adjusted(KeyboardFocusRing::room, 0, -KeyboardFocusRing::room, 0);
+    const QRect content = rect().adjusted(textInset, 0, -textInset, 0);
     painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter, m_title);
 
     double right = content.right() + 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/keyboardfocusring.h"
 #include "design/paintedbutton.h"
 
 #include <QVariantAnimation>
@@ -17,6 +18,9 @@ class AboutSettingsRow final : public PaintedButton {
 public:
     static constexpr int copyIconSize = 14;
     static constexpr int copyAnimationMs = 200;
+    // How far the texts keep in from the row's sides: past the focus ring drawn round the row, with a gap
+    // as wide again, so that the ring goes round the texts rather than against them.
+    static constexpr int textInset = 2 * KeyboardFocusRing::room;
 
     AboutSettingsRow(const QString &title, const QString &subtitle, bool hasCopyIcon, QWidget *parent = nullptr);
 

@@ -117,16 +117,17 @@ QWidget *AboutSettingsTab::buildLinksCard() {
     // The rows keep room for their focus rings on every side; the card's padding and the gaps between the
     // rows give that room back, so that texts and rules lie where they would without it.
     constexpr int room = KeyboardFocusRing::room;
+    constexpr int inset = AboutSettingsRow::textInset;
     auto *card = new AboutCard(this);
     auto *layout = cardLayout<QVBoxLayout>(card, 12 - 2 * room);
-    layout->setContentsMargins(aboutCardPadding - room, aboutCardPadding - room, aboutCardPadding - room,
+    layout->setContentsMargins(aboutCardPadding - inset, aboutCardPadding - room, aboutCardPadding - inset,
                                aboutCardPadding - room);
     m_xRow = new AboutSettingsRow(QStringLiteral("X (Twitter)"), MakerContact::xHandle, false, card);
     m_gitHubRow = new AboutSettingsRow(QStringLiteral("GitHub"), MakerContact::gitHubUser, false, card);
     m_emailRow = new AboutSettingsRow(tr("Email"), MakerContact::email, true, card);
     const auto addRule = [card, layout] {
         auto *rule = new QHBoxLayout;
-        rule->setContentsMargins(room, 0, room, 0);
+        rule->setContentsMargins(inset, 0, inset, 0);
         rule->addWidget(new SettingsRule(card));
         layout->addLayout(rule);
     };

@@ -2,7 +2,7 @@
 
 #include "screens/settings/settingsaccentcolorrow.h"
 
-#include "design/controlkeys.h"
+#include "design/choicegroupfocus.h"
 #include "design/design.h"
 #include "design/iconlibrary.h"
 #include "design/paintedbutton.h"
@@ -33,6 +33,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(appAccentColorRawValues.text(accent));
     }
+
+    AppAccentColor accent() const { return m_accent; }
 
 protected:
     double focusRingRadius() const override { return width() / 2.0; }
@@ -93,7 +95,8 @@ SettingsAccentColorRow::SettingsAccentColorRow(const QString &title, const QList
         block->addLayout(row);
     }
     layout->addLayout(block);
-    moveFocusWithArrows(m_swatches);
+    m_swatchFocus = new ChoiceGroupFocus(m_swatches);
+    setSelection(m_selection);
 }
 
 QList<AppAccentColor> SettingsAccentColorRow::displayedOptions(const QList<AppAccentColor> &options) {
@@ -121,8 +124,11 @@ QColor SettingsAccentColorRow::swatchColor(AppAccentColor accent, bool isDark) {
 
 void SettingsAccentColorRow::setSelection(AppAccentColor accent) {
     m_selection = accent;
-    for (QWidget *swatch : std::as_const(m_swatches))
+    for (QWidget *swatch : std::as_const(m_swatches)) {
         swatch->update();
+        if (static_cast<const AccentSwatch *>(swatch)->accent() == accent)
+            m_swatchFocus->setChosen(swatch);
+    }
 }
 
 } // namespace tarvel

@@ -10,7 +10,10 @@ namespace tarvel {
 // The settings row where the user picks the accent colour: the title at the left and, at the right, two
 // rows of round 20-pixel swatches, the chosen one marked with a check. "Default" (the design system's own
 // primary colour) always comes first and yellow is never offered. The row holds no setting: it shows the
-// selection it is given and reports the swatch the user clicks.
+// selection it is given and reports the swatch the user clicks. The swatches are one Tab stop, entered
+// at the chosen one; the arrows move among them.
+class ChoiceGroupFocus;
+
 class SettingsAccentColorRow final : public QWidget {
     Q_OBJECT
 
@@ -37,6 +40,7 @@ signals:
 private:
     AppAccentColor m_selection = AppAccentColor::defaultColor;
     QList<QWidget *> m_swatches;
+    ChoiceGroupFocus *m_swatchFocus = nullptr;
 };
 
 } // namespace tarvel

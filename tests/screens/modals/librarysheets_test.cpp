@@ -115,34 +115,50 @@ TEST_F(LibrarySheetsTest, new_library_opens_with_the_name_field_focused_red_chos
     EXPECT_EQ(sheet->locationLabel()->text(), QStringLiteral("~/Elsewhere"));
 }
 
-// From the keyboard alone: Tab goes from the name field over each colour swatch in turn, ringed, the arrows
-// move along the row, and Space or Return picks the colour without creating anything.
-TEST_F(LibrarySheetsTest, tab_reaches_every_colour_swatch_and_space_or_return_picks_it) {
+// From the keyboard alone the colour swatches are one Tab stop, as a group of radio buttons are: Tab from
+// the name field enters the row at the chosen colour, ringed, and the next Tab leaves it; the arrows move
+// along the row, Space or Return picks the colour without creating anything, and Shift+Tab leaves the row
+// backwards from any swatch and comes back in at the chosen one.
+TEST_F(LibrarySheetsTest, the_colour_swatches_are_one_tab_stop_where_the_arrows_move_and_space_or_return_picks) {
     CreateLibrarySheetWrapper *sheet = openCreateSheetFromMenu();
     ASSERT_NE(sheet, nullptr);
     // Faded in, so that what each stop shows can be seen.
     ASSERT_TRUE(test::waitUntil([this] { return !modals().card(createModal)->graphicsEffect(); }));
     const QList<LibraryColorSwatch *> &swatches = sheet->nameSection()->swatches();
-    const QList<QWidget *> cycle = test::tabCycleFrom(sheet->nameSection()->field()->lineEdit());
-    qsizetype previous = 0;
-    for (LibraryColorSwatch *swatch : swatches) {
-        const qsizetype index = cycle.indexOf(swatch);
-        EXPECT_GT(index, previous) << libraryColorRawValues.text(swatch->color()).toStdString()
-                                   << " is out of reading order or never reached";
-        previous = index;
-    }
+    QWidget *field = sheet->nameSection()->field()->lineEdit();
+    const QList<QWidget *> cycle = test::tabCycleFrom(field);
+    QList<QWidget *> swatchStops;
+    for (QWidget *stop : cycle)
+        if (swatches.contains(static_cast<LibraryColorSwatch *>(stop)))
+            swatchStops.append(stop);
+    EXPECT_EQ(swatchStops, QList<QWidget *>{swatches[0]}) << "one stop, at the chosen red";
+    EXPECT_EQ(cycle.value(1), swatches[0]) << "right after the name field";
 
+    const auto focused = [] { return QApplication::focusWidget(); };
     ASSERT_TRUE(test::tabTo(swatches[0]));
+    EXPECT_TRUE(test::showsFocusRing(swatches[0]));
     test::pressOnFocus(Qt::Key_Right);
-    ASSERT_EQ(QApplication::focusWidget(), swatches[1]);
+    ASSERT_EQ(focused(), swatches[1]);
     EXPECT_EQ(test::ringedControls(window.get()), QList<QWidget *>{swatches[1]});
     test::saveScreenshot(window->grab().toImage(), QStringLiteral("create-library-swatch-ring"));
     test::pressOnFocus(Qt::Key_Space);
     EXPECT_EQ(sheet->nameSection()->selectedColor(), swatches[1]->color());
-    ASSERT_TRUE(test::tabTo(swatches[9]));
+    test::pressOnFocus(Qt::Key_Tab);
+    EXPECT_FALSE(swatches.contains(static_cast<LibraryColorSwatch *>(focused()))) << "Tab leaves the row at once";
+    test::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), swatches[1]) << "Shift+Tab comes back in at the chosen colour";
+
+    for (int press = 1; press < 9; ++press)
+        test::pressOnFocus(Qt::Key_Right);
+    ASSERT_EQ(focused(), swatches[9]);
     test::pressOnFocus(Qt::Key_Return);
     EXPECT_EQ(sheet->nameSection()->selectedColor(), LibraryColor::blue);
     EXPECT_TRUE(modals().contains(createModal)) << "Return on a swatch creates nothing";
+    test::pressOnFocus(Qt::Key_Left);
+    test::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), field) << "Shift+Tab leaves the row backwards at once, from any swatch";
+    test::pressOnFocus(Qt::Key_Tab);
+    EXPECT_EQ(focused(), swatches[9]) << "and Tab comes back in at the chosen blue";
     const QList<QWidget *> unseen = test::stopsWithoutAVisibleRing();
     EXPECT_TRUE(unseen.isEmpty()) << "stops that show no ring: " << test::describe(unseen);
 }

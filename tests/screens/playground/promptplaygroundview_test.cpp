@@ -10,6 +10,7 @@
 #include "services/llamacppvisioninference.h"
 #include "shell/modaloverlay.h"
 #include "support/imagefixtures.h"
+#include "support/keyboardwalk.h"
 #include "support/manualanimationclock.h"
 #include "support/pictureprobe.h"
 #include "support/waituntil.h"
@@ -281,6 +282,20 @@ TEST_F(PromptPlaygroundTest, the_card_fits_the_smallest_window) {
                                           view->runButton(), view->findChildren<QPlainTextEdit *>().value(1)};
     EXPECT_EQ(test::controlsOutsideWindow(main, controls), QStringList());
     test::saveScreenshot(main.grab().toImage(), QStringLiteral("playground-smallest-window"));
+}
+
+// From the keyboard alone: Tab goes from the close button to the prompt, Run and the answer, in reading
+// order; the close button used to be passed by.
+TEST_F(PromptPlaygroundTest, tab_walks_the_screen_in_reading_order_from_the_close_button) {
+    test::ManualAnimationClock animations;
+    PromptPlaygroundView *view = show();
+    ASSERT_NE(view, nullptr);
+    animations.advance(ModalOverlay::fadeInDuration);
+    QWidget *close = view->findChild<TarvelIconButton *>();
+    QWidget *answer = view->findChildren<QPlainTextEdit *>().value(1);
+    ASSERT_TRUE(test::tabTo(close));
+    EXPECT_EQ(test::describe(test::tabCycleFrom(close)),
+              test::describe({close, view->promptEdit(), view->runButton(), answer}));
 }
 
 } // namespace

@@ -29,6 +29,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 using namespace tarvel;
 using namespace std::chrono_literals;
 
@@ -142,7 +145,8 @@ TEST_F(AboutTest, a_copy_is_marked_for_two_seconds_from_its_own_click) {
 }
 
 // Tab rings each link of the window and the tab around its text, never over it: the text reads the same
-// with the ring as without.
+// with the ring as without. And the tab's rows leave as much room between the ring and their texts as the
+// window's links do (the ring lay against "X (Twitter)" and "@tarvelapp").
 TEST_F(AboutTest, the_focus_ring_of_a_link_goes_round_its_text) {
     QWidget page;
     page.setAutoFillBackground(true);
@@ -156,6 +160,7 @@ TEST_F(AboutTest, the_focus_ring_of_a_link_goes_round_its_text) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     const QList<QWidget *> links{window->xLink(), window->gitHubLink(), window->emailButton(),
                                  tab->xRow(),     tab->gitHubRow(),   tab->emailRow()};
+    QList<int> gaps;
     for (QWidget *link : links) {
         SCOPED_TRACE(link->metaObject()->className());
         ASSERT_TRUE(test::tabTo(link));
@@ -174,7 +179,18 @@ TEST_F(AboutTest, the_focus_ring_of_a_link_goes_round_its_text) {
                     drawn |= QRect(x, y, 1, 1);
         ASSERT_FALSE(drawn.isEmpty());
         EXPECT_EQ(ringed.copy(drawn), plain.copy(drawn)) << "the ring covers what the link draws";
+        // The clear pixels between the ring and what the link draws, beside it, at the closest.
+        int gap = std::numeric_limits<int>::max();
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+            for (int x = 0; x < ringed.width(); ++x)
+                if (ringed.pixelColor(x, y) != plain.pixelColor(x, y) && (x < drawn.left() || x > drawn.right()))
+                    gap = std::min(gap, std::max(drawn.left() - x, x - drawn.right()) - 1);
+        gaps.append(gap);
     }
+    const int windowGap = *std::min_element(gaps.begin(), gaps.begin() + 3);
+    for (qsizetype row = 3; row < gaps.size(); ++row)
+        EXPECT_GE(gaps[row], windowGap) << links[row]->accessibleName().toStdString() << " row: the ring lies against its text";
+    EXPECT_GE(windowGap, 2);
 }
 
 TEST_F(AboutTest, the_email_row_asks_for_the_icons_of_the_current_scheme) {

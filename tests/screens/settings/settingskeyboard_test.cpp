@@ -104,8 +104,6 @@ const std::vector<KeyRow> &keyRows() {
              return QApplication::focusWidget() ==
                     t.shownPage<GeneralSettingsTab>().accentColorRow()->swatches().value(1);
          }},
-        {"accent_swatch", SettingsTab::general, [](T &t) { return accentSwatch(t, AppAccentColor::violet); },
-         Qt::Key_Return, [](T &t) { return t.appSettings->accentColor.get() == AppAccentColor::violet; }},
         {"item_counts_switch", SettingsTab::general,
          [](T &t) -> QWidget * { return t.shownPage<GeneralSettingsTab>().itemCountsRow()->switchControl(); },
          Qt::Key_Space, [](T &t) { return !t.appSettings->showSidebarCounts.get(); }},
@@ -173,6 +171,48 @@ TEST_F(SettingsKeyboardTest, each_tab_is_walked_in_reading_order) {
             previous = index;
         }
     }
+}
+
+// The accent colours are one Tab stop, as a group of radio buttons are: Tab enters at the chosen colour
+// and the next Tab leaves; the arrows move among them, Space picks, and Shift+Tab leaves from any swatch.
+// Seventeen presses passed them before.
+TEST_F(SettingsKeyboardTest, the_accent_colours_are_one_tab_stop_entered_at_the_chosen_one) {
+    appSettings->accentColor.set(AppAccentColor::violet);
+    open(SettingsTab::general);
+    const QList<QWidget *> swatches = shownPage<GeneralSettingsTab>().accentColorRow()->swatches();
+    QWidget *violet = accentSwatch(*this, AppAccentColor::violet);
+    QWidget *picker = shownPage<GeneralSettingsTab>().colorSchemeRow()->control();
+    ASSERT_NE(violet, nullptr);
+    const auto focused = [] { return QApplication::focusWidget(); };
+
+    ASSERT_TRUE(tabTo(picker));
+    pressOnFocus(Qt::Key_Tab);
+    EXPECT_EQ(focused(), violet) << "Tab enters at the chosen colour";
+    EXPECT_TRUE(showsFocusRing(violet));
+    pressOnFocus(Qt::Key_Tab);
+    EXPECT_FALSE(swatches.contains(focused())) << "the next Tab leaves the colours";
+    pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), violet) << "Shift+Tab comes back in at the chosen colour";
+
+    pressOnFocus(Qt::Key_Right);
+    QWidget *next = swatches.value(swatches.indexOf(violet) + 1);
+    ASSERT_EQ(focused(), next) << "the arrows move among the colours";
+    EXPECT_EQ(ringedControls(window.get()), QList<QWidget *>{next});
+    pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), picker) << "Shift+Tab leaves from any colour";
+    pressOnFocus(Qt::Key_Tab);
+    EXPECT_EQ(focused(), violet) << "an arrow chooses nothing: Tab comes back to the chosen colour";
+    pressOnFocus(Qt::Key_Right);
+    pressOnFocus(Qt::Key_Space);
+    EXPECT_EQ(appAccentColorRawValues.text(appSettings->accentColor.get()), next->accessibleName());
+    pressOnFocus(Qt::Key_Left);
+    pressOnFocus(Qt::Key_Return);
+    EXPECT_EQ(appSettings->accentColor.get(), AppAccentColor::violet) << "Return picks as Space does";
+
+    qsizetype swatchStops = 0;
+    for (QWidget *stop : tabCycle())
+        swatchStops += swatches.contains(stop);
+    EXPECT_EQ(swatchStops, 1);
 }
 
 // Every place Tab stops on each tab shows the user the ring: no stop on a page's scroller or any other
