@@ -78,7 +78,7 @@ TEST_P(ContextMenuKeysTest, the_grid_opens_the_selection_menu_over_the_selected_
     ASSERT_TRUE(cell);
     EXPECT_TRUE(onScreen(grid(), cell->toRect()).contains(seen.geometry.topLeft()))
         << "the menu opens away from the selected asset";
-    EXPECT_EQ(QApplication::focusWidget(), &grid().contentView());
+    EXPECT_EQ(window->focusWidget(), &grid().contentView());
     EXPECT_EQ(grid().selectionInDisplayOrder(), selected) << "opening the menu changed the selection";
 }
 
@@ -160,7 +160,7 @@ TEST_P(ContextMenuKeysTest, the_sidebar_opens_the_selected_rows_menu_over_it) {
         EXPECT_EQ(seen.items, row.menu);
         EXPECT_EQ(seen.highlighted, row.menu.first());
         EXPECT_TRUE(onScreen(outline, outline.rowRect(*index)).contains(seen.geometry.topLeft()));
-        EXPECT_EQ(QApplication::focusWidget(), &outline);
+        EXPECT_EQ(window->focusWidget(), &outline);
     }
 }
 
