@@ -1,7 +1,6 @@
 #include "browser/popovers/popoverrow.h"
 
 #include "design/controlkeys.h"
-#include "design/controlpainting.h"
 #include "design/fonts.h"
 #include "design/iconlibrary.h"
 #include "design/tokencolors.h"
@@ -86,9 +85,7 @@ void PopoverRow::setHighlighted(bool highlighted) {
     update();
 }
 
-bool PopoverRow::showsHighlight() const { return (m_hovered && isInteractive()) || showsKeyboardPlace(); }
-
-bool PopoverRow::showsKeyboardPlace() const { return isInteractive() && (m_highlighted || hasFocus()); }
+bool PopoverRow::showsHighlight() const { return isInteractive() && (m_hovered || m_highlighted || hasFocus()); }
 
 QRect PopoverRow::textRect() const {
     const int markSpace = m_mark.kind == PopoverRowMark::Kind::none ? 0 : markWidth(m_mark.kind) + markGap;
@@ -167,8 +164,6 @@ void PopoverRow::paintEvent(QPaintEvent *) {
         if (const auto icon = IconLibrary::shared().templateIcon(QStringLiteral("checkmark")))
             IconLibrary::shared().paint(painter, box, *icon, textColor().resolve());
     }
-    if (showsKeyboardPlace())
-        painting::focusRing(painter, QRectF(rect()), backgroundRadius);
 }
 
 void PopoverRow::setHovered(bool hovered) {

@@ -30,8 +30,7 @@ struct PopoverRowMark {
 //
 // The keyboard: a row is a Tab stop (a list that moves a highlight over its rows instead takes that
 // away), and Space or Return on it emits clicked(). Where the keyboard is (the focus, or a list's
-// highlight) the row is filled as under the pointer and ringed as a focused control is, so the row the
-// keys act on stands apart from one the pointer merely passes over.
+// highlight) the row is filled as under the pointer.
 class PopoverRow final : public QWidget {
     Q_OBJECT
 
@@ -55,8 +54,6 @@ public:
     void setHighlighted(bool highlighted);
     // Filled as under the pointer: hovered, highlighted or focused, and usable.
     bool showsHighlight() const;
-    // Ringed as the keyboard's place: highlighted or focused, and usable.
-    bool showsKeyboardPlace() const;
 
     // The rectangle the text is drawn in, up to 4 px before the checkmark's box.
     QRect textRect() const;

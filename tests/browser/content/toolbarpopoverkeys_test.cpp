@@ -332,41 +332,6 @@ TEST_F(PopoverKeyboardLook, draws_where_the_keyboard_is_in_light_and_dark_at_bot
     }
 }
 
-// In the Filters popover the row the keyboard is on and a row under the pointer look apart, in either look:
-// only the keyboard's is ringed, so the user never sees two rows chosen at once.
-TEST_F(PopoverKeyboardLook, the_keyboards_row_and_the_pointers_row_look_apart) {
-    Appearance::shared().setStylesApplication(true);
-    ASSERT_NO_FATAL_FAILURE(showWindow());
-    window->resize(1600, 1000);
-    QCoreApplication::processEvents();
-    for (const bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        ASSERT_NO_FATAL_FAILURE(openByKeyboard(ToolbarFilter::filters));
-        press(QKeySequence(Qt::Key_Down));
-        press(QKeySequence(Qt::Key_Down));
-        const QList<PopoverRow *> &rows = split->filtersPopover().typeRows();
-        PopoverRow *keyed = rows.value(1);
-        PopoverRow *pointed = rows.value(3);
-        ASSERT_TRUE(keyed && pointed);
-        ASSERT_TRUE(keyed->hasFocus());
-        QTest::mouseMove(window->windowHandle(), inWindow(*pointed, pointed->rect().center()));
-        ASSERT_TRUE(waitUntil([pointed] { return pointed->isHovered(); }));
-        EXPECT_TRUE(keyed->showsKeyboardPlace());
-        EXPECT_FALSE(pointed->showsKeyboardPlace());
-
-        // The rows' left edges, half-way down: the keyboard's ring against the pointer's plain fill.
-        const QImage picture = window->grab().toImage();
-        const auto edge = [this, &picture](const PopoverRow &row) {
-            return picture.pixelColor(inWindow(row, QPoint(1, row.height() / 2)) * picture.devicePixelRatio());
-        };
-        EXPECT_NE(edge(*keyed), edge(*pointed)) << "both rows show " << edge(*keyed).name().toStdString();
-        saveScreenshot(picture, QStringLiteral("filters-keyboard-and-pointer-%1").arg(dark ? "dark" : "light"));
-        press(QKeySequence(Qt::Key_Escape));
-        ASSERT_FALSE(frame(ToolbarFilter::filters).isShown());
-    }
-}
-
 // A hue chosen with the pointer and cleared again leaves no keyboard on the slider: the next arrow moves
 // within the popover and chooses no colour.
 TEST_F(ToolbarPopoverKeys, after_a_click_on_the_hue_slider_and_clear_filter_an_arrow_chooses_no_hue) {
