@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <cmath>
+
 namespace tarvel {
 
 ElidedLabel::ElidedLabel(const QFont &font, const DynamicColor &color, Qt::TextElideMode mode, QWidget *parent)
@@ -27,7 +29,9 @@ QString ElidedLabel::shownText() const {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
+    // The text's width rounded up: QFontMetrics rounds to the nearest pixel, and a width rounded down leaves
+    // the whole text a fraction too wide for itself, so "Mood" showed as "Mo…".
+    return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))), fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }

@@ -10,6 +10,7 @@
 #include "browser/grid/assetgridview.h"
 #include "browser/preview/graphanimator.h"
 #include "browser/preview/graphpreviewview.h"
+#include "design/contextmenukeys.h"
 #include "design/tokenslider.h"
 #include "library/assetlookup.h"
 #include "library/librarymanager.h"
@@ -241,17 +242,17 @@ void SimilarityGraphMode::installCallbacks(GraphPreviewView &graph) {
         if (m_isGraphPreviewMode)
             startTask(this, [this, id, token = m_graphPreviewToken] { return loadExpansion(id, token); });
     };
-    graph.onNodeRightClick = [this](const Uuid &id, QPoint globalPosition) { showNodeMenu(id, globalPosition); };
+    graph.onNodeRightClick = [this](const Uuid &id, const QContextMenuEvent &request) { showNodeMenu(id, request); };
     graph.onZoomChanged = [this](double magnification) {
         m_dependencies.toolbar.previewZoomSlider().setValue(magnification);
     };
 }
 
-void SimilarityGraphMode::showNodeMenu(const Uuid &assetID, QPoint globalPosition) {
+void SimilarityGraphMode::showNodeMenu(const Uuid &assetID, const QContextMenuEvent &request) {
     // The grid's menu for that one asset, without "Explore similar" (the graph is already open).
     std::unique_ptr<QMenu> menu = m_dependencies.grid.contentView().makeContextMenu({assetID}, false);
     if (menu)
-        menu->exec(globalPosition);
+        execContextMenu(*menu, request);
 }
 
 void SimilarityGraphMode::applyPreviewZoom(double value) {

@@ -102,7 +102,7 @@ private:
     void applyExpansion(const QList<GraphConnection> &connections, const Uuid &nodeID);
     bool isCurrent(quint64 token, const std::optional<Uuid> &centerID) const;
     void installCallbacks(GraphPreviewView &graph);
-    void showNodeMenu(const Uuid &assetID, QPoint globalPosition);
+    void showNodeMenu(const Uuid &assetID, const QContextMenuEvent &request);
     void fadeGraph(double from, double to, std::function<void()> finished);
     void restoreToolbar();
 

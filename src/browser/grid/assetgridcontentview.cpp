@@ -5,6 +5,7 @@
 #include "browser/grid/rubberbandview.h"
 #include "browser/grid/trashundocommand.h"
 #include "library/librarymanager.h"
+#include "design/contextmenukeys.h"
 #include "design/tokencolors.h"
 #include "library/soundplayer.h"
 
@@ -25,6 +26,7 @@ AssetGridContentView::AssetGridContentView(AssetGridView &gridView)
     , m_gridView(gridView) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    enableContextMenuKeys();
 }
 
 AssetGridServices &AssetGridContentView::services() const {
@@ -177,16 +179,40 @@ void AssetGridContentView::leaveEvent(QEvent *event) {
 }
 
 void AssetGridContentView::contextMenuEvent(QContextMenuEvent *event) {
-    const std::optional<Uuid> hit = m_gridView.layout().itemAt(event->pos());
-    if (!hit)
+    // A key asks for the selection's menu; a click for the menu of the asset under the pointer.
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    if (!fromKeyboard) {
+        const std::optional<Uuid> hit = m_gridView.layout().itemAt(event->pos());
+        if (!hit)
+            return;
+        if (!m_gridView.selectedAssetIDs().contains(*hit))
+            m_gridView.setSelection({*hit});
+    }
+    const QList<Uuid> selection = m_gridView.selectionInDisplayOrder();
+    if (selection.isEmpty())
         return;
-    if (!m_gridView.selectedAssetIDs().contains(*hit))
-        m_gridView.setSelection({*hit});
-    if (m_gridView.selectedAssetIDs().isEmpty())
+    const std::unique_ptr<QMenu> menu = makeContextMenu(selection, true);
+    if (menu->isEmpty())
         return;
-    const std::unique_ptr<QMenu> menu = makeContextMenu(m_gridView.selectionInDisplayOrder(), true);
-    if (!menu->isEmpty())
-        menu->exec(event->globalPos());
+    std::optional<QPoint> keyboardAnchor;
+    if (fromKeyboard)
+        keyboardAnchor = mapToGlobal(keyboardMenuAnchor(selection));
+    execContextMenu(*menu, *event, keyboardAnchor);
+}
+
+QPoint AssetGridContentView::keyboardMenuAnchor(const QList<Uuid> &selection) {
+    // The middle of the first selected asset in view, brought into view when none is.
+    QRectF visible = m_gridView.documentVisibleRect();
+    const QList<Uuid> inView = m_gridView.layout().visibleAssetIDs(visible);
+    const auto shown = std::find_if(selection.cbegin(), selection.cend(),
+                                    [&inView](const Uuid &id) { return inView.contains(id); });
+    const Uuid anchor = shown != selection.cend() ? *shown : selection.first();
+    if (shown == selection.cend()) {
+        m_gridView.scrollToAsset(anchor);
+        visible = m_gridView.documentVisibleRect();
+    }
+    const QRectF frame = m_gridView.layout().itemFrame(anchor).value_or(visible).intersected(visible);
+    return (frame.isEmpty() ? visible : frame).center().toPoint();
 }
 
 // ---- Keyboard ----

@@ -106,6 +106,8 @@ private:
     // Starts the drag of the selection; nothing when no selected asset has a file.
     void beginAssetDrag();
     AssetGridServices &services() const;
+    // Where a key's context menu opens, in this view: over the selection, scrolled into view.
+    QPoint keyboardMenuAnchor(const QList<Uuid> &selection);
     // The first asset, in display order, that the visible part of the grid shows.
     std::optional<Uuid> firstAssetInView() const;
 

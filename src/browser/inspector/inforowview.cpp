@@ -1,6 +1,7 @@
 #include "browser/inspector/inforowview.h"
 
 #include "browser/grid/desktopservices.h"
+#include "design/contextmenukeys.h"
 #include "design/controlkeys.h"
 #include "design/fonts.h"
 #include "design/keyboardfocusring.h"
@@ -31,6 +32,7 @@ InfoRowView::InfoRowView(const QString &label, DesktopServices &desktop, QWidget
     , m_desktop(desktop)
     , m_label(label)
     , m_focusRing(new KeyboardFocusRing(this)) {
+    enableContextMenuKeys();
     setFont(fonts::token(QStringLiteral("font-size.xs"), 12));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -164,7 +166,7 @@ void InfoRowView::contextMenuEvent(QContextMenuEvent *event) {
         return;
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    popUpContextMenu(*menu, *event);
 }
 
 } // namespace tarvel

@@ -5,6 +5,7 @@
 #include "browser/inspector/sectionchevron.h"
 #include "browser/inspector/simpletagchipview.h"
 #include "design/appiconbutton.h"
+#include "design/contextmenukeys.h"
 #include "design/fonts.h"
 #include "design/tokencolors.h"
 #include "design/tokenlabel.h"
@@ -74,6 +75,7 @@ QString elidedToLines(const QString &text, const QFont &font, int width, int lin
 InspectorAITagsSection::InspectorAITagsSection(LibraryManager &library, QWidget *parent)
     : QWidget(parent)
     , m_library(library) {
+    enableContextMenuKeys();
     // Title row: the title and the spinner (a click there collapses), the queue button, the chevron.
     m_titleGroup = new QWidget;
     auto *titleLayout = new QHBoxLayout(m_titleGroup);
@@ -283,7 +285,7 @@ QMenu *InspectorAITagsSection::makeContextMenu(QWidget *parent) {
 void InspectorAITagsSection::contextMenuEvent(QContextMenuEvent *event) {
     QMenu *menu = makeContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    popUpContextMenu(*menu, *event);
 }
 
 } // namespace tarvel

@@ -5,6 +5,7 @@
 #include "browser/preview/graphanimator.h"
 #include "browser/preview/graphnodeview.h"
 #include "browser/preview/stablehash.h"
+#include "design/contextmenukeys.h"
 
 #include <QApplication>
 
@@ -40,6 +41,7 @@ GraphPreviewView::GraphPreviewView(LibraryManager &library, ThumbnailLoader &loa
     , m_loader(loader)
     , m_animator(new GraphAnimator(clock, this)) {
     setFocusPolicy(Qt::StrongFocus);
+    enableContextMenuKeys();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     updateCursor();

@@ -5,6 +5,7 @@
 #include "browser/preview/graphlayout.h"
 #include "browser/preview/graphscrollview.h"
 
+#include <QContextMenuEvent>
 #include <QHash>
 #include <QList>
 #include <QEasingCurve>
@@ -58,7 +59,9 @@ public:
     std::function<void()> onRequestClose;
     std::function<void(const Uuid &)> onNodeSelected; // a double click: grow around the node
     std::function<void(const Uuid &)> onNodeClicked;  // a click, double click or right click
-    std::function<void(const Uuid &, QPoint globalPosition)> onNodeRightClick;
+    // A right click on a node, or the Menu key or Shift+F10 on the selected node (else the centre): the
+    // request says where the node's menu opens and whether a key asked.
+    std::function<void(const Uuid &, const QContextMenuEvent &request)> onNodeRightClick;
     std::function<void(double)> onZoomChanged;
 
     // ---- What the owner drives ----
@@ -123,6 +126,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -204,6 +208,7 @@ private:
     QPointer<GraphNodeView> m_pressedNode; // the node under the current left-button press
     int m_clickCount = 1;
     QPoint m_rightClickPosition;
+    QContextMenuEvent::Reason m_rightClickReason = QContextMenuEvent::Mouse;
 };
 
 } // namespace tarvel

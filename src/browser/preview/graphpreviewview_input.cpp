@@ -177,6 +177,23 @@ void GraphPreviewView::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
+void GraphPreviewView::contextMenuEvent(QContextMenuEvent *event) {
+    // The pointer's menu opened on the press; a key's is the selected node's, else the centre's.
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    GraphNodeView *node = m_selectedNodeID ? viewFor(*m_selectedNodeID) : nullptr;
+    if (!node)
+        node = m_centerNode;
+    if (!node)
+        return;
+    const QRectF shown = m_scroll.toView(node->frame()).intersected(QRectF(rect()));
+    m_rightClickPosition = mapToGlobal((shown.isEmpty() ? QRectF(rect()) : shown).center().toPoint());
+    m_rightClickReason = QContextMenuEvent::Keyboard;
+    node->rightMousePressed();
+}
+
 void GraphPreviewView::keyReleaseEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
         m_isSpacePressed = false;
@@ -242,6 +259,7 @@ void GraphPreviewView::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::RightButton) {
         if (node) {
             m_rightClickPosition = event->globalPosition().toPoint();
+            m_rightClickReason = QContextMenuEvent::Mouse;
             node->rightMousePressed();
         }
         return;
@@ -346,8 +364,10 @@ void GraphPreviewView::handleNodeActivate(const Uuid &id) {
 
 void GraphPreviewView::handleNodeRightClick(const Uuid &id) {
     handleNodeSelect(id);
-    if (onNodeRightClick)
-        onNodeRightClick(id, m_rightClickPosition);
+    if (onNodeRightClick) {
+        const QContextMenuEvent request(m_rightClickReason, mapFromGlobal(m_rightClickPosition), m_rightClickPosition);
+        onNodeRightClick(id, request);
+    }
 }
 
 void GraphPreviewView::handleNodeDrag(const Uuid &id, const QRectF &frame) {

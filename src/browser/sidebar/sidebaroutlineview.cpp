@@ -9,6 +9,7 @@
 #include "browser/sidebar/sidebaritemrules.h"
 #include "browser/sidebar/sidebarrowcell.h"
 #include "browser/sidebar/sidebarsectionheaderview.h"
+#include "design/contextmenukeys.h"
 #include "design/keyboardfocusring.h"
 #include "library/librarymanager.h"
 
@@ -27,6 +28,7 @@ SidebarOutlineView::SidebarOutlineView(SidebarDataSource &dataSource, LibraryMan
     , m_focusRing(new KeyboardFocusRing(this)) {
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
+    enableContextMenuKeys();
     // The selected row draws the ring while the outline shows it.
     connect(m_focusRing, &KeyboardFocusRing::shownChanged, this, &SidebarOutlineView::updateSelectionLooks);
     connect(&m_dataSource, &SidebarDataSource::treeReloaded, this, &SidebarOutlineView::rebuildRows);
@@ -227,12 +229,14 @@ void SidebarOutlineView::keyPressEvent(QKeyEvent *event) {
 }
 
 void SidebarOutlineView::contextMenuEvent(QContextMenuEvent *event) {
-    const std::optional<int> row = rowAt(event->pos());
+    // A key asks for the selected row's menu; a click for the menu of the row under the pointer.
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const std::optional<int> row = fromKeyboard ? m_dataSource.selectedRow() : rowAt(event->pos());
     if (!row)
         return;
     std::unique_ptr<QMenu> menu = m_dataSource.contextMenuForRow(*row);
     if (menu)
-        menu->exec(event->globalPos());
+        execContextMenu(*menu, *event, mapToGlobal(rowRect(*row).center()));
 }
 
 void SidebarOutlineView::dragEnterEvent(QDragEnterEvent *event) {

@@ -26,6 +26,7 @@
 #include "design/appiconbutton.h"
 #include "library/assetlookup.h"
 #include "shell/mainwindow.h"
+#include "support/contextmenuwatch.h"
 #include "support/keyboardwalk.h"
 #include "support/pictureprobe.h"
 #include "support/windowfit.h"
@@ -152,6 +153,64 @@ TEST_F(InspectorWindowTest, a_long_folder_or_tag_name_ends_in_an_ellipsis_inside
         EXPECT_TRUE(longName.startsWith(shown.chopped(1))) << shown.toStdString();
     }
     saveScreenshot(window->grab().toImage(), QStringLiteral("inspector-long-chips"));
+}
+
+// A name that fits its row shows whole in its chip, in either look: the ellipsis is for names longer than the
+// row. Short names of every width, as tags and as folders of the one asset.
+TEST_F(InspectorWindowTest, a_name_that_fits_its_row_shows_whole_in_its_chip) {
+    const QStringList names = {"Mood", "Inspiration", "UI", "Checkout", "Web", "Typography", "Dark mode", "Icons",
+                               "Empty states", "iOS", "Forms", "Login", "Pricing", "Maps", "Charts", "Settings"};
+    Asset tagged = *libraryAsset();
+    for (const QString &name : names) {
+        tagged.tagIDs.append(manager->createTag(name, TagColor::blue).id);
+        manager->createFolder(name);
+        tagged.folderIDs.append(manager->folders.get().last().id);
+    }
+    manager->updateAsset(tagged);
+    ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
+    const AppearanceMode original = Appearance::shared().mode();
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().setMode(mode);
+        QCoreApplication::processEvents();
+        for (ChipListSection *section : {static_cast<ChipListSection *>(&inspector->foldersSection()),
+                                         static_cast<ChipListSection *>(&inspector->tagsSection())}) {
+            for (RemovableChipView *chip : section->chips()) {
+                if (!names.contains(chip->name()))
+                    continue;
+                EXPECT_EQ(chip->shownName(), chip->name()) << (mode == AppearanceMode::dark ? "dark" : "light");
+                EXPECT_LE(chip->geometry().right(), chip->parentWidget()->width() - 1);
+            }
+        }
+    }
+    Appearance::shared().setMode(original);
+    lookAt(QStringLiteral("inspector-short-chips"));
+}
+
+// The inspector's menus open from the keyboard too: Shift+F10 or the Menu key on the source row, or on a
+// control of the analysis section, opens the menu a secondary click there opens, with its
+// first item highlighted; Esc gives the focus back.
+TEST_F(InspectorWindowTest, the_menu_keys_open_the_source_and_analysis_menus_over_the_focused_control) {
+    ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
+    struct Case {
+        QWidget *control;
+        QKeySequence keys;
+        QStringList menu;
+    };
+    for (const Case &c : {Case{&inspector->infoSection().sourceRow(), QKeySequence(Qt::SHIFT | Qt::Key_F10),
+                               {"Open Source", "Copy Source URL"}},
+                          Case{&inspector->aiTagsSection().actionButton(), QKeySequence(Qt::Key_Menu),
+                               {"Refresh AI Analysis", "-", "Clear AI Data"}}}) {
+        SCOPED_TRACE(c.menu.first().toStdString());
+        c.control->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(window->focusWidget(), c.control);
+        ContextMenuWatch watch;
+        press(c.keys);
+        ASSERT_TRUE(waitUntil([&watch] { return !watch.seen().isEmpty(); }));
+        const SeenMenu &seen = watch.seen().first();
+        EXPECT_EQ(seen.items, c.menu);
+        EXPECT_EQ(seen.highlighted, c.menu.first());
+        EXPECT_TRUE(waitUntil([this, &c] { return window->focusWidget() == c.control; }));
+    }
 }
 
 TEST_F(InspectorWindowTest, at_the_smallest_window_every_control_lies_inside_the_window_and_the_pane) {

@@ -54,7 +54,7 @@ protected:
         graph->onRequestClose = [this] { ++closeRequests; };
         graph->onNodeClicked = [this](const Uuid &id) { events.append("clicked " + nameOf(id)); };
         graph->onNodeSelected = [this](const Uuid &id) { events.append("activated " + nameOf(id)); };
-        graph->onNodeRightClick = [this](const Uuid &id, QPoint) { events.append("menu " + nameOf(id)); };
+        graph->onNodeRightClick = [this](const Uuid &id, const QContextMenuEvent &) { events.append("menu " + nameOf(id)); };
         graph->setCenterAsset(center);
         graph->showCenterNode(center);
         graph->setSelectedNodeID(center.id);
