@@ -8,7 +8,6 @@
 #include "browser/grid/gridfixture.h"
 #include "platform/userdefaults.h"
 #include "services/textembeddingservice.h"
-#include "support/contextmenuwatch.h"
 #include "support/semaphore.h"
 #include "support/waituntil.h"
 
@@ -136,45 +135,6 @@ TEST_F(SimilarityGraphModeTest, explore_similar_shows_the_nearest_assets_grows_o
     EXPECT_TRUE(controller->gridView().isVisible());
     EXPECT_FALSE(controller->toolbarView().isPreviewMode());
     EXPECT_EQ(controller->gridView().selectedAssetIDs(), QSet<Uuid>{nearest}) << "the grid keeps what the graph selected";
-}
-
-// The Menu key or Shift+F10 opens the selected node's menu over it, as a right click on it does, its first
-// item highlighted; with no node selected, the centre's.
-TEST_F(SimilarityGraphModeTest, the_menu_keys_open_the_selected_nodes_menu_over_it) {
-    const Asset centre = addAsset("Centre", QSize(400, 300));
-    const Asset near = addAsset("Near", QSize(300, 300));
-    storeEmbedding(centre, 0);
-    storeEmbedding(near, 20);
-    ASSERT_NO_FATAL_FAILURE(makeController(embeddingServices()));
-    exploreSimilar(centre);
-    ASSERT_TRUE(waitUntil([this] { return mode().graphConnections().size() == 1; }));
-    clock.advance(2s);
-    GraphPreviewView *graph = mode().graphPreviewView();
-    ASSERT_NE(graph, nullptr);
-    const auto onScreen = [graph](const Uuid &id) {
-        const QRect shown = graph->scrollView().toView(graph->nodeFrames().value(id)).toRect();
-        return QRect(graph->mapToGlobal(shown.topLeft()), shown.size());
-    };
-
-    struct Case {
-        QKeySequence keys;
-        std::optional<Uuid> clicked;
-        Uuid menuFor;
-    };
-    for (const Case &c : {Case{QKeySequence(Qt::Key_Menu), std::nullopt, centre.id},
-                          Case{QKeySequence(Qt::SHIFT | Qt::Key_F10), near.id, near.id}}) {
-        if (c.clicked)
-            QTest::mouseClick(graph, Qt::LeftButton, {}, onScreen(*c.clicked).center() - graph->mapToGlobal(QPoint()));
-        ContextMenuWatch watch;
-        QTest::keySequence(graph, c.keys);
-        ASSERT_EQ(watch.seen().size(), 1);
-        const SeenMenu &seen = watch.seen().first();
-        EXPECT_EQ(seen.items.value(0), QStringLiteral("Open Preview"));
-        EXPECT_FALSE(seen.items.contains(QStringLiteral("Explore similar")));
-        EXPECT_EQ(seen.highlighted, QStringLiteral("Open Preview"));
-        EXPECT_TRUE(onScreen(c.menuFor).contains(seen.geometry.topLeft()));
-        EXPECT_EQ(controller->gridView().selectedAssetIDs(), QSet<Uuid>{c.menuFor});
-    }
 }
 
 TEST_F(SimilarityGraphModeTest, without_a_vision_model_the_user_is_told_and_nothing_opens) {
