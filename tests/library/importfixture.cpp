@@ -1,6 +1,7 @@
 #include "importfixture.h"
 
 #include "support/imagefixtures.h"
+#include "support/libraryoperationrun.h"
 #include "media/colorextractor.h"
 #include "platform/blockingwait.h"
 #include "storage/folderurl.h"
@@ -101,6 +102,17 @@ QString ImportTest::assetsFolder() const {
 
 QString ImportTest::thumbnailsFolder() const {
     return folderPath(*manager->thumbnailsDirectory());
+}
+
+void ImportTest::expectEveryFileWithItsAsset() const {
+    QSet<QString> assetFiles;
+    QSet<QString> thumbnails;
+    for (const Asset &asset : manager->assets.get()) {
+        assetFiles.insert(asset.filePath);
+        thumbnails.insert(asset.id.toString() + QStringLiteral(".jpg"));
+    }
+    EXPECT_EQ(filesUnder(assetsFolder()), assetFiles);
+    EXPECT_EQ(filesUnder(thumbnailsFolder()), thumbnails);
 }
 
 QString ImportTest::assetFile(const Asset &asset) const {

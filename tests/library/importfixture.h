@@ -83,6 +83,8 @@ protected:
     QString assetsFolder() const;
     QString thumbnailsFolder() const;
     QString assetFile(const Asset &asset) const;
+    // Every file of the open library belongs to one of its assets, and every asset has its file and thumbnail.
+    void expectEveryFileWithItsAsset() const;
 
     Library openNewLibrary(const QString &name);
     Result<Asset> importFile(const QString &path, const ImportOptions &options = {});

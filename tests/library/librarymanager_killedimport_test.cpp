@@ -25,17 +25,6 @@ protected:
         ASSERT_TRUE(open(library));
     }
 
-    // Every file of the library belongs to one of its assets, and every asset has its file and thumbnail.
-    void expectEveryFileWithItsAsset() {
-        QSet<QString> assetFiles;
-        QSet<QString> thumbnails;
-        for (const Asset &asset : manager->assets.get()) {
-            assetFiles.insert(asset.filePath);
-            thumbnails.insert(asset.id.toString() + QStringLiteral(".jpg"));
-        }
-        EXPECT_EQ(filesUnder(assetsFolder()), assetFiles);
-        EXPECT_EQ(filesUnder(thumbnailsFolder()), thumbnails);
-    }
 
     QStringList assetNames() const {
         QStringList names;

@@ -22,17 +22,6 @@ using namespace std::chrono_literals;
 
 class LibraryFileSweepTest : public ImportTest {
 protected:
-    // Every file of the open library belongs to one of its assets, and every asset has its file and thumbnail.
-    void expectEveryFileWithItsAsset() {
-        QSet<QString> assetFiles;
-        QSet<QString> thumbnails;
-        for (const Asset &asset : manager->assets.get()) {
-            assetFiles.insert(asset.filePath);
-            thumbnails.insert(asset.id.toString() + QStringLiteral(".jpg"));
-        }
-        EXPECT_EQ(filesUnder(assetsFolder()), assetFiles);
-        EXPECT_EQ(filesUnder(thumbnailsFolder()), thumbnails);
-    }
 
     // Runs `statement` on the closed library's database through a connection of its own.
     void runSqlOn(const Library &library, const QString &statement, const QList<SqliteValue> &arguments = {}) {
