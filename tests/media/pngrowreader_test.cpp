@@ -101,7 +101,7 @@ Difference difference(const QImage &a, const QImage &b) {
 class PngRowReaderTest : public ImageFileTest {};
 
 // The preview's request, which wants a picture's top first: the one the library's own reader serves.
-const TopRows topWanted{1, [](const QImage &) {}};
+const TopRows previewTopWanted{1, [](const QImage &) {}};
 
 struct FormCase {
     const char *name;
@@ -119,7 +119,7 @@ TEST_P(PngFormTest, a_reduced_png_is_the_picture_qts_reader_reduces_it_to) {
     const QImage expected = reducedByQt(path, 100);
     ASSERT_FALSE(expected.isNull());
 
-    const Result<QImage> decoded = ImageDecoder::decode(path, 100, topWanted);
+    const Result<QImage> decoded = ImageDecoder::decode(path, 100, previewTopWanted);
 
     ASSERT_TRUE(decoded) << decoded.error().toStdString();
     EXPECT_EQ(decoded->size(), expected.size());
@@ -168,7 +168,7 @@ TEST_F(PngRowReaderTest, each_pixel_is_the_average_of_the_area_it_covers) {
     for (int y = 0; y < blocks.height(); ++y)
         for (int x = 0; x < blocks.width(); ++x)
             blocks.setPixel(x, y, qRgb(x / 3 * 2, y / 3 * 3, (x / 3 + y / 3) % 256));
-    const Result<QImage> reduced = ImageDecoder::decode(write(QStringLiteral("blocks.png"), encoded(blocks, "png")), 100, topWanted);
+    const Result<QImage> reduced = ImageDecoder::decode(write(QStringLiteral("blocks.png"), encoded(blocks, "png")), 100, previewTopWanted);
     ASSERT_TRUE(reduced);
     ASSERT_EQ(reduced->size(), QSize(100, 70));
     for (int y = 0; y < 70; ++y)
@@ -179,7 +179,7 @@ TEST_F(PngRowReaderTest, each_pixel_is_the_average_of_the_area_it_covers) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
             columns.setPixel(x, y, qRgb(x * 90, x * 90, x * 90));
-    const Result<QImage> shared = ImageDecoder::decode(write(QStringLiteral("columns.png"), encoded(columns, "png")), 2, topWanted);
+    const Result<QImage> shared = ImageDecoder::decode(write(QStringLiteral("columns.png"), encoded(columns, "png")), 2, previewTopWanted);
     ASSERT_TRUE(shared);
     ASSERT_EQ(shared->size(), QSize(2, 2));
     EXPECT_EQ(shared->pixel(0, 1), qRgb(30, 30, 30));
@@ -230,7 +230,7 @@ TEST_F(PngRowReaderTest, a_damaged_png_is_read_as_qts_reader_reads_it) {
         SCOPED_TRACE(file.name);
         const QString path = write(QStringLiteral("damaged.png"), file.bytes);
         ASSERT_TRUE(reducedByQt(path, 100).isNull());
-        EXPECT_FALSE(ImageDecoder::decode(path, 100, topWanted).ok());
+        EXPECT_FALSE(ImageDecoder::decode(path, 100, previewTopWanted).ok());
         // Inflated row by row, the damage shows only once it is reached.
         const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path, inflatedRowByRow);
         if (!reader)
