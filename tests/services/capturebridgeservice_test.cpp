@@ -6,6 +6,7 @@
 #include "platform/consolecapture.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
+#include "services/capturebridgeconnection.h"
 #include "services/capturebridgeruntimeinfo.h"
 #include "services/captureinboxservice.h"
 #include "services/filelogger.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -1054,4 +1056,109 @@ TEST_F(CaptureBridgeTest, two_hundred_idle_connections_do_not_keep_a_speaking_cl
     EXPECT_TRUE(waitUntil([&] { return speaking.ended; }));
     EXPECT_EQ(speaking.status(), 200);
     EXPECT_LE(graces, 3);
+}
+
+namespace {
+
+// The bridge's server on the test's own thread, serving one connection at a time: it reads nothing while
+// the test holds the thread, so a test can have bytes arrive that the server has not read yet, as when the
+// bridge's thread falls behind, and move time on before the server looks.
+class CaptureBridgeServerTest : public CaptureBridgeTest {
+protected:
+    CaptureBridgeServerTest() {
+        const VoidResult listening = server.listen(0);
+        EXPECT_TRUE(listening) << listening.error().toStdString();
+        router.setToken(QString::fromLatin1(token));
+    }
+
+    static CaptureBridgeServer::Options oneAtATime(CaptureBridgeServer::Options options) {
+        options.maxConnections = 1;
+        // Only a grace is at stake in these tests, never the time-out of a request.
+        options.requestTimeout = std::chrono::hours(1);
+        return options;
+    }
+
+    quint16 port() const { return server.serverPort(); }
+
+    // What a client sent has arrived at the server's end of its connection, the server has read none of it
+    // yet, and the event loop has not run meanwhile.
+    bool arrivedUnread(const WatchedClient &client, qint64 bytes) const {
+        const auto deadline = std::chrono::steady_clock::now() + generousWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (kernelReceiveQueue(port(), client.socket.localPort()) == bytes)
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
+    // The client has sent everything, and the server has read it.
+    bool readByServer(const WatchedClient &client) const {
+        return client.hasSentAll() && kernelReceiveQueue(port(), client.socket.localPort()) == 0;
+    }
+
+    QObject mainThreadContext;
+    CaptureBridgeRouter router{{clock, inbox, [this] { return snapshot; }, [] { return true; }, [] {},
+                                &mainThreadContext}};
+    const CaptureBridgeServer::Options serverOptions = oneAtATime(options);
+    CaptureBridgeServer server{clock, router, serverOptions};
+};
+
+} // namespace
+
+// A served client whose next bytes have arrived but are not read yet, because the bridge's thread fell
+// behind, is speaking: it keeps its place when the bridge next looks for a silent connection, even if its
+// last read bytes came longer than a grace ago.
+TEST_F(CaptureBridgeServerTest, a_client_whose_bytes_the_bridge_has_not_read_yet_keeps_its_place) {
+    const QByteArray request = httpRequest("GET", "/health");
+    WatchedClient slow(port());
+    slow.send(request.left(1));
+    ASSERT_TRUE(waitUntil([&] { return readByServer(slow); }));
+    // A client waits behind it that has spoken: from now on a silent served connection gives way.
+    WatchedClient waiting(port());
+    waiting.send(request);
+    ASSERT_TRUE(waitUntil([&] { return readByServer(waiting); }));
+    ASSERT_FALSE(slow.ended);
+
+    // The bridge falls behind: the slow client's next byte arrives within its grace, and the bridge's look
+    // for silent connections comes before it reads it.
+    clock.advance(serverOptions.headerGrace / 2);
+    slow.socket.write(request.mid(1, 1));
+    ASSERT_TRUE(slow.socket.flush());
+    ASSERT_TRUE(arrivedUnread(slow, 1));
+    clock.advance(serverOptions.headerGrace / 2);
+
+    slow.send(request.mid(2));
+    EXPECT_TRUE(waitUntil([&] { return slow.ended; }));
+    EXPECT_EQ(slow.status(), 200) << "evicted with its bytes unread";
+    EXPECT_TRUE(waitUntil([&] { return waiting.ended; }));
+    EXPECT_EQ(waiting.status(), 200);
+}
+
+// A connection whose first bytes were read while it waited for a place has had its grace by the time it is
+// served: it gets no fresh one then, and gives its place at once to a client that speaks.
+TEST_F(CaptureBridgeServerTest, a_connection_silent_while_it_waited_has_no_fresh_grace_once_served) {
+    WatchedClient uploading(port());
+    uploading.send("POST /capture HTTP/1.1\r\nAuthorization: Bearer " + token +
+                   "\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return uploading.received.contains("100 Continue"); }));
+    WatchedClient silent(port());
+    silent.send("GET /hea");
+    ASSERT_TRUE(waitUntil([&] { return readByServer(silent); }));
+    // Silent for longer than a grace while it waits; no client that speaks waits meanwhile.
+    clock.advance(serverOptions.headerGrace * 2);
+
+    // The upload ends, and its place goes to the silent connection, the only one waiting.
+    uploading.send("{}");
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<CaptureBridgeConnection *> served =
+            server.findChildren<CaptureBridgeConnection *>(QString(), Qt::FindDirectChildrenOnly);
+        return uploading.ended && served.size() == 1 && served.front()->isWaitingForHeader();
+    }));
+
+    WatchedClient speaking(port());
+    speaking.send(httpRequest("GET", "/health"));
+    EXPECT_TRUE(waitUntil([&] { return silent.ended; })) << "given a second grace";
+    EXPECT_TRUE(waitUntil([&] { return speaking.ended; }));
+    EXPECT_EQ(speaking.status(), 200);
 }
