@@ -71,8 +71,10 @@ TEST_F(LibraryFileSweepTest, an_import_while_the_user_switches_away_and_back_lea
     }
 }
 
-// The library refuses the import's row once it is open again: the copy and the thumbnails written after
-// the switch must not stay behind without an asset.
+// The library would refuse the import's row once it is open again: the copy and the thumbnails written
+// after the switch must not stay behind without an asset, not even until the next open. (The import of an
+// ended open gives its files up before it would store its row; were it to try, the refused row would leave
+// them to the next open's sweep.)
 TEST_F(LibraryFileSweepTest, an_import_whose_row_is_refused_after_a_switch_away_and_back_leaves_no_file_behind) {
     const Library first = openNewLibrary(QStringLiteral("First"));
     ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("kept.png"), {40, 40}, Qt::blue)));
@@ -88,6 +90,9 @@ TEST_F(LibraryFileSweepTest, an_import_whose_row_is_refused_after_a_switch_away_
     const Result<Asset> imported = blockingWait(std::move(importing), 30s);
 
     ASSERT_FALSE(imported);
+    // At once, not at the next open: the open library shows no file without its asset.
+    EXPECT_EQ(manager->assets.get().size(), 1);
+    expectEveryFileWithItsAsset();
     for (int reopen = 0; reopen < 2; ++reopen) {
         ASSERT_TRUE(open(second));
         ASSERT_TRUE(open(first));
