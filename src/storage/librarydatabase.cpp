@@ -39,12 +39,19 @@ VoidResult LibraryDatabase::openDatabase(const QUrl &url) {
     Console::print(QStringLiteral("📀 Database initialized at: ") + path);
     // Read here, in the open itself: an import that notes its files after the open is never taken for one
     // a crash left behind.
-    Result<QList<UnclaimedAssetFile>> unclaimed = readUnclaimedAssetFiles();
-    if (unclaimed)
-        m_unclaimedAtOpen = std::move(*unclaimed);
-    else
+    Result<NotesAtOpen> notes = readNotesAtOpen();
+    if (!notes) {
         Console::print(QStringLiteral("⚠️ Could not read the files left by an unfinished import or deletion: ") +
-                       unclaimed.error());
+                       notes.error());
+        return success();
+    }
+    m_unclaimedAtOpen = std::move(notes->unclaimed);
+    // The insert of a row clears its note in the same transaction, so a note whose asset has its row came
+    // from elsewhere (a library edited by hand or by someone else): it goes, and the files stay the row's.
+    if (!notes->claimedByRows.isEmpty()) {
+        if (const VoidResult forgotten = forgetNotes(notes->claimedByRows); !forgotten)
+            Console::print(QStringLiteral("⚠️ Failed to clear the note of files an asset holds: ") + forgotten.error());
+    }
     return success();
 }
 

@@ -137,8 +137,15 @@ private:
 
     // Fails unless the database at this URL is the open one.
     VoidResult requireOpen(const QUrl &databaseURL) const;
-    // The unclaimed asset files as the open finds them.
-    Result<QList<UnclaimedAssetFile>> readUnclaimedAssetFiles();
+    // The journal's notes as the open finds them: the files that no asset row claims, and the notes whose
+    // asset has its row (their ids as the journal holds them).
+    struct NotesAtOpen {
+        QList<UnclaimedAssetFile> unclaimed;
+        QStringList claimedByRows;
+    };
+    Result<NotesAtOpen> readNotesAtOpen();
+    // Clears the notes whose ids the journal holds in exactly these forms.
+    VoidResult forgetNotes(const QStringList &storedIDs);
 
     std::unique_ptr<SqlitePool> m_dbPool;
     std::optional<QUrl> m_currentDatabaseURL;

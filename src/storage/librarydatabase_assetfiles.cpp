@@ -22,14 +22,20 @@ VoidResult LibraryDatabase::noteImportedAssetFiles(const QUrl &databaseURL, cons
 }
 
 VoidResult LibraryDatabase::forgetAssetFiles(const QList<Uuid> &assetIDs) {
+    // A note read from the library may hold its id in lower case; the key finds either form.
+    QStringList storedIDs;
+    for (const Uuid &id : assetIDs)
+        storedIDs << id.toString() << id.toString().toLower();
+    return forgetNotes(storedIDs);
+}
+
+VoidResult LibraryDatabase::forgetNotes(const QStringList &storedIDs) {
     return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
-        // A note read from the library may hold its id in lower case; the key finds either form.
-        Result<SqliteStatement> forget =
-            db.prepare(QStringLiteral("DELETE FROM assetFileJournal WHERE assetID IN (?, ?)"));
+        Result<SqliteStatement> forget = db.prepare(QStringLiteral("DELETE FROM assetFileJournal WHERE assetID = ?"));
         if (!forget)
             return VoidResult::failure(forget.error());
-        for (const Uuid &id : assetIDs) {
-            if (const VoidResult bound = forget->bind({id.toString(), id.toString().toLower()}); !bound)
+        for (const QString &id : storedIDs) {
+            if (const VoidResult bound = forget->bind({id}); !bound)
                 return bound;
             if (const VoidResult ran = forget->run(); !ran)
                 return ran;
@@ -42,20 +48,25 @@ QList<UnclaimedAssetFile> LibraryDatabase::takeUnclaimedAssetFiles() {
     return std::exchange(m_unclaimedAtOpen, {});
 }
 
-Result<QList<UnclaimedAssetFile>> LibraryDatabase::readUnclaimedAssetFiles() {
-    using Files = QList<UnclaimedAssetFile>;
-    return readIfOpen<UnclaimedAssetFile>([](SqliteConnection &db) -> Result<Files> {
+Result<LibraryDatabase::NotesAtOpen> LibraryDatabase::readNotesAtOpen() {
+    struct Note {
+        UnclaimedAssetFile file;
+        QString storedID;
+    };
+    return m_dbPool->read([](SqliteConnection &db) -> Result<NotesAtOpen> {
         // An open reads nothing of the assets while the journal is empty, as it is but after a crash.
-        Result<Files> noted = recordsql::selectRecords(
+        const Result<QList<Note>> noted = recordsql::selectRecords(
             db, QStringLiteral("assetFileJournal"), QStringLiteral("SELECT assetID, filePath FROM assetFileJournal"),
-            [](const SqliteStatement &row) -> Result<UnclaimedAssetFile> {
+            [](const SqliteStatement &row) -> Result<Note> {
                 const Result<Uuid> id = recordsql::readId(row, 0, QStringLiteral("assetID"));
                 if (!id)
-                    return Result<UnclaimedAssetFile>::failure(id.error());
-                return UnclaimedAssetFile{*id, row.text(1), false};
+                    return Result<Note>::failure(id.error());
+                return Note{{*id, row.text(1), false}, row.text(0)};
             });
-        if (!noted || noted->isEmpty())
-            return noted;
+        if (!noted)
+            return Result<NotesAtOpen>::failure(noted.error());
+        if (noted->isEmpty())
+            return NotesAtOpen{};
         // The journal is read from the library itself, which may come from someone else: an id is matched
         // by its value, not its text ("abc…" is the asset "ABC…"), and a path in its cleaned form ("./a.png",
         // "b/../a.png" and "a.png" name one file). One pass over the assets for every note together.
@@ -76,15 +87,18 @@ Result<QList<UnclaimedAssetFile>> LibraryDatabase::readUnclaimedAssetFiles() {
                 livePaths.insert(QDir::cleanPath(row.filePath));
             });
         if (!read)
-            return Result<Files>::failure(read.error());
-        Files unclaimed;
-        for (UnclaimedAssetFile &file : *noted) {
-            if (liveIDs.contains(file.assetID))
-                continue; // its row claims the files
+            return Result<NotesAtOpen>::failure(read.error());
+        NotesAtOpen notes;
+        for (const Note &note : *noted) {
+            if (liveIDs.contains(note.file.assetID)) {
+                notes.claimedByRows.append(note.storedID);
+                continue;
+            }
+            UnclaimedAssetFile file = note.file;
             file.filePathHeld = livePaths.contains(QDir::cleanPath(file.filePath));
-            unclaimed.append(std::move(file));
+            notes.unclaimed.append(std::move(file));
         }
-        return unclaimed;
+        return notes;
     });
 }
 

@@ -32,6 +32,17 @@ protected:
         ASSERT_TRUE(ran) << ran.error().toStdString();
     }
 
+    // The notes of files on their way that the closed library's journal holds, as "id path".
+    QStringList notesIn(const Library &library) {
+        LibraryDatabase database;
+        EXPECT_TRUE(database.openDatabase(library.databaseURL()));
+        const Result<QStringList> notes = database.dbPool()->read([](SqliteConnection &db) {
+            return db.selectTexts(QStringLiteral("SELECT assetID || ' ' || filePath FROM assetFileJournal"));
+        });
+        EXPECT_TRUE(notes) << notes.error().toStdString();
+        return notes ? *notes : QStringList();
+    }
+
     // Starts importing `source` and lets it run until its copy lies in the Assets folder, before its
     // thumbnails and its row.
     QCoro::Task<Result<Asset>> importUntilCopied(const QString &source) {
@@ -170,6 +181,8 @@ TEST_P(TamperedJournalTest, removes_nothing_outside_the_library_nor_anything_a_l
         }
         EXPECT_EQ(manager->assets.get().size(), 2);
         close();
+        // Settled, whether its files went or were not the library's to lose: no later open reads it again.
+        EXPECT_EQ(notesIn(library), QStringList()) << "open " << opening;
     }
 }
 
