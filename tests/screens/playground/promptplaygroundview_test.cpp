@@ -285,8 +285,9 @@ TEST_F(PromptPlaygroundTest, the_card_fits_the_smallest_window) {
 }
 
 // From the keyboard alone: Tab goes from the close button to the prompt, Run and the answer, in reading
-// order; the close button used to be passed by.
-TEST_F(PromptPlaygroundTest, tab_walks_the_screen_in_reading_order_from_the_close_button) {
+// order (the close button used to be passed by), and every stop shows its ring: the read-only answer, a
+// stop so that its text can be selected and copied from the keyboard, showed none.
+TEST_F(PromptPlaygroundTest, tab_walks_the_screen_in_reading_order_and_every_stop_shows_its_ring) {
     test::ManualAnimationClock animations;
     PromptPlaygroundView *view = show();
     ASSERT_NE(view, nullptr);
@@ -296,6 +297,14 @@ TEST_F(PromptPlaygroundTest, tab_walks_the_screen_in_reading_order_from_the_clos
     ASSERT_TRUE(test::tabTo(close));
     EXPECT_EQ(test::describe(test::tabCycleFrom(close)),
               test::describe({close, view->promptEdit(), view->runButton(), answer}));
+    const QList<QWidget *> unseen = test::stopsWithoutAVisibleRing();
+    EXPECT_TRUE(unseen.isEmpty()) << "stops that show no ring: " << test::describe(unseen);
+    ASSERT_TRUE(test::tabTo(answer));
+    for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
+        Appearance::shared().setMode(mode);
+        test::saveScreenshot(window.grab().toImage(), mode == AppearanceMode::dark ? QStringLiteral("playground-answer-dark")
+                                                                                   : QStringLiteral("playground-answer-light"));
+    }
 }
 
 } // namespace
