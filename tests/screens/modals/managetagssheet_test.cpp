@@ -4,6 +4,7 @@
 #include "screens/modals/tagcolorpickerview.h"
 #include "shell/openlibraryshellfixture.h"
 #include "shell/rootsplitviewactions.h"
+#include "design/appearance.h"
 #include "design/appiconbutton.h"
 #include "design/elidedlabel.h"
 #include "design/styledtextfield.h"
@@ -483,6 +484,12 @@ TEST_F(ManageTagsSheetTest, tab_in_the_row_being_named_follows_the_row_and_every
 
     test::pressOnFocus(Qt::Key_Tab);
     EXPECT_EQ(focused(), name(named->cancelButton())) << "Tab from the field reaches the row's ×";
+    for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
+        Appearance::shared().setMode(mode);
+        test::saveScreenshot(window.grab().toImage(), mode == AppearanceMode::dark
+                                                          ? QStringLiteral("manage-tags-new-row-ring-dark")
+                                                          : QStringLiteral("manage-tags-new-row-ring-light"));
+    }
     test::pressOnFocus(Qt::Key_Tab);
     EXPECT_EQ(focused(), name(at + 1 < rows.size() ? static_cast<QWidget *>(rows[at + 1]->colorDot())
                                                    : static_cast<QWidget *>(sheet->closeButton())))
