@@ -67,6 +67,9 @@ QWidget *textArea(bool readOnly, QPlainTextEdit *&edit, QWidget *parent) {
     edit = new QPlainTextEdit(frame);
     edit->document()->setDocumentMargin(fieldTextInset - KeyboardFocusRing::room);
     edit->setReadOnly(readOnly);
+    // Read-only text is still a Tab stop: the keyboard moves a caret through it and selects, to copy.
+    if (readOnly)
+        edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     edit->setFrameShape(QFrame::NoFrame);
     edit->setTabChangesFocus(true);
