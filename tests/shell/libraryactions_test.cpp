@@ -12,6 +12,7 @@
 #include "services/filelogger.h"
 #include "platform/userdefaults.h"
 #include "settings/appsettings.h"
+#include "support/qtprinters.h"
 #include "support/pictureprobe.h"
 #include "support/waituntil.h"
 

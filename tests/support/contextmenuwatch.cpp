@@ -30,8 +30,12 @@ bool ContextMenuWatch::eventFilter(QObject *watched, QEvent *event) {
             seen.items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
         seen.highlighted = menu->activeAction() ? menu->activeAction()->text() : QString();
         seen.geometry = menu->geometry();
-        m_seen.append(seen);
         QTest::keyClick(menu, Qt::Key_Escape);
+        // A menu that Esc did not close is closed here, so that a test never hangs in the menu's own loop.
+        seen.closedByEscape = !menu || !menu->isVisible();
+        if (menu && menu->isVisible())
+            menu->close();
+        m_seen.append(seen);
     });
     return QObject::eventFilter(watched, event);
 }

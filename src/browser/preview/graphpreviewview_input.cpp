@@ -227,6 +227,10 @@ void GraphPreviewView::removeKeyMonitor() {
 bool GraphPreviewView::handlesMonitoredEscape() const {
     if (!window() || QApplication::activeWindow() != window() || !isVisible() || m_fadeOpacity <= 0.01)
         return false;
+    // An open menu (a node's, opened over the graph) takes its own Esc: the window stays the active one and
+    // the graph keeps the focus beneath it.
+    if (QApplication::activePopupWidget())
+        return false;
     // Another field of the window with the focus keeps its Esc.
     const QWidget *focus = QApplication::focusWidget();
     return !focus || focus == this || isAncestorOf(focus);

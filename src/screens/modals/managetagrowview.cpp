@@ -185,6 +185,14 @@ void ManageTagRowView::setShakeTrigger(int trigger) {
     m_shake.start();
 }
 
+QList<QWidget *> ManageTagRowView::controlsInReadingOrder() const {
+    QList<QWidget *> controls{m_dot};
+    if (m_field)
+        controls.append(m_field);
+    controls << m_renameButton << m_deleteButton << m_commitButton << m_cancelButton;
+    return controls;
+}
+
 bool ManageTagRowView::canCommit() const {
     const QString trimmed = trimmedOfSpacesAndTabs(m_editingName);
     return !trimmed.isEmpty() && trimmed != m_tag.name;

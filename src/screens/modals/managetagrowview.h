@@ -65,6 +65,8 @@ public:
     AppIconButton *deleteButton() const { return m_deleteButton; }
     AppIconButton *commitButton() const { return m_commitButton; }
     AppIconButton *cancelButton() const { return m_cancelButton; }
+    // The row's controls from left to right, the name field in its place while it exists.
+    QList<QWidget *> controlsInReadingOrder() const;
     TagColorPickerView *colorPicker() const { return m_picker; }
     bool isHovered() const { return m_isHovered; }
 

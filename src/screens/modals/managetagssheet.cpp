@@ -55,7 +55,8 @@ ManageTagsSheet::ManageTagsSheet(LibraryManager &manager, Options options, QWidg
     , m_manager(manager)
     , m_options(std::move(options)) {
     setFixedSize(sheetSize);
-    setFocusPolicy(Qt::StrongFocus);
+    // The sheet holds the focus for Esc when no control has it, but Tab passes it by: it draws no ring.
+    setFocusPolicy(Qt::ClickFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -186,8 +187,20 @@ void ManageTagsSheet::applyRowState() {
         row->setShowingColorPicker(m_colorPickerTagID == it.key());
         row->setShakeTrigger(m_shakeTagID == it.key() ? m_shakeTick : 0);
     }
+    orderTabStops();
     if (!m_editingTagID)
         setFocus(); // Esc keeps reaching the sheet once the name field is gone
+}
+
+void ManageTagsSheet::orderTabStops() {
+    QWidget *previous = m_addButton;
+    QWidget::setTabOrder(m_closeButton, m_addButton);
+    for (ManageTagRowView *row : rows()) {
+        for (QWidget *control : row->controlsInReadingOrder()) {
+            QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    }
 }
 
 QList<ManageTagRowView *> ManageTagsSheet::rows() const {

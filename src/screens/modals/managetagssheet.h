@@ -85,6 +85,9 @@ private:
     ManageTagRowView *makeRow(const Tag &tag);
     void reloadTags();
     void applyRowState();
+    // Tab follows the sheet as it reads: the close button, "Add Tag", then the rows from the top, each
+    // from its colour dot to its last button. The rows come and go in another order than they show.
+    void orderTabStops();
     bool allowsTagAction(const Uuid &tagID);
     void shakeEditingRow();
     void endEdit();

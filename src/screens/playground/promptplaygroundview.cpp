@@ -4,6 +4,7 @@
 
 #include "browser/grid/overlayscrollbar.h"
 #include "design/design.h"
+#include "design/keyboardfocusring.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
 #include "design/tokenlabel.h"
@@ -25,14 +26,22 @@ namespace {
 constexpr int playgroundPadding = 24;
 constexpr int columnSpacing = 20;
 
-constexpr int fieldPadding = 10;
+// From the field's edge to its text: clear of the focus ring drawn along the edge.
+constexpr int fieldTextInset = 14;
 constexpr qreal playgroundFieldCornerRadius = 8;
 
-// The rounded field fill behind a text area, in the muted surface colour of light and dark.
+// The rounded field fill behind a text area, in the muted surface colour of light and dark, ringed while
+// the keyboard has brought the focus to the text. The text area reaches to the ring (its text inset by its
+// document margin), so scrolled text stops clear of the ring and the ring lies on the focused control.
 class FieldFrame final : public QWidget {
 public:
     explicit FieldFrame(QWidget *parent)
         : QWidget(parent) {}
+
+    void ringFocusOf(QWidget *text) {
+        m_ring = new KeyboardFocusRing(text);
+        connect(m_ring, &KeyboardFocusRing::shownChanged, this, qOverload<>(&QWidget::update));
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -41,16 +50,26 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors::surfaceMuted().resolve());
         painter.drawRoundedRect(QRectF(rect()), playgroundFieldCornerRadius, playgroundFieldCornerRadius);
+        if (m_ring)
+            m_ring->paint(painter, QRectF(rect()), playgroundFieldCornerRadius);
     }
+
+private:
+    KeyboardFocusRing *m_ring = nullptr;
 };
 
 // A monospaced text area on a field fill; `edit` receives it.
 QWidget *textArea(bool readOnly, QPlainTextEdit *&edit, QWidget *parent) {
     auto *frame = new FieldFrame(parent);
     auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(fieldPadding, fieldPadding, fieldPadding, fieldPadding);
+    layout->setContentsMargins(KeyboardFocusRing::room, KeyboardFocusRing::room, KeyboardFocusRing::room,
+                               KeyboardFocusRing::room);
     edit = new QPlainTextEdit(frame);
+    edit->document()->setDocumentMargin(fieldTextInset - KeyboardFocusRing::room);
     edit->setReadOnly(readOnly);
+    // Read-only text is still a Tab stop: the keyboard moves a caret through it and selects, to copy.
+    if (readOnly)
+        edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     edit->setFrameShape(QFrame::NoFrame);
     edit->setTabChangesFocus(true);
@@ -67,6 +86,7 @@ QWidget *textArea(bool readOnly, QPlainTextEdit *&edit, QWidget *parent) {
     applyColors();
     QObject::connect(&Appearance::shared(), &Appearance::changed, edit, applyColors);
     layout->addWidget(edit);
+    frame->ringFocusOf(edit);
     return frame;
 }
 

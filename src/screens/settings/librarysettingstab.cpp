@@ -3,7 +3,7 @@
 #include "screens/settings/librarysettingstab.h"
 
 #include "browser/inspector/activityspinner.h"
-#include "design/controlkeys.h"
+#include "design/choicegroupfocus.h"
 #include "design/design.h"
 #include "design/tarvelbutton.h"
 #include "design/tokenlabel.h"
@@ -104,7 +104,7 @@ SettingsCard *LibrarySettingsTab::buildThumbnailsCard() {
         content->addWidget(row);
         m_qualityRows.append(row);
     }
-    moveFocusWithArrows({m_qualityRows.begin(), m_qualityRows.end()});
+    m_qualityFocus = new ChoiceGroupFocus({m_qualityRows.begin(), m_qualityRows.end()});
     content->addSpacing(4);
     content->addWidget(new SettingsRule(card));
     content->addSpacing(4);
@@ -142,6 +142,8 @@ void LibrarySettingsTab::renderThumbnails() {
     const ThumbnailQuality chosen = m_context.librarySettings.value().thumbnailQuality;
     for (ThumbnailQualitySettingsRow *row : std::as_const(m_qualityRows)) {
         row->setSelected(row->quality() == chosen);
+        if (row->quality() == chosen)
+            m_qualityFocus->setChosen(row);
         row->setEnabled(!regenerating);
     }
     m_regenerationStatus->setText(regenerating ? tr("Regenerating thumbnails") : tr("Thumbnails looking blurry?"));

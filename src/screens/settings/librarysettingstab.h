@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace tarvel {
 
 class ActivitySpinner;
+class ChoiceGroupFocus;
 class EditLibrarySheet;
 class ImportSettingsCard;
 class LibraryManager;
@@ -127,6 +128,8 @@ private:
     TarvelButton *m_newButton = nullptr;
     TarvelButton *m_importButton = nullptr;
     QList<ThumbnailQualitySettingsRow *> m_qualityRows;
+    // The qualities are one Tab stop, entered at the chosen one; the arrows move among them.
+    ChoiceGroupFocus *m_qualityFocus = nullptr;
     QLabel *m_regenerationStatus = nullptr;
     TarvelButton *m_regenerateButton = nullptr;
     QWidget *m_regenerationProgressBox = nullptr;

@@ -4,6 +4,7 @@
 
 #include "design/design.h"
 #include "design/iconlibrary.h"
+#include "design/keyboardfocusring.h"
 #include "screens/modals/thumbnailqualityrow.h"
 
 #include <QPainter>
@@ -14,6 +15,8 @@ namespace {
 constexpr int qualitySettingsRowMarkSize = 14;
 constexpr int markToLabel = 8;
 constexpr int qualitySettingsRowVerticalPadding = 2;
+// The mark keeps clear of the focus ring drawn along the row's edge.
+constexpr int markInset = KeyboardFocusRing::room;
 
 QFont labelFont() { return fonts::system(12); }
 } // namespace
@@ -37,7 +40,7 @@ void ThumbnailQualitySettingsRow::setSelected(bool selected) {
 
 QSize ThumbnailQualitySettingsRow::sizeHint() const {
     const QFontMetrics metrics(labelFont());
-    return {qualitySettingsRowMarkSize + markToLabel + metrics.horizontalAdvance(label(m_quality)),
+    return {markInset + qualitySettingsRowMarkSize + markToLabel + metrics.horizontalAdvance(label(m_quality)),
             2 * qualitySettingsRowVerticalPadding + std::max(qualitySettingsRowMarkSize, metrics.height())};
 }
 
@@ -54,12 +57,12 @@ void ThumbnailQualitySettingsRow::paintEvent(QPaintEvent *) {
     }
     if (const std::optional<Icon> mark = IconLibrary::shared().templateIcon(markName))
         IconLibrary::shared().paint(painter,
-                                    QRectF(0, (height() - qualitySettingsRowMarkSize) / 2.0,
+                                    QRectF(markInset, (height() - qualitySettingsRowMarkSize) / 2.0,
                                            qualitySettingsRowMarkSize, qualitySettingsRowMarkSize),
                                     *mark, markColor);
     painter.setFont(labelFont());
     painter.setPen(colors::contentStrong().resolve());
-    const int x = qualitySettingsRowMarkSize + markToLabel;
+    const int x = markInset + qualitySettingsRowMarkSize + markToLabel;
     painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, label(m_quality));
 }
 

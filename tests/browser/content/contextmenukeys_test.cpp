@@ -5,24 +5,32 @@
 #include "browserwindowfixture.h"
 
 #include "browser/content/contentviewcontroller.h"
+#include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/assetgridview.h"
+#include "browser/preview/graphpreviewview.h"
 #include "browser/sidebar/sidebardatasource.h"
 #include "browser/sidebar/sidebaroutlineview.h"
 #include "browser/sidebar/sidebarviewcontroller.h"
+#include "services/textembeddingservice.h"
 #include "shell/mainwindow.h"
 #include "support/contextmenuwatch.h"
 #include "support/waituntil.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWindow>
 
+#include <cmath>
+
 namespace tarvel::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 struct MenuKey {
     const char *name;
@@ -78,6 +86,7 @@ TEST_P(ContextMenuKeysTest, the_grid_opens_the_selection_menu_over_the_selected_
     ASSERT_TRUE(cell);
     EXPECT_TRUE(onScreen(grid(), cell->toRect()).contains(seen.geometry.topLeft()))
         << "the menu opens away from the selected asset";
+    EXPECT_TRUE(seen.closedByEscape);
     EXPECT_EQ(window->focusWidget(), &grid().contentView());
     EXPECT_EQ(grid().selectionInDisplayOrder(), selected) << "opening the menu changed the selection";
 }
@@ -160,7 +169,64 @@ TEST_P(ContextMenuKeysTest, the_sidebar_opens_the_selected_rows_menu_over_it) {
         EXPECT_EQ(seen.items, row.menu);
         EXPECT_EQ(seen.highlighted, row.menu.first());
         EXPECT_TRUE(onScreen(outline, outline.rowRect(*index)).contains(seen.geometry.topLeft()));
+        EXPECT_TRUE(seen.closedByEscape);
         EXPECT_EQ(window->focusWidget(), &outline);
+    }
+}
+
+// The graph's nodes are no widgets of their own: a key opens the menu of the node the user selected, or
+// of the centre while none is, over that node, as a secondary click on it does.
+TEST_P(ContextMenuKeysTest, the_similarity_graph_opens_the_selected_nodes_menu_over_it) {
+    const Asset centre = addAsset(QStringLiteral("Centre"), QSize(400, 300));
+    const Asset near = addAsset(QStringLiteral("Near"), QSize(300, 300));
+    InferenceEnvironment environment;
+    environment.clock = &clock;
+    environment.defaults = &defaults;
+    environment.applicationSupport = root.filePath(QStringLiteral("Support"));
+    TextEmbeddingService embeddings(environment);
+    // Unit vectors 20 degrees apart: each is the other's nearest.
+    for (const auto &[asset, degrees] : {std::pair{centre, 0.0}, std::pair{near, 20.0}}) {
+        const double radians = degrees * M_PI / 180;
+        QCoro::waitFor(embeddings.storeEmbedding(asset.id, {float(std::cos(radians)), float(std::sin(radians)), 0, 0}));
+    }
+    ASSERT_NO_FATAL_FAILURE(showActiveWindow());
+    SimilarityGraphMode &graphMode = content().similarityGraph();
+    graphMode.setServices({[&embeddings](Uuid id, int limit, float minimum) {
+                               return embeddings.similarAssets(id, limit, minimum);
+                           },
+                           [] { return true; }});
+    grid().contentView().openGraphPreview({centre.id});
+    ASSERT_TRUE(waitUntil([&graphMode] { return graphMode.graphConnections().size() == 1; }));
+    clock.advance(2s); // the fade and the nodes' flight
+    GraphPreviewView *graph = graphMode.graphPreviewView();
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(waitUntil([this, graph] { return window->focusWidget() == graph; })) << "the graph takes the focus";
+    const auto onScreen = [graph](const Uuid &id) {
+        const QRect shown = graph->scrollView().toView(graph->nodeFrames().value(id)).toRect();
+        return QRect(graph->mapToGlobal(shown.topLeft()), shown.size());
+    };
+
+    struct Case {
+        const char *label;
+        std::optional<Uuid> clicked;
+        Uuid menuFor;
+    };
+    for (const Case &c : {Case{"nothing_selected", std::nullopt, centre.id}, Case{"a_node_clicked", near.id, near.id}}) {
+        SCOPED_TRACE(c.label);
+        if (c.clicked)
+            click(*graph, graph->mapFromGlobal(onScreen(*c.clicked).center()));
+        ContextMenuWatch watch;
+        press(GetParam().keys);
+        ASSERT_EQ(watch.seen().size(), 1) << "no menu opened";
+        const SeenMenu &seen = watch.seen().first();
+        EXPECT_EQ(seen.items.value(0), QStringLiteral("Open Preview"));
+        EXPECT_FALSE(seen.items.contains(QStringLiteral("Explore similar"))) << "the graph is open already";
+        EXPECT_EQ(seen.highlighted, QStringLiteral("Open Preview"));
+        EXPECT_TRUE(onScreen(c.menuFor).contains(seen.geometry.topLeft())) << "the menu opens away from the node";
+        EXPECT_EQ(grid().selectedAssetIDs(), QSet<Uuid>{c.menuFor});
+        EXPECT_TRUE(seen.closedByEscape) << "Esc went past the menu";
+        EXPECT_TRUE(graphMode.isGraphPreviewMode()) << "Esc on the menu closed the graph as well";
+        EXPECT_EQ(window->focusWidget(), graph) << "Esc leaves the focus in the graph";
     }
 }
 

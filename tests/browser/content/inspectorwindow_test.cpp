@@ -187,7 +187,7 @@ TEST_F(InspectorWindowTest, a_name_that_fits_its_row_shows_whole_in_its_chip) {
 }
 
 // The inspector's menus open from the keyboard too: Shift+F10 or the Menu key on the source row, or on a
-// control of the analysis section, opens the menu a secondary click there opens, with its
+// control of the analysis section, opens the menu a secondary click there opens, over that control, with its
 // first item highlighted; Esc gives the focus back.
 TEST_F(InspectorWindowTest, the_menu_keys_open_the_source_and_analysis_menus_over_the_focused_control) {
     ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
@@ -201,14 +201,20 @@ TEST_F(InspectorWindowTest, the_menu_keys_open_the_source_and_analysis_menus_ove
                           Case{&inspector->aiTagsSection().actionButton(), QKeySequence(Qt::Key_Menu),
                                {"Refresh AI Analysis", "-", "Clear AI Data"}}}) {
         SCOPED_TRACE(c.menu.first().toStdString());
-        c.control->setFocus(Qt::TabFocusReason);
-        ASSERT_EQ(window->focusWidget(), c.control);
+        // Reached as the user reaches it, which scrolls it into view. The offscreen platform does not
+        // make the window active again after the last case's menu, as a desktop does.
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(tabTo(c.control));
         ContextMenuWatch watch;
         press(c.keys);
         ASSERT_TRUE(waitUntil([&watch] { return !watch.seen().isEmpty(); }));
         const SeenMenu &seen = watch.seen().first();
         EXPECT_EQ(seen.items, c.menu);
         EXPECT_EQ(seen.highlighted, c.menu.first());
+        // At the control, wherever the screen's edge turns the menu.
+        const QRect control(c.control->mapToGlobal(QPoint()), c.control->size());
+        EXPECT_TRUE(seen.geometry.intersects(control)) << "the menu opens away from the control";
+        EXPECT_TRUE(seen.closedByEscape);
         EXPECT_TRUE(waitUntil([this, &c] { return window->focusWidget() == c.control; }));
     }
 }

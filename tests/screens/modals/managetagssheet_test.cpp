@@ -4,6 +4,7 @@
 #include "screens/modals/tagcolorpickerview.h"
 #include "shell/openlibraryshellfixture.h"
 #include "shell/rootsplitviewactions.h"
+#include "design/appearance.h"
 #include "design/appiconbutton.h"
 #include "design/elidedlabel.h"
 #include "design/styledtextfield.h"
@@ -452,6 +453,60 @@ TEST_F(ManageTagsSheetTest, the_keyboard_reaches_and_works_every_button) {
     QStringList names = tagNames();
     names.sort();
     EXPECT_EQ(names, (QStringList{alpha.name, beta.name})) << "nothing added or removed for good";
+}
+
+// The row being named reads from its colour dot over the name field to its one button, and Tab follows
+// it there, every stop ringed: Tab from the field reaches the row's button and then the next row, Shift+Tab
+// the dot and then "Add Tag" above. The field is made when the naming starts, after everything else, and Tab
+// from it used to land on the sheet itself (nothing to see), Shift+Tab on the row's ×.
+TEST_F(ManageTagsSheetTest, tab_in_the_row_being_named_follows_the_row_and_every_stop_shows_its_ring) {
+    makeTag(QStringLiteral("Alpha"));
+    makeTag(QStringLiteral("Beta"));
+    ManageTagsSheet *sheet = show();
+    ASSERT_NE(sheet, nullptr);
+    // Faded in, so that what each stop shows can be seen.
+    ASSERT_TRUE(waitUntil([this] { return !modals->card(manageTagsIdentifier)->graphicsEffect(); }));
+    ASSERT_TRUE(test::tabTo(sheet->addTagButton()));
+    test::pressOnFocus(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([sheet] { return sheet->editingTagID().has_value(); }));
+    const QList<ManageTagRowView *> rows = sheet->rows();
+    const qsizetype at = std::find_if(rows.begin(), rows.end(), [](auto *row) { return row->isEditing(); }) - rows.begin();
+    ASSERT_LT(at, rows.size());
+    ManageTagRowView *named = rows[at];
+    // The new row shows once the event loop turns (a layout shows what it takes in later): the user's
+    // next key comes after that.
+    ASSERT_TRUE(waitUntil([named] {
+        return named->nameField() && named->nameField()->isVisible() && QApplication::focusWidget() == named->nameField();
+    }));
+    // Named, so that a failure says where the focus went.
+    const auto name = [](QWidget *widget) { return widget ? test::describe({widget}) : std::string("nothing"); };
+    const auto focused = [name] { return name(QApplication::focusWidget()); };
+
+    test::pressOnFocus(Qt::Key_Tab);
+    EXPECT_EQ(focused(), name(named->cancelButton())) << "Tab from the field reaches the row's ×";
+    for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
+        Appearance::shared().setMode(mode);
+        test::saveScreenshot(window.grab().toImage(), mode == AppearanceMode::dark
+                                                          ? QStringLiteral("manage-tags-new-row-ring-dark")
+                                                          : QStringLiteral("manage-tags-new-row-ring-light"));
+    }
+    test::pressOnFocus(Qt::Key_Tab);
+    EXPECT_EQ(focused(), name(at + 1 < rows.size() ? static_cast<QWidget *>(rows[at + 1]->colorDot())
+                                                   : static_cast<QWidget *>(sheet->closeButton())))
+        << "then the next row";
+    test::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
+    test::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), name(named->nameField()));
+    test::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), name(named->colorDot())) << "Shift+Tab from the field reaches the row's dot";
+    test::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), name(at > 0 ? static_cast<QWidget *>(rows[at - 1]->deleteButton())
+                                     : static_cast<QWidget *>(sheet->addTagButton())))
+        << "then what lies above the row";
+
+    const QList<QWidget *> unseen = test::stopsWithoutAVisibleRing();
+    EXPECT_TRUE(unseen.isEmpty()) << "stops that show no ring: " << test::describe(unseen);
+    EXPECT_TRUE(sheet->editingTagID().has_value()) << "walking the sheet leaves the name being edited";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "support/keyboardwalk.h"
 #include "support/manualanimationclock.h"
 #include "support/pictureprobe.h"
+#include "support/qtprinters.h"
 #include "support/waituntil.h"
 #include "support/windowfit.h"
 #include "design/tarveliconbutton.h"
@@ -285,8 +286,9 @@ TEST_F(PromptPlaygroundTest, the_card_fits_the_smallest_window) {
 }
 
 // From the keyboard alone: Tab goes from the close button to the prompt, Run and the answer, in reading
-// order; the close button used to be passed by.
-TEST_F(PromptPlaygroundTest, tab_walks_the_screen_in_reading_order_from_the_close_button) {
+// order (the close button used to be passed by), and every stop shows its ring: the read-only answer, a
+// stop so that its text can be selected and copied from the keyboard, showed none.
+TEST_F(PromptPlaygroundTest, tab_walks_the_screen_in_reading_order_and_every_stop_shows_its_ring) {
     test::ManualAnimationClock animations;
     PromptPlaygroundView *view = show();
     ASSERT_NE(view, nullptr);
@@ -296,6 +298,26 @@ TEST_F(PromptPlaygroundTest, tab_walks_the_screen_in_reading_order_from_the_clos
     ASSERT_TRUE(test::tabTo(close));
     EXPECT_EQ(test::describe(test::tabCycleFrom(close)),
               test::describe({close, view->promptEdit(), view->runButton(), answer}));
+    const QList<QWidget *> unseen = test::stopsWithoutAVisibleRing();
+    EXPECT_TRUE(unseen.isEmpty()) << "stops that show no ring: " << test::describe(unseen);
+    // The answer's text is the stop's purpose: the keyboard selects it for copying.
+    auto *answerText = qobject_cast<QPlainTextEdit *>(answer);
+    ASSERT_NE(answerText, nullptr);
+    answerText->setPlainText(QStringLiteral("{\"platform\": \"Web\"}"));
+    ASSERT_TRUE(test::tabTo(answer));
+    test::pressOnFocus(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(answerText->textCursor().selectedText(), answerText->toPlainText()) << "Ctrl+A selects the answer";
+    test::pressOnFocus(Qt::Key_End);
+    test::pressOnFocus(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(answerText->textCursor().selectedText(), QStringLiteral("}")) << "Shift+arrow selects from the caret";
+    EXPECT_EQ(answerText->toPlainText(), QStringLiteral("{\"platform\": \"Web\"}")) << "and nothing is edited";
+    for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
+        Appearance::shared().setMode(mode);
+        test::saveScreenshot(window.grab().toImage(), mode == AppearanceMode::dark ? QStringLiteral("playground-answer-dark")
+                                                                                   : QStringLiteral("playground-answer-light"));
+    }
+    test::pressOnFocus(Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([this] { return modals->isEmpty(); })) << "Esc in the answer closes the screen";
 }
 
 } // namespace

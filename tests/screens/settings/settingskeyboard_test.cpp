@@ -83,6 +83,13 @@ QWidget *accentSwatch(SettingsKeyboardTest &test, AppAccentColor accent) {
     return nullptr;
 }
 
+ThumbnailQualitySettingsRow *chosenQualityRow(SettingsKeyboardTest &test) {
+    for (ThumbnailQualitySettingsRow *row : test.shownPage<LibrarySettingsTab>().qualityRows())
+        if (row->isSelected())
+            return row;
+    return nullptr;
+}
+
 LibraryRow *firstLibraryRow(SettingsKeyboardTest &test) {
     const QList<LibraryRow *> rows = test.shownPage<LibrarySettingsTab>().rows();
     return rows.isEmpty() ? nullptr : rows.first();
@@ -114,11 +121,11 @@ const std::vector<KeyRow> &keyRows() {
          [](T &t) -> QWidget * { return firstLibraryRow(t) ? firstLibraryRow(t)->menuButton() : nullptr; },
          Qt::Key_Return, [](T &t) { return firstLibraryRow(t)->menu()->isVisible(); }},
         {"thumbnail_quality_row_arrow", SettingsTab::library,
-         [](T &t) -> QWidget * { return t.shownPage<LibrarySettingsTab>().qualityRows().value(0); }, Qt::Key_Down,
-         [](T &t) { return QApplication::focusWidget() == t.shownPage<LibrarySettingsTab>().qualityRows().value(1); }},
-        {"thumbnail_quality_row", SettingsTab::library,
-         [](T &t) -> QWidget * { return t.shownPage<LibrarySettingsTab>().qualityRows().value(3); }, Qt::Key_Space,
-         [](T &t) { return t.manager->librarySettings.get().thumbnailQuality == ThumbnailQuality::ultra; }},
+         [](T &t) { return chosenQualityRow(t); }, Qt::Key_Down,
+         [](T &t) {
+             const QList<ThumbnailQualitySettingsRow *> rows = t.shownPage<LibrarySettingsTab>().qualityRows();
+             return QApplication::focusWidget() == rows.value(rows.indexOf(chosenQualityRow(t)) + 1);
+         }},
         {"import_quality_slider", SettingsTab::library,
          [](T &t) -> QWidget * { return t.shownPage<LibrarySettingsTab>().importCard()->qualitySlider(); },
          Qt::Key_Right,
@@ -213,6 +220,51 @@ TEST_F(SettingsKeyboardTest, the_accent_colours_are_one_tab_stop_entered_at_the_
     for (QWidget *stop : tabCycle())
         swatchStops += swatches.contains(stop);
     EXPECT_EQ(swatchStops, 1);
+}
+
+// The thumbnail qualities are one Tab stop too, as a group of radio buttons: Tab enters at the chosen
+// quality and the next Tab leaves; the arrows move among them and Space or Return picks. Four presses
+// passed them before.
+TEST_F(SettingsKeyboardTest, the_thumbnail_qualities_are_one_tab_stop_entered_at_the_chosen_one) {
+    ASSERT_TRUE(manager->updateLibrarySettings([&] {
+        LibrarySettings settings = manager->librarySettings.get();
+        settings.thumbnailQuality = ThumbnailQuality::medium;
+        return settings;
+    }()).ok());
+    open(SettingsTab::library);
+    const QList<ThumbnailQualitySettingsRow *> rows = shownPage<LibrarySettingsTab>().qualityRows();
+    ASSERT_EQ(rows.size(), 4);
+    const QList<QWidget *> members{rows.begin(), rows.end()};
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto quality = [this] { return manager->librarySettings.get().thumbnailQuality; };
+
+    qsizetype stops = 0;
+    for (QWidget *stop : tabCycle())
+        stops += members.contains(stop);
+    EXPECT_EQ(stops, 1);
+    ASSERT_TRUE(tabTo(rows[1])) << "Tab enters at the chosen quality";
+    EXPECT_TRUE(showsFocusRing(rows[1]));
+    pressOnFocus(Qt::Key_Tab);
+    EXPECT_FALSE(members.contains(focused())) << "the next Tab leaves the qualities";
+    pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), rows[1]) << "Shift+Tab comes back in at the chosen quality";
+
+    pressOnFocus(Qt::Key_Down);
+    pressOnFocus(Qt::Key_Down);
+    ASSERT_EQ(focused(), rows[3]) << "the arrows move among the qualities";
+    EXPECT_EQ(ringedControls(window.get()), QList<QWidget *>{rows[3]});
+    pressOnFocus(Qt::Key_Space);
+    EXPECT_TRUE(settleUntil([&] { return quality() == ThumbnailQuality::ultra; })) << "Space picks";
+    pressOnFocus(Qt::Key_Up);
+    pressOnFocus(Qt::Key_Up);
+    pressOnFocus(Qt::Key_Up);
+    ASSERT_EQ(focused(), rows[0]);
+    pressOnFocus(Qt::Key_Return);
+    EXPECT_TRUE(settleUntil([&] { return quality() == ThumbnailQuality::low; })) << "Return picks as Space does";
+    pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_FALSE(members.contains(focused())) << "Shift+Tab leaves from any quality";
+    pressOnFocus(Qt::Key_Tab);
+    EXPECT_EQ(focused(), rows[0]) << "and Tab comes back in at the one picked";
 }
 
 // Every place Tab stops on each tab shows the user the ring: no stop on a page's scroller or any other
