@@ -8,6 +8,7 @@
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/glassbuttonwithbadge.h"
 #include "browser/content/hoverableglassbutton.h"
+#include "browser/content/toolbarsearchbox.h"
 #include "browser/popovers/colorfilterpopover.h"
 #include "browser/popovers/filterspopover.h"
 #include "browser/popovers/popoverrow.h"
@@ -302,7 +303,7 @@ TEST_F(PopoverKeyboardLook, draws_where_the_keyboard_is_in_light_and_dark_at_bot
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         for (const QSize size : {QSize(800, 600), QSize(1600, 1000)}) {
             window->resize(size);
-            // At the smallest size the toolbar gives the filter buttons room only with both panes hidden.
+            // At the smallest size both panes are hidden here; with both open the toolbar has its own test.
             const bool smallest = size.width() < 1000;
             window->splitView().setSidebarCollapsed(smallest, false);
             split->setInspectorCollapsed(smallest, false);
@@ -349,6 +350,62 @@ TEST_F(ToolbarPopoverKeys, after_a_click_on_the_hue_slider_and_clear_filter_an_a
         press(QKeySequence(key));
     clock.advance(4 * ColorFilterPopover::frameInterval); // a slider's change is reported within a frame
     EXPECT_FALSE(filter().isActive()) << (filter().searchColor ? filter().searchColor->toStdString() : "");
+}
+
+// At the window's smallest size with the sidebar and the inspector open, Tags, Colors and Filters stay in
+// the toolbar (the size slider gives way first): each is shown whole beside the search box, Tab reaches it,
+// and Space or Return opens its popover.
+TEST_F(ToolbarPopoverKeys, at_the_smallest_size_with_both_panes_open_tab_reaches_each_filter_button_and_opens_it) {
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    window->resize(MainWindow::minimumContentSize);
+    window->splitView().setSidebarCollapsed(false, false);
+    split->setInspectorCollapsed(false, false);
+    ASSERT_TRUE(waitUntil([this] {
+        clock.advance(std::chrono::milliseconds(100)); // the toolbar's own fades
+        return window->size() == MainWindow::minimumContentSize && !split->isAnimatingInspectorToggle();
+    }));
+    clock.advance(std::chrono::seconds(2));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(split->isInspectorCollapsed());
+    ASSERT_FALSE(window->splitView().isSidebarCollapsed());
+
+    ContentToolbarView &toolbar = content().toolbarView();
+    const auto placeInToolbar = [&toolbar](const QWidget &part) {
+        return QRect(part.mapTo(&toolbar, QPoint()), part.size());
+    };
+    const QRect searchBox = placeInToolbar(toolbar.useGlassControls() ? toolbar.glassSearchBox() : toolbar.searchBox());
+    EXPECT_TRUE(toolbar.rect().contains(searchBox));
+    EXPECT_EQ(toolbar.searchField().placeholderText(), QString()) << "no placeholder cut to its first letter";
+    struct Opening {
+        ToolbarFilter filter;
+        Qt::Key key;
+    };
+    for (const Opening opening : {Opening{ToolbarFilter::tags, Qt::Key_Space}, Opening{ToolbarFilter::colors, Qt::Key_Return},
+                                  Opening{ToolbarFilter::filters, Qt::Key_Space}, Opening{ToolbarFilter::tags, Qt::Key_Return}}) {
+        QWidget &stop = button(opening.filter);
+        SCOPED_TRACE(testing::Message() << "filter " << int(opening.filter) << ", key " << opening.key);
+        ASSERT_TRUE(stop.isVisibleTo(window.get())) << "the button is dropped from the toolbar";
+        EXPECT_TRUE(toolbar.rect().contains(placeInToolbar(stop))) << "it leaves the toolbar";
+        EXPECT_FALSE(placeInToolbar(stop).intersects(searchBox)) << "it lies over the search box";
+        for (int step = 0; step < 60 && QApplication::focusWidget() != &stop; ++step)
+            press(QKeySequence(Qt::Key_Tab));
+        ASSERT_EQ(QApplication::focusWidget(), &stop) << "Tab never reaches the button";
+        press(QKeySequence(opening.key));
+        ASSERT_TRUE(frame(opening.filter).isShown());
+        EXPECT_TRUE(window->rect().contains(frame(opening.filter).panel().bodyGeometry()));
+        press(QKeySequence(Qt::Key_Escape));
+        ASSERT_FALSE(frame(opening.filter).isShown());
+        ASSERT_EQ(QApplication::focusWidget(), &stop) << "Esc gives the keyboard back to the button";
+    }
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setStylesApplication(true);
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        QCoreApplication::processEvents();
+        saveScreenshot(window->grab().toImage(),
+                       QStringLiteral("toolbar-smallest-both-panes-%1").arg(dark ? "dark" : "light"));
+    }
+    Appearance::shared().setMode(AppearanceMode::light);
+    Appearance::shared().setStylesApplication(false);
 }
 
 } // namespace
