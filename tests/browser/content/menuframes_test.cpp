@@ -27,19 +27,6 @@
 namespace tarvel::test {
 namespace {
 
-// `over` seen through `color`, as a pen of that colour paints on it.
-QColor blended(const QColor &color, const QColor &over) {
-    const double alpha = color.alphaF();
-    const auto mix = [alpha](double top, double bottom) { return top * alpha + bottom * (1 - alpha); };
-    return QColor::fromRgbF(float(mix(color.redF(), over.redF())), float(mix(color.greenF(), over.greenF())),
-                            float(mix(color.blueF(), over.blueF())));
-}
-
-bool near(const QColor &a, const QColor &b) {
-    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
-           std::abs(a.blue() - b.blue()) <= 2;
-}
-
 class MenuFrames : public BrowserWindowTest {
 protected:
     void SetUp() override {
@@ -86,24 +73,18 @@ protected:
     static void expectFramed(const QImage &picture) {
         ASSERT_FALSE(picture.isNull());
         const QColor hairline = colors::borderInteractiveDefault().resolve();
-        const int middleX = picture.width() / 2;
-        const int middleY = picture.height() / 2;
-        struct Edge {
-            const char *name;
-            QPoint edge;
-            QPoint inside;
+        const int right = picture.width() - 1;
+        const int bottom = picture.height() - 1;
+        const QPoint middle(picture.width() / 2, picture.height() / 2);
+        QList<ColorProbe> probes;
+        const auto edge = [&](const QString &where, QPoint at, QPoint inside) {
+            probes.append({where, at, hairline, picture.pixelColor(inside)});
         };
-        for (const Edge &edge : {Edge{"left", {0, middleY}, {2, middleY}},
-                                 Edge{"right", {picture.width() - 1, middleY}, {picture.width() - 3, middleY}},
-                                 Edge{"top", {middleX, 0}, {middleX, 2}},
-                                 Edge{"bottom", {middleX, picture.height() - 1}, {middleX, picture.height() - 3}}}) {
-            const QColor fill = picture.pixelColor(edge.inside);
-            const QColor drawn = picture.pixelColor(edge.edge);
-            EXPECT_TRUE(near(drawn, blended(hairline, fill)))
-                << edge.name << " edge " << drawn.name().toStdString() << " over the fill "
-                << fill.name().toStdString() << ", the hairline would give "
-                << blended(hairline, fill).name().toStdString();
-        }
+        edge(QStringLiteral("left edge"), {0, middle.y()}, {2, middle.y()});
+        edge(QStringLiteral("right edge"), {right, middle.y()}, {right - 2, middle.y()});
+        edge(QStringLiteral("top edge"), {middle.x(), 0}, {middle.x(), 2});
+        edge(QStringLiteral("bottom edge"), {middle.x(), bottom}, {middle.x(), bottom - 2});
+        EXPECT_TRUE(showsColors(picture, probes, 2));
     }
 };
 
