@@ -17,6 +17,8 @@
 #include "browser/popovers/tagfilterpopover.h"
 #include "design/appbutton.h"
 #include "design/appearance.h"
+#include "design/keyboardfocusring.h"
+#include "design/tokencolors.h"
 #include "model/librarycolor.h"
 #include "model/searchfilter.h"
 #include "shell/mainwindow.h"
@@ -320,7 +322,8 @@ TEST_F(PopoverKeyboardLook, draws_where_the_keyboard_is_in_light_and_dark_at_bot
                 for (int down = 0; down < each.downs; ++down)
                     press(QKeySequence(Qt::Key_Down));
                 if (PopoverRow *row = each.row()) {
-                    EXPECT_TRUE(row->showsHighlight());
+                    // A focused row draws the ring; a list's highlight, with the focus in its field, fills.
+                    EXPECT_TRUE(row->hasFocus() ? row->showsFocusRing() : row->showsHighlight());
                 } else {
                     EXPECT_TRUE(showsFocusRing(&split->colorFilterPopover().hueSlider()));
                 }
@@ -330,6 +333,50 @@ TEST_F(PopoverKeyboardLook, draws_where_the_keyboard_is_in_light_and_dark_at_bot
                 ASSERT_FALSE(frame(each.popover).isShown());
             }
         }
+    }
+}
+
+// In the Filters popover the row the keyboard is on and the row under the pointer look apart: the
+// keyboard's draws the focus ring and no fill, the pointer's is filled and has no ring.
+TEST_F(PopoverKeyboardLook, the_keyboards_row_and_the_pointers_row_look_apart_in_the_filters_popover) {
+    Appearance::shared().setStylesApplication(true);
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    FiltersPopover &filters = split->filtersPopover();
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ASSERT_NO_FATAL_FAILURE(openByKeyboard(ToolbarFilter::filters));
+        press(QKeySequence(Qt::Key_Down));
+        press(QKeySequence(Qt::Key_Down));
+        PopoverRow *keyboardRow = filters.typeRows().value(1);
+        PopoverRow *pointerRow = filters.typeRows().value(3);
+        ASSERT_TRUE(keyboardRow && pointerRow);
+        ASSERT_EQ(QApplication::focusWidget(), keyboardRow);
+        // The pointer comes from the grid onto the row, as the user moves it: the window hands a widget its
+        // enter event only when the pointer comes from another one.
+        QTest::mouseMove(window->windowHandle(), inWindow(grid(), QPoint(4, 4)));
+        QTest::mouseMove(window->windowHandle(), inWindow(*pointerRow, pointerRow->rect().center()));
+        ASSERT_TRUE(waitUntil([pointerRow] { return pointerRow->isHovered(); })) << "the pointer never reached the row";
+
+        EXPECT_TRUE(keyboardRow->showsFocusRing());
+        EXPECT_FALSE(keyboardRow->showsHighlight());
+        EXPECT_TRUE(pointerRow->showsHighlight());
+        EXPECT_FALSE(pointerRow->showsFocusRing());
+        // Inside the ring's reach and left of the marks: the popover's surface on the keyboard's row, the
+        // hover fill on the pointer's.
+        const QColor surface = colors::surfaceOverlay().resolve();
+        const QPoint clearOfRing(KeyboardFocusRing::room + 2, PopoverRow::rowHeight / 2);
+        const QImage picture = window->grab().toImage();
+        EXPECT_TRUE(showsColors(picture, {{QStringLiteral("the keyboard's row"), pointIn(*window, *keyboardRow, clearOfRing), surface},
+                                          {QStringLiteral("the pointer's row"), pointIn(*window, *pointerRow, clearOfRing),
+                                           colors::surfaceInteractiveHover().resolve(), surface}}));
+        EXPECT_NE(picture.pixelColor(pointIn(*window, *keyboardRow, {0, PopoverRow::rowHeight / 2})),
+                  picture.pixelColor(pointIn(*window, *pointerRow, {0, PopoverRow::rowHeight / 2})))
+            << "the keyboard's row has its ring at its edge";
+        saveScreenshot(picture.copy(frame(ToolbarFilter::filters).panel().geometry().adjusted(-8, -8, 8, 8)),
+                       QStringLiteral("filters-keyboard-and-pointer-%1").arg(dark ? "dark" : "light"));
+        press(QKeySequence(Qt::Key_Escape));
+        ASSERT_FALSE(frame(ToolbarFilter::filters).isShown());
     }
 }
 
