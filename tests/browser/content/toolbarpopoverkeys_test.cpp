@@ -440,6 +440,8 @@ TEST_F(ToolbarPopoverKeys, at_the_smallest_size_with_both_panes_open_tab_reaches
         press(QKeySequence(opening.key));
         ASSERT_TRUE(frame(opening.filter).isShown());
         EXPECT_TRUE(window->rect().contains(frame(opening.filter).panel().bodyGeometry()));
+        saveScreenshot(window->grab().toImage(),
+                       QStringLiteral("toolbar-smallest-both-panes-popover-%1").arg(int(opening.filter)));
         press(QKeySequence(Qt::Key_Escape));
         ASSERT_FALSE(frame(opening.filter).isShown());
         ASSERT_EQ(QApplication::focusWidget(), &stop) << "Esc gives the keyboard back to the button";
