@@ -11,7 +11,7 @@
 #include "browser/inspector/inspectorviewcontroller.h"
 #include "browser/sidebar/sidebarviewcontroller.h"
 #include "design/appearance.h"
-#include "design/deferrediconstyle.h"
+#include "design/menuframestyle.h"
 #include "design/designsystem.h"
 #include "design/filereveal.h"
 #include "design/fonts.h"
@@ -67,7 +67,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMenuBar>
-#include <QStyleFactory>
 #include <QTextStream>
 #include <QUndoStack>
 
@@ -178,7 +177,7 @@ void Application::configureProcess(FontConfigurationPreload &fontConfiguration) 
                                                             QApplication::applicationName(), AppInfo::version());
         !installed)
         logWarning(installed.error(), QStringLiteral("app"));
-    QApplication::setStyle(new DeferredIconStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    QApplication::setStyle(makeApplicationStyle());
     installDesignSystem(AppSettings::shared(), fontConfiguration);
 }
 

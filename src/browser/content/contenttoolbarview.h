@@ -36,7 +36,8 @@ enum class ToolbarFilter { tags, colors, filters };
 //
 // It adapts to its width (toolbarlayout): the search box narrows, the title fades out, the filter
 // buttons shrink to their icons (animated, with hysteresis) and, when even that does not fit, the slider
-// and then the filter buttons are dropped; the search box always stays.
+// is dropped, then the search box narrows further, and only then the filter buttons go; the search box
+// always stays.
 //
 // Search: typing applies the text 0.2 s after the last change, Return at once; Esc clears it, or gives
 // up the focus when it is already empty. The background drags the window; a double click on it

@@ -72,6 +72,13 @@ Presentation present(const PassInput &input) {
         const double room = trailingRoom(input.boundsWidth, input.sidebarToggleInset);
         result.showSlider = room >= trailingGroupWidth(widths, true, true);
         result.showFilterGroup = room >= trailingGroupWidth(widths, result.showSlider, true);
+        if (!result.showFilterGroup) {
+            const double narrowedSearch = room - trailingGroupWidth({sliderWidth, widths.filterButtons, 0}, false, true);
+            if (narrowedSearch >= minimumSearchWidth) {
+                result.searchWidth = narrowedSearch;
+                result.showFilterGroup = true;
+            }
+        }
     }
     return result;
 }

@@ -18,6 +18,10 @@ inline constexpr double groupSpacing = 8;
 inline constexpr double searchBoxHeight = 32;
 inline constexpr double sliderWidth = 144;
 inline constexpr double filterIconWidth = 32;     // a filter button showing its icon only
+// The narrowest search box: its icon and the first letters of its text. In tight mode the box narrows this
+// far before the filter buttons are dropped, so that with both panes open in the smallest window the
+// keyboard still has a way to filter.
+inline constexpr double minimumSearchWidth = 72;
 
 double availableWidth(double boundsWidth, double sidebarToggleInset);
 ResponsiveMode responsiveMode(double available);
@@ -69,7 +73,9 @@ struct PassInput {
 };
 
 // One responsive pass: the search width, the title's fade, the labels' state and, in tight mode,
-// whether the slider and then the filter buttons still fit (the search box always stays).
+// whether the slider and then the filter buttons still fit (the search box always stays). Where the
+// filter buttons fit only beside a narrower search box, the box narrows (to `minimumSearchWidth` at the
+// least) and the buttons stay.
 Presentation present(const PassInput &input);
 
 // ---- Preview mode ----

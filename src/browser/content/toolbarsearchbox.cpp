@@ -47,7 +47,6 @@ void ToolbarSearchBox::makeField() {
     m_field = new QLineEdit(this);
     m_field->setFrame(false);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_field->setPlaceholderText(tr("Search"));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_field->installEventFilter(this);
     m_fieldFocusRing = new KeyboardFocusRing(m_field);
@@ -106,6 +105,12 @@ void ToolbarSearchBox::placeField() {
         return;
     const int left = int(iconInset + searchIconSide + iconFieldGap);
     m_field->setGeometry(left, 0, std::max(0, width() - left - int(fieldTrailingInset)), boxHeight);
+    // In the narrowest box the placeholder would be cut to "S…"; the magnifier alone says it better.
+    const QString placeholder = tr("Search");
+    constexpr int lineEditTextMargins = 4; // QLineEdit keeps 2 px either side of its text
+    const bool placeholderFits =
+        m_field->fontMetrics().horizontalAdvance(placeholder) <= m_field->width() - lineEditTextMargins;
+    m_field->setPlaceholderText(placeholderFits ? placeholder : QString());
 }
 
 void ToolbarSearchBox::enterEvent(QEnterEvent *event) {

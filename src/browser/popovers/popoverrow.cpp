@@ -3,6 +3,7 @@
 #include "design/controlkeys.h"
 #include "design/fonts.h"
 #include "design/iconlibrary.h"
+#include "design/keyboardfocusring.h"
 #include "design/tokencolors.h"
 
 #include <QEnterEvent>
@@ -46,7 +47,8 @@ PopoverRow::PopoverRow(QWidget *parent)
 PopoverRow::PopoverRow(const QString &text, const PopoverRowMark &mark, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
-    , m_mark(mark) {
+    , m_mark(mark)
+    , m_focusRing(new KeyboardFocusRing(this)) {
     setFixedHeight(rowHeight);
     setMouseTracking(true);
     setFocusPolicy(Qt::TabFocus);
@@ -85,7 +87,9 @@ void PopoverRow::setHighlighted(bool highlighted) {
     update();
 }
 
-bool PopoverRow::showsHighlight() const { return isInteractive() && (m_hovered || m_highlighted || hasFocus()); }
+bool PopoverRow::showsHighlight() const { return isInteractive() && (m_hovered || m_highlighted); }
+
+bool PopoverRow::showsFocusRing() const { return isInteractive() && m_focusRing->isShown(); }
 
 QRect PopoverRow::textRect() const {
     const int markSpace = m_mark.kind == PopoverRowMark::Kind::none ? 0 : markWidth(m_mark.kind) + markGap;
@@ -164,6 +168,8 @@ void PopoverRow::paintEvent(QPaintEvent *) {
         if (const auto icon = IconLibrary::shared().templateIcon(QStringLiteral("checkmark")))
             IconLibrary::shared().paint(painter, box, *icon, textColor().resolve());
     }
+    if (showsFocusRing())
+        m_focusRing->paint(painter, QRectF(rect()), backgroundRadius);
 }
 
 void PopoverRow::setHovered(bool hovered) {
@@ -208,10 +214,6 @@ void PopoverRow::keyPressEvent(QKeyEvent *event) {
     if (!event->isAutoRepeat())
         emit clicked();
 }
-
-void PopoverRow::focusInEvent(QFocusEvent *) { update(); }
-
-void PopoverRow::focusOutEvent(QFocusEvent *) { update(); }
 
 void PopoverRow::hideEvent(QHideEvent *) {
     // A popover that closes under the pointer gets no leave event; it opens again without a highlight.

@@ -8,6 +8,8 @@
 
 namespace tarvel {
 
+class KeyboardFocusRing;
+
 // What a popover row shows before its text.
 struct PopoverRowMark {
     enum class Kind { none, icon, colorBar, colorDot, grayscaleDot };
@@ -29,8 +31,9 @@ struct PopoverRowMark {
 // A release of the left button over the row emits clicked().
 //
 // The keyboard: a row is a Tab stop (a list that moves a highlight over its rows instead takes that
-// away), and Space or Return on it emits clicked(). Where the keyboard is (the focus, or a list's
-// highlight) the row is filled as under the pointer.
+// away), and Space or Return on it emits clicked(). A row the keyboard's focus is on draws the focus
+// ring, so that it stays apart from the row under the pointer, which is filled; a list's highlight, where
+// the focus stays in the list's search field, is filled as under the pointer.
 class PopoverRow final : public QWidget {
     Q_OBJECT
 
@@ -52,8 +55,10 @@ public:
     bool isHovered() const { return m_hovered; }
     // The keyboard's place in a list whose focus stays in its search field.
     void setHighlighted(bool highlighted);
-    // Filled as under the pointer: hovered, highlighted or focused, and usable.
+    // Filled as under the pointer: hovered or highlighted, and usable.
     bool showsHighlight() const;
+    // The keyboard's focus came to the row by a key, and the row is usable.
+    bool showsFocusRing() const;
 
     // The rectangle the text is drawn in, up to 4 px before the checkmark's box.
     QRect textRect() const;
@@ -70,8 +75,6 @@ protected:
     void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     bool isInteractive() const { return isEnabled() && m_look != Look::placeholder; }
@@ -86,6 +89,7 @@ private:
     bool m_hovered = false;
     bool m_highlighted = false;
     bool m_pressed = false;
+    KeyboardFocusRing *m_focusRing;
 };
 
 // The "Clear Filter" row that ends each filter popover.

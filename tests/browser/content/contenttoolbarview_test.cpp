@@ -188,7 +188,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ToolbarModes,
                                                     180 + 60 * 140 / 170.0},
                                            ModeCase{690, 16, ResponsiveMode::tight, true, true, true, 160},
                                            ModeCase{480, 16, ResponsiveMode::tight, true, false, true, 140},
-                                           ModeCase{340, 16, ResponsiveMode::tight, true, false, false, 140}));
+                                           ModeCase{340, 16, ResponsiveMode::tight, true, false, true, 116},
+                                           ModeCase{300, 16, ResponsiveMode::tight, true, false, true, 76},
+                                           ModeCase{290, 16, ResponsiveMode::tight, true, false, false, 140}));
 
 // Every animation of the toolbar's own has ended.
 bool animationsEnded(const ContentToolbarView &toolbar) {

@@ -118,7 +118,7 @@ TEST_F(MainToolbarTest, without_a_delegate_nothing_is_reported) {
     QTest::keyClick(items.searchField(), Qt::Key_Return);
     clock.advance(1s);
     items.slider()->setValue(100);
-    QTest::mousePress(items.filterButton(), Qt::LeftButton);
+    QTest::mouseClick(items.filterButton(), Qt::LeftButton); // released: a held button would outlive the test
     EXPECT_TRUE(delegate.searches.isEmpty());
     EXPECT_TRUE(delegate.sizes.isEmpty());
     EXPECT_TRUE(delegate.filterButtons.isEmpty());

@@ -8,6 +8,7 @@
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/glassbuttonwithbadge.h"
 #include "browser/content/hoverableglassbutton.h"
+#include "browser/content/toolbarsearchbox.h"
 #include "browser/popovers/colorfilterpopover.h"
 #include "browser/popovers/filterspopover.h"
 #include "browser/popovers/popoverrow.h"
@@ -16,6 +17,8 @@
 #include "browser/popovers/tagfilterpopover.h"
 #include "design/appbutton.h"
 #include "design/appearance.h"
+#include "design/keyboardfocusring.h"
+#include "design/tokencolors.h"
 #include "model/librarycolor.h"
 #include "model/searchfilter.h"
 #include "shell/mainwindow.h"
@@ -302,7 +305,7 @@ TEST_F(PopoverKeyboardLook, draws_where_the_keyboard_is_in_light_and_dark_at_bot
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         for (const QSize size : {QSize(800, 600), QSize(1600, 1000)}) {
             window->resize(size);
-            // At the smallest size the toolbar gives the filter buttons room only with both panes hidden.
+            // At the smallest size both panes are hidden here; with both open the toolbar has its own test.
             const bool smallest = size.width() < 1000;
             window->splitView().setSidebarCollapsed(smallest, false);
             split->setInspectorCollapsed(smallest, false);
@@ -319,7 +322,8 @@ TEST_F(PopoverKeyboardLook, draws_where_the_keyboard_is_in_light_and_dark_at_bot
                 for (int down = 0; down < each.downs; ++down)
                     press(QKeySequence(Qt::Key_Down));
                 if (PopoverRow *row = each.row()) {
-                    EXPECT_TRUE(row->showsHighlight());
+                    // A focused row draws the ring; a list's highlight, with the focus in its field, fills.
+                    EXPECT_TRUE(row->hasFocus() ? row->showsFocusRing() : row->showsHighlight());
                 } else {
                     EXPECT_TRUE(showsFocusRing(&split->colorFilterPopover().hueSlider()));
                 }
@@ -329,6 +333,50 @@ TEST_F(PopoverKeyboardLook, draws_where_the_keyboard_is_in_light_and_dark_at_bot
                 ASSERT_FALSE(frame(each.popover).isShown());
             }
         }
+    }
+}
+
+// In the Filters popover the row the keyboard is on and the row under the pointer look apart: the
+// keyboard's draws the focus ring and no fill, the pointer's is filled and has no ring.
+TEST_F(PopoverKeyboardLook, the_keyboards_row_and_the_pointers_row_look_apart_in_the_filters_popover) {
+    Appearance::shared().setStylesApplication(true);
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    FiltersPopover &filters = split->filtersPopover();
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ASSERT_NO_FATAL_FAILURE(openByKeyboard(ToolbarFilter::filters));
+        press(QKeySequence(Qt::Key_Down));
+        press(QKeySequence(Qt::Key_Down));
+        PopoverRow *keyboardRow = filters.typeRows().value(1);
+        PopoverRow *pointerRow = filters.typeRows().value(3);
+        ASSERT_TRUE(keyboardRow && pointerRow);
+        ASSERT_EQ(QApplication::focusWidget(), keyboardRow);
+        // The pointer comes from the grid onto the row, as the user moves it: the window hands a widget its
+        // enter event only when the pointer comes from another one.
+        QTest::mouseMove(window->windowHandle(), inWindow(grid(), QPoint(4, 4)));
+        QTest::mouseMove(window->windowHandle(), inWindow(*pointerRow, pointerRow->rect().center()));
+        ASSERT_TRUE(waitUntil([pointerRow] { return pointerRow->isHovered(); })) << "the pointer never reached the row";
+
+        EXPECT_TRUE(keyboardRow->showsFocusRing());
+        EXPECT_FALSE(keyboardRow->showsHighlight());
+        EXPECT_TRUE(pointerRow->showsHighlight());
+        EXPECT_FALSE(pointerRow->showsFocusRing());
+        // Inside the ring's reach and left of the marks: the popover's surface on the keyboard's row, the
+        // hover fill on the pointer's.
+        const QColor surface = colors::surfaceOverlay().resolve();
+        const QPoint clearOfRing(KeyboardFocusRing::room + 2, PopoverRow::rowHeight / 2);
+        const QImage picture = window->grab().toImage();
+        EXPECT_TRUE(showsColors(picture, {{QStringLiteral("the keyboard's row"), pointIn(*window, *keyboardRow, clearOfRing), surface},
+                                          {QStringLiteral("the pointer's row"), pointIn(*window, *pointerRow, clearOfRing),
+                                           colors::surfaceInteractiveHover().resolve(), surface}}));
+        EXPECT_NE(picture.pixelColor(pointIn(*window, *keyboardRow, {0, PopoverRow::rowHeight / 2})),
+                  picture.pixelColor(pointIn(*window, *pointerRow, {0, PopoverRow::rowHeight / 2})))
+            << "the keyboard's row has its ring at its edge";
+        saveScreenshot(picture.copy(frame(ToolbarFilter::filters).panel().geometry().adjusted(-8, -8, 8, 8)),
+                       QStringLiteral("filters-keyboard-and-pointer-%1").arg(dark ? "dark" : "light"));
+        press(QKeySequence(Qt::Key_Escape));
+        ASSERT_FALSE(frame(ToolbarFilter::filters).isShown());
     }
 }
 
@@ -349,6 +397,64 @@ TEST_F(ToolbarPopoverKeys, after_a_click_on_the_hue_slider_and_clear_filter_an_a
         press(QKeySequence(key));
     clock.advance(4 * ColorFilterPopover::frameInterval); // a slider's change is reported within a frame
     EXPECT_FALSE(filter().isActive()) << (filter().searchColor ? filter().searchColor->toStdString() : "");
+}
+
+// At the window's smallest size with the sidebar and the inspector open, Tags, Colors and Filters stay in
+// the toolbar (the size slider gives way first): each is shown whole beside the search box, Tab reaches it,
+// and Space or Return opens its popover.
+TEST_F(ToolbarPopoverKeys, at_the_smallest_size_with_both_panes_open_tab_reaches_each_filter_button_and_opens_it) {
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    window->resize(MainWindow::minimumContentSize);
+    window->splitView().setSidebarCollapsed(false, false);
+    split->setInspectorCollapsed(false, false);
+    ASSERT_TRUE(waitUntil([this] {
+        clock.advance(std::chrono::milliseconds(100)); // the toolbar's own fades
+        return window->size() == MainWindow::minimumContentSize && !split->isAnimatingInspectorToggle();
+    }));
+    clock.advance(std::chrono::seconds(2));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(split->isInspectorCollapsed());
+    ASSERT_FALSE(window->splitView().isSidebarCollapsed());
+
+    ContentToolbarView &toolbar = content().toolbarView();
+    const auto placeInToolbar = [&toolbar](const QWidget &part) {
+        return QRect(part.mapTo(&toolbar, QPoint()), part.size());
+    };
+    const QRect searchBox = placeInToolbar(toolbar.useGlassControls() ? toolbar.glassSearchBox() : toolbar.searchBox());
+    EXPECT_TRUE(toolbar.rect().contains(searchBox));
+    EXPECT_EQ(toolbar.searchField().placeholderText(), QString()) << "no placeholder cut to its first letter";
+    struct Opening {
+        ToolbarFilter filter;
+        Qt::Key key;
+    };
+    for (const Opening opening : {Opening{ToolbarFilter::tags, Qt::Key_Space}, Opening{ToolbarFilter::colors, Qt::Key_Return},
+                                  Opening{ToolbarFilter::filters, Qt::Key_Space}, Opening{ToolbarFilter::tags, Qt::Key_Return}}) {
+        QWidget &stop = button(opening.filter);
+        SCOPED_TRACE(testing::Message() << "filter " << int(opening.filter) << ", key " << opening.key);
+        ASSERT_TRUE(stop.isVisibleTo(window.get())) << "the button is dropped from the toolbar";
+        EXPECT_TRUE(toolbar.rect().contains(placeInToolbar(stop))) << "it leaves the toolbar";
+        EXPECT_FALSE(placeInToolbar(stop).intersects(searchBox)) << "it lies over the search box";
+        for (int step = 0; step < 60 && QApplication::focusWidget() != &stop; ++step)
+            press(QKeySequence(Qt::Key_Tab));
+        ASSERT_EQ(QApplication::focusWidget(), &stop) << "Tab never reaches the button";
+        press(QKeySequence(opening.key));
+        ASSERT_TRUE(frame(opening.filter).isShown());
+        EXPECT_TRUE(window->rect().contains(frame(opening.filter).panel().bodyGeometry()));
+        saveScreenshot(window->grab().toImage(),
+                       QStringLiteral("toolbar-smallest-both-panes-popover-%1").arg(int(opening.filter)));
+        press(QKeySequence(Qt::Key_Escape));
+        ASSERT_FALSE(frame(opening.filter).isShown());
+        ASSERT_EQ(QApplication::focusWidget(), &stop) << "Esc gives the keyboard back to the button";
+    }
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setStylesApplication(true);
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        QCoreApplication::processEvents();
+        saveScreenshot(window->grab().toImage(),
+                       QStringLiteral("toolbar-smallest-both-panes-%1").arg(dark ? "dark" : "light"));
+    }
+    Appearance::shared().setMode(AppearanceMode::light);
+    Appearance::shared().setStylesApplication(false);
 }
 
 } // namespace

@@ -75,28 +75,31 @@ struct TightCase {
     double boundsWidth;
     bool showSlider;
     bool showFilterGroup;
+    double narrowedSearchWidth = 0; // 0: the search box keeps the width of its curve
 };
 
 class TightMode : public ::testing::TestWithParam<TightCase> {};
 
-TEST_P(TightMode, the_slider_goes_first_then_the_filter_buttons_and_the_search_box_stays) {
+TEST_P(TightMode, the_slider_goes_first_then_the_search_box_narrows_then_the_filter_buttons_go) {
     PassInput input;
     input.boundsWidth = GetParam().boundsWidth;
     input.filterButtonsExpandedWidth = 3 * 80 + 16;
     const Presentation presentation = present(input);
-    // The group: slider 144, three 32-wide buttons with two gaps (112), the search box (140 below 620);
-    // gaps of 8.
+    // The group: slider 144, three 32-wide buttons with two gaps (112), the search box (140 below 620,
+    // 72 at the narrowest); gaps of 8.
     EXPECT_EQ(presentation.showSlider, GetParam().showSlider);
     EXPECT_EQ(presentation.showFilterGroup, GetParam().showFilterGroup);
     EXPECT_TRUE(presentation.collapseFilterLabels);
-    EXPECT_DOUBLE_EQ(presentation.searchWidth, searchWidth(GetParam().boundsWidth));
+    const double narrowed = GetParam().narrowedSearchWidth;
+    EXPECT_DOUBLE_EQ(presentation.searchWidth, narrowed > 0 ? narrowed : searchWidth(GetParam().boundsWidth));
 }
 
 // The room is the width less 16 + 32 + 8 + 32 + 16 = 104.
 INSTANTIATE_TEST_SUITE_P(Table, TightMode,
                          ::testing::Values(TightCase{700, true, true}, TightCase{104 + 412, true, true},
                                            TightCase{104 + 411, false, true}, TightCase{104 + 260, false, true},
-                                           TightCase{104 + 259, false, false}, TightCase{80, false, false}));
+                                           TightCase{104 + 259, false, true, 139}, TightCase{104 + 192, false, true, 72},
+                                           TightCase{104 + 191, false, false}, TightCase{80, false, false}));
 
 TEST(ToolbarResponsiveLayout, compact_and_full_modes_keep_every_control) {
     PassInput input;
