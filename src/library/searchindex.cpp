@@ -1,10 +1,13 @@
 #include "library/searchindex.h"
 
+#include "library/librarybuildthreads.h"
 #include "library/searchvocabulary.h"
 #include "platform/parallelblocks.h"
+#include "platform/threadpriority.h"
 
 #include <QByteArrayMatcher>
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -20,15 +23,22 @@ namespace {
 // Assets one task of the thread pool folds or lays out.
 constexpr qsizetype blockSize = 2048;
 
-// Runs `work(first, last)` over [0, count) in blocks on several threads; a short range runs here.
+// Runs `work(first, last)` over [0, count) in blocks on several threads; a short range runs here. The
+// threads that help a build are lowered to the background: the build of an opened library's index
+// is still running when the user types the first search, whose pass they would otherwise crowd out.
 template <typename Work> void inBlocks(qsizetype count, const Work &work) {
     if (count <= blockSize) {
         work(qsizetype(0), count);
         return;
     }
-    runBlocksInParallel((count + blockSize - 1) / blockSize, [&work, count](qsizetype block) {
-        work(block * blockSize, std::min(count, (block + 1) * blockSize));
-    });
+    const QThread *const caller = QThread::currentThread();
+    runBlocksInParallel((count + blockSize - 1) / blockSize,
+                        [&work, count, caller](qsizetype block) {
+                            if (QThread::currentThread() != caller)
+                                lowerThisThreadToBackgroundPriority();
+                            work(block * blockSize, std::min(count, (block + 1) * blockSize));
+                        },
+                        searchIndexBlocks());
 }
 
 // The asset fields an entry is made from but its attributes.
