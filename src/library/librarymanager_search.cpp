@@ -11,7 +11,6 @@
 #include "platform/console.h"
 #include "platform/freememory.h"
 #include "platform/poolrun.h"
-#include "platform/threadpriority.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -84,9 +83,6 @@ QFuture<std::shared_ptr<const SearchIndex>> LibraryManager::searchIndex() {
     // list, at this revision. It takes what did not change from the index before it, waiting for that one
     // if it is still being made.
     m_searchIndex = runOnPool(&searchIndexBuilds(), [earlier, list, changes]() mutable {
-        // Made behind the user's back: the first search's own pass, typed while an opened library's index
-        // is made, goes first.
-        lowerThisThreadToBackgroundPriority();
         std::shared_ptr<const SearchIndex> previous = earlier.isValid() ? earlier.result() : nullptr;
         earlier = {}; // an older index is not held longer than needed
         return indexFollowing(std::move(previous), list, changes);

@@ -2,12 +2,11 @@
 
 #include "library/librarybuildthreads.h"
 #include "library/searchvocabulary.h"
+#include "platform/foregroundwork.h"
 #include "platform/parallelblocks.h"
-#include "platform/threadpriority.h"
 
 #include <QByteArrayMatcher>
 #include <QHash>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -22,23 +21,24 @@ namespace {
 
 // Assets one task of the thread pool folds or lays out.
 constexpr qsizetype blockSize = 2048;
+// A build waits no longer than this for the work the user waits for: that work takes far less.
+constexpr std::chrono::milliseconds longestPauseForForegroundWork{500};
 
-// Runs `work(first, last)` over [0, count) in blocks on several threads; a short range runs here. The
-// threads that help a build are lowered to the background: the build of an opened library's index
-// is still running when the user types the first search, whose pass they would otherwise crowd out.
+// Runs `work(first, last)` over [0, count) in blocks on several threads of the builds' own; a short range
+// runs here. Each block first steps aside for work the user waits for: a whole library's index is still
+// being made when the first search after an open is typed.
 template <typename Work> void inBlocks(qsizetype count, const Work &work) {
     if (count <= blockSize) {
         work(qsizetype(0), count);
         return;
     }
-    const QThread *const caller = QThread::currentThread();
-    runBlocksInParallel((count + blockSize - 1) / blockSize,
-                        [&work, count, caller](qsizetype block) {
-                            if (QThread::currentThread() != caller)
-                                lowerThisThreadToBackgroundPriority();
-                            work(block * blockSize, std::min(count, (block + 1) * blockSize));
-                        },
-                        searchIndexBlocks());
+    runBlocksInParallel(
+        (count + blockSize - 1) / blockSize,
+        [&work, count](qsizetype block) {
+            ForegroundWork::waitForEnd(longestPauseForForegroundWork);
+            work(block * blockSize, std::min(count, (block + 1) * blockSize));
+        },
+        searchIndexBlocks());
 }
 
 // The asset fields an entry is made from but its attributes.

@@ -8,6 +8,7 @@
 #include "library/searchindex.h"
 #include "library/searchvocabulary.h"
 #include "model/filetype.h"
+#include "platform/foregroundwork.h"
 #include "platform/parallelblocks.h"
 
 #include <QSet>
@@ -200,6 +201,10 @@ ShownAssetList filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCa
         // the user waits for the first search of a library just opened.
         std::vector<char> matches(size_t(base.size()), 0);
         if (!terms.isEmpty()) {
+            // The index's build steps aside meanwhile.
+            std::optional<ForegroundWork> foreground;
+            if (!textIndex)
+                foreground.emplace();
             runBlocksInParallel((base.size() + textMatchBlockSize - 1) / textMatchBlockSize, [&](qsizetype block) {
                 QString scratch;
                 const qsizetype end = std::min(base.size(), (block + 1) * textMatchBlockSize);
