@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -109,8 +110,12 @@ int runRound(const QString &folder, const QString &text, bool ranked) {
             };
             QElapsedTimer waited;
             waited.start();
+            QTimer wake; // a wait for more events could miss a condition met without one
+            wake.start(5);
+            // Waits for events rather than polling: a loop that polled took a core from the index's build,
+            // which the ranking awaits.
             while (!rankingShown.onScreenAt && !seenWithoutFrame() && waited.elapsed() < 60'000)
-                QApplication::processEvents(QEventLoop::AllEvents, 5);
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const auto rankedAt =
                 rankingShown.onScreenAt ? *rankingShown.onScreenAt : std::chrono::steady_clock::now();
             if (rankingShown.onScreenAt || seenWithoutFrame())
