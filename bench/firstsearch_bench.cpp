@@ -3,7 +3,8 @@
 // shown first), and the moment the grid's first frame of the library is on the screen, a search is typed
 // into the toolbar's search field as key events. Timed from the last keystroke until the frame that shows
 // the filtered list is on the screen (see screenframe.h). The library's search index is made at each open,
-// so the search is typed while it is still being made.
+// so the search is typed while it is still being made. The inference servers are not started, as on a
+// machine without the models: the ranking is by keywords alone.
 //
 // Two kinds of round alternate, each a fresh process (this program run again with `--round`): a file-name-
 // like text, which only the word-start match answers, and a text that reads like natural language, which
@@ -11,6 +12,7 @@
 // field's debounce and the reload's quiet period) is each round's figure; the target is under 100 ms beyond
 // them, as for every later keystroke, for the median of each kind.
 //
+// Run on an X11 screen: xvfb-run -a -s "-screen 0 1920x1200x24" env QT_QPA_PLATFORM=xcb build/bench/firstsearch_bench
 // Options: --rounds N (default 7 of each), --library FILE a database made by `database_bench --make-library`
 // (default: made in /tmp by that program, which takes a minute, and deleted when the run ends).
 #include "appprocess.h"
