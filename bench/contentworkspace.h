@@ -38,6 +38,21 @@ public:
     bool make(int assetCount) {
         if (!library.make(assetCount))
             return false;
+        showViews();
+        return content->gridView().shownAssets().size() == assetCount;
+    }
+
+    // The views shown over the library folder made before at `folder`, not opened yet, as the app's window
+    // shows before it opens the library it had open last; false when there is no such library.
+    bool makeBefore(const QString &folder) {
+        if (!library.find(folder))
+            return false;
+        showViews();
+        return true;
+    }
+
+    // The content view and the sidebar over the library's manager, in a window of their own, shown.
+    void showViews() {
         LibraryManager &manager = *library.manager;
         AssetGridServices gridServices{manager,
                                        NotificationCenter::defaultCenter(),
@@ -61,7 +76,6 @@ public:
         window.resize(1440, 900);
         window.show();
         settle();
-        return content->gridView().shownAssets().size() == assetCount;
     }
 
     // Lets the pending change notification, the reload it requests and the database writes run out, and

@@ -61,9 +61,7 @@ public:
         if (!m_folder.isValid())
             return false;
         std::fprintf(stderr, "Building a library of %d assets in /tmp...\n", assetCount);
-        m_store = std::make_unique<LibraryStore>(
-            LibraryStore::Folders{m_folder.filePath(QStringLiteral("support")), QString()},
-            SystemClock::instance());
+        makeStore();
         const Result<Library> made =
             m_store->createLibrary(QStringLiteral("Bench"),
                                    folderURL(m_folder.filePath(QStringLiteral("Bench"))), LibraryColor::blue);
@@ -88,13 +86,27 @@ public:
                 return false;
         }
 
-        manager = std::make_unique<LibraryManager>(LibraryManager::Dependencies{
-            SystemClock::instance(), m_notifications, database, *m_store, LibraryServices{}});
+        makeManager();
         if (!blockingWait(manager->openLibrary(library), std::chrono::minutes(5)))
             return false;
         for (const Asset &asset : manager->assets.get())
             ids.append(asset.id);
         return ids.size() == assetCount;
+    }
+
+    // The library folder made before at `folder` (by `database_bench --make-library`, say), found through a
+    // support folder of this fixture's and handed to a manager of its own, not opened yet: what a fresh
+    // process of the app holds when it starts to open the library it had open last.
+    bool find(const QString &folder) {
+        if (!m_folder.isValid())
+            return false;
+        makeStore();
+        const Result<Library> found = m_store->openExistingLibrary(folderURL(folder));
+        if (!found)
+            return false;
+        library = *found;
+        makeManager();
+        return true;
     }
 
     // Gives the asset with this id a file in the Assets folder, for edits that move the file.
@@ -148,6 +160,16 @@ public:
     LibraryStore &store() { return *m_store; }
 
 private:
+    void makeStore() {
+        m_store = std::make_unique<LibraryStore>(
+            LibraryStore::Folders{m_folder.filePath(QStringLiteral("support")), QString()},
+            SystemClock::instance());
+    }
+    void makeManager() {
+        manager = std::make_unique<LibraryManager>(LibraryManager::Dependencies{
+            SystemClock::instance(), m_notifications, database, *m_store, LibraryServices{}});
+    }
+
     QTemporaryDir m_folder;
     NotificationCenter &m_notifications;
     std::unique_ptr<LibraryStore> m_store;

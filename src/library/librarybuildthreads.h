@@ -12,6 +12,9 @@ namespace tarvel {
 
 // The search index's builds.
 QThreadPool &searchIndexBuilds();
+// The threads a search index build spreads its blocks over: its own, not those of the searches and scans
+// the user waits for, which a build that took them all left to run on one thread meanwhile.
+QThreadPool &searchIndexBlocks();
 // The gathering of the stored embeddings from a newly loaded list.
 QThreadPool &embeddingWarmups();
 

@@ -1,6 +1,8 @@
 #include "library/searchindex.h"
 
+#include "library/librarybuildthreads.h"
 #include "library/searchvocabulary.h"
+#include "platform/foregroundwork.h"
 #include "platform/parallelblocks.h"
 
 #include <QByteArrayMatcher>
@@ -19,16 +21,24 @@ namespace {
 
 // Assets one task of the thread pool folds or lays out.
 constexpr qsizetype blockSize = 2048;
+// A build waits no longer than this for the work the user waits for: that work takes far less.
+constexpr std::chrono::milliseconds longestPauseForForegroundWork{500};
 
-// Runs `work(first, last)` over [0, count) in blocks on several threads; a short range runs here.
+// Runs `work(first, last)` over [0, count) in blocks on several threads of the builds' own; a short range
+// runs here. Each block first steps aside for work the user waits for: a whole library's index is still
+// being made when the first search after an open is typed.
 template <typename Work> void inBlocks(qsizetype count, const Work &work) {
     if (count <= blockSize) {
         work(qsizetype(0), count);
         return;
     }
-    runBlocksInParallel((count + blockSize - 1) / blockSize, [&work, count](qsizetype block) {
-        work(block * blockSize, std::min(count, (block + 1) * blockSize));
-    });
+    runBlocksInParallel(
+        (count + blockSize - 1) / blockSize,
+        [&work, count](qsizetype block) {
+            ForegroundWork::waitForEnd(longestPauseForForegroundWork);
+            work(block * blockSize, std::min(count, (block + 1) * blockSize));
+        },
+        searchIndexBlocks());
 }
 
 // The asset fields an entry is made from but its attributes.

@@ -10,7 +10,8 @@ namespace tarvel::test {
 
 // Every thread of a pool kept busy until release(), at the latest when this goes: work handed to the pool
 // meanwhile waits for its turn, so that a test can change something while a build is queued and before it
-// reads anything.
+// reads anything. It holds work back from the pool's threads only: a thread that asks a queued task for its
+// result (QFuture::result, waitForFinished) takes the task from the queue and runs it itself.
 class HeldThreadPool final {
 public:
     explicit HeldThreadPool(QThreadPool &pool);

@@ -8,6 +8,8 @@
 #include "library/searchindex.h"
 #include "library/searchvocabulary.h"
 #include "model/filetype.h"
+#include "platform/foregroundwork.h"
+#include "platform/parallelblocks.h"
 
 #include <QSet>
 
@@ -20,6 +22,9 @@
 
 namespace tarvel::assetfiltering {
 namespace {
+
+// Assets whose texts one thread tests at a time in a pass that makes them itself.
+constexpr qsizetype textMatchBlockSize = 4096;
 
 // The assets that pass, in order. A list that every asset passes is shared, not copied: copying 100,000
 // assets costs far more than testing them.
@@ -192,12 +197,27 @@ ShownAssetList filterWithCache(const AssetReloadSnapshot &snapshot, ReloadPassCa
         const std::vector<bool> indexMatches = textIndex ? textIndex->matchesOf(terms) : std::vector<bool>();
         const std::vector<qsizetype> indexPositions =
             textIndex ? textIndex->positionsOf(base) : std::vector<qsizetype>(size_t(base.size()), -1);
-        QString scratch;
-        for (qsizetype position = 0; !terms.isEmpty() && position < base.size(); ++position) {
-            const qsizetype indexPosition = indexPositions[size_t(position)];
-            const bool matches = indexPosition >= 0 ? bool(indexMatches[size_t(indexPosition)])
+        // The texts made here are tested on several threads: 100,000 of them take some 70 ms on one, while
+        // the user waits for the first search of a library just opened.
+        std::vector<char> matches(size_t(base.size()), 0);
+        if (!terms.isEmpty()) {
+            // The index's build steps aside meanwhile.
+            std::optional<ForegroundWork> foreground;
+            if (!textIndex)
+                foreground.emplace();
+            runBlocksInParallel((base.size() + textMatchBlockSize - 1) / textMatchBlockSize, [&](qsizetype block) {
+                QString scratch;
+                const qsizetype end = std::min(base.size(), (block + 1) * textMatchBlockSize);
+                for (qsizetype position = block * textMatchBlockSize; position < end; ++position) {
+                    const qsizetype indexPosition = indexPositions[size_t(position)];
+                    matches[size_t(position)] = indexPosition >= 0
+                                                    ? bool(indexMatches[size_t(indexPosition)])
                                                     : matchesSearchTerms(base.at(position), terms, scratch);
-            if (matches && passesFilter(base.at(position)))
+                }
+            });
+        }
+        for (qsizetype position = 0; position < base.size(); ++position) {
+            if (matches[size_t(position)] && passesFilter(base.at(position)))
                 kept.push_back(position);
         }
     } else {

@@ -103,8 +103,10 @@ TEST_F(ContentViewControllerTest, a_search_typed_before_the_index_is_made_shows_
     controller->setSearchText("zebra stripes");
     ASSERT_TRUE(controller->isSemanticQuery());
     clock.advance(ContentReloadPipeline::quietPeriod);
-    EXPECT_TRUE(waitUntil([&] { return controller->filteredAssetIDs() == QList<Uuid>{noted.id, named.id}; }))
-        << "the text match waits for the index";
+    EXPECT_TRUE(waitUntil([&] { return controller->filteredAssetIDs() == QList<Uuid>{noted.id, named.id}; }));
+    // Shown while the index still waits for its turn. A pass that waited for it would not hang but make it
+    // itself: Qt runs a task still queued in the thread that asks for its result.
+    EXPECT_FALSE(manager->searchIndex().isFinished()) << "the text match waits for the index";
     EXPECT_TRUE(controller->semanticSearchResultIDs().isEmpty());
 
     builds.release();
