@@ -3,6 +3,7 @@
 #include "media/cancellablefile.h"
 #include "media/heifptr.h"
 #include "media/imagerowreducer.h"
+#include "media/pngrowreadahead.h"
 #include "media/pngrowreader.h"
 #include "media/pdffirstpage.h"
 
@@ -203,8 +204,9 @@ std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, co
     // Made once a row has arrived, so that a header's claim alone allocates nothing.
     std::optional<ImageRowReducer> reducer;
     bool topHandedOver = false;
+    PngRowReadAhead rows(*reader, cancellation);
     while (!cancellation.isCancelled()) {
-        const unsigned char *row = reader->nextRow();
+        const unsigned char *row = rows.nextRow();
         if (!row)
             break;
         if (!reducer)
@@ -217,7 +219,7 @@ std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, co
             topHandedOver = true;
         }
     }
-    if (reader->failed() || cancellation.isCancelled() || !reducer)
+    if (rows.failed() || cancellation.isCancelled() || !reducer)
         return std::nullopt;
     // Taken, not shared: a colour space set on a shared image would copy it (83 MB for a page's preview).
     QImage image = reducer->takeImage();

@@ -309,6 +309,59 @@ TEST_F(PngHostileTest, a_picture_filtered_with_paeth_reduces_to_qts_picture_redu
     EXPECT_EQ(*reduced, reducer.image());
 }
 
+// A picture of many rows, wide enough that its rows are inflated in several batches apart from their
+// reduction: every filter, with and without alpha, and the library's reduced picture is, pixel for pixel, Qt's
+// whole picture reduced the same way; a damaged filter byte far down the picture is refused as Qt refuses it.
+TEST_F(PngHostileTest, a_picture_read_in_many_batches_reduces_to_qts_picture_reduced) {
+    const QSize size(4096, 240);
+    const QSize fitted(512, 30);
+    for (const int channels : {3, 4}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        QByteArray rows = noiseRows(size, channels, QByteArray("\0\1\2\3\4", 5), quint32(channels));
+        PngParts png;
+        png.head = chunk("IHDR", header(quint32(size.width()), quint32(size.height()), channels));
+        png.data = dataChunks(zlibCompressed(rows), 65536);
+        const QString path = write(QStringLiteral("batches.png"), png.bytes());
+        const QImage whole = readByQt(path).convertToFormat(channels == 4 ? QImage::Format_RGBA8888
+                                                                          : QImage::Format_RGB888);
+        ASSERT_FALSE(whole.isNull());
+        ImageRowReducer reducer(size, channels, fitted);
+        for (int y = 0; y < size.height(); ++y)
+            reducer.addRow(whole.constScanLine(y));
+
+        const Result<QImage> reduced = ImageDecoder::decode(path, fitted.width(), topWanted);
+
+        ASSERT_TRUE(reduced);
+        EXPECT_EQ(*reduced, reducer.image());
+
+        rows[qsizetype(size.height() - 7) * (qsizetype(size.width()) * channels + 1)] = 5;
+        png.data = dataChunks(zlibCompressed(rows), 65536);
+        const QString damaged = write(QStringLiteral("damaged.png"), png.bytes());
+        ASSERT_TRUE(readByQt(damaged).isNull());
+        EXPECT_FALSE(ImageDecoder::decode(damaged, fitted.width(), topWanted));
+    }
+}
+
+// A decode cancelled once the top of the picture has come stops there: no picture, and the reason said.
+TEST_F(PngHostileTest, a_decode_cancelled_after_its_top_stops_without_a_picture) {
+    const QSize size(2048, 400);
+    PngParts png = noisePng(size, 4);
+    const QString path = write(QStringLiteral("cancelled.png"), png.bytes());
+    ASSERT_FALSE(readByQt(path).isNull());
+    CancellationToken cancellation;
+    int tops = 0;
+    const TopRows top{2, [&](const QImage &) {
+                          ++tops;
+                          cancellation.cancel();
+                      }};
+
+    const Result<QImage> decoded = ImageDecoder::decode(path, 256, top, cancellation);
+
+    EXPECT_EQ(tops, 1);
+    ASSERT_FALSE(decoded);
+    EXPECT_TRUE(decoded.error().contains(QStringLiteral("cancelled"))) << decoded.error().toStdString();
+}
+
 // Transparency anywhere in a row counts, not only at its end: white under full transparency adds no colour.
 TEST_F(PngHostileTest, a_translucent_pixel_away_from_the_right_edge_keeps_its_colour_out) {
     const QSize size(64, 48);
