@@ -216,7 +216,7 @@ std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, co
             reducer.emplace(reader->size(), reader->channels(), fitted);
         reducer->addRow(row);
         if (!topHandedOver && reducer->completedRows() >= top.rows) {
-            QImage upper = reducer->image().copy(0, 0, fitted.width(), reducer->completedRows());
+            QImage upper = reducer->completedPart();
             upper.setColorSpace(reader->colorSpace());
             top.ready(upper);
             topHandedOver = true;
