@@ -262,7 +262,8 @@ int main(int argc, char **argv) {
             figure.memoryMarginKiB / 1024, memoryMet ? "met" : "missed",
             figure.refusedAsWhole ? "refused as Qt refuses it whole" : "same verdict",
             verdictMet ? "met" : "missed");
-        if (figure.topRows > 0)
+        // A top of more than half the picture does not come apart (-1).
+        if (figure.topRows > 0 && median(library.topMs) >= 0)
             std::printf("%-44s library's top of %d rows after %.1f ms\n", "", figure.topRows,
                         median(library.topMs));
         std::fflush(stdout);
