@@ -190,17 +190,19 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const Cancell
 // decides. A cancelled decode stops between rows and leaves it to Qt's reader to fail at once.
 std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, const TopRows &top,
                                        const CancellationToken &cancellation) {
+    // Qt's reader reduces such a PNG while it reads it too, on one thread in about the CPU time of both of
+    // ours: thumbnails, many decodes sharing the cores, stay with it, without this reader's look at the file
+    // first. A view waiting for one picture gets it sooner here (measured for a 2880 x 1800 screenshot at
+    // 1140 pixels: 104-142 against 150-227 ms, load 7.5), and the top of a tall page before the rest.
+    if (!top.ready)
+        return std::nullopt;
     // Inflated row by row, so that inflating overlaps the reduction on the read-ahead's thread; inflated at
     // once, the reduction waited for the whole (and faulted in 20 MB for a 2880 x 1800 screenshot).
     const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path, 0);
     if (!reader)
         return std::nullopt;
     const QSize fitted = ImageDecoder::fittedSize(reader->size(), maxPixelSize);
-    // Qt's reader reduces such a PNG while it reads it too, on one thread in about the CPU time of both of
-    // ours: thumbnails, many decodes sharing the cores, stay with it. A view waiting for one picture gets it
-    // sooner here (measured for a 2880 x 1800 screenshot at 1140 pixels: 104-142 against 150-227 ms, load
-    // 7.5), and the top of a tall page before the rest.
-    if (fitted == reader->size() || !top.ready)
+    if (fitted == reader->size())
         return std::nullopt;
     // A top of more than half the result comes too little before the rest to be worth showing apart.
     const bool handsOverTop = top.rows >= 1 && 2 * qint64(top.rows) <= fitted.height();
