@@ -1,11 +1,11 @@
 // The library's PNG decoding (ImageDecoder::decode, which takes its own row reader where that wins) beside
 // Qt's reader doing the same work the way the library uses it (quality 100, scaled while read, the library's
 // allocation limit): a screenshot that already fits, a near 1:1 reduction of a picture with transparency, a
-// screenshot's thumbnail, a full-page screenshot's thumbnail and its preview (which wants its top first, the
-// one case the library's own row reader takes), a header claiming 500 megapixels, and a 1 x 1 picture whose
-// image data is padded to 300 MB. Each round runs in a fresh process, as a thumbnail or
-// preview decode in a freshly started app: its time, its CPU time and its peak memory beyond what the
-// process held before. Prints medians of the rounds and a verdict against each target.
+// screenshot's thumbnail and its preview, a full-page screenshot's thumbnail and its preview (a preview waits
+// for its picture and wants a tall page's top first: the case the library's own row reader takes), a header
+// claiming 500 megapixels, and a 1 x 1 picture whose image data is padded to 300 MB. Each round runs in a
+// fresh process, as a thumbnail or preview decode in a freshly started app: its time, its CPU time and its
+// peak memory beyond what the process held before. Prints medians of the rounds and a verdict against each target.
 //
 //   build/bench/pngreader_bench [--rounds N]      (N at least 5; 7 by default)
 
@@ -215,6 +215,7 @@ int main(int argc, char **argv) {
         {"2880x1800 PNG that fits (asked 4000)", screenshot, 4000, 0, 1.05, 4096},
         {"2880x1800 translucent PNG near 1:1 (2600)", translucent, 2600, 0, 1.05, 4096},
         {"2880x1800 PNG thumbnail (1200)", screenshot, 1200, 0, 1.05, 4096},
+        {"2880x1800 PNG preview (1140, view 830)", screenshot, 1140, 830, 1.05, 4096},
         {"2880x20000 PNG thumbnail (1200)", page, 1200, 0, 1.05, 4096},
         {"2880x20000 PNG preview, top first (12000)", page, 12000, 1200, 1.05, 4096},
         {"PNG claiming 20000x25000 (1200)", claiming, 1200, 0, 1.50, 4096, true},
@@ -261,7 +262,8 @@ int main(int argc, char **argv) {
             figure.memoryMarginKiB / 1024, memoryMet ? "met" : "missed",
             figure.refusedAsWhole ? "refused as Qt refuses it whole" : "same verdict",
             verdictMet ? "met" : "missed");
-        if (figure.topRows > 0)
+        // A top of more than half the picture does not come apart (-1).
+        if (figure.topRows > 0 && median(library.topMs) >= 0)
             std::printf("%-44s library's top of %d rows after %.1f ms\n", "", figure.topRows,
                         median(library.topMs));
         std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include "media/cancellablefile.h"
 #include "media/heifptr.h"
 #include "media/imagerowreducer.h"
+#include "media/pngrowreadahead.h"
 #include "media/pngrowreader.h"
 #include "media/pdffirstpage.h"
 
@@ -184,40 +185,46 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const Cancell
     return image;
 }
 
-// A PNG of a screenshot's form reduced row by row, its top handed over first; none when the file is not of
-// that form, or not worth reducing so, or damaged: Qt's reader then decides. A cancelled decode stops between
-// rows and leaves it to Qt's reader to fail at once.
+// A PNG of a screenshot's form reduced row by row for a view that waits for it, the top of a tall page handed
+// over first; none when the file is not of that form, or not worth reducing so, or damaged: Qt's reader then
+// decides. A cancelled decode stops between rows and leaves it to Qt's reader to fail at once.
 std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, const TopRows &top,
                                        const CancellationToken &cancellation) {
-    const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path);
+    // Qt's reader reduces such a PNG while it reads it too, on one thread in about the CPU time of both of
+    // ours: thumbnails, many decodes sharing the cores, stay with it, without this reader's look at the file
+    // first. A view waiting for one picture gets it sooner here (measured for a 2880 x 1800 screenshot at
+    // 1140 pixels: 104-142 against 150-227 ms, load 7.5), and the top of a tall page before the rest.
+    if (!top.ready)
+        return std::nullopt;
+    // Inflated row by row, so that inflating overlaps the reduction on the read-ahead's thread; inflated at
+    // once, the reduction waited for the whole (and faulted in 20 MB for a 2880 x 1800 screenshot).
+    const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path, 0);
     if (!reader)
         return std::nullopt;
     const QSize fitted = ImageDecoder::fittedSize(reader->size(), maxPixelSize);
-    // Qt's reader reduces such a PNG while it reads it too, in less time and memory than inflating it whole
-    // here (measured: 200 against 300 ms of CPU and 5 against 34 MB for a 2880 x 1800 screenshot's
-    // thumbnail, the same for a 2880 x 20,000 page): this reader wins only by handing over the top of a tall
-    // page before the rest. A top of more than half the result comes too little before the rest to be worth
-    // showing apart.
-    if (fitted == reader->size() || !top.ready || top.rows < 1 || 2 * qint64(top.rows) > fitted.height())
+    if (fitted == reader->size())
         return std::nullopt;
+    // A top of more than half the result comes too little before the rest to be worth showing apart.
+    const bool handsOverTop = top.rows >= 1 && 2 * qint64(top.rows) <= fitted.height();
     // Made once a row has arrived, so that a header's claim alone allocates nothing.
     std::optional<ImageRowReducer> reducer;
-    bool topHandedOver = false;
+    bool topHandedOver = !handsOverTop;
+    PngRowReadAhead rows(*reader, cancellation);
     while (!cancellation.isCancelled()) {
-        const unsigned char *row = reader->nextRow();
+        const unsigned char *row = rows.nextRow();
         if (!row)
             break;
         if (!reducer)
             reducer.emplace(reader->size(), reader->channels(), fitted);
         reducer->addRow(row);
         if (!topHandedOver && reducer->completedRows() >= top.rows) {
-            QImage upper = reducer->image().copy(0, 0, fitted.width(), reducer->completedRows());
+            QImage upper = reducer->completedPart();
             upper.setColorSpace(reader->colorSpace());
             top.ready(upper);
             topHandedOver = true;
         }
     }
-    if (reader->failed() || cancellation.isCancelled() || !reducer)
+    if (rows.failed() || cancellation.isCancelled() || !reducer)
         return std::nullopt;
     // Taken, not shared: a colour space set on a shared image would copy it (83 MB for a page's preview).
     QImage image = reducer->takeImage();

@@ -3,9 +3,33 @@
 #include "media/imagerowreducer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace tarvel {
+
+namespace {
+
+// An image on memory the kernel may back with 2 MB pages: the result is filled row by row into fresh memory,
+// and on a virtual machine a fault per 4 KB page cost a tenth of a tall page's reduction (seen).
+QImage imageOnLargePages(QSize size, QImage::Format format) {
+    constexpr size_t largePage = 2 * 1024 * 1024;
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
+    if (bytes < largePage)
+        return QImage(size, format);
+    const size_t rounded = (bytes + largePage - 1) / largePage * largePage;
+    void *pixels = std::aligned_alloc(largePage, rounded);
+    if (!pixels)
+        return QImage(size, format);
+    madvise(pixels, rounded, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar *>(pixels), size.width(), size.height(), bytesPerLine, format, std::free,
+                  pixels);
+}
+
+} // namespace
 
 // A pixel of the picture spans `target` units along an axis, one of the result `source` units; a result
 // pixel's weights along that axis add up to `source`.
@@ -13,7 +37,7 @@ ImageRowReducer::ImageRowReducer(QSize source, int channels, QSize target)
     : m_source(source)
     , m_channels(channels)
     , m_target(target)
-    , m_image(target, channels == 4 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32)
+    , m_image(imageOnLargePages(target, channels == 4 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32))
     , m_columns(size_t(target.width()))
     , m_sums(size_t(source.width()) * size_t(channels), 0) {
     const qint64 sourceWidth = source.width();
@@ -29,6 +53,13 @@ ImageRowReducer::ImageRowReducer(QSize source, int channels, QSize target)
     }
     if (channels == 4)
         m_premultiplied.resize(m_sums.size());
+}
+
+QImage ImageRowReducer::completedPart() const {
+    QImage part = imageOnLargePages(QSize(m_target.width(), m_completedRows), m_image.format());
+    if (!part.isNull())
+        std::memcpy(part.bits(), m_image.constBits(), size_t(part.sizeInBytes()));
+    return part;
 }
 
 void ImageRowReducer::addRow(const unsigned char *row) {

@@ -26,6 +26,8 @@ public:
     int completedRows() const { return m_completedRows; }
     // The result, its rows below completedRows() still blank; whole once every row of the picture is in.
     const QImage &image() const { return m_image; }
+    // The rows of the result completed so far, copied into an image of their own.
+    QImage completedPart() const;
     // The result, taken out of the reducer without a copy, once every row of the picture is in.
     QImage takeImage() { return std::move(m_image); }
 

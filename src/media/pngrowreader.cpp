@@ -114,7 +114,7 @@ inline unsigned char paethPredictor(int left, int up, int upLeft) {
 // Undoes the filter of one row in place, given the row above (unfiltered); false for no known filter. The
 // pixel's size is a constant, so that the loops over a row's bytes compile tight.
 template <size_t pixel>
-bool unfilter(unsigned char filter, unsigned char *row, const unsigned char *above, size_t length) {
+bool unfilterRow(unsigned char filter, unsigned char *row, const unsigned char *above, size_t length) {
     switch (filter) {
     case 0:
         return true;
@@ -419,7 +419,7 @@ bool PngRowReader::endStream() {
     return stream.avail_in == 0 && readImageData(piece) == Piece::end && finishFile();
 }
 
-const unsigned char *PngRowReader::fail() {
+unsigned char *PngRowReader::fail() {
     m_failed = true;
     return nullptr;
 }
@@ -430,7 +430,7 @@ void PngRowReader::noteHeld() {
     m_peakHeld = std::max(m_peakHeld, held);
 }
 
-const unsigned char *PngRowReader::nextRow() {
+unsigned char *PngRowReader::nextFilteredRow() {
     if (m_failed)
         return nullptr;
     if (!m_started && !start())
@@ -451,20 +451,28 @@ const unsigned char *PngRowReader::nextRow() {
             return fail();
         row = current.data();
     }
-    if (m_rowsRead == 0) {
+    ++m_rowsRead;
+    return row;
+}
+
+bool PngRowReader::unfilter(unsigned char *row, const unsigned char *above) const {
+    return m_channels == 4 ? unfilterRow<4>(row[0], row + 1, above + 1, m_rowBytes - 1)
+                           : unfilterRow<3>(row[0], row + 1, above + 1, m_rowBytes - 1);
+}
+
+const unsigned char *PngRowReader::nextRow() {
+    unsigned char *row = nextFilteredRow();
+    if (!row)
+        return nullptr;
+    if (m_rowsRead == 1) {
         m_zeroRow.assign(m_rowBytes, 0);
         noteHeld();
     }
-    const unsigned char *above = m_zeroRow.data();
-    if (m_rowsRead > 0)
-        above = m_inflated ? row - m_rowBytes : m_rows[(m_rowsRead + 1) % 2].data();
-    const bool unfiltered = m_channels == 4 ? unfilter<4>(row[0], row + 1, above + 1, m_rowBytes - 1)
-                                            : unfilter<3>(row[0], row + 1, above + 1, m_rowBytes - 1);
-    if (!unfiltered)
+    if (!unfilter(row, m_rowsRead == 1 ? m_zeroRow.data() : m_lastRow))
         return fail();
-    if (m_rowsRead == 0)
+    if (m_rowsRead == 1)
         m_zeroRow = {};
-    ++m_rowsRead;
+    m_lastRow = row;
     return row + 1;
 }
 

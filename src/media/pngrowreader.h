@@ -56,6 +56,15 @@ public:
     // when the data is damaged or cut short (failed() then holds, also for damage found past the last
     // row, when the call after it checks the rest of the file).
     const unsigned char *nextRow();
+    // The next row as stored, led by its filter byte (storedRowBytes() in all), for a caller that undoes
+    // the filter itself with unfilter(), on another thread if it likes; valid until the call after next;
+    // null as nextRow() gives it. Either this or nextRow(), not both.
+    unsigned char *nextFilteredRow();
+    // Undoes the filter of a row that nextFilteredRow() gave, in place, given the row above it as stored and
+    // already unfiltered (zeros above the first row); false for no known filter, which is damage. Reads only
+    // what open() set, so it may run beside nextFilteredRow().
+    bool unfilter(unsigned char *row, const unsigned char *above) const;
+    size_t storedRowBytes() const { return m_rowBytes; }
     bool failed() const { return m_failed; }
     // The most bytes the reader held at once for the file's image data: compressed, inflated, and its rows.
     size_t peakHeldBytes() const { return m_peakHeld; }
@@ -92,7 +101,7 @@ private:
     // file.
     bool endStream();
     bool start();
-    const unsigned char *fail();
+    unsigned char *fail();
     void noteHeld();
 
     QFile m_file;
@@ -119,6 +128,7 @@ private:
     bool m_streamEnded = false;
     std::vector<unsigned char> m_rows[2];
     std::vector<unsigned char> m_zeroRow; // above the first row, made once it has arrived
+    const unsigned char *m_lastRow = nullptr; // the row nextRow() gave last, above the next
     bool m_started = false;
     int m_rowsRead = 0;
     bool m_ended = false;

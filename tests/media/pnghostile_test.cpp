@@ -309,6 +309,85 @@ TEST_F(PngHostileTest, a_picture_filtered_with_paeth_reduces_to_qts_picture_redu
     EXPECT_EQ(*reduced, reducer.image());
 }
 
+// The largest difference of one channel between `reduced` and each block of two by two pixels of `whole`
+// (RGB888 or RGBA8888) averaged premultiplied, as an area average of a picture halved each way is.
+int largestDifferenceFromHalved(const QImage &whole, const QImage &reduced) {
+    const int channels = whole.format() == QImage::Format_RGBA8888 ? 4 : 3;
+    int largest = 0;
+    for (int y = 0; y < reduced.height(); ++y) {
+        const auto *pixels = reinterpret_cast<const QRgb *>(reduced.constScanLine(y));
+        for (int x = 0; x < reduced.width(); ++x) {
+            int sums[4] = {};
+            for (int row = 2 * y; row < 2 * y + 2; ++row) {
+                for (const uchar *pixel = whole.constScanLine(row) + 2 * x * channels;
+                     pixel < whole.constScanLine(row) + (2 * x + 2) * channels; pixel += channels) {
+                    const int alpha = channels == 4 ? pixel[3] : 255;
+                    for (int channel = 0; channel < 3; ++channel)
+                        sums[channel] += (pixel[channel] * alpha + 127) / 255;
+                    sums[3] += alpha;
+                }
+            }
+            const QRgb got = pixels[x];
+            const int gotChannels[4] = {qRed(got), qGreen(got), qBlue(got), qAlpha(got)};
+            for (int channel = 0; channel < 4; ++channel)
+                largest = std::max(largest, std::abs(gotChannels[channel] - (sums[channel] + 2) / 4));
+        }
+    }
+    return largest;
+}
+
+// A picture of many rows, wide enough that its rows are inflated in several batches apart from their
+// reduction, halved into more than 2 MB: every filter, with and without alpha, and the library's reduced
+// picture is Qt's whole picture averaged over blocks of two by two; a damaged filter byte far down the
+// picture is refused as Qt refuses it.
+TEST_F(PngHostileTest, a_picture_read_in_many_batches_reduces_to_qts_picture_reduced) {
+    const QSize size(4096, 520);
+    const QSize halved(2048, 260);
+    for (const int channels : {3, 4}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        QByteArray rows = noiseRows(size, channels, QByteArray("\0\1\2\3\4", 5), quint32(channels));
+        PngParts png;
+        png.head = chunk("IHDR", header(quint32(size.width()), quint32(size.height()), channels));
+        png.data = dataChunks(zlibCompressed(rows), 65536);
+        const QString path = write(QStringLiteral("batches.png"), png.bytes());
+        const QImage whole = readByQt(path).convertToFormat(channels == 4 ? QImage::Format_RGBA8888
+                                                                          : QImage::Format_RGB888);
+        ASSERT_FALSE(whole.isNull());
+
+        const Result<QImage> reduced = ImageDecoder::decode(path, halved.width(), topWanted);
+
+        ASSERT_TRUE(reduced);
+        ASSERT_EQ(reduced->size(), halved);
+        EXPECT_LE(largestDifferenceFromHalved(whole, *reduced), 1);
+
+        rows[qsizetype(size.height() - 7) * (qsizetype(size.width()) * channels + 1)] = 5;
+        png.data = dataChunks(zlibCompressed(rows), 65536);
+        const QString damaged = write(QStringLiteral("damaged.png"), png.bytes());
+        ASSERT_TRUE(readByQt(damaged).isNull());
+        EXPECT_FALSE(ImageDecoder::decode(damaged, halved.width(), topWanted));
+    }
+}
+
+// A decode cancelled once the top of the picture has come stops there: no picture, and the reason said.
+TEST_F(PngHostileTest, a_decode_cancelled_after_its_top_stops_without_a_picture) {
+    const QSize size(2048, 400);
+    PngParts png = noisePng(size, 4);
+    const QString path = write(QStringLiteral("cancelled.png"), png.bytes());
+    ASSERT_FALSE(readByQt(path).isNull());
+    CancellationToken cancellation;
+    int tops = 0;
+    const TopRows top{2, [&](const QImage &) {
+                          ++tops;
+                          cancellation.cancel();
+                      }};
+
+    const Result<QImage> decoded = ImageDecoder::decode(path, 256, top, cancellation);
+
+    EXPECT_EQ(tops, 1);
+    ASSERT_FALSE(decoded);
+    EXPECT_TRUE(decoded.error().contains(QStringLiteral("cancelled"))) << decoded.error().toStdString();
+}
+
 // Transparency anywhere in a row counts, not only at its end: white under full transparency adds no colour.
 TEST_F(PngHostileTest, a_translucent_pixel_away_from_the_right_edge_keeps_its_colour_out) {
     const QSize size(64, 48);
