@@ -253,8 +253,10 @@ public:
     // Imports the importable files among `locations` and inside the folders among them into the open
     // library, one after another, keeping the import progress fields and posting "importProgressChanged"
     // at the start, after each file and at the end. A file that fails is printed and skipped; the run
-    // stops when the library closes. Does nothing without files or without an open library. A caller that
-    // tells the user about failures passes `onFailure`, called for each file that failed, with the reason.
+    // stops when the library it began in closes, also for a switch to another, and its files not imported
+    // yet stay out of every library. Does nothing without files or without an open library. A caller that
+    // tells the user about failures passes `onFailure`, called with the reason for each file that failed
+    // and each file that a stopped run left out.
     using ImportFailureHandler = std::function<void(const QUrl &file, const QString &reason)>;
     QCoro::Task<void> importFiles(QList<QUrl> locations, ImportOptions options,
                                   ImportFailureHandler onFailure = {});

@@ -25,6 +25,14 @@ Error libraryUnavailable() {
     return Error{CaptureImportError::libraryUnavailable().description()};
 }
 
+// Why work of an open that has ended gives up, told by the library open now, if any.
+Error openEnded(const std::optional<Library> &now, const Uuid &libraryID) {
+    if (!now)
+        return libraryUnavailable();
+    return Error{now->id == libraryID ? QStringLiteral("The library was closed during the import")
+                                      : QStringLiteral("The library was switched during the import")};
+}
+
 } // namespace
 
 void LibraryManager::setImportServices(const ImportServices &services) {
@@ -33,9 +41,14 @@ void LibraryManager::setImportServices(const ImportServices &services) {
 
 QCoro::Task<void> LibraryManager::importFiles(QList<QUrl> locations, ImportOptions options,
                                               ImportFailureHandler onFailure) {
-    if (locations.isEmpty() || !assetsDirectory())
+    const std::optional<Library> library = currentLibrary.get();
+    if (locations.isEmpty() || !assetsDirectory() || !library)
         co_return;
     const QPointer<LibraryManager> self(this);
+    // The run belongs to the open it began in: the files it has not reached when that open ends stay where
+    // they are, rather than going into whichever library is open by then.
+    const std::shared_ptr<AssetFileJournal> journal = m_fileJournal;
+    const quint64 open = journal->currentOpen();
     const QSet<QString> extensions = ImportExtensions::supported();
     QCoro::Task<QList<QUrl>> collecting = m_importServices.importWorker().collectFiles(locations, extensions);
     const QList<QUrl> files = co_await std::move(collecting);
@@ -49,8 +62,13 @@ QCoro::Task<void> LibraryManager::importFiles(QList<QUrl> locations, ImportOptio
     postImportProgress();
 
     for (qsizetype index = 0; index < files.size(); ++index) {
-        if (!currentLibrary.get()) {
+        if (!journal->isCurrentOpen(open)) {
             Console::print(QStringLiteral("📁 Library closed during import, stopping"));
+            if (onFailure) {
+                const Error stopped = openEnded(currentLibrary.get(), library->id);
+                for (qsizetype rest = index; rest < files.size(); ++rest)
+                    onFailure(files[rest], stopped.message);
+            }
             break;
         }
         co_await importSingleFile(files[index], options, onFailure);
@@ -118,12 +136,7 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     if (!journal->isCurrentOpen(open)) {
         if (imported && hold)
             hold->removeFiles();
-        const std::optional<Library> now = currentLibrary.get();
-        if (!now)
-            co_return libraryUnavailable();
-        co_return Result<Asset>::failure(now->id == library->id
-                                             ? QStringLiteral("The library was closed during the import")
-                                             : QStringLiteral("The library was switched during the import"));
+        co_return openEnded(currentLibrary.get(), library->id);
     }
     if (!imported)
         co_return imported;

@@ -29,7 +29,11 @@ class Clock;
 // a place frees: a burst of captures is answered in full, however many come together. So that idle
 // connections cannot hold every place, a connection that has sent nothing for headerGrace while its
 // header is incomplete is silent: a served one gives its place up while a waiting client has spoken, and
-// a waiting one gives its place in the queue up to a client in the backlog. Bytes that keep coming, read
+// a waiting one gives its place in the queue up to a client in the backlog. The queue has room for the
+// couple of hundred idle connections a browser may leave open, so a client behind them waits one grace, not
+// one for each batch of them ahead of it in the backlog (with 64 places, two graces behind 200); served and
+// waiting together stay under 300 descriptors and 2 MiB of first bytes, well inside the soft limit of 1024
+// descriptors a desktop session usually gives. Bytes that keep coming, read
 // or not yet read, give a slow client a new grace each time. The request bodies held by all open
 // connections together stay within maxBodyBytesHeld. Lives on the bridge's thread.
 class CaptureBridgeServer final : public QObject {
@@ -40,7 +44,7 @@ public:
         std::chrono::milliseconds requestTimeout{30000};
         HttpRequestParser::Limits limits;
         int maxConnections = 32;
-        int maxWaitingConnections = 64;
+        int maxWaitingConnections = 256;
         std::chrono::milliseconds headerGrace{2000};
         // One capture of the largest size with room for smaller ones beside it; a second large one is
         // refused (503) rather than held too.

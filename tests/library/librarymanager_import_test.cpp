@@ -545,6 +545,49 @@ TEST_F(LibraryManagerImportTest, a_run_stops_when_the_library_closes_during_a_fi
     EXPECT_TRUE(QDir(month).entryList(QDir::Files).isEmpty()) << "nothing is copied into a closed library";
 }
 
+// A run belongs to the library it began in: the user switching libraries between its files stops it, and
+// the files it had not reached stay where they are instead of joining the library switched to.
+TEST_F(LibraryManagerImportTest, a_run_stops_at_a_switch_and_imports_nothing_into_the_other_library) {
+    const Library first = openNewLibrary(QStringLiteral("First"));
+    const Library second = makeLibrary(QStringLiteral("Second"));
+    QList<QUrl> files;
+    for (const QString &name : {QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png"),
+                                QStringLiteral("d.png")})
+        files.append(QUrl::fromLocalFile(writeFlatImage(name, {10, 10}, Qt::red)));
+    QStringList failures;
+    LibraryManager::ImportFailureHandler collect = [&failures](const QUrl &file, const QString &reason) {
+        failures.append(file.fileName() + QStringLiteral(": ") + reason);
+    };
+
+    workerClock.hold();
+    QCoro::Task<void> run = manager->importFiles(files, {}, collect);
+    ASSERT_TRUE(waitUntil([this] { return workerClock.isHolding(); }));
+    // a.png's looks at the time (its month folder, then its two dates) pass; b.png waits at its first.
+    workerClock.releaseFor(3);
+    ASSERT_TRUE(waitUntil([this] { return workerClock.isHolding(); }));
+    ASSERT_EQ(manager->assets.get().size(), 1);
+    ASSERT_TRUE(open(second));
+    log.clear();
+    workerClock.release();
+    blockingWait(std::move(run), 30s);
+
+    EXPECT_TRUE(manager->assets.get().isEmpty());
+    EXPECT_TRUE(storedAssets().isEmpty());
+    expectEveryFileWithItsAsset(); // none: no file reached the second library
+    const QString switched = QStringLiteral(": The library was switched during the import");
+    EXPECT_EQ(failures, QStringList({QStringLiteral("b.png") + switched, QStringLiteral("c.png") + switched,
+                                     QStringLiteral("d.png") + switched}));
+    EXPECT_TRUE(orderedEvents().contains(QStringLiteral("📁 Library closed during import, stopping")));
+    EXPECT_EQ(progressPosts.last(), (ProgressPost{0, 0, false}));
+    for (const QUrl &file : std::as_const(files))
+        EXPECT_TRUE(QFileInfo::exists(file.toLocalFile())) << "an import only copies";
+
+    ASSERT_TRUE(open(first));
+    ASSERT_EQ(manager->assets.get().size(), 1);
+    EXPECT_EQ(manager->assets.get().first().name, QStringLiteral("a"));
+    expectEveryFileWithItsAsset();
+}
+
 TEST_F(LibraryManagerImportTest, without_an_open_library_a_file_fails_as_unavailable) {
     const Result<Asset> imported = importFile(writeFlatImage(QStringLiteral("x.png"), {4, 4}, Qt::red));
     ASSERT_FALSE(imported);

@@ -1019,8 +1019,10 @@ TEST_F(CaptureBridgeTest, a_slow_but_speaking_client_is_not_evicted) {
     EXPECT_EQ(slow.status(), 200);
 }
 
-// Two hundred connections that sent a few bytes and went silent, more than the bridge serves and holds
-// together, and then a client that speaks: it is answered within a few graces of bridge time.
+// Two hundred connections that sent a few bytes and went silent, as many as a browser may leave open, and
+// then a client that speaks: the bridge holds them all where it reads who speaks, so the client is answered
+// once the served silent ones' grace has passed, not after the queue has turned over for the silent ones
+// ahead of it in the backlog.
 TEST_F(CaptureBridgeTest, two_hundred_idle_connections_do_not_keep_a_speaking_client_waiting) {
     options = CaptureBridgeServer::Options{};
     // Only the bridge's own defence frees a place here, not the time-out of a request.
@@ -1035,8 +1037,8 @@ TEST_F(CaptureBridgeTest, two_hundred_idle_connections_do_not_keep_a_speaking_cl
     WatchedClient speaking(port);
     speaking.send(httpRequest("GET", "/health"));
     // Those beyond what the bridge serves and holds wait in the backlog, the speaking client last.
-    const qint64 backlogged =
-        qint64(idle.size()) + 1 - options.maxConnections - options.maxWaitingConnections;
+    const qint64 backlogged = std::max<qint64>(
+        qint64(idle.size()) + 1 - options.maxConnections - options.maxWaitingConnections, 0);
     ASSERT_TRUE(waitUntil([&] {
         return speaking.hasSentAll() && kernelReceiveQueue(port) == backlogged &&
                std::all_of(idle.cbegin(), idle.cend(),
@@ -1055,7 +1057,7 @@ TEST_F(CaptureBridgeTest, two_hundred_idle_connections_do_not_keep_a_speaking_cl
     }
     EXPECT_TRUE(waitUntil([&] { return speaking.ended; }));
     EXPECT_EQ(speaking.status(), 200);
-    EXPECT_LE(graces, 3);
+    EXPECT_EQ(graces, 1);
 }
 
 namespace {
