@@ -8,7 +8,7 @@ packages=(
   qcoro-qt6-dev
   libsqlite3-dev sqlite3 libfontconfig-dev zlib1g-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
-  libheif-dev libdeflate-dev
+  libheif-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
   gstreamer1.0-libav gstreamer1.0-plugins-good
   libgtest-dev libgmock-dev libbenchmark-dev

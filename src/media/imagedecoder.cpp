@@ -196,9 +196,7 @@ std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, co
     // 1140 pixels: 104-142 against 150-227 ms, load 7.5), and the top of a tall page before the rest.
     if (!top.ready)
         return std::nullopt;
-    // Inflated row by row, so that inflating overlaps the reduction on the read-ahead's thread; inflated at
-    // once, the reduction waited for the whole (and faulted in 20 MB for a 2880 x 1800 screenshot).
-    const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path, 0);
+    const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path);
     if (!reader)
         return std::nullopt;
     const QSize fitted = ImageDecoder::fittedSize(reader->size(), maxPixelSize);

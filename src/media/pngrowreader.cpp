@@ -10,7 +10,6 @@
 #include <cstring>
 #include <optional>
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 namespace tarvel {
@@ -24,9 +23,6 @@ constexpr qint64 compressedPiece = 64 * 1024;
 constexpr qsizetype maxProfile = 1024 * 1024;
 // The reducer's sums stay within 32 bits only up to this height (see ImageRowReducer).
 constexpr int maxHeight = 16'000'000;
-// Deflate writes at most 258 bytes for two bits of a long run: data that claims more rows than this ratio
-// allows is no image's.
-constexpr size_t maxInflateRatio = 1032;
 // A row grows in steps from this size as its bytes arrive.
 constexpr size_t firstRowStep = 64 * 1024;
 
@@ -145,9 +141,8 @@ bool unfilterRow(unsigned char filter, unsigned char *row, const unsigned char *
 
 } // namespace
 
-PngRowReader::PngRowReader(const QString &path, size_t wholeInflateLimit)
+PngRowReader::PngRowReader(const QString &path)
     : m_file(path)
-    , m_wholeInflateLimit(wholeInflateLimit)
     , m_inflater(std::make_unique<z_stream_s>()) {}
 
 PngRowReader::~PngRowReader() {
@@ -155,8 +150,8 @@ PngRowReader::~PngRowReader() {
         inflateEnd(m_inflater.get());
 }
 
-std::unique_ptr<PngRowReader> PngRowReader::open(const QString &path, size_t wholeInflateLimit) {
-    std::unique_ptr<PngRowReader> reader(new PngRowReader(path, wholeInflateLimit));
+std::unique_ptr<PngRowReader> PngRowReader::open(const QString &path) {
+    std::unique_ptr<PngRowReader> reader(new PngRowReader(path));
     if (!reader->m_file.open(QIODevice::ReadOnly) || !reader->readHeader())
         return nullptr;
     return reader;
@@ -322,46 +317,8 @@ bool PngRowReader::start() {
     m_started = true;
     m_piece.resize(size_t(compressedPiece));
     noteHeld();
-    const size_t inflated = size_t(m_size.height()) * m_rowBytes;
-    if (inflated <= m_wholeInflateLimit)
-        return inflateWhole();
     m_inflaterReady = inflateInit(m_inflater.get()) == Z_OK;
     return m_inflaterReady;
-}
-
-bool PngRowReader::inflateWhole() {
-    const size_t inflated = size_t(m_size.height()) * m_rowBytes;
-    // No image's data is much larger than its rows (deflate stores what it cannot shrink, 5 bytes a block):
-    // more is padding, left to Qt's reader, which inflates as it reads.
-    const size_t maxCompressed = inflated + inflated / 8 + size_t(compressedPiece);
-    qint64 piece = 0;
-    Piece read;
-    while ((read = readImageData(piece)) == Piece::read) {
-        if (m_compressed.size() + size_t(piece) > maxCompressed)
-            return false;
-        m_compressed.insert(m_compressed.end(), m_piece.begin(), m_piece.begin() + piece);
-        noteHeld();
-    }
-    if (read == Piece::damaged || !finishFile() || m_compressed.size() * maxInflateRatio < inflated)
-        return false;
-    // Not zeroed: every byte is written by the inflater.
-    m_inflated.reset(new (std::nothrow) unsigned char[inflated]);
-    if (!m_inflated)
-        return false;
-    m_inflatedBytes = inflated;
-    noteHeld();
-    libdeflate_decompressor *decompressor = libdeflate_alloc_decompressor();
-    if (!decompressor)
-        return false;
-    size_t consumed = 0;
-    const libdeflate_result result =
-        libdeflate_zlib_decompress_ex(decompressor, m_compressed.data(), m_compressed.size(),
-                                      m_inflated.get(), inflated, &consumed, nullptr);
-    libdeflate_free_decompressor(decompressor);
-    // Exactly the rows, and nothing after the stream.
-    const bool whole = result == LIBDEFLATE_SUCCESS && consumed == m_compressed.size();
-    m_compressed = {};
-    return whole;
 }
 
 bool PngRowReader::inflateRow(std::vector<unsigned char> &row) {
@@ -425,8 +382,7 @@ unsigned char *PngRowReader::fail() {
 }
 
 void PngRowReader::noteHeld() {
-    const size_t held = m_piece.capacity() + m_compressed.capacity() + m_inflatedBytes +
-                        m_rows[0].capacity() + m_rows[1].capacity() + m_zeroRow.capacity();
+    const size_t held = m_piece.capacity() + m_rows[0].capacity() + m_rows[1].capacity() + m_zeroRow.capacity();
     m_peakHeld = std::max(m_peakHeld, held);
 }
 
@@ -437,22 +393,16 @@ unsigned char *PngRowReader::nextFilteredRow() {
         return fail();
     if (m_rowsRead == m_size.height()) {
         // The rest of the file is checked once, when the caller asks past the last row.
-        if (!m_ended && !m_inflated && !endStream())
+        if (!m_ended && !endStream())
             fail();
         m_ended = true;
         return nullptr;
     }
-    unsigned char *row = nullptr;
-    if (m_inflated) {
-        row = m_inflated.get() + size_t(m_rowsRead) * m_rowBytes;
-    } else {
-        std::vector<unsigned char> &current = m_rows[m_rowsRead % 2];
-        if (!inflateRow(current))
-            return fail();
-        row = current.data();
-    }
+    std::vector<unsigned char> &current = m_rows[m_rowsRead % 2];
+    if (!inflateRow(current))
+        return fail();
     ++m_rowsRead;
-    return row;
+    return current.data();
 }
 
 bool PngRowReader::unfilter(unsigned char *row, const unsigned char *above) const {

@@ -15,9 +15,8 @@ namespace tarvel {
 // come (ImageRowReducer) instead of from a whole decoded image (20 MB for a 2880 x 1800 screenshot, to
 // allocate, fault in and scale again; 230 MB for a page 20,000 pixels tall).
 //
-// Image data that inflates to at most 64 MiB is read whole and inflated in one go with libdeflate, three to
-// four times faster than zlib; larger data is inflated row by row with zlib as it is read, holding two
-// rows, so the top of a tall page is known long before its end.
+// The image data is inflated row by row as it is read, holding two rows and a piece of the compressed data,
+// so the top of a tall page is known long before its end and a padded stream costs no memory.
 //
 // It reads the form screenshots take: 8 bits a sample, RGB or RGBA, not interlaced, with an ICC profile,
 // an sRGB mark or no colour information at all. It stands in for Qt's reader, so it keeps that reader's
@@ -30,13 +29,9 @@ namespace tarvel {
 // Not thread-safe; one reader per decode.
 class PngRowReader final {
 public:
-    static constexpr size_t defaultWholeInflateLimit = 64 * 1024 * 1024;
-
     // The reader at the first row of the file at `path`, having read the file's chunks up to its image data
-    // and none of it; none when the file is no PNG of the form above or cannot be read. Image data that
-    // inflates to more than `wholeInflateLimit` bytes is inflated row by row.
-    static std::unique_ptr<PngRowReader> open(const QString &path,
-                                              size_t wholeInflateLimit = defaultWholeInflateLimit);
+    // and none of it; none when the file is no PNG of the form above or cannot be read.
+    static std::unique_ptr<PngRowReader> open(const QString &path);
     ~PngRowReader();
     PngRowReader(const PngRowReader &) = delete;
     PngRowReader &operator=(const PngRowReader &) = delete;
@@ -66,13 +61,13 @@ public:
     bool unfilter(unsigned char *row, const unsigned char *above) const;
     size_t storedRowBytes() const { return m_rowBytes; }
     bool failed() const { return m_failed; }
-    // The most bytes the reader held at once for the file's image data: compressed, inflated, and its rows.
+    // The most bytes the reader held at once for the file's image data: a piece of it compressed, and its rows.
     size_t peakHeldBytes() const { return m_peakHeld; }
 
 private:
     enum class Piece { read, end, damaged };
 
-    PngRowReader(const QString &path, size_t wholeInflateLimit);
+    explicit PngRowReader(const QString &path);
     // Reads the chunks up to the image data; false when the file is not of the form this reader takes.
     bool readHeader();
     // The next chunk's type and length, its data left to read; false at the end of the file or for a chunk
@@ -92,8 +87,6 @@ private:
     // Reads the chunks after the image data up to the file's end; false when any is damaged, missing or out
     // of place.
     bool finishFile();
-    // Inflates all the image data at once into m_inflated, once every row is wanted.
-    bool inflateWhole();
     // Inflates the next row into `row` with zlib, reading image data as it is needed and growing `row` as
     // the row's bytes arrive.
     bool inflateRow(std::vector<unsigned char> &row);
@@ -105,7 +98,6 @@ private:
     void noteHeld();
 
     QFile m_file;
-    size_t m_wholeInflateLimit;
     QSize m_size;
     int m_channels = 0;
     size_t m_rowBytes = 0; // a row's bytes, led by its filter byte
@@ -118,11 +110,7 @@ private:
     QByteArray m_nextType;
     quint32 m_nextLength = 0;
     std::vector<unsigned char> m_piece; // a piece of compressed image data as read
-    // Inflated at once: every row, each led by its filter byte, unfiltered in place one by one.
-    std::unique_ptr<unsigned char[]> m_inflated;
-    size_t m_inflatedBytes = 0;
-    std::vector<unsigned char> m_compressed; // all the image data, while it is inflated at once
-    // Inflated row by row: the stream and the previous and current rows.
+    // The stream and the previous and current rows.
     std::unique_ptr<z_stream_s> m_inflater;
     bool m_inflaterReady = false;
     bool m_streamEnded = false;

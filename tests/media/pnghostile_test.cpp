@@ -113,6 +113,23 @@ QImage readByQt(const QString &path) {
 
 class PngHostileTest : public ImageFileTest {
 protected:
+    // When the reader reads every row, Qt's reader reads the same rows and colour space.
+    static void expectRowsAsQtReadsThem(PngRowReader &reader, const QImage &byQt) {
+        std::vector<QByteArray> rows;
+        while (const unsigned char *row = reader.nextRow())
+            rows.emplace_back(reinterpret_cast<const char *>(row), reader.size().width() * reader.channels());
+        if (reader.failed())
+            return;
+        ASSERT_FALSE(byQt.isNull()) << "our reader read a file Qt's reader refuses";
+        EXPECT_EQ(reader.colorSpace(), byQt.colorSpace());
+        const QImage expected =
+            byQt.convertToFormat(reader.channels() == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        ASSERT_EQ(int(rows.size()), expected.height());
+        for (int y = 0; y < expected.height(); ++y)
+            ASSERT_EQ(std::memcmp(rows[size_t(y)].constData(), expected.constScanLine(y), rows[size_t(y)].size()), 0)
+                << "row " << y;
+    }
+
     void SetUp() override {
         // The library raises Qt's allocation limit before its first read; the references here read with it.
         ImageDecoder::probe(write(QStringLiteral("warm.png"), noisePng(QSize(2, 2), 3).bytes()));
@@ -124,28 +141,8 @@ protected:
     void expectReadAsQtReadsIt(const QByteArray &bytes) {
         const QString path = write(QStringLiteral("hostile.png"), bytes);
         const QImage byQt = readByQt(path);
-        for (const size_t limit : {PngRowReader::defaultWholeInflateLimit, size_t(0)}) {
-            SCOPED_TRACE(limit ? "inflated at once" : "inflated row by row");
-            const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path, limit);
-            if (!reader)
-                continue;
-            std::vector<QByteArray> rows;
-            while (const unsigned char *row = reader->nextRow())
-                rows.emplace_back(reinterpret_cast<const char *>(row),
-                                  reader->size().width() * reader->channels());
-            if (reader->failed())
-                continue;
-            ASSERT_FALSE(byQt.isNull()) << "our reader read a file Qt's reader refuses";
-            EXPECT_EQ(reader->colorSpace(), byQt.colorSpace());
-            const QImage expected = byQt.convertToFormat(reader->channels() == 4 ? QImage::Format_RGBA8888
-                                                                                 : QImage::Format_RGB888);
-            ASSERT_EQ(int(rows.size()), expected.height());
-            for (int y = 0; y < expected.height(); ++y)
-                ASSERT_EQ(std::memcmp(rows[size_t(y)].constData(), expected.constScanLine(y),
-                                      size_t(rows[size_t(y)].size())),
-                          0)
-                    << "row " << y;
-        }
+        if (const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path))
+            ASSERT_NO_FATAL_FAILURE(expectRowsAsQtReadsThem(*reader, byQt));
         const Result<QImage> reduced = ImageDecoder::decode(path, 8, topWanted);
         EXPECT_EQ(reduced.ok(), !byQt.isNull());
         if (reduced && !byQt.isNull()) {
@@ -452,8 +449,8 @@ TEST_F(PngHostileTest, a_picture_taller_than_the_sums_hold_is_refused) {
 // image, not a padded stream.
 TEST_F(PngHostileTest, the_reader_holds_memory_for_the_rows_that_arrive_not_for_the_claim) {
     constexpr size_t limit = 4 * 1024 * 1024;
-    const auto peakOver = [this](const QString &path, size_t wholeInflateLimit) {
-        const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path, wholeInflateLimit);
+    const auto peakOver = [](const QString &path) {
+        const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path);
         if (!reader)
             return size_t(0);
         while (reader->nextRow()) {
@@ -466,11 +463,11 @@ TEST_F(PngHostileTest, the_reader_holds_memory_for_the_rows_that_arrive_not_for_
     wide.head = chunk("IHDR", header(8'000'000, 30, 4));
     wide.data = dataChunks(zlibCompressed(QByteArray(1'000'000, '\0')), 8192);
     const QString widePath = write(QStringLiteral("wide.png"), wide.bytes());
-    EXPECT_LT(peakOver(widePath, PngRowReader::defaultWholeInflateLimit), limit);
-    EXPECT_LT(peakOver(widePath, 0), limit);
+    EXPECT_LT(peakOver(widePath), limit);
     EXPECT_FALSE(ImageDecoder::decode(widePath, 1200));
 
-    // A 1 x 1 picture whose stream is padded with 16 MB of empty stored blocks.
+    // A 1 x 1 picture whose stream is padded with 16 MB of empty stored blocks, in one chunk: neither the
+    // stream nor a chunk of it is held whole.
     QByteArray stream("\x78\x01", 2);
     const QByteArray emptyStored("\x00\x00\x00\xff\xff", 5);
     for (int block = 0; block < 16 * 1024 * 1024 / 5; ++block)
@@ -481,11 +478,10 @@ TEST_F(PngHostileTest, the_reader_holds_memory_for_the_rows_that_arrive_not_for_
         quint32(adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(pixel.constData()), 4)));
     PngParts padded;
     padded.head = chunk("IHDR", header(1, 1, 3));
-    padded.data = dataChunks(stream, 1 << 20);
+    padded.data = dataChunks(stream, stream.size());
     const QString paddedPath = write(QStringLiteral("padded.png"), padded.bytes());
     ASSERT_FALSE(readByQt(paddedPath).isNull());
-    EXPECT_LT(peakOver(paddedPath, PngRowReader::defaultWholeInflateLimit), limit);
-    EXPECT_LT(peakOver(paddedPath, 0), limit);
+    EXPECT_LT(peakOver(paddedPath), limit);
 }
 
 // A file followed by far more bytes than memory holds (a sparse terabyte) reads as its picture.

@@ -1,7 +1,7 @@
-// A screenshot's PNG read row by row, inflated at once or row by row: its rows are the file's pixels. And
-// as the library decodes it reduced (ImageDecoder::decode with a size): the same picture, colour space and
-// transparency as Qt's reader reduces it to, every other form of PNG and every damaged file left to Qt's
-// reader, and the top of a tall page handed over before the rest.
+// A screenshot's PNG read row by row: its rows are the file's pixels. And as the library decodes it reduced
+// (ImageDecoder::decode with a size): the same picture, colour space and transparency as Qt's reader reduces
+// it to, every other form of PNG and every damaged file left to Qt's reader, and the top of a tall page
+// handed over before the rest.
 
 #include "media/imagedecoder.h"
 #include "media/pngrowreader.h"
@@ -186,31 +186,25 @@ TEST_F(PngRowReaderTest, each_pixel_is_the_average_of_the_area_it_covers) {
     EXPECT_EQ(shared->pixel(1, 1), qRgb(150, 150, 150));
 }
 
-// How the image data is inflated: at once, or row by row (as for data beyond the limit).
-const size_t inflatedAtOnce = PngRowReader::defaultWholeInflateLimit;
-const size_t inflatedRowByRow = 0;
-
 // Every row the reader gives, as Qt's reader decodes the whole file: byte for byte.
-TEST_F(PngRowReaderTest, rows_inflated_at_once_or_one_by_one_are_the_files_pixels) {
+TEST_F(PngRowReaderTest, rows_read_one_by_one_are_the_files_pixels) {
     for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+        SCOPED_TRACE(testing::Message() << "format " << format);
         const QString path = write(QStringLiteral("shot.png"), encoded(screen(QSize(333, 517), format), "png"));
         QImage expected(path);
         expected = expected.convertToFormat(expected.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-        for (const size_t limit : {inflatedAtOnce, inflatedRowByRow}) {
-            SCOPED_TRACE(testing::Message() << "format " << format << ", limit " << limit);
-            const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path, limit);
-            ASSERT_NE(reader, nullptr);
-            ASSERT_EQ(reader->size(), expected.size());
-            ASSERT_EQ(reader->channels(), expected.hasAlphaChannel() ? 4 : 3);
-            const size_t rowBytes = size_t(expected.width()) * size_t(reader->channels());
-            for (int y = 0; y < expected.height(); ++y) {
-                const unsigned char *row = reader->nextRow();
-                ASSERT_NE(row, nullptr) << "row " << y;
-                ASSERT_EQ(std::memcmp(row, expected.constScanLine(y), rowBytes), 0) << "row " << y;
-            }
-            EXPECT_EQ(reader->nextRow(), nullptr);
-            EXPECT_FALSE(reader->failed());
+        const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_EQ(reader->size(), expected.size());
+        ASSERT_EQ(reader->channels(), expected.hasAlphaChannel() ? 4 : 3);
+        const size_t rowBytes = size_t(expected.width()) * size_t(reader->channels());
+        for (int y = 0; y < expected.height(); ++y) {
+            const unsigned char *row = reader->nextRow();
+            ASSERT_NE(row, nullptr) << "row " << y;
+            ASSERT_EQ(std::memcmp(row, expected.constScanLine(y), rowBytes), 0) << "row " << y;
         }
+        EXPECT_EQ(reader->nextRow(), nullptr);
+        EXPECT_FALSE(reader->failed());
     }
 }
 
@@ -231,8 +225,8 @@ TEST_F(PngRowReaderTest, a_damaged_png_is_read_as_qts_reader_reads_it) {
         const QString path = write(QStringLiteral("damaged.png"), file.bytes);
         ASSERT_TRUE(reducedByQt(path, 100).isNull());
         EXPECT_FALSE(ImageDecoder::decode(path, 100, previewTopWanted).ok());
-        // Inflated row by row, the damage shows only once it is reached.
-        const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path, inflatedRowByRow);
+        // Read row by row, the damage shows only once it is reached.
+        const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path);
         if (!reader)
             continue;
         while (reader->nextRow()) {
