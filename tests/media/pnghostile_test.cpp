@@ -141,8 +141,9 @@ protected:
     void expectReadAsQtReadsIt(const QByteArray &bytes) {
         const QString path = write(QStringLiteral("hostile.png"), bytes);
         const QImage byQt = readByQt(path);
-        if (const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path))
+        if (const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path)) {
             ASSERT_NO_FATAL_FAILURE(expectRowsAsQtReadsThem(*reader, byQt));
+        }
         const Result<QImage> reduced = ImageDecoder::decode(path, 8, topWanted);
         EXPECT_EQ(reduced.ok(), !byQt.isNull());
         if (reduced && !byQt.isNull()) {
