@@ -11,11 +11,13 @@ PreviewVideoPlayer::PreviewVideoPlayer(const QUrl &file, QObject *parent)
         if (!frame.isNull())
             emit frameReady(frame);
     });
-    // At the end the video starts again. The handler lives and dies with this player, so a player
-    // already dropped for the next asset can never restart.
-    connect(m_player, &VideoPlayer::mediaEnded, m_player, [player = m_player] {
-        player->setPosition(0);
-        player->play();
+    // At the end the video starts again, unless the user paused it meanwhile. The handler lives and dies
+    // with this player, so a player already dropped for the next asset can never restart.
+    connect(m_player, &VideoPlayer::mediaEnded, this, [this] {
+        if (!m_wantsToPlay)
+            return;
+        m_player->setPosition(0);
+        m_player->play();
     });
     connect(m_player, &VideoPlayer::playingChanged, this, &PreviewVideoPlayer::playingChanged);
     connect(m_player, &VideoPlayer::failed, this, [this] {
@@ -32,9 +34,15 @@ PreviewVideoPlayer::~PreviewVideoPlayer() {
     m_player->disconnect(this);
 }
 
-void PreviewVideoPlayer::play() { m_player->play(); }
+void PreviewVideoPlayer::play() {
+    m_wantsToPlay = true;
+    m_player->play();
+}
 
-void PreviewVideoPlayer::pause() { m_player->pause(); }
+void PreviewVideoPlayer::pause() {
+    m_wantsToPlay = false;
+    m_player->pause();
+}
 
 void PreviewVideoPlayer::togglePlayback() {
     if (isPlaying())
@@ -43,6 +51,6 @@ void PreviewVideoPlayer::togglePlayback() {
         play();
 }
 
-bool PreviewVideoPlayer::isPlaying() const { return m_player->isPlaying(); }
+bool PreviewVideoPlayer::isPlaying() const { return m_wantsToPlay; }
 
 } // namespace tarvel

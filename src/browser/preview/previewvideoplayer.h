@@ -21,6 +21,8 @@ public:
     void play();
     void pause();
     void togglePlayback();
+    // Whether the user has it playing: true from its end to its restart too, so Space pressed at the
+    // loop's seam pauses it rather than starting it a second time.
     bool isPlaying() const;
     VideoPlayer &player() const { return *m_player; }
     const QString &errorText() const { return m_errorText; }
@@ -32,6 +34,7 @@ signals:
 
 private:
     VideoPlayer *m_player; // a child
+    bool m_wantsToPlay = false;
     QString m_errorText;
 };
 

@@ -581,14 +581,21 @@ protected:
         EXPECT_TRUE(writeTestVideo(file, QStringLiteral("testsrc=size=320x180:rate=25:duration=1")));
         return video;
     }
+
+    // A new one-second video shown in the preview, its player made.
+    PreviewContentView &previewNewVideo() {
+        const Asset video = addVideo("Clip");
+        showController();
+        controller->enterPreviewMode(video.id, PreviewOrigin::grid);
+        finishFade();
+        PreviewContentView &view = *controller->previewContentView();
+        EXPECT_NE(view.player(), nullptr);
+        return view;
+    }
 };
 
 TEST_F(PreviewVideoTest, a_video_plays_in_a_loop_zooms_and_space_pauses_it) {
-    const Asset video = addVideo("Clip");
-    showController();
-    controller->enterPreviewMode(video.id, PreviewOrigin::grid);
-    finishFade();
-    PreviewContentView &view = *controller->previewContentView();
+    PreviewContentView &view = previewNewVideo();
     ASSERT_NE(view.player(), nullptr);
     bool reachedItsEnd = false;
     QObject::connect(&view.player()->player(), &VideoPlayer::mediaEnded, &view, [&] { reachedItsEnd = true; });
@@ -606,6 +613,32 @@ TEST_F(PreviewVideoTest, a_video_plays_in_a_loop_zooms_and_space_pauses_it) {
     EXPECT_FALSE(view.isSpacePressed); // Space plays and pauses a video: no pan mode
     press(Qt::Key_Space);
     EXPECT_TRUE(view.player()->isPlaying());
+}
+
+// A one-second loop stops for a moment at its end before it starts again; Space pressed then pauses it,
+// as it would a moment earlier or later, rather than starting it over.
+TEST_F(PreviewVideoTest, space_at_the_loops_seam_pauses_the_video) {
+    PreviewContentView &view = previewNewVideo();
+    ASSERT_NE(view.player(), nullptr);
+    VideoPlayer &engine = view.player()->player();
+    bool startedPlaying = false;
+    std::optional<bool> playingAtTheSeam;
+    bool reachedItsEnd = false;
+    QObject::connect(&engine, &VideoPlayer::playingChanged, &view, [&](bool playing) {
+        if (playing) {
+            startedPlaying = true;
+        } else if (startedPlaying && !playingAtTheSeam) {
+            playingAtTheSeam = view.player()->isPlaying();
+            press(Qt::Key_Space);
+        }
+    });
+    QObject::connect(&engine, &VideoPlayer::mediaEnded, &view, [&] { reachedItsEnd = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return reachedItsEnd && playingAtTheSeam; }, 30s)) << view.errorText().toStdString();
+    EXPECT_TRUE(*playingAtTheSeam);
+    EXPECT_FALSE(view.player()->isPlaying());
+    press(Qt::Key_Space);
+    EXPECT_TRUE(view.player()->isPlaying());
+    ASSERT_TRUE(test::waitUntil([&engine] { return engine.isPlaying(); }, 30s));
 }
 
 // The player's own reason ("Could not determine type of stream.") is for a developer; the view says in a
