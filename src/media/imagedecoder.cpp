@@ -29,14 +29,18 @@ struct HeifFile {
 
 // Without libheif no file is taken for HEIF; Qt's reader then reports the file unreadable.
 bool isHeifFile(const QString &path) {
-    const HeifFunctions *library = HeifFunctions::loaded();
-    if (!library)
-        return false;
-    const HeifFunctions &heif = *library;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(64);
+    // Every HEIF file opens with its "ftyp" box. Anything else is answered without loading libheif, which
+    // pulls in its codecs: tens of milliseconds a process's first PNG or JPEG decode would wait for.
+    if (head.size() < 12 || head.mid(4, 4) != QByteArrayLiteral("ftyp"))
+        return false;
+    const HeifFunctions *library = HeifFunctions::loaded();
+    if (!library)
+        return false;
+    const HeifFunctions &heif = *library;
     return heif.heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), int(head.size())) ==
            heif_filetype_yes_supported;
 }
