@@ -43,6 +43,18 @@ protected:
         return notes ? *notes : QStringList();
     }
 
+    // `first`, open, holds one asset and its files, now and after it is opened again twice by way of `second`.
+    void expectOneAssetWithItsFilesOverReopens(const Library &first, const Library &second) {
+        for (int reopen = 0; reopen <= 2; ++reopen) {
+            if (reopen > 0) {
+                ASSERT_TRUE(open(second));
+                ASSERT_TRUE(open(first));
+            }
+            EXPECT_EQ(manager->assets.get().size(), 1);
+            expectEveryFileWithItsAsset();
+        }
+    }
+
     // Starts importing `source` and lets it run until its copy lies in the Assets folder, before its
     // thumbnails and its row.
     QCoro::Task<Result<Asset>> importUntilCopied(const QString &source) {
@@ -72,14 +84,7 @@ TEST_F(LibraryFileSweepTest, an_import_while_the_user_switches_away_and_back_lea
 
     ASSERT_FALSE(imported) << "the open it began in has ended";
     EXPECT_EQ(imported.error(), QStringLiteral("The library was closed during the import"));
-    EXPECT_EQ(manager->assets.get().size(), 1);
-    expectEveryFileWithItsAsset();
-    for (int reopen = 0; reopen < 2; ++reopen) {
-        ASSERT_TRUE(open(second));
-        ASSERT_TRUE(open(first));
-        EXPECT_EQ(manager->assets.get().size(), 1);
-        expectEveryFileWithItsAsset();
-    }
+    ASSERT_NO_FATAL_FAILURE(expectOneAssetWithItsFilesOverReopens(first, second));
 }
 
 // The library would refuse the import's row once it is open again: the copy and the thumbnails written
@@ -102,14 +107,7 @@ TEST_F(LibraryFileSweepTest, an_import_whose_row_is_refused_after_a_switch_away_
 
     ASSERT_FALSE(imported);
     // At once, not at the next open: the open library shows no file without its asset.
-    EXPECT_EQ(manager->assets.get().size(), 1);
-    expectEveryFileWithItsAsset();
-    for (int reopen = 0; reopen < 2; ++reopen) {
-        ASSERT_TRUE(open(second));
-        ASSERT_TRUE(open(first));
-        EXPECT_EQ(manager->assets.get().size(), 1);
-        expectEveryFileWithItsAsset();
-    }
+    ASSERT_NO_FATAL_FAILURE(expectOneAssetWithItsFilesOverReopens(first, second));
 }
 
 // One note in a library's journal that a file was on its way: what it names, and which file (relative to
