@@ -1,5 +1,6 @@
 #include "platform/actorexecutor.h"
 
+#include "platform/actorthread.h"
 #include "platform/threadhandoff.h"
 
 #include <QAbstractEventDispatcher>
@@ -19,7 +20,8 @@ ActorExecutor::ActorExecutor(const QString &name)
     // replaces what was marked on its address.
     QObject::connect(
         m_thread.get(), &QThread::started, m_thread.get(),
-        [thread = m_thread.get()] {
+        [thread = m_thread.get(), stopToken = m_stopToken] {
+            enterActorThread(stopToken);
             QObject::connect(QAbstractEventDispatcher::instance(), &QObject::destroyed,
                              [thread] { markHandedOver(thread); });
         },
@@ -40,8 +42,10 @@ void ActorExecutor::stop() {
             return;
         context = std::move(m_context); // from here on post() refuses new work
     }
-    m_stopToken.cancel(); // queued work checks it before it starts
-    m_thread->quit();
+    // Queued work checks the token before it starts, and the waits of suspended work watch it: each posts
+    // its coroutine's resumption to the thread, which quits only after them, once they have unwound.
+    m_stopToken.cancel();
+    QMetaObject::invokeMethod(context.get(), [thread = m_thread.get()] { thread->quit(); }, Qt::QueuedConnection);
 
     if (isCurrentThread()) {
         qWarning() << "ActorExecutor" << m_thread->objectName() << "stopped from its own thread";

@@ -37,11 +37,14 @@ namespace tarvel {
 // - Calls are started eagerly: the work is queued when call() returns, whether or not anyone awaits it.
 //
 // Stopping (stop() or destruction) refuses new calls, cancels stopToken(), quits the thread and waits for
-// the running function to return. Calls queued but not started never start, and calls suspended at an await
-// are abandoned: never resumed, their work (the function, its captures and arguments) freed. Their callers
-// get CancellationError. Because the
-// members a class declares last are destroyed first, declare the executor as the owning class's last
-// member (or call stop() first in its destructor) so no actor method outlives the state it uses.
+// the running function to return. Calls queued but not started never start. A call suspended in a wait
+// that watches the actor's stop (Clock::sleep, futureFinished, a call to another actor or a task's
+// result: platform/actorthread.h) resumes with CancellationError on the actor's thread before it quits,
+// so its coroutines unwind and free their frames. A call suspended in any other wait is abandoned: never
+// resumed, its work (the function, its captures and arguments) freed, but not the frames of the
+// coroutines it awaits. Their callers get CancellationError. Because the members a class declares last are
+// destroyed first, declare the executor as the owning class's last member (or call stop() first in its
+// destructor) so no actor method outlives the state it uses.
 class ActorExecutor final {
 public:
     explicit ActorExecutor(const QString &name);

@@ -1,5 +1,8 @@
 #include "platform/clock.h"
 
+#include "platform/actorthread.h"
+#include "platform/cancellationerror.h"
+
 #include <coroutine>
 #include <memory>
 #include <optional>
@@ -13,8 +16,9 @@ struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-// Waits for the clock's call or for the token's cancellation, whichever comes first. Both arrive through the
-// event loop of the sleeping coroutine's thread, so resuming once needs no lock.
+// Waits for the clock's call or for the token's cancellation, whichever comes first; on an actor's thread
+// the actor's stop ends it too, with CancellationError (see platform/actorthread.h). All arrive through
+// the event loop of the sleeping coroutine's thread, so resuming once needs no lock.
 class SleepAwaiter final {
 public:
     SleepAwaiter(Clock &clock, std::chrono::milliseconds delay, std::optional<CancellationToken> token)
@@ -25,23 +29,24 @@ public:
     SleepAwaiter(SleepAwaiter &&) = default; // before it is awaited
     Q_DISABLE_COPY(SleepAwaiter)
 
-    bool await_ready() const noexcept { return false; }
+    // An actor that has stopped already waits no more: its thread quits without delivering the wake-up.
+    bool await_ready() const { return m_actorStop.stopped(); }
 
     void await_suspend(std::coroutine_handle<> waiting) {
-        auto resumed = std::make_shared<bool>(false);
-        auto resumeOnce = [waiting, resumed] {
-            if (!std::exchange(*resumed, true))
-                waiting.resume();
-        };
+        const std::function<void()> resume = resumeOnce(waiting);
         // A receiver living on this thread, so the wake-up arrives here. Deleted later, never while it is
         // delivering the call that resumes us.
         m_receiver.reset(new QObject);
-        m_timer = m_clock.callAfter(m_delay, m_receiver.get(), resumeOnce);
+        m_timer = m_clock.callAfter(m_delay, m_receiver.get(), resume);
         if (m_token)
-            m_registration = m_token->onCancel(m_receiver.get(), resumeOnce);
+            m_registration = m_token->onCancel(m_receiver.get(), resume);
+        m_actorStop.resumeOnStop(m_receiver.get(), resume);
     }
 
-    void await_resume() const noexcept {}
+    void await_resume() const {
+        if (m_actorStop.stopped())
+            throw CancellationError();
+    }
 
 private:
     Clock &m_clock;
@@ -50,6 +55,7 @@ private:
     std::unique_ptr<QObject, DeleteLater> m_receiver;
     ScheduledCall m_timer;
     CancellationToken::Registration m_registration;
+    ActorStopWatch m_actorStop;
 };
 
 } // namespace

@@ -27,7 +27,8 @@ public:
     virtual ScheduledCall callAfter(std::chrono::milliseconds delay, QObject *context,
                                     std::function<void()> work) = 0;
 
-    // Suspends the awaiting coroutine for `delay`; it resumes on the thread it was suspended on.
+    // Suspends the awaiting coroutine for `delay`; it resumes on the thread it was suspended on. On an
+    // actor's thread, that actor's stop ends the wait at once with CancellationError.
     QCoro::Task<void> sleep(std::chrono::milliseconds delay);
     // As above, but a cancellation of `token` ends the wait at once with CancellationError, and so does a
     // token that is already cancelled.

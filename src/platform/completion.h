@@ -2,6 +2,7 @@
 
 #include "platform/cancellationerror.h"
 #include "platform/cancellationtoken.h"
+#include "platform/futurefinished.h"
 #include "platform/threadhandoff.h"
 
 #include <QCoro/QCoroFuture>
@@ -214,14 +215,15 @@ QFuture<WorkResult<Fn, Args...>> startWork(QObject *context, CancellationToken t
     return future;
 }
 
-// Awaits a future on the calling thread: the coroutine that awaits the returned task resumes there.
+// Awaits a future on the calling thread: the coroutine that awaits the returned task resumes there (with
+// CancellationError when the caller is an actor that stops first).
 template <typename R> QCoro::Task<R> awaitFuture(QFuture<R> future) {
     try {
         if constexpr (std::is_void_v<R>) {
-            co_await future;
+            co_await futureFinished(future);
             orderFutureEnd(future);
         } else {
-            R result = co_await future;
+            R result = co_await futureFinished(future);
             orderFutureEnd(future);
             co_return result;
         }

@@ -1,11 +1,13 @@
 #include "platform/actorexecutor.h"
 #include "platform/blockingwait.h"
 #include "platform/cancellationerror.h"
+#include "platform/futurefinished.h"
 #include "platform/manualclock.h"
 #include "support/pendingsleeps.h"
 #include "support/semaphore.h"
 #include "support/waituntil.h"
 
+#include <QPromise>
 #include <QStringList>
 #include <QTest>
 
@@ -333,3 +335,78 @@ TEST(ActorExecutor, destroying_an_actor_frees_the_work_it_holds) {
     EXPECT_THROW(blockingWait(std::move(suspended)), CancellationError);
     EXPECT_THROW(blockingWait(std::move(queued)), CancellationError);
 }
+
+namespace {
+
+// The waits a call may be suspended in for as long as its actor runs.
+enum class EndlessWait { sleep, future, otherActorsCall };
+
+struct EndlessWaitSetup {
+    ManualClock *clock; // never advanced
+    QFuture<void> neverFinished;
+    ActorExecutor *otherActor; // whose call sleeps on the clock
+    test::Semaphore *waiting;
+};
+
+// Holds `held` in its frame while it waits.
+QCoro::Task<void> waitHolding([[maybe_unused]] std::shared_ptr<int> held, EndlessWait wait, EndlessWaitSetup setup) {
+    setup.waiting->release();
+    switch (wait) {
+    case EndlessWait::sleep:
+        co_await setup.clock->sleep(1h);
+        break;
+    case EndlessWait::future:
+        co_await futureFinished(setup.neverFinished);
+        break;
+    case EndlessWait::otherActorsCall: {
+        QCoro::Task<void> otherCall = setup.otherActor->call(
+            [](ManualClock *clock) -> QCoro::Task<void> { co_await clock->sleep(1h); }, setup.clock);
+        co_await std::move(otherCall);
+        break;
+    }
+    }
+    co_return;
+}
+
+// The call's own coroutine awaits another.
+QCoro::Task<void> callAwaiting(std::shared_ptr<int> held, EndlessWait wait, EndlessWaitSetup setup) {
+    co_await waitHolding(std::move(held), wait, setup);
+}
+
+} // namespace
+
+class ActorStopUnwinding : public ::testing::TestWithParam<EndlessWait> {};
+
+TEST_P(ActorStopUnwinding, stopping_an_actor_ends_the_wait_of_a_suspended_call_and_frees_what_it_awaits) {
+    ManualClock clock;
+    ActorExecutor otherActor(QStringLiteral("Other"));
+    QPromise<void> never;
+    never.start();
+    test::Semaphore waiting;
+    auto actor = std::make_unique<ActorExecutor>(QStringLiteral("Stopping"));
+    auto held = std::make_shared<int>(1);
+    const std::weak_ptr<int> heldWatch = held;
+
+    auto call = actor->call(&callAwaiting, std::move(held), GetParam(),
+                            EndlessWaitSetup{&clock, never.future(), &otherActor, &waiting});
+    ASSERT_TRUE(waiting.tryAcquire(1, 5s));
+    actor.reset();
+
+    // Abandoned, the coroutine awaited by the call kept its frame, and what it holds, for good.
+    EXPECT_TRUE(heldWatch.expired());
+    EXPECT_THROW(blockingWait(std::move(call)), CancellationError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, ActorStopUnwinding,
+                         ::testing::Values(EndlessWait::sleep, EndlessWait::future, EndlessWait::otherActorsCall),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case EndlessWait::sleep:
+                                 return "sleep";
+                             case EndlessWait::future:
+                                 return "future";
+                             case EndlessWait::otherActorsCall:
+                                 return "other_actors_call";
+                             }
+                             return "unknown";
+                         });
