@@ -4,6 +4,7 @@
 #include "platform/threadhandoff.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDebug>
 
 namespace tarvel {
@@ -43,9 +44,14 @@ void ActorExecutor::stop() {
         context = std::move(m_context); // from here on post() refuses new work
     }
     // Queued work checks the token before it starts, and the waits of suspended work watch it: each posts
-    // its coroutine's resumption to the thread, which quits only after them, once they have unwound.
+    // its coroutine's resumption to the thread, which quits only after them, once they have unwound. Once
+    // the application object is gone (an actor of the program's statics, stopped as it exits), Qt delivers
+    // no event at all, and a quit posted behind them never came: the thread quits at once.
     m_stopToken.cancel();
-    QMetaObject::invokeMethod(context.get(), [thread = m_thread.get()] { thread->quit(); }, Qt::QueuedConnection);
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(context.get(), [thread = m_thread.get()] { thread->quit(); }, Qt::QueuedConnection);
+    else
+        m_thread->quit();
 
     if (isCurrentThread()) {
         qWarning() << "ActorExecutor" << m_thread->objectName() << "stopped from its own thread";
