@@ -2,6 +2,7 @@
 
 #include "media/imagedecoder.h"
 #include "media/thumbnailfiles.h"
+#include "platform/futurefinished.h"
 #include "platform/poolrun.h"
 
 #include <QThreadPool>
@@ -70,7 +71,7 @@ QCoro::Task<std::optional<QImage>> ThumbnailLoader::loadOnActor(Uuid assetId, QS
     // Joined requests neither cache nor touch m_inFlight: the request that started the decode does both.
     if (const auto running = m_inFlight.constFind(key); running != m_inFlight.cend()) {
         const Decode decode = *running;
-        co_return co_await decode;
+        co_return co_await futureFinished(decode);
     }
 
     // Without a folder the file name alone would be looked up in the working directory.
@@ -82,7 +83,7 @@ QCoro::Task<std::optional<QImage>> ThumbnailLoader::loadOnActor(Uuid assetId, QS
     const Decode decode = runOnPool(QThreadPool::globalInstance(), m_decoder, file,
                                     unlimited ? 0 : decodeSizeFor(maxPixelSize), unlimited);
     m_inFlight.insert(key, decode);
-    const std::optional<QImage> image = co_await decode;
+    const std::optional<QImage> image = co_await futureFinished(decode);
 
     // Removed before the image reaches the cache: a request for the key arriving in between decodes again,
     // and its later insert simply replaces this one.

@@ -3,10 +3,10 @@
 #include "media/imagedecoder.h"
 #include "media/posterframe.h"
 #include "platform/console.h"
+#include "platform/futurefinished.h"
 #include "platform/poolrun.h"
 #include "platform/threadhandoff.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFileInfo>
 
 #include <optional>
@@ -36,7 +36,7 @@ AIProcessingService::AIProcessingService(std::unique_ptr<ImageClassifier> classi
     : m_classifier(std::move(classifier)) {}
 
 AIProcessingService::~AIProcessingService() {
-    // Stopping the actor abandons an item awaiting its analysis, but not the analysis itself: it ends at
+    // Stopping the actor ends an item's wait for its analysis, but not the analysis itself: it ends at
     // the engine's next word once told, and must end before the classifier and recognizer go.
     m_shutDown = true;
     m_actor.stop();
@@ -153,7 +153,7 @@ QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {
             const QString video = item.originalURL->toLocalFile();
             const QFuture<std::optional<QImage>> extraction =
                 runOnPool([video] { return extractVideoPosterFrame(video, posterFrameLimit); });
-            const std::optional<QImage> frame = co_await extraction;
+            const std::optional<QImage> frame = co_await futureFinished(extraction);
             if (frame) {
                 labelImage = *frame;
                 Console::print(QStringLiteral("ℹ️ AI: Replaced blank thumbnail with sampled video frame for ") +
@@ -173,7 +173,7 @@ QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {
         markHandedOver(&m_analysing);
         return analysis;
     });
-    const Analysis analysis = co_await m_analysing;
+    const Analysis analysis = co_await futureFinished(m_analysing);
     // An analysis cut short is no result: the asset stays unprocessed, to be analysed in the next run.
     if (m_shutDown)
         co_return;

@@ -76,6 +76,8 @@ LlamaCppService::LlamaCppService(InferenceEnvironment environment)
 }
 
 LlamaCppService::~LlamaCppService() {
+    // A start still waiting when the actor stops below then ends as cancelled, not as a failed start.
+    m_server.beginShutDown();
     LlamaServerSupervisor::discardProcesses(m_actor);
 }
 

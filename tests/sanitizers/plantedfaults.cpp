@@ -8,6 +8,7 @@
 
 #include "platform/threadhandoff.h"
 
+#include <QCoro/QCoroTask>
 #include <QTimer>
 
 #include <cstdio>
@@ -96,6 +97,43 @@ void leakInQueuedCall() {
     runUntil([&ran] { return ran; });
 }
 
+// Memory of ours never freed, allocated by a coroutine named as one of the actor methods whose frames the
+// leak suppressions once named (the methods themselves live in layers this program does not link): an
+// entry naming one of them again hides this leak.
+QCoro::Task<void> leakInCoroutine() {
+    leakMemory();
+    co_return;
+}
+
+} // namespace
+
+namespace tarvel {
+
+struct ThumbnailLoader {
+    static QCoro::Task<void> loadOnActor() { co_await leakInCoroutine(); }
+};
+
+struct LlamaCppService {
+    static QCoro::Task<void> prestartNow() { co_await leakInCoroutine(); }
+};
+
+struct CaptureInboxService {
+    static QCoro::Task<void> processPendingCaptures() { co_await leakInCoroutine(); }
+};
+
+struct AIProcessingService {
+    static QCoro::Task<void> processQueue() { co_await leakInCoroutine(); }
+};
+
+} // namespace tarvel
+
+namespace {
+
+template <QCoro::Task<void> (*method)()> void leakUnder() {
+    QCoro::Task<void> running = method();
+    (void)running;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -111,6 +149,10 @@ int main(int argc, char **argv) {
         {"list-still-shared", listStillShared},
         {"leak-in-timer-slot", leakInTimerSlot},
         {"leak-in-queued-call", leakInQueuedCall},
+        {"leak-under-thumbnail-load", leakUnder<tarvel::ThumbnailLoader::loadOnActor>},
+        {"leak-under-vision-prestart", leakUnder<tarvel::LlamaCppService::prestartNow>},
+        {"leak-under-capture-processing", leakUnder<tarvel::CaptureInboxService::processPendingCaptures>},
+        {"leak-under-ai-processing", leakUnder<tarvel::AIProcessingService::processQueue>},
     };
     const auto found = argc == 2 ? cases.find(argv[1]) : cases.end();
     if (found == cases.end()) {
