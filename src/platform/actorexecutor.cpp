@@ -49,7 +49,7 @@ void ActorExecutor::stop() {
     // no event at all, and a quit posted behind them never came: the thread quits at once.
     m_stopToken.cancel();
     if (QCoreApplication::instance())
-        QMetaObject::invokeMethod(context.get(), [thread = m_thread.get()] { thread->quit(); }, Qt::QueuedConnection);
+        invokeQueued(context.get(), [thread = m_thread.get()] { thread->quit(); });
     else
         m_thread->quit();
 
