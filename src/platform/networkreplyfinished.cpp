@@ -27,7 +27,9 @@ public:
 
     void await_suspend(std::coroutine_handle<> waiting) {
         const std::function<void()> resume = resumeOnce(waiting);
-        m_finished = QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resume);
+        // Queued: abort() emits `finished` before it returns and then goes on using the reply, and the
+        // awaiting coroutine, resumed inside it, would go on to delete the reply under it.
+        m_finished = QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resume, Qt::QueuedConnection);
         m_actorStop.resumeOnStop(m_reply, resume);
     }
 
