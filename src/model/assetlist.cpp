@@ -7,6 +7,22 @@
 
 namespace tarvel {
 
+namespace {
+
+// Makes list its holder's alone before an edit in place. Qt's own detach reads the count of holders twice,
+// unordered: a snapshot let go on another thread between the two reads has its elements moved out from
+// under the reads that thread made (ThreadSanitizer saw it). A list still shared is replaced by a copy of
+// its elements, which only reads them, and the old one is let go with the count's ordered decrement; a
+// list held alone is ordered after the holders that let it go.
+template <typename T> void holdAlone(QList<T> &list) {
+    if (!list.isDetached())
+        list = QList<T>(list.cbegin(), list.cend());
+    else
+        markSoleHolder(list);
+}
+
+} // namespace
+
 void AssetList::const_iterator::seek(qsizetype position) {
     m_position = position;
     if (position < 0 || position >= m_list->m_size) {
@@ -120,14 +136,13 @@ Asset &AssetList::operator[](qsizetype position) {
 }
 
 QList<Asset> &AssetList::writableChunk(qsizetype chunk) {
-    // A snapshot let go on another thread leaves the table and its chunks to this list alone.
-    markSoleHolder(m_chunks);
-    markSoleHolder(m_chunks.at(chunk).assets);
+    holdAlone(m_chunks);
+    holdAlone(m_chunks[chunk].assets);
     return m_chunks[chunk].assets;
 }
 
 QList<Asset> &AssetList::chunkToAppendTo() {
-    markSoleHolder(m_chunks);
+    holdAlone(m_chunks);
     if (m_chunks.isEmpty() || m_chunks.last().assets.size() >= chunkCapacity)
         m_chunks.append(Chunk());
     return writableChunk(m_chunks.size() - 1);
@@ -172,7 +187,7 @@ void AssetList::removeAt(qsizetype position) {
 }
 
 void AssetList::renumberFrom(qsizetype chunk) {
-    markSoleHolder(m_chunks);
+    holdAlone(m_chunks);
     const auto isEmpty = [](const Chunk &candidate) { return candidate.assets.isEmpty(); };
     if (std::any_of(m_chunks.cbegin() + chunk, m_chunks.cend(), isEmpty))
         m_chunks.removeIf(isEmpty);
