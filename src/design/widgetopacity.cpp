@@ -1,8 +1,10 @@
 #include "design/widgetopacity.h"
 
+#include "platform/hugepages.h"
+
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QPainter>
-#include <QPixmap>
 #include <QWidget>
 
 namespace tarvel {
@@ -13,8 +15,10 @@ namespace {
 // a new pixmap on every frame of a fade: a few megabytes for a content view, allocated, filled and freed
 // sixty times a second, and each time fresh pages for the kernel to fault in while the allocator still
 // hands such sizes out as new mappings (about 70 ms of the main thread over a process's first fade of
-// the preview and the grid, seen). The pixels are the same: the widget and its children rendered onto
-// transparency at the device's resolution, then drawn at the effect's opacity.
+// the preview and the grid, seen). The buffer lies on memory the system may back with huge pages: its
+// first fill met 4 KB faults at some 30 us each on a virtual machine, 60 ms for the two views of a first
+// fade. The pixels are the same: the widget and its children rendered onto transparency at the device's
+// resolution, then drawn at the effect's opacity.
 class BufferedOpacityEffect final : public QGraphicsOpacityEffect {
 public:
     explicit BufferedOpacityEffect(QWidget &widget)
@@ -34,23 +38,34 @@ protected:
         const QRect area = transform.mapRect(QRectF(m_widget.rect())).toAlignedRect();
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1;
         const QSize pixels = area.size() * ratio;
-        if (pixels.isEmpty())
+        if (pixels.isEmpty() || !reserveBuffer(pixels))
             return;
-        if (m_buffer.size() != pixels)
-            m_buffer = QPixmap(pixels);
         m_buffer.setDevicePixelRatio(ratio);
         m_buffer.fill(Qt::transparent);
         m_widget.render(&m_buffer, transform.map(QPoint()) - area.topLeft(), QRegion(), QWidget::DrawChildren);
         painter->save();
         painter->setWorldTransform(QTransform());
         painter->setOpacity(opacity());
-        painter->drawPixmap(area.topLeft(), m_buffer);
+        painter->drawImage(area.topLeft(), m_buffer);
         painter->restore();
     }
 
 private:
+    bool reserveBuffer(QSize pixels) {
+        if (m_buffer.size() == pixels)
+            return true;
+        m_buffer = {};
+        m_memory = allocateOnHugePages(size_t(pixels.width()) * 4 * size_t(pixels.height()));
+        if (!m_memory)
+            return false;
+        m_buffer = QImage(m_memory.get(), pixels.width(), pixels.height(), qsizetype(pixels.width()) * 4,
+                          QImage::Format_ARGB32_Premultiplied);
+        return true;
+    }
+
     QWidget &m_widget;
-    QPixmap m_buffer;
+    std::shared_ptr<uchar> m_memory; // m_buffer's pixels
+    QImage m_buffer;
 };
 
 } // namespace

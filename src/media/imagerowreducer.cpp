@@ -2,29 +2,16 @@
 
 #include "media/imagerowreducer.h"
 
+#include "platform/hugepages.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include <sys/mman.h>
-
 namespace tarvel {
 
 namespace {
-
-// Memory the kernel may back with 2 MB pages: the result is filled row by row into fresh memory, and on a
-// virtual machine a fault per 4 KB page cost a tenth of a tall page's reduction (seen).
-std::shared_ptr<uchar> pixelsOnLargePages(size_t bytes) {
-    constexpr size_t largePage = 2 * 1024 * 1024;
-    if (bytes < largePage)
-        return std::shared_ptr<uchar>(static_cast<uchar *>(std::malloc(std::max<size_t>(bytes, 1))), std::free);
-    const size_t rounded = (bytes + largePage - 1) / largePage * largePage;
-    auto *pixels = static_cast<uchar *>(std::aligned_alloc(largePage, rounded));
-    if (pixels)
-        madvise(pixels, rounded, MADV_HUGEPAGE);
-    return std::shared_ptr<uchar>(pixels, std::free);
-}
 
 // An image of the first `rows` rows of `pixels`, read-only (a write makes the image a copy of its own), that
 // keeps them for as long as it or a copy of it lives.
@@ -46,7 +33,9 @@ ImageRowReducer::ImageRowReducer(QSize source, int channels, QSize target)
     , m_channels(channels)
     , m_target(target)
     , m_format(channels == 4 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32)
-    , m_pixels(pixelsOnLargePages(size_t(target.width()) * 4 * size_t(target.height())))
+    // The result is filled row by row into fresh memory, and on a virtual machine a fault per 4 KB page cost
+    // a tenth of a tall page's reduction (seen).
+    , m_pixels(allocateOnHugePages(size_t(target.width()) * 4 * size_t(target.height())))
     , m_image(sharedRows(m_pixels, target.width(), target.height(), m_format))
     , m_columns(size_t(target.width()))
     , m_sums(size_t(source.width()) * size_t(channels), 0) {
