@@ -24,6 +24,8 @@
 #include "screenframe.h"
 
 #include "browser/content/contentcrossfade.h"
+#include "browser/content/graphkeywordindexcache.h"
+#include "browser/content/similaritygraphmode.h"
 #include "browser/grid/assetthumbnailview.h"
 #include "browser/preview/previewcontentview.h"
 #include "browser/preview/previewimageloader.h"
@@ -158,9 +160,12 @@ std::optional<Openings> timeOpenings(bench::ContentWorkspace &workspace, const Q
         openings.last = asset;
     }
     workspace.settle();
-    // The edits above rebuild the search index on the library's threads: left running, the build took the
-    // cores from the first rounds' decodes, a wait of the bench's making, not the user's.
+    // The edits above rebuild the search index and, once the list has been left alone for a moment, the
+    // similarity graph's keyword index, both on the library's threads: left running, a build took the
+    // cores from the first rounds' decodes (the keyword index's, some 90 ms of a first round on two
+    // cores, when it fell there), a wait of the bench's making, not the user's.
     manager.searchIndex().waitForFinished();
+    waitFor([&content] { return content.similarityGraph().keywordIndex().hasCurrentIndex(); });
 
     // Sharp: at least as many pixels as the part of the frame in sight, across the frame's whole width
     // and as far down as the view shows it (a tall picture may be known that far before the rest).

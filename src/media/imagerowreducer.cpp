@@ -2,31 +2,26 @@
 
 #include "media/imagerowreducer.h"
 
+#include "platform/hugepages.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-#include <sys/mman.h>
+#include <memory>
 
 namespace tarvel {
 
 namespace {
 
-// An image on memory the kernel may back with 2 MB pages: the result is filled row by row into fresh memory,
-// and on a virtual machine a fault per 4 KB page cost a tenth of a tall page's reduction (seen).
-QImage imageOnLargePages(QSize size, QImage::Format format) {
-    constexpr size_t largePage = 2 * 1024 * 1024;
-    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
-    const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
-    if (bytes < largePage)
-        return QImage(size, format);
-    const size_t rounded = (bytes + largePage - 1) / largePage * largePage;
-    void *pixels = std::aligned_alloc(largePage, rounded);
-    if (!pixels)
-        return QImage(size, format);
-    madvise(pixels, rounded, MADV_HUGEPAGE);
-    return QImage(static_cast<uchar *>(pixels), size.width(), size.height(), bytesPerLine, format, std::free,
-                  pixels);
+// An image of the first `rows` rows of `pixels`, read-only (a write makes the image a copy of its own), that
+// keeps them for as long as it or a copy of it lives.
+QImage sharedRows(const std::shared_ptr<uchar> &pixels, int width, int rows, QImage::Format format) {
+    if (!pixels || width < 1 || rows < 1)
+        return {};
+    return QImage(
+        static_cast<const uchar *>(pixels.get()), width, rows, qsizetype(width) * 4, format,
+        [](void *holder) { delete static_cast<std::shared_ptr<uchar> *>(holder); },
+        new std::shared_ptr<uchar>(pixels));
 }
 
 } // namespace
@@ -37,7 +32,11 @@ ImageRowReducer::ImageRowReducer(QSize source, int channels, QSize target)
     : m_source(source)
     , m_channels(channels)
     , m_target(target)
-    , m_image(imageOnLargePages(target, channels == 4 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32))
+    , m_format(channels == 4 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32)
+    // The result is filled row by row into fresh memory, and on a virtual machine a fault per 4 KB page cost
+    // a tenth of a tall page's reduction (seen).
+    , m_pixels(allocateOnHugePages(size_t(target.width()) * 4 * size_t(target.height())))
+    , m_image(sharedRows(m_pixels, target.width(), target.height(), m_format))
     , m_columns(size_t(target.width()))
     , m_sums(size_t(source.width()) * size_t(channels), 0) {
     const qint64 sourceWidth = source.width();
@@ -56,10 +55,7 @@ ImageRowReducer::ImageRowReducer(QSize source, int channels, QSize target)
 }
 
 QImage ImageRowReducer::completedPart() const {
-    QImage part = imageOnLargePages(QSize(m_target.width(), m_completedRows), m_image.format());
-    if (!part.isNull())
-        std::memcpy(part.bits(), m_image.constBits(), size_t(part.sizeInBytes()));
-    return part;
+    return sharedRows(m_pixels, m_target.width(), m_completedRows, m_format);
 }
 
 void ImageRowReducer::addRow(const unsigned char *row) {
@@ -120,9 +116,9 @@ void ImageRowReducer::accumulate(const unsigned char *row, quint32 weight) {
 }
 
 void ImageRowReducer::completeRow() {
-    if (m_completedRows >= m_target.height())
+    if (m_completedRows >= m_target.height() || !m_pixels)
         return;
-    auto *pixels = reinterpret_cast<QRgb *>(m_image.scanLine(m_completedRows));
+    auto *pixels = reinterpret_cast<QRgb *>(m_pixels.get() + size_t(m_completedRows) * size_t(m_target.width()) * 4);
     if (m_channels == 4)
         averageColumns<4>(pixels);
     else

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,10 @@ public:
     int completedRows() const { return m_completedRows; }
     // The result, its rows below completedRows() still blank; whole once every row of the picture is in.
     const QImage &image() const { return m_image; }
-    // The rows of the result completed so far, copied into an image of their own.
+    // The rows of the result completed so far, without a copy: a completed row is never written again, so
+    // the part may be read on another thread while the rows below it are filled, and it keeps the
+    // result's memory for as long as it lives. Copying it meant fresh memory, which a process's first
+    // tall page met as faults (10 ms of its top, seen).
     QImage completedPart() const;
     // The result, taken out of the reducer without a copy, once every row of the picture is in.
     QImage takeImage() { return std::move(m_image); }
@@ -49,6 +53,10 @@ private:
     QSize m_source;
     int m_channels;
     QSize m_target;
+    QImage::Format m_format;
+    // The result's pixels, shared by the result and the parts handed out before it is whole; both are
+    // read-only images of them, so no image writes into rows another one shows.
+    std::shared_ptr<uchar> m_pixels;
     QImage m_image;
     std::vector<Column> m_columns;
     // The current result row's sums, per sample of the picture's row, each row weighted by its part in it.

@@ -2,6 +2,9 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
+#include <memory>
+
 namespace tarvel {
 
 // Asks the system to back the whole 2 MiB pages inside [start, start + size) with huge pages, before
@@ -9,5 +12,10 @@ namespace tarvel {
 // a large library; a huge page is faulted in at once, for a fraction of 512 small faults. Only a hint:
 // where the system refuses, small pages serve as before.
 void adviseHugePages(void *start, qsizetype size);
+
+// `bytes` of memory, untouched, that the system may back with huge pages throughout: from 2 MiB on it
+// starts on a huge page's boundary, so that none of it is left to small pages. Null when the memory is
+// not there.
+std::shared_ptr<uchar> allocateOnHugePages(std::size_t bytes);
 
 } // namespace tarvel
