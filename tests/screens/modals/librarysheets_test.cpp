@@ -129,7 +129,7 @@ TEST_F(LibrarySheetsTest, the_colour_swatches_are_one_tab_stop_where_the_arrows_
     const QList<QWidget *> cycle = test::tabCycleFrom(field);
     QList<QWidget *> swatchStops;
     for (QWidget *stop : cycle)
-        if (swatches.contains(static_cast<LibraryColorSwatch *>(stop)))
+        if (swatches.contains(qobject_cast<LibraryColorSwatch *>(stop)))
             swatchStops.append(stop);
     EXPECT_EQ(swatchStops, QList<QWidget *>{swatches[0]}) << "one stop, at the chosen red";
     EXPECT_EQ(cycle.value(1), swatches[0]) << "right after the name field";
@@ -144,7 +144,7 @@ TEST_F(LibrarySheetsTest, the_colour_swatches_are_one_tab_stop_where_the_arrows_
     test::pressOnFocus(Qt::Key_Space);
     EXPECT_EQ(sheet->nameSection()->selectedColor(), swatches[1]->color());
     test::pressOnFocus(Qt::Key_Tab);
-    EXPECT_FALSE(swatches.contains(static_cast<LibraryColorSwatch *>(focused()))) << "Tab leaves the row at once";
+    EXPECT_FALSE(swatches.contains(qobject_cast<LibraryColorSwatch *>(focused()))) << "Tab leaves the row at once";
     test::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(focused(), swatches[1]) << "Shift+Tab comes back in at the chosen colour";
 
