@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, StoredSourceUrls,
                                            "HTTPS://Example.COM/a%20path?q=1", "https://example.com/a path",
                                            "https://example.com/%7e%2f", "https://example.com:080/",
                                            "https://127.1/", "https://de.wikipedia.org/wiki/M\xC3\xBCnchen",
-                                           "https://b\xC3\xBCcher.example/", "https://example.com/#a#b",
+                                           "https://b\xC3\xBC" "cher.example/", "https://example.com/#a#b",
                                            "mailto:someone@example.com", "https://example.com:99999/",
                                            "not a url", ""));
 
@@ -230,7 +230,7 @@ TEST_P(StoredOptionalTexts, keep_none_and_the_empty_text_apart_in_the_column_and
     insert(asset);
 
     QStringList quoted;
-    for (qsizetype i = 0; i < std::size(test::optionalTextFields); ++i)
+    for (qsizetype i = 0; i < qsizetype(std::size(test::optionalTextFields)); ++i)
         quoted << QLatin1String(GetParam().quoted);
     EXPECT_EQ(queryRows(QStringLiteral("SELECT quote(aiPlatform), quote(aiSurface), quote(aiScreenType), "
                                        "quote(aiContentSubtype), quote(aiColorScheme), quote(aiNavPattern), "

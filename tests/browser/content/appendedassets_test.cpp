@@ -246,8 +246,9 @@ TEST_F(AppendedAssetsTest, imported_assets_join_the_shown_grid_and_counts_as_a_f
         if (test.trashAfter)
             manager->moveAssetsToTrash({manager->assets.get().first().id});
         for (qsizetype step = 0; step < test.edits.size(); ++step) {
-            if (step > 0 || test.settleBeforeEdits)
+            if (step > 0 || test.settleBeforeEdits) {
                 ASSERT_NO_FATAL_FAILURE(settleView(*updated));
+            }
             test.edits.at(step)(*manager, imported);
             updated->requestReload();
         }

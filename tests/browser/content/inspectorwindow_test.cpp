@@ -346,9 +346,11 @@ TEST_F(InspectorWindowTest, tab_walks_the_inspector_in_reading_order) {
     QList<QWidget *> controls;
     for (const KeyRow &row : keyRows())
         controls.append(row.control(*this));
-    for (QWidget *stop : cycle)
-        if (inspector->isAncestorOf(stop))
+    for (QWidget *stop : cycle) {
+        if (inspector->isAncestorOf(stop)) {
             EXPECT_TRUE(controls.contains(stop)) << stop->metaObject()->className() << " is a stop that is no control";
+        }
+    }
     qsizetype previous = -1;
     for (const KeyRow &row : keyRows()) {
         const qsizetype index = cycle.indexOf(row.control(*this));

@@ -125,10 +125,11 @@ protected:
 TEST_P(ToolbarFit, the_toolbar_lays_no_control_over_another) {
     const ToolbarFitCase c = GetParam();
     ASSERT_NO_FATAL_FAILURE(showNarrowWindow(c.windowWidth));
-    if (c.mode == ToolbarMode::inlinePreview)
+    if (c.mode == ToolbarMode::inlinePreview) {
         ASSERT_NO_FATAL_FAILURE(openPreview());
-    else if (c.mode == ToolbarMode::graph)
+    } else if (c.mode == ToolbarMode::graph) {
         ASSERT_NO_FATAL_FAILURE(openGraph());
+    }
     clock.advance(2s); // the fades
     const ContentToolbarView &toolbar = content().toolbarView();
     ASSERT_EQ(toolbar.isPreviewMode(), c.mode != ToolbarMode::grid);

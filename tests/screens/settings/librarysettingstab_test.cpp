@@ -133,8 +133,9 @@ TEST_F(LibrarySettingsTabTest, a_long_name_is_cut_only_where_its_row_has_no_room
         const QFontMetrics metrics(label.font());
         EXPECT_EQ(shown->shownName(), metrics.elidedText(name, Qt::ElideRight, label.width()))
             << "label " << label.width() << " px, the name needs " << metrics.horizontalAdvance(name);
-        if (name == tooLong)
+        if (name == tooLong) {
             EXPECT_NE(shown->shownName(), name) << "a name wider than its label is cut";
+        }
         lookAt(QStringLiteral("library-row-%1-name-%2").arg(name == tooLong ? "too-long" : "long").arg(size.width()));
     }
 }
