@@ -5,7 +5,6 @@
 #include "media/pngrowreader.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tarvel {
 
@@ -21,8 +20,8 @@ constexpr size_t batchesAhead = 3;
 
 PngRowReadAhead::PngRowReadAhead(PngRowReader &reader, const CancellationToken &cancellation)
     : m_reader(reader)
-    , m_rowBytes(reader.storedRowBytes())
-    , m_batchRows(int(std::max<size_t>(1, batchBytes / m_rowBytes))) {
+    , m_rowBytes(reader.rowBytes())
+    , m_batchRows(int(std::max<size_t>(1, batchBytes / std::max<size_t>(1, m_rowBytes)))) {
     m_thread = std::thread([this, cancellation] { readRows(cancellation); });
 }
 
@@ -36,7 +35,21 @@ PngRowReadAhead::~PngRowReadAhead() {
 }
 
 void PngRowReadAhead::readRows(const CancellationToken &cancellation) {
-    bool failed = false;
+    // The thread's edge: what cannot be read or allocated ends the rows as a failure, never the process.
+    try {
+        readBatches(cancellation);
+    } catch (...) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_readerDone = true;
+            m_readerFailed = true;
+            m_readerError = QStringLiteral("out of memory");
+        }
+        m_changed.notify_all();
+    }
+}
+
+void PngRowReadAhead::readBatches(const CancellationToken &cancellation) {
     for (bool done = false; !done;) {
         Batch batch;
         {
@@ -49,17 +62,15 @@ void PngRowReadAhead::readRows(const CancellationToken &cancellation) {
                 m_spare.pop_back();
             }
         }
+        batch.rows.resize(size_t(m_batchRows) * m_rowBytes);
         batch.count = 0;
-        while (batch.count < m_batchRows) {
-            const unsigned char *row = m_reader.nextFilteredRow();
-            if (!row) {
+        bool failed = false;
+        while (batch.count < m_batchRows && !cancellation.isCancelled()) {
+            if (!m_reader.readRowInto(batch.rows.data() + size_t(batch.count) * m_rowBytes)) {
                 failed = m_reader.failed();
                 done = true;
                 break;
             }
-            // Sized once a row has come: a header's claim alone allocates nothing.
-            batch.rows.resize(size_t(m_batchRows) * m_rowBytes);
-            std::memcpy(batch.rows.data() + size_t(batch.count) * m_rowBytes, row, m_rowBytes);
             ++batch.count;
         }
         done = done || cancellation.isCancelled();
@@ -69,6 +80,8 @@ void PngRowReadAhead::readRows(const CancellationToken &cancellation) {
                 m_ready.push_back(std::move(batch));
             m_readerDone = done;
             m_readerFailed = failed;
+            if (failed)
+                m_readerError = m_reader.errorString();
         }
         m_changed.notify_all();
     }
@@ -79,10 +92,8 @@ const unsigned char *PngRowReadAhead::nextRow() {
         return nullptr;
     if (m_nextInBatch == m_current.count) {
         std::unique_lock lock(m_mutex);
-        if (m_current.count > 0) {
-            std::memcpy(m_above.data(), m_current.rows.data() + size_t(m_current.count - 1) * m_rowBytes, m_rowBytes);
+        if (m_current.count > 0)
             m_spare.push_back(std::move(m_current));
-        }
         m_current = {};
         m_nextInBatch = 0;
         m_changed.notify_all();
@@ -90,22 +101,13 @@ const unsigned char *PngRowReadAhead::nextRow() {
         if (m_ready.empty()) {
             m_ended = true;
             m_failed = m_readerFailed;
+            m_error = m_readerError;
             return nullptr;
         }
         m_current = std::move(m_ready.front());
         m_ready.pop_front();
-        if (m_above.empty())
-            m_above.assign(m_rowBytes, 0);
     }
-    unsigned char *row = m_current.rows.data() + size_t(m_nextInBatch) * m_rowBytes;
-    const unsigned char *above = m_nextInBatch == 0 ? m_above.data() : row - m_rowBytes;
-    ++m_nextInBatch;
-    if (!m_reader.unfilter(row, above)) {
-        m_ended = true;
-        m_failed = true;
-        return nullptr;
-    }
-    return row + 1;
+    return m_current.rows.data() + size_t(m_nextInBatch++) * m_rowBytes;
 }
 
 } // namespace tarvel
