@@ -272,16 +272,21 @@ bool PngRowReader::start(QString *error) {
     m_rowBytes = png_get_rowbytes(state.png, state.info);
     if ((m_channels != 3 && m_channels != 4) || m_rowBytes != size_t(width) * size_t(m_channels))
         return refuse(QStringLiteral("unexpected row layout"));
-    m_rows.resize(m_interlaced ? m_rowBytes * height : m_rowBytes);
-    if (m_interlaced) {
-        // Its first pass holds one row in eight; the rows are whole only once its last pass has been read.
-        std::vector<png_bytep> rows(height);
-        for (png_uint_32 row = 0; row < height; ++row)
-            rows[row] = m_rows.data() + size_t(row) * m_rowBytes;
-        if (!readImage(state, rows.data())) {
-            m_failed = true;
-            return refuse(pngError(state, "damaged image data"));
-        }
+    if (!m_interlaced)
+        m_rows.resize(m_rowBytes);
+    return true;
+}
+
+bool PngRowReader::readInterlaced() {
+    // Its first pass holds one row in eight; the rows are whole only once its last pass has been read.
+    m_rows.resize(m_rowBytes * size_t(m_size.height()));
+    std::vector<png_bytep> rows(size_t(m_size.height()));
+    for (size_t row = 0; row < rows.size(); ++row)
+        rows[row] = m_rows.data() + row * m_rowBytes;
+    m_interlacedRead = true;
+    if (!readImage(*m_png, rows.data())) {
+        fail();
+        return false;
     }
     return true;
 }
@@ -321,6 +326,8 @@ bool PngRowReader::readRowInto(unsigned char *row) {
 
 bool PngRowReader::atRow() {
     if (m_failed || m_ended)
+        return false;
+    if (m_interlaced && !m_interlacedRead && !readInterlaced())
         return false;
     if (m_rowsRead < m_size.height())
         return true;

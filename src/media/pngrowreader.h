@@ -23,7 +23,7 @@ namespace tarvel {
 // 8-bit R, G, B and, where the file has transparency (an alpha channel, or a transparent colour or palette
 // entries), straight alpha; 16-bit samples are rounded to 8 bits. The colour space is the one Qt's reader
 // tags the picture with. An interlaced picture's rows are complete only after its last pass, so it is read
-// whole first (as Qt reads it). Not thread-safe; one reader per decode.
+// whole at its first row (as Qt reads it). Not thread-safe; one reader per decode.
 class PngRowReader final {
 public:
     // The most pixels a side may have: libpng's default limit, which Qt's reader keeps.
@@ -68,8 +68,10 @@ public:
 private:
     explicit PngRowReader(QIODevice &device);
     bool start(QString *error);
-    // Whether a row is left to read; past the last, reads the rest of the file once.
+    // Whether a row is left to read; past the last, reads the rest of the file once. An interlaced
+    // picture is read whole at the first row.
     bool atRow();
+    bool readInterlaced();
     const unsigned char *fail();
 
     std::unique_ptr<Png> m_png;
@@ -77,6 +79,7 @@ private:
     int m_channels = 0;
     QColorSpace m_colorSpace;
     bool m_interlaced = false;
+    bool m_interlacedRead = false;
     // The current row; an interlaced picture's rows, all of them.
     std::vector<unsigned char> m_rows;
     size_t m_rowBytes = 0;
