@@ -2,10 +2,10 @@
 // Qt's reader doing the same work the way the library uses it (quality 100, scaled while read, the library's
 // allocation limit): a screenshot that already fits (Qt's reader reads it for both), a near 1:1 reduction
 // of a picture with transparency and its preview, a screenshot's thumbnail and its preview, a full-page
-// screenshot's thumbnail and its preview (a preview waits for its picture and wants a tall page's top first,
-// so its rows are read ahead on a second thread), a header claiming 500 megapixels, and a 1 x 1 picture
-// whose image data is padded to 300 MB. Each round runs in a fresh process, as a thumbnail or preview decode
-// in a freshly started app: its time, its CPU time and its peak memory beyond what the process held before.
+// screenshot's thumbnail and its preview (a preview waits for its picture and wants a tall page's top first),
+// a header claiming 500 megapixels, and a 1 x 1 picture whose image data is padded to 300 MB. Each round runs
+// in a fresh process, as a thumbnail or preview decode in a freshly started app: its time, its CPU time and
+// its peak memory beyond what the process held before.
 // Prints medians of the rounds and a verdict against each target: CPU time and peak memory at most Qt's
 // where the library reduces the picture itself; where Qt's reader reads it for both, at most the library's
 // look at the file beyond Qt's (5 % of CPU time, 1 MB).

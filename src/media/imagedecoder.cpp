@@ -3,7 +3,6 @@
 #include "media/cancellablefile.h"
 #include "media/heifptr.h"
 #include "media/imagerowreducer.h"
-#include "media/pngrowreadahead.h"
 #include "media/pngrowreader.h"
 #include "media/pdffirstpage.h"
 
@@ -189,23 +188,6 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const Cancell
     return image;
 }
 
-// The rows of a reduced PNG, read on the decoding thread, or a few batches ahead on a second one.
-class PngRows final {
-public:
-    PngRows(PngRowReader &reader, bool readAhead, const CancellationToken &cancellation)
-        : m_reader(reader) {
-        if (readAhead)
-            m_ahead.emplace(reader, cancellation);
-    }
-    const unsigned char *next() { return m_ahead ? m_ahead->nextRow() : m_reader.nextRow(); }
-    bool failed() const { return m_ahead ? m_ahead->failed() : m_reader.failed(); }
-    const QString &errorString() const { return m_ahead ? m_ahead->errorString() : m_reader.errorString(); }
-
-private:
-    PngRowReader &m_reader;
-    std::optional<PngRowReadAhead> m_ahead;
-};
-
 // A PNG reduced row by row as libpng reads it, through the cancellable file, the top of a tall page handed
 // over first when it is wanted; none when the file is no PNG or needs no reducing, which Qt's reader then
 // reads. Qt's reader reduces a PNG as it reads it too, but it divides every sample of every row, and a PNG
@@ -227,14 +209,13 @@ std::optional<Result<QImage>> decodePngReduced(const QString &path, int maxPixel
         return std::nullopt;
     // A top of more than half the result comes too little before the rest to be worth showing apart.
     const bool handsOverTop = top.ready && top.rows >= 1 && 2 * qint64(top.rows) <= fitted.height();
-    // A view waits for this picture: its rows are read on a second core while this one reduces them, so the
-    // top of a tall page comes in about two thirds of the time. Thumbnails, many decodes sharing the cores,
-    // are read on their own thread alone, which costs less in all.
-    PngRows rows(*reader, bool(top.ready), cancellation);
+    // All on this thread: libpng's rows read a few batches ahead on a second thread brought a tall page's top
+    // no sooner (it inflates and unfilters, the larger part of the work, and the reduction had little left
+    // to overlap), for more CPU time and memory (measured on two and on four cores).
     ImageRowReducer reducer(reader->size(), reader->channels(), fitted);
     bool topHandedOver = !handsOverTop;
     while (!cancellation.isCancelled()) {
-        const unsigned char *row = rows.next();
+        const unsigned char *row = reader->nextRow();
         if (!row)
             break;
         reducer.addRow(row);
@@ -245,8 +226,8 @@ std::optional<Result<QImage>> decodePngReduced(const QString &path, int maxPixel
             topHandedOver = true;
         }
     }
-    if (cancellation.isCancelled() || rows.failed())
-        return failure(rows.errorString());
+    if (cancellation.isCancelled() || reader->failed())
+        return failure(reader->errorString());
     // Taken, not shared: a colour space set on a shared image would copy it (83 MB for a page's preview).
     QImage image = reducer.takeImage();
     image.setColorSpace(reader->colorSpace());

@@ -301,27 +301,14 @@ const unsigned char *PngRowReader::fail() {
 }
 
 const unsigned char *PngRowReader::nextRow() {
-    if (m_interlaced) {
-        if (!atRow())
-            return nullptr;
-        return m_rows.data() + size_t(m_rowsRead++) * m_rowBytes;
-    }
-    return readRowInto(m_rows.data()) ? m_rows.data() : nullptr;
-}
-
-bool PngRowReader::readRowInto(unsigned char *row) {
     if (!atRow())
-        return false;
-    if (m_interlaced) {
-        std::memcpy(row, m_rows.data() + size_t(m_rowsRead++) * m_rowBytes, m_rowBytes);
-        return true;
-    }
-    if (!readRow(*m_png, row)) {
-        fail();
-        return false;
-    }
-    ++m_rowsRead;
-    return true;
+        return nullptr;
+    const size_t row = size_t(m_rowsRead++);
+    if (m_interlaced)
+        return m_rows.data() + row * m_rowBytes;
+    if (!readRow(*m_png, m_rows.data()))
+        return fail();
+    return m_rows.data();
 }
 
 bool PngRowReader::atRow() {

@@ -52,10 +52,6 @@ public:
     // when the data is damaged or cut short or cannot be read (failed() then holds, also for damage found
     // past the last row, which the call after it reads to the file's end).
     const unsigned char *nextRow();
-    // The next row as nextRow() gives it, read into `row` (width() times channels() bytes) instead; false
-    // where nextRow() gives null.
-    bool readRowInto(unsigned char *row);
-    size_t rowBytes() const { return m_rowBytes; }
     bool failed() const { return m_failed; }
     // libpng's reason when failed() holds.
     const QString &errorString() const { return m_error; }

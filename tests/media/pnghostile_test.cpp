@@ -113,7 +113,7 @@ QByteArray iccChunk(const QByteArray &name, const QByteArray &profile) {
 
 const QByteArray displayP3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
 
-// The preview's request, which wants a picture's top first: its rows are read ahead on a second thread.
+// The preview's request, which wants a picture's top first.
 const TopRows topWanted{1, [](const QImage &) {
                         }};
 
@@ -684,8 +684,8 @@ qint64 mappedBytes() {
 }
 
 // A decode on a thread of ours that cannot have the memory it needs fails, and the process goes on: under a
-// limit on its address space, a picture a million pixels wide (libpng's rows, the rows read ahead and the
-// reduction's sums take some 40 MB) ended the process once, from the read-ahead's thread.
+// limit on its address space, a picture a million pixels wide (libpng's rows and the reduction's sums take
+// some 30 MB) once ended the process, from the thread that read its rows ahead.
 TEST_F(PngFreshProcessDeathTest, a_decode_that_cannot_have_its_memory_fails_and_the_process_goes_on) {
     const QString path = write(QStringLiteral("wide.png"), zeroPng(1'000'000, 8, 4));
     const auto decodeUnderLimit = [&path] {

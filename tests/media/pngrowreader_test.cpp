@@ -1,6 +1,6 @@
 // A PNG read row by row: its rows are the file's pixels. And as the library decodes it reduced
-// (ImageDecoder::decode with a size, as a thumbnail and as the preview, which reads its rows ahead on a second
-// thread): the same picture, colour space and transparency as Qt's reader reduces it to, in every form of
+// (ImageDecoder::decode with a size, as a thumbnail and as the preview, which wants a tall page's top first):
+// the same picture, colour space and transparency as Qt's reader reduces it to, in every form of
 // PNG, a damaged file refused as Qt refuses it, and the top of a tall page handed over before the rest.
 
 #include "media/imagedecoder.h"
@@ -148,7 +148,7 @@ Difference difference(const QImage &a, const QImage &b) {
 
 class PngRowReaderTest : public ImageFileTest {};
 
-// The preview's request, which wants a picture's top first: its rows are read ahead on a second thread.
+// The preview's request, which wants a picture's top first.
 const TopRows previewTopWanted{1, [](const QImage &) {}};
 
 struct FormCase {
