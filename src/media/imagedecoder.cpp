@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -234,32 +233,6 @@ std::optional<Result<QImage>> decodePngReduced(const QString &path, int maxPixel
     return image;
 }
 
-// Qt reads only the first frame of an animated PNG and calls it a still image; the frame count
-// stands in the animation control chunk, which precedes the image data.
-std::optional<int> animatedPngFrameCount(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
-        return std::nullopt;
-    for (;;) {
-        const QByteArray header = file.read(8);
-        if (header.size() < 8)
-            return std::nullopt;
-        const QByteArray type = header.mid(4);
-        if (type == "IDAT")
-            return std::nullopt;
-        if (type == "acTL") {
-            const QByteArray frames = file.read(4);
-            if (frames.size() < 4)
-                return std::nullopt;
-            return int(std::min<quint32>(qFromBigEndian<quint32>(frames.constData()),
-                                         quint32(std::numeric_limits<int>::max())));
-        }
-        const qint64 length = qFromBigEndian<quint32>(header.constData());
-        if (!file.seek(file.pos() + length + 4)) // data and checksum
-            return std::nullopt;
-    }
-}
-
 std::optional<ImageProbe> probeHeif(const QString &path) {
     const HeifFunctions &heif = *HeifFunctions::loaded(); // loaded: isHeifFile recognised the file
     Result<HeifFile> file = openHeif(path);
@@ -290,8 +263,11 @@ std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
     ImageProbe probe;
     probe.size = reader.size().isValid() ? reader.size() : QSize(0, 0);
     probe.imageCount = std::max(1, reader.imageCount());
-    if (reader.format() == "png")
-        probe.imageCount = std::max(1, animatedPngFrameCount(path).value_or(1));
+    if (reader.format() == "png") {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            probe.imageCount = std::max(1, PngRowReader::frameCount(file));
+    }
     if (reader.supportsAnimation()) {
         // Readers learn a frame's delay while they decode it.
         if (!reader.read().isNull())

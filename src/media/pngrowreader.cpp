@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QImageReader>
 #include <QPointF>
+#include <QtEndian>
 
 #include <png.h>
 
@@ -24,6 +25,7 @@ struct PngRowReader::Png {
     png_infop endInfo = nullptr;
     QIODevice *device = nullptr;
     bool readingEnd = false;
+    quint32 frames = 1; // as its animation control chunk declares
     char message[160] = {};
     size_t held = 0;
     size_t peakHeld = 0;
@@ -108,6 +110,15 @@ bool readFromDevice(Png &state, png_bytep data, size_t length) noexcept {
 extern "C" void readForPng(png_structp png, png_bytep data, size_t length) {
     if (!readFromDevice(*static_cast<Png *>(png_get_io_ptr(png)), data, length))
         png_error(png, "Read Error");
+}
+
+// An animation control chunk, which libpng does not know: its frame count is kept, and libpng then treats
+// the chunk as it treats any it does not know.
+extern "C" int readChunkForPng(png_structp png, png_unknown_chunkp chunk) {
+    auto *state = static_cast<Png *>(png_get_user_chunk_ptr(png));
+    if (state && std::memcmp(chunk->name, "acTL", 4) == 0 && chunk->size >= 4)
+        state->frames = qFromBigEndian<quint32>(chunk->data);
+    return 0;
 }
 
 // The calls into libpng that may fail. libpng's error jumps back into the function that called it, so each
@@ -206,6 +217,20 @@ QColorSpace declaredColorSpace(png_structp png, png_infop info) {
     return QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, gamma);
 }
 
+// libpng's state for the file in `state`, its callbacks ours; false when there is no memory for it.
+bool createPng(Png &state) {
+    state.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &state, failForPng, warnForPng, &state,
+                                         allocateForPng, releaseForPng);
+    if (!state.png)
+        return false;
+    state.info = png_create_info_struct(state.png);
+    state.endInfo = png_create_info_struct(state.png);
+    if (!state.info || !state.endInfo)
+        return false;
+    png_set_read_fn(state.png, &state, readForPng);
+    return true;
+}
+
 QString pngError(const Png &state, const char *otherwise) {
     return QString::fromLatin1(state.message[0] ? state.message : otherwise);
 }
@@ -231,6 +256,17 @@ bool PngRowReader::exceedsAllocationLimit(QSize size, int bytesPerPixel) {
     return limit > 0 && qint64(size.width()) * qint64(size.height()) * bytesPerPixel > limit;
 }
 
+int PngRowReader::frameCount(QIODevice &device) {
+    Png state;
+    state.device = &device;
+    if (!createPng(state))
+        return 0;
+    png_set_read_user_chunk_fn(state.png, &state, readChunkForPng);
+    if (!readInfo(state))
+        return 0;
+    return int(std::min<quint32>(state.frames, quint32(std::numeric_limits<int>::max())));
+}
+
 bool PngRowReader::start(QString *error) {
     const auto refuse = [error](const QString &reason) {
         if (error)
@@ -238,15 +274,8 @@ bool PngRowReader::start(QString *error) {
         return false;
     };
     Png &state = *m_png;
-    state.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &state, failForPng, warnForPng, &state,
-                                         allocateForPng, releaseForPng);
-    if (!state.png)
+    if (!createPng(state))
         return refuse(QStringLiteral("out of memory"));
-    state.info = png_create_info_struct(state.png);
-    state.endInfo = png_create_info_struct(state.png);
-    if (!state.info || !state.endInfo)
-        return refuse(QStringLiteral("out of memory"));
-    png_set_read_fn(state.png, &state, readForPng);
     if (!readInfo(state))
         return refuse(pngError(state, "not a PNG file"));
 

@@ -37,6 +37,11 @@ public:
     PngRowReader(const PngRowReader &) = delete;
     PngRowReader &operator=(const PngRowReader &) = delete;
 
+    // The frames an animated PNG in `device` declares (in its animation control chunk, before its image
+    // data); 1 for a still picture, 0 when the file cannot be read. Qt's reader reads only the first frame,
+    // as libpng does, and calls the file a still image.
+    static int frameCount(QIODevice &device);
+
     // Whether Qt's reader refuses to read a picture of `size` whole: more than its allocation limit, at
     // `bytesPerPixel` (its images of 8-bit pictures take 4, of 16-bit colour 8).
     static bool exceedsAllocationLimit(QSize size, int bytesPerPixel = 4);
