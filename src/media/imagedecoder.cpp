@@ -177,8 +177,8 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const Cancell
     }
     QImage image = reader.read();
     if (image.isNull())
-        return Result<QImage>::failure(
-            readFailure(path, cancellation.isCancelled() ? QStringLiteral("cancelled") : reader.errorString()));
+        return Result<QImage>::failure(readFailure(
+            path, cancellation.isCancelled() ? QStringLiteral("cancelled") : reader.errorString()));
     image = oriented(std::move(image), reader.transformation());
     // A format that cannot tell its size beforehand was decoded whole.
     const QSize fitted = ImageDecoder::fittedSize(image.size(), maxPixelSize);
@@ -197,7 +197,8 @@ std::optional<Result<QImage>> decodePngReduced(const QString &path, int maxPixel
     if (!file.open(QIODevice::ReadOnly) || file.peek(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
         return std::nullopt;
     const auto failure = [&path, &cancellation](const QString &reason) {
-        return Result<QImage>::failure(readFailure(path, cancellation.isCancelled() ? QStringLiteral("cancelled") : reason));
+        return Result<QImage>::failure(
+            readFailure(path, cancellation.isCancelled() ? QStringLiteral("cancelled") : reason));
     };
     QString error;
     const std::unique_ptr<PngRowReader> reader = PngRowReader::open(file, &error);
@@ -287,7 +288,8 @@ Result<QImage> ImageDecoder::decode(const QString &path, int maxPixelSize, const
         if (PdfFirstPage::isPdf(path))
             return PdfFirstPage::render(path, maxPixelSize);
         if (maxPixelSize > 0) {
-            if (std::optional<Result<QImage>> reduced = decodePngReduced(path, maxPixelSize, top, cancellation))
+            if (std::optional<Result<QImage>> reduced =
+                    decodePngReduced(path, maxPixelSize, top, cancellation))
                 return *std::move(reduced);
         }
         return decodeWithQt(path, maxPixelSize, cancellation);

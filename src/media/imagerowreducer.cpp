@@ -34,12 +34,14 @@ void premultiply(const unsigned char *row, unsigned char *to, size_t samples) {
     for (; sample + 16 <= samples; sample += 16) {
         Bytes bytes;
         std::memcpy(&bytes, row + sample, sizeof bytes);
-        const Bytes alphas = __builtin_shufflevector(bytes, bytes, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+        const Bytes alphas =
+            __builtin_shufflevector(bytes, bytes, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
         Words t = __builtin_convertvector(bytes, Words) * __builtin_convertvector(alphas, Words) + 128;
         t = (t + (t >> 8)) >> 8;
         Bytes result = __builtin_convertvector(t, Bytes);
         // The alpha itself stays as it is.
-        result = __builtin_shufflevector(result, bytes, 0, 1, 2, 19, 4, 5, 6, 23, 8, 9, 10, 27, 12, 13, 14, 31);
+        result =
+            __builtin_shufflevector(result, bytes, 0, 1, 2, 19, 4, 5, 6, 23, 8, 9, 10, 27, 12, 13, 14, 31);
         std::memcpy(to + sample, &result, sizeof result);
     }
     for (; sample < samples; sample += 4) {
@@ -186,7 +188,8 @@ template <int channels> void ImageRowReducer::averageColumns(QRgb *pixels) const
     // one sample at a time, this took as long as all the rows' sums.
     using Samples = qint32 __attribute__((vector_size(16)));
     using Totals = double __attribute__((vector_size(32)));
-    // Adds a pixel's samples times `weight` to `total` (by reference: a vector this wide is no value to pass).
+    // Adds a pixel's samples times `weight` to `total` (by reference: a vector this wide is no value to
+    // pass by).
     const auto addWeighted = [](Totals &total, const quint32 *pixel, double weight) {
         Samples samples = {0, 0, 0, 0};
         std::memcpy(&samples, pixel, sizeof(quint32) * channels);

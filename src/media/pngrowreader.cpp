@@ -209,9 +209,10 @@ QColorSpace declaredColorSpace(png_structp png, png_infop info) {
     const float gamma = 1.0f / float(fileGamma);
     double white[2] = {}, red[2] = {}, green[2] = {}, blue[2] = {};
     if (png_get_valid(png, info, PNG_INFO_cHRM) &&
-        png_get_cHRM(png, info, &white[0], &white[1], &red[0], &red[1], &green[0], &green[1], &blue[0], &blue[1]) &&
-        isChromaticity(white[0], white[1]) && isChromaticity(red[0], red[1]) && isChromaticity(green[0], green[1]) &&
-        isChromaticity(blue[0], blue[1]))
+        png_get_cHRM(png, info, &white[0], &white[1], &red[0], &red[1], &green[0], &green[1], &blue[0],
+                     &blue[1]) &&
+        isChromaticity(white[0], white[1]) && isChromaticity(red[0], red[1]) &&
+        isChromaticity(green[0], green[1]) && isChromaticity(blue[0], blue[1]))
         return QColorSpace(QPointF(white[0], white[1]), QPointF(red[0], red[1]), QPointF(green[0], green[1]),
                            QPointF(blue[0], blue[1]), QColorSpace::TransferFunction::Gamma, gamma);
     return QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, gamma);

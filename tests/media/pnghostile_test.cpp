@@ -577,7 +577,8 @@ QString writePaddedPng(const QString &path, qint64 padding) {
     if (!file.open(QIODevice::WriteOnly))
         return {};
     const QByteArray stream = zlibCompressed(noiseRows(QSize(64, 64), 3, QByteArray("\0\1\2\3\4", 5)));
-    file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header(64, 64, 3)) + chunk("IDAT", stream.left(2)));
+    file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header(64, 64, 3)) +
+               chunk("IDAT", stream.left(2)));
     QByteArray empties;
     const QByteArray empty = chunk("IDAT", {});
     while (empties.size() < 1024 * 1024)
