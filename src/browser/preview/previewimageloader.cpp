@@ -115,10 +115,11 @@ void PreviewImageLoader::startDecode(const QString &path, int maxPixelSize, int 
         &decodeThreads(),
         [decodeFile = decoder, path, maxPixelSize, rowsInSight,
          cancellation = m_decodeCancellation](QPromise<Decoded> &promise) {
-            // The thread's edge: whatever the decode throws (memory it cannot have) fails this picture, not the
-            // process.
+            // The thread's edge: whatever the decode throws (memory it cannot have) fails this picture, not
+            // the process.
             try {
-                promise.addResult(decodeOnThread(decodeFile, path, maxPixelSize, rowsInSight, cancellation, promise));
+                promise.addResult(
+                    decodeOnThread(decodeFile, path, maxPixelSize, rowsInSight, cancellation, promise));
             } catch (...) {
                 promise.addResult(Decoded{{}, unreadableText(), {}});
             }

@@ -75,8 +75,9 @@ private:
     };
     void startDecode(const QString &path, int maxPixelSize, int rowsInSight);
     // The decode itself, on a decode thread; its top rows, when they come first, go to `promise`.
-    static Decoded decodeOnThread(const Decoder &decodeFile, const QString &path, int maxPixelSize, int rowsInSight,
-                                  const CancellationToken &cancellation, QPromise<Decoded> &promise);
+    static Decoded decodeOnThread(const Decoder &decodeFile, const QString &path, int maxPixelSize,
+                                  int rowsInSight, const CancellationToken &cancellation,
+                                  QPromise<Decoded> &promise);
     // A decode's top rows, on the main thread.
     void reportTop(const Decoded &decoded, quint64 generation);
     QCoro::Task<void> finishDecode(QFuture<Decoded> decoding, int maxPixelSize, quint64 generation);

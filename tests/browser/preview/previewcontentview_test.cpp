@@ -582,8 +582,8 @@ TEST_F(PreviewViewTest, an_unreadable_picture_is_said_in_light_and_dark) {
         finishFade();
         PreviewContentView &view = *controller->previewContentView();
         ASSERT_TRUE(test::waitUntil([&view] { return !view.errorText().isEmpty(); }));
-        controller->grab().save(
-            QDir::temp().filePath(QStringLiteral("tarvel-preview-unreadable-%1.png").arg(dark ? "dark" : "light")));
+        controller->grab().save(QDir::temp().filePath(
+            QStringLiteral("tarvel-preview-unreadable-%1.png").arg(dark ? "dark" : "light")));
         controller->exitPreviewMode();
         finishFade();
     }
