@@ -1,11 +1,14 @@
-// The library's PNG decoding (ImageDecoder::decode, which takes its own row reader where that wins) beside
+// The library's PNG decoding (ImageDecoder::decode, which reduces a PNG row by row as libpng reads it) beside
 // Qt's reader doing the same work the way the library uses it (quality 100, scaled while read, the library's
-// allocation limit): a screenshot that already fits, a near 1:1 reduction of a picture with transparency, a
-// screenshot's thumbnail and its preview, a full-page screenshot's thumbnail and its preview (a preview waits
-// for its picture and wants a tall page's top first: the case the library's own row reader takes), a header
-// claiming 500 megapixels, and a 1 x 1 picture whose image data is padded to 300 MB. Each round runs in a
-// fresh process, as a thumbnail or preview decode in a freshly started app: its time, its CPU time and its
-// peak memory beyond what the process held before. Prints medians of the rounds and a verdict against each target.
+// allocation limit): a screenshot that already fits (Qt's reader reads it for both), a near 1:1 reduction
+// of a picture with transparency and its preview, a screenshot's thumbnail and its preview, a full-page
+// screenshot's thumbnail and its preview (a preview waits for its picture and wants a tall page's top first),
+// a header claiming 500 megapixels, and a 1 x 1 picture whose image data is padded to 300 MB. Each round runs
+// in a fresh process, as a thumbnail or preview decode in a freshly started app: its time, its CPU time and
+// its peak memory beyond what the process held before.
+// Prints medians of the rounds and a verdict against each target: CPU time and peak memory at most Qt's
+// where the library reduces the picture itself; where Qt's reader reads it for both, at most the library's
+// look at the file beyond Qt's (5 % of CPU time, 1 MB).
 //
 //   build/bench/pngreader_bench [--rounds N]      (N at least 5; 7 by default)
 
@@ -28,9 +31,6 @@ using namespace tarvel;
 using namespace tarvel::bench;
 
 namespace {
-
-// The allocation limit the library gives Qt's reader, in MiB.
-constexpr int libraryAllocationLimit = 1024;
 
 QByteArray chunk(const QByteArray &type, const QByteArray &data) {
     QByteArray out(4, '\0');
@@ -124,8 +124,8 @@ struct Case {
     int maxPixelSize;
     int topRows; // rows of the result the library is asked to hand over first, as the preview asks; 0 for
                  // none
-    // The library's figure against Qt's: its time at most `timeRatio` times Qt's, its peak memory at most
-    // Qt's plus `memoryMarginKiB`.
+    // The library's figure against Qt's: its CPU time at most `timeRatio` times Qt's, its peak memory at
+    // most Qt's plus `memoryMarginKiB`.
     double timeRatio;
     qint64 memoryMarginKiB;
     // Refused by the library as Qt's reader refuses the whole picture (Qt's reduced read takes it all the
@@ -148,7 +148,7 @@ int runRound(const QString &argument) {
     const int maxPixelSize = parts.at(2).toInt();
     const int topRows = parts.at(3).toInt();
     double topMs = -1;
-    QImageReader::setAllocationLimit(libraryAllocationLimit);
+    QImageReader::setAllocationLimit(ImageDecoder::allocationLimitMiB);
     const qint64 before = residentKilobytes();
     resetPeakResident();
     const double cpuStart = cpuMilliseconds();
@@ -212,14 +212,15 @@ int main(int argc, char **argv) {
         return 1;
 
     const Case cases[] = {
-        {"2880x1800 PNG that fits (asked 4000)", screenshot, 4000, 0, 1.05, 4096},
-        {"2880x1800 translucent PNG near 1:1 (2600)", translucent, 2600, 0, 1.05, 4096},
-        {"2880x1800 PNG thumbnail (1200)", screenshot, 1200, 0, 1.05, 4096},
-        {"2880x1800 PNG preview (1140, view 830)", screenshot, 1140, 830, 1.05, 4096},
-        {"2880x20000 PNG thumbnail (1200)", page, 1200, 0, 1.05, 4096},
-        {"2880x20000 PNG preview, top first (12000)", page, 12000, 1200, 1.05, 4096},
-        {"PNG claiming 20000x25000 (1200)", claiming, 1200, 0, 1.50, 4096, true},
-        {"1x1 PNG padded to 300 MB (1200)", padded, 1200, 0, 1.50, 8192},
+        {"2880x1800 PNG that fits (asked 4000)", screenshot, 4000, 0, 1.05, 1024},
+        {"2880x1800 translucent PNG near 1:1 (2600)", translucent, 2600, 0, 1.00, 0},
+        {"2880x1800 translucent PNG preview (1140)", translucent, 1140, 830, 1.00, 0},
+        {"2880x1800 PNG thumbnail (1200)", screenshot, 1200, 0, 1.00, 0},
+        {"2880x1800 PNG preview (1140, view 830)", screenshot, 1140, 830, 1.00, 0},
+        {"2880x20000 PNG thumbnail (1200)", page, 1200, 0, 1.00, 0},
+        {"2880x20000 PNG preview, top first (12000)", page, 12000, 1200, 1.00, 0},
+        {"PNG claiming 20000x25000 (1200)", claiming, 1200, 0, 1.00, 0, true},
+        {"1x1 PNG padded to 300 MB (1200)", padded, 1200, 0, 1.05, 1024},
     };
     std::printf("%d rounds each, each in a fresh process; load %.2f\n", rounds, loadAverage());
     for (const Case &figure : cases) {
@@ -247,17 +248,19 @@ int main(int argc, char **argv) {
         }
         const double wall = median(library.wall);
         const double qtWall = median(qt.wall);
+        const double cpu = median(library.cpu);
+        const double qtCpu = median(qt.cpu);
         const double peak = median(library.peakKiB);
         const double qtPeak = median(qt.peakKiB);
-        const bool timeMet = wall <= qtWall * figure.timeRatio;
+        const bool timeMet = cpu <= qtCpu * figure.timeRatio;
         const bool memoryMet = peak <= qtPeak + double(figure.memoryMarginKiB);
         const bool verdictMet = figure.refusedAsWhole ? !library.decoded : library.decoded == qt.decoded;
         std::printf(
             "%-44s library %8.1f ms (cpu %8.1f, worst %8.1f) peak %7.1f MB %-8s | Qt %8.1f ms (cpu %8.1f) "
-            "peak %7.1f MB %-8s | time <= %.2fx Qt: %s, peak <= Qt + %lld MB: %s, %s: %s\n",
-            figure.name, wall, median(library.cpu),
+            "peak %7.1f MB %-8s | cpu <= %.2fx Qt: %s, peak <= Qt + %lld MB: %s, %s: %s\n",
+            figure.name, wall, cpu,
             *std::max_element(library.wall.begin(), library.wall.end()), peak / 1024,
-            library.decoded ? "decoded" : "refused", qtWall, median(qt.cpu), qtPeak / 1024,
+            library.decoded ? "decoded" : "refused", qtWall, qtCpu, qtPeak / 1024,
             qt.decoded ? "decoded" : "refused", figure.timeRatio, timeMet ? "met" : "missed",
             figure.memoryMarginKiB / 1024, memoryMet ? "met" : "missed",
             figure.refusedAsWhole ? "refused as Qt refuses it whole" : "same verdict",

@@ -3,23 +3,41 @@
 #include "media/cancellablefile.h"
 #include "media/heifptr.h"
 #include "media/imagerowreducer.h"
-#include "media/pngrowreadahead.h"
 #include "media/pngrowreader.h"
 #include "media/pdffirstpage.h"
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QTransform>
 #include <QtEndian>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
-#include <limits>
+#include <new>
+#include <optional>
 
 namespace tarvel {
 
 namespace {
+
+// The library's allocation limit for Qt's image readers, which its own PNG reader follows too. Set before
+// anything can read an image, whatever reads first: as the application object is made, and on every way
+// into this decoder for a process that makes none (the limit is global, and a first decode that ran under
+// Qt's default once met another limit than every decode after it).
+void applyAllocationLimit() {
+    static const bool applied = [] {
+        QImageReader::setAllocationLimit(ImageDecoder::allocationLimitMiB);
+        return true;
+    }();
+    Q_UNUSED(applied);
+}
+
+QString readFailure(const QString &path, const QString &reason) {
+    return QStringLiteral("Cannot read image \"%1\": %2").arg(path, reason);
+}
 
 // An opened HEIF file and its primary image; the handle needs its context alive.
 struct HeifFile {
@@ -46,7 +64,7 @@ bool isHeifFile(const QString &path) {
 }
 
 QString heifFailure(const QString &path, const heif_error &error) {
-    return QStringLiteral("Cannot read image \"%1\": %2").arg(path, QString::fromUtf8(error.message));
+    return readFailure(path, QString::fromUtf8(error.message));
 }
 
 Result<HeifFile> openHeif(const QString &path) {
@@ -109,7 +127,7 @@ Result<QImage> decodeHeif(const QString &path, int maxPixelSize) {
     const int width = heif.heif_image_get_width(decoded, heif_channel_interleaved);
     const int height = heif.heif_image_get_height(decoded, heif_channel_interleaved);
     if (!pixels || width < 1 || height < 1)
-        return Result<QImage>::failure(QStringLiteral("Cannot read image \"%1\": no pixels").arg(path));
+        return Result<QImage>::failure(readFailure(path, QStringLiteral("no pixels")));
 
     QImage::Format format = QImage::Format_RGB888;
     if (hasAlpha)
@@ -119,7 +137,7 @@ Result<QImage> decodeHeif(const QString &path, int maxPixelSize) {
     QImage result = QImage(pixels, width, height, stride, format)
                         .convertToFormat(hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (result.isNull())
-        return Result<QImage>::failure(QStringLiteral("Cannot read image \"%1\": out of memory").arg(path));
+        return Result<QImage>::failure(readFailure(path, QStringLiteral("out of memory")));
     result.setColorSpace(heifColorSpace(primary));
 
     const QSize fitted = ImageDecoder::fittedSize(result.size(), maxPixelSize);
@@ -144,21 +162,7 @@ QImage oriented(QImage image, QImageIOHandler::Transformations transformation) {
     return image;
 }
 
-// Qt's image reader refuses images that need more than 128 MB by default (256 MB from Qt 6.5; it
-// counts at least 4 bytes a pixel, so 32 or 64 megapixels): a long full-page screenshot or a big PNG
-// got no thumbnail and could not be recompressed. 1 GB (about 268 megapixels) still refuses a corrupt or
-// hostile header claiming an absurd size. Raised once, before the first reader is made, since the limit is
-// global.
-void raiseReaderAllocationLimit() {
-    static const bool raised = [] {
-        QImageReader::setAllocationLimit(1024);
-        return true;
-    }();
-    Q_UNUSED(raised);
-}
-
 Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const CancellationToken &cancellation) {
-    raiseReaderAllocationLimit();
     CancellableFile file(path, cancellation);
     QImageReader reader(&file);
     // At this quality the JPEG reader uses the accurate DCT and finishes a reduction with smooth
@@ -166,21 +170,15 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const Cancell
     reader.setQuality(100);
     // The scaled size applies to the image as stored; fitting within a square needs no swap.
     const QSize stored = reader.size();
-    // Qt's PNG reader reduces rows as it reads them into the reduced picture alone, so its allocation limit
-    // stops a whole read but not a reduced one, which inflates every row all the same: 6.5 s of CPU for a
-    // 1.5 MB file claiming 500 megapixels. Such a PNG is read whole, which Qt's reader refuses at once, so
-    // that its thumbnail is refused as its full picture is.
-    const bool beyondLimit = reader.format() == "png" && PngRowReader::exceedsAllocationLimit(stored);
-    if (stored.isValid() && !beyondLimit) {
+    if (stored.isValid()) {
         const QSize fitted = ImageDecoder::fittedSize(stored, maxPixelSize);
         if (fitted != stored)
             reader.setScaledSize(fitted);
     }
     QImage image = reader.read();
     if (image.isNull())
-        return Result<QImage>::failure(QStringLiteral("Cannot read image \"%1\": %2")
-                                           .arg(path, cancellation.isCancelled() ? QStringLiteral("cancelled")
-                                                                                 : reader.errorString()));
+        return Result<QImage>::failure(readFailure(
+            path, cancellation.isCancelled() ? QStringLiteral("cancelled") : reader.errorString()));
     image = oriented(std::move(image), reader.transformation());
     // A format that cannot tell its size beforehand was decoded whole.
     const QSize fitted = ImageDecoder::fittedSize(image.size(), maxPixelSize);
@@ -189,75 +187,51 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const Cancell
     return image;
 }
 
-// A PNG of a screenshot's form reduced row by row for a view that waits for it, the top of a tall page handed
-// over first; none when the file is not of that form, or not worth reducing so, or damaged: Qt's reader then
-// decides. A cancelled decode stops between rows and leaves it to Qt's reader to fail at once.
-std::optional<QImage> decodePngReduced(const QString &path, int maxPixelSize, const TopRows &top,
-                                       const CancellationToken &cancellation) {
-    // Qt's reader reduces such a PNG while it reads it too, on one thread in about the CPU time of both of
-    // ours: thumbnails, many decodes sharing the cores, stay with it, without this reader's look at the file
-    // first. A view waiting for one picture gets it sooner here (measured for a 2880 x 1800 screenshot at
-    // 1140 pixels: 104-142 against 150-227 ms, load 7.5), and the top of a tall page before the rest.
-    if (!top.ready)
+// A PNG reduced row by row as libpng reads it, through the cancellable file, the top of a tall page handed
+// over first when it is wanted; none when the file is no PNG or needs no reducing, which Qt's reader then
+// reads. Qt's reader reduces a PNG as it reads it too, but it divides every sample of every row, and a PNG
+// it cannot reduce so (a palette, grey, 16 bits, interlacing) it decodes whole before scaling it.
+std::optional<Result<QImage>> decodePngReduced(const QString &path, int maxPixelSize, const TopRows &top,
+                                               const CancellationToken &cancellation) {
+    CancellableFile file(path, cancellation);
+    if (!file.open(QIODevice::ReadOnly) || file.peek(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
         return std::nullopt;
-    const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path);
+    const auto failure = [&path, &cancellation](const QString &reason) {
+        return Result<QImage>::failure(
+            readFailure(path, cancellation.isCancelled() ? QStringLiteral("cancelled") : reason));
+    };
+    QString error;
+    const std::unique_ptr<PngRowReader> reader = PngRowReader::open(file, &error);
     if (!reader)
-        return std::nullopt;
+        return failure(error);
     const QSize fitted = ImageDecoder::fittedSize(reader->size(), maxPixelSize);
     if (fitted == reader->size())
         return std::nullopt;
     // A top of more than half the result comes too little before the rest to be worth showing apart.
-    const bool handsOverTop = top.rows >= 1 && 2 * qint64(top.rows) <= fitted.height();
-    // Made once a row has arrived, so that a header's claim alone allocates nothing.
-    std::optional<ImageRowReducer> reducer;
+    const bool handsOverTop = top.ready && top.rows >= 1 && 2 * qint64(top.rows) <= fitted.height();
+    // All on this thread: libpng's rows read a few batches ahead on a second thread brought a tall page's top
+    // no sooner (it inflates and unfilters, the larger part of the work, and the reduction had little left
+    // to overlap), for more CPU time and memory (measured on two and on four cores).
+    ImageRowReducer reducer(reader->size(), reader->channels(), fitted);
     bool topHandedOver = !handsOverTop;
-    PngRowReadAhead rows(*reader, cancellation);
     while (!cancellation.isCancelled()) {
-        const unsigned char *row = rows.nextRow();
+        const unsigned char *row = reader->nextRow();
         if (!row)
             break;
-        if (!reducer)
-            reducer.emplace(reader->size(), reader->channels(), fitted);
-        reducer->addRow(row);
-        if (!topHandedOver && reducer->completedRows() >= top.rows) {
-            QImage upper = reducer->completedPart();
+        reducer.addRow(row);
+        if (!topHandedOver && reducer.completedRows() >= top.rows) {
+            QImage upper = reducer.completedPart();
             upper.setColorSpace(reader->colorSpace());
             top.ready(upper);
             topHandedOver = true;
         }
     }
-    if (rows.failed() || cancellation.isCancelled() || !reducer)
-        return std::nullopt;
+    if (cancellation.isCancelled() || reader->failed())
+        return failure(reader->errorString());
     // Taken, not shared: a colour space set on a shared image would copy it (83 MB for a page's preview).
-    QImage image = reducer->takeImage();
+    QImage image = reducer.takeImage();
     image.setColorSpace(reader->colorSpace());
     return image;
-}
-
-// Qt reads only the first frame of an animated PNG and calls it a still image; the frame count
-// stands in the animation control chunk, which precedes the image data.
-std::optional<int> animatedPngFrameCount(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
-        return std::nullopt;
-    for (;;) {
-        const QByteArray header = file.read(8);
-        if (header.size() < 8)
-            return std::nullopt;
-        const QByteArray type = header.mid(4);
-        if (type == "IDAT")
-            return std::nullopt;
-        if (type == "acTL") {
-            const QByteArray frames = file.read(4);
-            if (frames.size() < 4)
-                return std::nullopt;
-            return int(std::min<quint32>(qFromBigEndian<quint32>(frames.constData()),
-                                         quint32(std::numeric_limits<int>::max())));
-        }
-        const qint64 length = qFromBigEndian<quint32>(header.constData());
-        if (!file.seek(file.pos() + length + 4)) // data and checksum
-            return std::nullopt;
-    }
 }
 
 std::optional<ImageProbe> probeHeif(const QString &path) {
@@ -273,6 +247,8 @@ std::optional<ImageProbe> probeHeif(const QString &path) {
 
 } // namespace
 
+Q_COREAPP_STARTUP_FUNCTION(applyAllocationLimit)
+
 std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
     if (isHeifFile(path))
         return probeHeif(path);
@@ -281,15 +257,18 @@ std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
         return page ? std::optional(ImageProbe{*page, 1, std::nullopt}) : std::nullopt;
     }
 
-    raiseReaderAllocationLimit();
+    applyAllocationLimit();
     QImageReader reader(path);
     if (!reader.canRead())
         return std::nullopt;
     ImageProbe probe;
     probe.size = reader.size().isValid() ? reader.size() : QSize(0, 0);
     probe.imageCount = std::max(1, reader.imageCount());
-    if (reader.format() == "png")
-        probe.imageCount = std::max(1, animatedPngFrameCount(path).value_or(1));
+    if (reader.format() == "png") {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            probe.imageCount = std::max(1, PngRowReader::frameCount(file));
+    }
     if (reader.supportsAnimation()) {
         // Readers learn a frame's delay while they decode it.
         if (!reader.read().isNull())
@@ -300,15 +279,25 @@ std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
 
 Result<QImage> ImageDecoder::decode(const QString &path, int maxPixelSize, const TopRows &top,
                                     const CancellationToken &cancellation) {
-    if (isHeifFile(path))
-        return decodeHeif(path, maxPixelSize);
-    if (PdfFirstPage::isPdf(path))
-        return PdfFirstPage::render(path, maxPixelSize);
-    if (maxPixelSize > 0) {
-        if (std::optional<QImage> reduced = decodePngReduced(path, maxPixelSize, top, cancellation))
-            return *std::move(reduced);
+    applyAllocationLimit();
+    // Memory a decode cannot have fails that decode, not the process (and no exception leaves the thread
+    // of a caller that decodes off the main thread).
+    try {
+        if (isHeifFile(path))
+            return decodeHeif(path, maxPixelSize);
+        if (PdfFirstPage::isPdf(path))
+            return PdfFirstPage::render(path, maxPixelSize);
+        if (maxPixelSize > 0) {
+            if (std::optional<Result<QImage>> reduced =
+                    decodePngReduced(path, maxPixelSize, top, cancellation))
+                return *std::move(reduced);
+        }
+        return decodeWithQt(path, maxPixelSize, cancellation);
+    } catch (const std::bad_alloc &) {
+        return Result<QImage>::failure(readFailure(path, QStringLiteral("out of memory")));
+    } catch (const std::exception &failure) {
+        return Result<QImage>::failure(readFailure(path, QString::fromLocal8Bit(failure.what())));
     }
-    return decodeWithQt(path, maxPixelSize, cancellation);
 }
 
 QSize ImageDecoder::fittedSize(QSize size, int maxPixelSize) {

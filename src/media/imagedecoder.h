@@ -40,15 +40,22 @@ class ImageDecoder final {
 public:
     ImageDecoder() = delete;
 
+    // The allocation limit Qt's image readers get, in MiB, set before any image is read. Qt's default
+    // (128 MB in Qt 6.4, counting at least 4 bytes a pixel, so 32 megapixels) refused a long full-page
+    // screenshot or a big PNG, which then got no thumbnail and could not be recompressed; 1 GB (about 268
+    // megapixels) still refuses a corrupt or hostile header claiming an absurd size.
+    static constexpr int allocationLimitMiB = 1024;
+
     // Size and frame count, read from the file's headers; none when no reader recognises the file.
     static std::optional<ImageProbe> probe(const QString &path);
 
     // The image, upright, with its longer side at most `maxPixelSize` when that is above 0; an image
     // is only ever reduced, never enlarged. JPEGs are reduced while they are decoded, which makes a
-    // thumbnail of a large photo several times cheaper than decoding it whole, and Qt's reader reduces a
-    // PNG row by row as well; a screenshot's PNG whose `top` is wanted is reduced row by row by our own
-    // reader (PngRowReader), which hands the top of a tall page over before the rest is read. Once `cancellation` is cancelled, a PNG or any file Qt's readers take stops
-    // at its next row or read of the file, and the decode fails.
+    // thumbnail of a large photo several times cheaper than decoding it whole; a PNG is reduced row by row
+    // as libpng reads it (PngRowReader), and when its `top` is wanted, the top of a tall page is handed over
+    // before the rest is read. Once `cancellation` is cancelled, a PNG or any file Qt's readers take stops
+    // at its next row or read of the file, and the decode fails. A decode that cannot have the memory it
+    // needs fails.
     static Result<QImage> decode(const QString &path, int maxPixelSize = 0, const TopRows &top = {},
                                  const CancellationToken &cancellation = CancellationToken());
 

@@ -9,9 +9,50 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvel {
 
 namespace {
+
+bool isOpaque(const unsigned char *row, size_t samples) {
+    unsigned char all = 255;
+    for (size_t alpha = 3; alpha < samples; alpha += 4)
+        all &= row[alpha];
+    return all == 255;
+}
+
+// Colour times alpha over 255, rounded (the same as (c * a + 127) / 255 for every c and a), four pixels at
+// a time without a division: a division per sample made a translucent screenshot's reduction cost more
+// than Qt's reader's.
+void premultiply(const unsigned char *row, unsigned char *to, size_t samples) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    using Words = quint16 __attribute__((vector_size(32)));
+    size_t sample = 0;
+    for (; sample + 16 <= samples; sample += 16) {
+        Bytes bytes;
+        std::memcpy(&bytes, row + sample, sizeof bytes);
+        const Bytes alphas =
+            __builtin_shufflevector(bytes, bytes, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+        Words t = __builtin_convertvector(bytes, Words) * __builtin_convertvector(alphas, Words) + 128;
+        t = (t + (t >> 8)) >> 8;
+        Bytes result = __builtin_convertvector(t, Bytes);
+        // The alpha itself stays as it is.
+        result =
+            __builtin_shufflevector(result, bytes, 0, 1, 2, 19, 4, 5, 6, 23, 8, 9, 10, 27, 12, 13, 14, 31);
+        std::memcpy(to + sample, &result, sizeof result);
+    }
+    for (; sample < samples; sample += 4) {
+        const unsigned alpha = row[sample + 3];
+        for (size_t channel = 0; channel < 3; ++channel) {
+            const unsigned t = row[sample + channel] * alpha + 128;
+            to[sample + channel] = (unsigned char)((t + (t >> 8)) >> 8);
+        }
+        to[sample + 3] = (unsigned char)alpha;
+    }
+}
 
 // An image of the first `rows` rows of `pixels`, read-only (a write makes the image a copy of its own), that
 // keeps them for as long as it or a copy of it lives.
@@ -61,21 +102,10 @@ QImage ImageRowReducer::completedPart() const {
 void ImageRowReducer::addRow(const unsigned char *row) {
     if (m_sourceRow >= m_source.height())
         return;
-    if (m_channels == 4) {
+    if (m_channels == 4 && !isOpaque(row, m_sums.size())) {
         // Most screenshots are opaque throughout: a row is copied only when it has a pixel to premultiply.
-        const size_t samples = m_sums.size();
-        bool opaque = true;
-        for (size_t alpha = 3; alpha < samples; alpha += 4)
-            opaque &= row[alpha] == 255;
-        if (!opaque) {
-            for (size_t pixel = 0; pixel < samples; pixel += 4) {
-                const unsigned alpha = row[pixel + 3];
-                for (size_t channel = 0; channel < 3; ++channel)
-                    m_premultiplied[pixel + channel] = (unsigned char)((row[pixel + channel] * alpha + 127) / 255);
-                m_premultiplied[pixel + 3] = (unsigned char)alpha;
-            }
-            row = m_premultiplied.data();
-        }
+        premultiply(row, m_premultiplied.data(), m_sums.size());
+        row = m_premultiplied.data();
     }
     // This row spans [row * th, (row + 1) * th); the current result row ends at (completed + 1) * sh.
     const qint64 targetHeight = m_target.height();
@@ -96,23 +126,47 @@ void ImageRowReducer::addRow(const unsigned char *row) {
 }
 
 void ImageRowReducer::accumulate(const unsigned char *row, quint32 weight) {
-    // Eight samples at a time in vector registers: this loop runs over every sample of the picture, and
-    // the compiler does not vectorise it by itself at -O2 (a third of a screenshot's reduction, seen).
-    using Samples = unsigned char __attribute__((vector_size(8)));
-    using Sums = quint32 __attribute__((vector_size(32)));
+    // The first row of a result row writes its sums, the others add to them: clearing them for each result
+    // row took as long as a tenth of a screenshot's reduction.
+    if (m_sumsHeld)
+        accumulateSamples<true>(row, weight);
+    else
+        accumulateSamples<false>(row, weight);
+    m_sumsHeld = true;
+}
+
+template <bool add> void ImageRowReducer::accumulateSamples(const unsigned char *row, quint32 weight) {
     quint32 *sums = m_sums.data();
     const size_t count = m_sums.size();
     size_t sample = 0;
-    for (; sample + 8 <= count; sample += 8) {
-        Samples bytes;
-        Sums total;
-        std::memcpy(&bytes, row + sample, sizeof bytes);
-        std::memcpy(&total, sums + sample, sizeof total);
-        total += __builtin_convertvector(bytes, Sums) * weight;
-        std::memcpy(sums + sample, &total, sizeof total);
+#if defined(__SSE2__)
+    // Sixteen samples at a time, each widened to 16 bits and multiplied into 32: this loop runs over every
+    // sample of the picture, and without SSE4's 32-bit multiply the compiler's own vectors took ten
+    // instructions a sample (a fifth of a screenshot's decode, seen).
+    if (weight <= 0xffff) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i weights = _mm_set1_epi16(short(quint16(weight)));
+        const auto addProducts = [&weights](__m128i samples, quint32 *to) {
+            const __m128i low = _mm_mullo_epi16(samples, weights);
+            const __m128i high = _mm_mulhi_epu16(samples, weights);
+            __m128i first = _mm_unpacklo_epi16(low, high);
+            __m128i second = _mm_unpackhi_epi16(low, high);
+            if (add) {
+                first = _mm_add_epi32(first, _mm_loadu_si128(reinterpret_cast<const __m128i *>(to)));
+                second = _mm_add_epi32(second, _mm_loadu_si128(reinterpret_cast<const __m128i *>(to + 4)));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), first);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 4), second);
+        };
+        for (; sample + 16 <= count; sample += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + sample));
+            addProducts(_mm_unpacklo_epi8(bytes, zero), sums + sample);
+            addProducts(_mm_unpackhi_epi8(bytes, zero), sums + sample + 8);
+        }
     }
+#endif
     for (; sample < count; ++sample)
-        sums[sample] += row[sample] * weight;
+        sums[sample] = (add ? sums[sample] : 0) + row[sample] * weight;
 }
 
 void ImageRowReducer::completeRow() {
@@ -123,39 +177,44 @@ void ImageRowReducer::completeRow() {
         averageColumns<4>(pixels);
     else
         averageColumns<3>(pixels);
-    std::fill(m_sums.begin(), m_sums.end(), 0);
+    m_sumsHeld = false;
     ++m_completedRows;
 }
 
 template <int channels> void ImageRowReducer::averageColumns(QRgb *pixels) const {
-    // A sum is below 2^53, where a double holds it exactly; multiplying by the inverse spares a division
-    // per sample.
+    // A pixel's samples four at a time, as doubles: each sum is below 2^31 (255 times the picture's height,
+    // at most a million) and a weighted total below 2^53, where a double holds it exactly, so the result is
+    // the exact average rounded; multiplying by the inverse spares a division per sample. In 64-bit integers
+    // one sample at a time, this took as long as all the rows' sums.
+    using Samples = qint32 __attribute__((vector_size(16)));
+    using Totals = double __attribute__((vector_size(32)));
+    // Adds a pixel's samples times `weight` to `total` (by reference: a vector this wide is no value to
+    // pass by).
+    const auto addWeighted = [](Totals &total, const quint32 *pixel, double weight) {
+        Samples samples = {0, 0, 0, 0};
+        std::memcpy(&samples, pixel, sizeof(quint32) * channels);
+        total += __builtin_convertvector(samples, Totals) * weight;
+    };
     const double inverseTotal = 1.0 / (double(m_source.width()) * double(m_source.height()));
-    const quint64 inside = quint64(m_target.width()); // the weight of a pixel wholly inside a column
+    const double inside = double(m_target.width()); // the weight of a pixel wholly inside a column
     for (size_t column = 0; column < m_columns.size(); ++column) {
         const Column &span = m_columns[column];
         const quint32 *first = m_sums.data() + size_t(span.first) * channels;
-        quint64 sum[channels];
-        if (span.first == span.last) {
-            for (int channel = 0; channel < channels; ++channel)
-                sum[channel] = quint64(first[channel]) * span.firstWeight;
-        } else {
-            quint64 middle[channels] = {};
+        Totals total = {0, 0, 0, 0};
+        addWeighted(total, first, double(span.firstWeight));
+        if (span.first != span.last) {
+            Totals middle = {0, 0, 0, 0};
             const quint32 *last = m_sums.data() + size_t(span.last) * channels;
-            for (const quint32 *pixel = first + channels; pixel < last; pixel += channels) {
-                for (int channel = 0; channel < channels; ++channel)
-                    middle[channel] += pixel[channel];
-            }
-            for (int channel = 0; channel < channels; ++channel)
-                sum[channel] = quint64(first[channel]) * span.firstWeight + middle[channel] * inside +
-                               quint64(last[channel]) * span.lastWeight;
+            for (const quint32 *pixel = first + channels; pixel < last; pixel += channels)
+                addWeighted(middle, pixel, 1.0);
+            total += middle * inside;
+            addWeighted(total, last, double(span.lastWeight));
         }
-        int value[4] = {0, 0, 0, 255};
-        for (int channel = 0; channel < channels; ++channel)
-            value[channel] = int(double(sum[channel]) * inverseTotal + 0.5);
+        const Samples value = __builtin_convertvector(total * inverseTotal + 0.5, Samples);
+        const int alpha = channels == 4 ? value[3] : 255;
         // Rounding apart, a premultiplied colour never exceeds its alpha.
-        pixels[column] = qRgba(std::min(value[0], value[3]), std::min(value[1], value[3]),
-                               std::min(value[2], value[3]), value[3]);
+        pixels[column] = qRgba(std::min(int(value[0]), alpha), std::min(int(value[1]), alpha),
+                               std::min(int(value[2]), alpha), alpha);
     }
 }
 

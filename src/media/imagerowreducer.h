@@ -46,6 +46,7 @@ private:
     };
 
     void accumulate(const unsigned char *row, quint32 weight);
+    template <bool add> void accumulateSamples(const unsigned char *row, quint32 weight);
     void completeRow();
     // Writes the current result row from the sums.
     template <int channels> void averageColumns(QRgb *pixels) const;
@@ -61,6 +62,7 @@ private:
     std::vector<Column> m_columns;
     // The current result row's sums, per sample of the picture's row, each row weighted by its part in it.
     std::vector<quint32> m_sums;
+    bool m_sumsHeld = false; // the sums hold rows of the current result row
     std::vector<unsigned char> m_premultiplied; // a row with alpha, premultiplied
     int m_sourceRow = 0;
     int m_completedRows = 0;

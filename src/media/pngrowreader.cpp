@@ -1,429 +1,359 @@
-// Reading a screenshot's PNG row by row: its chunks, the inflated image data and the row filters.
+// A PNG file's rows, one at a time, from libpng.
 
 #include "media/pngrowreader.h"
 
+#include <QIODevice>
 #include <QImageReader>
+#include <QPointF>
 #include <QtEndian>
 
+#include <png.h>
+
 #include <algorithm>
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
-
-#include <zlib.h>
+#include <limits>
 
 namespace tarvel {
 
+// libpng's state for one file, and what its callbacks need: the file, libpng's last error, the memory it
+// holds.
+struct PngRowReader::Png {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_infop endInfo = nullptr;
+    QIODevice *device = nullptr;
+    bool readingEnd = false;
+    quint32 frames = 1; // as its animation control chunk declares
+    char message[160] = {};
+    size_t held = 0;
+    size_t peakHeld = 0;
+
+    Png() = default;
+    Png(const Png &) = delete;
+    Png &operator=(const Png &) = delete;
+    ~Png() {
+        if (png)
+            png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
+    }
+};
+
 namespace {
 
-constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-// The image data is read from the file in pieces of this size.
-constexpr qint64 compressedPiece = 64 * 1024;
-// A colour profile larger than this, compressed or not, is no screenshot's (they are a few kilobytes).
-constexpr qsizetype maxProfile = 1024 * 1024;
-// The reducer's sums stay within 32 bits only up to this height (see ImageRowReducer).
-constexpr int maxHeight = 16'000'000;
-// A row grows in steps from this size as its bytes arrive.
-constexpr size_t firstRowStep = 64 * 1024;
+using Png = PngRowReader::Png;
 
-bool isChunkName(const QByteArray &type) {
-    return std::all_of(type.begin(), type.end(),
-                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
-}
+// libpng's blocks carry their size in front, so that what it holds can be counted.
+constexpr size_t blockHeader = alignof(std::max_align_t);
 
-bool isCritical(const QByteArray &type) {
-    return type.at(0) >= 'A' && type.at(0) <= 'Z';
-}
-
-quint32 chunkCrc(quint32 crc, const char *data, qint64 size) {
-    return quint32(crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(size)));
-}
-
-// Whether an ICC profile's header and tag table pass the checks libpng makes before Qt sees the profile: a
-// profile it rejects leaves the picture without one in Qt's reader.
-bool isAcceptedProfile(const QByteArray &profile) {
-    if (profile.size() < 132)
-        return false;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(profile.constData());
-    const auto word = [bytes](qsizetype at) {
-        return qFromBigEndian<quint32>(bytes + at);
-    };
-    const auto tag = [&profile](qsizetype at) {
-        return profile.mid(at, 4);
-    };
-    static const QByteArray knownClasses[] = {"scnr", "mntr", "prtr", "spac"};
-    // From version 4 on, a profile's length is a multiple of 4.
-    if (word(0) != quint32(profile.size()) || (bytes[8] > 3 && profile.size() % 4 != 0) ||
-        tag(36) != "acsp" || tag(16) != "RGB " || (tag(20) != "XYZ " && tag(20) != "Lab ") || word(64) >= 4 ||
-        std::find(std::begin(knownClasses), std::end(knownClasses), tag(12)) == std::end(knownClasses))
-        return false;
-    // The illuminant of the connection space is D50.
-    if (word(68) != 0xf6d6 || word(72) != 0x10000 || word(76) != 0xd32d)
-        return false;
-    const quint64 tags = word(128);
-    if (132 + tags * 12 > quint64(profile.size()))
-        return false;
-    for (quint64 entry = 0; entry < tags; ++entry) {
-        const qsizetype at = qsizetype(132 + entry * 12);
-        if (quint64(word(at + 4)) + word(at + 8) > quint64(profile.size()))
-            return false;
+extern "C" png_voidp allocateForPng(png_structp png, png_alloc_size_t size) {
+    if (size > std::numeric_limits<size_t>::max() - blockHeader)
+        return nullptr;
+    void *block = std::malloc(size + blockHeader);
+    if (!block)
+        return nullptr; // libpng reports it as its error, and the read fails
+    std::memcpy(block, &size, sizeof size);
+    if (auto *state = static_cast<Png *>(png_get_mem_ptr(png))) {
+        state->held += size;
+        state->peakHeld = std::max(state->peakHeld, state->held);
     }
+    return static_cast<char *>(block) + blockHeader;
+}
+
+extern "C" void releaseForPng(png_structp png, png_voidp pointer) {
+    if (!pointer)
+        return;
+    char *block = static_cast<char *>(pointer) - blockHeader;
+    size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    if (auto *state = static_cast<Png *>(png_get_mem_ptr(png)))
+        state->held -= std::min(size, state->held);
+    std::free(block);
+}
+
+extern "C" void failForPng(png_structp png, png_const_charp message) {
+    if (auto *state = static_cast<Png *>(png_get_error_ptr(png)))
+        qstrncpy(state->message, message ? message : "", sizeof state->message);
+    png_longjmp(png, 1);
+}
+
+// Qt's reader logs libpng's warnings (a profile it drops, a gamma that does not match sRGB); its picture
+// is read all the same, and so is ours.
+extern "C" void warnForPng(png_structp, png_const_charp) {}
+
+// Reads `length` bytes of the file; false at its end, on an error of the device, and once a cancellable file
+// is cancelled. No exception leaves it: it runs inside libpng.
+bool readFromDevice(Png &state, png_bytep data, size_t length) noexcept {
+    try {
+        QIODevice &device = *state.device;
+        if (state.readingEnd && length == 4 && !device.isSequential() && device.size() - device.pos() < 4) {
+            // The end chunk's checksum missing, as some writers leave it: Qt's reader supplies it, and so the
+            // file reads as Qt reads it.
+            static const unsigned char endChecksum[4] = {0xae, 0x42, 0x60, 0x82};
+            std::memcpy(data, endChecksum, 4);
+            device.seek(device.size());
+            return true;
+        }
+        while (length > 0) {
+            const qint64 read = device.read(reinterpret_cast<char *>(data), qint64(length));
+            if (read <= 0)
+                return false;
+            data += read;
+            length -= size_t(read);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+extern "C" void readForPng(png_structp png, png_bytep data, size_t length) {
+    if (!readFromDevice(*static_cast<Png *>(png_get_io_ptr(png)), data, length))
+        png_error(png, "Read Error");
+}
+
+// An animation control chunk, which libpng does not know: its frame count is kept, and libpng then treats
+// the chunk as it treats any it does not know.
+extern "C" int readChunkForPng(png_structp png, png_unknown_chunkp chunk) {
+    auto *state = static_cast<Png *>(png_get_user_chunk_ptr(png));
+    if (state && std::memcmp(chunk->name, "acTL", 4) == 0 && chunk->size >= 4)
+        state->frames = qFromBigEndian<quint32>(chunk->data);
+    return 0;
+}
+
+// The calls into libpng that may fail. libpng's error jumps back into the function that called it, so each
+// holds nothing that needs destroying, and says whether it got through.
+
+bool readInfo(Png &state) {
+    if (setjmp(png_jmpbuf(state.png)))
+        return false;
+    // As Qt's reader: a stream whose distances reach further back than its header allows still reads.
+    png_set_option(state.png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
+    // libpng's own limit, which Qt's reader keeps; said here so that no build of libpng can widen it.
+    png_set_user_limits(state.png, PngRowReader::maxSide, PngRowReader::maxSide);
+    png_read_info(state.png, state.info);
     return true;
 }
 
-// The colour profile an "iCCP" chunk holds: a name of 1 to 79 bytes, compression method 0 and the profile,
-// deflated to the chunk's end.
-std::optional<QByteArray> iccProfile(const QByteArray &chunk) {
-    const qsizetype nameEnd = chunk.indexOf('\0');
-    if (nameEnd < 1 || nameEnd > 79 || nameEnd + 2 > chunk.size() || chunk.at(nameEnd + 1) != 0)
-        return std::nullopt;
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return std::nullopt;
-    QByteArray profile;
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(chunk.constData() + nameEnd + 2));
-    stream.avail_in = uInt(chunk.size() - nameEnd - 2);
-    int status = Z_OK;
-    while (status == Z_OK && profile.size() <= maxProfile) {
-        const qsizetype done = profile.size();
-        profile.resize(done + 64 * 1024);
-        stream.next_out = reinterpret_cast<Bytef *>(profile.data() + done);
-        stream.avail_out = 64 * 1024;
-        status = inflate(&stream, Z_NO_FLUSH);
-        profile.resize(profile.size() - qsizetype(stream.avail_out));
-    }
-    const bool whole = status == Z_STREAM_END && stream.avail_in == 0;
-    inflateEnd(&stream);
-    if (!whole || !isAcceptedProfile(profile))
-        return std::nullopt;
-    return profile;
-}
-
-inline unsigned char paethPredictor(int left, int up, int upLeft) {
-    const int toLeft = std::abs(up - upLeft);
-    const int toUp = std::abs(left - upLeft);
-    const int toUpLeft = std::abs(left + up - 2 * upLeft);
-    const int nearer = toUp <= toUpLeft ? up : upLeft;
-    return (unsigned char)(toLeft <= toUp && toLeft <= toUpLeft ? left : nearer);
-}
-
-// Undoes the filter of one row in place, given the row above (unfiltered); false for no known filter. The
-// pixel's size is a constant, so that the loops over a row's bytes compile tight.
-template <size_t pixel>
-bool unfilterRow(unsigned char filter, unsigned char *row, const unsigned char *above, size_t length) {
-    switch (filter) {
-    case 0:
-        return true;
-    case 1: // Sub
-        for (size_t i = pixel; i < length; ++i)
-            row[i] += row[i - pixel];
-        return true;
-    case 2: // Up
-        for (size_t i = 0; i < length; ++i)
-            row[i] += above[i];
-        return true;
-    case 3: // Average
-        for (size_t i = 0; i < pixel; ++i)
-            row[i] += above[i] >> 1;
-        for (size_t i = pixel; i < length; ++i)
-            row[i] += (row[i - pixel] + above[i]) >> 1;
-        return true;
-    case 4: // Paeth
-        for (size_t i = 0; i < pixel; ++i)
-            row[i] += above[i];
-        for (size_t i = pixel; i < length; ++i)
-            row[i] += paethPredictor(row[i - pixel], above[i], above[i - pixel]);
-        return true;
-    default:
+// 8-bit R, G, B and alpha where the file has transparency; every pass of an interlaced picture.
+bool startRows(Png &state, bool grey, bool sixteenBits) {
+    if (setjmp(png_jmpbuf(state.png)))
         return false;
+    png_set_expand(state.png);
+    if (sixteenBits)
+        png_set_scale_16(state.png);
+    if (grey)
+        png_set_gray_to_rgb(state.png);
+    png_set_interlace_handling(state.png);
+    png_read_update_info(state.png, state.info);
+    return true;
+}
+
+bool readRow(Png &state, png_bytep row) {
+    if (setjmp(png_jmpbuf(state.png)))
+        return false;
+    png_read_row(state.png, row, nullptr);
+    return true;
+}
+
+bool readImage(Png &state, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(state.png)))
+        return false;
+    png_read_image(state.png, rows);
+    return true;
+}
+
+bool readEnd(Png &state) {
+    state.readingEnd = true;
+    if (setjmp(png_jmpbuf(state.png)))
+        return false;
+    png_read_end(state.png, state.endInfo);
+    return true;
+}
+
+// Qt's reader's test of chromaticities, before it makes a colour space of them.
+bool isChromaticity(double x, double y) { return x >= 0 && x <= 1 && y > 0 && y <= 1; }
+
+// The colour space Qt's reader tags the picture with: an ICC profile that libpng kept and Qt understands,
+// else an sRGB mark, else a gamma with the primaries of a chromaticities chunk (sRGB's without one). Each
+// chunk is asked for as Qt's reader asks, by whether libpng holds it valid: libpng answers for a gamma and
+// primaries that an sRGB mark implies, and goes on answering once a later chunk has made the colour
+// information invalid, where Qt's reader tags nothing.
+QColorSpace declaredColorSpace(png_structp png, png_infop info) {
+    if (png_get_valid(png, info, PNG_INFO_iCCP)) {
+        png_charp name = nullptr;
+        int compression = 0;
+        png_bytep profile = nullptr;
+        png_uint_32 profileLength = 0;
+        png_get_iCCP(png, info, &name, &compression, &profile, &profileLength);
+        QColorSpace fromProfile = QColorSpace::fromIccProfile(
+            QByteArray(reinterpret_cast<const char *>(profile), qsizetype(profileLength)));
+        if (fromProfile.isValid()) {
+            if (fromProfile.description().isEmpty() && name)
+                fromProfile.setDescription(QString::fromLatin1(name));
+            return fromProfile;
+        }
     }
+    if (png_get_valid(png, info, PNG_INFO_sRGB)) {
+        int intent = -1;
+        png_get_sRGB(png, info, &intent);
+        if (intent >= 0 && intent <= 3)
+            return QColorSpace(QColorSpace::SRgb);
+    }
+    if (!png_get_valid(png, info, PNG_INFO_gAMA))
+        return {};
+    double fileGamma = 0;
+    png_get_gAMA(png, info, &fileGamma);
+    if (!(fileGamma > 0))
+        return {};
+    const float gamma = 1.0f / float(fileGamma);
+    double white[2] = {}, red[2] = {}, green[2] = {}, blue[2] = {};
+    if (png_get_valid(png, info, PNG_INFO_cHRM) &&
+        png_get_cHRM(png, info, &white[0], &white[1], &red[0], &red[1], &green[0], &green[1], &blue[0],
+                     &blue[1]) &&
+        isChromaticity(white[0], white[1]) && isChromaticity(red[0], red[1]) &&
+        isChromaticity(green[0], green[1]) && isChromaticity(blue[0], blue[1]))
+        return QColorSpace(QPointF(white[0], white[1]), QPointF(red[0], red[1]), QPointF(green[0], green[1]),
+                           QPointF(blue[0], blue[1]), QColorSpace::TransferFunction::Gamma, gamma);
+    return QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, gamma);
+}
+
+// libpng's state for the file in `state`, its callbacks ours; false when there is no memory for it.
+bool createPng(Png &state) {
+    state.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &state, failForPng, warnForPng, &state,
+                                         allocateForPng, releaseForPng);
+    if (!state.png)
+        return false;
+    state.info = png_create_info_struct(state.png);
+    state.endInfo = png_create_info_struct(state.png);
+    if (!state.info || !state.endInfo)
+        return false;
+    png_set_read_fn(state.png, &state, readForPng);
+    return true;
+}
+
+QString pngError(const Png &state, const char *otherwise) {
+    return QString::fromLatin1(state.message[0] ? state.message : otherwise);
 }
 
 } // namespace
 
-PngRowReader::PngRowReader(const QString &path)
-    : m_file(path)
-    , m_inflater(std::make_unique<z_stream_s>()) {}
-
-PngRowReader::~PngRowReader() {
-    if (m_inflaterReady)
-        inflateEnd(m_inflater.get());
+PngRowReader::PngRowReader(QIODevice &device)
+    : m_png(std::make_unique<Png>()) {
+    m_png->device = &device;
 }
 
-std::unique_ptr<PngRowReader> PngRowReader::open(const QString &path) {
-    std::unique_ptr<PngRowReader> reader(new PngRowReader(path));
-    if (!reader->m_file.open(QIODevice::ReadOnly) || !reader->readHeader())
+PngRowReader::~PngRowReader() = default;
+
+std::unique_ptr<PngRowReader> PngRowReader::open(QIODevice &device, QString *error) {
+    std::unique_ptr<PngRowReader> reader(new PngRowReader(device));
+    if (!reader->start(error))
         return nullptr;
     return reader;
 }
 
-bool PngRowReader::exceedsAllocationLimit(QSize size) {
+bool PngRowReader::exceedsAllocationLimit(QSize size, int bytesPerPixel) {
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    return limit > 0 && qint64(size.width()) * qint64(size.height()) * 4 > limit;
+    return limit > 0 && qint64(size.width()) * qint64(size.height()) * bytesPerPixel > limit;
 }
 
-bool PngRowReader::nextChunk(QByteArray &type, quint32 &length) {
-    unsigned char head[8];
-    if (m_file.read(reinterpret_cast<char *>(head), 8) != 8)
+int PngRowReader::frameCount(QIODevice &device) {
+    Png state;
+    state.device = &device;
+    if (!createPng(state))
+        return 0;
+    png_set_read_user_chunk_fn(state.png, &state, readChunkForPng);
+    if (!readInfo(state))
+        return 0;
+    return int(std::min<quint32>(state.frames, quint32(std::numeric_limits<int>::max())));
+}
+
+bool PngRowReader::start(QString *error) {
+    const auto refuse = [error](const QString &reason) {
+        if (error)
+            *error = reason;
         return false;
-    length = qFromBigEndian<quint32>(head);
-    type = QByteArray(reinterpret_cast<const char *>(head + 4), 4);
-    return length <= 0x7fffffffu && isChunkName(type);
-}
+    };
+    Png &state = *m_png;
+    if (!createPng(state))
+        return refuse(QStringLiteral("out of memory"));
+    if (!readInfo(state))
+        return refuse(pngError(state, "not a PNG file"));
 
-bool PngRowReader::readChunkData(const QByteArray &type, quint32 length, QByteArray &data) {
-    data = m_file.read(length);
-    char crc[4];
-    return data.size() == qsizetype(length) && m_file.read(crc, 4) == 4 &&
-           chunkCrc(chunkCrc(0, type.constData(), 4), data.constData(), data.size()) ==
-               qFromBigEndian<quint32>(crc);
-}
-
-bool PngRowReader::skipChunk(quint32 length) {
-    return m_file.seek(m_file.pos() + qint64(length) + 4);
-}
-
-bool PngRowReader::readHeader() {
-    char head[8];
-    QByteArray type;
-    quint32 length = 0;
-    QByteArray data;
-    if (m_file.read(head, 8) != 8 || std::memcmp(head, signature, 8) != 0 || !nextChunk(type, length) ||
-        type != "IHDR" || length != 13 || !readChunkData(type, length, data))
-        return false;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
-    const quint32 width = qFromBigEndian<quint32>(bytes);
-    const quint32 height = qFromBigEndian<quint32>(bytes + 4);
-    const unsigned char depth = bytes[8];
-    const unsigned char colorType = bytes[9];
-    // Compression, filter method and interlacing: the first two have one value; interlaced rows do not come
-    // top to bottom.
-    if (depth != 8 || (colorType != 2 && colorType != 6) || bytes[10] != 0 || bytes[11] != 0 ||
-        bytes[12] != 0 || width < 1 || height < 1 || width > 0x7fffffu || height > quint32(maxHeight))
-        return false;
-    // A header claiming more than Qt's reader allocates is refused before any of its data is read.
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int depth = 0;
+    int colorType = 0;
+    int interlace = 0;
+    png_get_IHDR(state.png, state.info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
     m_size = QSize(int(width), int(height));
-    if (exceedsAllocationLimit(m_size))
-        return false;
-    m_channels = colorType == 6 ? 4 : 3;
+    m_interlaced = interlace != PNG_INTERLACE_NONE;
+    const bool transparentColor = png_get_valid(state.png, state.info, PNG_INFO_tRNS) != 0;
+    // Qt's reader makes an image of 64 bits a pixel of 16-bit colour, and of 16-bit grey with a transparent
+    // grey; of 16-bit grey alone, as of every 8-bit form, it counts 32 bits a pixel at least.
+    const bool wide = depth == 16 && !(colorType == PNG_COLOR_TYPE_GRAY && !transparentColor);
+    if (exceedsAllocationLimit(m_size, wide ? 8 : 4))
+        return refuse(QStringLiteral("larger than the image reader's allocation limit"));
+    m_colorSpace = declaredColorSpace(state.png, state.info);
 
-    // The colour chunks as libpng takes them for Qt's reader: each once, before any palette; a chunk it would
-    // drop or doubt (out of place, a second one, a malformed one, a gamma other than sRGB's beside an sRGB
-    // mark) leaves the file to Qt's reader, so that the picture never gets a colour space Qt's reader would
-    // not give it.
-    bool hasPalette = false;
-    bool hasSrgb = false;
-    std::optional<quint32> gamma;
-    while (nextChunk(type, length)) {
-        if (type == "IDAT") {
-            startImageDataChunk(length);
-            break;
-        }
-        const bool colourChunk = type == "iCCP" || type == "sRGB" || type == "gAMA";
-        if (colourChunk || type == "PLTE") {
-            if (hasPalette || length > quint32(maxProfile) || !readChunkData(type, length, data))
-                return false;
-        } else if (!skipChunk(length)) {
-            return false;
-        }
-        if (type == "PLTE") {
-            // A suggested palette, which a reader of true colour may pass over.
-            if (length == 0 || length % 3 != 0 || length > 3 * 256)
-                return false;
-            hasPalette = true;
-        } else if (type == "iCCP") {
-            const std::optional<QByteArray> profile = iccProfile(data);
-            if (m_colorSpace.isValid() || hasSrgb || !profile)
-                return false;
-            m_colorSpace = QColorSpace::fromIccProfile(*profile);
-            if (!m_colorSpace.isValid())
-                return false;
-        } else if (type == "sRGB") {
-            if (m_colorSpace.isValid() || hasSrgb || length != 1 || quint8(data.at(0)) > 3)
-                return false;
-            hasSrgb = true;
-        } else if (type == "gAMA") {
-            if (gamma || length != 4)
-                return false;
-            gamma = qFromBigEndian<quint32>(data.constData());
-        } else if (type == "tRNS" || type == "eXIf" || type == "cHRM" || isCritical(type)) {
-            // A transparent colour, an orientation, primaries, or a chunk every reader must understand.
-            return false;
-        }
-    }
-    if (!m_inImageData)
-        return false;
-    // A profile with a gamma, or a gamma alone, is left to Qt's reader; sRGB's own gamma beside its mark
-    // is what it says already.
-    constexpr quint32 srgbGamma = 45455;
-    if (gamma && (!hasSrgb || *gamma != srgbGamma))
-        return false;
-    if (hasSrgb)
-        m_colorSpace = QColorSpace(QColorSpace::SRgb);
-    m_rowBytes = size_t(m_size.width()) * size_t(m_channels) + 1;
+    if (!startRows(state, !(colorType & PNG_COLOR_MASK_COLOR), depth == 16))
+        return refuse(pngError(state, "damaged header"));
+    m_channels = png_get_channels(state.png, state.info);
+    m_rowBytes = png_get_rowbytes(state.png, state.info);
+    if ((m_channels != 3 && m_channels != 4) || m_rowBytes != size_t(width) * size_t(m_channels))
+        return refuse(QStringLiteral("unexpected row layout"));
+    if (!m_interlaced)
+        m_rows.resize(m_rowBytes);
     return true;
 }
 
-void PngRowReader::startImageDataChunk(quint32 length) {
-    m_inImageData = true;
-    m_imageDataLeft = length;
-    m_chunkCrc = chunkCrc(0, "IDAT", 4);
-}
-
-bool PngRowReader::closeImageDataChunk() {
-    m_inImageData = false;
-    char crc[4];
-    return m_file.read(crc, 4) == 4 && m_chunkCrc == qFromBigEndian<quint32>(crc);
-}
-
-PngRowReader::Piece PngRowReader::readImageData(qint64 &piece) {
-    while (m_imageDataLeft == 0) {
-        if (!m_inImageData)
-            return Piece::end;
-        if (!closeImageDataChunk() || !nextChunk(m_nextType, m_nextLength))
-            return Piece::damaged;
-        if (m_nextType != "IDAT") {
-            m_hasNextChunk = true;
-            return Piece::end;
-        }
-        startImageDataChunk(m_nextLength);
-    }
-    piece = std::min<qint64>(m_imageDataLeft, compressedPiece);
-    if (m_file.read(reinterpret_cast<char *>(m_piece.data()), piece) != piece)
-        return Piece::damaged;
-    m_chunkCrc = chunkCrc(m_chunkCrc, reinterpret_cast<const char *>(m_piece.data()), piece);
-    m_imageDataLeft -= quint32(piece);
-    return Piece::read;
-}
-
-bool PngRowReader::finishFile() {
-    // The image data in one run of chunks, then ancillary chunks whole, then the end: what else Qt's reader
-    // meets past the image data fails its read, and a file cut short is refused as well.
-    QByteArray type = m_nextType;
-    quint32 length = m_nextLength;
-    for (bool have = m_hasNextChunk;; have = false) {
-        if (!have && !nextChunk(type, length))
-            return false;
-        if (type == "IEND") {
-            QByteArray none;
-            return length == 0 && readChunkData(type, length, none);
-        }
-        if (isCritical(type) || !skipChunk(length))
-            return false;
-    }
-}
-
-bool PngRowReader::start() {
-    m_started = true;
-    m_piece.resize(size_t(compressedPiece));
-    noteHeld();
-    m_inflaterReady = inflateInit(m_inflater.get()) == Z_OK;
-    return m_inflaterReady;
-}
-
-bool PngRowReader::inflateRow(std::vector<unsigned char> &row) {
-    z_stream_s &stream = *m_inflater;
-    size_t filled = 0;
-    while (filled < m_rowBytes) {
-        if (filled == row.size()) {
-            row.resize(std::min(m_rowBytes, std::max(2 * filled, firstRowStep)));
-            noteHeld();
-        }
-        stream.next_out = row.data() + filled;
-        stream.avail_out = uInt(row.size() - filled);
-        const int status = inflate(&stream, Z_NO_FLUSH);
-        filled = row.size() - stream.avail_out;
-        if (status == Z_STREAM_END) {
-            m_streamEnded = true;
-            return filled == m_rowBytes;
-        }
-        if (status != Z_OK && status != Z_BUF_ERROR)
-            return false;
-        // The inflater may hold the bits of a row's end already: more data is read only when it needs it.
-        if (stream.avail_out > 0 && stream.avail_in == 0) {
-            qint64 piece = 0;
-            if (readImageData(piece) != Piece::read)
-                return false;
-            stream.next_in = m_piece.data();
-            stream.avail_in = uInt(piece);
-        }
+bool PngRowReader::readInterlaced() {
+    // Its first pass holds one row in eight; the rows are whole only once its last pass has been read.
+    m_rows.resize(m_rowBytes * size_t(m_size.height()));
+    std::vector<png_bytep> rows(size_t(m_size.height()));
+    for (size_t row = 0; row < rows.size(); ++row)
+        rows[row] = m_rows.data() + row * m_rowBytes;
+    m_interlacedRead = true;
+    if (!readImage(*m_png, rows.data())) {
+        fail();
+        return false;
     }
     return true;
 }
 
-bool PngRowReader::endStream() {
-    // The stream ends with the last row, and the image data with the stream: more inflated data or more
-    // compressed data is left to Qt's reader.
-    z_stream_s &stream = *m_inflater;
-    while (!m_streamEnded) {
-        unsigned char beyond = 0;
-        stream.next_out = &beyond;
-        stream.avail_out = 1;
-        const int status = inflate(&stream, Z_NO_FLUSH);
-        if (status == Z_STREAM_END)
-            m_streamEnded = stream.avail_out == 1;
-        if (stream.avail_out == 0 || (status != Z_OK && status != Z_BUF_ERROR && status != Z_STREAM_END))
-            return false;
-        if (!m_streamEnded && stream.avail_in == 0) {
-            qint64 piece = 0;
-            if (readImageData(piece) != Piece::read)
-                return false;
-            stream.next_in = m_piece.data();
-            stream.avail_in = uInt(piece);
-        }
-    }
-    qint64 piece = 0;
-    return stream.avail_in == 0 && readImageData(piece) == Piece::end && finishFile();
-}
+size_t PngRowReader::peakHeldBytes() const { return m_png->peakHeld + m_rows.capacity(); }
 
-unsigned char *PngRowReader::fail() {
+const unsigned char *PngRowReader::fail() {
     m_failed = true;
+    m_error = pngError(*m_png, "damaged image data");
+    m_rows = {};
     return nullptr;
 }
 
-void PngRowReader::noteHeld() {
-    const size_t held = m_piece.capacity() + m_rows[0].capacity() + m_rows[1].capacity() + m_zeroRow.capacity();
-    m_peakHeld = std::max(m_peakHeld, held);
-}
-
-unsigned char *PngRowReader::nextFilteredRow() {
-    if (m_failed)
-        return nullptr;
-    if (!m_started && !start())
-        return fail();
-    if (m_rowsRead == m_size.height()) {
-        // The rest of the file is checked once, when the caller asks past the last row.
-        if (!m_ended && !endStream())
-            fail();
-        m_ended = true;
-        return nullptr;
-    }
-    std::vector<unsigned char> &current = m_rows[m_rowsRead % 2];
-    if (!inflateRow(current))
-        return fail();
-    ++m_rowsRead;
-    return current.data();
-}
-
-bool PngRowReader::unfilter(unsigned char *row, const unsigned char *above) const {
-    return m_channels == 4 ? unfilterRow<4>(row[0], row + 1, above + 1, m_rowBytes - 1)
-                           : unfilterRow<3>(row[0], row + 1, above + 1, m_rowBytes - 1);
-}
-
 const unsigned char *PngRowReader::nextRow() {
-    unsigned char *row = nextFilteredRow();
-    if (!row)
+    if (!atRow())
         return nullptr;
-    if (m_rowsRead == 1) {
-        m_zeroRow.assign(m_rowBytes, 0);
-        noteHeld();
-    }
-    if (!unfilter(row, m_rowsRead == 1 ? m_zeroRow.data() : m_lastRow))
+    const size_t row = size_t(m_rowsRead++);
+    if (m_interlaced)
+        return m_rows.data() + row * m_rowBytes;
+    if (!readRow(*m_png, m_rows.data()))
         return fail();
-    if (m_rowsRead == 1)
-        m_zeroRow = {};
-    m_lastRow = row;
-    return row + 1;
+    return m_rows.data();
+}
+
+bool PngRowReader::atRow() {
+    if (m_failed || m_ended)
+        return false;
+    if (m_interlaced && !m_interlacedRead && !readInterlaced())
+        return false;
+    if (m_rowsRead < m_size.height())
+        return true;
+    // The chunks after the image data, read once the caller asks past the last row, as Qt's reader reads
+    // them.
+    m_ended = true;
+    if (!readEnd(*m_png))
+        fail();
+    return false;
 }
 
 } // namespace tarvel

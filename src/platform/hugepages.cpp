@@ -27,8 +27,10 @@ std::shared_ptr<uchar> allocateOnHugePages(std::size_t bytes) {
         return std::shared_ptr<uchar>(static_cast<uchar *>(std::malloc(std::max<std::size_t>(bytes, 1))), std::free);
     const std::size_t rounded = (bytes + hugePageSize - 1) / hugePageSize * hugePageSize;
     auto *memory = static_cast<uchar *>(std::aligned_alloc(hugePageSize, rounded));
+    // Only its whole huge pages: a huge page at its end would be faulted in whole, up to 2 MiB beyond what
+    // was asked for (a reduced picture then held more than Qt's reader holds for it).
     if (memory)
-        madvise(memory, rounded, MADV_HUGEPAGE);
+        madvise(memory, bytes / hugePageSize * hugePageSize, MADV_HUGEPAGE);
     return std::shared_ptr<uchar>(memory, std::free);
 }
 

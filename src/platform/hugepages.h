@@ -13,9 +13,9 @@ namespace tarvel {
 // where the system refuses, small pages serve as before.
 void adviseHugePages(void *start, qsizetype size);
 
-// `bytes` of memory, untouched, that the system may back with huge pages throughout: from 2 MiB on it
-// starts on a huge page's boundary, so that none of it is left to small pages. Null when the memory is
-// not there.
+// `bytes` of memory, untouched, that the system may back with huge pages: from 2 MiB on it starts on a
+// huge page's boundary, so that only its last part short of a whole huge page is left to small pages. Null
+// when the memory is not there.
 std::shared_ptr<uchar> allocateOnHugePages(std::size_t bytes);
 
 } // namespace tarvel

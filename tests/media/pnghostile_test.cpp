@@ -1,13 +1,16 @@
 // Hostile and odd PNG files, written chunk by chunk here, read as the library reads them and as Qt's reader
 // reads them: whatever our row reader takes, Qt's reader takes too, with the same pixels and colour space;
-// what Qt refuses, the library refuses; and the reader's memory follows the rows that arrive, not what a
-// header claims or what trails the image.
+// what Qt refuses, the library refuses, sides above a million pixels as well; the reader's memory is bounded
+// by what a picture it takes may need, not by what trails the image; a decode that is cancelled stops at its
+// next read of the file, wherever it is; and one that cannot have the memory it needs fails, not the process.
 
 #include "media/imagedecoder.h"
 #include "media/imagerowreducer.h"
 #include "media/pngrowreader.h"
 
 #include "imagefiletest.h"
+
+#include "support/waituntil.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -19,9 +22,18 @@
 
 #include <zlib.h>
 
+#include <sys/resource.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 using namespace tarvel;
 using namespace tarvel::test;
@@ -101,9 +113,21 @@ QByteArray iccChunk(const QByteArray &name, const QByteArray &profile) {
 
 const QByteArray displayP3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
 
-// The preview's request, which wants a picture's top first: the one the library's own reader serves.
+// The preview's request, which wants a picture's top first.
 const TopRows topWanted{1, [](const QImage &) {
                         }};
+
+// The reader on the file at `path`, which it reads as it goes; no reader when it refuses the file.
+struct OpenedReader {
+    std::unique_ptr<QFile> file;
+    std::unique_ptr<PngRowReader> reader;
+
+    explicit OpenedReader(const QString &path)
+        : file(std::make_unique<QFile>(path)) {
+        if (file->open(QIODevice::ReadOnly))
+            reader = PngRowReader::open(*file);
+    }
+};
 
 // The file as Qt's reader reads it whole: null when it refuses it.
 QImage readByQt(const QString &path) {
@@ -130,19 +154,14 @@ protected:
                 << "row " << y;
     }
 
-    void SetUp() override {
-        // The library raises Qt's allocation limit before its first read; the references here read with it.
-        ImageDecoder::probe(write(QStringLiteral("warm.png"), noisePng(QSize(2, 2), 3).bytes()));
-    }
-
     // Our reader's verdict on the file matches Qt's: when it reads every row, Qt's reader reads the same
     // rows and colour space; and the library's reduced picture exists exactly when Qt's reader reads the
     // file, in Qt's colour space.
     void expectReadAsQtReadsIt(const QByteArray &bytes) {
         const QString path = write(QStringLiteral("hostile.png"), bytes);
         const QImage byQt = readByQt(path);
-        if (const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path)) {
-            ASSERT_NO_FATAL_FAILURE(expectRowsAsQtReadsThem(*reader, byQt));
+        if (const OpenedReader opened(path); opened.reader) {
+            ASSERT_NO_FATAL_FAILURE(expectRowsAsQtReadsThem(*opened.reader, byQt));
         }
         const Result<QImage> reduced = ImageDecoder::decode(path, 8, topWanted);
         EXPECT_EQ(reduced.ok(), !byQt.isNull());
@@ -418,12 +437,12 @@ TEST_F(PngHostileTest, a_header_beyond_qts_allocation_limit_is_refused_at_once) 
     PngParts huge = noisePng(QSize(4, 4), 3);
     huge.head = chunk("IHDR", header(20'000, 25'000, 3));
     const QString hugePath = write(QStringLiteral("huge.png"), huge.bytes());
-    EXPECT_EQ(PngRowReader::open(hugePath), nullptr);
+    EXPECT_EQ(OpenedReader(hugePath).reader, nullptr);
     EXPECT_FALSE(ImageDecoder::decode(hugePath, 1200, topWanted));
 
     PngParts large = huge;
     large.head = chunk("IHDR", header(16'000, 16'000, 4));
-    EXPECT_NE(PngRowReader::open(write(QStringLiteral("large.png"), large.bytes())), nullptr);
+    EXPECT_NE(OpenedReader(write(QStringLiteral("large.png"), large.bytes())).reader, nullptr);
 
     // The limit followed is Qt's own, whatever it is set to: 600 x 600 needs 1.4 MB of Qt's reader, which
     // reads it reduced all the same.
@@ -431,40 +450,82 @@ TEST_F(PngHostileTest, a_header_beyond_qts_allocation_limit_is_refused_at_once) 
     QImageReader::setAllocationLimit(1);
     const QString path = write(QStringLiteral("over.png"), noisePng(QSize(600, 600), 3).bytes());
     EXPECT_TRUE(readByQt(path).isNull());
-    EXPECT_EQ(PngRowReader::open(path), nullptr);
+    EXPECT_EQ(OpenedReader(path).reader, nullptr);
     EXPECT_FALSE(ImageDecoder::decode(path, 100, topWanted));
     QImageReader::setAllocationLimit(limit);
     EXPECT_TRUE(ImageDecoder::decode(path, 100, topWanted));
 }
 
-// The reducer's sums hold 16 million rows; a taller picture is left to Qt's reader.
-TEST_F(PngHostileTest, a_picture_taller_than_the_sums_hold_is_refused) {
-    PngParts tall = noisePng(QSize(1, 4), 3);
-    tall.head = chunk("IHDR", header(1, 16'000'001, 3));
-    EXPECT_EQ(PngRowReader::open(write(QStringLiteral("tall.png"), tall.bytes())), nullptr);
-    tall.head = chunk("IHDR", header(1, 16'000'000, 3));
-    EXPECT_NE(PngRowReader::open(write(QStringLiteral("tall.png"), tall.bytes())), nullptr);
+struct SideCase {
+    const char *name;
+    quint32 width;
+    quint32 height;
+    bool taken;
+};
+
+void PrintTo(const SideCase &side, std::ostream *out) { *out << side.name; }
+
+class PngSideTest : public PngHostileTest, public ::testing::WithParamInterface<SideCase> {};
+
+// Qt's reader refuses a side above 1,000,000 pixels ("Invalid IHDR data") in under a millisecond, and so does
+// the library, as a thumbnail and as the preview: such a file of a few kilobytes took seconds of CPU and
+// hundreds of megabytes to reduce. A side of exactly a million is read.
+TEST_P(PngSideTest, a_side_above_a_million_pixels_is_refused_as_qt_refuses_it) {
+    const SideCase &side = GetParam();
+    PngParts png;
+    png.head = chunk("IHDR", header(side.width, side.height, 3));
+    // Rows of zeros, as small as deflate makes them.
+    z_stream stream{};
+    ASSERT_EQ(deflateInit(&stream, 9), Z_OK);
+    const QByteArray row(qsizetype(side.width) * 3 + 1, '\0');
+    QByteArray compressed;
+    QByteArray out(1 << 16, '\0');
+    for (quint32 y = 0; y <= side.height; ++y) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        stream.avail_in = y < side.height ? uInt(row.size()) : 0;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, y < side.height ? Z_NO_FLUSH : Z_FINISH);
+            compressed += out.left(out.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    png.data = dataChunks(compressed, 65536);
+    const QString path = write(QStringLiteral("side.png"), png.bytes());
+    ASSERT_EQ(readByQt(path).isNull(), !side.taken);
+
+    EXPECT_EQ(ImageDecoder::decode(path, 1200).ok(), side.taken) << "as a thumbnail";
+    EXPECT_EQ(ImageDecoder::decode(path, 1200, topWanted).ok(), side.taken) << "as the preview";
+    EXPECT_EQ(OpenedReader(path).reader != nullptr, side.taken);
 }
 
-// What the reader holds follows the data that arrives: not the width a header claims, not what trails the
-// image, not a padded stream.
-TEST_F(PngHostileTest, the_reader_holds_memory_for_the_rows_that_arrive_not_for_the_claim) {
-    constexpr size_t limit = 4 * 1024 * 1024;
+INSTANTIATE_TEST_SUITE_P(Sides, PngSideTest,
+                         ::testing::Values(SideCase{"a_million_and_one_wide", 1'000'001, 2, false},
+                                           SideCase{"a_million_and_one_tall", 2, 1'000'001, false},
+                                           SideCase{"eight_million_wide", 8'388'607, 1, false},
+                                           SideCase{"sixteen_million_tall", 16, 16'000'000, false},
+                                           SideCase{"a_million_wide", 1'000'000, 2, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// What the reader holds is bounded by a row of the widest picture it takes, not by what trails the image or a
+// padded stream.
+TEST_F(PngHostileTest, the_reader_holds_memory_for_its_rows_not_for_what_trails_them) {
     const auto peakOver = [](const QString &path) {
-        const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path);
-        if (!reader)
+        const OpenedReader opened(path);
+        if (!opened.reader)
             return size_t(0);
-        while (reader->nextRow()) {
+        while (opened.reader->nextRow()) {
         }
-        return reader->peakHeldBytes();
+        return opened.reader->peakHeldBytes();
     };
 
-    // 8 million pixels wide, 30 rows (within Qt's limit), with 1 KB of image data.
+    // A million pixels wide (the widest taken), 30 rows, with 1 KB of image data: a few of its rows.
     PngParts wide;
-    wide.head = chunk("IHDR", header(8'000'000, 30, 4));
+    wide.head = chunk("IHDR", header(1'000'000, 30, 4));
     wide.data = dataChunks(zlibCompressed(QByteArray(1'000'000, '\0')), 8192);
     const QString widePath = write(QStringLiteral("wide.png"), wide.bytes());
-    EXPECT_LT(peakOver(widePath), limit);
+    EXPECT_LT(peakOver(widePath), size_t(4) * 4 * 1'000'000);
     EXPECT_FALSE(ImageDecoder::decode(widePath, 1200));
 
     // A 1 x 1 picture whose stream is padded with 16 MB of empty stored blocks, in one chunk: neither the
@@ -482,7 +543,7 @@ TEST_F(PngHostileTest, the_reader_holds_memory_for_the_rows_that_arrive_not_for_
     padded.data = dataChunks(stream, stream.size());
     const QString paddedPath = write(QStringLiteral("padded.png"), padded.bytes());
     ASSERT_FALSE(readByQt(paddedPath).isNull());
-    EXPECT_LT(peakOver(paddedPath), limit);
+    EXPECT_LT(peakOver(paddedPath), size_t(1024 * 1024));
 }
 
 // A file followed by far more bytes than memory holds (a sparse terabyte) reads as its picture.
@@ -495,6 +556,162 @@ TEST_F(PngHostileTest, a_file_padded_beyond_memory_is_read) {
     ASSERT_TRUE(reduced) << reduced.error().toStdString();
     EXPECT_EQ(reduced->size(), QSize(100, 75));
     file.remove();
+}
+
+// The bytes this process has read from files so far, whichever thread read them.
+qint64 bytesReadByProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    qint64 value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return -1;
+}
+
+// A 64 x 64 picture whose image data starts with `padding` bytes of empty image data chunks, after the zlib
+// stream's first two bytes.
+QString writePaddedPng(const QString &path, qint64 padding) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray stream = zlibCompressed(noiseRows(QSize(64, 64), 3, QByteArray("\0\1\2\3\4", 5)));
+    file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header(64, 64, 3)) +
+               chunk("IDAT", stream.left(2)));
+    QByteArray empties;
+    const QByteArray empty = chunk("IDAT", {});
+    while (empties.size() < 1024 * 1024)
+        empties += empty;
+    for (qint64 written = 0; written < padding; written += empties.size())
+        file.write(empties);
+    file.write(chunk("IDAT", stream.mid(2)) + chunk("IEND", {}));
+    return path;
+}
+
+class PngCancelTest : public PngHostileTest, public ::testing::WithParamInterface<bool> {};
+
+// Leaving a preview cancels its decode; the decode stops at its next read of the file, however long the
+// stretch of the file it is in yields no row: a file of empty image data chunks once went on for seconds
+// after the cancel, read through to the end. Told by the bytes read after the cancel, not by the clock.
+TEST_P(PngCancelTest, a_decode_cancelled_in_a_padded_stream_stops_at_its_next_read) {
+    const bool preview = GetParam();
+    constexpr qint64 padding = qint64(96) << 20;
+    const QString path = writePaddedPng(m_dir.filePath(QStringLiteral("padded.png")), padding);
+    ASSERT_FALSE(path.isEmpty());
+    CancellationToken cancellation;
+    std::atomic<bool> decoded{false};
+    std::atomic<bool> ended{false};
+    const qint64 before = bytesReadByProcess();
+    std::thread decoding([&] {
+        decoded = ImageDecoder::decode(path, 32, preview ? topWanted : TopRows{}, cancellation).ok();
+        ended = true;
+    });
+    // Cancelled well inside the padding.
+    const bool inPadding =
+        test::waitUntil([&] { return ended || bytesReadByProcess() - before > padding / 8; });
+    const qint64 atCancel = bytesReadByProcess();
+    cancellation.cancel();
+    decoding.join();
+    ASSERT_TRUE(inPadding);
+    ASSERT_FALSE(decoded);
+    EXPECT_LT(bytesReadByProcess() - atCancel, qint64(4) << 20) << "the decode read on after its cancel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, PngCancelTest, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "as_the_preview" : "as_a_thumbnail"); });
+
+// `rows` rows of `width` RGB pixels of zeros, as a PNG (deflated as they are made: no file of rows held whole).
+QByteArray zeroPng(quint32 width, quint32 rows, int channels) {
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_SPEED);
+    const QByteArray row(qsizetype(width) * channels + 1, '\0');
+    QByteArray compressed;
+    QByteArray out(1 << 20, '\0');
+    for (quint32 y = 0; y <= rows; ++y) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        stream.avail_in = y < rows ? uInt(row.size()) : 0;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, y < rows ? Z_NO_FLUSH : Z_FINISH);
+            compressed += out.left(out.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    PngParts png;
+    png.head = chunk("IHDR", header(width, rows, channels));
+    png.data = dataChunks(compressed, 65536);
+    return png.bytes();
+}
+
+// What a check meets in a process of its own: the test program started afresh, the check being the first
+// thing it does beyond starting (gtest's "threadsafe" death tests run it so).
+class PngFreshProcessDeathTest : public PngHostileTest {
+protected:
+    PngFreshProcessDeathTest()
+        : m_style(GTEST_FLAG_GET(death_test_style)) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+    ~PngFreshProcessDeathTest() override { GTEST_FLAG_SET(death_test_style, m_style); }
+
+private:
+    std::string m_style;
+};
+
+// The first decode in a process meets the library's allocation limit, as every decode after it does: a
+// preview of 36 megapixels (144 MB whole, above Qt's default limit of 128 MB) hands its top over before the
+// rest, as the first thing the process decodes. It once met Qt's default and was left to Qt's reader.
+TEST_F(PngFreshProcessDeathTest, the_first_decode_in_a_process_meets_the_librarys_allocation_limit) {
+    const QString path = write(QStringLiteral("large.png"), zeroPng(6000, 6000, 3));
+    const auto firstDecode = [&path] {
+        int tops = 0;
+        const TopRows top{100, [&tops](const QImage &) { ++tops; }};
+        const bool decoded = ImageDecoder::decode(path, 1200, top).ok();
+        std::_Exit(decoded && tops == 1 ? 0 : 1);
+    };
+    EXPECT_EXIT(firstDecode(), ::testing::ExitedWithCode(0), "");
+}
+
+// The address space this process has mapped, in bytes.
+qint64 mappedBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoll(line.substr(7)) * 1024;
+    }
+    return -1;
+}
+
+// A decode on a thread of ours that cannot have the memory it needs fails, and the process goes on: under a
+// limit on its address space, a picture a million pixels wide (libpng's rows and the reduction's sums take
+// some 30 MB) once ended the process, from the thread that read its rows ahead.
+TEST_F(PngFreshProcessDeathTest, a_decode_that_cannot_have_its_memory_fails_and_the_process_goes_on) {
+    const QString path = write(QStringLiteral("wide.png"), zeroPng(1'000'000, 8, 4));
+    const auto decodeUnderLimit = [&path] {
+        std::mutex mutex;
+        std::condition_variable limited;
+        bool started = false;
+        bool decoded = true;
+        // The decoding thread is made first: its stack is mapped before the limit.
+        std::thread decoding([&] {
+            std::unique_lock lock(mutex);
+            limited.wait(lock, [&started] { return started; });
+            decoded = ImageDecoder::decode(path, 1200, topWanted).ok();
+        });
+        const rlim_t mapped = rlim_t(mappedBytes() + (24 << 20));
+        const rlimit limit{mapped, mapped};
+        setrlimit(RLIMIT_AS, &limit);
+        {
+            const std::lock_guard lock(mutex);
+            started = true;
+        }
+        limited.notify_all();
+        decoding.join();
+        std::_Exit(decoded ? 1 : 0);
+    };
+    EXPECT_EXIT(decodeUnderLimit(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

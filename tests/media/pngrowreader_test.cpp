@@ -1,7 +1,7 @@
-// A screenshot's PNG read row by row: its rows are the file's pixels. And as the library decodes it reduced
-// (ImageDecoder::decode with a size): the same picture, colour space and transparency as Qt's reader reduces
-// it to, every other form of PNG and every damaged file left to Qt's reader, and the top of a tall page
-// handed over before the rest.
+// A PNG read row by row: its rows are the file's pixels. And as the library decodes it reduced
+// (ImageDecoder::decode with a size, as a thumbnail and as the preview, which wants a tall page's top first):
+// the same picture, colour space and transparency as Qt's reader reduces it to, in every form of
+// PNG, a damaged file refused as Qt refuses it, and the top of a tall page handed over before the rest.
 
 #include "media/imagedecoder.h"
 #include "media/pngrowreader.h"
@@ -11,6 +11,7 @@
 #include "support/qtprinters.h"
 
 #include <QColorSpace>
+#include <QFile>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
@@ -19,11 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <zlib.h>
 
+#include <csetjmp>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace tarvel;
 using namespace tarvel::test;
@@ -63,12 +67,56 @@ QByteArray withChunk(const QByteArray &png, const QByteArray &type, const QByteA
     return png.left(afterHeader) + chunk + crcBytes + png.mid(afterHeader);
 }
 
+QByteArray bigEndian(quint32 value) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(value, bytes.data());
+    return bytes;
+}
+
+extern "C" void appendPngBytes(png_structp png, png_bytep data, size_t length) {
+    static_cast<QByteArray *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), qsizetype(length));
+}
+
+extern "C" void flushPngBytes(png_structp) {}
+
+// `image` as an 8-bit RGBA PNG interlaced by Adam7 (Qt's writer does not interlace), written by libpng.
+QByteArray interlacedPng(const QImage &image) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    QByteArray bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows(size_t(rgba.height()));
+    for (int y = 0; y < rgba.height(); ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(rgba.constScanLine(y));
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &bytes, appendPngBytes, flushPngBytes);
+    png_set_IHDR(png, info, png_uint_32(rgba.width()), png_uint_32(rgba.height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
 // The file reduced to fit `maxPixelSize` by Qt's reader alone, as the library reads every other image.
 QImage reducedByQt(const QString &path, int maxPixelSize) {
     QImageReader reader(path);
     reader.setQuality(100);
     reader.setScaledSize(ImageDecoder::fittedSize(reader.size(), maxPixelSize));
     return reader.read();
+}
+
+// Qt's reader's pixels of the whole file, reduced smoothly with their colours premultiplied: where Qt's reader
+// reduces a picture itself, it does so as well; a palette picture it quantises to a palette again, and 16-bit
+// colour it averages without the alpha, letting colour bleed from under transparent pixels.
+QImage qtPixelsReduced(const QString &path, QSize size) {
+    return QImage(path)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // The largest difference of one colour channel, and the mean over all, between two images of one size,
@@ -100,7 +148,7 @@ Difference difference(const QImage &a, const QImage &b) {
 
 class PngRowReaderTest : public ImageFileTest {};
 
-// The preview's request, which wants a picture's top first: the one the library's own reader serves.
+// The preview's request, which wants a picture's top first.
 const TopRows previewTopWanted{1, [](const QImage &) {}};
 
 struct FormCase {
@@ -110,29 +158,53 @@ struct FormCase {
 
 void PrintTo(const FormCase &form, std::ostream *out) { *out << form.name; }
 
-class PngFormTest : public PngRowReaderTest, public ::testing::WithParamInterface<FormCase> {};
+// A thumbnail's decode and the preview's.
+enum class Request { thumbnail, preview };
+
+class PngFormTest : public PngRowReaderTest, public ::testing::WithParamInterface<std::tuple<FormCase, Request>> {};
 
 // Whoever reads the file, reduced it shows the same: its size, colour space and transparency, and its
 // pixels as one smooth scaling differs from another.
 TEST_P(PngFormTest, a_reduced_png_is_the_picture_qts_reader_reduces_it_to) {
-    const QString path = write(QStringLiteral("shot.png"), GetParam().png());
+    const auto &[form, request] = GetParam();
+    const QString path = write(QStringLiteral("shot.png"), form.png());
     const QImage expected = reducedByQt(path, 100);
     ASSERT_FALSE(expected.isNull());
 
-    const Result<QImage> decoded = ImageDecoder::decode(path, 100, previewTopWanted);
+    const Result<QImage> decoded =
+        ImageDecoder::decode(path, 100, request == Request::preview ? previewTopWanted : TopRows{});
 
     ASSERT_TRUE(decoded) << decoded.error().toStdString();
     EXPECT_EQ(decoded->size(), expected.size());
     EXPECT_EQ(decoded->colorSpace(), expected.colorSpace());
     EXPECT_EQ(decoded->hasAlphaChannel(), expected.hasAlphaChannel());
-    const Difference apart = difference(*decoded, expected);
+    const Difference apart = difference(*decoded, qtPixelsReduced(path, expected.size()));
     EXPECT_LT(apart.mean, 2.0);
     EXPECT_LT(apart.largest, 48);
 }
 
+// Chromaticities of Display P3 (white D65) in a cHRM chunk's hundred-thousandths.
+QByteArray displayP3Chromaticities() {
+    QByteArray data;
+    for (const quint32 value : {31270u, 32900u, 68000u, 32000u, 26500u, 69000u, 15000u, 6000u})
+        data += bigEndian(value);
+    return data;
+}
+
+// A picture whose palette gives some entries transparency: Qt writes an indexed image with a translucent
+// colour as a palette and a tRNS chunk.
+QImage translucentPalette(QSize size) {
+    QImage image = screen(size, QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
+    QList<QRgb> colors = image.colorTable();
+    for (qsizetype index = 0; index < colors.size(); index += 3)
+        colors[index] = qRgba(qRed(colors[index]), qGreen(colors[index]), qBlue(colors[index]), int(index % 256));
+    image.setColorTable(colors);
+    return image;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Forms, PngFormTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         FormCase{"opaque", [] { return encoded(screen(QSize(480, 300), QImage::Format_RGB32), "png"); }},
         FormCase{"transparent", [] { return encoded(screen(QSize(480, 300), QImage::Format_ARGB32), "png"); }},
         FormCase{"display_profile",
@@ -158,8 +230,26 @@ INSTANTIATE_TEST_SUITE_P(
                                     "png");
                  }},
         FormCase{"sixteen_bits", [] { return encoded(screen(QSize(480, 300), QImage::Format_RGBA64), "png"); }},
-        FormCase{"grey", [] { return encoded(screen(QSize(480, 300), QImage::Format_Grayscale8), "png"); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+        FormCase{"sixteen_bits_opaque", [] { return encoded(screen(QSize(480, 300), QImage::Format_RGBX64), "png"); }},
+        FormCase{"grey", [] { return encoded(screen(QSize(480, 300), QImage::Format_Grayscale8), "png"); }},
+        FormCase{"grey_sixteen_bits", [] { return encoded(screen(QSize(480, 300), QImage::Format_Grayscale16), "png"); }},
+        FormCase{"palette_with_transparency", [] { return encoded(translucentPalette(QSize(480, 300)), "png"); }},
+        FormCase{"interlaced", [] { return interlacedPng(screen(QSize(480, 300), QImage::Format_ARGB32)); }},
+        FormCase{"gamma_and_chromaticities",
+                 [] {
+                     const QByteArray png = encoded(screen(QSize(480, 300), QImage::Format_RGB32), "png");
+                     return withChunk(withChunk(png, "cHRM", displayP3Chromaticities()), "gAMA", bigEndian(45455));
+                 }},
+        FormCase{"chromaticities_alone",
+                 [] {
+                     return withChunk(encoded(screen(QSize(480, 300), QImage::Format_RGB32), "png"), "cHRM",
+                                      displayP3Chromaticities());
+                 }}),
+                       ::testing::Values(Request::thumbnail, Request::preview)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Request::preview ? "_as_preview" : "_as_thumbnail");
+    });
 
 // Each pixel of the result averages the part of the picture it covers: whole blocks of three by three,
 // and three columns shared out over two, the middle one half to each.
@@ -193,7 +283,9 @@ TEST_F(PngRowReaderTest, rows_read_one_by_one_are_the_files_pixels) {
         const QString path = write(QStringLiteral("shot.png"), encoded(screen(QSize(333, 517), format), "png"));
         QImage expected(path);
         expected = expected.convertToFormat(expected.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-        const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::unique_ptr<PngRowReader> reader = PngRowReader::open(file);
         ASSERT_NE(reader, nullptr);
         ASSERT_EQ(reader->size(), expected.size());
         ASSERT_EQ(reader->channels(), expected.hasAlphaChannel() ? 4 : 3);
@@ -226,7 +318,9 @@ TEST_F(PngRowReaderTest, a_damaged_png_is_read_as_qts_reader_reads_it) {
         ASSERT_TRUE(reducedByQt(path, 100).isNull());
         EXPECT_FALSE(ImageDecoder::decode(path, 100, previewTopWanted).ok());
         // Read row by row, the damage shows only once it is reached.
-        const std::unique_ptr<PngRowReader> reader = PngRowReader::open(path);
+        QFile opened(path);
+        ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+        const std::unique_ptr<PngRowReader> reader = PngRowReader::open(opened);
         if (!reader)
             continue;
         while (reader->nextRow()) {

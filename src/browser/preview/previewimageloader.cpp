@@ -115,30 +115,14 @@ void PreviewImageLoader::startDecode(const QString &path, int maxPixelSize, int 
         &decodeThreads(),
         [decodeFile = decoder, path, maxPixelSize, rowsInSight,
          cancellation = m_decodeCancellation](QPromise<Decoded> &promise) {
-            // Queued behind a decode still running while the user stepped on: its result would be dropped.
-            if (cancellation.isCancelled()) {
-                promise.addResult(Decoded{});
-                return;
+            // The thread's edge: whatever the decode throws (memory it cannot have) fails this picture, not
+            // the process.
+            try {
+                promise.addResult(
+                    decodeOnThread(decodeFile, path, maxPixelSize, rowsInSight, cancellation, promise));
+            } catch (...) {
+                promise.addResult(Decoded{{}, unreadableText(), {}});
             }
-            if (!QFileInfo::exists(path)) {
-                promise.addResult(Decoded{{}, tr("The file of this asset is missing."), {}});
-                return;
-            }
-            const TopRows top{rowsInSight, [&promise, &path](const QImage &upper) {
-                                  const std::optional<ImageProbe> probe = ImageDecoder::probe(path);
-                                  promise.addResult(Decoded{upper, {}, probe ? probe->size : QSize(), true});
-                              }};
-            Result<QImage> image = decodeFile(path, maxPixelSize, top, cancellation);
-            if (!image) {
-                promise.addResult(Decoded{{}, image.error(), {}});
-                return;
-            }
-            QSize fileSize;
-            if (maxPixelSize > 0) {
-                if (const std::optional<ImageProbe> probe = ImageDecoder::probe(path))
-                    fileSize = probe->size;
-            }
-            promise.addResult(Decoded{std::move(image).value(), {}, fileSize});
         });
     m_decodeWatcher.disconnect(this);
     connect(&m_decodeWatcher, &QFutureWatcher<Decoded>::resultReadyAt, this, [this, generation](int index) {
@@ -159,6 +143,36 @@ void PreviewImageLoader::reportTop(const Decoded &decoded, quint64 generation) {
     report({decoded.image, decoded.fileSize, PreviewPicture::Quality::top}, generation);
 }
 
+QString PreviewImageLoader::unreadableText() {
+    return tr("This picture cannot be shown. Its file may be damaged, or in a format that is not supported.");
+}
+
+PreviewImageLoader::Decoded PreviewImageLoader::decodeOnThread(const Decoder &decodeFile, const QString &path,
+                                                               int maxPixelSize, int rowsInSight,
+                                                               const CancellationToken &cancellation,
+                                                               QPromise<Decoded> &promise) {
+    // Queued behind a decode still running while the user stepped on: its result would be dropped.
+    if (cancellation.isCancelled())
+        return {};
+    if (!QFileInfo::exists(path))
+        return Decoded{{}, tr("The file of this asset is missing."), {}};
+    const TopRows top{rowsInSight, [&promise, &path](const QImage &upper) {
+                          const std::optional<ImageProbe> probe = ImageDecoder::probe(path);
+                          promise.addResult(Decoded{upper, {}, probe ? probe->size : QSize(), true});
+                      }};
+    Result<QImage> image = decodeFile(path, maxPixelSize, top, cancellation);
+    // The reader's reason ("Cannot read image <path>: Unable to read image data") is for a developer; the
+    // view says in a sentence what the user needs to know.
+    if (!image)
+        return Decoded{{}, unreadableText(), {}};
+    QSize fileSize;
+    if (maxPixelSize > 0) {
+        if (const std::optional<ImageProbe> probe = ImageDecoder::probe(path))
+            fileSize = probe->size;
+    }
+    return Decoded{std::move(image).value(), {}, fileSize};
+}
+
 QCoro::Task<void> PreviewImageLoader::finishDecode(QFuture<Decoded> decoding, int maxPixelSize, quint64 generation) {
     QPointer<PreviewImageLoader> self(this);
     QFuture<Decoded> finishing = decoding; // the same decode: its results are read below, the last one
@@ -168,7 +182,7 @@ QCoro::Task<void> PreviewImageLoader::finishDecode(QFuture<Decoded> decoding, in
     const QList<Decoded> results = decoding.results();
     const Decoded decoded = results.value(results.size() - 1);
     if (decoded.image.isNull()) {
-        fail(decoded.error.isEmpty() ? tr("This file could not be read.") : decoded.error);
+        fail(decoded.error.isEmpty() ? unreadableText() : decoded.error);
         co_return;
     }
     const QImage &image = decoded.image;

@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QThreadPool>
 
@@ -52,8 +53,10 @@ public:
 
     quint64 generation() const { return m_generation; }
     bool isDecoding() const { return m_decodeTask.isRunning(); }
-    // The file failed to read: the reason, empty otherwise.
+    // The file failed to read: the reason, a sentence for the user; empty otherwise.
     const QString &errorText() const { return m_errorText; }
+    // What the view says of a file that no reader takes, or that is damaged.
+    static QString unreadableText();
 
     Decoder decoder;
 
@@ -71,6 +74,10 @@ private:
         bool top = false; // the top rows only, the rest still being read
     };
     void startDecode(const QString &path, int maxPixelSize, int rowsInSight);
+    // The decode itself, on a decode thread; its top rows, when they come first, go to `promise`.
+    static Decoded decodeOnThread(const Decoder &decodeFile, const QString &path, int maxPixelSize,
+                                  int rowsInSight, const CancellationToken &cancellation,
+                                  QPromise<Decoded> &promise);
     // A decode's top rows, on the main thread.
     void reportTop(const Decoded &decoded, quint64 generation);
     QCoro::Task<void> finishDecode(QFuture<Decoded> decoding, int maxPixelSize, quint64 generation);

@@ -562,9 +562,32 @@ TEST_F(PreviewViewTest, a_file_outside_the_library_or_unreadable_shows_a_message
     QDir(manager->thumbnailsDirectory()->toLocalFile()).remove(broken.id.toString() + ".jpg");
     view.showAsset(broken);
     ASSERT_TRUE(test::waitUntil([&view] { return !view.errorText().isEmpty(); }));
+    // A sentence for the user, not the reader's message for a developer with the file's path in it.
+    EXPECT_EQ(view.errorText(), QStringLiteral("This picture cannot be shown. Its file may be damaged, or in a "
+                                               "format that is not supported."));
     EXPECT_TRUE(view.currentPicture().naturalSize.isEmpty());
     view.setZoom(2); // lays out nothing, and does not fail
     EXPECT_DOUBLE_EQ(view.currentZoom(), 2);
+}
+
+// For a person to look at: a file that no reader takes, said in the view in light and dark, at the window's
+// smallest size.
+TEST_F(PreviewViewTest, an_unreadable_picture_is_said_in_light_and_dark) {
+    const Asset broken = addAsset("Broken", QSize(200, 100));
+    ASSERT_TRUE(writeBytes(manager->assetFileURL(broken)->toLocalFile(), "not an image"));
+    showController(QSize(800, 600));
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        controller->enterPreviewMode(broken.id, PreviewOrigin::grid);
+        finishFade();
+        PreviewContentView &view = *controller->previewContentView();
+        ASSERT_TRUE(test::waitUntil([&view] { return !view.errorText().isEmpty(); }));
+        controller->grab().save(QDir::temp().filePath(
+            QStringLiteral("tarvel-preview-unreadable-%1.png").arg(dark ? "dark" : "light")));
+        controller->exitPreviewMode();
+        finishFade();
+    }
+    Appearance::shared().setMode(AppearanceMode::system);
 }
 
 class PreviewVideoTest : public PreviewViewTest {
