@@ -543,7 +543,16 @@ TEST_P(NamingEnds, the_keyboard_stays_in_the_sheet_where_the_naming_started) {
         return row && row->nameField() && row->nameField()->isVisible() &&
                QApplication::focusWidget() == row->nameField();
     }));
+    // Started by a key, the naming shows the keyboard in its field.
+    EXPECT_TRUE(test::showsFocusRing(QApplication::focusWidget()));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Gamma"));
+    if (!end.rename && end.key == Qt::Key_Return) {
+        for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
+            Appearance::shared().setMode(mode);
+            test::saveScreenshot(window.grab().toImage(), QStringLiteral("manage-tags-naming-field-%1")
+                                                              .arg(mode == AppearanceMode::dark ? "dark" : "light"));
+        }
+    }
     test::pressOnFocus(end.key);
     EXPECT_FALSE(sheet->editingTagID().has_value());
 
@@ -552,6 +561,7 @@ TEST_P(NamingEnds, the_keyboard_stays_in_the_sheet_where_the_naming_started) {
     };
     EXPECT_EQ(name(QApplication::focusWidget()), name(start));
     EXPECT_TRUE(test::showsFocusRing(start)) << "the keyboard is there, and the ring shows it";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); // as before the next frame
     for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
         Appearance::shared().setMode(mode);
         test::saveScreenshot(
