@@ -144,7 +144,9 @@ void ManageTagRowView::setEditing(bool editing, const QString &name) {
         // than its text.
         m_fieldRing = KeyboardFocusRing::paintedBy(m_field, this);
         static_cast<QHBoxLayout *>(layout())->insertWidget(1, m_field, 1);
-        // Also at once, so a key typed straight after lands in the field.
+        // Also at once, so a key typed straight after lands in the field. Shown first: Qt hands the focus to
+        // a hidden widget only once it shows, and then for no reason of the user's, so with no ring.
+        m_field->show();
         m_field->setFocus(LastInputOrigin::shared().focusReason());
     } else {
         // Return in the field can end the edit from inside the field's own key handling.
