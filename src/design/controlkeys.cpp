@@ -4,6 +4,10 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace tarvel {
 
@@ -51,27 +55,70 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
-        int step = 0;
+        auto *from = static_cast<QWidget *>(watched);
+        QWidget *to = nullptr;
+        bool forward = true;
         switch (static_cast<QKeyEvent *>(event)->key()) {
         case Qt::Key_Left:
-        case Qt::Key_Up:
-            step = -1;
+            to = along(from, -1);
+            forward = false;
             break;
         case Qt::Key_Right:
+            to = along(from, 1);
+            break;
+        case Qt::Key_Up:
+            to = spansLines() ? across(from, -1) : along(from, -1);
+            forward = false;
+            break;
         case Qt::Key_Down:
-            step = 1;
+            to = spansLines() ? across(from, 1) : along(from, 1);
             break;
         default:
             return QObject::eventFilter(watched, event);
         }
-        const qsizetype at = m_members.indexOf(static_cast<QWidget *>(watched));
-        const qsizetype next = at + step;
-        if (next >= 0 && next < m_members.size() && m_members[next])
-            m_members[next]->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        if (to)
+            to->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
 
 private:
+    // Where a member's middle lies on the screen.
+    static QPoint middle(const QWidget &member) { return member.mapToGlobal(member.rect().center()); }
+    static bool sameLine(const QWidget &a, const QWidget &b) {
+        return std::abs(middle(a).y() - middle(b).y()) < std::max(1, std::min(a.height(), b.height()) / 2);
+    }
+
+    // The member `step` places on in reading order.
+    QWidget *along(QWidget *from, int step) const {
+        const qsizetype next = m_members.indexOf(from) + step;
+        return next >= 0 && next < m_members.size() ? m_members[next].data() : nullptr;
+    }
+    // Whether the members lie in more than one line, as a grid or a column of choices: Up and Down then
+    // move between the lines, not along the reading order.
+    bool spansLines() const {
+        const QWidget *first = m_members.value(0);
+        return std::any_of(m_members.cbegin(), m_members.cend(), [first](const QPointer<QWidget> &member) {
+            return first && member && !sameLine(*first, *member);
+        });
+    }
+    // The member in the nearest line above (`direction` −1) or below (+1) `from`, the nearest across in it.
+    QWidget *across(QWidget *from, int direction) const {
+        QWidget *best = nullptr;
+        const QPoint origin = middle(*from);
+        const auto distance = [origin](const QWidget &member) {
+            const QPoint offset = middle(member) - origin;
+            return std::pair(std::abs(offset.y()), std::abs(offset.x()));
+        };
+        for (const QPointer<QWidget> &member : m_members) {
+            if (!member || !member->isVisible() || sameLine(*from, *member) ||
+                (middle(*member).y() - origin.y()) * direction < 0)
+                continue;
+            if (!best || distance(*member) < distance(*best))
+                best = member;
+        }
+        return best;
+    }
+
     QList<QPointer<QWidget>> m_members;
 };
 

@@ -16,9 +16,11 @@ bool isPressKey(const QKeyEvent &event);
 // Return to a dialog's default button; on this desktop Return presses the focused button.
 void pressWithReturn(QAbstractButton *button);
 
-// Lets the arrow keys move the focus among `members`, a row or column of choices, as in a group of radio
-// buttons: Left and Up to the previous one, Right and Down to the next, with the focus ring. Tab still
-// visits each, and Space or Return picks the one focused.
+// Lets the arrow keys move the focus among `members`, choices in reading order, as in a group of radio
+// buttons: Left to the previous one and Right to the next, with the focus ring. In one line Up and Down do
+// the same; where the choices lie in more lines (a grid of swatches, a column) Up and Down move to the
+// nearest choice in the line above or below. Tab still visits each, and Space or Return picks the one
+// focused.
 void moveFocusWithArrows(const QList<QWidget *> &members);
 
 } // namespace tarvel

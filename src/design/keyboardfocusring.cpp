@@ -31,6 +31,12 @@ KeyboardFocusRing::KeyboardFocusRing(QWidget *control)
     });
 }
 
+KeyboardFocusRing *KeyboardFocusRing::paintedBy(QWidget *control, QWidget *drawer) {
+    auto *ring = new KeyboardFocusRing(control);
+    connect(ring, &KeyboardFocusRing::shownChanged, drawer, qOverload<>(&QWidget::update));
+    return ring;
+}
+
 bool KeyboardFocusRing::isShown() const {
     return m_fromKeyboard && m_control->hasFocus();
 }

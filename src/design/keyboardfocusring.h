@@ -25,6 +25,9 @@ public:
     static constexpr int room = 4;
 
     explicit KeyboardFocusRing(QWidget *control);
+    // The ring of `control` as `drawer`, a view around it, paints it: `drawer` is repainted as the ring
+    // comes and goes. For a text field, whose text reaches its own edges, the ring goes round its box.
+    static KeyboardFocusRing *paintedBy(QWidget *control, QWidget *drawer);
 
     bool isShown() const;
     // Draws the ring around `rect` when it is shown.

@@ -1,6 +1,7 @@
 #include "design/styledtextfield.h"
 
 #include "design/appearance.h"
+#include "design/lastinputorigin.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -24,7 +25,8 @@ StyledTextField::StyledTextField(const StyledTextFieldOptions &options, QWidget 
         QTimer::singleShot(autoFocusDelayMs, this, [this] {
             if (!isVisible() || !window()->isVisible())
                 return; // not in a window: no retry
-            setFocus(Qt::OtherFocusReason);
+            // Ringed when a key started what made the field, as focus moved in answer to a key is.
+            setFocus(LastInputOrigin::shared().focusReason());
             QTimer::singleShot(0, this, [this] { selectAll(); });
         });
     }

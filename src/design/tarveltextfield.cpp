@@ -5,6 +5,7 @@
 #include "design/controlpainting.h"
 #include "design/fonts.h"
 #include "design/iconlibrary.h"
+#include "design/keyboardfocusring.h"
 #include "design/tokencolors.h"
 #include "design/tokenicon.h"
 #include "design/tokenlabel.h"
@@ -53,21 +54,27 @@ TarvelTextFieldMetrics tarvelTextFieldMetrics(TarvelTextFieldSize size) {
     return {36, 12, 14, 16, 14};
 }
 
-// The rounded row behind the text and its icons.
+// The rounded row behind the text and its icons, ringed while the keyboard has brought the focus to the
+// text.
 class TarvelTextFieldWithFocus::InputRow final : public QWidget {
 public:
     explicit InputRow(TarvelTextFieldWithFocus *field)
         : QWidget(field)
         , m_field(field) {}
 
+    void ringFocusOf(QWidget *text) { m_ring = KeyboardFocusRing::paintedBy(text, this); }
+
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painting::fillRounded(painter, rect(), m_field->m_options.cornerRadius, m_field->fieldColor());
+        if (m_ring)
+            m_ring->paint(painter, QRectF(rect()), m_field->m_options.cornerRadius);
     }
 
 private:
     TarvelTextFieldWithFocus *m_field;
+    KeyboardFocusRing *m_ring = nullptr;
 };
 
 TarvelTextFieldWithFocus::TarvelTextFieldWithFocus(const TarvelTextFieldOptions &options, QWidget *parent)
@@ -111,6 +118,7 @@ TarvelTextFieldWithFocus::TarvelTextFieldWithFocus(const TarvelTextFieldOptions 
     m_edit->setTextMargins(0, 0, int(options.reservedTrailingSpace), 0);
     m_edit->setEnabled(!options.isDisabled);
     m_edit->installEventFilter(this);
+    m_row->ringFocusOf(m_edit);
     row->addWidget(m_edit, 1);
     if (!options.rightIcon.isEmpty())
         row->addWidget(new TokenIcon(options.rightIcon, metrics.iconSize, text, m_row));

@@ -41,9 +41,9 @@ struct TarvelTextFieldOptions {
 
 // The single-line input of modal screens: an optional label and description, the input row (optional
 // icons around the text) on a rounded token-coloured fill that fades to the hover fill in 0.15 s, and an
-// optional error line. No border or focus ring: a focused field keeps its resting fill under the
-// pointer. Return emits submitted() and does nothing else. When the field gains focus its selection
-// takes the caller's colours.
+// optional error line. No border; the focus ring goes round the row when the keyboard brings the focus
+// to the text, as on every control. A focused field keeps its resting fill under the pointer. Return emits
+// submitted() and does nothing else. When the field gains focus its selection takes the caller's colours.
 class TarvelTextFieldWithFocus final : public QWidget {
     Q_OBJECT
 public:

@@ -77,4 +77,20 @@ bool moveFocus(const QList<QWidget *> &regions, bool next) {
     return false;
 }
 
+void placeAfter(QWidget *anchor, const QList<QWidget *> &stops) {
+    QWidget *previous = anchor;
+    for (QWidget *stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
+
+void placeInFocusChain(QWidget &region, const QList<QWidget *> &stops) {
+    QWidget *previous = region.previousInFocusChain();
+    while (previous != &region && !(previous->focusPolicy() & Qt::TabFocus))
+        previous = previous->previousInFocusChain();
+    if (previous != &region)
+        placeAfter(previous, stops);
+}
+
 } // namespace tarvel::tabstops

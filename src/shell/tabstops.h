@@ -26,4 +26,11 @@ QList<QWidget *> in(const QList<QWidget *> &regions);
 // the window's own order holds there.
 bool moveFocus(const QList<QWidget *> &regions, bool next);
 
+// Puts `stops` in the focus chain right after `anchor`, in their order. Widgets made after a view took its
+// place go to the end of the window's focus chain: Tab would reach them after everything else.
+void placeAfter(QWidget *anchor, const QList<QWidget *> &stops);
+// placeAfter() the last widget before `region` in the focus chain that Tab stops at: the stops take the
+// region's place in the window's order. Nothing moves when no such widget comes before it.
+void placeInFocusChain(QWidget &region, const QList<QWidget *> &stops);
+
 } // namespace tarvel::tabstops

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QList>
 #include <QStringList>
 #include <QPixmap>
@@ -73,14 +74,28 @@ inline bool showsFocusRing(const QWidget *control) {
 }
 
 // Whether the window looks different around `stop` with the keyboard's focus on it than without: the
-// ring as the user sees it, whoever draws it and whatever covers it. The focus is left on `stop`.
+// ring as the user sees it, whoever draws it and whatever covers it. A control that takes typing is looked
+// at around the box that holds it, where its ring goes, and not inside itself: its own caret would tell
+// the two apart with no ring at all. The focus is left on `stop`.
 inline bool ringIsVisible(QWidget *stop) {
     QWidget *window = stop->window();
+    const bool takesTyping = stop->testAttribute(Qt::WA_InputMethodEnabled) && stop->parentWidget();
+    const QWidget *owner = takesTyping ? stop->parentWidget() : stop;
+    const QRect own(stop->mapTo(window, QPoint()), stop->size());
     const QRect around =
-        QRect(stop->mapTo(window, QPoint()), stop->size()).adjusted(-3, -3, 3, 3).intersected(window->rect());
-    const QImage focused = window->grab(around).toImage();
+        QRect(owner->mapTo(window, QPoint()), owner->size()).adjusted(-3, -3, 3, 3).intersected(window->rect());
+    const auto look = [&] {
+        QImage image = window->grab(around).toImage();
+        if (takesTyping) {
+            // The painter draws in the picture's logical pixels, as `own` is given.
+            QPainter painter(&image);
+            painter.fillRect(own.translated(-around.topLeft()), Qt::magenta);
+        }
+        return image;
+    };
+    const QImage focused = look();
     stop->clearFocus();
-    const QImage unfocused = window->grab(around).toImage();
+    const QImage unfocused = look();
     stop->setFocus(Qt::TabFocusReason);
     return focused != unfocused;
 }

@@ -7,6 +7,7 @@
 #include "design/fonts.h"
 #include "design/tokencolors.h"
 #include "design/tokenlabel.h"
+#include "shell/tabstops.h"
 
 #include <QVBoxLayout>
 
@@ -15,21 +16,6 @@ namespace tarvel {
 namespace {
 
 constexpr int titleInset = 6;
-
-// Widgets made after the section took its place go to the end of the window's focus chain, after the rest of
-// the inspector: Tab would reach the chips last. Puts `stops` where the section sits in the chain instead, in
-// their order, after the last tab stop before it.
-void placeInFocusChain(QWidget &section, const QList<QWidget *> &stops) {
-    QWidget *previous = section.previousInFocusChain();
-    while (previous != &section && !(previous->focusPolicy() & Qt::TabFocus))
-        previous = previous->previousInFocusChain();
-    if (previous == &section)
-        return;
-    for (QWidget *stop : stops) {
-        QWidget::setTabOrder(previous, stop);
-        previous = stop;
-    }
-}
 
 } // namespace
 
@@ -97,7 +83,7 @@ void ChipListSection::setChips(const QList<RemovableChipView *> &chips) {
     for (RemovableChipView *chip : chips)
         stops.append(&chip->removeButton());
     stops.append(m_addButton);
-    placeInFocusChain(*this, stops);
+    tabstops::placeInFocusChain(*this, stops);
 }
 
 } // namespace tarvel

@@ -1,6 +1,7 @@
 #include "browser/popovers/popoverrow.h"
 
 #include "design/controlkeys.h"
+#include "design/controlpainting.h"
 #include "design/fonts.h"
 #include "design/iconlibrary.h"
 #include "design/keyboardfocusring.h"
@@ -87,9 +88,11 @@ void PopoverRow::setHighlighted(bool highlighted) {
     update();
 }
 
-bool PopoverRow::showsHighlight() const { return isInteractive() && (m_hovered || m_highlighted); }
+bool PopoverRow::showsHighlight() const { return isInteractive() && m_hovered; }
 
-bool PopoverRow::showsFocusRing() const { return isInteractive() && m_focusRing->isShown(); }
+bool PopoverRow::showsFocusRing() const {
+    return isInteractive() && (m_highlighted || m_focusRing->isShown());
+}
 
 QRect PopoverRow::textRect() const {
     const int markSpace = m_mark.kind == PopoverRowMark::Kind::none ? 0 : markWidth(m_mark.kind) + markGap;
@@ -169,7 +172,7 @@ void PopoverRow::paintEvent(QPaintEvent *) {
             IconLibrary::shared().paint(painter, box, *icon, textColor().resolve());
     }
     if (showsFocusRing())
-        m_focusRing->paint(painter, QRectF(rect()), backgroundRadius);
+        painting::focusRing(painter, QRectF(rect()), backgroundRadius);
 }
 
 void PopoverRow::setHovered(bool hovered) {

@@ -31,9 +31,9 @@ struct PopoverRowMark {
 // A release of the left button over the row emits clicked().
 //
 // The keyboard: a row is a Tab stop (a list that moves a highlight over its rows instead takes that
-// away), and Space or Return on it emits clicked(). A row the keyboard's focus is on draws the focus
-// ring, so that it stays apart from the row under the pointer, which is filled; a list's highlight, where
-// the focus stays in the list's search field, is filled as under the pointer.
+// away), and Space or Return on it emits clicked(). The row the keyboard is on, the one its focus came to
+// by a key or a list's highlight where the focus stays in the list's search field, draws the focus ring,
+// so that it stays apart from the row under the pointer, which is filled.
 class PopoverRow final : public QWidget {
     Q_OBJECT
 
@@ -55,9 +55,10 @@ public:
     bool isHovered() const { return m_hovered; }
     // The keyboard's place in a list whose focus stays in its search field.
     void setHighlighted(bool highlighted);
-    // Filled as under the pointer: hovered or highlighted, and usable.
+    // Filled as under the pointer: hovered, and usable.
     bool showsHighlight() const;
-    // The keyboard's focus came to the row by a key, and the row is usable.
+    // Ringed as where the keyboard is: highlighted, or the keyboard's focus came to the row by a key; and
+    // usable.
     bool showsFocusRing() const;
 
     // The rectangle the text is drawn in, up to 4 px before the checkmark's box.

@@ -2,6 +2,7 @@
 
 #include "design/appearance.h"
 #include "design/fonts.h"
+#include "design/keyboardfocusring.h"
 #include "design/tokencolors.h"
 #include "design/tokenicon.h"
 
@@ -20,19 +21,28 @@ namespace {
 
 constexpr int rowPitch = PopoverRow::rowHeight + PopoverSearchList::itemSpacing;
 
-// The rounded fill behind the magnifier and the field.
+// The rounded fill behind the magnifier and the field, ringed while the keyboard has brought the focus to
+// the field.
 class SearchBox final : public QWidget {
 public:
     using QWidget::QWidget;
+
+    void ringFocusOf(QWidget *field) { m_ring = KeyboardFocusRing::paintedBy(field, this); }
 
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
+        path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
         painter.fillPath(path, colors::actionsSecondaryDefault().resolve());
+        if (m_ring)
+            m_ring->paint(painter, QRectF(rect()), cornerRadius);
     }
+
+private:
+    static constexpr double cornerRadius = 8;
+    KeyboardFocusRing *m_ring = nullptr;
 };
 
 int listHeight(int rows) { return rows > 0 ? rows * PopoverRow::rowHeight + (rows - 1) * PopoverSearchList::itemSpacing : 0; }
@@ -55,6 +65,7 @@ PopoverSearchList::PopoverSearchList(const QString &placeholderText, QWidget *pa
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     connect(m_field, &QLineEdit::textEdited, this, &PopoverSearchList::setSearchText);
     m_field->installEventFilter(this);
+    static_cast<SearchBox *>(m_searchBox)->ringFocusOf(m_field);
 
     // The keyboard stays in the field: the list moves a highlight instead of taking the focus.
     m_scroll->setFocusPolicy(Qt::NoFocus);

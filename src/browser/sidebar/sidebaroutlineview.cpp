@@ -9,15 +9,19 @@
 #include "browser/sidebar/sidebaritemrules.h"
 #include "browser/sidebar/sidebarrowcell.h"
 #include "browser/sidebar/sidebarsectionheaderview.h"
+#include "design/appiconbutton.h"
 #include "design/contextmenukeys.h"
 #include "design/keyboardfocusring.h"
 #include "library/librarymanager.h"
+#include "shell/tabstops.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace tarvel {
 
@@ -47,8 +51,19 @@ SidebarOutlineView::SidebarOutlineView(SidebarDataSource &dataSource, LibraryMan
 }
 
 void SidebarOutlineView::rebuildRows() {
-    for (const QPointer<QWidget> &row : std::as_const(m_rows))
-        delete row.data();
+    // The rows that hold controls of their own (the switcher, a section's "+") stay for the same node: a
+    // card over the window gives the keyboard back to the control it came from once it closes, and the
+    // folder the card just made rebuilds the rows before that.
+    QList<QPointer<QWidget>> keptSwitcher;
+    QList<QPointer<SidebarSectionHeaderView>> keptHeaders;
+    for (const QPointer<QWidget> &row : std::as_const(m_rows)) {
+        if (qobject_cast<LibrarySwitcherCell *>(row))
+            keptSwitcher.append(row);
+        else if (auto *header = qobject_cast<SidebarSectionHeaderView *>(row))
+            keptHeaders.append(header);
+        else
+            delete row.data();
+    }
     m_rows.clear();
     m_highlightedRow.reset();
     QPointer<SidebarDataSource> dataSource(&m_dataSource);
@@ -56,6 +71,10 @@ void SidebarOutlineView::rebuildRows() {
         QWidget *widget = nullptr;
         switch (node.type) {
         case SidebarNode::Type::librarySwitcher: {
+            if (!keptSwitcher.isEmpty()) {
+                widget = keptSwitcher.takeFirst();
+                break;
+            }
             auto *switcher = new LibrarySwitcherCell(this);
             connect(switcher, &LibrarySwitcherCell::pressed, this,
                     [this, switcher] { emit librarySwitcherClicked(switcher); });
@@ -66,7 +85,14 @@ void SidebarOutlineView::rebuildRows() {
             widget = new SidebarRowCell(this);
             break;
         case SidebarNode::Type::section: {
-            auto *header = new SidebarSectionHeaderView(this);
+            SidebarSectionHeaderView *header = nullptr;
+            const auto same = std::find_if(keptHeaders.begin(), keptHeaders.end(), [&node](const auto &kept) {
+                return kept && kept->section() == node.section;
+            });
+            if (same != keptHeaders.end())
+                header = keptHeaders.takeAt(same - keptHeaders.begin());
+            else
+                header = new SidebarSectionHeaderView(this);
             const SidebarSection section = node.section;
             header->configure(section, [dataSource, section] {
                 if (dataSource)
@@ -86,6 +112,17 @@ void SidebarOutlineView::rebuildRows() {
         widget->show();
         m_rows.append(widget);
     }
+    for (const QPointer<QWidget> &gone : std::as_const(keptSwitcher))
+        delete gone.data();
+    for (const QPointer<SidebarSectionHeaderView> &gone : std::as_const(keptHeaders))
+        delete gone.data();
+    // Rows made now come last in the window's focus chain: Tab takes the kept and the new in the order
+    // they show.
+    QList<QWidget *> stops;
+    for (const QPointer<QWidget> &row : std::as_const(m_rows))
+        if (auto *header = qobject_cast<SidebarSectionHeaderView *>(row); header && header->canAdd())
+            stops.append(header->addButton());
+    tabstops::placeAfter(this, stops);
     refreshRows();
     layoutRows();
     updateGeometry();

@@ -32,6 +32,7 @@ SidebarSectionHeaderView::SidebarSectionHeaderView(QWidget *parent)
 }
 
 void SidebarSectionHeaderView::configure(SidebarSection section, std::function<void()> addAction) {
+    m_section = section;
     switch (section) {
     case SidebarSection::folders:
         m_title = QStringLiteral("Folders");
@@ -47,7 +48,8 @@ void SidebarSectionHeaderView::configure(SidebarSection section, std::function<v
     m_addButton->setFocusPolicy(m_canAdd ? Qt::TabFocus : Qt::NoFocus);
     m_addAction = std::move(addAction);
     m_fade.stop();
-    setAddButtonOpacity(0);
+    // A header kept over a rebuild may hold the focus: its "+" stays in sight then.
+    setAddButtonOpacity(m_addButton->hasFocus() && m_canAdd ? 1 : 0);
     update();
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace tarvel {
 
@@ -22,6 +23,8 @@ public:
 
     void configure(SidebarSection section, std::function<void()> addAction);
 
+    // The section configured; none before the first configure().
+    std::optional<SidebarSection> section() const { return m_section; }
     QString title() const { return m_title; }
     bool canAdd() const { return m_canAdd; }
     AppIconButton *addButton() const { return m_addButton; }
@@ -38,6 +41,7 @@ private:
     void fadeAddButton(double to);
     void setAddButtonOpacity(double opacity);
 
+    std::optional<SidebarSection> m_section;
     QString m_title;
     bool m_canAdd = false;
     std::function<void()> m_addAction;

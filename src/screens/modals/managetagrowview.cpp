@@ -7,6 +7,8 @@
 #include "design/appiconbutton.h"
 #include "design/elidedlabel.h"
 #include "design/fonts.h"
+#include "design/keyboardfocusring.h"
+#include "design/lastinputorigin.h"
 #include "design/styledtextfield.h"
 #include "design/tokencolors.h"
 
@@ -29,6 +31,7 @@ constexpr qreal cornerRadius = 16;
 constexpr qreal shakeAmount = 8;
 constexpr qreal shakesPerUnit = 3;
 constexpr int fieldHeight = 20;
+constexpr qreal fieldRingRadius = 8;
 
 QFont rowFont() { return fonts::token(QStringLiteral("font-size.s"), 13); }
 
@@ -137,8 +140,14 @@ void ManageTagRowView::setEditing(bool editing, const QString &name) {
             if (m_callbacks.onEditingNameChanged)
                 m_callbacks.onEditingNameChanged(text);
         });
+        // The ring goes round the field, clear of its text; the row draws it, the field being no taller
+        // than its text.
+        m_fieldRing = KeyboardFocusRing::paintedBy(m_field, this);
         static_cast<QHBoxLayout *>(layout())->insertWidget(1, m_field, 1);
-        m_field->setFocus(); // also at once, so a key typed straight after lands in the field
+        // Also at once, so a key typed straight after lands in the field. Shown first: Qt hands the focus to
+        // a hidden widget only once it shows, and then for no reason of the user's, so with no ring.
+        m_field->show();
+        m_field->setFocus(LastInputOrigin::shared().focusReason());
     } else {
         // Return in the field can end the edit from inside the field's own key handling.
         m_field->hide();
@@ -237,6 +246,11 @@ void ManageTagRowView::paintEvent(QPaintEvent *) {
     const DynamicColor fill =
         isEditing() || m_isHovered ? colors::actionsSecondaryHover() : colors::actionsSecondaryDefault();
     painter.fillPath(shape, fill.resolve());
+    if (m_field && m_fieldRing) {
+        const double room = KeyboardFocusRing::room;
+        m_fieldRing->paint(painter, QRectF(m_field->geometry()).adjusted(-room, -room, room, room),
+                           fieldRingRadius);
+    }
 }
 
 } // namespace tarvel

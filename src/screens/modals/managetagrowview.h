@@ -13,6 +13,7 @@ namespace tarvel {
 
 class AppIconButton;
 class ColorSwatchView;
+class KeyboardFocusRing;
 class StyledTextField;
 class ElidedLabel;
 
@@ -90,6 +91,7 @@ private:
     ColorSwatchView *m_dot = nullptr;
     ElidedLabel *m_nameLabel = nullptr;
     StyledTextField *m_field = nullptr;
+    QPointer<KeyboardFocusRing> m_fieldRing; // goes with the field
     AppIconButton *m_renameButton = nullptr;
     AppIconButton *m_deleteButton = nullptr;
     AppIconButton *m_commitButton = nullptr;

@@ -5,8 +5,10 @@
 #include "screens/modals/managetagrowview.h"
 #include "screens/modals/tagcolorpickerview.h"
 #include "shell/modalsurface.h"
+#include "design/appiconbutton.h"
 #include "design/confirmationmodal.h"
 #include "design/fonts.h"
+#include "design/lastinputorigin.h"
 #include "design/styledtextfield.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveliconbutton.h"
@@ -15,6 +17,7 @@
 #include "design/tokenlabel.h"
 #include "library/librarymanager.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -188,8 +191,9 @@ void ManageTagsSheet::applyRowState() {
         row->setShakeTrigger(m_shakeTagID == it.key() ? m_shakeTick : 0);
     }
     orderTabStops();
-    if (!m_editingTagID)
-        setFocus(); // Esc keeps reaching the sheet once the name field is gone
+    // Esc keeps reaching the sheet when the focus went with a control that is gone.
+    if (!m_editingTagID && !QApplication::focusWidget())
+        setFocus();
 }
 
 void ManageTagsSheet::orderTabStops() {
@@ -223,6 +227,7 @@ void ManageTagsSheet::addTag() {
     m_pendingNewTagID = tag.id;
     m_editingTagID = tag.id;
     m_editingName = fallbackNewTagName;
+    m_returnFocusAfterEdit = m_addButton; // to name the next one
     applyRowState();
     m_scrollArea->ensureVisible(0, 0);
 }
@@ -252,10 +257,13 @@ void ManageTagsSheet::startEditing(const Tag &tag) {
         return;
     m_editingTagID = tag.id;
     m_editingName = tag.name;
+    if (ManageTagRowView *row = m_rows.value(tag.id))
+        m_returnFocusAfterEdit = row->renameButton();
     applyRowState();
 }
 
 void ManageTagsSheet::commitEdit(const Tag &tag) {
+    const bool keyboardInEdit = letGoOfEditFocus();
     const QString trimmed = m_editingName.trimmed();
     const bool pending = m_pendingNewTagID == tag.id;
     if (pending && trimmed.isEmpty()) {
@@ -266,23 +274,42 @@ void ManageTagsSheet::commitEdit(const Tag &tag) {
         if (pending)
             m_pendingNewTagID.reset();
     }
-    endEdit();
+    endEdit(keyboardInEdit);
 }
 
 void ManageTagsSheet::cancelEdit() {
+    const bool keyboardInEdit = letGoOfEditFocus();
     // A tag made with Add Tag stays: under the typed name when there is one.
     if (m_editingTagID && m_pendingNewTagID == m_editingTagID) {
         const QString trimmed = m_editingName.trimmed();
         m_manager.renameTag(*m_editingTagID, trimmed.isEmpty() ? fallbackNewTagName : trimmed);
         m_pendingNewTagID.reset();
     }
-    endEdit();
+    endEdit(keyboardInEdit);
 }
 
-void ManageTagsSheet::endEdit() {
+bool ManageTagsSheet::letGoOfEditFocus() {
+    QWidget *focus = QApplication::focusWidget();
+    const ManageTagRowView *row = m_editingTagID ? m_rows.value(*m_editingTagID) : nullptr;
+    if (focus && focus != this && !(row && row->isAncestorOf(focus)))
+        return false;
+    // Let go now: a focused field or button that goes hands the focus on along the Tab order, and shows
+    // the ring on whatever it lands.
+    if (focus && focus != this)
+        focus->clearFocus();
+    return true;
+}
+
+void ManageTagsSheet::endEdit(bool returnFocus) {
     m_editingTagID.reset();
     m_editingName.clear();
     applyRowState();
+    if (!returnFocus)
+        return;
+    QWidget *target = m_returnFocusAfterEdit;
+    if (!target || !target->isVisibleTo(this) || !target->isEnabled())
+        target = m_addButton;
+    target->setFocus(LastInputOrigin::shared().focusReason());
 }
 
 void ManageTagsSheet::changeTagColor(const Tag &tag, TagColor color) {
@@ -346,6 +373,7 @@ void ManageTagsSheet::hideDeleteConfirmation() {
 
 void ManageTagsSheet::handleEscape() {
     if (m_editingTagID) {
+        const bool keyboardInEdit = letGoOfEditFocus();
         // A tag that Add Tag made and that was never named goes again.
         if (m_pendingNewTagID == m_editingTagID) {
             m_pendingNewTagID.reset();
@@ -354,7 +382,7 @@ void ManageTagsSheet::handleEscape() {
             m_editingName.clear();
             m_manager.deleteTag(id);
         }
-        endEdit();
+        endEdit(keyboardInEdit);
         return;
     }
     if (m_colorPickerTagID) {

@@ -90,7 +90,12 @@ private:
     void orderTabStops();
     bool allowsTagAction(const Uuid &tagID);
     void shakeEditingRow();
-    void endEdit();
+    // Whether the keyboard is in the edit (the name field or the row's button) or nowhere; it is let go
+    // then, before the edit's controls go.
+    bool letGoOfEditFocus();
+    // Ends the edit; `returnFocus` puts the keyboard where the edit started ("Add Tag", the row's rename
+    // button), ringed when a key ended it.
+    void endEdit(bool returnFocus);
     void showDeleteConfirmation(const Tag &tag);
     void hideDeleteConfirmation();
 
@@ -111,6 +116,7 @@ private:
     QVBoxLayout *m_rowLayout = nullptr;
     QWidget *m_emptyState = nullptr;
     QHash<Uuid, ManageTagRowView *> m_rows;
+    QPointer<QWidget> m_returnFocusAfterEdit;
     QPointer<QWidget> m_confirmationOverlay;
     QPointer<ConfirmationModal> m_confirmation;
 };

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -157,12 +158,23 @@ QWidget *orDivider(QWidget *parent) {
     return row;
 }
 
+// `path` when it is a folder, else the nearest folder above it. Qt's dialog opens in the working folder for a
+// folder that is not there, and the location the card shows is often one the first library will make.
+QString nearestExistingFolder(const QString &path) {
+    QFileInfo folder(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+    while (!folder.isDir() && !folder.isRoot())
+        folder.setFile(folder.absolutePath());
+    return folder.absoluteFilePath();
+}
+
 } // namespace
 
 OnboardingLibrarySetupView::Choosers OnboardingLibrarySetupView::desktopChoosers() {
     Choosers choosers;
-    choosers.chooseFolder = [](QWidget *parent, const QString &title) -> std::optional<QUrl> {
-        const QString folder = QFileDialog::getExistingDirectory(parent, title);
+    choosers.chooseFolder = [](QWidget *parent, const QString &title,
+                               const QString &startFolder) -> std::optional<QUrl> {
+        const QString folder =
+            QFileDialog::getExistingDirectory(parent, title, nearestExistingFolder(startFolder));
         if (folder.isEmpty())
             return std::nullopt;
         return folderURL(folder);
@@ -237,10 +249,10 @@ QWidget *OnboardingLibrarySetupView::buildCard() {
     m_locationLine = pathLine;
     locationTexts->addWidget(pathLine);
     locationRow->addLayout(locationTexts, 1);
-    auto *changeButton = new TarvelButton(tr("Change…"), QString(), QString(), TarvelButtonVariant::secondary,
-                                          TarvelButtonSize::small, false, card);
-    connect(changeButton, &TarvelButton::clicked, this, &OnboardingLibrarySetupView::chooseLocation);
-    locationRow->addWidget(changeButton, 0, Qt::AlignVCenter);
+    m_changeButton = new TarvelButton(tr("Change…"), QString(), QString(), TarvelButtonVariant::secondary,
+                                      TarvelButtonSize::small, false, card);
+    connect(m_changeButton, &TarvelButton::clicked, this, &OnboardingLibrarySetupView::chooseLocation);
+    locationRow->addWidget(m_changeButton, 0, Qt::AlignVCenter);
     layout->addLayout(locationRow);
     layout->addSpacing(20);
 
@@ -280,7 +292,8 @@ void OnboardingLibrarySetupView::showError(const QString &message) {
 void OnboardingLibrarySetupView::chooseLocation() {
     if (!m_choosers.chooseFolder)
         return;
-    const std::optional<QUrl> folder = m_choosers.chooseFolder(this, tr("Choose Where to Keep the Library"));
+    const std::optional<QUrl> folder =
+        m_choosers.chooseFolder(this, tr("Choose Where to Keep the Library"), m_location);
     if (!folder)
         return;
     m_location = folderPath(*folder);
@@ -318,7 +331,8 @@ void OnboardingLibrarySetupView::createLibrary() {
 void OnboardingLibrarySetupView::openExistingLibrary() {
     if (!m_choosers.chooseFolder)
         return;
-    const std::optional<QUrl> folder = m_choosers.chooseFolder(this, tr("Choose a Library Folder"));
+    const std::optional<QUrl> folder =
+        m_choosers.chooseFolder(this, tr("Choose a Library Folder"), m_location);
     if (!folder)
         return;
     // Taken in, not yet listed: the library joins the recent libraries once it has opened.

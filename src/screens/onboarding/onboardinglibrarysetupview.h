@@ -34,13 +34,16 @@ class OnboardingLibrarySetupView final : public QWidget {
 
 public:
     struct Choosers {
-        // Asks for a folder; none when the user cancels.
-        std::function<std::optional<QUrl>(QWidget *parent, const QString &title)> chooseFolder;
+        // Asks for a folder, starting in `startFolder` (the location the card shows, which need not exist
+        // yet); none when the user cancels.
+        std::function<std::optional<QUrl>(QWidget *parent, const QString &title, const QString &startFolder)>
+            chooseFolder;
         // The folder new libraries go into unless the user picks another.
         QString defaultLocation;
     };
 
-    // The desktop's folder dialog, and "Tarvel Libraries" in the user's Documents folder.
+    // The desktop's folder dialog, opened in the start folder or, while that does not exist yet, in the
+    // nearest folder above it that does; and "Tarvel Libraries" in the user's Documents folder.
     static Choosers desktopChoosers();
 
     OnboardingLibrarySetupView(LibraryStore &store, Choosers choosers,
@@ -55,6 +58,7 @@ public:
     QString location() const { return m_location; }
     QString errorText() const;
     TarvelTextFieldWithFocus *nameField() const { return m_nameField; }
+    TarvelButton *changeLocationButton() const { return m_changeButton; }
     TarvelButton *createButton() const { return m_createButton; }
     TarvelButton *openButton() const { return m_openButton; }
 
@@ -77,6 +81,7 @@ private:
     QWidget *m_card = nullptr;
     TarvelTextFieldWithFocus *m_nameField = nullptr;
     QWidget *m_locationLine = nullptr; // the location, shortened in the middle to fit
+    TarvelButton *m_changeButton = nullptr;
     TarvelButton *m_createButton = nullptr;
     TarvelButton *m_openButton = nullptr;
     FittedLabel *m_error = nullptr;

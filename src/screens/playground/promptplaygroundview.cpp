@@ -38,10 +38,7 @@ public:
     explicit FieldFrame(QWidget *parent)
         : QWidget(parent) {}
 
-    void ringFocusOf(QWidget *text) {
-        m_ring = new KeyboardFocusRing(text);
-        connect(m_ring, &KeyboardFocusRing::shownChanged, this, qOverload<>(&QWidget::update));
-    }
+    void ringFocusOf(QWidget *text) { m_ring = KeyboardFocusRing::paintedBy(text, this); }
 
 protected:
     void paintEvent(QPaintEvent *) override {

@@ -2,7 +2,9 @@
 
 #include "screens/settings/librarysettingstab.h"
 
+#include "design/appiconbutton.h"
 #include "design/design.h"
+#include "design/paintedbutton.h"
 #include "design/tokenlabel.h"
 #include "library/librarymanager.h"
 #include "platform/console.h"
@@ -16,6 +18,7 @@
 #include "shell/mainwindow.h"
 #include "shell/modalcard.h"
 #include "shell/modalstack.h"
+#include "shell/tabstops.h"
 #include "storage/librarystore.h"
 
 #include <QDirIterator>
@@ -139,6 +142,7 @@ void LibrarySettingsTab::renderLibraries() {
         layout->addWidget(m_emptyListText);
     }
     const std::optional<Library> open = m_dependencies.manager.currentLibrary.get();
+    QList<QWidget *> rowStops;
     for (qsizetype index = 0; index < libraries.size(); ++index) {
         const Library &library = libraries[index];
         if (index > 0)
@@ -151,10 +155,17 @@ void LibrarySettingsTab::renderLibraries() {
             if (m_dependencies.showFolder)
                 m_dependencies.showFolder(library.path);
         };
-        layout->addWidget(new LibraryRow(library, open && open->id == library.id, knownAssetCount(library.id),
-                                         m_switchingID == library.id, std::move(actions), m_listBody));
+        auto *row = new LibraryRow(library, open && open->id == library.id, knownAssetCount(library.id),
+                                   m_switchingID == library.id, std::move(actions), m_listBody);
+        if (row->folderButton())
+            rowStops.append(row->folderButton());
+        if (row->menuButton())
+            rowStops.append(row->menuButton());
+        layout->addWidget(row);
     }
     m_librariesCard->contentLayout()->addWidget(m_listBody);
+    // The rows are made after the cards below them: Tab reads them right after New and Import instead.
+    tabstops::placeAfter(m_importButton, rowStops);
 }
 
 void LibrarySettingsTab::switchToLibrary(Library library) {

@@ -4,12 +4,14 @@
 
 #include "browser/grid/overlayscrollbar.h"
 #include "design/design.h"
+#include "design/lastinputorigin.h"
 #include "design/tarveliconbutton.h"
 #include "design/tokenlabel.h"
 #include "library/librarymanager.h"
 #include "screens/settings/settingstabbutton.h"
 #include "screens/settings/workinglibrarysettings.h"
 #include "shell/modalsurface.h"
+#include "shell/tabstops.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -32,6 +34,9 @@ constexpr int modalHeaderVerticalPadding = 16;
 constexpr int pagePadding = 24;
 constexpr int pageSpacing = 8;
 constexpr int panelCornerRadius = 16;
+// What shows above and below a control the keyboard reaches in a page that scrolls: its card's edge and
+// the row beside it.
+constexpr int revealMargin = 40;
 } // namespace
 
 SettingsModal::SettingsModal(SettingsScreenRequest request, Dependencies dependencies, QWidget *parent)
@@ -52,6 +57,8 @@ SettingsModal::SettingsModal(SettingsScreenRequest request, Dependencies depende
     layout->addSpacing(1); // the separator strip, painted
     layout->addWidget(buildContentColumn(), 1);
     connect(m_closeButton, &TarvelIconButton::clicked, this, &SettingsModal::close);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { revealKeyboardFocus(now); });
     selectTab(m_request.tab);
 }
 
@@ -152,6 +159,21 @@ void SettingsModal::selectTab(SettingsTab tab) {
         m_page = new QWidget; // a tab whose page is not plugged in shows nothing
     m_pageLayout->insertWidget(0, m_page);
     m_scrollArea->verticalScrollBar()->setValue(0);
+}
+
+void SettingsModal::revealKeyboardFocus(QWidget *focused) {
+    if (!focused || !m_page || !m_page->isAncestorOf(focused) || !LastInputOrigin::shared().wasKeyboard())
+        return;
+    // With the page's first or last control its top or its end shows: the text there (a card's title, the
+    // embeddings count under the last model) has no control of its own that Tab could bring into view.
+    const QList<QWidget *> stops = tabstops::in({m_page});
+    QScrollBar *bar = m_scrollArea->verticalScrollBar();
+    if (!stops.isEmpty() && focused == stops.last())
+        bar->setValue(bar->maximum());
+    else if (!stops.isEmpty() && focused == stops.first())
+        bar->setValue(bar->minimum());
+    else
+        m_scrollArea->ensureWidgetVisible(focused, 0, revealMargin);
 }
 
 void SettingsModal::close() {

@@ -77,6 +77,8 @@ protected:
 private:
     QWidget *buildTabBar();
     QWidget *buildContentColumn();
+    // Scrolls the page to show a control the keyboard reached in it.
+    void revealKeyboardFocus(QWidget *focused);
 
     SettingsScreenRequest m_request;
     Dependencies m_dependencies;

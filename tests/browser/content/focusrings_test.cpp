@@ -10,7 +10,9 @@
 #include "browser/grid/assetthumbnailview.h"
 #include "browser/sidebar/sidebardatasource.h"
 #include "browser/sidebar/sidebaroutlineview.h"
+#include "browser/sidebar/sidebarsectionheaderview.h"
 #include "browser/sidebar/sidebarviewcontroller.h"
+#include "design/appiconbutton.h"
 #include "platform/blockingwait.h"
 #include "shell/mainwindow.h"
 #include "shell/modalcard.h"
@@ -32,15 +34,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FocusRingTest;
-
-struct MouseFlow {
-    const char *name;
-    // Shows the window and does what the user does with the mouse alone.
-    void (FocusRingTest::*run)();
-};
-
-class FocusRingTest : public BrowserWindowTest, public testing::WithParamInterface<MouseFlow> {
+class FocusRingWindow : public BrowserWindowTest {
 public:
     void renameFolderWithTheMouse() {
         ASSERT_NO_FATAL_FAILURE(showWindow());
@@ -108,7 +102,8 @@ protected:
         for (int i = 0; i < 6; ++i)
             addAsset(QStringLiteral("Shot %1").arg(i), QSize(240, 160));
         manager->createFolder(QStringLiteral("Moodboard"));
-        // The name screen reduced to a field and a button that hands over its text, as the real one does.
+        // The name screen reduced to a field and a button that hand over its text, as the real one does with
+        // its Create button and Return.
         nameEntryScreen = [](NameEntryRequest request) {
             auto *screen = new QWidget;
             auto *field = new QLineEdit(request.initialName, screen);
@@ -120,9 +115,11 @@ protected:
             screen->setFocusProxy(field);
             auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), screen, request.onDismiss);
             escape->setContext(Qt::WidgetWithChildrenShortcut);
-            QObject::connect(done, &QPushButton::clicked, screen, [field, request] {
+            const auto commit = [field, request] {
                 request.onCommit(field->text().trimmed().isEmpty() ? QStringLiteral("Named") : field->text().trimmed());
-            });
+            };
+            QObject::connect(done, &QPushButton::clicked, screen, commit);
+            QObject::connect(field, &QLineEdit::returnPressed, screen, commit);
             return screen;
         };
     }
@@ -193,10 +190,18 @@ protected:
     }
 };
 
+struct MouseFlow {
+    const char *name;
+    // Shows the window and does what the user does with the mouse alone.
+    void (FocusRingWindow::*run)();
+};
+
+class FocusRingTest : public FocusRingWindow, public testing::WithParamInterface<MouseFlow> {};
+
 const MouseFlow mouseFlows[] = {
-    {"renaming_a_folder_from_its_menu", &FocusRingTest::renameFolderWithTheMouse},
-    {"switching_the_library_from_the_switcher", &FocusRingTest::switchLibraryWithTheMouse},
-    {"creating_the_first_library_on_the_setup_screen", &FocusRingTest::createFirstLibraryWithTheMouse},
+    {"renaming_a_folder_from_its_menu", &FocusRingWindow::renameFolderWithTheMouse},
+    {"switching_the_library_from_the_switcher", &FocusRingWindow::switchLibraryWithTheMouse},
+    {"creating_the_first_library_on_the_setup_screen", &FocusRingWindow::createFirstLibraryWithTheMouse},
 };
 
 // After each flow done with the mouse no control shows a ring, and clicks on sidebar rows show none either.
@@ -246,6 +251,55 @@ TEST_F(FocusRingTest, a_closed_card_gives_the_focus_back_to_where_it_was) {
     EXPECT_EQ(QApplication::focusWidget(), &outline);
     EXPECT_EQ(ringedControls(window.get()), QList<QWidget *>{&outline});
 }
+
+// The sidebar's Folders "+" by the keyboard: Return opens the name card, and once the card has gone, with
+// the folder made by Return or with nothing made by Esc, the keyboard is back on the "+", ringed. The new
+// folder rebuilds the sidebar's rows, and the "+" the card was to give the keyboard back to went with them:
+// the keyboard went nowhere.
+class FolderNamingKeys : public FocusRingWindow, public testing::WithParamInterface<Qt::Key> {
+protected:
+    // The "+" of the Folders section as the sidebar shows it now.
+    QWidget *foldersPlus() const {
+        SidebarOutlineView &outline = sidebar->outlineView();
+        for (int row = 0; row < outline.rowCount(); ++row) {
+            auto *header = qobject_cast<SidebarSectionHeaderView *>(outline.rowWidget(row));
+            if (header && header->title() == QStringLiteral("Folders"))
+                return header->addButton();
+        }
+        return nullptr;
+    }
+};
+
+TEST_P(FolderNamingKeys, after_the_name_card_the_keyboard_is_back_on_the_plus) {
+    const Qt::Key key = GetParam();
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    ASSERT_NO_FATAL_FAILURE(clickFirstCell());
+    ASSERT_TRUE(tabTo(foldersPlus())) << "Tab never reaches the Folders \"+\"";
+    press(QKeySequence(Qt::Key_Return));
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Typography"));
+    press(QKeySequence(key));
+    ASSERT_TRUE(waitUntil([this] { return cardsGone(); }));
+    QStringList folders;
+    for (const Folder &folder : manager->folders.get())
+        folders << folder.name;
+    EXPECT_EQ(folders.contains(QStringLiteral("Typography")), key == Qt::Key_Return);
+
+    QWidget *plus = foldersPlus();
+    ASSERT_NE(plus, nullptr);
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_EQ(focused, plus) << "the keyboard is on "
+                             << (focused ? describe({focused}) : std::string("nothing"));
+    EXPECT_EQ(ringedControls(window.get()), QList<QWidget *>{plus});
+    // And it works from there: Return names the next folder.
+    press(QKeySequence(Qt::Key_Return));
+    EXPECT_TRUE(waitUntil([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, FolderNamingKeys, testing::Values(Qt::Key_Return, Qt::Key_Escape),
+                         [](const testing::TestParamInfo<Qt::Key> &info) {
+                             return std::string(info.param == Qt::Key_Return ? "return" : "escape");
+                         });
 
 } // namespace
 } // namespace tarvel::test

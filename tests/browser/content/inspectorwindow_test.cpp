@@ -3,6 +3,7 @@
 // Space or Return does what the control says.
 
 #include "browserwindowfixture.h"
+#include "popoverrowlooks.h"
 
 #include "browser/content/contentviewcontroller.h"
 #include "browser/grid/assetthumbnailview.h"
@@ -34,6 +35,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 
@@ -413,7 +415,7 @@ TEST_P(PickerKeys, return_creates_or_toggles_the_highlighted_row_and_escape_retu
     QTest::keyClicks(&search, QStringLiteral("Urgent"));
     pressOnFocus(Qt::Key_Down);
     ASSERT_EQ(shown->list().rows().size(), 1);
-    EXPECT_TRUE(shown->list().rows().first()->showsHighlight());
+    EXPECT_TRUE(shown->list().rows().first()->showsFocusRing());
     lookAt(QStringLiteral("inspector-picker-create-") + QString::fromLatin1(kind.label));
     pressOnFocus(Qt::Key_Return);
     EXPECT_EQ(namesOfAsset(), (QStringList{kind.existing, QStringLiteral("Urgent")}));
@@ -424,7 +426,7 @@ TEST_P(PickerKeys, return_creates_or_toggles_the_highlighted_row_and_escape_retu
     pressOnFocus(Qt::Key_Down);
     EXPECT_EQ(shown->list().highlightedRow(), 0);
     ASSERT_FALSE(shown->list().rows().isEmpty());
-    EXPECT_TRUE(shown->list().rows().first()->showsHighlight());
+    EXPECT_TRUE(shown->list().rows().first()->showsFocusRing());
     lookAt(QStringLiteral("inspector-picker-row-") + QString::fromLatin1(kind.label));
     pressOnFocus(Qt::Key_Down);
     pressOnFocus(Qt::Key_Up);
@@ -437,6 +439,41 @@ TEST_P(PickerKeys, return_creates_or_toggles_the_highlighted_row_and_escape_retu
     EXPECT_EQ(QApplication::focusWidget(), section().addButton()) << "the keyboard is back on the \"+\"";
     pressOnFocus(Qt::Key_Tab);
     EXPECT_TRUE(inspector->isAncestorOf(QApplication::focusWidget())) << "Tab goes on in the inspector";
+}
+
+// With the keyboard's highlight on one row and the pointer over another, the two look apart: the
+// highlight draws the focus ring, the pointer's row is filled.
+TEST_P(PickerKeys, the_highlighted_row_and_the_row_under_the_pointer_look_apart) {
+    const PickerKind &kind = GetParam();
+    if (kind.tags)
+        manager->createTag(QStringLiteral("Urgent"), TagColor::red);
+    else
+        manager->createFolder(QStringLiteral("Urgent"));
+    Appearance::shared().setStylesApplication(true);
+    const auto restore = qScopeGuard([] {
+        Appearance::shared().setMode(AppearanceMode::light);
+        Appearance::shared().setStylesApplication(false);
+    });
+    ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        ASSERT_TRUE(tabTo(section().addButton()));
+        pressOnFocus(Qt::Key_Return);
+        ItemPickerPopover *shown = picker();
+        ASSERT_TRUE(shown && shown->isShown());
+        pressOnFocus(Qt::Key_Down);
+        const QList<PopoverRow *> rows = shown->list().rows();
+        ASSERT_EQ(rows.size(), 2);
+        ASSERT_EQ(shown->list().highlightedRow(), 0);
+        ASSERT_TRUE(movePointerOnto(*window, grid(), *rows[1])) << "the pointer never reached the row";
+        EXPECT_TRUE(keyboardAndPointerRowsLookApart(*window, *rows[0], *rows[1]));
+        saveScreenshot(window->grab().toImage(),
+                       QStringLiteral("inspector-picker-keyboard-and-pointer-%1-%2")
+                           .arg(QString::fromLatin1(kind.label), dark ? "dark" : "light"));
+        pressOnFocus(Qt::Key_Escape);
+        ASSERT_FALSE(shown->isShown());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pickers, PickerKeys,

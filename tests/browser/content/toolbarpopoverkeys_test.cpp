@@ -3,6 +3,7 @@
 // behind, Space and Return work the focused row, Esc closes it and the keyboard is back on the button.
 
 #include "browserwindowfixture.h"
+#include "popoverrowlooks.h"
 
 #include "browser/content/contenttoolbarview.h"
 #include "browser/content/contentviewcontroller.h"
@@ -17,8 +18,6 @@
 #include "browser/popovers/tagfilterpopover.h"
 #include "design/appbutton.h"
 #include "design/appearance.h"
-#include "design/keyboardfocusring.h"
-#include "design/tokencolors.h"
 #include "model/librarycolor.h"
 #include "model/searchfilter.h"
 #include "shell/mainwindow.h"
@@ -274,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 noFilter}),
     [](const testing::TestParamInfo<RowKeysCase> &info) { return std::string(info.param.label); });
 
-// Where the keyboard is in each popover (a row filled as under the pointer, the hue slider's ring), at the
+// Where the keyboard is in each popover (the ring of its row, or of the hue slider), at the
 // window's smallest size and a large one, light and dark. The pictures are saved for a person to look at.
 class PopoverKeyboardLook : public ToolbarPopoverKeys {
 protected:
@@ -322,8 +321,9 @@ TEST_F(PopoverKeyboardLook, draws_where_the_keyboard_is_in_light_and_dark_at_bot
                 for (int down = 0; down < each.downs; ++down)
                     press(QKeySequence(Qt::Key_Down));
                 if (PopoverRow *row = each.row()) {
-                    // A focused row draws the ring; a list's highlight, with the focus in its field, fills.
-                    EXPECT_TRUE(row->hasFocus() ? row->showsFocusRing() : row->showsHighlight());
+                    // The keyboard's row draws the ring: a focused row, and a list's highlight with the focus
+                    // in its field.
+                    EXPECT_TRUE(row->showsFocusRing());
                 } else {
                     EXPECT_TRUE(showsFocusRing(&split->colorFilterPopover().hueSlider()));
                 }
@@ -336,49 +336,66 @@ TEST_F(PopoverKeyboardLook, draws_where_the_keyboard_is_in_light_and_dark_at_bot
     }
 }
 
-// In the Filters popover the row the keyboard is on and the row under the pointer look apart: the
-// keyboard's draws the focus ring and no fill, the pointer's is filled and has no ring.
-TEST_F(PopoverKeyboardLook, the_keyboards_row_and_the_pointers_row_look_apart_in_the_filters_popover) {
+// The row the keyboard is on and the row under the pointer look apart in every popover list that takes
+// both: in the Filters popover the keyboard's focus is on a row, in the Tags popover it stays in the search
+// field and Down moves a highlight over the tags. The keyboard's row draws the focus ring and no fill, the
+// pointer's is filled and has no ring.
+struct TwoRowsCase {
+    const char *name;
+    ToolbarFilter popover;
+    int downs;
+    std::function<PopoverRow *(ContentSplitViewController &)> keyboardRow;
+    std::function<PopoverRow *(ContentSplitViewController &)> pointerRow;
+};
+
+void PrintTo(const TwoRowsCase &row, std::ostream *out) {
+    *out << row.name;
+}
+
+class PopoverTwoRows : public PopoverKeyboardLook, public testing::WithParamInterface<TwoRowsCase> {};
+
+TEST_P(PopoverTwoRows, the_keyboards_row_and_the_pointers_row_look_apart) {
+    const TwoRowsCase &each = GetParam();
     Appearance::shared().setStylesApplication(true);
     ASSERT_NO_FATAL_FAILURE(showWindow());
-    FiltersPopover &filters = split->filtersPopover();
     for (const bool dark : {false, true}) {
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         SCOPED_TRACE(dark ? "dark" : "light");
-        ASSERT_NO_FATAL_FAILURE(openByKeyboard(ToolbarFilter::filters));
-        press(QKeySequence(Qt::Key_Down));
-        press(QKeySequence(Qt::Key_Down));
-        PopoverRow *keyboardRow = filters.typeRows().value(1);
-        PopoverRow *pointerRow = filters.typeRows().value(3);
+        ASSERT_NO_FATAL_FAILURE(openByKeyboard(each.popover));
+        for (int down = 0; down < each.downs; ++down)
+            press(QKeySequence(Qt::Key_Down));
+        PopoverRow *keyboardRow = each.keyboardRow(*split);
+        PopoverRow *pointerRow = each.pointerRow(*split);
         ASSERT_TRUE(keyboardRow && pointerRow);
-        ASSERT_EQ(QApplication::focusWidget(), keyboardRow);
-        // The pointer comes from the grid onto the row, as the user moves it: the window hands a widget its
-        // enter event only when the pointer comes from another one.
-        QTest::mouseMove(window->windowHandle(), inWindow(grid(), QPoint(4, 4)));
-        QTest::mouseMove(window->windowHandle(), inWindow(*pointerRow, pointerRow->rect().center()));
-        ASSERT_TRUE(waitUntil([pointerRow] { return pointerRow->isHovered(); })) << "the pointer never reached the row";
+        ASSERT_TRUE(movePointerOnto(*window, grid(), *pointerRow)) << "the pointer never reached the row";
 
-        EXPECT_TRUE(keyboardRow->showsFocusRing());
-        EXPECT_FALSE(keyboardRow->showsHighlight());
-        EXPECT_TRUE(pointerRow->showsHighlight());
-        EXPECT_FALSE(pointerRow->showsFocusRing());
-        // Inside the ring's reach and left of the marks: the popover's surface on the keyboard's row, the
-        // hover fill on the pointer's.
-        const QColor surface = colors::surfaceOverlay().resolve();
-        const QPoint clearOfRing(KeyboardFocusRing::room + 2, PopoverRow::rowHeight / 2);
-        const QImage picture = window->grab().toImage();
-        EXPECT_TRUE(showsColors(picture, {{QStringLiteral("the keyboard's row"), pointIn(*window, *keyboardRow, clearOfRing), surface},
-                                          {QStringLiteral("the pointer's row"), pointIn(*window, *pointerRow, clearOfRing),
-                                           colors::surfaceInteractiveHover().resolve(), surface}}));
-        EXPECT_NE(picture.pixelColor(pointIn(*window, *keyboardRow, {0, PopoverRow::rowHeight / 2})),
-                  picture.pixelColor(pointIn(*window, *pointerRow, {0, PopoverRow::rowHeight / 2})))
-            << "the keyboard's row has its ring at its edge";
-        saveScreenshot(picture.copy(frame(ToolbarFilter::filters).panel().geometry().adjusted(-8, -8, 8, 8)),
-                       QStringLiteral("filters-keyboard-and-pointer-%1").arg(dark ? "dark" : "light"));
+        EXPECT_TRUE(keyboardAndPointerRowsLookApart(*window, *keyboardRow, *pointerRow));
+        saveScreenshot(
+            window->grab().toImage().copy(frame(each.popover).panel().geometry().adjusted(-8, -8, 8, 8)),
+            QStringLiteral("%1-keyboard-and-pointer-%2")
+                .arg(QString::fromLatin1(each.name), dark ? "dark" : "light"));
         press(QKeySequence(Qt::Key_Escape));
-        ASSERT_FALSE(frame(ToolbarFilter::filters).isShown());
+        ASSERT_FALSE(frame(each.popover).isShown());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Popovers, PopoverTwoRows,
+    testing::Values(TwoRowsCase{"filters", ToolbarFilter::filters, 2,
+                                [](ContentSplitViewController &split) {
+                                    return split.filtersPopover().typeRows().value(1);
+                                },
+                                [](ContentSplitViewController &split) {
+                                    return split.filtersPopover().typeRows().value(3);
+                                }},
+                    TwoRowsCase{"tags", ToolbarFilter::tags, 1,
+                                [](ContentSplitViewController &split) {
+                                    return split.tagFilterPopover().list().rows().value(0);
+                                },
+                                [](ContentSplitViewController &split) {
+                                    return split.tagFilterPopover().list().rows().value(1);
+                                }}),
+    [](const testing::TestParamInfo<TwoRowsCase> &info) { return std::string(info.param.name); });
 
 // A hue chosen with the pointer and cleared again leaves no keyboard on the slider: the next arrow moves
 // within the popover and chooses no colour.

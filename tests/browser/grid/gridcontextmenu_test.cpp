@@ -2,8 +2,13 @@
 #include "browser/grid/assetgridcontentview.h"
 #include "gridfixture.h"
 
+#include "support/contextmenuwatch.h"
+#include "support/qtprinters.h"
+
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace tarvel::test {
 namespace {
@@ -185,6 +190,54 @@ TEST_F(GridContextMenuTest, open_preview_and_explore_similar_ask_for_the_first_a
     grid->contentView().openGraphPreview({c.id});
     EXPECT_EQ(previews.first().first().value<Uuid>(), b.id);
     EXPECT_EQ(similar.first().first().value<Uuid>(), c.id);
+}
+
+// ---- From the keyboard ----
+
+// The grid focused as Tab leaves it, and the first asset selected with an arrow, as the user does.
+class GridContextMenuKeys : public GridContextMenuTest {
+protected:
+    void SetUp() override {
+        GridContextMenuTest::SetUp();
+        grid->contentView().setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&grid->contentView(), Qt::Key_Right);
+        ASSERT_EQ(grid->selectedAssetIDs().size(), 1);
+    }
+};
+
+// F10 alone belongs to the window (a desktop opens the menu bar with it): it opens no context menu, and
+// the focused view still gets the key.
+TEST_F(GridContextMenuKeys, f10_alone_opens_no_context_menu_and_reaches_the_view) {
+    struct KeysSeen final : QObject {
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::KeyPress)
+                keys.append(static_cast<QKeyEvent *>(event)->keyCombination());
+            return false;
+        }
+        QList<QKeyCombination> keys;
+    } seen;
+    grid->contentView().installEventFilter(&seen);
+    ContextMenuWatch watch;
+    QTest::keyClick(&grid->contentView(), Qt::Key_F10);
+    deliverPostedEvents();
+    EXPECT_TRUE(watch.seen().isEmpty())
+        << "a menu opened: " << watch.seen().first().items.join(' ').toStdString();
+    EXPECT_EQ(seen.keys, QList<QKeyCombination>{QKeyCombination(Qt::Key_F10)});
+
+    QTest::keyClick(&grid->contentView(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(watch.seen().size(), 1) << "Shift+F10 opens it";
+}
+
+// Here nothing answers the preview and similarity requests, so the menu's first two items are disabled: a
+// menu opened by a key highlights the first item that can be chosen.
+TEST_F(GridContextMenuKeys, a_menu_whose_first_items_are_disabled_highlights_the_first_enabled_one) {
+    ContextMenuWatch watch;
+    QTest::keyClick(&grid->contentView(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(watch.seen().size(), 1) << "no menu opened";
+    const SeenMenu &menu = watch.seen().first();
+    EXPECT_EQ(menu.items.mid(0, 4),
+              (QStringList{"Open Preview", "Explore similar", "-", "Show in File Manager"}));
+    EXPECT_EQ(menu.highlighted, QStringLiteral("Show in File Manager"));
 }
 
 } // namespace

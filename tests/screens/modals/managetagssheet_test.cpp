@@ -509,4 +509,82 @@ TEST_F(ManageTagsSheetTest, tab_in_the_row_being_named_follows_the_row_and_every
     EXPECT_TRUE(sheet->editingTagID().has_value()) << "walking the sheet leaves the name being edited";
 }
 
+// Naming ends with the keyboard where the naming started, ringed: on "Add Tag" for a tag it made (so that
+// Return adds the next one), on the row's rename button for a rename. Return and Esc alike. The name field
+// goes as the naming ends; the keyboard used to go with it (no ring, Space and Down did nothing, the next
+// Tab went to the sheet's ×).
+struct NamingEnd {
+    const char *label;
+    bool rename;
+    Qt::Key key;
+};
+
+void PrintTo(const NamingEnd &end, std::ostream *out) {
+    *out << end.label;
+}
+
+class NamingEnds : public ManageTagsSheetTest, public testing::WithParamInterface<NamingEnd> {};
+
+TEST_P(NamingEnds, the_keyboard_stays_in_the_sheet_where_the_naming_started) {
+    const NamingEnd &end = GetParam();
+    makeTag(QStringLiteral("Alpha"));
+    const Tag betaTag = makeTag(QStringLiteral("Beta"));
+    ManageTagsSheet *sheet = show();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([this] { return !modals->card(manageTagsIdentifier)->graphicsEffect(); }));
+    ManageTagRowView *beta = sheet->row(betaTag.id);
+    ASSERT_NE(beta, nullptr);
+    QWidget *start = end.rename ? static_cast<QWidget *>(beta->renameButton()) : sheet->addTagButton();
+    ASSERT_TRUE(test::tabTo(start));
+    test::pressOnFocus(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([sheet] {
+        const std::optional<Uuid> id = sheet->editingTagID();
+        ManageTagRowView *row = id ? sheet->row(*id) : nullptr;
+        return row && row->nameField() && row->nameField()->isVisible() &&
+               QApplication::focusWidget() == row->nameField();
+    }));
+    // Started by a key, the naming shows the keyboard in its field.
+    EXPECT_TRUE(test::showsFocusRing(QApplication::focusWidget()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Gamma"));
+    if (!end.rename && end.key == Qt::Key_Return) {
+        for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
+            Appearance::shared().setMode(mode);
+            test::saveScreenshot(window.grab().toImage(), QStringLiteral("manage-tags-naming-field-%1")
+                                                              .arg(mode == AppearanceMode::dark ? "dark" : "light"));
+        }
+    }
+    test::pressOnFocus(end.key);
+    EXPECT_FALSE(sheet->editingTagID().has_value());
+
+    const auto name = [](QWidget *widget) {
+        return widget ? test::describe({widget}) : std::string("nothing");
+    };
+    EXPECT_EQ(name(QApplication::focusWidget()), name(start));
+    EXPECT_TRUE(test::showsFocusRing(start)) << "the keyboard is there, and the ring shows it";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); // as before the next frame
+    for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
+        Appearance::shared().setMode(mode);
+        test::saveScreenshot(
+            window.grab().toImage(),
+            QStringLiteral("manage-tags-after-naming-%1-%2")
+                .arg(QString::fromLatin1(end.label), mode == AppearanceMode::dark ? "dark" : "light"));
+    }
+    // The key works the control it is on.
+    const qsizetype before = manager->tags.get().size();
+    test::pressOnFocus(Qt::Key_Space);
+    if (end.rename)
+        EXPECT_EQ(sheet->editingTagID(), std::optional<Uuid>(beta->tag().id)) << "Space renames again";
+    else
+        EXPECT_EQ(manager->tags.get().size(), before + 1) << "Space adds the next tag";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NamingEnds,
+                         testing::Values(NamingEnd{"add_tag_return", false, Qt::Key_Return},
+                                         NamingEnd{"add_tag_escape", false, Qt::Key_Escape},
+                                         NamingEnd{"rename_return", true, Qt::Key_Return},
+                                         NamingEnd{"rename_escape", true, Qt::Key_Escape}),
+                         [](const testing::TestParamInfo<NamingEnd> &info) {
+                             return std::string(info.param.label);
+                         });
+
 } // namespace

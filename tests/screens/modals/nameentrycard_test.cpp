@@ -7,6 +7,10 @@
 #include "screens/modals/nameentrymodal.h"
 #include "design/tarveltextfield.h"
 #include "library/openlibraryfixture.h"
+#include "design/appearance.h"
+#include "shell/modalcard.h"
+#include "support/keyboardwalk.h"
+#include "support/pictureprobe.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -90,5 +94,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TypedNameCase{"new_folder", false, {QStringLiteral("Onboarding"), QStringLiteral("Typography")}},
                       TypedNameCase{"rename_folder", true, {QStringLiteral("Typography")}}),
     [](const ::testing::TestParamInfo<TypedNameCase> &info) { return std::string(info.param.label); });
+
+// The card by the keyboard: every stop Tab reaches shows its ring, the name field too, as the window's
+// search box does.
+TEST_F(NameEntryCardTest, every_stop_tab_reaches_shows_its_ring_the_name_field_too) {
+    actions->showNewFolderModal();
+    ModalCard *card = window->modalStack().card(FolderActions::newFolderModal);
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitUntil([card] { return !card->graphicsEffect(); })) << "the card never faded in";
+    auto *screen = qobject_cast<NameEntryModal *>(card->content());
+    ASSERT_NE(screen, nullptr);
+    QLineEdit *field = screen->field()->lineEdit();
+    ASSERT_TRUE(test::tabTo(field));
+    EXPECT_TRUE(test::showsFocusRing(field));
+    const QList<QWidget *> unseen = test::stopsWithoutAVisibleRing();
+    EXPECT_TRUE(unseen.isEmpty()) << "stops that show no ring: " << test::describe(unseen);
+    for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
+        Appearance::shared().setMode(mode);
+        ASSERT_TRUE(test::tabTo(field));
+        test::saveScreenshot(window->grab().toImage(), mode == AppearanceMode::dark
+                                                           ? QStringLiteral("new-folder-field-ring-dark")
+                                                           : QStringLiteral("new-folder-field-ring-light"));
+    }
+}
 
 } // namespace

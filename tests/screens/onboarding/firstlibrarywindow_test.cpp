@@ -7,14 +7,19 @@
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/librarysetupoverlay.h"
 #include "browser/grid/assetgridview.h"
+#include "design/appearance.h"
 #include "design/tarvelbutton.h"
 #include "design/tarveltextfield.h"
 #include "platform/notificationcenter.h"
 #include "screens/onboarding/onboardinglibrarysetupview.h"
 #include "shell/libraryactions.h"
 #include "shell/mainwindow.h"
+#include "support/keyboardwalk.h"
+#include "support/pictureprobe.h"
+#include "support/qtprinters.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -35,8 +40,9 @@ protected:
         // As the application builds the screen: the library it makes opens as every other does.
         librarySetupScreenFactory = [this](std::function<void(const Library &)>) {
             OnboardingLibrarySetupView::Choosers choosers;
-            choosers.chooseFolder = [](QWidget *, const QString &) {
-                return std::optional<QUrl>();
+            choosers.chooseFolder = [this](QWidget *, const QString &, const QString &startFolder) {
+                chooserStarts.append(startFolder);
+                return std::exchange(chooserAnswer, std::nullopt);
             };
             choosers.defaultLocation = root.filePath(QStringLiteral("Documents/Tarvel Libraries"));
             return new OnboardingLibrarySetupView(
@@ -50,6 +56,17 @@ protected:
         EXPECT_NE(screen, nullptr);
         return *screen;
     }
+
+    // The window shown and active, and the welcome screen's name field with the keyboard, as at start-up.
+    void showWelcome() {
+        ASSERT_NO_FATAL_FAILURE(showWindow());
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(waitUntil([this] { return welcome().nameField()->lineEdit()->hasFocus(); }));
+    }
+
+    QStringList chooserStarts;         // where each folder chooser was asked to open
+    std::optional<QUrl> chooserAnswer; // what the next one answers; none cancels
 
     // Lets time pass on the manual clock, for the fades, the sidebar's slide and the reloads, until
     // `condition` holds.
@@ -67,12 +84,9 @@ enum class CreateWay { returnKey, createButton };
 class FirstLibraryCreated : public FirstLibraryWindow, public testing::WithParamInterface<CreateWay> {};
 
 TEST_P(FirstLibraryCreated, shows_the_empty_library_state_with_its_import_button_at_once) {
-    ASSERT_NO_FATAL_FAILURE(showWindow());
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_NO_FATAL_FAILURE(showWelcome());
     OnboardingLibrarySetupView &screen = welcome();
     QLineEdit &name = *screen.nameField()->lineEdit();
-    ASSERT_TRUE(waitUntil([&] { return name.hasFocus(); }));
     QTest::keyClicks(&name, QStringLiteral("Moodboards"));
     if (GetParam() == CreateWay::returnKey)
         QTest::keyClick(&name, Qt::Key_Return);
@@ -101,6 +115,41 @@ INSTANTIATE_TEST_SUITE_P(Ways, FirstLibraryCreated,
                                                     ? "return_in_the_name_field"
                                                     : "create_library_button");
                          });
+
+// The welcome card by the keyboard alone: each control Tab reaches in it shows its ring, the name field
+// too, and "Change…" and "Open Existing Library…" open the folder chooser in the location the card shows.
+TEST_F(FirstLibraryWindow, the_welcome_card_rings_every_stop_and_opens_its_choosers_at_the_shown_location) {
+    ASSERT_NO_FATAL_FAILURE(showWelcome());
+    OnboardingLibrarySetupView &screen = welcome();
+    QLineEdit &name = *screen.nameField()->lineEdit();
+
+    QList<QWidget *> unseen;
+    const QList<QWidget *> stops = tabCycle(60, [&](QWidget *stop) {
+        if (screen.isAncestorOf(stop) && !ringIsVisible(stop))
+            unseen.append(stop);
+    });
+    EXPECT_TRUE(stops.contains(&name));
+    EXPECT_TRUE(unseen.isEmpty()) << "stops that show no ring: " << describe(unseen);
+    ASSERT_TRUE(tabTo(&name));
+    for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
+        Appearance::shared().setMode(mode);
+        saveScreenshot(window->grab().toImage(), mode == AppearanceMode::dark
+                                                     ? QStringLiteral("welcome-name-ring-dark")
+                                                     : QStringLiteral("welcome-name-ring-light"));
+    }
+
+    const QString shown = screen.location();
+    ASSERT_TRUE(tabTo(screen.changeLocationButton()));
+    const QString elsewhere = root.filePath(QStringLiteral("Elsewhere"));
+    QDir().mkpath(elsewhere);
+    chooserAnswer = QUrl::fromLocalFile(elsewhere);
+    pressOnFocus(Qt::Key_Space);
+    ASSERT_EQ(chooserStarts, QStringList{shown}) << "Change… opens at the location shown";
+    ASSERT_EQ(screen.location(), elsewhere);
+    ASSERT_TRUE(tabTo(screen.openButton()));
+    pressOnFocus(Qt::Key_Space);
+    EXPECT_EQ(chooserStarts, (QStringList{shown, elsewhere})) << "and so does Open Existing Library…";
+}
 
 } // namespace
 } // namespace tarvel::test

@@ -7,13 +7,16 @@
 #include "platform/blockingwait.h"
 #include "storage/folderurl.h"
 #include "support/pictureprobe.h"
+#include "support/qtprinters.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -34,7 +37,9 @@ protected:
         makeManager();
         location = QDir(root.path()).filePath(QStringLiteral("Documents/Tarvel Libraries"));
         OnboardingLibrarySetupView::Choosers choosers;
-        choosers.chooseFolder = [this](QWidget *, const QString &) { return answer; };
+        choosers.chooseFolder = [this](QWidget *, const QString &, const QString &) {
+            return answer;
+        };
         choosers.defaultLocation = location;
         view = std::make_unique<OnboardingLibrarySetupView>(*store, choosers,
                                                             [this](const Library &library) { ready.append(library); });
@@ -242,6 +247,39 @@ TEST_F(OnboardingTest, the_screen_draws_in_light_and_dark) {
     }
     Appearance::shared().setMode(AppearanceMode::light);
     Appearance::shared().setStylesApplication(false);
+}
+
+// The desktop's chooser opens where it is asked to: in the folder itself, or, for a location the first
+// library will make, in the nearest folder above it that is there. It opened in the working folder.
+TEST_F(OnboardingTest, the_desktop_chooser_opens_in_the_start_folder_or_the_nearest_one_above_it) {
+    QDir().mkpath(path(QStringLiteral("Documents/Moodboards")));
+    const struct {
+        const char *start;
+        const char *opens;
+    } cases[] = {{"Documents/Moodboards", "Documents/Moodboards"},
+                 {"Documents/Tarvel Libraries", "Documents"},
+                 {"Missing/Deeper/Still", ""}};
+    const OnboardingLibrarySetupView::Choosers desktop = OnboardingLibrarySetupView::desktopChoosers();
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.start);
+        QString opened;
+        // The dialog runs its own loop: it is read and cancelled from inside it.
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&opened, &watch] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            watch.stop();
+            opened = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        watch.start();
+        const std::optional<QUrl> chosen =
+            desktop.chooseFolder(nullptr, QStringLiteral("Choose"), path(QString::fromLatin1(each.start)));
+        EXPECT_FALSE(chosen.has_value());
+        EXPECT_EQ(opened, QDir::cleanPath(path(QString::fromLatin1(each.opens))));
+    }
 }
 
 } // namespace

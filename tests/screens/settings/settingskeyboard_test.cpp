@@ -7,6 +7,7 @@
 #include "design/appiconbutton.h"
 #include "design/paintedbutton.h"
 #include "design/tokenslider.h"
+#include "screens/settings/embeddingsrow.h"
 #include "screens/settings/generalsettingstab.h"
 #include "screens/settings/importsettingscard.h"
 #include "screens/settings/libraryrow.h"
@@ -21,9 +22,12 @@
 #include "screens/settings/visionmodelcontroller.h"
 #include "shell/modaloverlay.h"
 #include "support/keyboardwalk.h"
+#include "support/sampleasset.h"
 #include "support/qtprinters.h"
 
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tarvel;
@@ -46,6 +50,8 @@ class SettingsKeyboardTest : public AISettingsScreenTest {
 public:
     // What the rows of the table below look at.
     using AISettingsScreenTest::appSettings;
+    using AISettingsScreenTest::folderChooserRuns;
+    using AISettingsScreenTest::libraryRequests;
     using AISettingsScreenTest::manager;
     using AISettingsScreenTest::screen;
     using AISettingsScreenTest::shownFolders;
@@ -114,6 +120,13 @@ const std::vector<KeyRow> &keyRows() {
         {"item_counts_switch", SettingsTab::general,
          [](T &t) -> QWidget * { return t.shownPage<GeneralSettingsTab>().itemCountsRow()->switchControl(); },
          Qt::Key_Space, [](T &t) { return !t.appSettings->showSidebarCounts.get(); }},
+        // A library row's buttons read right after New and Import, above the thumbnail and import cards.
+        {"new_library_button", SettingsTab::library,
+         [](T &t) -> QWidget * { return t.shownPage<LibrarySettingsTab>().newButton(); }, Qt::Key_Space,
+         [](T &t) { return t.libraryRequests.contains(QStringLiteral("create")); }},
+        {"import_library_button", SettingsTab::library,
+         [](T &t) -> QWidget * { return t.shownPage<LibrarySettingsTab>().importButton(); }, Qt::Key_Return,
+         [](T &t) { return t.folderChooserRuns == 1; }},
         {"library_folder_button", SettingsTab::library,
          [](T &t) -> QWidget * { return firstLibraryRow(t) ? firstLibraryRow(t)->folderButton() : nullptr; },
          Qt::Key_Space, [](T &t) { return t.shownFolders.size() == 1; }},
@@ -301,6 +314,112 @@ TEST_F(SettingsKeyboardTest, esc_closes_the_panel_after_a_tab_click_replaced_the
     QTest::mouseClick(screen.tabButton(SettingsTab::library), Qt::LeftButton);
     pressOnFocus(Qt::Key_Escape);
     EXPECT_TRUE(!panel->isOpen() || panel->overlay()->isClosing());
+}
+
+// At the window's smallest size the AI & Search tab scrolls: each control Tab reaches is scrolled into
+// view, and with the last one the tab's end, the embeddings count under it, so that the keyboard alone can
+// read the whole tab. Tab used to leave the last line out of sight.
+TEST_F(SettingsKeyboardTest, at_the_smallest_window_tab_brings_each_control_and_the_tabs_end_into_view) {
+    // Analysed assets, each with its embedding: the tab ends in "3 / 3 embeddings generated", with no
+    // control of its own.
+    for (int index = 0; index < 3; ++index) {
+        Asset asset = sampleAsset();
+        asset.id = Uuid::create();
+        asset.filePath = asset.name = QStringLiteral("shot%1.png").arg(index);
+        asset.isInTrash = false;
+        addToLibrary(asset);
+    }
+    window->resize(MainWindow::minimumContentSize);
+    ASSERT_TRUE(settleUntil([this] { return window->size() == MainWindow::minimumContentSize; }));
+    open(SettingsTab::ai);
+    ASSERT_TRUE(settleUntil([this] { return !panel->overlay()->card()->graphicsEffect(); }));
+    AISettingsTab &page = shownPage<AISettingsTab>();
+    // The search model downloaded, as a user who searches has it: its card ends the tab with a delete
+    // button, over the embeddings count.
+    serveEmbeddingModel();
+    ModelCard *search = page.embeddingCards().value(0);
+    ASSERT_NE(search, nullptr);
+    QTest::mouseClick(search->trailingButton(), Qt::LeftButton);
+    ASSERT_TRUE(settleUntil([search] { return search->inputs().isDownloaded; }));
+    ASSERT_TRUE(settleUntil([&page] { return page.embeddingsRow()->isVisible(); }));
+    ASSERT_EQ(page.embeddingsRow()->countText(), QStringLiteral("3 / 3 embeddings generated"));
+    QScrollArea *area = nullptr;
+    for (QWidget *ancestor = page.parentWidget(); ancestor && !area; ancestor = ancestor->parentWidget())
+        area = qobject_cast<QScrollArea *>(ancestor);
+    ASSERT_NE(area, nullptr);
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the tab fits: nothing to scroll";
+    QWidget *end = page.embeddingsRow();
+    ASSERT_NE(end, nullptr);
+    const auto shown = [area](const QWidget *widget) {
+        return area->viewport()->rect().contains(
+            QRect(widget->mapTo(area->viewport(), QPoint()), widget->size()));
+    };
+
+    const QList<QWidget *> pageStops = tabCycle(300);
+    QWidget *lastOfPage = nullptr;
+    for (QWidget *stop : pageStops)
+        if (area->widget()->isAncestorOf(stop))
+            lastOfPage = stop;
+    ASSERT_NE(lastOfPage, nullptr);
+    QList<QWidget *> outOfSight;
+    bool endShown = false;
+    tabCycle(300, [&](QWidget *stop) {
+        if (!area->widget()->isAncestorOf(stop))
+            return;
+        if (!shown(stop))
+            outOfSight.append(stop);
+        if (stop == lastOfPage)
+            endShown =
+                shown(end) && area->verticalScrollBar()->value() == area->verticalScrollBar()->maximum();
+    });
+    EXPECT_TRUE(outOfSight.isEmpty()) << "out of sight when reached: " << describe(outOfSight);
+    EXPECT_TRUE(endShown) << "with the last control the tab's end is out of sight";
+    ASSERT_TRUE(tabTo(lastOfPage));
+    lookAt(QStringLiteral("settings-ai-smallest-end"));
+}
+
+// The accent colours lie in two rows: Down and Up move to the swatch below or above (the nearest across,
+// where the rows are not of one length), Right and Left along the reading order. Down used to move to the
+// next swatch along.
+TEST_F(SettingsKeyboardTest, in_the_two_rows_of_accent_colours_down_and_up_move_between_the_rows) {
+    open(SettingsTab::general);
+    const QList<QWidget *> swatches = shownPage<GeneralSettingsTab>().accentColorRow()->swatches();
+    ASSERT_GT(swatches.size(), 4);
+    const auto centre = [](const QWidget *swatch) {
+        return swatch->mapTo(swatch->window(), swatch->rect().center());
+    };
+    // The nearest swatch across in the other row, seen as the user sees them.
+    const auto across = [&](const QWidget *from) {
+        QWidget *nearest = nullptr;
+        for (QWidget *other : swatches) {
+            if (centre(other).y() == centre(from).y())
+                continue;
+            if (!nearest || std::abs(centre(other).x() - centre(from).x()) <
+                                std::abs(centre(nearest).x() - centre(from).x()))
+                nearest = other;
+        }
+        return nearest;
+    };
+    const auto focused = [] {
+        const QWidget *widget = QApplication::focusWidget();
+        return widget ? widget->accessibleName().toStdString() : std::string("nothing");
+    };
+    ASSERT_TRUE(tabTo(accentSwatch(*this, AppAccentColor::defaultColor)));
+    for (QWidget *from : swatches) {
+        SCOPED_TRACE(from->accessibleName().toStdString());
+        from->setFocus(Qt::TabFocusReason);
+        const bool inFirstRow = centre(from).y() == centre(swatches.first()).y();
+        pressOnFocus(inFirstRow ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(focused(), across(from)->accessibleName().toStdString());
+        EXPECT_EQ(ringedControls(window.get()), QList<QWidget *>{QApplication::focusWidget()});
+        from->setFocus(Qt::TabFocusReason);
+        pressOnFocus(inFirstRow ? Qt::Key_Up : Qt::Key_Down);
+        EXPECT_EQ(focused(), from->accessibleName().toStdString()) << "nothing lies beyond the rows";
+    }
+    swatches.first()->setFocus(Qt::TabFocusReason);
+    pressOnFocus(Qt::Key_Right);
+    EXPECT_EQ(focused(), swatches.value(1)->accessibleName().toStdString()) << "Right goes along";
+    EXPECT_EQ(appSettings->accentColor.get(), AppAccentColor::defaultColor) << "an arrow picks nothing";
 }
 
 } // namespace
