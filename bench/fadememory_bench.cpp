@@ -5,10 +5,15 @@
 // the first cycle, after it, after the tenth and after the hundredth, each once the views have settled.
 //
 // A fade draws its two views through buffers the size of the content area, and the preview decodes its
-// picture at the view's size: each is let go when its fade or its preview ends, back to the system. What
-// the first cycle keeps is printed (the allocator's heap of the thread that decodes the picture, which
-// the next decodes reuse, among it); the target is that later cycles add nothing: cycles 11 to 100 at
-// most 1 MiB.
+// picture at the view's size: each is let go when its fade or its preview ends, back to the system.
+// Printed beside the resident memory: how much of it the kernel backs with 2 MiB pages, and what the
+// allocator holds for live objects. The kernel's collapse of small pages into huge ones, in the ranges the
+// library's load asked huge pages for, adds 2 MiB steps to the resident memory as time passes, with fades
+// or without; the live objects are what the fades could leave behind. Targets: beyond its live objects
+// (the image plugins and players a first opening loads), the first cycle keeps less than the two buffers
+// of one fade (the allocator's heap of the thread that decodes the picture, which the next decodes reuse,
+// stays); cycles 11 to 100 add at most 1 MiB of live objects, and at most 1 MiB of resident memory beyond
+// the kernel's new huge pages.
 //
 // Run on X11 as the user's window draws: xvfb-run -a -s "-screen 0 1920x1200x24" env QT_QPA_PLATFORM=xcb
 // build/bench/fadememory_bench; offscreen without a display. `--assets N` makes a library of N assets
@@ -31,6 +36,8 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 using namespace tarvel;
 using bench::waitFor;
 
@@ -43,10 +50,27 @@ constexpr double laterCyclesTargetMib = 1; // what cycles 11 to 100 may add toge
 struct Memory {
     double residentMib = 0;
     double anonymousMib = 0;
+    double hugePagesMib = 0; // of the anonymous memory, what the kernel backs with 2 MiB pages
+    double liveMib = 0;      // what the allocator holds for live objects, its own mappings included
 };
 
+// One figure of /proc/self/smaps_rollup, in KiB.
+qint64 rollupKilobytes(const QByteArray &key) {
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 Memory memoryNow() {
-    return {double(bench::statusKilobytes("VmRSS:")) / mib, double(bench::statusKilobytes("RssAnon:")) / mib};
+    const struct mallinfo2 allocator = mallinfo2();
+    return {double(bench::statusKilobytes("VmRSS:")) / mib, double(bench::statusKilobytes("RssAnon:")) / mib,
+            double(rollupKilobytes("AnonHugePages:")) / mib,
+            double(allocator.uordblks + allocator.hblkhd) / (mib * 1024)};
 }
 
 // One opening and closing of the preview, by the user's click, Return and Escape; false when it stalled.
@@ -146,18 +170,35 @@ int main(int argc, char **argv) {
                 "assets; load average %.2f before, %.2f after:\n",
                 cycles, workspace.window.width(), workspace.window.height(),
                 qPrintable(QGuiApplication::platformName()), assetCount, loadBefore, bench::loadAverage());
-    std::printf("  before the first cycle: resident %.1f MiB, not backed by a file %.1f MiB\n", before.residentMib,
-                before.anonymousMib);
-    std::printf("  added since, resident (not backed by a file), after cycle\n");
+    std::printf("  before the first cycle: resident %.1f MiB, not backed by a file %.1f MiB (on huge pages %.1f), "
+                "live in the allocator %.1f MiB\n",
+                before.residentMib, before.anonymousMib, before.hugePagesMib, before.liveMib);
+    std::printf("  added since, after cycle:  resident  not backed by a file  on huge pages  live in the allocator\n");
     for (int round = 0; round < cycles; ++round) {
-        if (round == 0 || (round + 1) % 10 == 0 || round + 1 == cycles)
-            std::printf("  %4d: %+7.1f MiB (%+7.1f)\n", round + 1, after[size_t(round)].residentMib - before.residentMib,
-                        after[size_t(round)].anonymousMib - before.anonymousMib);
+        if (round == 0 || (round + 1) % 10 == 0 || round + 1 == cycles) {
+            const Memory &now = after[size_t(round)];
+            std::printf("  %4d %+24.1f %+21.1f %+14.1f %+22.1f MiB\n", round + 1, now.residentMib - before.residentMib,
+                        now.anonymousMib - before.anonymousMib, now.hugePagesMib - before.hugePagesMib,
+                        now.liveMib - before.liveMib);
+        }
     }
     const double kept = after.front().anonymousMib - before.anonymousMib;
-    const double grown = after.back().anonymousMib - after[9].anonymousMib;
-    std::printf("  the first cycle keeps %.1f MiB; cycles 11 to %d add %.1f MiB (target at most %.0f: %s)\n", kept,
-                cycles, grown, laterCyclesTargetMib, grown <= laterCyclesTargetMib ? "met" : "NOT met");
+    const double grown = after.back().liveMib - after[9].liveMib;
+    const double residentGrown = after.back().anonymousMib - after[9].anonymousMib;
+    const double hugeGrown = after.back().hugePagesMib - after[9].hugePagesMib;
+    const double beyondHuge = std::max(0.0, residentGrown - hugeGrown);
+    const double firstLive = after.front().liveMib - before.liveMib;
+    const QSize area = workspace.content->gridView().size() * workspace.window.devicePixelRatio();
+    const double fadeBuffers = 2.0 * area.width() * area.height() * 4 / (1024 * 1024);
+    std::printf("  the first cycle keeps %.1f MiB not backed by a file, %.1f MiB of it live objects: %.1f MiB beyond "
+                "them (target under the %.1f MiB of one fade's two buffers: %s)\n",
+                kept, firstLive, kept - firstLive, fadeBuffers, kept - firstLive < fadeBuffers ? "met" : "NOT met");
+    std::printf("  cycles 11 to %d add %.1f MiB not backed by a file with %.1f MiB of new huge pages: %.1f MiB beyond "
+                "them (target at most %.0f: %s)\n",
+                cycles, residentGrown, hugeGrown, beyondHuge, laterCyclesTargetMib,
+                beyondHuge <= laterCyclesTargetMib ? "met" : "NOT met");
+    std::printf("  cycles 11 to %d add %.1f MiB of live objects (target at most %.0f: %s)\n", cycles, grown,
+                laterCyclesTargetMib, grown <= laterCyclesTargetMib ? "met" : "NOT met");
     QThreadPool::globalInstance()->waitForDone();
     QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     return app.exec();
