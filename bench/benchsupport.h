@@ -20,6 +20,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -161,6 +162,18 @@ inline RoundTimes timeRounds(int rounds, const std::function<void()> &work) {
 }
 
 // The machine's one-minute load average, printed beside figures that a busy machine inflates.
+// Runs the event loop until `condition` holds or `timeoutMs` has passed, sleeping between events: a
+// spinning wait would take a core from the work it waits for. Whether the condition holds at the end.
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10'000) {
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake; // a wait for more events could miss a condition met without one
+    wake.start(5);
+    while (!condition() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return condition();
+}
+
 inline double loadAverage() {
     QFile file(QStringLiteral("/proc/loadavg"));
     if (!file.open(QIODevice::ReadOnly))

@@ -4,6 +4,7 @@
 // searches in a large library drive them. Header-only: every .cpp in this folder is a benchmark
 // executable of its own.
 
+#include "benchsupport.h"
 #include "largelibraryfixture.h"
 
 #include "browser/content/contentviewcontroller.h"
@@ -91,6 +92,14 @@ public:
                  waited.elapsed() < 60'000);
         library.drain();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Makes the window the active one, as the user's is: an open preview takes its keys (Escape among them)
+    // only then.
+    void activate() {
+        window.activateWindow();
+        waitFor([this] { return QApplication::activeWindow() == &window; });
+        settle();
     }
 
     AssetGridContentView &grid() { return content->gridView().contentView(); }

@@ -39,6 +39,7 @@
 #include <string>
 
 using namespace tarvel;
+using bench::waitFor;
 
 namespace {
 
@@ -46,17 +47,6 @@ constexpr int dimension = 768;
 constexpr int paintedNodes = 300;
 
 std::map<std::string, std::vector<double>> roundsMs;
-
-// Runs the event loop until `condition` holds, sleeping between events: a spinning wait would take a core
-// from the work it waits for.
-void waitFor(const std::function<bool()> &condition) {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake; // wakes the wait now and then in case the answer came without an event
-    wake.start(5);
-    while (!condition() && timer.elapsed() < 10'000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 // The main window's content view and sidebar over the library, each asset with an embedding in the
 // service's cache.

@@ -49,20 +49,12 @@
 #include <cstdio>
 
 using namespace tarvel;
+using bench::waitFor;
 
 namespace {
 
 constexpr int rounds = 12;
 constexpr double targetMs = 150;
-
-void waitFor(const std::function<bool()> &condition) {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake; // a wait for more events could miss a condition met without one
-    wake.start(5);
-    while (!condition() && timer.elapsed() < 10'000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 // Stepping onto a playing video and off it again, each step timed on the main thread alone: all of
 // it must fit in one frame, or the window stalls. Needs the ffmpeg tool to make the video.
@@ -316,10 +308,7 @@ int main(int argc, char **argv) {
     }
     if (!workspace.library.writeSmallThumbnails(cellIDs))
         return 1;
-    // The user's window is the active one: the open preview takes its keys (Escape among them) only then.
-    workspace.window.activateWindow();
-    waitFor([&] { return QApplication::activeWindow() == &workspace.window; });
-    workspace.settle();
+    workspace.activate();
 
     const bool videoSteps = !bench::argumentAfter(app.arguments(), QStringLiteral("--kinds")).has_value();
     const QString chosen = bench::argumentAfter(app.arguments(), QStringLiteral("--kinds")).value_or(QString());

@@ -1,13 +1,32 @@
 #include "design/menuframestyle.h"
 
 #include "design/deferrediconstyle.h"
-#include "design/tokencolors.h"
 
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
 
 namespace tarvel {
+
+namespace {
+
+// How far a separator stays from the menu's sides, as Fusion leaves it.
+constexpr int separatorInset = 5;
+// How far from the fill towards the text the menu's lines lie.
+constexpr double lineStrength = 0.25;
+
+} // namespace
+
+QColor MenuFrameStyle::menuFill(const QPalette &palette) { return palette.base().color().lighter(108); }
+
+QColor MenuFrameStyle::menuLine(const QPalette &palette) {
+    const QColor fill = menuFill(palette);
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const auto towardsText = [](double from, double to) { return from + (to - from) * lineStrength; };
+    return QColor::fromRgbF(float(towardsText(fill.redF(), text.redF())),
+                            float(towardsText(fill.greenF(), text.greenF())),
+                            float(towardsText(fill.blueF(), text.blueF())));
+}
 
 MenuFrameStyle::MenuFrameStyle(QStyle *base)
     : QProxyStyle(base) {}
@@ -18,15 +37,30 @@ void MenuFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption 
     if (element != PE_PanelMenu)
         return;
     // Fusion fills the menu with its base colour lightened by 8 % and edges it in one pixel of its window
-    // colour darkened; that edge is cleared to the fill and drawn again as the hairline.
-    const QRect edge = option->rect.adjusted(0, 0, -1, -1);
+    // colour darkened; that edge is drawn again in the menu's line colour.
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(option->palette.base().color().lighter(108), 1));
-    painter->drawRect(edge);
-    painter->setPen(QPen(colors::borderInteractiveDefault().resolve(), 1));
-    painter->drawRect(edge);
+    painter->setPen(QPen(menuLine(option->palette), 1));
+    painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
+void MenuFrameStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                                 const QWidget *widget) const {
+    const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+    // A titled separator keeps Fusion's drawing; the menus here have none.
+    if (element != CE_MenuItem || !item || item->menuItemType != QStyleOptionMenuItem::Separator ||
+        !item->text.isEmpty()) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    // One pixel across the middle of the item, on the menu's fill.
+    const QRect &rect = item->rect;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->fillRect(QRect(rect.left() + separatorInset, rect.center().y(), rect.width() - 2 * separatorInset, 1),
+                      menuLine(item->palette));
     painter->restore();
 }
 

@@ -14,8 +14,9 @@ namespace tarvel {
 void adviseHugePages(void *start, qsizetype size);
 
 // `bytes` of memory, untouched, that the system may back with huge pages: from 2 MiB on it starts on a
-// huge page's boundary, so that only its last part short of a whole huge page is left to small pages. Null
-// when the memory is not there.
+// huge page's boundary, so that only its last part short of a whole huge page is left to small pages, and
+// it is a mapping of its own, given back to the system as the last holder lets it go. Null when the memory
+// is not there.
 std::shared_ptr<uchar> allocateOnHugePages(std::size_t bytes);
 
 } // namespace tarvel

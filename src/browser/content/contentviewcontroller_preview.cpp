@@ -9,6 +9,7 @@
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/assetgridview.h"
 #include "browser/preview/previewcontentview.h"
+#include "design/lastinputorigin.h"
 #include "design/tokenslider.h"
 
 namespace tarvel {
@@ -77,22 +78,24 @@ void ContentViewController::exitPreviewMode() {
     releasePreviewKeys();
     QWidget *graph = modeView(ContentMode::graph);
     const bool backToGraph = m_previewOrigin == PreviewOrigin::graph && graph;
-    if (backToGraph) {
-        // The toolbar stays in its preview form: the graph uses it too.
-        graph->show();
-        graph->setFocus();
-    } else {
+    if (!backToGraph) {
+        // The toolbar stays in its preview form for the graph, which uses it too.
         m_toolbar->setPreviewMode(false);
         updateTitle();
-        m_grid->show();
-        m_grid->contentView().setFocus();
     }
+    // The view that comes back is left to the fade to show, from transparent (or from where a fade that
+    // was hiding it left it): shown opaque first, it covered the preview at once and the fade ran unseen.
     QPointer<ContentViewController> self(this);
     fadeBetweenModes(ContentMode::preview, backToGraph ? ContentMode::graph : ContentMode::grid, true,
                      [self, backToGraph] {
                          if (self)
                              self->finishPreviewExit(backToGraph);
                      });
+    // The keys go back with it; after Esc its ring shows where they went.
+    if (backToGraph)
+        graph->setFocus(LastInputOrigin::shared().focusReason());
+    else
+        m_grid->contentView().setFocus(LastInputOrigin::shared().focusReason());
     emit inlinePreviewModeChanged(false, false);
 }
 
@@ -141,10 +144,13 @@ void ContentViewController::finishPreviewExit(bool backToGraph) {
     m_previewContentView = nullptr;
     m_previewAssets.clear();
     m_previewIndex = 0;
-    if (backToGraph)
-        graphDidReturnFromPreview();
-    else
-        m_grid->contentView().setFocus();
+    // A graph closed during the fade has put the toolbar back for the grid and given the grid the keys.
+    if (backToGraph) {
+        if (isGraphPreviewMode())
+            graphDidReturnFromPreview();
+    } else {
+        m_grid->contentView().setFocus(LastInputOrigin::shared().focusReason());
+    }
     m_previewOrigin = PreviewOrigin::grid;
 }
 
@@ -184,7 +190,7 @@ void ContentViewController::graphDidReturnFromPreview() {
     if (GraphPreviewView *graph = m_similarityGraph->graphPreviewView()) {
         m_toolbar->previewZoomSlider().setValue(graph->magnification());
         if (graph->window())
-            graph->setFocus();
+            graph->setFocus(LastInputOrigin::shared().focusReason());
     }
 }
 

@@ -11,6 +11,8 @@
 #include "browser/preview/graphanimator.h"
 #include "browser/preview/graphpreviewview.h"
 #include "design/contextmenukeys.h"
+#include "design/lastinputorigin.h"
+#include "design/widgetopacity.h"
 #include "design/tokenslider.h"
 #include "library/assetlookup.h"
 #include "library/librarymanager.h"
@@ -276,14 +278,22 @@ void SimilarityGraphMode::exitGraphPreviewMode(bool animated) {
     m_graphOrigin = GraphOrigin::grid;
     emit graphPreviewModeChanged(false);
     AssetGridView &grid = m_dependencies.grid;
+    // Back to the grid, it fades in as the graph fades out: from transparent, or from where the graph's
+    // opening fade, closed before its end, left it.
+    double gridFrom = 1;
+    if (animated)
+        gridFrom = grid.isVisible() ? widgetOpacity(grid) : 0;
     if (!preview) {
         restoreToolbar();
+        setWidgetOpacity(grid, gridFrom);
         grid.show();
     }
     QPointer<GraphPreviewView> graph = m_graphPreviewView;
     if (!graph) {
-        if (!preview)
-            grid.contentView().setFocus(Qt::OtherFocusReason);
+        if (!preview) {
+            setWidgetOpacity(grid, 1);
+            grid.contentView().setFocus(LastInputOrigin::shared().focusReason());
+        }
         return;
     }
     graph->onRequestClose = {};
@@ -292,36 +302,49 @@ void SimilarityGraphMode::exitGraphPreviewMode(bool animated) {
     graph->onNodeRightClick = {};
     const bool backToPreview = preview != nullptr;
     const auto finish = [this, graph, backToPreview] {
+        if (!backToPreview)
+            setWidgetOpacity(m_dependencies.grid, 1);
         if (!graph)
             return;
         graph->reset();
         if (m_graphPreviewView == graph)
             m_graphPreviewView = nullptr;
         graph->deleteLater();
-        // The preview takes its keys through its monitor, without the focus.
+        // The preview takes its keys through its monitor, without the focus; the grid gets them back, and
+        // after Esc shows its ring.
         if (!m_isGraphPreviewMode && !backToPreview)
-            m_dependencies.grid.contentView().setFocus(Qt::OtherFocusReason);
+            m_dependencies.grid.contentView().setFocus(LastInputOrigin::shared().focusReason());
     };
     if (!animated) {
         graph->setFadeOpacity(0);
         finish();
         return;
     }
-    fadeGraph(graph->fadeOpacity(), 0, finish);
+    std::function<void(double)> alongside;
+    if (!backToPreview) {
+        alongside = [grid = QPointer<AssetGridView>(&grid), gridFrom](double progress) {
+            if (grid)
+                setWidgetOpacity(*grid, gridFrom + (1 - gridFrom) * progress);
+        };
+    }
+    fadeGraph(graph->fadeOpacity(), 0, finish, std::move(alongside));
 }
 
 void SimilarityGraphMode::restoreToolbar() {
     m_dependencies.toolbar.setPreviewMode(false);
 }
 
-void SimilarityGraphMode::fadeGraph(double from, double to, std::function<void()> finished) {
+void SimilarityGraphMode::fadeGraph(double from, double to, std::function<void()> finished,
+                                    std::function<void(double)> alongside) {
     QPointer<GraphPreviewView> graph = m_graphPreviewView;
     auto *animator = new GraphAnimator(m_dependencies.clock, this);
     animator->animate(
         fadeDuration, QEasingCurve::InOutCubic,
-        [graph, from, to](double t) {
+        [graph, from, to, alongside = std::move(alongside)](double t) {
             if (graph)
                 graph->setFadeOpacity(from + (to - from) * t);
+            if (alongside)
+                alongside(t);
         },
         [animator, finished = std::move(finished)] {
             animator->deleteLater();

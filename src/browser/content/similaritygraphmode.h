@@ -103,7 +103,10 @@ private:
     bool isCurrent(quint64 token, const std::optional<Uuid> &centerID) const;
     void installCallbacks(GraphPreviewView &graph);
     void showNodeMenu(const Uuid &assetID, const QContextMenuEvent &request);
-    void fadeGraph(double from, double to, std::function<void()> finished);
+    // Fades the graph view from `from` to `to` over 0.2 s; `alongside` is told each step's progress (0 to 1)
+    // for a view fading the other way.
+    void fadeGraph(double from, double to, std::function<void()> finished,
+                   std::function<void(double)> alongside = {});
     void restoreToolbar();
 
     enum class GraphOrigin { grid, preview };

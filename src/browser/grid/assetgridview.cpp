@@ -53,6 +53,10 @@ AssetGridView::AssetGridView(AssetGridServices services, QWidget *parent)
     m_contentView = new AssetGridContentView(*this);
     m_contentView->resize(viewport()->size());
     setWidget(m_contentView);
+    // The content view paints the page colour itself. Filled by Qt as well (setWidget turns that on), it
+    // counted as opaque, and the window left the area under it unpainted even while the grid fades: half
+    // way through a fade between the grid and the preview, the content area darkened to half its colour.
+    m_contentView->setAutoFillBackground(false);
     setFocusProxy(m_contentView);
 
     // The layout takes the whole width: the scroll bar floats over the right padding instead.

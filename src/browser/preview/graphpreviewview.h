@@ -100,9 +100,10 @@ public:
     void zoomIn();
     void zoomOut();
 
-    // How opaque the whole view is (the owner fades it in and out); below 0.01 Esc passes it by.
+    // How opaque the whole view is (the owner fades it in and out, as does the content view's fade from
+    // a preview back to it); below 0.01 Esc passes it by.
     void setFadeOpacity(double opacity);
-    double fadeOpacity() const { return m_fadeOpacity; }
+    double fadeOpacity() const;
 
     // ---- State for the owner and the tests ----
     // The overlay scrollers over the right and bottom edges: which part of the canvas shows, in view points.
@@ -204,7 +205,6 @@ private:
     bool m_isPanning = false;
     std::optional<QPointF> m_lastPanLocation;
     bool m_hasKeyMonitor = false;
-    double m_fadeOpacity = 1;
     QPointer<GraphNodeView> m_pressedNode; // the node under the current left-button press
     int m_clickCount = 1;
     QPoint m_rightClickPosition;

@@ -5,6 +5,7 @@
 
 #include "browser/preview/graphanimator.h"
 #include "browser/preview/graphnodeview.h"
+#include "design/lastinputorigin.h"
 #include "design/widgetopacity.h"
 
 #include <QApplication>
@@ -207,7 +208,9 @@ void GraphPreviewView::keyReleaseEvent(QKeyEvent *event) {
 void GraphPreviewView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     installKeyMonitor();
-    setFocus(Qt::OtherFocusReason);
+    // Shown in answer to a key (Esc from a preview over it, a menu item chosen with the keys), it shows
+    // its ring.
+    setFocus(LastInputOrigin::shared().focusReason());
 }
 
 void GraphPreviewView::installKeyMonitor() {
@@ -225,7 +228,7 @@ void GraphPreviewView::removeKeyMonitor() {
 }
 
 bool GraphPreviewView::handlesMonitoredEscape() const {
-    if (!window() || QApplication::activeWindow() != window() || !isVisible() || m_fadeOpacity <= 0.01)
+    if (!window() || QApplication::activeWindow() != window() || !isVisible() || fadeOpacity() <= 0.01)
         return false;
     // An open menu (a node's, opened over the graph) takes its own Esc: the window stays the active one and
     // the graph keeps the focus beneath it.
@@ -250,10 +253,9 @@ bool GraphPreviewView::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void GraphPreviewView::setFadeOpacity(double opacity) {
-    m_fadeOpacity = opacity;
-    setWidgetOpacity(*this, opacity);
-}
+void GraphPreviewView::setFadeOpacity(double opacity) { setWidgetOpacity(*this, opacity); }
+
+double GraphPreviewView::fadeOpacity() const { return widgetOpacity(*this); }
 
 // ---- Mouse ----
 

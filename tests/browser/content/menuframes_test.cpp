@@ -1,6 +1,6 @@
-// Every menu of the assembled window has an edge in both looks: the library switcher's menu and a text
-// field's own menu are framed by the design's hairline, as the application's style draws it, and do not
-// melt into the window behind them in the dark look.
+// Every menu of the assembled window has an edge and separators that show in both looks: the library
+// switcher's menu and a text field's own menu, as the application's style draws them, do not melt into
+// the window behind them, nor their groups into one, in the dark look.
 
 #include "browserwindowfixture.h"
 
@@ -10,7 +10,6 @@
 #include "browser/sidebar/sidebarviewcontroller.h"
 #include "design/appearance.h"
 #include "design/menuframestyle.h"
-#include "design/tokencolors.h"
 #include "shell/mainwindow.h"
 #include "support/pictureprobe.h"
 
@@ -27,6 +26,9 @@
 namespace tarvel::test {
 namespace {
 
+// What a line of a menu must reach against the fill beside it: about what the light look's separators had.
+constexpr double minimumLineContrast = 1.6;
+
 class MenuFrames : public BrowserWindowTest {
 protected:
     void SetUp() override {
@@ -41,17 +43,26 @@ protected:
         BrowserWindowTest::TearDown();
     }
 
-    // Opens a menu with `open`, and reads it while it is shown: its picture, then it is closed.
-    QImage pictureOfMenuOpenedBy(const std::function<void()> &open, const QString &name) {
+    // A menu as it showed: its picture, and where its separators lie in it.
+    struct ShownMenu {
         QImage picture;
-        const auto read = [this, &picture, name] {
+        QList<QRect> separators;
+    };
+
+    // Opens a menu with `open`, and reads it while it is shown: its picture, then it is closed.
+    ShownMenu menuOpenedBy(const std::function<void()> &open, const QString &name) {
+        ShownMenu shown;
+        const auto read = [this, &shown, name] {
             auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!popup)
                 return false;
-            picture = popup->grab().toImage();
+            shown.picture = popup->grab().toImage();
+            for (QAction *action : popup->actions())
+                if (action->isSeparator() && action->isVisible())
+                    shown.separators.append(popup->actionGeometry(action));
             // For a person to look at: the menu where it shows over the window.
             QImage scene = window->grab().toImage();
-            QPainter(&scene).drawImage(window->mapFromGlobal(popup->pos()), picture);
+            QPainter(&scene).drawImage(window->mapFromGlobal(popup->pos()), shown.picture);
             saveScreenshot(scene, name);
             popup->close();
             return true;
@@ -59,36 +70,55 @@ protected:
         // A menu run by exec() is read from inside its own loop.
         QTimer::singleShot(0, [read] { read(); });
         open();
-        if (picture.isNull()) {
+        if (shown.picture.isNull()) {
             EXPECT_TRUE(waitUntil(read)) << "no menu opened";
         }
         // The offscreen platform has no window manager to give the window back its activation when a
         // menu closes; a desktop does.
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        return picture;
+        return shown;
     }
 
-    // Each edge of the menu is the hairline over the menu's own fill just inside it.
-    static void expectFramed(const QImage &picture) {
+    // Each edge of the menu and each separator stands out from the menu's fill beside it as much as the
+    // light look's separators always did (195 on 255, a contrast of 1.76): in the dark look they were
+    // 14 on 18 (1.04) and the edge 37 on 18 (1.22), and the light look's edge 235 on 255 (1.19).
+    static void expectLinesShow(const ShownMenu &menu) {
+        const QImage &picture = menu.picture;
         ASSERT_FALSE(picture.isNull());
-        const QColor hairline = colors::borderInteractiveDefault().resolve();
+        const auto expectStandsOut = [&picture](const QString &where, QPoint line, QPoint fill) {
+            const QColor seen = picture.pixelColor(line);
+            const QColor beside = picture.pixelColor(fill);
+            EXPECT_GE(contrastRatio(seen, beside), minimumLineContrast)
+                << where.toStdString() << ": " << seen.name().toStdString() << " on "
+                << beside.name().toStdString();
+        };
         const int right = picture.width() - 1;
         const int bottom = picture.height() - 1;
         const QPoint middle(picture.width() / 2, picture.height() / 2);
-        QList<ColorProbe> probes;
-        const auto edge = [&](const QString &where, QPoint at, QPoint inside) {
-            probes.append({where, at, hairline, picture.pixelColor(inside)});
-        };
-        edge(QStringLiteral("left edge"), {0, middle.y()}, {2, middle.y()});
-        edge(QStringLiteral("right edge"), {right, middle.y()}, {right - 2, middle.y()});
-        edge(QStringLiteral("top edge"), {middle.x(), 0}, {middle.x(), 2});
-        edge(QStringLiteral("bottom edge"), {middle.x(), bottom}, {middle.x(), bottom - 2});
-        EXPECT_TRUE(showsColors(picture, probes, 2));
+        expectStandsOut(QStringLiteral("left edge"), {0, middle.y()}, {2, middle.y()});
+        expectStandsOut(QStringLiteral("right edge"), {right, middle.y()}, {right - 2, middle.y()});
+        expectStandsOut(QStringLiteral("top edge"), {middle.x(), 0}, {middle.x(), 2});
+        expectStandsOut(QStringLiteral("bottom edge"), {middle.x(), bottom}, {middle.x(), bottom - 2});
+        ASSERT_FALSE(menu.separators.isEmpty());
+        const qreal ratio = picture.devicePixelRatio();
+        for (const QRect &separator : menu.separators) {
+            // The line runs across the item's middle, short of the menu's sides: beside it, just inside
+            // the edge, lies the menu's fill.
+            const int x = int(separator.center().x() * ratio);
+            int lineRow = int(separator.top() * ratio);
+            const auto contrastAt = [&picture, x](int y) {
+                return contrastRatio(picture.pixelColor(x, y), picture.pixelColor(2, y));
+            };
+            for (int y = lineRow; y <= int(separator.bottom() * ratio); ++y)
+                if (contrastAt(y) > contrastAt(lineRow))
+                    lineRow = y;
+            expectStandsOut(QStringLiteral("separator at %1").arg(separator.y()), {x, lineRow}, {2, lineRow});
+        }
     }
 };
 
-TEST_F(MenuFrames, the_library_switcher_menu_and_a_text_fields_menu_are_framed_by_the_hairline_in_both_looks) {
+TEST_F(MenuFrames, the_edges_and_separators_of_the_library_switchers_menu_and_a_text_fields_menu_show_in_both_looks) {
     ASSERT_NO_FATAL_FAILURE(showWindow());
     for (const bool dark : {true, false}) {
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
@@ -101,7 +131,7 @@ TEST_F(MenuFrames, the_library_switcher_menu_and_a_text_fields_menu_are_framed_b
             for (int step = 0; step < 40 && QApplication::focusWidget() != switcher; ++step)
                 press(QKeySequence(Qt::Key_Tab));
             ASSERT_EQ(QApplication::focusWidget(), switcher);
-            expectFramed(pictureOfMenuOpenedBy([this] { press(QKeySequence(Qt::Key_Return)); },
+            expectLinesShow(menuOpenedBy([this] { press(QKeySequence(Qt::Key_Return)); },
                                                QStringLiteral("menu-library-switcher-") + look));
         }
         {
@@ -110,7 +140,7 @@ TEST_F(MenuFrames, the_library_switcher_menu_and_a_text_fields_menu_are_framed_b
             for (int step = 0; step < 40 && QApplication::focusWidget() != &field; ++step)
                 press(QKeySequence(Qt::Key_Tab));
             ASSERT_EQ(QApplication::focusWidget(), &field);
-            expectFramed(pictureOfMenuOpenedBy([this] { press(QKeySequence(Qt::Key_Menu)); },
+            expectLinesShow(menuOpenedBy([this] { press(QKeySequence(Qt::Key_Menu)); },
                                                QStringLiteral("menu-search-field-") + look));
         }
     }
