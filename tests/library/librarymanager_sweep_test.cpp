@@ -163,13 +163,15 @@ TEST_F(LibraryFileSweepTest, an_import_started_during_the_sweep_keeps_the_free_p
 
     ASSERT_TRUE(imported) << imported.error().toStdString();
     EXPECT_EQ(imported->filePath, path) << "the path the note named";
+    EXPECT_TRUE(QFileInfo::exists(assetFile(*imported)));
+    // Looked at as the library opens again: the list loaded during the open may have been read before the
+    // import stored its row.
     for (int opening = 1; opening <= 2; ++opening) {
-        EXPECT_TRUE(QFileInfo::exists(assetFile(*imported)));
-        EXPECT_EQ(manager->assets.get().size(), 1);
-        expectEveryFileWithItsAsset();
         close();
         EXPECT_EQ(notesIn(library), QStringList());
         ASSERT_TRUE(open(library));
+        EXPECT_EQ(manager->assets.get().size(), 1);
+        expectEveryFileWithItsAsset();
     }
 }
 

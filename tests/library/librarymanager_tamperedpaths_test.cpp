@@ -17,8 +17,9 @@
 namespace tarvel::test {
 namespace {
 
-// A folder of the library replaced by a link to a folder beside it, which holds what it held and more.
-enum class Linked { none, assets, thumbnails };
+// A folder of the library replaced by a link to a folder beside it, which holds what it held and more; or
+// the file of the first live asset given a second name, in another month's folder.
+enum class Linked { none, assets, thumbnails, hardLink };
 // The id of the journal's note.
 enum class NoteID { newID, liveInLowerCase, newInLowerCase, newInMixedCase, notAnAssetID };
 
@@ -31,6 +32,8 @@ struct TamperedPath {
     const char *removable = nullptr;
     Linked linked = Linked::none;
     NoteID noteID = NoteID::newID;
+    // The filePath the first live asset's row is stored with instead of its own, naming the same file.
+    const char *livePath = nullptr;
 };
 
 void PrintTo(const TamperedPath &path, std::ostream *out) {
@@ -62,7 +65,7 @@ protected:
         const QString month = QDir(assets).filePath(QString::fromLatin1(importMonth));
         const QString linked = GetParam().linked == Linked::assets ? assets : thumbnails;
         const QString target = QDir(outside()).filePath(QStringLiteral("linked"));
-        if (GetParam().linked != Linked::none) {
+        if (GetParam().linked == Linked::assets || GetParam().linked == Linked::thumbnails) {
             QDir().mkpath(outside());
             ASSERT_TRUE(QDir().rename(linked, target));
             ASSERT_TRUE(QFile::link(target, linked));
@@ -74,14 +77,19 @@ protected:
             kept.append(writeFile(QDir(outside()).filePath(name)));
         kept.append(writeFile(QDir(libraryFolder).filePath(QStringLiteral("Library/escape.txt"))));
         kept.append(writeFile(QDir(month).filePath(QStringLiteral("leftover.png"))));
+        kept.append(writeFile(QDir(assets).filePath(QStringLiteral("root.txt"))));
         ASSERT_TRUE(QFile::link(outside(), QDir(assets).filePath(QStringLiteral("linkdir"))));
+        ASSERT_TRUE(QFile::link(QString::fromLatin1(importMonth), QDir(assets).filePath(QStringLiteral("samemonth"))));
         ASSERT_TRUE(QFile::link(QDir(outside()).filePath(QStringLiteral("single.txt")),
                                 QDir(month).filePath(QStringLiteral("filelink.png"))));
         kept.append(QDir(month).filePath(QStringLiteral("filelink.png")));
-        const QString hardLink = QDir(assets).filePath(QStringLiteral("2025/04/hardlink.png"));
-        QDir().mkpath(QFileInfo(hardLink).absolutePath());
-        ASSERT_EQ(::link(QFile::encodeName(assetFile(*first)).constData(), QFile::encodeName(hardLink).constData()), 0);
-        kept.append(hardLink);
+        if (GetParam().linked == Linked::hardLink) {
+            const QString hardLink = QDir(assets).filePath(QStringLiteral("2025/04/hardlink.png"));
+            QDir().mkpath(QFileInfo(hardLink).absolutePath());
+            ASSERT_EQ(::link(QFile::encodeName(assetFile(*first)).constData(), QFile::encodeName(hardLink).constData()),
+                      0);
+            kept.append(hardLink);
+        }
         if (GetParam().linked == Linked::assets)
             kept.append(writeFile(QDir(target).filePath(QStringLiteral("victim.txt"))));
         if (GetParam().linked == Linked::thumbnails) {
@@ -91,6 +99,9 @@ protected:
         for (const QString &file : std::as_const(kept))
             ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
         close();
+        if (GetParam().livePath)
+            ASSERT_NO_FATAL_FAILURE(runSqlOn(library, QStringLiteral("UPDATE assets SET filePath = ? WHERE id = ?"),
+                                             {QString::fromUtf8(GetParam().livePath), first->id.toString()}));
     }
 
     QString storedPath() const {
@@ -196,13 +207,19 @@ const TamperedPath bothDoors[] = {
     {"a_live_path_with_a_doubled_slash_between_folders", "2025//03/a.png"},
     {"a_live_path_through_the_library_folder", "../Assets/2025/03/a.png"},
     {"a_live_path_through_the_library_folders_above", "../../Library/Assets/2025/03/a.png"},
-    {"a_hard_link_of_a_live_file_in_another_folder", "2025/04/hardlink.png"},
+    {"a_live_file_whose_row_climbs_through_the_library_folder", "2025/03/a.png", nullptr, Linked::none, NoteID::newID,
+     "../Assets/2025/03/a.png"},
+    {"a_live_file_whose_row_doubles_a_slash", "./2025/03/a.png", nullptr, Linked::none, NoteID::newID,
+     "2025//03/a.png"},
+    {"a_second_name_of_a_live_file_in_another_folder", "2025/04/hardlink.png", nullptr, Linked::hardLink},
     {"a_folder_of_live_files", "2025/03"},
     {"an_empty_path", ""},
     {"a_path_through_a_linked_folder", "linkdir/victim.txt"},
+    {"a_path_through_a_link_that_stays_inside", "samemonth/leftover.png"},
     {"a_link_to_a_single_file", "2025/03/filelink.png"},
     {"a_path_climbing_out_of_the_assets", "../escape.txt"},
     {"an_absolute_path", "{outside}/absolute.txt"},
+    {"an_absolute_path_of_one_name", "/root.txt"},
     {"a_file_in_a_linked_assets_folder", "victim.txt", nullptr, Linked::assets},
     {"the_thumbnails_in_a_linked_thumbnails_folder", "2025/03/leftover.png", "Library/Assets/2025/03/leftover.png",
      Linked::thumbnails},
