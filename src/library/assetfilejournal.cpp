@@ -6,11 +6,14 @@
 #include "platform/console.h"
 #include "platform/directoryhandle.h"
 #include "platform/futurefinished.h"
+#include "platform/poolrun.h"
 #include "storage/databasemanager.h"
 #include "storage/unclaimedassetfile.h"
 
+#include <QCoro/QCoroFuture>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <utility>
 
 namespace tarvel {
@@ -115,6 +118,9 @@ std::shared_ptr<AssetFileJournal::Hold> AssetFileJournal::tryHold(const QString 
 void AssetFileJournal::release(const Hold *hold) {
     const std::lock_guard lock(m_mutex);
     m_holds.removeOne(hold);
+    // The row that holds them now may not be in the list a running removal was given.
+    if (m_removalsRunning > 0)
+        m_releasedDuringRemovals += hold->m_files;
 }
 
 bool AssetFileJournal::isHeldAsset(const Uuid &assetID) const {
@@ -127,17 +133,16 @@ bool AssetFileJournal::isHeldAsset(const Uuid &assetID) const {
 }
 
 bool AssetFileJournal::isHeldFile(const FileIdentity &file, const Hold *except) const {
+    const auto isFile = [&file](const QString &path) {
+        const Result<std::optional<DirectoryHandle::EntryStatus>> status = DirectoryHandle::pathStatus(path);
+        return status && *status && (*status)->identity == file;
+    };
     const std::lock_guard lock(m_mutex);
     for (const Hold *hold : m_holds) {
-        if (hold == except)
-            continue;
-        for (const QString &path : hold->m_files) {
-            const Result<std::optional<DirectoryHandle::EntryStatus>> status = DirectoryHandle::pathStatus(path);
-            if (status && *status && (*status)->identity == file)
-                return true;
-        }
+        if (hold != except && std::any_of(hold->m_files.cbegin(), hold->m_files.cend(), isFile))
+            return true;
     }
-    return false;
+    return std::any_of(m_releasedDuringRemovals.cbegin(), m_releasedDuringRemovals.cend(), isFile);
 }
 
 QCoro::Task<void> AssetFileJournal::sweep(QString libraryFolder) {
@@ -146,10 +151,29 @@ QCoro::Task<void> AssetFileJournal::sweep(QString libraryFolder) {
     const AssetFilesAtOpen found = co_await std::move(taking);
     if (found.unclaimed.isEmpty())
         co_return;
+    // On a pool thread: the status of the files of 100,000 rows over five years of month folders took
+    // some 0.4 s. No hold is taken meanwhile, and what a hold that ends held stays protected.
+    const auto removal = runningRemoval();
+    QFuture<SweptNotes> sweeping = runOnPool(
+        [keep, libraryFolder, found] { return keep->sweepFiles(libraryFolder, found); });
+    const SweptNotes swept = co_await sweeping;
+    for (const QString &path : swept.refused)
+        Console::print(QStringLiteral("⚠️ Not removing a noted file outside the library's Assets folder: ") + path);
+    if (swept.settled.isEmpty())
+        co_return;
+    Console::print(QStringLiteral("🧹 Removed the files of %1 assets left by an unfinished import or deletion")
+                       .arg(swept.settled.size()));
+    QCoro::Task<VoidResult> forgetting = m_database.forgetNotes(swept.settled);
+    if (const VoidResult forgotten = co_await std::move(forgetting); !forgotten)
+        Console::print(QStringLiteral("⚠️ Failed to clear the note of removed files: ") + forgotten.error());
+}
+
+AssetFileJournal::SweptNotes AssetFileJournal::sweepFiles(const QString &libraryFolder,
+                                                          const AssetFilesAtOpen &found) const {
     LibraryFileRemover remover(libraryFolder, {found.liveFilePaths, [this](const FileIdentity &file) {
                                                    return isHeldFile(file, nullptr);
                                                }});
-    QStringList settled;
+    SweptNotes swept;
     for (const UnclaimedAssetFile &note : found.unclaimed) {
         // The note of an import or a deletion still running here is that work's to settle: forgotten now, a
         // process killed before the work ends would leave the files it writes meanwhile with no note.
@@ -157,19 +181,40 @@ QCoro::Task<void> AssetFileJournal::sweep(QString libraryFolder) {
             continue;
         if (!note.filePath.isEmpty() &&
             remover.removeAssetFile(note.filePath) == LibraryFileRemover::Outcome::refused)
-            Console::print(QStringLiteral("⚠️ Not removing a noted file outside the library's Assets folder: ") +
-                           note.filePath);
+            swept.refused.append(note.filePath);
         remover.removeThumbnails(note.assetID);
         // By the id as stored: a note written by another program may hold it in lower case.
-        settled.append(note.storedID);
+        swept.settled.append(note.storedID);
     }
-    if (settled.isEmpty())
-        co_return;
-    Console::print(QStringLiteral("🧹 Removed the files of %1 assets left by an unfinished import or deletion")
-                       .arg(settled.size()));
-    QCoro::Task<VoidResult> forgetting = m_database.forgetNotes(std::move(settled));
-    if (const VoidResult forgotten = co_await std::move(forgetting); !forgotten)
-        Console::print(QStringLiteral("⚠️ Failed to clear the note of removed files: ") + forgotten.error());
+    return swept;
+}
+
+QStringList AssetFileJournal::removeDeletedFiles(const QString &libraryFolder, const QList<DoomedAsset> &assets,
+                                                 const QStringList &liveFilePaths, const Hold *deletion) const {
+    LibraryFileRemover remover(libraryFolder, {liveFilePaths, [this, deletion](const FileIdentity &file) {
+                                                   return isHeldFile(file, deletion);
+                                               }});
+    QStringList refused;
+    // Assets that shared one file take it with them; an asset still in the library keeps its file.
+    for (const DoomedAsset &asset : assets) {
+        if (!asset.filePath.isEmpty() &&
+            remover.removeAssetFile(asset.filePath) == LibraryFileRemover::Outcome::refused)
+            refused.append(asset.filePath);
+        remover.removeThumbnails(asset.id);
+    }
+    return refused;
+}
+
+std::shared_ptr<void> AssetFileJournal::runningRemoval() {
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_removalsRunning;
+    }
+    return std::shared_ptr<void>(nullptr, [keep = shared_from_this()](void *) {
+        const std::lock_guard lock(keep->m_mutex);
+        if (--keep->m_removalsRunning == 0)
+            keep->m_releasedDuringRemovals.clear();
+    });
 }
 
 QCoro::Task<VoidResult> AssetFileJournal::noteImport(QUrl databaseURL, QString libraryFolder, Uuid assetID,
@@ -211,16 +256,18 @@ QCoro::Task<std::optional<VoidResult>> AssetFileJournal::deleteRowsThenFiles(QUr
     const std::optional<QStringList> live = isCurrentOpen(open) && liveFilePaths ? liveFilePaths() : std::nullopt;
     if (!live)
         co_return deleted;
-    LibraryFileRemover remover(libraryFolder, {*live, [this, hold = held.get()](const FileIdentity &file) {
-                                                   return isHeldFile(file, hold);
-                                               }});
-    // Assets that shared one file take it with them; an asset still in the library keeps its file.
-    for (const DoomedAsset &asset : std::as_const(assets)) {
-        if (!asset.filePath.isEmpty() &&
-            remover.removeAssetFile(asset.filePath) == LibraryFileRemover::Outcome::refused)
-            Console::print(QStringLiteral("⚠️ Not deleting a file outside the library's Assets folder: ") +
-                           asset.filePath);
-        remover.removeThumbnails(asset.id);
+    {
+        // On a pool thread, as the sweep's removal. The list was taken in this same turn of the main thread,
+        // so a row it lacks is an import's still holding its files, which stay protected until the removal
+        // ends, also when the import ends first.
+        const auto removal = runningRemoval();
+        QFuture<QStringList> removing =
+            runOnPool([keep = shared_from_this(), held, libraryFolder, assets, files = *live] {
+                return keep->removeDeletedFiles(libraryFolder, assets, files, held.get());
+            });
+        const QStringList refused = co_await removing;
+        for (const QString &path : refused)
+            Console::print(QStringLiteral("⚠️ Not deleting a file outside the library's Assets folder: ") + path);
     }
     // A note that cannot be cleared now names files already gone; the next open clears it.
     QCoro::Task<VoidResult> forgetting = m_database.forgetAssetFiles(std::move(assetIDs));

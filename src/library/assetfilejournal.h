@@ -20,6 +20,7 @@
 namespace tarvel {
 
 class DatabaseManager;
+struct AssetFilesAtOpen;
 
 // The one owner of a library's asset files on their way in or out: their notes in the library's journal,
 // the work of this process that holds them, and the sweep at an open that removes what earlier notes name
@@ -125,6 +126,20 @@ public:
                                                                QList<DoomedAsset> assets, LiveFilePaths liveFilePaths);
 
 private:
+    // What the sweep's removal did: the notes it settled (by their ids as stored) and the noted paths it
+    // refused (outside the Assets folder, through a link, not a plain file).
+    struct SweptNotes {
+        QStringList settled;
+        QStringList refused;
+    };
+    // The sweep's and a deletion's removals, on a pool thread. The deletion's returns the paths it refused.
+    SweptNotes sweepFiles(const QString &libraryFolder, const AssetFilesAtOpen &found) const;
+    QStringList removeDeletedFiles(const QString &libraryFolder, const QList<DoomedAsset> &assets,
+                                   const QStringList &liveFilePaths, const Hold *deletion) const;
+    // A removal runs off the main thread until the last copy goes: the files of a hold that ends meanwhile
+    // stay protected, since the row that took them over may not be in the list the removal was given.
+    std::shared_ptr<void> runningRemoval();
+
     // Holds the assets, or (none) refuses while a sweep runs; `sweepEnds` then receives the sweep's end.
     std::shared_ptr<Hold> tryHold(const QString &libraryFolder, const QList<Uuid> &assetIDs,
                                   const std::optional<QString> &filePath, QFuture<void> *sweepEnds = nullptr);
@@ -143,6 +158,9 @@ private:
     QList<const Hold *> m_holds;
     bool m_sweeping = false;
     int m_waitingForSweep = 0;
+    int m_removalsRunning = 0;
+    // The files of the holds that ended while a removal ran.
+    QStringList m_releasedDuringRemovals;
     // Finished when the running sweep ends.
     QPromise<void> m_sweepEnded;
 };

@@ -8,6 +8,8 @@
 #include "platform/blockingwait.h"
 #include "platform/cancellationerror.h"
 #include "storage/librarydatabase.h"
+#include "platform/consolecapture.h"
+#include "support/heldthreadpool.h"
 #include "support/librarymanagertestseam.h"
 #include "support/libraryoperationrun.h"
 
@@ -16,11 +18,13 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace tarvel::test {
@@ -43,6 +47,8 @@ protected:
     }
 
     const AssetFileJournal &journal() const { return LibraryManagerTestSeam::fileJournal(*manager); }
+
+    ConsoleCapture console;
 
     // Starts opening `library` and runs the event loop until the open is in its sweep of the journal: from
     // there the open stays in it until the test runs the event loop again.
@@ -173,6 +179,41 @@ TEST_F(LibraryFileSweepTest, an_import_started_during_the_sweep_keeps_the_free_p
         EXPECT_EQ(manager->assets.get().size(), 1);
         expectEveryFileWithItsAsset();
     }
+}
+
+// Emptying the trash removes the files on a pool thread, asking the list as it was when the rows had gone.
+// An import that stores its row meanwhile ends its hold before the removal is done: its files stay
+// protected until then, also from a trashed row whose stored path names the same file in another spelling.
+TEST_F(LibraryFileSweepTest, an_import_that_ends_while_the_trash_is_emptied_keeps_its_file) {
+    const Library library = openNewLibrary(QStringLiteral("Imports"));
+    const QString source = writeFlatImage(QStringLiteral("large.png"), {60, 40}, Qt::red);
+    close();
+    {
+        LibraryDatabase database;
+        ASSERT_TRUE(database.openDatabase(library.databaseURL()));
+        Asset trashed;
+        trashed.id = Uuid::create();
+        trashed.name = QStringLiteral("Trashed");
+        trashed.filePath = QString::fromLatin1(importMonth) + QStringLiteral("//large.png"); // no file yet
+        trashed.isInTrash = true;
+        trashed.dateAdded = trashed.dateModified = workerClock.now();
+        ASSERT_TRUE(database.insertAsset(trashed));
+    }
+    ASSERT_TRUE(open(library));
+    ASSERT_TRUE(waitUntil([this] { return manager->areHeldFilePathsMade(); }));
+
+    std::optional<HeldThreadPool> pool(std::in_place, *QThreadPool::globalInstance());
+    manager->emptyTrash();
+    ASSERT_TRUE(waitUntil([&] { return notesIn(library).size() == 1; })) << "the row is gone, its file noted";
+    const Result<Asset> imported = importFile(source);
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    ASSERT_EQ(imported->filePath, QString::fromLatin1(importMonth) + QStringLiteral("/large.png"));
+    pool.reset();
+    ASSERT_TRUE(waitUntil([this] { return console.contains(QStringLiteral("🗑️ Permanently deleted asset")); }));
+
+    EXPECT_TRUE(QFileInfo::exists(assetFile(*imported)));
+    EXPECT_EQ(manager->assets.get().size(), 1);
+    expectEveryFileWithItsAsset();
 }
 
 // An open whose event loop ended during its sweep (the application quitting) never ends that sweep: an
