@@ -18,6 +18,18 @@
 
 namespace tarvel {
 
+namespace {
+
+QStringList filePathsOf(const AssetList &assets) {
+    QStringList paths;
+    paths.reserve(assets.size());
+    for (const Asset &asset : assets)
+        paths.append(asset.filePath);
+    return paths;
+}
+
+} // namespace
+
 AssetFileJournal::Hold::Hold(std::shared_ptr<AssetFileJournal> journal, QString libraryFolder,
                              QList<Uuid> assetIDs, std::optional<QString> filePath)
     : m_journal(std::move(journal))
@@ -38,8 +50,8 @@ AssetFileJournal::Hold::~Hold() {
     m_journal->release(this);
 }
 
-void AssetFileJournal::Hold::removeFiles(const QStringList &liveFilePaths) const {
-    LibraryFileRemover remover(m_libraryFolder, {liveFilePaths, [journal = m_journal.get(), this](const FileIdentity &file) {
+void AssetFileJournal::Hold::removeFiles(const AssetList &liveAssets) const {
+    LibraryFileRemover remover(m_libraryFolder, {filePathsOf(liveAssets), [journal = m_journal.get(), this](const FileIdentity &file) {
                                                      return journal->isHeldFile(file, this);
                                                  }});
     if (m_filePath)
@@ -190,8 +202,8 @@ AssetFileJournal::SweptNotes AssetFileJournal::sweepFiles(const QString &library
 }
 
 QStringList AssetFileJournal::removeDeletedFiles(const QString &libraryFolder, const QList<DoomedAsset> &assets,
-                                                 const QStringList &liveFilePaths, const Hold *deletion) const {
-    LibraryFileRemover remover(libraryFolder, {liveFilePaths, [this, deletion](const FileIdentity &file) {
+                                                 const AssetList &liveAssets, const Hold *deletion) const {
+    LibraryFileRemover remover(libraryFolder, {filePathsOf(liveAssets), [this, deletion](const FileIdentity &file) {
                                                    return isHeldFile(file, deletion);
                                                }});
     QStringList refused;
@@ -240,7 +252,7 @@ QCoro::Task<VoidResult> AssetFileJournal::noteImport(QUrl databaseURL, QString l
 
 QCoro::Task<std::optional<VoidResult>> AssetFileJournal::deleteRowsThenFiles(QUrl databaseURL, QString libraryFolder,
                                                                              QList<DoomedAsset> assets,
-                                                                             LiveFilePaths liveFilePaths) {
+                                                                             LiveAssets liveAssets) {
     QList<Uuid> assetIDs;
     for (const DoomedAsset &asset : std::as_const(assets))
         assetIDs.append(asset.id);
@@ -253,17 +265,18 @@ QCoro::Task<std::optional<VoidResult>> AssetFileJournal::deleteRowsThenFiles(QUr
     const VoidResult deleted = co_await std::move(deleting);
     if (!deleted)
         co_return deleted;
-    const std::optional<QStringList> live = isCurrentOpen(open) && liveFilePaths ? liveFilePaths() : std::nullopt;
+    const std::optional<AssetList> live = isCurrentOpen(open) && liveAssets ? liveAssets() : std::nullopt;
     if (!live)
         co_return deleted;
     {
-        // On a pool thread, as the sweep's removal. The list was taken in this same turn of the main thread,
-        // so a row it lacks is an import's still holding its files, which stay protected until the removal
-        // ends, also when the import ends first.
+        // On a pool thread, as the sweep's removal, with the paths read there too (a copy of 100,000 paths
+        // took 12 ms). The list was taken in this same turn of the main thread, so a row it lacks is an
+        // import's still holding its files, which stay protected until the removal ends, also when the
+        // import ends first.
         const auto removal = runningRemoval();
         QFuture<QStringList> removing =
-            runOnPool([keep = shared_from_this(), held, libraryFolder, assets, files = *live] {
-                return keep->removeDeletedFiles(libraryFolder, assets, files, held.get());
+            runOnPool([keep = shared_from_this(), held, libraryFolder, assets, list = *live] {
+                return keep->removeDeletedFiles(libraryFolder, assets, list, held.get());
             });
         const QStringList refused = co_await removing;
         for (const QString &path : refused)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/assetlist.h"
 #include "platform/fileidentity.h"
 #include "platform/result.h"
 #include "platform/uuid.h"
@@ -50,9 +51,9 @@ public:
         ~Hold();
         Q_DISABLE_COPY_MOVE(Hold)
 
-        // The import gives up what it wrote (main thread): its copy and thumbnails go, as far as no live row
-        // among `liveFilePaths` (the open library's, if any) and no other running work owns them.
-        void removeFiles(const QStringList &liveFilePaths) const;
+        // The import gives up what it wrote (main thread): its copy and thumbnails go, as far as no asset of
+        // `liveAssets` (the open library's, if any) and no other running work owns them.
+        void removeFiles(const AssetList &liveAssets) const;
 
     private:
         friend class AssetFileJournal;
@@ -82,9 +83,9 @@ public:
         Uuid id;
         QString filePath;
     };
-    // The filePath of every asset of the open library, asked when files are about to go; none when the
-    // library's list can no longer be asked (its manager gone).
-    using LiveFilePaths = std::function<std::optional<QStringList>()>;
+    // Every asset of the open library, trashed ones included, asked when files are about to go; none when
+    // the library's list can no longer be asked (its manager gone).
+    using LiveAssets = std::function<std::optional<AssetList>()>;
 
     // `database` outlives the journal.
     explicit AssetFileJournal(DatabaseManager &database);
@@ -123,7 +124,7 @@ public:
     // deleted then, and the files stay with them. When the open has ended meanwhile, the files and the note
     // are left to the next open's sweep, which knows the rows that then keep their files.
     QCoro::Task<std::optional<VoidResult>> deleteRowsThenFiles(QUrl databaseURL, QString libraryFolder,
-                                                               QList<DoomedAsset> assets, LiveFilePaths liveFilePaths);
+                                                               QList<DoomedAsset> assets, LiveAssets liveAssets);
 
 private:
     // What the sweep's removal did: the notes it settled (by their ids as stored) and the noted paths it
@@ -135,7 +136,7 @@ private:
     // The sweep's and a deletion's removals, on a pool thread. The deletion's returns the paths it refused.
     SweptNotes sweepFiles(const QString &libraryFolder, const AssetFilesAtOpen &found) const;
     QStringList removeDeletedFiles(const QString &libraryFolder, const QList<DoomedAsset> &assets,
-                                   const QStringList &liveFilePaths, const Hold *deletion) const;
+                                   const AssetList &liveAssets, const Hold *deletion) const;
     // A removal runs off the main thread until the last copy goes: the files of a hold that ends meanwhile
     // stay protected, since the row that took them over may not be in the list the removal was given.
     std::shared_ptr<void> runningRemoval();

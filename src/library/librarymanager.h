@@ -431,10 +431,6 @@ private:
     // Permanent deletion of the assets, in this order, as one batch: their rows go in one transaction,
     // then their files.
     void deleteAssets(const QList<Uuid> &assetIDs);
-    // The filePath of every asset of the open library, trashed ones included: the rows whose files no
-    // removal may take.
-    QStringList liveFilePaths() const;
-
     // Posts `name` with this manager as the object.
     void post(const QString &name);
 

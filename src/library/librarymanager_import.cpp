@@ -135,7 +135,7 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     // free for another import; what it may have left goes with its note at the next open.
     if (!journal->isCurrentOpen(open)) {
         if (imported && hold)
-            hold->removeFiles(liveFilePaths());
+            hold->removeFiles(assets.get());
         co_return openEnded(currentLibrary.get(), library->id);
     }
     if (!imported)
@@ -150,7 +150,7 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
         QCoro::Task<std::optional<QUrl>> asking = database.currentDatabaseURL();
         const std::optional<QUrl> openDatabase = co_await std::move(asking);
         if (openDatabase != databaseURL && hold)
-            hold->removeFiles(self ? self->liveFilePaths() : QStringList());
+            hold->removeFiles(self ? self->assets.get() : AssetList());
         co_return Error{inserted.error()};
     }
     Console::print(QStringLiteral("💾 Saved to database: ") + imported->name);

@@ -205,23 +205,14 @@ void LibraryManager::deleteAssets(const QList<Uuid> &assetIDs) {
                 return rowsNotOpen();
             return m_fileJournal->deleteRowsThenFiles(
                 databaseURL, libraryFolder, doomedFiles,
-                [manager = QPointer<LibraryManager>(this)]() -> std::optional<QStringList> {
+                [manager = QPointer<LibraryManager>(this)]() -> std::optional<AssetList> {
                     if (!manager)
                         return std::nullopt;
-                    return manager->liveFilePaths();
+                    return manager->assets.get();
                 });
         },
         QStringLiteral("🗑️ Permanently deleted asset"), QStringLiteral("⚠️ Failed to delete asset: "),
         deletedIDs.size());
-}
-
-QStringList LibraryManager::liveFilePaths() const {
-    QStringList paths;
-    const AssetList current = assets.get();
-    paths.reserve(current.size());
-    for (const Asset &asset : current)
-        paths.append(asset.filePath);
-    return paths;
 }
 
 } // namespace tarvel
