@@ -51,9 +51,10 @@ AssetFileJournal::Hold::~Hold() {
 }
 
 void AssetFileJournal::Hold::removeFiles(const AssetList &liveAssets) const {
-    LibraryFileRemover remover(m_libraryFolder, {filePathsOf(liveAssets), [journal = m_journal.get(), this](const FileIdentity &file) {
-                                                     return journal->isHeldFile(file, this);
-                                                 }});
+    const auto heldByOthers = [journal = m_journal.get(), this](const FileIdentity &file) {
+        return journal->isHeldFile(file, this);
+    };
+    LibraryFileRemover remover(m_libraryFolder, {filePathsOf(liveAssets), heldByOthers});
     if (m_filePath)
         remover.removeAssetFile(*m_filePath);
     for (const Uuid &id : m_assetIDs)

@@ -85,7 +85,8 @@ const QSet<FileIdentity> &LiveAssetFiles::filesIn(const FileIdentity &folder) {
             if (!name)
                 continue;
             for (const bool followLink : {false, true}) {
-                const Result<std::optional<DirectoryHandle::EntryStatus>> status = opened->entryStatus(*name, followLink);
+                const Result<std::optional<DirectoryHandle::EntryStatus>> status =
+                    opened->entryStatus(*name, followLink);
                 if (!status || !*status)
                     break;
                 files.insert((*status)->identity);

@@ -132,7 +132,8 @@ Result<DirectoryHandle> DirectoryHandle::openBeneath(const QByteArray &relativeP
                                                      Failure *failure) const {
     if (relativePath.startsWith('/') || relativePath.contains('\0'))
         return failed<DirectoryHandle>(Failure::outside, failure,
-                                       QStringLiteral("Not a path inside the folder: ") + QFile::decodeName(relativePath));
+                                       QStringLiteral("Not a path inside the folder: ") +
+                                           QFile::decodeName(relativePath));
     if (resolution == Resolution::walk)
         return openByWalk(relativePath, failure);
 

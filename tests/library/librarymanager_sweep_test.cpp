@@ -158,8 +158,9 @@ TEST_F(LibraryFileSweepTest, an_import_started_during_the_sweep_keeps_the_free_p
     const QString source = writeFlatImage(QStringLiteral("large.png"), {60, 40}, Qt::red);
     const QString path = QString::fromLatin1(importMonth) + QStringLiteral("/large.png");
     close();
-    ASSERT_NO_FATAL_FAILURE(runSqlOn(library, QStringLiteral("INSERT INTO assetFileJournal (assetID, filePath) VALUES (?, ?)"),
-                                     {Uuid::create().toString(), path}));
+    ASSERT_NO_FATAL_FAILURE(
+        runSqlOn(library, QStringLiteral("INSERT INTO assetFileJournal (assetID, filePath) VALUES (?, ?)"),
+                 {Uuid::create().toString(), path}));
 
     QCoro::Task<VoidResult> opening = openUntilSweeping(library);
     QCoro::Task<Result<Asset>> importing = manager->importAsset(QUrl::fromLocalFile(source), {}, false);

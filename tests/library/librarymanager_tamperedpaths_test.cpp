@@ -17,6 +17,8 @@
 namespace tarvel::test {
 namespace {
 
+const QString noteStatement = QStringLiteral("INSERT INTO assetFileJournal (assetID, filePath) VALUES (?, ?)");
+
 // A folder of the library replaced by a link to a folder beside it, which holds what it held and more; or
 // the file of the first live asset given a second name, in another month's folder.
 enum class Linked { none, assets, thumbnails, hardLink };
@@ -73,7 +75,8 @@ protected:
 
         kept = {assetFile(*first), assetFile(*second), ThumbnailFiles::smallFilePath(thumbnails, first->id),
                 ThumbnailFiles::smallFilePath(thumbnails, second->id)};
-        for (const QString &name : {QStringLiteral("victim.txt"), QStringLiteral("single.txt"), QStringLiteral("absolute.txt")})
+        for (const QString &name :
+             {QStringLiteral("victim.txt"), QStringLiteral("single.txt"), QStringLiteral("absolute.txt")})
             kept.append(writeFile(QDir(outside()).filePath(name)));
         kept.append(writeFile(QDir(libraryFolder).filePath(QStringLiteral("Library/escape.txt"))));
         kept.append(writeFile(QDir(month).filePath(QStringLiteral("leftover.png"))));
@@ -136,7 +139,8 @@ protected:
             if (file == removable)
                 EXPECT_FALSE(QFileInfo::exists(file)) << when << ": " << file.toStdString();
             else
-                EXPECT_TRUE(QFileInfo::exists(file) || QFileInfo(file).isSymLink()) << when << ": " << file.toStdString();
+                EXPECT_TRUE(QFileInfo::exists(file) || QFileInfo(file).isSymLink())
+                    << when << ": " << file.toStdString();
         }
         QStringList names;
         for (const Asset &asset : manager->assets.get())
@@ -159,8 +163,7 @@ class TamperedJournalTest : public TamperedPathsTest {};
 
 TEST_P(TamperedJournalTest, the_sweep_at_each_open_removes_nothing_outside_the_library_nor_anything_a_live_asset_owns) {
     ASSERT_NO_FATAL_FAILURE(makeLibrary());
-    ASSERT_NO_FATAL_FAILURE(runSqlOn(library, QStringLiteral("INSERT INTO assetFileJournal (assetID, filePath) VALUES (?, ?)"),
-                                     {storedID(), storedPath()}));
+    ASSERT_NO_FATAL_FAILURE(runSqlOn(library, noteStatement, {storedID(), storedPath()}));
     for (int opening = 1; opening <= 2; ++opening) {
         console.clear();
         ASSERT_TRUE(open(library));
