@@ -1,42 +1,64 @@
 #include "library/assetfilejournal.h"
 
 #include "library/libraryassetpath.h"
+#include "library/libraryfileremover.h"
 #include "media/thumbnailfiles.h"
 #include "platform/console.h"
+#include "platform/directoryhandle.h"
+#include "platform/futurefinished.h"
+#include "platform/poolrun.h"
 #include "storage/databasemanager.h"
 #include "storage/unclaimedassetfile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QCoro/QCoroFuture>
+#include <QScopeGuard>
 
+#include <algorithm>
 #include <utility>
 
 namespace tarvel {
 
 namespace {
 
-// Each file once: a file listed twice (two assets that shared it) must not take another file that an
-// import put at its path in between. A file already gone, or one that cannot be removed, is passed over.
-void removeFilesOnce(QStringList files) {
-    files.removeDuplicates();
-    for (const QString &file : std::as_const(files))
-        QFile::remove(file);
+QStringList filePathsOf(const AssetList &assets) {
+    QStringList paths;
+    paths.reserve(assets.size());
+    for (const Asset &asset : assets)
+        paths.append(asset.filePath);
+    return paths;
 }
 
 } // namespace
 
-AssetFileJournal::Hold::Hold(std::shared_ptr<AssetFileJournal> journal, QStringList files)
+AssetFileJournal::Hold::Hold(std::shared_ptr<AssetFileJournal> journal, QString libraryFolder,
+                             QList<Uuid> assetIDs, std::optional<QString> filePath)
     : m_journal(std::move(journal))
-    , m_files(std::move(files)) {
+    , m_libraryFolder(std::move(libraryFolder))
+    , m_assetIDs(std::move(assetIDs))
+    , m_filePath(std::move(filePath)) {
+    if (!m_filePath)
+        return;
+    if (const std::optional<QString> copy =
+            assetFileInFolder(LibraryFileRemover::assetsFolder(m_libraryFolder), *m_filePath))
+        m_files.append(*copy);
+    const QString thumbnails = LibraryFileRemover::thumbnailsFolder(m_libraryFolder);
+    for (const Uuid &id : std::as_const(m_assetIDs))
+        m_files << ThumbnailFiles::smallFilePath(thumbnails, id) << ThumbnailFiles::largeFilePath(thumbnails, id);
 }
 
 AssetFileJournal::Hold::~Hold() {
-    m_journal->release(m_files);
+    m_journal->release(this);
 }
 
-void AssetFileJournal::Hold::removeFiles() const {
-    removeFilesOnce(m_files);
+void AssetFileJournal::Hold::removeFiles(const AssetList &liveAssets) const {
+    const auto heldByOthers = [journal = m_journal.get(), this](const FileIdentity &file) {
+        return journal->isHeldFile(file, this);
+    };
+    LibraryFileRemover remover(m_libraryFolder, {filePathsOf(liveAssets), heldByOthers});
+    if (m_filePath)
+        remover.removeAssetFile(*m_filePath);
+    for (const Uuid &id : m_assetIDs)
+        remover.removeThumbnails(id);
 }
 
 AssetFileJournal::Sweeping::Sweeping(std::shared_ptr<AssetFileJournal> journal)
@@ -64,128 +86,208 @@ std::unique_ptr<AssetFileJournal::Sweeping> AssetFileJournal::beginSweep() {
     {
         const std::lock_guard lock(m_mutex);
         m_sweeping = true;
+        m_sweepEnded = QPromise<void>();
+        m_sweepEnded.start();
     }
     return std::make_unique<Sweeping>(shared_from_this());
 }
 
 void AssetFileJournal::endSweep() {
+    const std::lock_guard lock(m_mutex);
+    m_sweeping = false;
+    m_sweepEnded.finish();
+}
+
+bool AssetFileJournal::isSweeping() const {
+    const std::lock_guard lock(m_mutex);
+    return m_sweeping;
+}
+
+int AssetFileJournal::importsWaitingForSweep() const {
+    const std::lock_guard lock(m_mutex);
+    return m_waitingForSweep;
+}
+
+std::shared_ptr<AssetFileJournal::Hold> AssetFileJournal::tryHold(const QString &libraryFolder,
+                                                                  const QList<Uuid> &assetIDs,
+                                                                  const std::optional<QString> &filePath,
+                                                                  QFuture<void> *sweepEnds) {
+    // Made and, when refused, let go outside the lock: the hold's destructor takes it.
+    auto held = std::make_shared<Hold>(shared_from_this(), libraryFolder, assetIDs, filePath);
     {
         const std::lock_guard lock(m_mutex);
-        m_sweeping = false;
+        if (!m_sweeping) {
+            m_holds.append(held.get());
+            return held;
+        }
+        if (sweepEnds) {
+            *sweepEnds = m_sweepEnded.future();
+            ++m_waitingForSweep;
+        }
     }
-    m_sweepEnded.notify_all();
+    return nullptr;
 }
 
-std::shared_ptr<AssetFileJournal::Hold> AssetFileJournal::hold(QStringList files, bool waitForSweep) {
-    std::unique_lock lock(m_mutex);
-    if (waitForSweep)
-        m_sweepEnded.wait(lock, [this] { return !m_sweeping; });
-    else if (m_sweeping)
-        return nullptr;
-    for (const QString &file : std::as_const(files))
-        ++m_held[file];
-    lock.unlock();
-    return std::make_shared<Hold>(shared_from_this(), std::move(files));
-}
-
-void AssetFileJournal::release(const QStringList &files) {
+void AssetFileJournal::release(const Hold *hold) {
     const std::lock_guard lock(m_mutex);
-    for (const QString &file : files) {
-        const auto found = m_held.find(file);
-        if (found != m_held.end() && --*found <= 0)
-            m_held.erase(found);
-    }
+    m_holds.removeOne(hold);
+    // The row that holds them now may not be in the list a running removal was given.
+    if (m_removalsRunning > 0)
+        m_releasedDuringRemovals += hold->m_files;
 }
 
-bool AssetFileJournal::isHeld(const QStringList &files) const {
+bool AssetFileJournal::isHeldAsset(const Uuid &assetID) const {
     const std::lock_guard lock(m_mutex);
-    for (const QString &file : files) {
-        if (m_held.contains(file))
+    for (const Hold *hold : m_holds) {
+        if (hold->m_assetIDs.contains(assetID))
             return true;
     }
     return false;
 }
 
-QCoro::Task<void> AssetFileJournal::sweep(QString assetsFolder, QString thumbnailsFolder) {
-    const std::shared_ptr<AssetFileJournal> keep = shared_from_this();
-    QCoro::Task<QList<UnclaimedAssetFile>> taking = m_database.takeUnclaimedAssetFiles();
-    const QList<UnclaimedAssetFile> unclaimed = co_await std::move(taking);
-    if (unclaimed.isEmpty())
-        co_return;
-    QList<Uuid> settled;
-    for (const UnclaimedAssetFile &note : unclaimed) {
-        QStringList files = thumbnailFiles(thumbnailsFolder, note.assetID);
-        std::optional<QString> assetFile;
-        if (!note.filePathHeld)
-            assetFile = removableAssetFile(assetsFolder, note.filePath);
-        if (assetFile)
-            files.append(*assetFile);
-        // The note of an import or a deletion still running here is that work's to settle.
-        if (isHeld(files))
-            continue;
-        if (!note.filePathHeld && !assetFile && !note.filePath.isEmpty())
-            Console::print(QStringLiteral("⚠️ Not removing a noted file outside the library's Assets folder: ") +
-                           note.filePath);
-        // No hold can be taken while the sweep runs, so none is taken between the look and the removal.
-        removeFilesOnce(std::move(files));
-        settled.append(note.assetID);
+bool AssetFileJournal::isHeldFile(const FileIdentity &file, const Hold *except) const {
+    const auto isFile = [&file](const QString &path) {
+        const Result<std::optional<DirectoryHandle::EntryStatus>> status = DirectoryHandle::pathStatus(path);
+        return status && *status && (*status)->identity == file;
+    };
+    const std::lock_guard lock(m_mutex);
+    for (const Hold *hold : m_holds) {
+        if (hold != except && std::any_of(hold->m_files.cbegin(), hold->m_files.cend(), isFile))
+            return true;
     }
-    if (settled.isEmpty())
+    return std::any_of(m_releasedDuringRemovals.cbegin(), m_releasedDuringRemovals.cend(), isFile);
+}
+
+QCoro::Task<void> AssetFileJournal::sweep(QString libraryFolder) {
+    const std::shared_ptr<AssetFileJournal> keep = shared_from_this();
+    QCoro::Task<AssetFilesAtOpen> taking = m_database.takeUnclaimedAssetFiles();
+    const AssetFilesAtOpen found = co_await std::move(taking);
+    if (found.unclaimed.isEmpty())
+        co_return;
+    // On a pool thread: the status of the files of 100,000 rows over five years of month folders took
+    // some 0.4 s. No hold is taken meanwhile, and what a hold that ends held stays protected.
+    const auto removal = runningRemoval();
+    QFuture<SweptNotes> sweeping = runOnPool(
+        [keep, libraryFolder, found] { return keep->sweepFiles(libraryFolder, found); });
+    const SweptNotes swept = co_await sweeping;
+    for (const QString &path : swept.refused)
+        Console::print(QStringLiteral("⚠️ Not removing a noted file outside the library's Assets folder: ") + path);
+    if (swept.settled.isEmpty())
         co_return;
     Console::print(QStringLiteral("🧹 Removed the files of %1 assets left by an unfinished import or deletion")
-                       .arg(settled.size()));
-    QCoro::Task<VoidResult> forgetting = m_database.forgetAssetFiles(settled);
+                       .arg(swept.settled.size()));
+    QCoro::Task<VoidResult> forgetting = m_database.forgetNotes(swept.settled);
     if (const VoidResult forgotten = co_await std::move(forgetting); !forgotten)
         Console::print(QStringLiteral("⚠️ Failed to clear the note of removed files: ") + forgotten.error());
 }
 
-QCoro::Task<VoidResult> AssetFileJournal::noteImport(QUrl databaseURL, QString assetsFolder, QString thumbnailsFolder,
-                                                     Uuid assetID, QString filePath, std::shared_ptr<Hold> *heldFiles) {
-    QStringList files = thumbnailFiles(thumbnailsFolder, assetID);
-    if (const std::optional<QString> file = assetFileInFolder(assetsFolder, filePath))
-        files.append(*file);
-    *heldFiles = hold(std::move(files), true);
+AssetFileJournal::SweptNotes AssetFileJournal::sweepFiles(const QString &libraryFolder,
+                                                          const AssetFilesAtOpen &found) const {
+    LibraryFileRemover remover(libraryFolder, {found.liveFilePaths, [this](const FileIdentity &file) {
+                                                   return isHeldFile(file, nullptr);
+                                               }});
+    SweptNotes swept;
+    for (const UnclaimedAssetFile &note : found.unclaimed) {
+        // The note of an import or a deletion still running here is that work's to settle: forgotten now, a
+        // process killed before the work ends would leave the files it writes meanwhile with no note.
+        if (isHeldAsset(note.assetID))
+            continue;
+        if (!note.filePath.isEmpty() &&
+            remover.removeAssetFile(note.filePath) == LibraryFileRemover::Outcome::refused)
+            swept.refused.append(note.filePath);
+        remover.removeThumbnails(note.assetID);
+        // By the id as stored: a note written by another program may hold it in lower case.
+        swept.settled.append(note.storedID);
+    }
+    return swept;
+}
+
+QStringList AssetFileJournal::removeDeletedFiles(const QString &libraryFolder, const QList<DoomedAsset> &assets,
+                                                 const AssetList &liveAssets, const Hold *deletion) const {
+    LibraryFileRemover remover(libraryFolder, {filePathsOf(liveAssets), [this, deletion](const FileIdentity &file) {
+                                                   return isHeldFile(file, deletion);
+                                               }});
+    QStringList refused;
+    // Assets that shared one file take it with them; an asset still in the library keeps its file.
+    for (const DoomedAsset &asset : assets) {
+        if (!asset.filePath.isEmpty() &&
+            remover.removeAssetFile(asset.filePath) == LibraryFileRemover::Outcome::refused)
+            refused.append(asset.filePath);
+        remover.removeThumbnails(asset.id);
+    }
+    return refused;
+}
+
+std::shared_ptr<void> AssetFileJournal::runningRemoval() {
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_removalsRunning;
+    }
+    return std::shared_ptr<void>(nullptr, [keep = shared_from_this()](void *) {
+        const std::lock_guard lock(keep->m_mutex);
+        if (--keep->m_removalsRunning == 0)
+            keep->m_releasedDuringRemovals.clear();
+    });
+}
+
+QCoro::Task<VoidResult> AssetFileJournal::noteImport(QUrl databaseURL, QString libraryFolder, Uuid assetID,
+                                                     QString filePath, std::shared_ptr<Hold> *heldFiles) {
+    const std::shared_ptr<AssetFileJournal> keep = shared_from_this();
+    for (;;) {
+        QFuture<void> sweepEnds;
+        *heldFiles = tryHold(libraryFolder, {assetID}, filePath, &sweepEnds);
+        if (*heldFiles)
+            break;
+        // Suspended, not blocking the worker's thread; a stop of the worker's actor ends the wait.
+        const auto waited = qScopeGuard([this] {
+            const std::lock_guard lock(m_mutex);
+            --m_waitingForSweep;
+        });
+        co_await futureFinished(std::move(sweepEnds));
+    }
     QCoro::Task<VoidResult> noting = m_database.noteImportedAssetFiles(std::move(databaseURL), assetID,
                                                                        std::move(filePath));
     const VoidResult noted = co_await std::move(noting);
     co_return noted;
 }
 
-QCoro::Task<std::optional<VoidResult>> AssetFileJournal::deleteRowsThenFiles(QUrl databaseURL, QList<Uuid> assetIDs,
-                                                                             QStringList files) {
-    const std::shared_ptr<Hold> held = hold(files, false);
+QCoro::Task<std::optional<VoidResult>> AssetFileJournal::deleteRowsThenFiles(QUrl databaseURL, QString libraryFolder,
+                                                                             QList<DoomedAsset> assets,
+                                                                             LiveAssets liveAssets) {
+    QList<Uuid> assetIDs;
+    for (const DoomedAsset &asset : std::as_const(assets))
+        assetIDs.append(asset.id);
+    const std::shared_ptr<Hold> held = tryHold(libraryFolder, assetIDs, std::nullopt);
     if (!held)
         co_return std::nullopt;
+    const quint64 open = m_currentOpen;
     // Fails, deleting nothing, when the database closed meanwhile: the files stay with their rows then.
     QCoro::Task<VoidResult> deleting = m_database.deleteAssetsFrom(std::move(databaseURL), assetIDs);
     const VoidResult deleted = co_await std::move(deleting);
     if (!deleted)
         co_return deleted;
-    held->removeFiles();
+    const std::optional<AssetList> live = isCurrentOpen(open) && liveAssets ? liveAssets() : std::nullopt;
+    if (!live)
+        co_return deleted;
+    {
+        // On a pool thread, as the sweep's removal, with the paths read there too (a copy of 100,000 paths
+        // took 12 ms). The list was taken in this same turn of the main thread, so a row it lacks is an
+        // import's still holding its files, which stay protected until the removal ends, also when the
+        // import ends first.
+        const auto removal = runningRemoval();
+        QFuture<QStringList> removing =
+            runOnPool([keep = shared_from_this(), held, libraryFolder, assets, list = *live] {
+                return keep->removeDeletedFiles(libraryFolder, assets, list, held.get());
+            });
+        const QStringList refused = co_await removing;
+        for (const QString &path : refused)
+            Console::print(QStringLiteral("⚠️ Not deleting a file outside the library's Assets folder: ") + path);
+    }
     // A note that cannot be cleared now names files already gone; the next open clears it.
     QCoro::Task<VoidResult> forgetting = m_database.forgetAssetFiles(std::move(assetIDs));
     if (const VoidResult forgotten = co_await std::move(forgetting); !forgotten)
         Console::print(QStringLiteral("⚠️ Failed to clear the note of deleted files: ") + forgotten.error());
     co_return deleted;
-}
-
-std::optional<QString> AssetFileJournal::removableAssetFile(const QString &assetsFolder, const QString &filePath) {
-    const std::optional<QString> file = assetFileInFolder(assetsFolder, filePath);
-    if (!file)
-        return std::nullopt;
-    // Every part below the folder, the file itself included, is looked at as it is on the disk: a link
-    // there (to a folder or a file elsewhere) would have the removal reach past the library.
-    const QString below = QDir::cleanPath(assetsFolder) + QLatin1Char('/');
-    for (QString part = *file; part.startsWith(below); part = QFileInfo(part).path()) {
-        if (QFileInfo(part).isSymLink())
-            return std::nullopt;
-    }
-    return file;
-}
-
-QStringList AssetFileJournal::thumbnailFiles(const QString &thumbnailsFolder, const Uuid &assetID) {
-    return {ThumbnailFiles::smallFilePath(thumbnailsFolder, assetID),
-            ThumbnailFiles::largeFilePath(thumbnailsFolder, assetID)};
 }
 
 } // namespace tarvel

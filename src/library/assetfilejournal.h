@@ -1,16 +1,19 @@
 #pragma once
 
+#include "model/assetlist.h"
+#include "platform/fileidentity.h"
 #include "platform/result.h"
 #include "platform/uuid.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
+#include <QFuture>
 #include <QList>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
-#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,37 +21,48 @@
 namespace tarvel {
 
 class DatabaseManager;
+struct AssetFilesAtOpen;
 
 // The one owner of a library's asset files on their way in or out: their notes in the library's journal,
-// the files that running work of this process holds, and the sweep at an open that removes what earlier
-// notes name and no row claims (what a process that ended part-way left behind).
+// the work of this process that holds them, and the sweep at an open that removes what earlier notes name
+// and nothing owns (what a process that ended part-way left behind).
 //
-// An import holds its copy and thumbnails from before it notes them until its row is stored or it has
-// removed them again; a permanent deletion holds its files from before its rows go until it has removed
-// them. The sweep passes over every held file, and no work takes a hold while a sweep runs, so the sweep
-// and running work never both own a file. An import belongs to the open it began in: once that open has
-// ended (the library closed, even if opened again since), the import removes what it holds instead of
-// storing its row.
+// An import holds its asset from before it notes its files until its row is stored or it has removed them
+// again; a permanent deletion holds its assets from before their rows go until it has removed their files.
+// The sweep leaves the note of a held asset to its work, and no work takes a hold while a sweep runs, so
+// the sweep and running work never both settle one note. An import belongs to the open it began in: once
+// that open has ended (the library closed, even if opened again since), the import removes what it holds
+// instead of storing its row.
 //
-// The notes come from the library's own database, and a library may come from someone else: the sweep
-// and a deletion remove only files inside the library's Assets and Thumbnails folders, reached without
-// links, and the sweep leaves every file that an asset row names.
+// Every removal goes through LibraryFileRemover: the notes and rows come from the library's own database,
+// and a library may come from someone else. An import's files are its own until its row holds them: no
+// removal takes a file that one of them is (by identity), whatever path names it.
 //
 // Made by std::make_shared; thread-safe where said (an import takes its hold on the import worker's thread).
 class AssetFileJournal final : public std::enable_shared_from_this<AssetFileJournal> {
 public:
-    // Files held by one piece of running work; the hold ends when the last copy goes.
+    // The assets that one piece of running work holds; the hold ends when the last copy goes.
     class Hold final {
     public:
-        Hold(std::shared_ptr<AssetFileJournal> journal, QStringList files);
+        // `filePath`, for an import: its copy's path in the Assets folder, which with its thumbnails no other
+        // removal takes meanwhile. A deletion's hold protects no file.
+        Hold(std::shared_ptr<AssetFileJournal> journal, QString libraryFolder, QList<Uuid> assetIDs,
+             std::optional<QString> filePath);
         ~Hold();
         Q_DISABLE_COPY_MOVE(Hold)
 
-        // Removes the held files: the work gives up what it wrote.
-        void removeFiles() const;
+        // The import gives up what it wrote (main thread): its copy and thumbnails go, as far as no asset of
+        // `liveAssets` (the open library's, if any) and no other running work owns them.
+        void removeFiles(const AssetList &liveAssets) const;
 
     private:
+        friend class AssetFileJournal;
+
         std::shared_ptr<AssetFileJournal> m_journal;
+        QString m_libraryFolder;
+        QList<Uuid> m_assetIDs;
+        std::optional<QString> m_filePath;
+        // The paths of the files it protects.
         QStringList m_files;
     };
 
@@ -64,6 +78,15 @@ public:
         std::shared_ptr<AssetFileJournal> m_journal;
     };
 
+    // An asset that a permanent deletion removes: its id and the filePath its row held.
+    struct DoomedAsset {
+        Uuid id;
+        QString filePath;
+    };
+    // Every asset of the open library, trashed ones included, asked when files are about to go; none when
+    // the library's list can no longer be asked (its manager gone).
+    using LiveAssets = std::function<std::optional<AssetList>()>;
+
     // `database` outlives the journal.
     explicit AssetFileJournal(DatabaseManager &database);
 
@@ -78,36 +101,54 @@ public:
 
     // ---- The sweep at an open (main thread) ----
     [[nodiscard]] std::unique_ptr<Sweeping> beginSweep();
-    // Removes the files that the notes found at the database's open name, as far as they are the library's
-    // to lose, and forgets those notes. Notes of held files are left to their work.
-    QCoro::Task<void> sweep(QString assetsFolder, QString thumbnailsFolder);
+    // Whether a sweep runs, and how many imports wait for its end to take their hold (any thread).
+    bool isSweeping() const;
+    int importsWaitingForSweep() const;
+    // Removes the files that the notes found at the database's open name, as far as nothing owns them
+    // (the rows the database held then, running work), and forgets those notes. Notes of held assets are
+    // left to their work.
+    QCoro::Task<void> sweep(QString libraryFolder);
 
     // ---- Imports (the import worker's thread) ----
-    // Holds the files of an import (its copy at `filePath` under the Assets folder and the thumbnails named
-    // by `assetID`), waiting while a sweep runs, and notes them in the database at `databaseURL`, before a
-    // byte is written. `heldFiles` receives the hold; the note fails when that database is not the open one.
-    QCoro::Task<VoidResult> noteImport(QUrl databaseURL, QString assetsFolder, QString thumbnailsFolder,
-                                       Uuid assetID, QString filePath, std::shared_ptr<Hold> *heldFiles);
+    // Holds the import of the asset `assetID` (its copy at `filePath` under the Assets folder and its
+    // thumbnails), waiting while a sweep runs, and notes its files in the database at `databaseURL`, before
+    // a byte is written. `heldFiles` receives the hold; the note fails when that database is not the open
+    // one. The wait for a sweep ends, with CancellationError, when the worker's actor stops: a sweep whose
+    // open was abandoned (the event loop ended under it) never ends.
+    QCoro::Task<VoidResult> noteImport(QUrl databaseURL, QString libraryFolder, Uuid assetID, QString filePath,
+                                       std::shared_ptr<Hold> *heldFiles);
 
     // ---- Permanent deletion (main thread) ----
     // Deletes the assets' rows from the database at `databaseURL`, which notes their files in the same
-    // transaction, then removes `files` and forgets the note. None when a sweep runs: the rows are not
-    // deleted then, and the files stay with them.
-    QCoro::Task<std::optional<VoidResult>> deleteRowsThenFiles(QUrl databaseURL, QList<Uuid> assetIDs,
-                                                               QStringList files);
-
-    // ---- The files of an asset (any thread) ----
-    // The asset's file, when it may be removed: the Assets folder joined with `filePath` as long as the
-    // path stays inside the folder and passes through no link below it (a link's target may lie anywhere).
-    static std::optional<QString> removableAssetFile(const QString &assetsFolder, const QString &filePath);
-    // The asset's thumbnails, named by its id.
-    static QStringList thumbnailFiles(const QString &thumbnailsFolder, const Uuid &assetID);
+    // transaction, then removes their files and forgets the note. None when a sweep runs: the rows are not
+    // deleted then, and the files stay with them. When the open has ended meanwhile, the files and the note
+    // are left to the next open's sweep, which knows the rows that then keep their files.
+    QCoro::Task<std::optional<VoidResult>> deleteRowsThenFiles(QUrl databaseURL, QString libraryFolder,
+                                                               QList<DoomedAsset> assets, LiveAssets liveAssets);
 
 private:
-    // Holds `files`: waits while a sweep runs (any thread but the main one), or refuses then (none).
-    std::shared_ptr<Hold> hold(QStringList files, bool waitForSweep);
-    void release(const QStringList &files);
-    bool isHeld(const QStringList &files) const;
+    // What the sweep's removal did: the notes it settled (by their ids as stored) and the noted paths it
+    // refused (outside the Assets folder, through a link, not a plain file).
+    struct SweptNotes {
+        QStringList settled;
+        QStringList refused;
+    };
+    // The sweep's and a deletion's removals, on a pool thread. The deletion's returns the paths it refused.
+    SweptNotes sweepFiles(const QString &libraryFolder, const AssetFilesAtOpen &found) const;
+    QStringList removeDeletedFiles(const QString &libraryFolder, const QList<DoomedAsset> &assets,
+                                   const AssetList &liveAssets, const Hold *deletion) const;
+    // A removal runs off the main thread until the last copy goes: the files of a hold that ends meanwhile
+    // stay protected, since the row that took them over may not be in the list the removal was given.
+    std::shared_ptr<void> runningRemoval();
+
+    // Holds the assets, or (none) refuses while a sweep runs; `sweepEnds` then receives the sweep's end.
+    std::shared_ptr<Hold> tryHold(const QString &libraryFolder, const QList<Uuid> &assetIDs,
+                                  const std::optional<QString> &filePath, QFuture<void> *sweepEnds = nullptr);
+    void release(const Hold *hold);
+    // Whether running work holds the asset.
+    bool isHeldAsset(const Uuid &assetID) const;
+    // Whether a hold other than `except` protects the file with this identity.
+    bool isHeldFile(const FileIdentity &file, const Hold *except) const;
     void endSweep();
 
     DatabaseManager &m_database;
@@ -115,9 +156,14 @@ private:
     quint64 m_lastOpen = 0;    // main thread
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_sweepEnded;
-    QHash<QString, int> m_held; // each held file with the number of holds on it
+    QList<const Hold *> m_holds;
     bool m_sweeping = false;
+    int m_waitingForSweep = 0;
+    int m_removalsRunning = 0;
+    // The files of the holds that ended while a removal ran.
+    QStringList m_releasedDuringRemovals;
+    // Finished when the running sweep ends.
+    QPromise<void> m_sweepEnded;
 };
 
 } // namespace tarvel

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace tarvel {
 
 LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
@@ -137,27 +139,13 @@ bool LibraryManager::areHeldFilePathsMade() const {
     return m_heldFilePaths->isReady();
 }
 
-QSet<QString> LibraryManager::heldAmong(const QSet<QString> &paths) const {
-    QSet<QString> held;
-    if (areHeldFilePathsInStep()) {
-        for (const QString &path : paths) {
-            if (m_heldFilePaths->contains(path))
-                held.insert(path);
-        }
-        return held;
-    }
+bool LibraryManager::holdsFilePath(const QString &path) const {
+    if (areHeldFilePathsInStep())
+        return m_heldFilePaths->contains(path);
     // Still being made (the main thread does not wait for it), or out of step: one pass over the paths
     // costs a millisecond or two at 100,000 assets.
     const AssetList current = assets.get();
-    for (const Asset &asset : current) {
-        if (paths.contains(asset.filePath))
-            held.insert(asset.filePath);
-    }
-    return held;
-}
-
-bool LibraryManager::holdsFilePath(const QString &path) const {
-    return !heldAmong({path}).isEmpty();
+    return std::any_of(current.cbegin(), current.cend(), [&path](const Asset &asset) { return asset.filePath == path; });
 }
 
 void LibraryManager::editAssetsInPlace(const QList<qsizetype> &positions,

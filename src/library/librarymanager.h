@@ -353,6 +353,9 @@ public:
     static bool contradictsAttributeFilters(const QString &query, const SearchAttributes &asset);
 
 private:
+    // Reaches the journal of asset files, for the tests of an open's sweep meeting running imports.
+    friend class LibraryManagerTestSeam;
+
     // One database operation of an edit, started on the main thread when the write task runs.
     using DatabaseWrite = std::function<QCoro::Task<VoidResult>(DatabaseManager &)>;
 
@@ -411,9 +414,7 @@ private:
     void buildHeldFilePaths();
     // Whether the held paths are made and count as many holders as the list has assets.
     bool areHeldFilePathsInStep() const;
-    // Those of `paths` that an asset holds, without waiting on the main thread for the held paths.
-    QSet<QString> heldAmong(const QSet<QString> &paths) const;
-    // Whether an asset holds this filePath (see heldAmong).
+    // Whether an asset holds this filePath, without waiting on the main thread for the held paths.
     bool holdsFilePath(const QString &path) const;
     // Changes `assets` through `change` and publishes the list; `editedInPlace` as for editAssetsInPlace,
     // none for a change that removes assets, and `onlyAppends` for one that only appends them. A change
@@ -430,11 +431,6 @@ private:
     // Permanent deletion of the assets, in this order, as one batch: their rows go in one transaction,
     // then their files.
     void deleteAssets(const QList<Uuid> &assetIDs);
-    // The files of an asset of the open library: its file (the Assets folder joined with `filePath`; left
-    // out when `withAssetFile` is false, and with a console line when the path leads out of that folder or
-    // through a link) and its thumbnails.
-    QStringList filesOfAsset(const Uuid &assetID, const QString &filePath, bool withAssetFile) const;
-
     // Posts `name` with this manager as the object.
     void post(const QString &name);
 
@@ -448,9 +444,9 @@ private:
     // Its position in the list; none when no asset has the id.
     std::optional<qsizetype> positionOfAsset(const Uuid &assetID) const;
 
-    // The body of regenerateAllThumbnails, for the library with this id and thumbnails folder.
+    // The body of regenerateAllThumbnails, for the library with this id and folder.
     QCoro::Task<void> runThumbnailRegeneration(RegenerationProgress progress, Uuid libraryID,
-                                               QString thumbnails, CancellationToken token);
+                                               QString libraryFolder, CancellationToken token);
     // Removes what a regeneration stopped by the end of the process left in the thumbnails folder, and
     // notes a regeneration of this library that did not finish, so that it runs again once loaded.
     QCoro::Task<void> removeLeftoverRegenerationStaging();

@@ -117,10 +117,10 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     // row's insert clears the note: files that the end of the process leaves without a row go at the next
     // open. A library closed meanwhile refuses the note, and nothing is written.
     const auto held = std::make_shared<std::shared_ptr<AssetFileJournal::Hold>>();
-    AssetImportWorker::NoteFiles noteFiles = [journal, databaseURL, held, assets = folderPath(*assetsFolder),
-                                              thumbnails = folderPath(*thumbnailsFolder)](Uuid assetID,
-                                                                                          QString filePath) {
-        return journal->noteImport(databaseURL, assets, thumbnails, assetID, std::move(filePath), held.get());
+    AssetImportWorker::NoteFiles noteFiles = [journal, databaseURL, held,
+                                              libraryFolder = folderPath(library->path)](Uuid assetID,
+                                                                                        QString filePath) {
+        return journal->noteImport(databaseURL, libraryFolder, assetID, std::move(filePath), held.get());
     };
     QCoro::Task<Result<Asset>> copying = m_importServices.importWorker().importFile(
         file, *assetsFolder, *thumbnailsFolder, librarySettings.get(), std::move(options), heldFilePaths(),
@@ -135,7 +135,7 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     // free for another import; what it may have left goes with its note at the next open.
     if (!journal->isCurrentOpen(open)) {
         if (imported && hold)
-            hold->removeFiles();
+            hold->removeFiles(assets.get());
         co_return openEnded(currentLibrary.get(), library->id);
     }
     if (!imported)
@@ -150,7 +150,7 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
         QCoro::Task<std::optional<QUrl>> asking = database.currentDatabaseURL();
         const std::optional<QUrl> openDatabase = co_await std::move(asking);
         if (openDatabase != databaseURL && hold)
-            hold->removeFiles();
+            hold->removeFiles(self ? self->assets.get() : AssetList());
         co_return Error{inserted.error()};
     }
     Console::print(QStringLiteral("💾 Saved to database: ") + imported->name);

@@ -154,10 +154,7 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData() {
     if (const VoidResult opened = co_await m_database.openDatabase(databaseURL); !opened)
         co_return fail(opened.error());
     m_hasDatabase = true;
-    const std::optional<QUrl> assetFiles = assetsDirectory();
-    const std::optional<QUrl> thumbnails = thumbnailsDirectory();
-    if (assetFiles && thumbnails)
-        co_await m_fileJournal->sweep(folderPath(*assetFiles), folderPath(*thumbnails));
+    co_await m_fileJournal->sweep(folderPath(library->path));
     sweeping.reset();
 
     const Result<AssetList> storedAssets = co_await m_database.fetchAllAssets();

@@ -1,10 +1,13 @@
 #include "library/librarymanager.h"
 
+#include "library/libraryfileremover.h"
+
 #include "library/soundplayer.h"
 #include "library/thumbnailcachecontrol.h"
 #include "media/thumbnailfiles.h"
 #include "media/thumbnailgenerator.h"
 #include "platform/console.h"
+#include "platform/directoryhandle.h"
 #include "platform/poolrun.h"
 #include "platform/taskhandle.h"
 #include "settings/appstate.h"
@@ -16,7 +19,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <cstdio>
 #include <utility>
 
 // Rebuilding every thumbnail of the open library. The files are decoded and written on pool threads;
@@ -38,51 +40,79 @@ const QString stagingFolderName = QStringLiteral(".regenerating");
 // thumbnails have.
 const QString unfinishedMarkerName = QStringLiteral(".regeneration-unfinished");
 
-void removeFolder(const QString &folder) {
-    QDir(folder).removeRecursively();
+// The thumbnails folder that a run rebuilds and the staging folder in it, opened once with no link
+// followed below the library's folder (LibraryFileRemover): whatever goes, goes from them. Shared with the
+// run's pool tasks, one at a time.
+struct RunFolders {
+    std::shared_ptr<const DirectoryHandle> thumbnails;
+    std::shared_ptr<const DirectoryHandle> staging;
+};
+
+QByteArray nativeName(const QString &name) {
+    return QFile::encodeName(name);
 }
 
-void prepareRun(const QString &thumbnails, const QString &staging) {
-    removeFolder(staging);
-    QDir().mkpath(staging);
-    QFile marker(QDir(thumbnails).filePath(unfinishedMarkerName));
+// Removes the staging folder, and all in it, from the library's thumbnails folder.
+void removeStaging(const QString &libraryFolder) {
+    if (const Result<DirectoryHandle> thumbnails = LibraryFileRemover::openThumbnailsFolder(libraryFolder))
+        (void)thumbnails->removeTree(nativeName(stagingFolderName));
+}
+
+Result<RunFolders> prepareRun(const QString &libraryFolder) {
+    Result<DirectoryHandle> thumbnails = LibraryFileRemover::openThumbnailsFolder(libraryFolder);
+    if (!thumbnails)
+        return Result<RunFolders>::failure(thumbnails.error());
+    (void)thumbnails->removeTree(nativeName(stagingFolderName));
+    Result<DirectoryHandle> staging = thumbnails->makeFolder(nativeName(stagingFolderName));
+    if (!staging)
+        return Result<RunFolders>::failure(staging.error());
+    QFile marker(QDir(LibraryFileRemover::thumbnailsFolder(libraryFolder)).filePath(unfinishedMarkerName));
     if (!marker.open(QIODevice::WriteOnly))
         Console::print(QStringLiteral("⚠️ Failed to mark the thumbnail regeneration: ") +
                        marker.errorString());
+    return RunFolders{std::make_shared<const DirectoryHandle>(std::move(thumbnails).value()),
+                      std::make_shared<const DirectoryHandle>(std::move(staging).value())};
 }
 
 // The names of the files now in the thumbnails folder that this rebuild wrote.
 QStringList rebuildThumbnails(const Asset &asset, const QString &source, const QString &thumbnails,
-                              const QString &staging, ThumbnailQuality quality) {
-    ThumbnailGenerator::generateThumbnails(asset, source, staging, quality, true);
+                              const RunFolders &folders, ThumbnailQuality quality) {
+    // The staging folder was made empty for the run: nothing of the asset's is there to write over.
+    ThumbnailGenerator::generateThumbnails(asset, source, QDir(thumbnails).filePath(stagingFolderName), quality,
+                                           false);
     QStringList written;
-    const std::pair<QString, QString> files[] = {{ThumbnailFiles::smallFilePath(staging, asset.id),
-                                                  ThumbnailFiles::smallFilePath(thumbnails, asset.id)},
-                                                 {ThumbnailFiles::largeFilePath(staging, asset.id),
-                                                  ThumbnailFiles::largeFilePath(thumbnails, asset.id)}};
-    for (const auto &[staged, target] : files) {
-        if (!QFileInfo::exists(staged))
+    for (const QString &name : {ThumbnailFiles::smallFileName(asset.id), ThumbnailFiles::largeFileName(asset.id)}) {
+        const QByteArray native = nativeName(name);
+        const Result<std::optional<DirectoryHandle::EntryStatus>> staged = folders.staging->entryStatus(native);
+        if (!staged || !*staged)
             continue;
-        // rename() replaces the target in one step; QFile::rename refuses an existing target.
-        if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) == 0)
-            written.append(QFileInfo(target).fileName());
+        // rename() replaces the target in one step.
+        if (folders.staging->renameEntry(native, *folders.thumbnails, native))
+            written.append(name);
         else
-            QFile::remove(staged);
+            (void)folders.staging->removeEntry(native);
     }
     return written;
 }
 
-// Removes everything in the folder but the named entries. Links are removed, never followed.
-void removeAllExcept(const QString &folder, const QSet<QString> &kept) {
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (kept.contains(entry.fileName()))
-            continue;
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.absoluteFilePath()).removeRecursively();
-        else
-            QFile::remove(entry.absoluteFilePath());
+// Removes everything in the thumbnails folder but the files with the kept names, told by their identity
+// (another case of a kept name, where the file system ignores case, is the kept file). Links are removed,
+// never followed.
+void removeAllExcept(const RunFolders &folders, const QSet<QString> &kept) {
+    const DirectoryHandle &folder = *folders.thumbnails;
+    QSet<FileIdentity> keptFiles;
+    for (const QString &name : kept) {
+        const Result<std::optional<DirectoryHandle::EntryStatus>> status = folder.entryStatus(nativeName(name));
+        if (status && *status)
+            keptFiles.insert((*status)->identity);
+    }
+    const Result<QList<QByteArray>> names = folder.entryNames();
+    if (!names)
+        return;
+    for (const QByteArray &name : *names) {
+        const Result<std::optional<DirectoryHandle::EntryStatus>> status = folder.entryStatus(name);
+        if (status && *status && !keptFiles.contains((*status)->identity))
+            (void)folder.removeTree(name);
     }
 }
 
@@ -99,8 +129,8 @@ QCoro::Task<void> LibraryManager::regenerateAllThumbnails(RegenerationProgress p
         // first suspension.
         m_thumbnailRegeneration =
             startTask(this, [this, progress, libraryID = library->id,
-                             thumbnails = folderPath(*thumbnailsFolder)](CancellationToken token) {
-                return runThumbnailRegeneration(progress, libraryID, thumbnails, std::move(token));
+                             libraryFolder = folderPath(library->path)](CancellationToken token) {
+                return runThumbnailRegeneration(progress, libraryID, libraryFolder, std::move(token));
             });
     }
     const TaskHandle<void> running = m_thumbnailRegeneration;
@@ -112,7 +142,7 @@ QCoro::Task<void> LibraryManager::regenerateAllThumbnails(RegenerationProgress p
 }
 
 QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress progress, Uuid libraryID,
-                                                           QString thumbnails, CancellationToken token) {
+                                                           QString libraryFolder, CancellationToken token) {
     const auto sameLibraryOpen = [this, &libraryID] {
         const std::optional<Library> open = currentLibrary.get();
         return open && open->id == libraryID;
@@ -124,10 +154,18 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
     Console::print(QStringLiteral("🔄 Regenerating all thumbnails..."));
     m_services.thumbnailCache->removeAll();
 
-    const QString staging = QDir(thumbnails).filePath(stagingFolderName);
-    QFuture<void> preparing = runOnPool(prepareRun, thumbnails, staging);
-    co_await preparing;
+    const QString thumbnails = LibraryFileRemover::thumbnailsFolder(libraryFolder);
+    QFuture<Result<RunFolders>> preparing = runOnPool(prepareRun, libraryFolder);
+    const Result<RunFolders> folders = co_await preparing;
     token.throwIfCancelled();
+    if (!folders) {
+        // A thumbnails folder that is a link, say: what it holds is not ours to replace.
+        Console::print(QStringLiteral("⚠️ Cannot regenerate the thumbnails: ") + folders.error());
+        state.isRegeneratingThumbnails.set(false);
+        state.regenerationProgress.set(0.0);
+        state.setRegenerationStatus(QString());
+        co_return;
+    }
 
     const AssetList snapshot = assets.get();
     const qint64 total = snapshot.size();
@@ -140,7 +178,7 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
             const QString sourceFile = source->toLocalFile();
             const ThumbnailQuality quality = librarySettings.get().thumbnailQuality;
             QFuture<QStringList> rebuilding =
-                runOnPool(rebuildThumbnails, asset, sourceFile, thumbnails, staging, quality);
+                runOnPool(rebuildThumbnails, asset, sourceFile, thumbnails, *folders, quality);
             const QStringList files = co_await rebuilding;
             token.throwIfCancelled();
             for (const QString &file : files)
@@ -166,16 +204,18 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
             rebuilt.insert(asset.id);
         for (const AssetList all = assets.get(); const Asset &asset : all) {
             if (!rebuilt.contains(asset.id)) {
-                kept.insert(QFileInfo(ThumbnailFiles::smallFilePath(thumbnails, asset.id)).fileName());
-                kept.insert(QFileInfo(ThumbnailFiles::largeFilePath(thumbnails, asset.id)).fileName());
+                kept.insert(ThumbnailFiles::smallFileName(asset.id));
+                kept.insert(ThumbnailFiles::largeFileName(asset.id));
             }
         }
-        QFuture<void> removing = runOnPool(removeAllExcept, thumbnails, kept);
+        QFuture<void> removing = runOnPool(removeAllExcept, *folders, kept);
         co_await removing;
     } else {
         // The library closed or was switched: its old thumbnails stay, only the new ones not yet in place go;
         // the unfinished mark stays for its next open.
-        QFuture<void> removing = runOnPool(removeFolder, staging);
+        QFuture<void> removing = runOnPool([staging = folders->thumbnails] {
+            (void)staging->removeTree(nativeName(stagingFolderName));
+        });
         co_await removing;
     }
     token.throwIfCancelled();
@@ -199,7 +239,7 @@ QCoro::Task<void> LibraryManager::removeLeftoverRegenerationStaging() {
     m_unfinishedRegenerationLibrary.reset();
     if (QFileInfo::exists(folder.filePath(unfinishedMarkerName)))
         m_unfinishedRegenerationLibrary = library->id;
-    QFuture<void> removing = runOnPool(removeFolder, folder.filePath(stagingFolderName));
+    QFuture<void> removing = runOnPool(removeStaging, folderPath(library->path));
     co_await removing;
 }
 

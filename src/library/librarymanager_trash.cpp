@@ -182,50 +182,37 @@ void LibraryManager::deleteAssets(const QList<Uuid> &assetIDs) {
             list.removeIf([&doomedIDs](const Asset &asset) { return doomedIDs.contains(asset.id); });
         },
         std::nullopt);
-    QSet<QString> doomedPaths;
+    QList<Uuid> deletedIDs;
+    QList<AssetFileJournal::DoomedAsset> doomedFiles;
     for (const Asset &asset : doomed) {
         m_heldFilePaths->remove(asset.filePath);
-        doomedPaths.insert(asset.filePath);
-    }
-    const QSet<QString> stillHeld = heldAmong(doomedPaths);
-
-    QList<Uuid> deletedIDs;
-    QStringList files;
-    for (const Asset &asset : doomed) {
         deletedIDs.append(asset.id);
-        // A file that an asset still in the library refers to stays with that asset.
-        files += filesOfAsset(asset.id, asset.filePath, !stillHeld.contains(asset.filePath));
+        doomedFiles.append({asset.id, asset.filePath});
     }
     // One write for all of them: deleted one by one, a process killed while the trash of 150 assets was
     // emptied left 19 rows deleted and the rest not, and the files of all of them on the disk for good.
     const std::optional<Library> library = currentLibrary.get();
     const QUrl databaseURL = library ? library->databaseURL() : QUrl();
+    const QString libraryFolder = library ? folderPath(library->path) : QString();
     // The rows go first and the files only after them, so that a failed delete never leaves a row whose
-    // file is gone: the asset then comes back with the library, file and all.
+    // file is gone: the asset then comes back with the library, file and all. Whether an asset still in
+    // the library keeps a file is asked of the list as it is when the files go.
     startRecordWrite(
-        [this, deletingLibrary, databaseURL, deletedIDs, files](DatabaseManager &) -> QCoro::Task<std::optional<VoidResult>> {
+        [this, deletingLibrary, databaseURL, libraryFolder, deletedIDs,
+         doomedFiles](DatabaseManager &) -> QCoro::Task<std::optional<VoidResult>> {
             const std::optional<Uuid> openLibrary = libraryID(currentLibrary.get());
             if (!openLibrary || openLibrary != deletingLibrary)
                 return rowsNotOpen();
-            return m_fileJournal->deleteRowsThenFiles(databaseURL, deletedIDs, files);
+            return m_fileJournal->deleteRowsThenFiles(
+                databaseURL, libraryFolder, doomedFiles,
+                [manager = QPointer<LibraryManager>(this)]() -> std::optional<AssetList> {
+                    if (!manager)
+                        return std::nullopt;
+                    return manager->assets.get();
+                });
         },
         QStringLiteral("🗑️ Permanently deleted asset"), QStringLiteral("⚠️ Failed to delete asset: "),
         deletedIDs.size());
-}
-
-QStringList LibraryManager::filesOfAsset(const Uuid &assetID, const QString &filePath, bool withAssetFile) const {
-    QStringList files;
-    const std::optional<QUrl> assetFiles = assetsDirectory();
-    if (withAssetFile && assetFiles) {
-        if (const std::optional<QString> file = AssetFileJournal::removableAssetFile(folderPath(*assetFiles), filePath))
-            files.append(*file);
-        else if (!filePath.isEmpty())
-            Console::print(QStringLiteral("⚠️ Not deleting a file outside the library's Assets folder: ") + filePath);
-    }
-    // Named by the id, so they are always this asset's own.
-    if (const std::optional<QUrl> thumbnails = thumbnailsDirectory())
-        files += AssetFileJournal::thumbnailFiles(folderPath(*thumbnails), assetID);
-    return files;
 }
 
 } // namespace tarvel

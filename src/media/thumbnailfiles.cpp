@@ -8,11 +8,19 @@
 namespace tarvel {
 
 QString ThumbnailFiles::smallFilePath(const QString &thumbnailsDirectory, const Uuid &assetId) {
-    return QDir(thumbnailsDirectory).filePath(assetId.toString() + QStringLiteral(".jpg"));
+    return QDir(thumbnailsDirectory).filePath(smallFileName(assetId));
 }
 
 QString ThumbnailFiles::largeFilePath(const QString &thumbnailsDirectory, const Uuid &assetId) {
-    return QDir(thumbnailsDirectory).filePath(assetId.toString() + QStringLiteral("_full.jpg"));
+    return QDir(thumbnailsDirectory).filePath(largeFileName(assetId));
+}
+
+QString ThumbnailFiles::smallFileName(const Uuid &assetId) {
+    return assetId.toString() + QStringLiteral(".jpg");
+}
+
+QString ThumbnailFiles::largeFileName(const Uuid &assetId) {
+    return assetId.toString() + QStringLiteral("_full.jpg");
 }
 
 bool ThumbnailFiles::isTall(qint64 width, qint64 height) {

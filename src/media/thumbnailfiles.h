@@ -22,6 +22,9 @@ public:
 
     static QString smallFilePath(const QString &thumbnailsDirectory, const Uuid &assetId);
     static QString largeFilePath(const QString &thumbnailsDirectory, const Uuid &assetId);
+    // Their names in the folder.
+    static QString smallFileName(const Uuid &assetId);
+    static QString largeFileName(const Uuid &assetId);
 
     // Whether an image of this stored size is tall: narrower than 0.4 of its height.
     static bool isTall(qint64 width, qint64 height);

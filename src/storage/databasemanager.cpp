@@ -48,7 +48,11 @@ QCoro::Task<VoidResult> DatabaseManager::forgetAssetFiles(QList<Uuid> assetIDs) 
     return run(&LibraryDatabase::forgetAssetFiles, std::move(assetIDs));
 }
 
-QCoro::Task<QList<UnclaimedAssetFile>> DatabaseManager::takeUnclaimedAssetFiles() {
+QCoro::Task<VoidResult> DatabaseManager::forgetNotes(QStringList storedIDs) {
+    return run(&LibraryDatabase::forgetNotes, std::move(storedIDs));
+}
+
+QCoro::Task<AssetFilesAtOpen> DatabaseManager::takeUnclaimedAssetFiles() {
     return run(&LibraryDatabase::takeUnclaimedAssetFiles);
 }
 

@@ -44,10 +44,11 @@ public:
     QCoro::Task<VoidResult> updateAssets(QList<Asset> assets);
     // See LibraryDatabase::deleteAssetsFrom.
     QCoro::Task<VoidResult> deleteAssetsFrom(QUrl databaseURL, QList<Uuid> ids);
-    // See LibraryDatabase::noteImportedAssetFiles, forgetAssetFiles and takeUnclaimedAssetFiles.
+    // See LibraryDatabase::noteImportedAssetFiles, forgetAssetFiles, forgetNotes and takeUnclaimedAssetFiles.
     QCoro::Task<VoidResult> noteImportedAssetFiles(QUrl databaseURL, Uuid assetID, QString filePath);
     QCoro::Task<VoidResult> forgetAssetFiles(QList<Uuid> assetIDs);
-    QCoro::Task<QList<UnclaimedAssetFile>> takeUnclaimedAssetFiles();
+    QCoro::Task<VoidResult> forgetNotes(QStringList storedIDs);
+    QCoro::Task<AssetFilesAtOpen> takeUnclaimedAssetFiles();
     QCoro::Task<Result<QList<Uuid>>> assetsOfCapture(QString captureID);
     // In one transaction: either every digest is stored or none is.
     QCoro::Task<VoidResult> updateFileHashes(QList<std::pair<Uuid, QString>> hashes);

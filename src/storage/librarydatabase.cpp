@@ -52,6 +52,14 @@ VoidResult LibraryDatabase::openDatabase(const QUrl &url) {
         if (const VoidResult forgotten = forgetNotes(notes->claimedByRows); !forgotten)
             Console::print(QStringLiteral("⚠️ Failed to clear the note of files an asset holds: ") + forgotten.error());
     }
+    // Nothing of ours notes files under an id that is no asset id; what such a note names is nobody's to
+    // remove on its word. It goes, so that it is not met again at every open.
+    if (!notes->notAssetIDs.isEmpty()) {
+        Console::print(QStringLiteral("⚠️ Clearing %1 notes of files whose id is no asset id; their files stay")
+                           .arg(notes->notAssetIDs.size()));
+        if (const VoidResult forgotten = forgetNotesByRow(notes->notAssetIDs); !forgotten)
+            Console::print(QStringLiteral("⚠️ Failed to clear the notes: ") + forgotten.error());
+    }
     return success();
 }
 
@@ -69,7 +77,7 @@ VoidResult LibraryDatabase::closeDatabase() {
         return closed;
     m_dbPool.reset();
     m_currentDatabaseURL.reset();
-    m_unclaimedAtOpen.clear();
+    m_unclaimedAtOpen = {};
     Console::print(QStringLiteral("📀 Database connection closed"));
     return success();
 }

@@ -99,9 +99,11 @@ public:
     VoidResult noteImportedAssetFiles(const QUrl &databaseURL, const Uuid &assetID, const QString &filePath);
     // Clears the notes of these assets' files, once the files are removed.
     VoidResult forgetAssetFiles(const QList<Uuid> &assetIDs);
-    // The noted files whose asset had no row when this database was opened; handed out once. Read by the
-    // open itself, so an import noting its files after it is never among them.
-    QList<UnclaimedAssetFile> takeUnclaimedAssetFiles();
+    // Clears the notes with these ids as the journal holds them (UnclaimedAssetFile::storedID).
+    VoidResult forgetNotes(const QStringList &storedIDs);
+    // The noted files whose asset had no row when this database was opened, with every row's filePath;
+    // handed out once. Read by the open itself, so an import noting its files after it is never among them.
+    AssetFilesAtOpen takeUnclaimedAssetFiles();
     // The ids of the assets imported from the capture with this normalised id.
     Result<QList<Uuid>> assetsOfCapture(const QString &captureID);
 
@@ -137,19 +139,21 @@ private:
 
     // Fails unless the database at this URL is the open one.
     VoidResult requireOpen(const QUrl &databaseURL) const;
-    // The journal's notes as the open finds them: the files that no asset row claims, and the notes whose
-    // asset has its row (their ids as the journal holds them).
+    // The journal's notes as the open finds them: the files that no asset row claims (with the rows'
+    // filePaths), the notes whose asset has its row (their ids as the journal holds them), and the notes
+    // whose id is no asset id at all (their row ids in the journal).
     struct NotesAtOpen {
-        QList<UnclaimedAssetFile> unclaimed;
+        AssetFilesAtOpen unclaimed;
         QStringList claimedByRows;
+        QList<qint64> notAssetIDs;
     };
     Result<NotesAtOpen> readNotesAtOpen();
-    // Clears the notes whose ids the journal holds in exactly these forms.
-    VoidResult forgetNotes(const QStringList &storedIDs);
+    // Clears the notes whose ids are no asset ids, by their row ids.
+    VoidResult forgetNotesByRow(const QList<qint64> &rowIDs);
 
     std::unique_ptr<SqlitePool> m_dbPool;
     std::optional<QUrl> m_currentDatabaseURL;
-    QList<UnclaimedAssetFile> m_unclaimedAtOpen;
+    AssetFilesAtOpen m_unclaimedAtOpen;
 };
 
 } // namespace tarvel

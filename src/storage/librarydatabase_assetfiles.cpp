@@ -4,7 +4,6 @@
 #include "storage/librarydatabase.h"
 #include "storage/recordsql.h"
 
-#include <QDir>
 #include <QSet>
 
 #include <optional>
@@ -44,34 +43,50 @@ VoidResult LibraryDatabase::forgetNotes(const QStringList &storedIDs) {
     });
 }
 
-QList<UnclaimedAssetFile> LibraryDatabase::takeUnclaimedAssetFiles() {
+VoidResult LibraryDatabase::forgetNotesByRow(const QList<qint64> &rowIDs) {
+    return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
+        Result<SqliteStatement> forget = db.prepare(QStringLiteral("DELETE FROM assetFileJournal WHERE rowid = ?"));
+        if (!forget)
+            return VoidResult::failure(forget.error());
+        for (const qint64 rowID : rowIDs) {
+            if (const VoidResult bound = forget->bind({rowID}); !bound)
+                return bound;
+            if (const VoidResult ran = forget->run(); !ran)
+                return ran;
+        }
+        return success();
+    });
+}
+
+AssetFilesAtOpen LibraryDatabase::takeUnclaimedAssetFiles() {
     return std::exchange(m_unclaimedAtOpen, {});
 }
 
 Result<LibraryDatabase::NotesAtOpen> LibraryDatabase::readNotesAtOpen() {
     struct Note {
-        UnclaimedAssetFile file;
+        qint64 rowID = 0;
+        std::optional<Uuid> id;
         QString storedID;
+        QString filePath;
     };
     return m_dbPool->read([](SqliteConnection &db) -> Result<NotesAtOpen> {
         // An open reads nothing of the assets while the journal is empty, as it is but after a crash.
         const Result<QList<Note>> noted = recordsql::selectRecords(
-            db, QStringLiteral("assetFileJournal"), QStringLiteral("SELECT assetID, filePath FROM assetFileJournal"),
+            db, QStringLiteral("assetFileJournal"),
+            QStringLiteral("SELECT rowid, assetID, filePath FROM assetFileJournal"),
             [](const SqliteStatement &row) -> Result<Note> {
-                const Result<Uuid> id = recordsql::readId(row, 0, QStringLiteral("assetID"));
-                if (!id)
-                    return Result<Note>::failure(id.error());
-                return Note{{*id, row.text(1), false}, row.text(0)};
+                return Note{row.integer(0), recordsql::parseUuid(row.utf8(1)), row.text(1), row.text(2)};
             });
         if (!noted)
             return Result<NotesAtOpen>::failure(noted.error());
         if (noted->isEmpty())
             return NotesAtOpen{};
         // The journal is read from the library itself, which may come from someone else: an id is matched
-        // by its value, not its text ("abc…" is the asset "ABC…"), and a path in its cleaned form ("./a.png",
-        // "b/../a.png" and "a.png" name one file). One pass over the assets for every note together.
+        // by its value, not its text ("abc…" is the asset "ABC…"). Which files the rows keep is for the
+        // sweep to tell by the files themselves, so every row's path goes with the notes. One pass over the
+        // assets for every note together.
         QSet<Uuid> liveIDs;
-        QSet<QString> livePaths;
+        QStringList livePaths;
         struct LiveRow {
             std::optional<Uuid> id;
             QString filePath;
@@ -84,20 +99,21 @@ Result<LibraryDatabase::NotesAtOpen> LibraryDatabase::readNotesAtOpen() {
             [&](LiveRow &&row) {
                 if (row.id)
                     liveIDs.insert(*row.id);
-                livePaths.insert(QDir::cleanPath(row.filePath));
+                livePaths.append(std::move(row.filePath));
             });
         if (!read)
             return Result<NotesAtOpen>::failure(read.error());
         NotesAtOpen notes;
         for (const Note &note : *noted) {
-            if (liveIDs.contains(note.file.assetID)) {
+            if (!note.id)
+                notes.notAssetIDs.append(note.rowID);
+            else if (liveIDs.contains(*note.id))
                 notes.claimedByRows.append(note.storedID);
-                continue;
-            }
-            UnclaimedAssetFile file = note.file;
-            file.filePathHeld = livePaths.contains(QDir::cleanPath(file.filePath));
-            notes.unclaimed.append(std::move(file));
+            else
+                notes.unclaimed.unclaimed.append({*note.id, note.storedID, note.filePath});
         }
+        if (!notes.unclaimed.unclaimed.isEmpty())
+            notes.unclaimed.liveFilePaths = std::move(livePaths);
         return notes;
     });
 }

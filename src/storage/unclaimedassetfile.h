@@ -2,19 +2,30 @@
 
 #include "platform/uuid.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tarvel {
 
-// Files that an import or a permanent deletion noted before it wrote or removed them, and that no asset
-// row claims: what a process that ended between the note and the row's commit (an import) or between the
-// rows' commit and the files' removal (a deletion) left behind in the library folder.
+// Files that an import or a permanent deletion noted before it wrote or removed them, and whose asset has no
+// row: what a process that ended between the note and the row's commit (an import) or between the rows'
+// commit and the files' removal (a deletion) left behind in the library folder.
 struct UnclaimedAssetFile {
-    Uuid assetID;               // names the asset's thumbnails
-    QString filePath;           // the asset's file under "Library/Assets", as assets.filePath holds it
-    bool filePathHeld = false;  // an asset row names the same file (paths compared cleaned): not unclaimed
+    Uuid assetID;     // names the asset's thumbnails
+    QString storedID; // the note's id as the journal holds it (perhaps in lower case), to forget it by
+    QString filePath; // the asset's file under "Library/Assets", as assets.filePath holds it
 
     bool operator==(const UnclaimedAssetFile &) const = default;
+};
+
+// What an open found in the journal for the sweep: the unclaimed notes and, when there are any, the filePath
+// of every asset row, which keeps its file whatever a note names.
+struct AssetFilesAtOpen {
+    QList<UnclaimedAssetFile> unclaimed;
+    QStringList liveFilePaths;
+
+    bool operator==(const AssetFilesAtOpen &) const = default;
 };
 
 } // namespace tarvel

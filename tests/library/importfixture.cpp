@@ -5,6 +5,7 @@
 #include "media/colorextractor.h"
 #include "platform/blockingwait.h"
 #include "storage/folderurl.h"
+#include "storage/librarydatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,6 +124,24 @@ Library ImportTest::openNewLibrary(const QString &name) {
     const Library library = makeLibrary(name);
     EXPECT_TRUE(open(library));
     return library;
+}
+
+void ImportTest::runSqlOn(const Library &library, const QString &statement, const QList<SqliteValue> &arguments) {
+    LibraryDatabase database;
+    ASSERT_TRUE(database.openDatabase(library.databaseURL()));
+    const VoidResult ran =
+        database.dbPool()->write([&](SqliteConnection &db) { return db.execute(statement, arguments); });
+    ASSERT_TRUE(ran) << ran.error().toStdString();
+}
+
+QStringList ImportTest::notesIn(const Library &library) {
+    LibraryDatabase database;
+    EXPECT_TRUE(database.openDatabase(library.databaseURL()));
+    const Result<QStringList> notes = database.dbPool()->read([](SqliteConnection &db) {
+        return db.selectTexts(QStringLiteral("SELECT assetID || ' ' || filePath FROM assetFileJournal"));
+    });
+    EXPECT_TRUE(notes) << notes.error().toStdString();
+    return notes ? *notes : QStringList();
 }
 
 Result<Asset> ImportTest::importFile(const QString &path, const ImportOptions &options) {

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/manualclock.h"
 #include "platform/userdefaults.h"
+#include "storage/sqlitevalue.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -87,6 +88,10 @@ protected:
     void expectEveryFileWithItsAsset() const;
 
     Library openNewLibrary(const QString &name);
+    // Runs `statement` on the closed library's database through a connection of its own.
+    void runSqlOn(const Library &library, const QString &statement, const QList<SqliteValue> &arguments = {});
+    // The notes of files on their way that the closed library's journal holds, as "id path".
+    QStringList notesIn(const Library &library);
     Result<Asset> importFile(const QString &path, const ImportOptions &options = {});
     void importFiles(const QStringList &paths, const ImportOptions &options = {});
 

@@ -6,6 +6,7 @@
 #include "support/qtprinters.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace tarvel::test {
@@ -247,6 +248,51 @@ TEST_F(LibraryManagerRegenerationTest, a_run_cut_short_by_a_switch_runs_again_wh
     QStringList files = thumbnailFiles();
     files.sort();
     EXPECT_EQ(files, expectedFiles);
+}
+
+// A library may come from someone else: its thumbnails folder, or the staging folder a run left in it, may be
+// a link to a folder elsewhere. What lies there is not the library's to replace or clear.
+TEST_F(LibraryManagerRegenerationTest, a_linked_thumbnails_folder_is_not_rebuilt_and_what_it_points_to_stays) {
+    const Library library = openNewLibrary(QStringLiteral("Linked"));
+    const Result<Asset> asset = importFile(writeFlatImage(QStringLiteral("image.png"), {64, 48}, Qt::red));
+    ASSERT_TRUE(asset);
+    const QString thumbnails = thumbnailsFolder();
+    const QString elsewhere = folder.filePath(QStringLiteral("elsewhere"));
+    close();
+    ASSERT_TRUE(QDir().rename(thumbnails, elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, thumbnails));
+    const QString victim = QDir(elsewhere).filePath(QStringLiteral("victim.jpg"));
+    ASSERT_TRUE(writeBytes(victim, "not the library's"));
+    ASSERT_TRUE(open(library));
+    log.clear();
+
+    regenerate();
+
+    EXPECT_TRUE(QFileInfo::exists(victim));
+    EXPECT_TRUE(QFileInfo::exists(ThumbnailFiles::smallFilePath(elsewhere, asset->id)));
+    EXPECT_TRUE(orderedEvents().join(u'\n').contains(QStringLiteral("⚠️ Cannot regenerate the thumbnails: ")));
+    EXPECT_FALSE(state.isRegeneratingThumbnails.get());
+}
+
+TEST_F(LibraryManagerRegenerationTest, a_staging_folder_that_is_a_link_goes_at_the_open_without_what_it_points_to) {
+    const Library library = openNewLibrary(QStringLiteral("Planted"));
+    const QString staging = QDir(thumbnailsFolder()).filePath(QStringLiteral(".regenerating"));
+    const QString elsewhere = folder.filePath(QStringLiteral("elsewhere"));
+    const QString victim = QDir(elsewhere).filePath(QStringLiteral("victim.jpg"));
+    close();
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(writeBytes(victim, "not the library's"));
+    ASSERT_TRUE(QFile::link(elsewhere, staging));
+
+    ASSERT_TRUE(open(library));
+
+    EXPECT_TRUE(QFileInfo::exists(victim));
+    EXPECT_FALSE(QFileInfo(staging).isSymLink()) << "the link itself goes";
+    // A run leaves the same alone when the link is planted again.
+    ASSERT_TRUE(QFile::link(elsewhere, staging));
+    regenerate();
+    EXPECT_TRUE(QFileInfo::exists(victim));
+    EXPECT_FALSE(QFileInfo(staging).isSymLink());
 }
 
 TEST_F(LibraryManagerRegenerationTest, without_an_open_library_nothing_happens) {

@@ -6,14 +6,26 @@
 #include "importfixture.h"
 #include "media/thumbnailfiles.h"
 #include "platform/blockingwait.h"
+#include "platform/cancellationerror.h"
 #include "storage/librarydatabase.h"
+#include "platform/consolecapture.h"
+#include "support/heldthreadpool.h"
+#include "support/librarymanagertestseam.h"
 #include "support/libraryoperationrun.h"
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
 
 namespace tarvel::test {
 namespace {
@@ -22,27 +34,6 @@ using namespace std::chrono_literals;
 
 class LibraryFileSweepTest : public ImportTest {
 protected:
-
-    // Runs `statement` on the closed library's database through a connection of its own.
-    void runSqlOn(const Library &library, const QString &statement, const QList<SqliteValue> &arguments = {}) {
-        LibraryDatabase database;
-        ASSERT_TRUE(database.openDatabase(library.databaseURL()));
-        const VoidResult ran =
-            database.dbPool()->write([&](SqliteConnection &db) { return db.execute(statement, arguments); });
-        ASSERT_TRUE(ran) << ran.error().toStdString();
-    }
-
-    // The notes of files on their way that the closed library's journal holds, as "id path".
-    QStringList notesIn(const Library &library) {
-        LibraryDatabase database;
-        EXPECT_TRUE(database.openDatabase(library.databaseURL()));
-        const Result<QStringList> notes = database.dbPool()->read([](SqliteConnection &db) {
-            return db.selectTexts(QStringLiteral("SELECT assetID || ' ' || filePath FROM assetFileJournal"));
-        });
-        EXPECT_TRUE(notes) << notes.error().toStdString();
-        return notes ? *notes : QStringList();
-    }
-
     // `first`, open, holds one asset and its files, now and after it is opened again twice by way of `second`.
     void expectOneAssetWithItsFilesOverReopens(const Library &first, const Library &second) {
         for (int reopen = 0; reopen <= 2; ++reopen) {
@@ -53,6 +44,29 @@ protected:
             EXPECT_EQ(manager->assets.get().size(), 1);
             expectEveryFileWithItsAsset();
         }
+    }
+
+    const AssetFileJournal &journal() const { return LibraryManagerTestSeam::fileJournal(*manager); }
+
+    ConsoleCapture console;
+
+    // Starts opening `library` and runs the event loop until the open is in its sweep of the journal: from
+    // there the open stays in it until the test runs the event loop again.
+    QCoro::Task<VoidResult> openUntilSweeping(const Library &library) {
+        QCoro::Task<VoidResult> opening = manager->openLibrary(library);
+        EXPECT_TRUE(waitUntil([this] { return journal().isSweeping(); }));
+        return opening;
+    }
+
+    // Waits, running no event, until `condition` holds: the main thread stays where it is meanwhile.
+    static bool waitWithoutEvents(const std::function<bool()> &condition) {
+        const QDeadlineTimer deadline(generousWait);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::yieldCurrentThread();
+        }
+        return true;
     }
 
     // Starts importing `source` and lets it run until its copy lies in the Assets folder, before its
@@ -110,94 +124,131 @@ TEST_F(LibraryFileSweepTest, an_import_whose_row_is_refused_after_a_switch_away_
     ASSERT_NO_FATAL_FAILURE(expectOneAssetWithItsFilesOverReopens(first, second));
 }
 
-// One note in a library's journal that a file was on its way: what it names, and which file (relative to
-// the library's folder) the sweep may remove for it. "{outside}" stands for a folder beside the library.
-struct TamperedNote {
-    const char *name;
-    const char *filePath;
-    bool liveIDInLowerCase = false; // the note's id is the first live asset's, in lower case; else a new id
-    const char *removable = nullptr;
-};
-
-void PrintTo(const TamperedNote &note, std::ostream *out) {
-    *out << note.name;
-}
-
-class TamperedJournalTest : public LibraryFileSweepTest, public ::testing::WithParamInterface<TamperedNote> {
-protected:
-    QString outside() const { return folder.filePath(QStringLiteral("outside")); }
-
-    static QString writeFile(const QString &path) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("a file that must not go") > 0) << path.toStdString();
-        return path;
-    }
-};
-
-TEST_P(TamperedJournalTest, removes_nothing_outside_the_library_nor_anything_a_live_asset_owns) {
-    const Library library = openNewLibrary(QStringLiteral("Shared"));
-    const Result<Asset> first = importFile(writeFlatImage(QStringLiteral("a.png"), {40, 40}, Qt::red));
-    const Result<Asset> second = importFile(writeFlatImage(QStringLiteral("b.png"), {40, 40}, Qt::blue));
-    ASSERT_TRUE(first && second);
-    const QString libraryFolder = libraryPath(library);
+// The user switched away and back while a file was on its way in, and the process was killed before the
+// import gave its files up. The reopen's sweep met the import's note while the import still held it: the
+// note stays for the import to settle, so that the next open finds it and takes the copy.
+TEST_F(LibraryFileSweepTest, a_kill_after_a_reopen_during_an_import_leaves_no_file_without_its_note) {
+    const Library library = openNewLibrary(QStringLiteral("Imports"));
+    ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("kept.png"), {40, 40}, Qt::blue)));
+    const QString source = writeFlatImage(QStringLiteral("large.png"), {60, 40}, Qt::red);
     const QString assets = assetsFolder();
-    const QString month = QDir(assets).filePath(QString::fromLatin1(importMonth));
-
-    // What must stay, the library's own files and files beside it that links in it reach.
-    QStringList files{assetFile(*first), assetFile(*second),
-                      ThumbnailFiles::smallFilePath(thumbnailsFolder(), first->id),
-                      ThumbnailFiles::smallFilePath(thumbnailsFolder(), second->id)};
-    for (const QString &name : {QStringLiteral("victim.txt"), QStringLiteral("single.txt"), QStringLiteral("absolute.txt")})
-        files.append(writeFile(QDir(outside()).filePath(name)));
-    files.append(writeFile(QDir(libraryFolder).filePath(QStringLiteral("Library/escape.txt"))));
-    files.append(writeFile(QDir(month).filePath(QStringLiteral("leftover.png"))));
-    ASSERT_TRUE(QFile::link(outside(), QDir(assets).filePath(QStringLiteral("linkdir"))));
-    ASSERT_TRUE(QFile::link(QDir(outside()).filePath(QStringLiteral("single.txt")),
-                            QDir(month).filePath(QStringLiteral("filelink.png"))));
-    files.append(QDir(month).filePath(QStringLiteral("filelink.png")));
-    for (const QString &file : std::as_const(files))
-        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     close();
 
-    const TamperedNote note = GetParam();
-    const QString noteID = note.liveIDInLowerCase ? first->id.toString().toLower() : Uuid::create().toString();
-    const QString notedPath = QString::fromUtf8(note.filePath).replace(QStringLiteral("{outside}"), outside());
-    ASSERT_NO_FATAL_FAILURE(runSqlOn(library,
-                                     QStringLiteral("INSERT INTO assetFileJournal (assetID, filePath) VALUES (?, ?)"),
-                                     {noteID, notedPath}));
+    const LibraryOperationRun run = LibraryOperationRun::run(
+        folder.filePath(QStringLiteral("support")), folder.filePath(QStringLiteral("legacy")),
+        {QStringLiteral("import-across-reopen"), source}, {QStringLiteral("reopened")});
+    ASSERT_EQ(run.ending, LibraryOperationRun::Ending::stoppedAndKilled) << run.output.toStdString();
+    ASSERT_EQ(filesUnder(assets).size(), 2) << "the copy of the import held across the reopen";
+    EXPECT_EQ(notesIn(library).size(), 1) << "its note, which the reopen's sweep left to it";
 
-    const QString removable =
-        note.removable ? QDir(libraryFolder).filePath(QString::fromUtf8(note.removable)) : QString();
     for (int opening = 1; opening <= 2; ++opening) {
         ASSERT_TRUE(open(library));
-        for (const QString &file : std::as_const(files)) {
-            if (file == removable)
-                EXPECT_FALSE(QFileInfo::exists(file)) << "open " << opening << ": " << file.toStdString();
-            else
-                EXPECT_TRUE(QFileInfo::exists(file)) << "open " << opening << ": " << file.toStdString();
-        }
-        EXPECT_EQ(manager->assets.get().size(), 2);
+        EXPECT_EQ(manager->assets.get().size(), 1);
+        expectEveryFileWithItsAsset();
         close();
-        // Settled, whether its files went or were not the library's to lose: no later open reads it again.
-        EXPECT_EQ(notesIn(library), QStringList()) << "open " << opening;
+        EXPECT_EQ(notesIn(library), QStringList());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NotedPaths, TamperedJournalTest,
-    ::testing::Values(TamperedNote{"a_live_path", "2025/03/a.png"},
-                      TamperedNote{"a_live_path_after_a_dot", "./2025/03/a.png"},
-                      TamperedNote{"a_live_path_climbing_back", "2025/../2025/03/a.png"},
-                      TamperedNote{"a_live_path_with_a_doubled_slash", "2025/03//b.png"},
-                      TamperedNote{"a_path_through_a_linked_folder", "linkdir/victim.txt"},
-                      TamperedNote{"a_link_to_a_single_file", "2025/03/filelink.png"},
-                      TamperedNote{"a_path_climbing_out_of_the_assets", "../escape.txt"},
-                      TamperedNote{"an_absolute_path", "{outside}/absolute.txt"},
-                      TamperedNote{"a_live_id_in_lower_case", "2025/03/gone.png", true},
-                      TamperedNote{"a_file_a_crash_left", "2025/03/leftover.png", false,
-                                   "Library/Assets/2025/03/leftover.png"}),
-    [](const ::testing::TestParamInfo<TamperedNote> &info) { return std::string(info.param.name); });
+// A process killed before an import's row left a note naming its copy's path, a copy it never made. The
+// next open's sweep runs while an import of that open chooses the path, free as it is: the import waits
+// for the sweep before it takes the path, so the sweep never takes its copy.
+TEST_F(LibraryFileSweepTest, an_import_started_during_the_sweep_keeps_the_free_path_a_note_names) {
+    const Library library = openNewLibrary(QStringLiteral("Imports"));
+    const QString source = writeFlatImage(QStringLiteral("large.png"), {60, 40}, Qt::red);
+    const QString path = QString::fromLatin1(importMonth) + QStringLiteral("/large.png");
+    close();
+    ASSERT_NO_FATAL_FAILURE(
+        runSqlOn(library, QStringLiteral("INSERT INTO assetFileJournal (assetID, filePath) VALUES (?, ?)"),
+                 {Uuid::create().toString(), path}));
+
+    QCoro::Task<VoidResult> opening = openUntilSweeping(library);
+    QCoro::Task<Result<Asset>> importing = manager->importAsset(QUrl::fromLocalFile(source), {}, false);
+    ASSERT_TRUE(waitWithoutEvents([this] { return journal().importsWaitingForSweep() == 1; }));
+    ASSERT_TRUE(blockingWait(std::move(opening), 30s));
+    const Result<Asset> imported = blockingWait(std::move(importing), 30s);
+
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    EXPECT_EQ(imported->filePath, path) << "the path the note named";
+    EXPECT_TRUE(QFileInfo::exists(assetFile(*imported)));
+    // Looked at as the library opens again: the list loaded during the open may have been read before the
+    // import stored its row.
+    for (int opening = 1; opening <= 2; ++opening) {
+        close();
+        EXPECT_EQ(notesIn(library), QStringList());
+        ASSERT_TRUE(open(library));
+        EXPECT_EQ(manager->assets.get().size(), 1);
+        expectEveryFileWithItsAsset();
+    }
+}
+
+// Emptying the trash removes the files on a pool thread, asking the list as it was when the rows had gone.
+// An import that stores its row meanwhile ends its hold before the removal is done: its files stay
+// protected until then, also from a trashed row whose stored path names the same file in another spelling.
+TEST_F(LibraryFileSweepTest, an_import_that_ends_while_the_trash_is_emptied_keeps_its_file) {
+    const Library library = openNewLibrary(QStringLiteral("Imports"));
+    const QString source = writeFlatImage(QStringLiteral("large.png"), {60, 40}, Qt::red);
+    close();
+    {
+        LibraryDatabase database;
+        ASSERT_TRUE(database.openDatabase(library.databaseURL()));
+        Asset trashed;
+        trashed.id = Uuid::create();
+        trashed.name = QStringLiteral("Trashed");
+        trashed.filePath = QString::fromLatin1(importMonth) + QStringLiteral("//large.png"); // no file yet
+        trashed.isInTrash = true;
+        trashed.dateAdded = trashed.dateModified = workerClock.now();
+        ASSERT_TRUE(database.insertAsset(trashed));
+    }
+    ASSERT_TRUE(open(library));
+    ASSERT_TRUE(waitUntil([this] { return manager->areHeldFilePathsMade(); }));
+
+    std::optional<HeldThreadPool> pool(std::in_place, *QThreadPool::globalInstance());
+    manager->emptyTrash();
+    ASSERT_TRUE(waitUntil([&] { return notesIn(library).size() == 1; })) << "the row is gone, its file noted";
+    const Result<Asset> imported = importFile(source);
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    ASSERT_EQ(imported->filePath, QString::fromLatin1(importMonth) + QStringLiteral("/large.png"));
+    pool.reset();
+    ASSERT_TRUE(waitUntil([this] { return console.contains(QStringLiteral("🗑️ Permanently deleted asset")); }));
+
+    EXPECT_TRUE(QFileInfo::exists(assetFile(*imported)));
+    EXPECT_EQ(manager->assets.get().size(), 1);
+    expectEveryFileWithItsAsset();
+}
+
+// An open whose event loop ended during its sweep (the application quitting) never ends that sweep: an
+// import waiting for it gives up when its worker stops, rather than holding the worker's thread for good.
+TEST_F(LibraryFileSweepTest, an_import_waiting_for_a_sweep_that_never_ends_gives_up_when_its_worker_stops) {
+    const Library library = openNewLibrary(QStringLiteral("Imports"));
+    const QString source = writeFlatImage(QStringLiteral("large.png"), {60, 40}, Qt::red);
+    close();
+    auto stopping = std::make_unique<AssetImportWorker>(settings, workerClock);
+    manager->setImportServices({stopping.get(), &state, &sounds});
+
+    QCoro::Task<VoidResult> opening = openUntilSweeping(library);
+    QCoro::Task<Result<Asset>> importing = manager->importAsset(QUrl::fromLocalFile(source), {}, false);
+    ASSERT_TRUE(waitWithoutEvents([this] { return journal().importsWaitingForSweep() == 1; }));
+    // Stopped on a thread of its own, so that a stop that never returned failed the test.
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&stopping, &stopped] {
+        stopping.reset();
+        stopped = true;
+    });
+    const bool stoppedInTime = waitWithoutEvents([&stopped] { return stopped.load(); });
+    if (!stoppedInTime) {
+        stopper.detach();
+        FAIL() << "the worker did not stop";
+    }
+    stopper.join();
+    EXPECT_EQ(journal().importsWaitingForSweep(), 0);
+
+    manager->setImportServices({&worker, &state, &sounds});
+    ASSERT_TRUE(blockingWait(std::move(opening), 30s));
+    EXPECT_THROW(blockingWait(std::move(importing), 30s), CancellationError);
+    EXPECT_TRUE(manager->assets.get().isEmpty());
+    expectEveryFileWithItsAsset();
+}
 
 } // namespace
 } // namespace tarvel::test

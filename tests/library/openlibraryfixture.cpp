@@ -5,6 +5,7 @@
 #include "storage/sqliteconnection.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 namespace tarvel::test {
 
@@ -67,9 +68,11 @@ Asset OpenLibraryTest::asset(const Uuid &id) const {
 }
 
 void OpenLibraryTest::settle() {
-    for (int round = 0; round < 4; ++round) {
+    // A permanent deletion goes to the database, to a pool thread for the files, and to the database again.
+    for (int round = 0; round < 6; ++round) {
         QCoreApplication::processEvents();
         blockingWait(database.currentDatabaseURL());
+        QThreadPool::globalInstance()->waitForDone();
     }
     QCoreApplication::processEvents();
 }

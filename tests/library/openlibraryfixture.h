@@ -45,7 +45,7 @@ protected:
     void addToLibrary(const Asset &asset);
     // The manager's asset with `id`; a failure when there is none.
     Asset asset(const Uuid &id) const;
-    // Lets queued events and the database writes run.
+    // Lets queued events, the database writes and the work on the global pool run.
     void settle();
     // Runs a statement on the open library's database, on a connection of its own beside the database
     // service's (a trigger that refuses a write, say).

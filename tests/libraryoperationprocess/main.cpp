@@ -12,8 +12,13 @@
 //   captures <inbox file> [resize]
 //                              the capture inbox reads its file when the library opens and imports what is
 //                              pending; with "resize", "Resize on import" is on
-// <where> is "nowhere", or one of these with a table, a kind of change ("insert", "update" or "delete") and
-// a count n, counting that table's changed rows from the start of the operation:
+//   import-across-reopen <file>
+//                              the file imported as the import command does it, held once its copy lies in
+//                              the library (before its thumbnails and its row) while the library is closed
+//                              and opened again; only with the stop "reopened"
+// <where> is "nowhere", "reopened" (once the library has opened again, the import still held), or one of
+// these with a table, a kind of change ("insert", "update" or "delete") and a count n, counting that
+// table's changed rows from the start of the operation:
 //   inside <table> <change> <n>      once the n-th row is changed, before its transaction ends
 //   committing <table> <change> <n>  as the transaction holding that row is about to be committed
 //   committed <table> <change> <n>   once that transaction has been committed
@@ -51,7 +56,7 @@ using namespace tarvel;
 
 namespace {
 
-enum class StopMode { nowhere, inside, committing, committed };
+enum class StopMode { nowhere, reopened, inside, committing, committed };
 
 // Where to stop; read by the hooks on the database's thread once the operation has started.
 struct StopPoint {
@@ -118,6 +123,8 @@ int watchConnection(sqlite3 *connection, const char **, const sqlite3_api_routin
 std::optional<StopPoint> parseStopPoint(const QStringList &words) {
     if (words == QStringList{QStringLiteral("nowhere")})
         return StopPoint{};
+    if (words == QStringList{QStringLiteral("reopened")})
+        return StopPoint{StopMode::reopened};
     if (words.size() != 4)
         return std::nullopt;
     static const QHash<QString, StopMode> modes{{QStringLiteral("inside"), StopMode::inside},
@@ -132,10 +139,40 @@ std::optional<StopPoint> parseStopPoint(const QStringList &words) {
     return StopPoint{modes[words[0]], words[1].toStdString(), changes[words[2]], count};
 }
 
+// The import worker's clock: the system's, but for the operation that holds an import once its copy lies in
+// the library. The worker looks at the time before it copies (for the month folder) and after (for the
+// asset's dates): at that second look it stays, until the process is killed.
+class ImportGate final : public Clock {
+public:
+    explicit ImportGate(bool holds)
+        : m_holds(holds) {}
+
+    QDateTime now() const override {
+        if (m_holds && QThread::currentThread() != QCoreApplication::instance()->thread() && ++m_looks == 2) {
+            m_holding = true;
+            for (;;)
+                QThread::sleep(3600);
+        }
+        return SystemClock::instance().now();
+    }
+    ScheduledCall callAfter(std::chrono::milliseconds delay, QObject *context,
+                            std::function<void()> work) override {
+        return SystemClock::instance().callAfter(delay, context, std::move(work));
+    }
+
+    bool isHolding() const { return m_holding; }
+
+private:
+    const bool m_holds;
+    mutable std::atomic<int> m_looks{0};
+    mutable std::atomic<bool> m_holding{false};
+};
+
 int usage() {
     std::fprintf(stderr, "usage: library-operation-process <registry> <former registry> "
-                         "trash-all|empty-trash|import <path>|captures <inbox file> [resize] "
-                         "--stop nowhere|inside|committing|committed <table> insert|update|delete <n>\n");
+                         "trash-all|empty-trash|import <path>|captures <inbox file> [resize]|"
+                         "import-across-reopen <file> "
+                         "--stop nowhere|reopened|inside|committing|committed <table> insert|update|delete <n>\n");
     return 2;
 }
 
@@ -162,7 +199,11 @@ int main(int argc, char *argv[]) {
     UserDefaults defaults(QDir(arguments[1]).filePath(QStringLiteral("library-operation-process.conf")));
     AppSettings settings(defaults);
     AppState state(clock);
-    AssetImportWorker worker(settings, SystemClock::instance());
+    const bool acrossReopen = operation.value(0) == QStringLiteral("import-across-reopen");
+    if (acrossReopen != (stopPoint.mode == StopMode::reopened))
+        return usage();
+    ImportGate gate(acrossReopen);
+    AssetImportWorker worker(settings, gate);
     manager.setImportServices({&worker, &state, nullptr});
     LibraryCaptureImporter importer(manager);
     std::unique_ptr<CaptureInboxService> inbox;
@@ -201,6 +242,19 @@ int main(int argc, char *argv[]) {
         manager.emptyTrash();
     } else if (operation.value(0) == QStringLiteral("import") && operation.size() == 2) {
         blockingWait(manager.importFiles({QUrl::fromLocalFile(operation[1])}, {}), patience);
+    } else if (acrossReopen && operation.size() == 2) {
+        // Started, not awaited: it stays at its gate while the library opens again, as when the user switches
+        // away and back during a large import.
+        QCoro::Task<Result<Asset>> importing =
+            manager.importAsset(QUrl::fromLocalFile(operation[1]), {}, false);
+        while (!gate.isHolding())
+            QThread::msleep(10);
+        blockingWait(manager.closeLibrary(), patience);
+        if (const VoidResult opened = blockingWait(manager.openLibrary(*library), patience); !opened) {
+            std::fprintf(stderr, "cannot open the library again: %s\n", qPrintable(opened.error()));
+            return 1;
+        }
+        stopHere();
     } else if (inbox) {
         // Until the inbox has taken every capture it held through the library.
         while (blockingWait(inbox->isProcessing(), patience))

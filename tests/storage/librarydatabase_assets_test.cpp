@@ -507,20 +507,29 @@ TEST_F(AssetStorage, the_open_finds_the_noted_files_that_no_row_claims) {
     for (const Asset &asset : {deleted, sharing, deletedSharing})
         insert(asset);
     ASSERT_TRUE(database.deleteAssets({deleted.id, deletedSharing.id, Uuid::create()}));
-    EXPECT_TRUE(database.takeUnclaimedAssetFiles().isEmpty()) << "found only by an open";
+    EXPECT_EQ(database.takeUnclaimedAssetFiles(), AssetFilesAtOpen()) << "found only by an open";
 
     openDatabase();
-    QList<UnclaimedAssetFile> unclaimed = database.takeUnclaimedAssetFiles();
-    std::sort(unclaimed.begin(), unclaimed.end(),
+    AssetFilesAtOpen found = database.takeUnclaimedAssetFiles();
+    std::sort(found.unclaimed.begin(), found.unclaimed.end(),
               [](const UnclaimedAssetFile &a, const UnclaimedAssetFile &b) { return a.filePath < b.filePath; });
-    EXPECT_EQ(unclaimed, (QList<UnclaimedAssetFile>{{cutShort.id, cutShort.filePath, false},
-                                                    {deleted.id, deleted.filePath, false},
-                                                    {deletedSharing.id, sharing.filePath, true}}));
-    EXPECT_TRUE(database.takeUnclaimedAssetFiles().isEmpty()) << "handed out once";
+    const auto note = [](const Asset &asset, const QString &filePath) {
+        return UnclaimedAssetFile{asset.id, asset.id.toString(), filePath};
+    };
+    EXPECT_EQ(found.unclaimed, (QList<UnclaimedAssetFile>{note(cutShort, cutShort.filePath),
+                                                          note(deleted, deleted.filePath),
+                                                          note(deletedSharing, sharing.filePath)}));
+    // Which of the noted files a row keeps is for the sweep to tell by the files themselves: the file of
+    // "Deleted sharing" is the file of "Sharing".
+    found.liveFilePaths.sort();
+    QStringList live{imported.filePath, sharing.filePath};
+    live.sort();
+    EXPECT_EQ(found.liveFilePaths, live);
+    EXPECT_EQ(database.takeUnclaimedAssetFiles(), AssetFilesAtOpen()) << "handed out once";
 
     ASSERT_TRUE(database.forgetAssetFiles({cutShort.id, deleted.id, deletedSharing.id}));
     openDatabase();
-    EXPECT_TRUE(database.takeUnclaimedAssetFiles().isEmpty());
+    EXPECT_EQ(database.takeUnclaimedAssetFiles(), AssetFilesAtOpen());
 }
 
 TEST_F(AssetStorage, an_asset_imported_from_a_capture_is_found_by_the_capture_until_it_is_deleted) {

@@ -222,7 +222,7 @@ TEST_F(DatabaseSchema, oldest_assets_table_gains_every_later_column_with_its_def
     EXPECT_EQ(queryRows(QStringLiteral("SELECT (SELECT count(*) FROM assetFileJournal), "
                                        "(SELECT count(*) FROM assetCaptures), (SELECT count(*) FROM assets)")),
               QStringList{"0|0|1"});
-    EXPECT_TRUE(database.takeUnclaimedAssetFiles().isEmpty());
+    EXPECT_TRUE(database.takeUnclaimedAssetFiles().unclaimed.isEmpty());
 }
 
 TEST_F(DatabaseSchema, folders_with_a_color_column_are_rebuilt_without_it_keeping_every_folder) {

@@ -1,0 +1,292 @@
+#include "platform/directoryhandle.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace tarvel {
+
+namespace {
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// The walk keeps a descriptor for each folder it has entered, to go back on "..".
+constexpr qsizetype maxWalkDepth = 64;
+// openat2 answers EAGAIN when a rename elsewhere raced with a resolution it must keep beneath the folder.
+constexpr int openat2Attempts = 16;
+
+template <typename T> Result<T> failed(DirectoryHandle::Failure kind, DirectoryHandle::Failure *failure,
+                                       const QString &message) {
+    if (failure)
+        *failure = kind;
+    return Result<T>::failure(message);
+}
+
+DirectoryHandle::Failure failureOf(int error) {
+    switch (error) {
+    case ENOENT:
+        return DirectoryHandle::Failure::absent;
+    case EXDEV:
+        return DirectoryHandle::Failure::outside;
+    case ELOOP:
+        return DirectoryHandle::Failure::link;
+    case ENOTDIR:
+        return DirectoryHandle::Failure::notFolder;
+    default:
+        return DirectoryHandle::Failure::other;
+    }
+}
+
+QString describe(const QByteArray &path, int error) {
+    return QFile::decodeName(path) + QStringLiteral(": ") + qt_error_string(error);
+}
+
+DirectoryHandle::EntryStatus statusOf(const struct stat &status) {
+    DirectoryHandle::EntryStatus entry;
+    entry.identity = {quint64(status.st_dev), quint64(status.st_ino)};
+    entry.linkCount = quint64(status.st_nlink);
+    if (S_ISREG(status.st_mode))
+        entry.kind = DirectoryHandle::EntryStatus::Kind::file;
+    else if (S_ISDIR(status.st_mode))
+        entry.kind = DirectoryHandle::EntryStatus::Kind::folder;
+    else if (S_ISLNK(status.st_mode))
+        entry.kind = DirectoryHandle::EntryStatus::Kind::link;
+    return entry;
+}
+
+Result<std::optional<DirectoryHandle::EntryStatus>> statusAt(int folder, const QByteArray &name,
+                                                             bool followLink = false) {
+    struct stat status {};
+    if (::fstatat(folder, name.constData(), &status, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return std::optional<DirectoryHandle::EntryStatus>();
+        return Result<std::optional<DirectoryHandle::EntryStatus>>::failure(describe(name, errno));
+    }
+    return std::optional(statusOf(status));
+}
+
+bool isOneComponent(const QByteArray &name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
+} // namespace
+
+DirectoryHandle::~DirectoryHandle() {
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+DirectoryHandle::DirectoryHandle(DirectoryHandle &&other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1)) {
+}
+
+DirectoryHandle &DirectoryHandle::operator=(DirectoryHandle &&other) noexcept {
+    if (this != &other) {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+    }
+    return *this;
+}
+
+Result<DirectoryHandle> DirectoryHandle::open(const QString &path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty() || native.contains('\0'))
+        return Result<DirectoryHandle>::failure(QStringLiteral("Not a folder: ") + path);
+    const int descriptor = ::open(native.constData(), folderFlags);
+    if (descriptor < 0)
+        return Result<DirectoryHandle>::failure(describe(native, errno));
+    return DirectoryHandle(descriptor);
+}
+
+Result<std::optional<DirectoryHandle::EntryStatus>> DirectoryHandle::pathStatus(const QString &path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty() || native.contains('\0'))
+        return std::optional<EntryStatus>();
+    return statusAt(AT_FDCWD, native);
+}
+
+std::optional<QByteArray> DirectoryHandle::componentName(const QString &name) {
+    QByteArray native = QFile::encodeName(name);
+    if (!isOneComponent(native))
+        return std::nullopt;
+    return native;
+}
+
+FileIdentity DirectoryHandle::identity() const {
+    struct stat status {};
+    if (m_descriptor < 0 || ::fstat(m_descriptor, &status) != 0)
+        return {};
+    return {quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+Result<DirectoryHandle> DirectoryHandle::openBeneath(const QByteArray &relativePath, Resolution resolution,
+                                                     Failure *failure) const {
+    if (relativePath.startsWith('/') || relativePath.contains('\0'))
+        return failed<DirectoryHandle>(Failure::outside, failure,
+                                       QStringLiteral("Not a path inside the folder: ") +
+                                           QFile::decodeName(relativePath));
+    if (resolution == Resolution::walk)
+        return openByWalk(relativePath, failure);
+
+    const QByteArray path = relativePath.isEmpty() ? QByteArrayLiteral(".") : relativePath;
+    open_how how{};
+    how.flags = folderFlags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 1;; ++attempt) {
+        const long descriptor = ::syscall(SYS_openat2, m_descriptor, path.constData(), &how, sizeof how);
+        if (descriptor >= 0)
+            return DirectoryHandle(int(descriptor));
+        const int error = errno;
+        // A kernel without openat2 answers ENOSYS; a sandbox that does not know it, EPERM (the walk refuses
+        // the same paths).
+        if (error == ENOSYS || error == EPERM)
+            return openByWalk(relativePath, failure);
+        if ((error == EAGAIN || error == EINTR) && attempt < openat2Attempts)
+            continue;
+        return failed<DirectoryHandle>(failureOf(error), failure, describe(path, error));
+    }
+}
+
+Result<DirectoryHandle> DirectoryHandle::openByWalk(const QByteArray &relativePath, Failure *failure) const {
+    std::vector<DirectoryHandle> way; // the folders entered below this one, deepest last
+    for (const QByteArray &part : relativePath.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (way.empty())
+                return failed<DirectoryHandle>(Failure::outside, failure,
+                                               QStringLiteral("The path leaves the folder: ") +
+                                                   QFile::decodeName(relativePath));
+            way.pop_back();
+            continue;
+        }
+        if (qsizetype(way.size()) >= maxWalkDepth)
+            return failed<DirectoryHandle>(Failure::other, failure,
+                                           QStringLiteral("Too deep: ") + QFile::decodeName(relativePath));
+        const int from = way.empty() ? m_descriptor : way.back().m_descriptor;
+        const int descriptor = ::openat(from, part.constData(), folderFlags | O_NOFOLLOW);
+        if (descriptor < 0) {
+            const int error = errno;
+            Failure kind = failureOf(error);
+            // O_DIRECTORY may answer before O_NOFOLLOW: a link to a file or a folder is a link all the same.
+            if (error == ENOTDIR) {
+                const Result<std::optional<EntryStatus>> status = statusAt(from, part);
+                if (status && *status && (*status)->kind == EntryStatus::Kind::link)
+                    kind = Failure::link;
+            }
+            return failed<DirectoryHandle>(kind, failure, describe(relativePath, error));
+        }
+        way.push_back(DirectoryHandle(descriptor));
+    }
+    if (!way.empty())
+        return std::move(way.back());
+    const int descriptor = ::openat(m_descriptor, ".", folderFlags);
+    if (descriptor < 0)
+        return failed<DirectoryHandle>(failureOf(errno), failure, describe(relativePath, errno));
+    return DirectoryHandle(descriptor);
+}
+
+Result<std::optional<DirectoryHandle::EntryStatus>> DirectoryHandle::entryStatus(const QByteArray &name,
+                                                                                bool followLink) const {
+    if (!isOneComponent(name))
+        return Result<std::optional<EntryStatus>>::failure(QStringLiteral("Not one name: ") + QFile::decodeName(name));
+    return statusAt(m_descriptor, name, followLink);
+}
+
+VoidResult DirectoryHandle::removeEntry(const QByteArray &name, Failure *failure) const {
+    if (!isOneComponent(name))
+        return failed<Ok>(Failure::outside, failure, QStringLiteral("Not one name: ") + QFile::decodeName(name));
+    if (::unlinkat(m_descriptor, name.constData(), 0) != 0)
+        return failed<Ok>(failureOf(errno), failure, describe(name, errno));
+    return success();
+}
+
+VoidResult DirectoryHandle::removeTree(const QByteArray &name, int maxDepth) const {
+    const Result<std::optional<EntryStatus>> status = entryStatus(name);
+    if (!status)
+        return VoidResult::failure(status.error());
+    if (!*status)
+        return success();
+    if ((*status)->kind != EntryStatus::Kind::folder) {
+        Failure failure = Failure::other;
+        const VoidResult removed = removeEntry(name, &failure);
+        return removed || failure == Failure::absent ? success() : removed;
+    }
+    if (maxDepth <= 0)
+        return VoidResult::failure(QStringLiteral("Too deep to remove: ") + QFile::decodeName(name));
+    const int descriptor = ::openat(m_descriptor, name.constData(), folderFlags | O_NOFOLLOW);
+    if (descriptor < 0)
+        return VoidResult::failure(describe(name, errno));
+    const DirectoryHandle folder(descriptor);
+    const Result<QList<QByteArray>> names = folder.entryNames();
+    if (!names)
+        return VoidResult::failure(names.error());
+    VoidResult emptied = success();
+    for (const QByteArray &entry : *names) {
+        if (const VoidResult removed = folder.removeTree(entry, maxDepth - 1); !removed && emptied)
+            emptied = removed;
+    }
+    if (!emptied)
+        return emptied;
+    if (::unlinkat(m_descriptor, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        return VoidResult::failure(describe(name, errno));
+    return success();
+}
+
+VoidResult DirectoryHandle::renameEntry(const QByteArray &name, const DirectoryHandle &to,
+                                        const QByteArray &newName) const {
+    if (!isOneComponent(name) || !isOneComponent(newName))
+        return VoidResult::failure(QStringLiteral("Not one name: ") + QFile::decodeName(name) + QStringLiteral(", ") +
+                                   QFile::decodeName(newName));
+    if (::renameat(m_descriptor, name.constData(), to.m_descriptor, newName.constData()) != 0)
+        return VoidResult::failure(describe(name, errno));
+    return success();
+}
+
+Result<DirectoryHandle> DirectoryHandle::makeFolder(const QByteArray &name) const {
+    if (!isOneComponent(name))
+        return Result<DirectoryHandle>::failure(QStringLiteral("Not one name: ") + QFile::decodeName(name));
+    if (::mkdirat(m_descriptor, name.constData(), 0777) != 0 && errno != EEXIST)
+        return Result<DirectoryHandle>::failure(describe(name, errno));
+    const int descriptor = ::openat(m_descriptor, name.constData(), folderFlags | O_NOFOLLOW);
+    if (descriptor < 0)
+        return Result<DirectoryHandle>::failure(describe(name, errno));
+    return DirectoryHandle(descriptor);
+}
+
+Result<QList<QByteArray>> DirectoryHandle::entryNames() const {
+    // A descriptor of its own: reading the folder moves the position of the descriptor it reads.
+    const int descriptor = ::openat(m_descriptor, ".", folderFlags);
+    if (descriptor < 0)
+        return Result<QList<QByteArray>>::failure(qt_error_string(errno));
+    DIR *const folder = ::fdopendir(descriptor);
+    if (!folder) {
+        const int error = errno;
+        ::close(descriptor);
+        return Result<QList<QByteArray>>::failure(qt_error_string(error));
+    }
+    QList<QByteArray> names;
+    errno = 0;
+    while (const dirent *entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(folder);
+    if (error != 0)
+        return Result<QList<QByteArray>>::failure(qt_error_string(error));
+    return names;
+}
+
+} // namespace tarvel
