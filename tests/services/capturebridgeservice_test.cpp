@@ -604,6 +604,44 @@ TEST_F(CaptureBridgeTest, at_the_cap_a_new_client_takes_the_place_of_the_longest
     EXPECT_EQ(send(authorized(captureBody(QStringLiteral("spoken")))).status, 202);
 }
 
+// Silent connections heard last at different moments, in an order other than the one they came in: the one
+// silent longest makes room for a client that speaks, not the one that came first nor the one heard last.
+TEST_F(CaptureBridgeTest, silent_clients_heard_at_different_moments_the_longest_silent_goes_first) {
+    options.requestTimeout = std::chrono::hours(1);
+    makeBridge();
+    const quint16 port = bridge->listeningPort();
+    const int timersBefore = clock.pendingCount();
+    std::vector<std::unique_ptr<WatchedClient>> silent;
+    for (int i = 0; i < options.maxConnections; ++i) {
+        silent.push_back(std::make_unique<WatchedClient>(port));
+        // Served in the order they came: the bridge set its time-out before the next one connects.
+        ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == timersBefore + i + 1; }));
+    }
+    // Each sends the start of a request line a moment apart, the bridge reading it before time moves on.
+    const std::vector<int> heardInOrder{2, 0, 3, 1};
+    for (const int index : heardInOrder) {
+        WatchedClient &client = *silent[size_t(index)];
+        client.send("GET /hea");
+        ASSERT_TRUE(waitUntil([&] {
+            return client.hasSentAll() && kernelReceiveQueue(port, client.socket.localPort()) == 0;
+        }));
+        clock.advance(std::chrono::milliseconds(100));
+    }
+    clock.advance(options.headerGrace);
+
+    WatchedClient speaking(port);
+    speaking.send(httpRequest("GET", "/health"));
+    EXPECT_TRUE(waitUntil([&] { return speaking.ended; }));
+    EXPECT_EQ(speaking.status(), 200);
+    EXPECT_TRUE(waitUntil([&] { return silent[size_t(heardInOrder.front())]->ended; }));
+    deliverPostedEvents();
+    for (size_t i = 0; i < silent.size(); ++i) {
+        if (int(i) != heardInOrder.front()) {
+            EXPECT_FALSE(silent[i]->ended) << i;
+        }
+    }
+}
+
 // Connections being served keep their places however long their bodies take: each of these sent its header
 // and the bridge reads its body. A client beyond the cap waits for a place, and is then answered.
 TEST_F(CaptureBridgeTest, a_client_beyond_the_cap_waits_while_all_are_served_and_is_answered_then) {
