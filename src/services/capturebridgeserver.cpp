@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sys/socket.h>
@@ -21,6 +22,15 @@ namespace {
 // yet accepted; a client beyond it has its connection attempt dropped and tries again a second later.
 constexpr int listenBacklog = 256;
 
+// The descriptors left to the rest of the application: its databases, image and model files, the pipes of
+// the processes it starts, the display's connection.
+constexpr qint64 descriptorsForTheRest = 256;
+
+// Served connections beyond these would cost memory (some kilobytes each while idle) more than they help.
+constexpr int mostConnectionsServed = 2048;
+// Never fewer, whatever the limit: a burst of captures is then held in the waiting queue and the backlog.
+constexpr int fewestConnectionsServed = 32;
+
 } // namespace
 
 // QTcpServer binds and listens, but its own accept loop takes every connection the backlog holds, whatever
@@ -30,6 +40,12 @@ struct CaptureBridgeServer::Listener {
     QTcpServer server;
     std::unique_ptr<QSocketNotifier> pending; // a connection waits in the backlog; destroyed first
 };
+
+int CaptureBridgeServer::maxConnectionsFor(qint64 descriptorLimit) {
+    const qint64 left = descriptorLimit - descriptorsForTheRest - defaultMaxWaitingConnections -
+                        defaultMaxLingeringConnections;
+    return int(std::clamp<qint64>(left, fewestConnectionsServed, mostConnectionsServed));
+}
 
 CaptureBridgeServer::CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &router, Options options,
                                          QObject *parent)
@@ -126,11 +142,39 @@ void CaptureBridgeServer::serve(WaitingConnectionQueue::Taken taken) {
         new CaptureBridgeConnection(taken.descriptor, taken.lastHeardAt, m_clock, m_options.requestTimeout,
                                     m_options.limits, m_bodyBudget, std::move(onHead), this);
     ++m_openConnections;
-    connect(connection, &CaptureBridgeConnection::closed, this, [this] {
+    connect(connection, &CaptureBridgeConnection::answered, this, [this] {
         --m_openConnections;
+        ++m_lingeringConnections;
+        closeLingeringBeyondTheCap();
+        balance();
+    });
+    connect(connection, &CaptureBridgeConnection::closed, this, [this, connection] {
+        if (connection->wasAnswered())
+            --m_lingeringConnections;
+        else
+            --m_openConnections;
         balance();
     });
     connection->start(taken.firstBytes);
+}
+
+void CaptureBridgeServer::closeLingeringBeyondTheCap() {
+    if (m_lingeringConnections <= m_options.maxLingeringConnections)
+        return;
+    QList<CaptureBridgeConnection *> lingering;
+    for (CaptureBridgeConnection *connection :
+         findChildren<CaptureBridgeConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (connection->isLingering())
+            lingering.append(connection);
+    }
+    std::stable_sort(lingering.begin(), lingering.end(),
+                     [](const auto *a, const auto *b) { return a->answeredAt() < b->answeredAt(); });
+    // Each close reports its end, which lowers the count.
+    for (CaptureBridgeConnection *connection : lingering) {
+        if (m_lingeringConnections <= m_options.maxLingeringConnections)
+            break;
+        connection->close();
+    }
 }
 
 bool CaptureBridgeServer::closeSilentServedConnection() {
