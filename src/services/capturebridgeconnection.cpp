@@ -50,8 +50,6 @@ CaptureBridgeConnection::CaptureBridgeConnection(qintptr descriptor, const QDate
 
 CaptureBridgeConnection::~CaptureBridgeConnection() {
     m_timeout.cancel();
-    m_lingerEnd.cancel();
-    m_lingerIdleLook.cancel();
 }
 
 bool CaptureBridgeConnection::hasUnreadBytes() const {
@@ -193,8 +191,6 @@ void CaptureBridgeConnection::reply(int status, const WebCaptureBridgeAck &ack) 
     m_stream->write(
         formatResponse(status, QStringLiteral("application/json"), json::encodeCompact(ack.toJson())));
     m_stream->finishWriting();
-    m_lingerEnd = m_clock.callAfter(lingerTime, this, [this] { close(); });
-    m_lingerIdleLook = m_clock.callAfter(lingerIdle, this, [this] { lingerUnlessHeard(); });
     m_stream->setReading(true);
     emit answered();
 }
@@ -205,15 +201,11 @@ void CaptureBridgeConnection::replyWritten() {
         close();
 }
 
-void CaptureBridgeConnection::lingerUnlessHeard() {
-    // Looked at again when the last bytes heard will be lingerIdle old, rather than a timer set anew for
-    // every arrival.
-    const std::chrono::milliseconds silent(m_lingerHeardAt.msecsTo(m_clock.now()));
-    if (silent >= lingerIdle) {
-        close();
-        return;
-    }
-    m_lingerIdleLook = m_clock.callAfter(lingerIdle - silent, this, [this] { lingerUnlessHeard(); });
+QDateTime CaptureBridgeConnection::lingerDeadline() const {
+    if (m_phase != Phase::lingering)
+        return {};
+    return std::min(m_answeredAt.addMSecs(std::chrono::milliseconds(lingerTime).count()),
+                    m_lingerHeardAt.addMSecs(std::chrono::milliseconds(lingerIdle).count()));
 }
 
 void CaptureBridgeConnection::close() {
@@ -221,8 +213,6 @@ void CaptureBridgeConnection::close() {
         return;
     m_phase = Phase::closed;
     m_timeout.cancel();
-    m_lingerEnd.cancel();
-    m_lingerIdleLook.cancel();
     m_headerReservation = {};
     m_bodyReservation = {};
     m_stream->close();

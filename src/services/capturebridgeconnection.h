@@ -36,9 +36,12 @@ class TcpStream;
 // A peer that has finished sending still gets its reply. After the reply the sending side is shut down and
 // the connection lingers: whatever the peer still sends is read and dropped, since closing with unread bytes
 // would reset the connection and lose the reply to a client that writes its whole request before it reads.
-// It lingers until the peer finishes sending, and no longer than lingerIdle without bytes, lingerTime in all,
-// and the rest of the declared body and lingerSlackBytes beyond. Bytes after the request (a pipelined
-// second request) are never read as a request. Lives on the bridge's thread and deletes itself once closed.
+// It lingers until the peer finishes sending, and no longer than the rest of the declared body and
+// lingerSlackBytes beyond; the server that holds it closes it at lingerDeadline(), once nothing has come for
+// lingerIdle or lingerTime has passed in all (one look over all lingering connections rather than timers of
+// each, which the event loop keeps in a list it walks for every timer set). Bytes after the request (a
+// pipelined second request) are never read as a request. Lives on the bridge's thread and deletes itself once
+// closed.
 class CaptureBridgeConnection final : public QObject {
     Q_OBJECT
 
@@ -83,6 +86,9 @@ public:
     bool wasAnswered() const { return m_answeredAt.isValid(); }
     // When the reply was given; invalid before.
     QDateTime answeredAt() const { return m_answeredAt; }
+    // While lingering, when it is to be closed unless more comes: lingerIdle after the peer last sent bytes,
+    // and at most lingerTime after the reply; invalid otherwise.
+    QDateTime lingerDeadline() const;
     // When the peer last sent bytes (or connected), by the clock it was given.
     QDateTime lastHeardAt() const { return m_lastHeardAt; }
     // Whether the peer has sent bytes that are not read yet.
@@ -121,7 +127,6 @@ private:
     void takeParserStatus(HttpRequestParser::Status status);
     void peerFinished();
     void replyWritten();
-    void lingerUnlessHeard();
 
     Clock &m_clock;
     QDateTime m_lastHeardAt;
@@ -138,10 +143,8 @@ private:
     ScheduledCall m_timeout;
     QDateTime m_answeredAt;
     bool m_replyWritten = false;
-    qint64 m_lingerBytesLeft = 0;   // what the peer may still send before it is let go
-    QDateTime m_lingerHeardAt;      // when the peer last sent bytes after the reply
-    ScheduledCall m_lingerEnd;      // at lingerTime after the reply
-    ScheduledCall m_lingerIdleLook; // looks whether the peer has been silent for lingerIdle
+    qint64 m_lingerBytesLeft = 0; // what the peer may still send before it is let go
+    QDateTime m_lingerHeardAt;    // when the peer last sent bytes after the reply
     Phase m_phase = Phase::header;
 };
 

@@ -60,6 +60,7 @@ CaptureBridgeServer::CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &rout
 
 CaptureBridgeServer::~CaptureBridgeServer() {
     m_nextCheck.cancel();
+    m_lingerLook.cancel();
     // Before the budget their reservations refer to.
     qDeleteAll(findChildren<CaptureBridgeConnection *>(QString(), Qt::FindDirectChildrenOnly));
 }
@@ -142,15 +143,19 @@ void CaptureBridgeServer::serve(WaitingConnectionQueue::Taken taken) {
         new CaptureBridgeConnection(taken.descriptor, taken.lastHeardAt, m_clock, m_options.requestTimeout,
                                     m_options.limits, m_bodyBudget, std::move(onHead), this);
     ++m_openConnections;
-    connect(connection, &CaptureBridgeConnection::answered, this, [this] {
+    connect(connection, &CaptureBridgeConnection::answered, this, [this, connection] {
         --m_openConnections;
-        ++m_lingeringConnections;
-        closeLingeringBeyondTheCap();
+        m_lingering.push_back(connection);
+        // Each close reports its end, which takes it off the list.
+        while (int(m_lingering.size()) > m_options.maxLingeringConnections)
+            m_lingering.front()->close();
+        if (!m_lingerLookDue)
+            scheduleLingerLook(connection->lingerDeadline());
         balance();
     });
     connect(connection, &CaptureBridgeConnection::closed, this, [this, connection] {
         if (connection->wasAnswered())
-            --m_lingeringConnections;
+            m_lingering.erase(std::find(m_lingering.begin(), m_lingering.end(), connection));
         else
             --m_openConnections;
         balance();
@@ -158,23 +163,31 @@ void CaptureBridgeServer::serve(WaitingConnectionQueue::Taken taken) {
     connection->start(taken.firstBytes);
 }
 
-void CaptureBridgeServer::closeLingeringBeyondTheCap() {
-    if (m_lingeringConnections <= m_options.maxLingeringConnections)
-        return;
-    QList<CaptureBridgeConnection *> lingering;
-    for (CaptureBridgeConnection *connection :
-         findChildren<CaptureBridgeConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (connection->isLingering())
-            lingering.append(connection);
+void CaptureBridgeServer::scheduleLingerLook(const QDateTime &at) {
+    m_lingerLookDue = at;
+    const qint64 wait = std::max<qint64>(m_clock.now().msecsTo(at), 0);
+    m_lingerLook =
+        m_clock.callAfter(std::chrono::milliseconds(wait), this, [this] { closeLingeringPastDeadline(); });
+}
+
+void CaptureBridgeServer::closeLingeringPastDeadline() {
+    m_lingerLookDue.reset();
+    const QDateTime now = m_clock.now();
+    std::vector<CaptureBridgeConnection *> due;
+    std::optional<QDateTime> next;
+    for (CaptureBridgeConnection *connection : m_lingering) {
+        const QDateTime deadline = connection->lingerDeadline();
+        if (deadline <= now)
+            due.push_back(connection);
+        else if (!next || deadline < *next)
+            next = deadline;
     }
-    std::stable_sort(lingering.begin(), lingering.end(),
-                     [](const auto *a, const auto *b) { return a->answeredAt() < b->answeredAt(); });
-    // Each close reports its end, which lowers the count.
-    for (CaptureBridgeConnection *connection : lingering) {
-        if (m_lingeringConnections <= m_options.maxLingeringConnections)
-            break;
+    for (CaptureBridgeConnection *connection : due)
         connection->close();
-    }
+    // Deadlines only move later as bytes come, and a connection answered later has a later one: the next
+    // look is never needed sooner than this.
+    if (next)
+        scheduleLingerLook(*next);
 }
 
 bool CaptureBridgeServer::closeSilentServedConnection() {

@@ -12,12 +12,14 @@
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace tarvel {
 
+class CaptureBridgeConnection;
 class CaptureBridgeRouter;
 class Clock;
 
@@ -83,8 +85,9 @@ private:
     // again when the next connection will have been silent for its grace.
     void balance();
     void serve(WaitingConnectionQueue::Taken connection);
-    // Closes the connections answered longest ago while more than maxLingeringConnections linger.
-    void closeLingeringBeyondTheCap();
+    // Closes the lingering connections whose deadline has come, and looks again at the next deadline.
+    void closeLingeringPastDeadline();
+    void scheduleLingerLook(const QDateTime &at);
     // Closes the served connection silent longest, once silent for headerGrace; false when there is none.
     bool closeSilentServedConnection();
     // When the served connection silent longest will have been silent for headerGrace; none when every
@@ -104,8 +107,11 @@ private:
     HttpBodyBudget m_bodyBudget;
     WaitingConnectionQueue *m_waiting;
     int m_openConnections = 0; // served and not yet answered
-    int m_lingeringConnections = 0;
-    bool m_balancing = false; // balance() is under way
+    // Answered connections that linger, in the order they were answered.
+    std::deque<CaptureBridgeConnection *> m_lingering;
+    ScheduledCall m_lingerLook;
+    std::optional<QDateTime> m_lingerLookDue; // while a look is scheduled
+    bool m_balancing = false;                 // balance() is under way
     // Out of descriptors: the backlog is left alone until then.
     std::optional<QDateTime> m_acceptPausedUntil;
     ScheduledCall m_nextCheck;
