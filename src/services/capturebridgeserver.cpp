@@ -154,10 +154,12 @@ void CaptureBridgeServer::serve(WaitingConnectionQueue::Taken taken) {
         balance();
     });
     connect(connection, &CaptureBridgeConnection::closed, this, [this, connection] {
-        if (connection->wasAnswered())
-            m_lingering.erase(std::find(m_lingering.begin(), m_lingering.end(), connection));
-        else
+        if (!connection->wasAnswered()) {
             --m_openConnections;
+        } else if (const auto lingering = std::find(m_lingering.begin(), m_lingering.end(), connection);
+                   lingering != m_lingering.end()) {
+            m_lingering.erase(lingering);
+        }
         balance();
     });
     connection->start(taken.firstBytes);

@@ -146,6 +146,33 @@ TEST_P(CaptureBridgeWrittenFirstTest, gets_its_answer_however_long_its_body_take
 INSTANTIATE_TEST_SUITE_P(Refusals, CaptureBridgeWrittenFirstTest, ::testing::ValuesIn(writtenFirst),
                          writtenFirstName);
 
+// Many connections may read their headers at once, idle ones among them: a header incomplete past a few
+// kilobytes takes its room from the bodies' budget, and one that finds no room there is told the bridge is
+// busy, at once.
+TEST_F(CaptureBridgeTest, headers_longer_than_a_few_kilobytes_take_their_room_from_the_bodies_budget) {
+    options.maxBodyBytesHeld = 3 * options.limits.maxHeaderBytes / 2;
+    makeBridge();
+    const quint16 port = bridge->listeningPort();
+    const QByteArray longHeader = "GET /health HTTP/1.1\r\nX-Long: " +
+                                  QByteArray(qsizetype(CaptureBridgeConnection::headerBytesHeldFreely), 'a');
+    HeldPeer first(port);
+    ASSERT_TRUE(first.send(longHeader));
+    ASSERT_TRUE(waitUntil([&] { return readByBridge(port, first.localPort()); }));
+    HeldPeer second(port);
+    ASSERT_TRUE(second.send(longHeader));
+    ASSERT_TRUE(waitUntil([&] { return second.status() != 0; }));
+    EXPECT_EQ(second.status(), 503);
+
+    // The first goes on to its answer, and gives the room back.
+    ASSERT_TRUE(first.send("\r\n\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return first.status() != 0; }));
+    EXPECT_EQ(first.status(), 200);
+    HeldPeer third(port);
+    ASSERT_TRUE(third.send(longHeader + "\r\n\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return third.status() != 0; }));
+    EXPECT_EQ(third.status(), 200);
+}
+
 namespace {
 
 // The server on the test's thread with one place, which tells how many answered connections still linger.
