@@ -194,6 +194,17 @@ inline qint64 statusKilobytes(const QByteArray &key, const QString &process = QS
     return -1;
 }
 
+// A process's CPU time so far, in clock ticks (-1 when it cannot be read).
+inline qint64 cpuTicks(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's closing parenthesis; user and system time are the 12th and 13th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
 // The process's resident memory in KiB (-1 when it cannot be read).
 inline qint64 residentKilobytes() {
     return statusKilobytes("VmRSS:");

@@ -403,17 +403,6 @@ QRect whereShown(const QColor &colour) {
     return found;
 }
 
-// The app's CPU time so far, in clock ticks (-1 when it cannot be read).
-qint64 cpuTicks(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    // The fields after the command's closing parenthesis; user and system time are the 12th and 13th.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
-}
-
 std::chrono::steady_clock::time_point roundStart = std::chrono::steady_clock::now();
 
 // The app started as the user starts it, reopening its library, with the bridge on a port of its own; ended
@@ -465,10 +454,10 @@ public:
     void waitUntilIdle() const {
         QElapsedTimer waited;
         waited.start();
-        qint64 before = cpuTicks(m_process.processId());
+        qint64 before = bench::cpuTicks(m_process.processId());
         while (waited.elapsed() < 60'000) {
             QThread::msleep(500);
-            const qint64 now = cpuTicks(m_process.processId());
+            const qint64 now = bench::cpuTicks(m_process.processId());
             if (now < 0 || now - before <= 1)
                 return;
             before = now;

@@ -1,30 +1,47 @@
 // A burst of large captures: 100 captures of 16 MB each posted to the capture bridge at once, as a browser
-// extension sending a full-page capture from many tabs would. The bridge and the inbox run in a fresh child
-// process of this program (`--serve`), wired as the application wires them, their import target a stand-in
-// that decodes each capture's content and drops it; this process is the 100 clients, each on its own
-// connection over loopback, so the child's memory holds only what the bridge and the inbox keep.
+// extension sending a full-page capture from many tabs would, by two kinds of client: ones that read while
+// they send (a browser), and ones that send their whole request before they read (simple clients, which
+// lose an answer given while they send if the connection is reset under them). Each kind's burst goes to a
+// fresh process, and this process is the 100 clients, each on its own connection over loopback.
 //
-// Figures, with the load average before and after:
+// The process served is, by default, the bridge and the inbox alone in a child process of this program
+// (`--serve`), wired as the application wires them, their import target a stand-in that decodes each
+// capture's content and drops it, so the child's memory holds only what the bridge and the inbox keep. With
+// `--app`, it is the application itself (the `tarvel` program built beside this one, offscreen, over an empty
+// library of its own), each capture a screenshot PNG that it imports: its decoded images, its inbox and its
+// allocator's heaps count too.
+//
+// Figures per kind, with the load average before and after:
 // - the answers by status, and the slowest answer after its request's last byte was sent (a client refused
-//   while it still sends counts from its refusal);
-// - the child's peak resident memory (VmHWM) over the burst, and its resident memory (VmRSS) once settled:
-//   every answer in and the memory steady for three looks half a second apart.
+//   while it still sends counts from its refusal; one that sends all first from its last byte);
+// - the served process's resident memory (VmRSS) before the burst, its peak (VmHWM) over the burst, and its
+//   resident memory once settled: every answer in, then the process idle and its memory steady for three
+//   looks half a second apart (for the app, every capture imported by then).
 // Targets: every request answered 202, 503 or 413, the slowest within 5 s of its last byte; peak under
 // 1 GiB (what the bridge may hold in bodies and the inbox in content waiting, with the decoding of one);
-// settled under 256 MiB.
+// settled under 256 MiB for the bridge alone, and within 64 MiB of where it started for the app.
 //
-// `--clients N` and `--megabytes M` change the burst (100 and 16 unless given).
+// `--clients N` and `--megabytes M` change the burst (100 and 16 unless given); `--kind reading` or
+// `--kind writing-first` runs one kind only; `--hold S` keeps the served process S seconds after its figures,
+// to look into it; `--app-under PROGRAM` starts the app under that program (a profiler such as heaptrack).
 
+#include "appprocess.h"
 #include "benchsupport.h"
 
+#include "platform/descriptorlimit.h"
+#include "platform/freememory.h"
 #include "platform/notificationcenter.h"
 #include "platform/systemclock.h"
+#include "platform/userdefaults.h"
 #include "services/capturebridgeservice.h"
 #include "services/captureimporttarget.h"
 #include "services/captureinboxservice.h"
+#include "settings/appsettings.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -39,6 +56,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -48,6 +66,18 @@ using namespace tarvel::bench;
 namespace {
 
 const QByteArray token = "burst-token";
+
+// How long the served process is kept once its figures are printed, to look into it from outside.
+int holdSeconds = 0;
+// A program the app is started under (a profiler), with the app's path and arguments after it.
+QString appWrapper;
+
+enum class ClientKind { readsWhileSending, sendsAllFirst };
+
+const char *kindName(ClientKind kind) {
+    return kind == ClientKind::readsWhileSending ? "clients that read while they send"
+                                                 : "clients that send all, then read";
+}
 
 // Stands in for the library: decodes each capture's content as an import reads it, and keeps nothing.
 class DiscardingImporter final : public CaptureImportTarget {
@@ -73,6 +103,10 @@ quint16 freeLoopbackPort() {
 
 // The child: the bridge and the inbox until killed. Prints "READY <port>" once listening.
 int serve(int argc, char **argv) {
+    // As the app's process does.
+    limitHeapsForThreads();
+    keepLargeBlocksOutOfTheHeaps();
+    raiseOpenDescriptorLimit(applicationDescriptorLimit);
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     NotificationCenter notifications;
@@ -90,6 +124,165 @@ int serve(int argc, char **argv) {
     return app.exec();
 }
 
+// The process the burst goes to: its port and its id, and whether it started.
+class ServedProcess {
+public:
+    virtual ~ServedProcess() = default;
+    virtual bool isReady() const = 0;
+    virtual quint16 port() const = 0;
+    virtual QString processId() const = 0;
+    // Once every answer is in: waits until the process has done what the burst gave it.
+    virtual void waitUntilDone() {}
+};
+
+// The bridge alone, in a child process of this program.
+class BridgeChild final : public ServedProcess {
+public:
+    BridgeChild() {
+        m_child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
+        // The bridge's own lines may come first.
+        QList<QByteArray> ready;
+        while (ready.value(0) != "READY") {
+            if (!m_child.canReadLine() && !m_child.waitForReadyRead(30000))
+                return;
+            ready = m_child.readLine().trimmed().split(' ');
+        }
+        m_port = quint16(ready.value(1).toUInt());
+    }
+    ~BridgeChild() override {
+        m_child.kill();
+        m_child.waitForFinished();
+    }
+    bool isReady() const override { return m_port != 0; }
+    quint16 port() const override { return m_port; }
+    QString processId() const override { return QString::number(m_child.processId()); }
+
+private:
+    QProcess m_child;
+    quint16 m_port = 0;
+};
+
+// A socket connected to `port` on the loopback address, whose sends and receives give up after `patience`;
+// -1 when the connection fails.
+int connectLoopback(quint16 port, std::chrono::seconds patience) {
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const timeval limit{time_t(patience.count()), 0};
+    ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (::connect(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+        return descriptor;
+    ::close(descriptor);
+    return -1;
+}
+
+// What GET /health answers on `port`, as JSON; empty when nothing answers.
+QJsonObject health(quint16 port) {
+    const int descriptor = connectLoopback(port, std::chrono::seconds(5));
+    QByteArray reply;
+    if (descriptor >= 0) {
+        const QByteArray request = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        if (::send(descriptor, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+            char buffer[4096];
+            for (ssize_t count; (count = ::recv(descriptor, buffer, sizeof buffer, 0)) > 0;)
+                reply.append(buffer, count);
+        }
+        ::close(descriptor);
+    }
+    return QJsonDocument::fromJson(reply.mid(reply.indexOf("\r\n\r\n") + 4)).object();
+}
+
+// The application, offscreen, over an empty library of its own, its bridge on a port of its own; ended
+// with this object.
+class Application final : public ServedProcess {
+public:
+    Application() {
+        const QString program =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/tarvel"));
+        if (!m_root.isValid() || !QFileInfo(program).isExecutable()) {
+            std::fprintf(stderr, "captureburst_bench --app needs the app: build the target tarvel\n");
+            return;
+        }
+        m_port = freeLoopbackPort();
+        const QString libraryFolder = m_root.filePath(QStringLiteral("Burst Library"));
+        {
+            const AppPaths::ScopedOverride paths(m_root.filePath(QStringLiteral("maker")));
+            LibraryStore store(LibraryStore::Folders::application(), SystemClock::instance());
+            if (!store.createLibrary(QStringLiteral("Burst"), folderURL(libraryFolder), LibraryColor::blue))
+                return;
+        }
+        {
+            const AppPaths::ScopedOverride paths(m_root.path());
+            UserDefaults defaults(AppPaths::userDefaultsFile());
+            AppSettings settings(defaults);
+            settings.webCaptureBridgePort.set(m_port);
+            settings.webCaptureBridgeToken.set(QString::fromLatin1(token));
+        }
+        if (!registerCurrentLibrary(m_root.path(), libraryFolder))
+            return;
+        m_process.setProcessEnvironment(
+            appEnvironment(m_root.path(), QStringLiteral("offscreen"), QString(), m_bus.address()));
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        if (appWrapper.isEmpty())
+            m_process.start(program, {});
+        else
+            m_process.start(appWrapper, {program});
+        if (!m_process.waitForStarted())
+            return;
+        // Ready once its bridge says the library takes captures, and it has settled after its start.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 120'000 && !health(m_port).value(QStringLiteral("captureReady")).toBool())
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        m_ready = health(m_port).value(QStringLiteral("captureReady")).toBool();
+        if (m_ready)
+            waitUntilIdle();
+    }
+    ~Application() override {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(30'000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    bool isReady() const override { return m_ready; }
+    quint16 port() const override { return m_port; }
+    QString processId() const override { return QString::number(m_process.processId()); }
+    // The captures are imported one after another once answered.
+    void waitUntilDone() override { waitUntilIdle(); }
+
+private:
+    // Until the app has used no more than 2% of a core in each of four half seconds in a row (or 5 minutes):
+    // on a busy machine a process at work may get no core for half a second.
+    void waitUntilIdle() const {
+        QElapsedTimer waited;
+        waited.start();
+        qint64 before = cpuTicks(m_process.processId());
+        int idleLooks = 0;
+        while (waited.elapsed() < 300'000 && idleLooks < 4) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const qint64 now = cpuTicks(m_process.processId());
+            if (now < 0)
+                return;
+            idleLooks = now - before <= 1 ? idleLooks + 1 : 0;
+            before = now;
+        }
+    }
+
+    QTemporaryDir m_root{QStringLiteral("/tmp/tarvel-captureburst-XXXXXX")};
+    SessionServer m_bus = sessionBus();
+    QProcess m_process;
+    quint16 m_port = 0;
+    bool m_ready = false;
+};
+
 struct ClientResult {
     int status = 0;              // 0: no answer
     double answeredAfterMs = -1; // after the last byte sent, or the refusal that stopped the sending
@@ -106,27 +299,19 @@ bool sendAll(int descriptor, const char *bytes, qsizetype size) {
     return true;
 }
 
-// One client: the request in three parts (its own head, the content all clients share, its own tail), its
-// answer read on a thread of its own so a refusal while it sends is read too.
-ClientResult postCapture(quint16 port, const QByteArray &head, const QByteArray &content,
+// One client: the request in three parts (its own head, the content all clients share, its own tail). One
+// that reads while it sends reads its answer on a thread of its own, so a refusal while it sends is read
+// too; one that sends all first reads only once it has, and has no answer when the bridge cut it off.
+ClientResult postCapture(quint16 port, ClientKind kind, const QByteArray &head, const QByteArray &content,
                          const QByteArray &tail) {
     using Clock = std::chrono::steady_clock;
     ClientResult result;
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const timeval patience{120, 0};
-    ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    if (::connect(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        ::close(descriptor);
+    const int descriptor = connectLoopback(port, std::chrono::seconds(120));
+    if (descriptor < 0)
         return result;
-    }
-    Clock::time_point sendingEnded;
     QByteArray reply;
     Clock::time_point answered;
-    std::thread reader([&] {
+    const auto readAnswer = [&] {
         char buffer[4096];
         for (;;) {
             const ssize_t count = ::recv(descriptor, buffer, sizeof buffer, 0);
@@ -136,13 +321,19 @@ ClientResult postCapture(quint16 port, const QByteArray &head, const QByteArray 
                 answered = Clock::now();
             reply.append(buffer, count);
         }
-    });
-    sendAll(descriptor, head.constData(), head.size()) &&
-        sendAll(descriptor, content.constData(), content.size()) &&
-        sendAll(descriptor, tail.constData(), tail.size());
-    sendingEnded = Clock::now();
+    };
+    std::thread reader;
+    if (kind == ClientKind::readsWhileSending)
+        reader = std::thread(readAnswer);
+    const bool sent = sendAll(descriptor, head.constData(), head.size()) &&
+                      sendAll(descriptor, content.constData(), content.size()) &&
+                      sendAll(descriptor, tail.constData(), tail.size());
+    const Clock::time_point sendingEnded = Clock::now();
     ::shutdown(descriptor, SHUT_WR);
-    reader.join();
+    if (kind == ClientKind::readsWhileSending)
+        reader.join();
+    else if (sent)
+        readAnswer();
     ::close(descriptor);
     if (reply.startsWith("HTTP/1.1 ")) {
         result.status = reply.mid(9, 3).toInt();
@@ -156,30 +347,39 @@ double mebibytes(qint64 kilobytes) {
     return double(kilobytes) / 1024.0;
 }
 
-int runBurst(int clients, int megabytes) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
-    // The bridge's own lines may come first.
-    QList<QByteArray> ready;
-    while (ready.value(0) != "READY") {
-        if (!child.canReadLine() && !child.waitForReadyRead(30000)) {
-            std::printf("the bridge did not start\n");
-            child.kill();
-            child.waitForFinished();
-            return 1;
-        }
-        ready = child.readLine().trimmed().split(' ');
+// Base64 text of `megabytes` MB: for the bridge alone, of bytes that do not repeat nearby; for the app, of a
+// screenshot PNG about that large once in Base64.
+QByteArray captureContent(int megabytes, bool forTheApp) {
+    const qsizetype bytes = qsizetype(megabytes) * 1024 * 1024 * 3 / 4;
+    if (!forTheApp) {
+        QByteArray raw(bytes, Qt::Uninitialized);
+        for (qsizetype i = 0; i < raw.size(); ++i)
+            raw[i] = char((i * 2654435761u) >> 13);
+        return raw.toBase64();
     }
-    const quint16 port = quint16(ready.value(1).toUInt());
-    const QString childId = QString::number(child.processId());
+    // A retina screenshot's width, as tall as it takes: its PNG grows with its height.
+    constexpr int width = 2880;
+    int height = 1800;
+    QByteArray png = screenshotPng(width, height);
+    height = std::max(400, int(double(height) * double(bytes) / double(png.size())));
+    png = screenshotPng(width, height);
+    return png.toBase64();
+}
 
-    // The content is Base64 text of `megabytes` MB of bytes that do not repeat nearby.
-    QByteArray raw(qsizetype(megabytes) * 1024 * 1024 * 3 / 4, Qt::Uninitialized);
-    for (qsizetype i = 0; i < raw.size(); ++i)
-        raw[i] = char((i * 2654435761u) >> 13);
-    const QByteArray content = raw.toBase64();
-    raw = QByteArray();
+// One burst from `clients` clients of `kind`, into a fresh process; false when the process did not start.
+bool runBurst(int clients, int megabytes, ClientKind kind, bool intoTheApp, const QByteArray &content) {
+    std::unique_ptr<ServedProcess> served;
+    if (intoTheApp)
+        served = std::make_unique<Application>();
+    else
+        served = std::make_unique<BridgeChild>();
+    if (!served->isReady()) {
+        std::printf("the %s did not start\n", intoTheApp ? "app" : "bridge");
+        return false;
+    }
+    const quint16 port = served->port();
+    const QString processId = served->processId();
+    const qint64 atStart = statusKilobytes("VmRSS:", processId);
 
     const double loadBefore = loadAverage();
     std::vector<ClientResult> results(static_cast<size_t>(clients));
@@ -190,6 +390,7 @@ int runBurst(int clients, int megabytes) {
             payload.captureID =
                 QStringLiteral("burst-%1-%2").arg(i).arg(QUuid::createUuid().toString(QUuid::Id128));
             payload.captureType = WebCaptureType::image;
+            payload.mimeType = QStringLiteral("image/png");
             payload.blobBase64 = QStringLiteral("@");
             payload.capturedAt = QDateTime::currentDateTimeUtc();
             const QByteArray json = QJsonDocument(payload.toJson()).toJson(QJsonDocument::Compact);
@@ -200,25 +401,24 @@ int runBurst(int clients, int megabytes) {
                                     token + "\r\nContent-Type: application/json\r\nContent-Length: " +
                                     QByteArray::number(bodyHead.size() + content.size() + tail.size()) +
                                     "\r\n\r\n" + bodyHead;
-            results[size_t(i)] = postCapture(port, head, content, tail);
+            results[size_t(i)] = postCapture(port, kind, head, content, tail);
         });
     }
     for (std::thread &thread : threads)
         thread.join();
-    const qint64 peak = statusKilobytes("VmHWM:", childId);
+    const qint64 peak = statusKilobytes("VmHWM:", processId);
 
-    // Settled: steady for three looks half a second apart, within 30 s.
-    qint64 settled = statusKilobytes("VmRSS:", childId);
+    // Settled: done with what it was given, then steady for three looks half a second apart, within 30 s.
+    served->waitUntilDone();
+    qint64 settled = statusKilobytes("VmRSS:", processId);
     int steadyLooks = 0;
     for (int look = 0; look < 60 && steadyLooks < 3; ++look) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const qint64 now = statusKilobytes("VmRSS:", childId);
+        const qint64 now = statusKilobytes("VmRSS:", processId);
         steadyLooks = std::abs(now - settled) <= settled / 100 ? steadyLooks + 1 : 0;
         settled = now;
     }
     const double loadAfter = loadAverage();
-    child.kill();
-    child.waitForFinished();
 
     std::map<int, int> byStatus;
     double slowest = 0;
@@ -226,8 +426,9 @@ int runBurst(int clients, int megabytes) {
         ++byStatus[result.status];
         slowest = std::max(slowest, result.answeredAfterMs);
     }
-    std::printf("%d captures of %d MB at once (load %.2f before, %.2f after)\n", clients, megabytes,
-                loadBefore, loadAfter);
+    std::printf("\n%d captures of %d MB at once into the %s, from %s (load %.2f before, %.2f after)\n",
+                clients, megabytes, intoTheApp ? "app" : "bridge alone", kindName(kind), loadBefore,
+                loadAfter);
     std::printf("answers:");
     for (const auto &[status, count] : byStatus)
         std::printf("  %s %d", status ? QByteArray::number(status).constData() : "none", count);
@@ -241,11 +442,25 @@ int runBurst(int clients, int megabytes) {
     std::printf("every request answered 202, 503 or 413          %s\n", verdict(allAnswered));
     std::printf("slowest answer after its last byte  %8.0f ms   target < 5000 ms: %s\n", slowest,
                 verdict(allAnswered && slowest < 5000));
+    std::printf("resident memory before (VmRSS)      %8.0f MiB\n", mebibytes(atStart));
     std::printf("peak resident memory (VmHWM)        %8.0f MiB  target < 1024 MiB: %s\n", mebibytes(peak),
                 verdict(peak >= 0 && mebibytes(peak) < 1024));
-    std::printf("settled resident memory (VmRSS)     %8.0f MiB  target < 256 MiB: %s\n", mebibytes(settled),
-                verdict(settled >= 0 && mebibytes(settled) < 256));
-    return 0;
+    if (intoTheApp) {
+        std::printf(
+            "settled resident memory (VmRSS)     %8.0f MiB  %+.0f MiB, target within 64 MiB of before: %s\n",
+            mebibytes(settled), mebibytes(settled - atStart),
+            verdict(settled >= 0 && mebibytes(settled - atStart) < 64));
+    } else {
+        std::printf("settled resident memory (VmRSS)     %8.0f MiB  target < 256 MiB: %s\n",
+                    mebibytes(settled), verdict(settled >= 0 && mebibytes(settled) < 256));
+    }
+    std::fflush(stdout);
+    if (holdSeconds > 0) {
+        std::printf("process %s held for %d s\n", qPrintable(processId), holdSeconds);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::seconds(holdSeconds));
+    }
+    return true;
 }
 
 } // namespace
@@ -255,11 +470,30 @@ int main(int argc, char **argv) {
         if (QByteArray(argv[i]) == "--serve")
             return serve(argc, argv);
     }
-    QCoreApplication app(argc, argv);
+    // The app's screenshots are drawn with text, which takes a GUI application; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const int clients =
         argumentAfter(arguments, QStringLiteral("--clients")).value_or(QStringLiteral("100")).toInt();
     const int megabytes =
         argumentAfter(arguments, QStringLiteral("--megabytes")).value_or(QStringLiteral("16")).toInt();
-    return runBurst(clients, megabytes);
+    const bool intoTheApp = arguments.contains(QStringLiteral("--app"));
+    holdSeconds = argumentAfter(arguments, QStringLiteral("--hold")).value_or(QStringLiteral("0")).toInt();
+    appWrapper = argumentAfter(arguments, QStringLiteral("--app-under")).value_or(QString());
+    const QString kind = argumentAfter(arguments, QStringLiteral("--kind")).value_or(QString());
+    std::vector<ClientKind> kinds;
+    if (kind.isEmpty() || kind == QLatin1String("reading"))
+        kinds.push_back(ClientKind::readsWhileSending);
+    if (kind.isEmpty() || kind == QLatin1String("writing-first"))
+        kinds.push_back(ClientKind::sendsAllFirst);
+    // The clients and the served process each hold a descriptor per connection.
+    raiseOpenDescriptorLimit(applicationDescriptorLimit);
+    const QByteArray content = captureContent(megabytes, intoTheApp);
+    for (const ClientKind each : kinds) {
+        if (!runBurst(clients, megabytes, each, intoTheApp, content))
+            return 1;
+    }
+    return 0;
 }

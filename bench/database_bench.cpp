@@ -467,7 +467,9 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (const std::optional<QString> folder = bench::argumentAfter(arguments, QStringLiteral("--open-library"))) {
-        limitHeapsForThreads(); // as the app's process does
+        // As the app's process does.
+        limitHeapsForThreads();
+        keepLargeBlocksOutOfTheHeaps();
         return openLibraryOnce(*folder, arguments.contains(QStringLiteral("--with-search-index")));
     }
     if (const std::optional<QString> folder = bench::argumentAfter(arguments, QStringLiteral("--check-library")))

@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/processsetuppreload.h"
+#include "platform/descriptorlimit.h"
 #include "platform/fontconfigurationpreload.h"
 #include "platform/freememory.h"
 #include "shell/singleinstance.h"
@@ -11,6 +12,10 @@
 
 int main(int argc, char **argv) {
     tarvel::limitHeapsForThreads();
+    tarvel::keepLargeBlocksOutOfTheHeaps();
+    // The capture bridge holds as many connections as the descriptors allow, idle ones a browser leaves
+    // open among them; 1024, what a desktop session lets a program hold unless it asks, is few for that.
+    tarvel::raiseOpenDescriptorLimit(tarvel::applicationDescriptorLimit);
     // While Qt connects to the display, two threads read what the set-up after it needs: the font
     // configuration (the longer read, started first) and the design tokens and user defaults.
     tarvel::FontConfigurationPreload fontConfiguration;

@@ -16,4 +16,11 @@ void returnFreeMemoryToSystem();
 // before any thread starts.
 void limitHeapsForThreads();
 
+// Blocks of a mebibyte and more (decoded pictures, request bodies, a capture's content) are mapped on their
+// own and go back to the system as soon as they are freed. Left to itself, the allocator raises that bound
+// to the largest such block freed so far (up to 32 MiB), takes smaller ones from its heaps from then on, and
+// keeps up to twice the bound free at the top of each heap: after a burst of captures, some 200 MiB the
+// program no longer used stayed counted against it. Called first in the process.
+void keepLargeBlocksOutOfTheHeaps();
+
 } // namespace tarvel

@@ -22,12 +22,18 @@ bool wouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
+// One buffer for every stream of a thread rather than one each: a server may hold thousands of streams,
+// idle ones among them, and each arrival is handed out before the next receive on that thread.
+QByteArray &receiveBuffer() {
+    thread_local QByteArray buffer(chunkSize, Qt::Uninitialized);
+    return buffer;
+}
+
 } // namespace
 
 TcpStream::TcpStream(qintptr descriptor, QObject *parent)
     : QObject(parent)
-    , m_descriptor(int(descriptor))
-    , m_chunk(chunkSize, Qt::Uninitialized) {
+    , m_descriptor(int(descriptor)) {
     ::fcntl(m_descriptor, F_SETFL, ::fcntl(m_descriptor, F_GETFL) | O_NONBLOCK);
     m_readNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
     m_writeNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Write, this);
@@ -53,9 +59,10 @@ void TcpStream::setReading(bool reading) {
 void TcpStream::readAvailable() {
     for (int i = 0; i < chunksPerWakeUp && m_reading && !m_peerFinished && !m_failed && m_descriptor >= 0;
          ++i) {
-        const ssize_t count = ::recv(m_descriptor, m_chunk.data(), size_t(m_chunk.size()), 0);
+        QByteArray &buffer = receiveBuffer();
+        const ssize_t count = ::recv(m_descriptor, buffer.data(), size_t(buffer.size()), 0);
         if (count > 0) {
-            emit received(QByteArrayView(m_chunk.constData(), count));
+            emit received(QByteArrayView(buffer.constData(), count));
             continue;
         }
         if (count == 0) {
@@ -109,7 +116,8 @@ void TcpStream::writePending() {
         m_writeShutDown = true;
         ::shutdown(m_descriptor, SHUT_WR);
         // Reported from the event loop, never from inside the caller's own write.
-        QMetaObject::invokeMethod(this, [this] { emit writeFinished(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit writeFinished(); }, Qt::QueuedConnection);
     }
     updateNotifiers();
 }

@@ -17,7 +17,8 @@ namespace tarvel {
 // bytes would reset the connection and lose the reply.
 //
 // Event-driven on the thread it lives on. It holds nothing of what it reads: each arrival is handed out at
-// once, and while reading is off what arrives waits in the system's buffer.
+// once from a buffer all streams of the thread share, and while reading is off what arrives waits in the
+// system's buffer.
 class TcpStream final : public QObject {
     Q_OBJECT
 
@@ -42,7 +43,7 @@ public:
     void close();
 
 signals:
-    // Bytes that arrived; only valid during the call.
+    // Bytes that arrived; only valid during the call, which must not run the thread's event loop.
     void received(QByteArrayView bytes);
     // The peer will send nothing more.
     void peerFinished();
@@ -61,8 +62,7 @@ private:
     int m_descriptor;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
-    QByteArray m_chunk;      // reused for every receive
-    QByteArray m_pending;    // queued, not yet written
+    QByteArray m_pending;        // queued, not yet written
     qsizetype m_pendingSent = 0; // of m_pending, already written
     bool m_reading = true;
     bool m_peerFinished = false;

@@ -3,6 +3,7 @@
 #include "media/imagedecoder.h"
 #include "media/posterframe.h"
 #include "platform/console.h"
+#include "platform/freememory.h"
 #include "platform/futurefinished.h"
 #include "platform/poolrun.h"
 #include "platform/threadhandoff.h"
@@ -127,6 +128,10 @@ QCoro::Task<void> AIProcessingService::processQueue() {
         releaseRecognizer();
     m_isProcessing = false;
     m_shouldStopProcessing = false;
+    // The pictures decoded for the analysis, and the recognizer's work on them, are freed: given back rather
+    // than kept by the allocator's heaps for as long as the application runs (after a burst of captures, the
+    // analysis of the last ones ends well after the capture inbox has stopped).
+    returnFreeMemoryToSystem();
 }
 
 QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {

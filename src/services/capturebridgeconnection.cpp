@@ -3,19 +3,23 @@
 #include "platform/clock.h"
 #include "platform/tcpstream.h"
 
+#include <algorithm>
+
 namespace tarvel {
 
 namespace {
-
-// How long what a peer still sends after its reply is read and dropped before the connection closes. A
-// client that reads while it sends has the reply at once; one that never stops sending is not waited for.
-constexpr std::chrono::seconds drainTime{2};
 
 // How long a client refused because the bridge is busy is asked to wait before it sends again.
 constexpr std::chrono::seconds busyRetryAfter{2};
 
 WebCaptureBridgeAck invalidRequest(const QString &message) {
     return WebCaptureBridgeAck::error(message, WebCaptureErrorCode::invalidPayload);
+}
+
+WebCaptureBridgeAck busy() {
+    return WebCaptureBridgeAck::error(
+        QStringLiteral("Capture bridge busy: other captures are being received, try again"),
+        WebCaptureErrorCode::internalError);
 }
 
 } // namespace
@@ -28,12 +32,13 @@ CaptureBridgeConnection::CaptureBridgeConnection(qintptr descriptor, const QDate
     , m_clock(clock)
     , m_lastHeardAt(lastHeardAt)
     , m_stream(new TcpStream(descriptor, this))
+    , m_limits(limits)
     , m_parser(limits)
     , m_bodyBudget(bodyBudget)
     , m_onHead(std::move(onHead)) {
     connect(m_stream, &TcpStream::received, this, &CaptureBridgeConnection::receive);
     connect(m_stream, &TcpStream::peerFinished, this, &CaptureBridgeConnection::peerFinished);
-    connect(m_stream, &TcpStream::writeFinished, this, &CaptureBridgeConnection::startDraining);
+    connect(m_stream, &TcpStream::writeFinished, this, &CaptureBridgeConnection::replyWritten);
     // A failed socket (a reset) carries no reply.
     connect(m_stream, &TcpStream::failed, this, &CaptureBridgeConnection::close);
     // A peer that never finishes its request would otherwise hold the connection forever.
@@ -45,7 +50,6 @@ CaptureBridgeConnection::CaptureBridgeConnection(qintptr descriptor, const QDate
 
 CaptureBridgeConnection::~CaptureBridgeConnection() {
     m_timeout.cancel();
-    m_drainEnd.cancel();
 }
 
 bool CaptureBridgeConnection::hasUnreadBytes() const {
@@ -54,15 +58,36 @@ bool CaptureBridgeConnection::hasUnreadBytes() const {
 
 void CaptureBridgeConnection::start(QByteArrayView firstBytes) {
     if (!firstBytes.isEmpty())
-        takeParserStatus(m_parser.append(firstBytes));
+        readRequestBytes(firstBytes);
 }
 
 void CaptureBridgeConnection::receive(QByteArrayView bytes) {
+    if (m_phase == Phase::lingering) {
+        // Dropped, within bounds.
+        m_lingerHeardAt = m_clock.now();
+        m_lingerBytesLeft -= bytes.size();
+        if (m_lingerBytesLeft < 0)
+            close();
+        return;
+    }
     if (m_phase == Phase::header)
         m_lastHeardAt = m_clock.now();
-    // Once the request is answered, what still comes is dropped.
     if (isReceiving())
-        takeParserStatus(m_parser.append(bytes));
+        readRequestBytes(bytes);
+}
+
+void CaptureBridgeConnection::readRequestBytes(QByteArrayView bytes) {
+    takeParserStatus(m_parser.append(bytes));
+    // Many connections may be reading their headers at once, idle ones among them: a header that is still
+    // incomplete past what each may hold freely takes its room from the bodies' budget.
+    if (m_phase != Phase::header || m_headerReservation.bytes() > 0 ||
+        m_parser.bufferedBytes() <= headerBytesHeldFreely)
+        return;
+    std::optional<HttpBodyBudget::Reservation> reservation = m_bodyBudget.reserve(m_limits.maxHeaderBytes);
+    if (reservation)
+        m_headerReservation = std::move(*reservation);
+    else
+        reply(503, busy());
 }
 
 void CaptureBridgeConnection::takeParserStatus(HttpRequestParser::Status status) {
@@ -109,12 +134,11 @@ void CaptureBridgeConnection::readBody(RequestHandler onRequest) {
     std::optional<HttpBodyBudget::Reservation> reservation = m_bodyBudget.reserve(m_parser.contentLength());
     if (!reservation) {
         // At once, not after the body: the client stops sending what would not be read.
-        reply(503, WebCaptureBridgeAck::error(
-                       QStringLiteral("Capture bridge busy: other captures are being received, try again"),
-                       WebCaptureErrorCode::internalError));
+        reply(503, busy());
         return;
     }
     m_bodyReservation = std::move(*reservation);
+    m_headerReservation = {};
     m_onRequest = std::move(onRequest);
     m_phase = Phase::body;
     // The header is accepted: a client that waits for word before sending a large body sends it now.
@@ -128,14 +152,17 @@ void CaptureBridgeConnection::readBody(RequestHandler onRequest) {
 void CaptureBridgeConnection::peerFinished() {
     if (isReceiving())
         reply(400, invalidRequest(QStringLiteral("Incomplete HTTP request")));
-    else if (m_phase == Phase::draining)
+    else if (m_phase == Phase::lingering && m_replyWritten)
         close();
 }
 
 void CaptureBridgeConnection::sendAck(int status, const WebCaptureBridgeAck &ack) {
-    // Answered from its header: a request is answered once it is whole, and one that never becomes whole
-    // is incomplete, whatever its header said.
-    if (m_phase == Phase::handedOn && m_parser.status() == HttpRequestParser::Status::headerComplete &&
+    // An answer that takes the request is given once the request is whole, and one that never becomes whole
+    // is incomplete, whatever its header said. A refusal is not held back: the client learns at once that
+    // what it sends will not be read, and the connection gives its place up.
+    const bool refusal = status >= 400;
+    if (!refusal && m_phase == Phase::handedOn &&
+        m_parser.status() == HttpRequestParser::Status::headerComplete &&
         m_parser.skipBody() != HttpRequestParser::Status::complete) {
         m_answerAfterBody = {status, ack};
         m_phase = Phase::skipping;
@@ -146,27 +173,39 @@ void CaptureBridgeConnection::sendAck(int status, const WebCaptureBridgeAck &ack
 }
 
 void CaptureBridgeConnection::reply(int status, const WebCaptureBridgeAck &ack) {
-    if (m_phase == Phase::replying || m_phase == Phase::draining || m_phase == Phase::closed)
+    if (m_phase == Phase::lingering || m_phase == Phase::closed)
         return;
-    m_phase = Phase::replying;
+    // What the peer may still send of this request: the rest of the body its header declared, or, before a
+    // header was read, as much as is read at most.
+    m_lingerBytesLeft =
+        std::min(m_parser.bodyBytesToCome().value_or(lingerMaxBytes), lingerMaxBytes) + lingerSlackBytes;
+    // Nothing of the request is kept while the connection lingers.
+    m_parser = HttpRequestParser(m_limits);
+    m_phase = Phase::lingering;
+    m_answeredAt = m_clock.now();
+    m_lingerHeardAt = m_answeredAt;
     m_timeout.cancel();
+    m_answerAfterBody.reset();
+    m_headerReservation = {};
     m_bodyReservation = {};
-    m_stream->setReading(false);
     m_stream->write(
         formatResponse(status, QStringLiteral("application/json"), json::encodeCompact(ack.toJson())));
     m_stream->finishWriting();
+    m_stream->setReading(true);
+    emit answered();
 }
 
-void CaptureBridgeConnection::startDraining() {
-    if (m_phase != Phase::replying)
-        return;
-    m_phase = Phase::draining;
-    if (m_stream->isPeerFinished()) {
+void CaptureBridgeConnection::replyWritten() {
+    m_replyWritten = true;
+    if (m_phase == Phase::lingering && m_stream->isPeerFinished())
         close();
-        return;
-    }
-    m_drainEnd = m_clock.callAfter(drainTime, this, [this] { close(); });
-    m_stream->setReading(true);
+}
+
+QDateTime CaptureBridgeConnection::lingerDeadline() const {
+    if (m_phase != Phase::lingering)
+        return {};
+    return std::min(m_answeredAt.addMSecs(std::chrono::milliseconds(lingerTime).count()),
+                    m_lingerHeardAt.addMSecs(std::chrono::milliseconds(lingerIdle).count()));
 }
 
 void CaptureBridgeConnection::close() {
@@ -174,7 +213,7 @@ void CaptureBridgeConnection::close() {
         return;
     m_phase = Phase::closed;
     m_timeout.cancel();
-    m_drainEnd.cancel();
+    m_headerReservation = {};
     m_bodyReservation = {};
     m_stream->close();
     emit closed();

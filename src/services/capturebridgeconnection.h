@@ -24,27 +24,43 @@ class TcpStream;
 // One connection to the capture bridge: it reads one request, hands it on and writes one reply, then
 // closes. The request is handed on as soon as its header is complete, so its route, token and declared
 // length are settled before any of its body is kept; the body is read only when asked for, and only while
-// the bodies of all open requests fit in the shared budget together. An answer given from the header alone
-// (a wrong token, an unknown route) still waits until the request is whole, its body read and dropped,
-// never kept: a peer that finishes sending before then gets "Incomplete HTTP request", as for any request
-// that did not form. Requests that cannot form are answered here: a peer that finishes sending before its
-// request formed, a header that forms no request (at once: a client is never left without an answer), a
-// header or body over the limits, and a request that is not complete in time.
+// the bodies of all open requests fit in the shared budget together. A refusal given from the header alone
+// (a wrong token, an unknown route, a body too large or one that does not fit) goes out at once, whatever
+// of the request is still to come; an answer that takes the request (the health answer) waits until the
+// request is whole, its body read and dropped, never kept. Requests that cannot form are answered here: a
+// peer that finishes sending before its request formed, a header that forms no request (at once: a client
+// is never left without an answer), a header or body over the limits, and a request that is not complete in
+// time. A header longer than a waiting connection's first bytes takes its room from the bodies' budget, so
+// the headers of many slow clients cannot hold more than the bodies may.
 //
 // A peer that has finished sending still gets its reply. After the reply the sending side is shut down and
-// whatever the peer still sends is read and dropped for a short while before the connection closes:
-// closing with unread bytes would reset the connection and could lose the reply. Bytes after the request
-// (a pipelined second request) are never read as a request. Lives on the bridge's thread and deletes
-// itself once closed.
+// the connection lingers: whatever the peer still sends is read and dropped, since closing with unread bytes
+// would reset the connection and lose the reply to a client that writes its whole request before it reads.
+// It lingers until the peer finishes sending, and no longer than the rest of the declared body and
+// lingerSlackBytes beyond; the server that holds it closes it at lingerDeadline(), once nothing has come for
+// lingerIdle or lingerTime has passed in all (one look over all lingering connections rather than timers of
+// each, which the event loop keeps in a list it walks for every timer set). Bytes after the request (a
+// pipelined second request) are never read as a request. Lives on the bridge's thread and deletes itself once
+// closed.
 class CaptureBridgeConnection final : public QObject {
     Q_OBJECT
 
 public:
     using RequestHandler = std::function<void(CaptureBridgeConnection *, HttpRequest)>;
 
+    // How long an answered connection goes on reading what its peer sends while nothing comes, and at most.
+    static constexpr std::chrono::seconds lingerIdle{2};
+    static constexpr std::chrono::seconds lingerTime{30};
+    // What an answered connection reads beyond the rest of the body its request declared.
+    static constexpr qint64 lingerSlackBytes = 64 * 1024;
+    // The most it reads after its answer, whatever the request declared.
+    static constexpr qint64 lingerMaxBytes = 512LL * 1024 * 1024;
+    // The bytes of a header held without a share of the bodies' budget.
+    static constexpr qint64 headerBytesHeldFreely = 8 * 1024;
+
     // Takes over `descriptor`, an accepted socket whose peer last sent bytes at `lastHeardAt`. `onHead`
     // gets the request without its body once the header is complete, and answers it or calls readBody().
-    // `clock` times the request and the closing out. `bodyBudget` must outlive the connection.
+    // `clock` times the request and the lingering. `bodyBudget` must outlive the connection.
     CaptureBridgeConnection(qintptr descriptor, const QDateTime &lastHeardAt, Clock &clock,
                             std::chrono::milliseconds requestTimeout, HttpRequestParser::Limits limits,
                             HttpBodyBudget &bodyBudget, RequestHandler onHead, QObject *parent = nullptr);
@@ -57,17 +73,27 @@ public:
     // `onRequest`. A body that does not fit in the budget beside those being held is answered 503.
     void readBody(RequestHandler onRequest);
 
-    // Writes the ack as the JSON reply with this status and closes the connection; an answer given before
-    // the body was asked for goes out once the body is in. Only the first reply of a connection is sent.
+    // Writes the ack as the JSON reply with this status and closes the connection; a refusal goes out at
+    // once, another answer given before the body was asked for once the body is in. Only the first reply of
+    // a connection is sent.
     void sendAck(int status, const WebCaptureBridgeAck &ack);
 
     // Whether the request's header is still being read: nothing has been handed on or answered yet.
     bool isWaitingForHeader() const { return m_phase == Phase::header; }
+    // Whether the reply is given: the connection only reads to drop what the peer still sends.
+    bool isLingering() const { return m_phase == Phase::lingering; }
+    // Whether the reply was given, also once closed.
+    bool wasAnswered() const { return m_answeredAt.isValid(); }
+    // When the reply was given; invalid before.
+    QDateTime answeredAt() const { return m_answeredAt; }
+    // While lingering, when it is to be closed unless more comes: lingerIdle after the peer last sent bytes,
+    // and at most lingerTime after the reply; invalid otherwise.
+    QDateTime lingerDeadline() const;
     // When the peer last sent bytes (or connected), by the clock it was given.
     QDateTime lastHeardAt() const { return m_lastHeardAt; }
     // Whether the peer has sent bytes that are not read yet.
     bool hasUnreadBytes() const;
-    // Closes the connection without a reply (a reset when bytes are left unread).
+    // Closes the connection (a reset when bytes are left unread); without a reply if none was given.
     void close();
 
     // The reply's bytes: status line, Content-Type, Content-Length, Retry-After for 503 (busy) and
@@ -76,42 +102,49 @@ public:
     static QString reasonPhrase(int status);
 
 signals:
+    // The reply is given: the connection no longer counts among those served, and lingers.
+    void answered();
     // The socket is closed; the connection deletes itself a moment later.
     void closed();
 
 private:
     enum class Phase {
-        header,   // reading the header
-        body,     // reading the body, asked for by readBody()
-        skipping, // reading and dropping the body of a request answered from its header
-        handedOn, // the request (or its header) is being answered
-        replying, // the reply is being written
-        draining, // the reply is out; what still comes is dropped
+        header,    // reading the header
+        body,      // reading the body, asked for by readBody()
+        skipping,  // reading and dropping the body of a request answered from its header
+        handedOn,  // the request (or its header) is being answered
+        lingering, // the reply is given; what still comes is dropped
         closed,
     };
 
     bool isReceiving() const {
         return m_phase == Phase::header || m_phase == Phase::body || m_phase == Phase::skipping;
     }
-    // Writes the reply at once.
+    // Writes the reply at once and starts lingering.
     void reply(int status, const WebCaptureBridgeAck &ack);
     void receive(QByteArrayView bytes);
+    void readRequestBytes(QByteArrayView bytes);
     void takeParserStatus(HttpRequestParser::Status status);
     void peerFinished();
-    void startDraining();
+    void replyWritten();
 
     Clock &m_clock;
     QDateTime m_lastHeardAt;
     TcpStream *m_stream;
+    HttpRequestParser::Limits m_limits;
     HttpRequestParser m_parser;
     HttpBodyBudget &m_bodyBudget;
-    HttpBodyBudget::Reservation m_bodyReservation; // held from readBody() until the reply
+    HttpBodyBudget::Reservation m_headerReservation; // held once the header passes what is held freely
+    HttpBodyBudget::Reservation m_bodyReservation;   // held from readBody() until the reply
     RequestHandler m_onHead;
     RequestHandler m_onRequest;
     // The answer given from the header, sent once the body it waits for is in.
     std::optional<std::pair<int, WebCaptureBridgeAck>> m_answerAfterBody;
     ScheduledCall m_timeout;
-    ScheduledCall m_drainEnd;
+    QDateTime m_answeredAt;
+    bool m_replyWritten = false;
+    qint64 m_lingerBytesLeft = 0; // what the peer may still send before it is let go
+    QDateTime m_lingerHeardAt;    // when the peer last sent bytes after the reply
     Phase m_phase = Phase::header;
 };
 

@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sys/socket.h>
@@ -21,6 +22,15 @@ namespace {
 // yet accepted; a client beyond it has its connection attempt dropped and tries again a second later.
 constexpr int listenBacklog = 256;
 
+// The descriptors left to the rest of the application: its databases, image and model files, the pipes of
+// the processes it starts, the display's connection.
+constexpr qint64 descriptorsForTheRest = 256;
+
+// Served connections beyond these would cost memory (some kilobytes each while idle) more than they help.
+constexpr int mostConnectionsServed = 2048;
+// Never fewer, whatever the limit: a burst of captures is then held in the waiting queue and the backlog.
+constexpr int fewestConnectionsServed = 32;
+
 } // namespace
 
 // QTcpServer binds and listens, but its own accept loop takes every connection the backlog holds, whatever
@@ -30,6 +40,12 @@ struct CaptureBridgeServer::Listener {
     QTcpServer server;
     std::unique_ptr<QSocketNotifier> pending; // a connection waits in the backlog; destroyed first
 };
+
+int CaptureBridgeServer::maxConnectionsFor(qint64 descriptorLimit) {
+    const qint64 left = descriptorLimit - descriptorsForTheRest - defaultMaxWaitingConnections -
+                        defaultMaxLingeringConnections;
+    return int(std::clamp<qint64>(left, fewestConnectionsServed, mostConnectionsServed));
+}
 
 CaptureBridgeServer::CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &router, Options options,
                                          QObject *parent)
@@ -44,6 +60,7 @@ CaptureBridgeServer::CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &rout
 
 CaptureBridgeServer::~CaptureBridgeServer() {
     m_nextCheck.cancel();
+    m_lingerLook.cancel();
     // Before the budget their reservations refer to.
     qDeleteAll(findChildren<CaptureBridgeConnection *>(QString(), Qt::FindDirectChildrenOnly));
 }
@@ -126,11 +143,53 @@ void CaptureBridgeServer::serve(WaitingConnectionQueue::Taken taken) {
         new CaptureBridgeConnection(taken.descriptor, taken.lastHeardAt, m_clock, m_options.requestTimeout,
                                     m_options.limits, m_bodyBudget, std::move(onHead), this);
     ++m_openConnections;
-    connect(connection, &CaptureBridgeConnection::closed, this, [this] {
+    connect(connection, &CaptureBridgeConnection::answered, this, [this, connection] {
         --m_openConnections;
+        m_lingering.push_back(connection);
+        // Each close reports its end, which takes it off the list.
+        while (int(m_lingering.size()) > m_options.maxLingeringConnections)
+            m_lingering.front()->close();
+        if (!m_lingerLookDue)
+            scheduleLingerLook(connection->lingerDeadline());
+        balance();
+    });
+    connect(connection, &CaptureBridgeConnection::closed, this, [this, connection] {
+        if (!connection->wasAnswered()) {
+            --m_openConnections;
+        } else if (const auto lingering = std::find(m_lingering.begin(), m_lingering.end(), connection);
+                   lingering != m_lingering.end()) {
+            m_lingering.erase(lingering);
+        }
         balance();
     });
     connection->start(taken.firstBytes);
+}
+
+void CaptureBridgeServer::scheduleLingerLook(const QDateTime &at) {
+    m_lingerLookDue = at;
+    const qint64 wait = std::max<qint64>(m_clock.now().msecsTo(at), 0);
+    m_lingerLook =
+        m_clock.callAfter(std::chrono::milliseconds(wait), this, [this] { closeLingeringPastDeadline(); });
+}
+
+void CaptureBridgeServer::closeLingeringPastDeadline() {
+    m_lingerLookDue.reset();
+    const QDateTime now = m_clock.now();
+    std::vector<CaptureBridgeConnection *> due;
+    std::optional<QDateTime> next;
+    for (CaptureBridgeConnection *connection : m_lingering) {
+        const QDateTime deadline = connection->lingerDeadline();
+        if (deadline <= now)
+            due.push_back(connection);
+        else if (!next || deadline < *next)
+            next = deadline;
+    }
+    for (CaptureBridgeConnection *connection : due)
+        connection->close();
+    // Deadlines only move later as bytes come, and a connection answered later has a later one: the next
+    // look is never needed sooner than this.
+    if (next)
+        scheduleLingerLook(*next);
 }
 
 bool CaptureBridgeServer::closeSilentServedConnection() {

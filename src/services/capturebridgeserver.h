@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/descriptorlimit.h"
 #include "platform/result.h"
 #include "platform/scheduledcall.h"
 #include "services/httpbodybudget.h"
@@ -11,12 +12,14 @@
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace tarvel {
 
+class CaptureBridgeConnection;
 class CaptureBridgeRouter;
 class Clock;
 
@@ -24,27 +27,38 @@ class Clock;
 // reaches on this machine, and nothing that another machine could reach. Each accepted connection
 // becomes a CaptureBridgeConnection whose request goes to the router.
 //
-// At most maxConnections are served at once. Connections beyond wait in a queue of maxWaitingConnections,
-// which reads their first bytes to find who speaks, and beyond that in the system's listen backlog, until
-// a place frees: a burst of captures is answered in full, however many come together. So that idle
-// connections cannot hold every place, a connection that has sent nothing for headerGrace while its
-// header is incomplete is silent: a served one gives its place up while a waiting client has spoken, and
-// a waiting one gives its place in the queue up to a client in the backlog. The queue has room for the
-// couple of hundred idle connections a browser may leave open, so a client behind them waits one grace, not
-// one for each batch of them ahead of it in the backlog (with 64 places, two graces behind 200); served and
-// waiting together stay under 300 descriptors and 2 MiB of first bytes, well inside the soft limit of 1024
-// descriptors a desktop session usually gives. Bytes that keep coming, read
-// or not yet read, give a slow client a new grace each time. The request bodies held by all open
-// connections together stay within maxBodyBytesHeld. Lives on the bridge's thread.
+// What a connection costs the bridge is a descriptor and a little memory: the request bodies held by all
+// open connections together stay within maxBodyBytesHeld, and a header longer than a few kilobytes takes
+// its room from the same budget. So the number served at once is set by the descriptors the process may
+// hold, leaving the rest of the application its own: with the limit the application asks for
+// (applicationDescriptorLimit), some two thousand, far more than the couple of hundred idle connections a
+// browser may leave open, so that a client that speaks among them is served at once. A connection stops
+// counting among those served the moment it is answered, and then lingers to drop what its client still
+// sends; at most maxLingeringConnections linger, the one answered longest ago closing first beyond them.
+//
+// Connections beyond those served wait in a queue of maxWaitingConnections, which reads their first bytes
+// to find who speaks, and beyond that in the system's listen backlog, until a place frees: a burst of
+// captures is answered in full, however many come together. So that idle connections cannot hold every
+// place, a connection that has sent nothing for headerGrace while its header is incomplete is silent: a
+// served one gives its place up while a waiting client has spoken, and a waiting one gives its place in the
+// queue up to a client in the backlog. Bytes that keep coming, read or not yet read, give a slow client a new
+// grace each time. Lives on the bridge's thread.
 class CaptureBridgeServer final : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr int defaultMaxWaitingConnections = 256;
+    static constexpr int defaultMaxLingeringConnections = 256;
+
+    // The connections served at once when the process may hold `descriptorLimit` descriptors.
+    static int maxConnectionsFor(qint64 descriptorLimit);
+
     struct Options {
         std::chrono::milliseconds requestTimeout{30000};
         HttpRequestParser::Limits limits;
-        int maxConnections = 32;
-        int maxWaitingConnections = 256;
+        int maxConnections = maxConnectionsFor(openDescriptorLimit());
+        int maxWaitingConnections = defaultMaxWaitingConnections;
+        int maxLingeringConnections = defaultMaxLingeringConnections;
         std::chrono::milliseconds headerGrace{2000};
         // One capture of the largest size with room for smaller ones beside it; a second large one is
         // refused (503) rather than held too.
@@ -71,6 +85,9 @@ private:
     // again when the next connection will have been silent for its grace.
     void balance();
     void serve(WaitingConnectionQueue::Taken connection);
+    // Closes the lingering connections whose deadline has come, and looks again at the next deadline.
+    void closeLingeringPastDeadline();
+    void scheduleLingerLook(const QDateTime &at);
     // Closes the served connection silent longest, once silent for headerGrace; false when there is none.
     bool closeSilentServedConnection();
     // When the served connection silent longest will have been silent for headerGrace; none when every
@@ -89,8 +106,12 @@ private:
     std::vector<std::unique_ptr<Listener>> m_listeners;
     HttpBodyBudget m_bodyBudget;
     WaitingConnectionQueue *m_waiting;
-    int m_openConnections = 0;
-    bool m_balancing = false; // balance() is under way
+    int m_openConnections = 0; // served and not yet answered
+    // Answered connections that linger, in the order they were answered.
+    std::deque<CaptureBridgeConnection *> m_lingering;
+    ScheduledCall m_lingerLook;
+    std::optional<QDateTime> m_lingerLookDue; // while a look is scheduled
+    bool m_balancing = false;                 // balance() is under way
     // Out of descriptors: the backlog is left alone until then.
     std::optional<QDateTime> m_acceptPausedUntil;
     ScheduledCall m_nextCheck;

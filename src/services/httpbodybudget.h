@@ -20,6 +20,9 @@ public:
         Reservation &operator=(Reservation &&other) noexcept;
         ~Reservation();
 
+        // The bytes it holds; 0 once given back.
+        qint64 bytes() const { return m_bytes; }
+
     private:
         friend class HttpBodyBudget;
         Reservation(HttpBodyBudget *budget, qint64 bytes)

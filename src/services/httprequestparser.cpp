@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -132,7 +133,8 @@ HttpRequestParser::Status HttpRequestParser::appendToHeader(QByteArrayView bytes
     m_buffer.append(bytes);
     const qsizetype found = m_buffer.indexOf(headerTerminator, searchFrom);
     if (found < 0)
-        return m_buffer.size() > m_limits.maxHeaderBytes ? finish(Status::headerTooLarge) : Status::incomplete;
+        return m_buffer.size() > m_limits.maxHeaderBytes ? finish(Status::headerTooLarge)
+                                                         : Status::incomplete;
     if (found > m_limits.maxHeaderBytes)
         return finish(Status::headerTooLarge);
 
@@ -180,6 +182,16 @@ HttpRequestParser::Status HttpRequestParser::takeBodyWhenWhole() {
     m_buffer.truncate(m_contentLength);
     m_request.body = std::exchange(m_buffer, QByteArray());
     return finish(Status::complete);
+}
+
+std::optional<qint64> HttpRequestParser::bodyBytesToCome() const {
+    if (!m_headerRead)
+        return std::nullopt;
+    if (m_status == Status::complete)
+        return 0;
+    if (m_bodyBytesToSkip)
+        return std::max<qint64>(*m_bodyBytesToSkip, 0);
+    return std::max<qint64>(m_contentLength - m_buffer.size(), 0);
 }
 
 HttpRequest HttpRequestParser::takeRequest() {

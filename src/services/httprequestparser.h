@@ -58,6 +58,10 @@ public:
     // Whether the header asks for an interim "100 Continue" before the client sends its body
     // ("Expect: 100-continue"); clients such as curl otherwise wait a second before sending a large body.
     bool expectsContinue() const;
+    // Once the header is complete: the bytes of its declared body that have not arrived yet; none before.
+    std::optional<qint64> bodyBytesToCome() const;
+    // The bytes held: the header while it is incomplete, then the body.
+    qsizetype bufferedBytes() const { return m_buffer.size(); }
     // The request, once complete; the parser then holds nothing more.
     HttpRequest takeRequest();
 
@@ -74,7 +78,7 @@ private:
 
     Limits m_limits;
     Status m_status = Status::incomplete;
-    QByteArray m_buffer;     // the header until it is complete, then the body
+    QByteArray m_buffer; // the header until it is complete, then the body
     bool m_headerRead = false;
     qint64 m_contentLength = 0;
     std::optional<qint64> m_bodyBytesToSkip; // while the body is skipped

@@ -6,6 +6,7 @@
 #include "platform/systemclock.h"
 #include "support/waituntil.h"
 
+#include <QAbstractEventDispatcher>
 #include <QStringList>
 #include <QTest>
 
@@ -151,6 +152,23 @@ TEST(SystemClock, runs_a_delayed_call_on_its_contexts_thread_unless_cancelled) {
     ASSERT_TRUE(test::waitUntil([&] { return ranOn != nullptr && laterRan; }));
     EXPECT_NE(ranOn, QThread::currentThread());
     EXPECT_FALSE(cancelledRan);
+}
+
+// A call's timer goes with its context: the thread keeps no timer for a context that is gone, however long
+// before its call would have fallen due. Qt's own single-shot timers are held by the thread's event
+// dispatcher until they fall due.
+TEST(SystemClock, keeps_no_timer_for_a_context_that_is_gone) {
+    SystemClock &clock = SystemClock::instance();
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    const qsizetype held = dispatcher->children().size();
+    bool ran = false;
+    for (int i = 0; i < 100; ++i) {
+        QObject context;
+        clock.callAfter(1h, &context, [&ran] { ran = true; });
+    }
+    test::deliverPostedEvents();
+    EXPECT_EQ(dispatcher->children().size(), held);
+    EXPECT_FALSE(ran);
 }
 
 TEST(SystemClock, sleep_resumes_on_the_sleeping_thread) {

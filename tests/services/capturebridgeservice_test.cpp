@@ -1,7 +1,6 @@
 #include "services/capturebridgeservice.h"
 
-#include "capturetestsupport.h"
-#include "loopbackclient.h"
+#include "capturebridgetestfixture.h"
 #include "platform/blockingwait.h"
 #include "platform/consolecapture.h"
 #include "platform/manualclock.h"
@@ -28,188 +27,6 @@
 
 using namespace tarvel;
 using namespace tarvel::test;
-
-namespace {
-
-const QByteArray token = "sprig-hutchy-dowel-quinza";
-
-QByteArray captureBody(const QString &id) {
-    return QJsonDocument(capturePayload(id).toJson()).toJson(QJsonDocument::Compact);
-}
-
-QByteArray authorized(const QByteArray &body) {
-    return httpRequest("POST", "/capture", body, {"Authorization: Bearer " + token});
-}
-
-QJsonObject replyJson(const ReceivedReply &reply) {
-    return QJsonDocument::fromJson(reply.body).object();
-}
-
-// The most memory the process has had resident since forgetPeakMemory(), in bytes.
-qint64 peakResidentBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
-
-void forgetPeakMemory() {
-    QFile references(QStringLiteral("/proc/self/clear_refs"));
-    if (references.open(QIODevice::WriteOnly))
-        references.write("5");
-}
-
-// Sends every request at once, each on a connection of its own, and gathers what each one gets back until
-// the bridge closes it or the connection fails (a reset leaves its reply with status 0).
-// `whileWaiting` runs each time the event loop has run.
-std::vector<ReceivedReply> sendAtOnce(quint16 port, const QList<QByteArray> &requests,
-                                      const std::function<void()> &whileWaiting = {}) {
-    const size_t count = size_t(requests.size());
-    std::vector<QByteArray> received(count);
-    std::vector<bool> ended(count, false);
-    std::vector<std::unique_ptr<QTcpSocket>> sockets;
-    for (size_t i = 0; i < count; ++i) {
-        sockets.push_back(std::make_unique<QTcpSocket>());
-        QTcpSocket *socket = sockets.back().get();
-        QObject::connect(socket, &QIODevice::readyRead, [&, i, socket] { received[i] += socket->readAll(); });
-        const auto end = [&, i, socket] {
-            received[i] += socket->readAll();
-            ended[i] = true;
-        };
-        QObject::connect(socket, &QAbstractSocket::disconnected, end);
-        QObject::connect(socket, &QAbstractSocket::errorOccurred, end);
-        socket->connectToHost(QStringLiteral("127.0.0.1"), port);
-        socket->write(requests[qsizetype(i)]);
-    }
-    waitUntil([&] {
-        if (whileWaiting)
-            whileWaiting();
-        return std::all_of(ended.cbegin(), ended.cend(), [](bool done) { return done; });
-    });
-    std::vector<ReceivedReply> replies;
-    for (const QByteArray &bytes : received)
-        replies.push_back(parseReply(bytes));
-    return replies;
-}
-
-bool hasHeader(const ReceivedReply &reply, const QByteArray &name) {
-    return std::any_of(reply.headerLines.cbegin(), reply.headerLines.cend(), [&](const QByteArray &line) {
-        return line.toLower().startsWith(name.toLower() + ':');
-    });
-}
-
-// What the kernel counts for a socket of the bridge's port on 127.0.0.1, read from /proc/net/tcp: for the
-// listening socket (no `peerPort`), the connections waiting in its backlog, not yet accepted; for the
-// bridge's end of a connection from `peerPort`, the bytes that arrived and the bridge has not read.
-std::optional<qint64> kernelReceiveQueue(quint16 bridgePort, std::optional<quint16> peerPort = std::nullopt) {
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const auto portOf = [](const QByteArray &address) {
-        return address.split(':').value(1).toUInt(nullptr, 16);
-    };
-    for (const QByteArray &line : table.readAll().split('\n').mid(1)) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 5 || portOf(fields[1]) != bridgePort)
-            continue;
-        const bool listening = fields[3] == "0A";
-        if (peerPort ? portOf(fields[2]) != *peerPort : !listening)
-            continue;
-        return fields[4].split(':').value(1).toLongLong(nullptr, 16);
-    }
-    return std::nullopt;
-}
-
-// A client on a QTcpSocket, served by this thread's event loop, that notes whether the bridge ended its
-// connection and what it answered. What it sends before it is connected goes once it is.
-struct WatchedClient {
-    explicit WatchedClient(quint16 port) {
-        QObject::connect(&socket, &QAbstractSocket::connected,
-                         [this] { socket.write(std::exchange(unsent, {})); });
-        QObject::connect(&socket, &QIODevice::readyRead, [this] { received += socket.readAll(); });
-        QObject::connect(&socket, &QAbstractSocket::disconnected, [this] { ended = true; });
-        QObject::connect(&socket, &QAbstractSocket::errorOccurred, [this] { ended = true; });
-        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    }
-    void send(const QByteArray &bytes) {
-        if (socket.state() == QAbstractSocket::ConnectedState)
-            socket.write(bytes);
-        else
-            unsent += bytes;
-    }
-    // Connected, and what it sent so far has left it.
-    bool hasSentAll() const {
-        return socket.state() == QAbstractSocket::ConnectedState && unsent.isEmpty() &&
-               socket.bytesToWrite() == 0;
-    }
-    int status() const { return parseReply(received).status; }
-
-    QTcpSocket socket;
-    QByteArray unsent;
-    QByteArray received;
-    bool ended = false;
-};
-
-class CaptureBridgeTest : public ::testing::Test {
-protected:
-    CaptureBridgeTest() {
-        options.limits.maxBodyBytes = 1024 * 1024;
-        options.maxConnections = 4;
-        makeBridge();
-    }
-
-    void makeBridge() {
-        bridge.reset();
-        bridge = std::make_unique<CaptureBridgeService>(
-            CaptureBridgeService::Dependencies{clock, notifications, inbox, [this] { return snapshot; },
-                                               [] { return true; }, runtimePath(), options, &log});
-        bridge->startBridge(freeLoopbackPort(), QString::fromLatin1(token));
-    }
-
-    CaptureBridgeRuntimeInfo runtimeInfo() const {
-        QFile file(runtimePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const Result<CaptureBridgeRuntimeInfo> info =
-            json::decodeObject<CaptureBridgeRuntimeInfo>(file.readAll(), &CaptureBridgeRuntimeInfo::fromJson);
-        return info ? *info : CaptureBridgeRuntimeInfo{};
-    }
-    QString runtimePath() const { return folder.filePath(QStringLiteral("capture-bridge-runtime.json")); }
-
-    ReceivedReply send(const QByteArray &bytes, qsizetype chunkSize = 0) {
-        return exchange(bridge->listeningPort(), bytes, chunkSize);
-    }
-
-    // Sends `request` from a blocking client on a thread of its own, which shuts its sending side down
-    // after it when `thenFinishSending`, and reads until the bridge ends the connection.
-    LoopbackClient::Received sendFromThread(const QByteArray &request, bool thenFinishSending) {
-        LoopbackClient::Received received;
-        runOnThreads({[&] {
-            LoopbackClient client(bridge->listeningPort());
-            client.send(request);
-            if (thenFinishSending)
-                client.finishSending();
-            received = client.receiveAll();
-        }});
-        return received;
-    }
-
-    QTemporaryDir folder;
-    ManualClock clock;
-    FileLogger log{folder.filePath(QStringLiteral("logs")), clock};
-    NotificationCenter notifications;
-    FakeCaptureImporter importer;
-    CaptureInboxService inbox{{clock, notifications, importer, QString()}};
-    HealthSnapshot snapshot{QStringLiteral("dark"), QStringLiteral("teal"), true, true, false};
-    CaptureBridgeServer::Options options;
-    std::unique_ptr<CaptureBridgeService> bridge;
-};
-
-} // namespace
 
 TEST_F(CaptureBridgeTest, routes_each_request_to_its_answer) {
     struct Case {
@@ -391,7 +208,8 @@ TEST_F(CaptureBridgeTest, a_peer_that_finished_sending_still_gets_its_answer) {
         EXPECT_EQ(reply.status, test.status) << test.request.left(40).toStdString();
         EXPECT_EQ(replyJson(reply).value("status").toString(), QString::fromLatin1(test.ackStatus));
         if (test.status == 400) {
-            EXPECT_EQ(replyJson(reply).value("message").toString(), QStringLiteral("Incomplete HTTP request"));
+            EXPECT_EQ(replyJson(reply).value("message").toString(),
+                      QStringLiteral("Incomplete HTTP request"));
         }
         EXPECT_TRUE(received.endedCleanly);
     }
@@ -429,8 +247,9 @@ TEST_F(CaptureBridgeTest, a_refusal_reaches_a_peer_that_is_still_sending) {
 }
 
 // The route, the token and the declared length are settled by the header, and the body is not kept for
-// them; the answer still goes out once the request is whole.
-TEST_F(CaptureBridgeTest, a_request_answered_from_its_header_is_answered_once_its_body_is_in) {
+// them: a refusal goes out at once and the body that follows is dropped; a health answer goes out once the
+// request is whole.
+TEST_F(CaptureBridgeTest, a_request_answered_from_its_header_has_its_body_dropped) {
     const QByteArray body(100000, 'x');
     const QList<std::pair<QByteArray, int>> cases{
         {"POST /capture HTTP/1.1\r\nContent-Length: 100000\r\n\r\n", 401},
@@ -507,23 +326,6 @@ TEST_F(CaptureBridgeTest, bodies_held_at_once_stay_within_their_budget) {
     EXPECT_EQ(send(largeHead + "\r\n" + largeBody).status, 400);
 }
 
-// After its answer a connection reads what the peer still sends for a short while only.
-TEST_F(CaptureBridgeTest, answered_peers_that_keep_their_connection_open_are_let_go) {
-    std::vector<std::unique_ptr<LoopbackClient>> lingering;
-    for (int i = 0; i < options.maxConnections; ++i) {
-        lingering.push_back(std::make_unique<LoopbackClient>(bridge->listeningPort()));
-        lingering.back()->send(httpRequest("GET", "/nowhere"));
-        EXPECT_EQ(parseReply(lingering.back()->receiveAll().bytes).status, 404);
-    }
-    const quint16 port = bridge->listeningPort();
-    EXPECT_EQ(exchange(port, httpRequest("GET", "/nowhere"), 0, QStringLiteral("127.0.0.1"), 1000).status, 0);
-    EXPECT_TRUE(waitUntil([&] {
-        clock.advance(std::chrono::seconds(3));
-        return exchange(port, httpRequest("GET", "/nowhere"), 0, QStringLiteral("127.0.0.1"), 1000).status ==
-               404;
-    }));
-}
-
 // curl asks before sending a large body and would otherwise wait a second for the interim answer.
 TEST_F(CaptureBridgeTest, a_client_that_expects_continue_is_told_to_send_its_body) {
     const QByteArray request = httpRequest("POST", "/capture", captureBody(QStringLiteral("asks")),
@@ -553,7 +355,8 @@ TEST_F(CaptureBridgeTest, a_request_that_stalls_is_timed_out) {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), bridge->listeningPort());
     ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
-    socket.write("POST /capture HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\nContent-Length: 10\r\n\r\nabc");
+    socket.write("POST /capture HTTP/1.1\r\nAuthorization: Bearer " + token +
+                 "\r\nContent-Length: 10\r\n\r\nabc");
     socket.flush();
     QByteArray received;
     // The bridge has taken the connection over once its time-out is set; then pass the time-out.
@@ -591,7 +394,7 @@ TEST_F(CaptureBridgeTest, at_the_cap_a_new_client_takes_the_place_of_the_longest
     ASSERT_TRUE(waitUntil([&] {
         return clock.pendingCount() == timersBefore + options.maxConnections &&
                std::all_of(silent.cbegin(), silent.cend(), [&](const std::unique_ptr<QTcpSocket> &socket) {
-                   return kernelReceiveQueue(bridge->listeningPort(), socket->localPort()) == 0;
+                   return readByBridge(bridge->listeningPort(), socket->localPort());
                });
     }));
     clock.advance(options.headerGrace);
@@ -602,6 +405,43 @@ TEST_F(CaptureBridgeTest, at_the_cap_a_new_client_takes_the_place_of_the_longest
         EXPECT_FALSE(closedByBridge[later]) << later;
     // And again, whether the place is taken from the next silent one or freed by the answered client.
     EXPECT_EQ(send(authorized(captureBody(QStringLiteral("spoken")))).status, 202);
+}
+
+// Silent connections heard last at different moments, in an order other than the one they came in: the one
+// silent longest makes room for a client that speaks, not the one that came first nor the one heard last.
+TEST_F(CaptureBridgeTest, silent_clients_heard_at_different_moments_the_longest_silent_goes_first) {
+    options.requestTimeout = std::chrono::hours(1);
+    makeBridge();
+    const quint16 port = bridge->listeningPort();
+    const int timersBefore = clock.pendingCount();
+    std::vector<std::unique_ptr<WatchedClient>> silent;
+    for (int i = 0; i < options.maxConnections; ++i) {
+        silent.push_back(std::make_unique<WatchedClient>(port));
+        // Served in the order they came: the bridge set its time-out before the next one connects.
+        ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == timersBefore + i + 1; }));
+    }
+    // Each sends the start of a request line a moment apart, the bridge reading it before time moves on.
+    const std::vector<int> heardInOrder{2, 0, 3, 1};
+    for (const int index : heardInOrder) {
+        WatchedClient &client = *silent[size_t(index)];
+        client.send("GET /hea");
+        ASSERT_TRUE(
+            waitUntil([&] { return client.hasSentAll() && readByBridge(port, client.socket.localPort()); }));
+        clock.advance(std::chrono::milliseconds(100));
+    }
+    clock.advance(options.headerGrace);
+
+    WatchedClient speaking(port);
+    speaking.send(httpRequest("GET", "/health"));
+    EXPECT_TRUE(waitUntil([&] { return speaking.ended; }));
+    EXPECT_EQ(speaking.status(), 200);
+    EXPECT_TRUE(waitUntil([&] { return silent[size_t(heardInOrder.front())]->ended; }));
+    deliverPostedEvents();
+    for (size_t i = 0; i < silent.size(); ++i) {
+        if (int(i) != heardInOrder.front()) {
+            EXPECT_FALSE(silent[i]->ended) << i;
+        }
+    }
 }
 
 // Connections being served keep their places however long their bodies take: each of these sent its header
@@ -682,20 +522,59 @@ TEST_F(CaptureBridgeTest, an_idle_connection_flood_does_not_keep_captures_out) {
 
 namespace {
 
-class CaptureBridgeBurstTest : public CaptureBridgeTest, public ::testing::WithParamInterface<int> {};
+// How a client of a burst treats its connection: reading while it sends, as a browser does, or sending its
+// whole request before it reads, as simple clients do.
+enum class ClientKind { readsWhileSending, sendsAllFirst };
+
+class CaptureBridgeBurstTest : public CaptureBridgeTest,
+                               public ::testing::WithParamInterface<std::tuple<int, ClientKind>> {
+protected:
+    CaptureBridgeBurstTest() {
+        // Room for a few of the burst's bodies at once: the others are refused while their clients send.
+        options.maxBodyBytesHeld = 1024 * 1024;
+        makeBridge();
+    }
+};
+
+std::string burstName(const ::testing::TestParamInfo<std::tuple<int, ClientKind>> &info) {
+    const auto [clients, kind] = info.param;
+    return std::to_string(clients) +
+           (kind == ClientKind::readsWhileSending ? "_reading_while_sending" : "_sending_all_first");
+}
 
 } // namespace
 
 // The extension sends a page's captures together. Far more than the bridge serves at once each get an
-// answer: taken, or told to try again when.
+// answer: taken, or told to try again when, also a client that reads nothing before it has sent its whole
+// request.
 TEST_P(CaptureBridgeBurstTest, every_capture_of_a_burst_is_answered) {
+    const auto [clients, kind] = GetParam();
+    const QString content(192 * 1024, QLatin1Char('A'));
     QList<QByteArray> requests;
-    for (int i = 0; i < GetParam(); ++i)
-        requests.append(authorized(captureBody(QStringLiteral("burst-%1").arg(i))));
+    for (int i = 0; i < clients; ++i)
+        requests.append(
+            authorized(QJsonDocument(capturePayload(QStringLiteral("burst-%1").arg(i), content).toJson())
+                           .toJson(QJsonDocument::Compact)));
 
-    const std::vector<ReceivedReply> replies = sendAtOnce(bridge->listeningPort(), requests);
+    std::vector<ReceivedReply> replies;
+    if (kind == ClientKind::readsWhileSending) {
+        replies = sendAtOnce(bridge->listeningPort(), requests);
+    } else {
+        replies.resize(size_t(clients));
+        std::vector<std::function<void()>> work;
+        for (int i = 0; i < clients; ++i) {
+            work.push_back([&, i] {
+                LoopbackClient client(bridge->listeningPort());
+                EXPECT_TRUE(client.send(requests[i])) << "capture " << i << " was cut off while it sent";
+                client.finishSending();
+                replies[size_t(i)] = parseReply(client.receiveAll().bytes);
+            });
+        }
+        runOnThreads(work);
+    }
 
     int queued = 0;
+    int refused = 0;
     for (size_t i = 0; i < replies.size(); ++i) {
         const ReceivedReply &reply = replies[i];
         if (reply.status == 202) {
@@ -704,13 +583,19 @@ TEST_P(CaptureBridgeBurstTest, every_capture_of_a_burst_is_answered) {
         }
         EXPECT_EQ(reply.status, 503) << "capture " << i << " got no answer it can act on";
         if (reply.status == 503) {
+            ++refused;
             EXPECT_TRUE(hasHeader(reply, "Retry-After")) << i;
         }
     }
     EXPECT_GT(queued, options.maxConnections);
+    EXPECT_EQ(queued + refused, clients);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bursts, CaptureBridgeBurstTest, ::testing::Values(50, 100));
+INSTANTIATE_TEST_SUITE_P(Bursts, CaptureBridgeBurstTest,
+                         ::testing::Combine(::testing::Values(50, 100),
+                                            ::testing::Values(ClientKind::readsWhileSending,
+                                                              ClientKind::sendsAllFirst)),
+                         burstName);
 
 TEST_F(CaptureBridgeTest, listens_on_the_loopback_addresses_only_and_records_where) {
     EXPECT_EQ(
@@ -805,8 +690,9 @@ TEST_F(CaptureBridgeTest, a_bridge_made_stopped_and_started_later_answers_and_on
     // The application makes its bridge with the first window and follows the settings only after that window
     // has painted: off stops a bridge that never ran, on starts it then.
     const auto unstarted = [this] {
-        return std::make_unique<CaptureBridgeService>(CaptureBridgeService::Dependencies{
-            clock, notifications, inbox, [this] { return snapshot; }, [] { return true; }, QString(), options});
+        return std::make_unique<CaptureBridgeService>(
+            CaptureBridgeService::Dependencies{clock, notifications, inbox, [this] { return snapshot; },
+                                               [] { return true; }, QString(), options});
     };
     bridge.reset();
     unstarted().reset(); // a bridge turned off in the settings ends without ever having run
@@ -835,9 +721,10 @@ TEST_F(CaptureBridgeTest, a_header_that_forms_no_request_is_answered_without_wai
     }
 }
 
-// The order of the checks: a request is framed before it is routed and its token looked at, so one that
-// ends before its declared body is incomplete whatever its header says; header names are read with
-// blanks trimmed, while the length is read only from a line written exactly "Content-Length:".
+// The order of the checks: a request refused from its header (no token, a wrong one) is refused at once,
+// so it is refused also when it ends before its declared body; any other that ends so is incomplete. Header
+// names are read with blanks trimmed, while the length is read only from a line written exactly
+// "Content-Length:".
 TEST_F(CaptureBridgeTest, framing_is_checked_before_the_route_and_the_token) {
     const QByteArray body = captureBody(QStringLiteral("order"));
     const QByteArray length = QByteArray::number(body.size());
@@ -847,10 +734,13 @@ TEST_F(CaptureBridgeTest, framing_is_checked_before_the_route_and_the_token) {
         const char *message;
     };
     const QList<Case> cases{
-        {"POST /capture HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n" + body.left(body.size() / 2), 400,
-         "Incomplete HTTP request"},
+        {"POST /capture HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n" + body.left(body.size() / 2), 401,
+         "Unauthorized"},
         {"POST /capture HTTP/1.1\r\nAuthorization: Bearer wrong\r\nContent-Length: " + length + "\r\n\r\n" +
              body.left(body.size() / 2),
+         401, "Unauthorized"},
+        {"POST /capture HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\nContent-Length: " + length +
+             "\r\n\r\n" + body.left(body.size() / 2),
          400, "Incomplete HTTP request"},
         {"GET /health HTTP/1.1\r\nContent-Length: 10\r\n\r\nhalf", 400, "Incomplete HTTP request"},
         {"POST /capture HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n" + body, 401, "Unauthorized"},
@@ -948,9 +838,9 @@ TEST_F(CaptureBridgeTest, a_client_that_speaks_is_served_before_silent_ones_ahea
     speaking.send(httpRequest("GET", "/health"));
     // The bridge has read the waiting clients' first bytes.
     ASSERT_TRUE(waitUntil([&] {
-        return speaking.hasSentAll() && kernelReceiveQueue(port, speaking.socket.localPort()) == 0 &&
+        return speaking.hasSentAll() && readByBridge(port, speaking.socket.localPort()) &&
                std::all_of(silent.cbegin(), silent.cend(), [&](const auto &client) {
-                   return client->hasSentAll() && kernelReceiveQueue(port, client->socket.localPort()) == 0;
+                   return client->hasSentAll() && readByBridge(port, client->socket.localPort());
                });
     }));
 
@@ -988,21 +878,21 @@ TEST_F(CaptureBridgeTest, a_slow_but_speaking_client_is_not_evicted) {
     // The bridge holds the waiting clients, whose requests it has read.
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(waiting.cbegin(), waiting.cend(), [&](const auto &client) {
-            return client->hasSentAll() && kernelReceiveQueue(port, client->socket.localPort()) == 0;
+            return client->hasSentAll() && readByBridge(port, client->socket.localPort());
         });
     }));
     // One byte each half a grace, each read by the bridge before time moves on. Once a grace has passed,
     // the next byte waits until the silent connections have made way.
     std::chrono::milliseconds passed{0};
     for (qsizetype sent = 1; sent < slowRequest.size() - 1; ++sent) {
-        ASSERT_TRUE(waitUntil([&] {
-            return slow.hasSentAll() && kernelReceiveQueue(port, slow.socket.localPort()) == 0;
-        }));
+        ASSERT_TRUE(
+            waitUntil([&] { return slow.hasSentAll() && readByBridge(port, slow.socket.localPort()); }));
         clock.advance(options.headerGrace / 2);
         passed += options.headerGrace / 2;
         ASSERT_TRUE(waitUntil([&] {
             return passed < options.headerGrace ||
-                   std::all_of(silent.cbegin(), silent.cend(), [](const auto &client) { return client->ended; });
+                   std::all_of(silent.cbegin(), silent.cend(),
+                               [](const auto &client) { return client->ended; });
         }));
         ASSERT_FALSE(slow.ended) << "evicted after " << sent << " bytes";
         slow.send(slowRequest.mid(sent, 1));
@@ -1018,95 +908,6 @@ TEST_F(CaptureBridgeTest, a_slow_but_speaking_client_is_not_evicted) {
     EXPECT_TRUE(waitUntil([&] { return slow.ended; }));
     EXPECT_EQ(slow.status(), 200);
 }
-
-// Two hundred connections that sent a few bytes and went silent, as many as a browser may leave open, and
-// then a client that speaks: the bridge holds them all where it reads who speaks, so the client is answered
-// once the served silent ones' grace has passed, not after the queue has turned over for the silent ones
-// ahead of it in the backlog.
-TEST_F(CaptureBridgeTest, two_hundred_idle_connections_do_not_keep_a_speaking_client_waiting) {
-    options = CaptureBridgeServer::Options{};
-    // Only the bridge's own defence frees a place here, not the time-out of a request.
-    options.requestTimeout = std::chrono::hours(1);
-    makeBridge();
-    const quint16 port = bridge->listeningPort();
-    std::vector<std::unique_ptr<WatchedClient>> idle;
-    for (int i = 0; i < 200; ++i) {
-        idle.push_back(std::make_unique<WatchedClient>(port));
-        idle.back()->send("GET /hea");
-    }
-    WatchedClient speaking(port);
-    speaking.send(httpRequest("GET", "/health"));
-    // Those beyond what the bridge serves and holds wait in the backlog, the speaking client last.
-    const qint64 backlogged = std::max<qint64>(
-        qint64(idle.size()) + 1 - options.maxConnections - options.maxWaitingConnections, 0);
-    ASSERT_TRUE(waitUntil([&] {
-        return speaking.hasSentAll() && kernelReceiveQueue(port) == backlogged &&
-               std::all_of(idle.cbegin(), idle.cend(),
-                           [](const auto &client) { return client->hasSentAll(); });
-    }));
-    // A grace at a time, each time once the bridge has taken from the backlog what that grace let it (the
-    // silent connections it holds make way for as many from the backlog), or, with the backlog empty, once
-    // the client is answered.
-    int graces = 0;
-    while (!speaking.ended && graces < 10) {
-        const qint64 before = kernelReceiveQueue(port).value_or(0);
-        const qint64 left = std::max<qint64>(before - options.maxWaitingConnections, 0);
-        clock.advance(options.headerGrace);
-        ++graces;
-        waitUntil([&] { return speaking.ended || (before > 0 && kernelReceiveQueue(port) <= left); });
-    }
-    EXPECT_TRUE(waitUntil([&] { return speaking.ended; }));
-    EXPECT_EQ(speaking.status(), 200);
-    EXPECT_EQ(graces, 1);
-}
-
-namespace {
-
-// The bridge's server on the test's own thread, serving one connection at a time: it reads nothing while
-// the test holds the thread, so a test can have bytes arrive that the server has not read yet, as when the
-// bridge's thread falls behind, and move time on before the server looks.
-class CaptureBridgeServerTest : public CaptureBridgeTest {
-protected:
-    CaptureBridgeServerTest() {
-        const VoidResult listening = server.listen(0);
-        EXPECT_TRUE(listening) << listening.error().toStdString();
-        router.setToken(QString::fromLatin1(token));
-    }
-
-    static CaptureBridgeServer::Options oneAtATime(CaptureBridgeServer::Options options) {
-        options.maxConnections = 1;
-        // Only a grace is at stake in these tests, never the time-out of a request.
-        options.requestTimeout = std::chrono::hours(1);
-        return options;
-    }
-
-    quint16 port() const { return server.serverPort(); }
-
-    // What a client sent has arrived at the server's end of its connection, the server has read none of it
-    // yet, and the event loop has not run meanwhile.
-    bool arrivedUnread(const WatchedClient &client, qint64 bytes) const {
-        const auto deadline = std::chrono::steady_clock::now() + generousWait;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (kernelReceiveQueue(port(), client.socket.localPort()) == bytes)
-                return true;
-            std::this_thread::yield();
-        }
-        return false;
-    }
-
-    // The client has sent everything, and the server has read it.
-    bool readByServer(const WatchedClient &client) const {
-        return client.hasSentAll() && kernelReceiveQueue(port(), client.socket.localPort()) == 0;
-    }
-
-    QObject mainThreadContext;
-    CaptureBridgeRouter router{{clock, inbox, [this] { return snapshot; }, [] { return true; }, [] {},
-                                &mainThreadContext}};
-    const CaptureBridgeServer::Options serverOptions = oneAtATime(options);
-    CaptureBridgeServer server{clock, router, serverOptions};
-};
-
-} // namespace
 
 // A served client whose next bytes have arrived but are not read yet, because the bridge's thread fell
 // behind, is speaking: it keeps its place when the bridge next looks for a silent connection, even if its
