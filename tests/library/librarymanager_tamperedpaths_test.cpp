@@ -102,9 +102,10 @@ protected:
         for (const QString &file : std::as_const(kept))
             ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
         close();
-        if (GetParam().livePath)
+        if (GetParam().livePath) {
             ASSERT_NO_FATAL_FAILURE(runSqlOn(library, QStringLiteral("UPDATE assets SET filePath = ? WHERE id = ?"),
                                              {QString::fromUtf8(GetParam().livePath), first->id.toString()}));
+        }
     }
 
     QString storedPath() const {
@@ -168,8 +169,9 @@ TEST_P(TamperedJournalTest, the_sweep_at_each_open_removes_nothing_outside_the_l
         console.clear();
         ASSERT_TRUE(open(library));
         ASSERT_NO_FATAL_FAILURE(expectOnlyTheRemovableGone("open " + std::to_string(opening)));
-        if (opening == 2)
+        if (opening == 2) {
             EXPECT_FALSE(console.lines().join(u'\n').contains(QStringLiteral("🧹"))) << "swept once";
+        }
     }
 }
 

@@ -124,7 +124,7 @@ std::optional<StopPoint> parseStopPoint(const QStringList &words) {
     if (words == QStringList{QStringLiteral("nowhere")})
         return StopPoint{};
     if (words == QStringList{QStringLiteral("reopened")})
-        return StopPoint{StopMode::reopened};
+        return StopPoint{StopMode::reopened, {}, 0, 0};
     if (words.size() != 4)
         return std::nullopt;
     static const QHash<QString, StopMode> modes{{QStringLiteral("inside"), StopMode::inside},
