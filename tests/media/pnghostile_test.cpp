@@ -10,6 +10,7 @@
 
 #include "imagefiletest.h"
 
+#include "support/pngchunks.h"
 #include "support/waituntil.h"
 
 #include <QColorSpace>
@@ -40,18 +41,6 @@ using namespace tarvel::test;
 
 namespace {
 
-QByteArray bigEndian(quint32 value) {
-    QByteArray bytes(4, '\0');
-    qToBigEndian<quint32>(value, bytes.data());
-    return bytes;
-}
-
-QByteArray chunk(const QByteArray &type, const QByteArray &data) {
-    uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type.constData()), uInt(type.size()));
-    crc = crc32(crc, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()));
-    return bigEndian(quint32(data.size())) + type + data + bigEndian(quint32(crc));
-}
-
 QByteArray header(quint32 width, quint32 height, int channels) {
     return bigEndian(width) + bigEndian(height) + QByteArray(1, 8) + QByteArray(1, channels == 4 ? 6 : 2) +
            QByteArray(3, '\0');
@@ -72,7 +61,7 @@ struct PngParts {
     QByteArray beforeData; // chunks between IHDR and the image data
     QByteArray data;       // the IDAT chunks
     QByteArray afterData;  // chunks between the image data and IEND
-    QByteArray end = chunk("IEND", {});
+    QByteArray end = pngChunk("IEND", {});
 
     QByteArray bytes() const {
         return QByteArray("\x89PNG\r\n\x1a\n", 8) + head + beforeData + data + afterData + end;
@@ -83,7 +72,7 @@ struct PngParts {
 QByteArray dataChunks(const QByteArray &stream, qsizetype piece = 97) {
     QByteArray chunks;
     for (qsizetype at = 0; at < stream.size(); at += piece)
-        chunks += chunk("IDAT", stream.mid(at, piece));
+        chunks += pngChunk("IDAT", stream.mid(at, piece));
     return chunks;
 }
 
@@ -102,13 +91,13 @@ QByteArray noiseRows(QSize size, int channels, const QByteArray &filters, quint3
 
 PngParts noisePng(QSize size, int channels, const QByteArray &filters = QByteArray("\0\1\2\3\4", 5)) {
     PngParts png;
-    png.head = chunk("IHDR", header(quint32(size.width()), quint32(size.height()), channels));
+    png.head = pngChunk("IHDR", header(quint32(size.width()), quint32(size.height()), channels));
     png.data = dataChunks(zlibCompressed(noiseRows(size, channels, filters)));
     return png;
 }
 
 QByteArray iccChunk(const QByteArray &name, const QByteArray &profile) {
-    return chunk("iCCP", name + QByteArray(2, '\0') + zlibCompressed(profile));
+    return pngChunk("iCCP", name + QByteArray(2, '\0') + zlibCompressed(profile));
 }
 
 const QByteArray displayP3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
@@ -209,33 +198,33 @@ INSTANTIATE_TEST_SUITE_P(
                         png.data = dataChunks(zlibCompressed(noiseRows(QSize(40, 32), 4, QByteArray("\1\2\5", 3))));
                     }},
         HostileCase{"more_rows_claimed_than_the_data_holds",
-                    [](PngParts &png) { png.head = chunk("IHDR", header(40, 33, 4)); }},
-        HostileCase{"more_data_than_the_rows", [](PngParts &png) { png.head = chunk("IHDR", header(40, 31, 4)); }},
+                    [](PngParts &png) { png.head = pngChunk("IHDR", header(40, 33, 4)); }},
+        HostileCase{"more_data_than_the_rows", [](PngParts &png) { png.head = pngChunk("IHDR", header(40, 31, 4)); }},
         HostileCase{"zlib_checksum_flipped",
                     [](PngParts &png) {
                         const QByteArray stream = zlibCompressed(noiseRows(QSize(40, 32), 4, QByteArray("\0\1\2\3\4", 5)));
                         png.data = dataChunks(withByteFlipped(stream, stream.size() - 1));
                     }},
         HostileCase{"a_chunk_named_with_a_digit_before_the_data",
-                    [](PngParts &png) { png.beforeData = chunk("te1t", "hello"); }},
+                    [](PngParts &png) { png.beforeData = pngChunk("te1t", "hello"); }},
         HostileCase{"a_chunk_named_with_a_digit_after_the_data",
-                    [](PngParts &png) { png.afterData = chunk("te1t", "hello"); }},
+                    [](PngParts &png) { png.afterData = pngChunk("te1t", "hello"); }},
         HostileCase{"an_unknown_critical_chunk_after_the_data",
-                    [](PngParts &png) { png.afterData = chunk("ZZZZ", "hello"); }},
+                    [](PngParts &png) { png.afterData = pngChunk("ZZZZ", "hello"); }},
         HostileCase{"a_text_chunk_after_the_data_with_its_checksum_flipped",
                     [](PngParts &png) {
-                        png.afterData = withByteFlipped(chunk("tEXt", QByteArray("Title\0hello", 11)), 20);
+                        png.afterData = withByteFlipped(pngChunk("tEXt", QByteArray("Title\0hello", 11)), 20);
                     }},
         HostileCase{"image_data_split_by_another_chunk",
                     [](PngParts &png) {
                         const qsizetype half = png.data.indexOf("IDAT", png.data.size() / 2) - 4;
-                        png.data = png.data.left(half) + chunk("tEXt", QByteArray("a\0b", 3)) + png.data.mid(half);
+                        png.data = png.data.left(half) + pngChunk("tEXt", QByteArray("a\0b", 3)) + png.data.mid(half);
                     }},
         HostileCase{"no_end_chunk", [](PngParts &png) { png.end.clear(); }},
         HostileCase{"display_profile", [](PngParts &png) { png.beforeData = iccChunk("ICC Profile", displayP3); }},
         HostileCase{"profile_after_a_palette",
                     [](PngParts &png) {
-                        png.beforeData = chunk("PLTE", QByteArray(9, '\x40')) + iccChunk("ICC Profile", displayP3);
+                        png.beforeData = pngChunk("PLTE", QByteArray(9, '\x40')) + iccChunk("ICC Profile", displayP3);
                     }},
         HostileCase{"profile_with_an_empty_name", [](PngParts &png) { png.beforeData = iccChunk("", displayP3); }},
         HostileCase{"profile_with_a_name_too_long",
@@ -253,23 +242,23 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         HostileCase{"profile_and_srgb",
                     [](PngParts &png) {
-                        png.beforeData = chunk("sRGB", QByteArray(1, '\0')) + iccChunk("ICC Profile", displayP3);
+                        png.beforeData = pngChunk("sRGB", QByteArray(1, '\0')) + iccChunk("ICC Profile", displayP3);
                     }},
         HostileCase{"srgb_with_its_gamma",
                     [](PngParts &png) {
-                        png.beforeData = chunk("sRGB", QByteArray(1, '\0')) + chunk("gAMA", bigEndian(45455));
+                        png.beforeData = pngChunk("sRGB", QByteArray(1, '\0')) + pngChunk("gAMA", bigEndian(45455));
                     }},
         HostileCase{"srgb_with_another_gamma",
                     [](PngParts &png) {
-                        png.beforeData = chunk("sRGB", QByteArray(1, '\0')) + chunk("gAMA", bigEndian(100000));
+                        png.beforeData = pngChunk("sRGB", QByteArray(1, '\0')) + pngChunk("gAMA", bigEndian(100000));
                     }},
         HostileCase{"srgb_after_a_palette",
                     [](PngParts &png) {
-                        png.beforeData = chunk("PLTE", QByteArray(9, '\x40')) + chunk("sRGB", QByteArray(1, '\0'));
+                        png.beforeData = pngChunk("PLTE", QByteArray(9, '\x40')) + pngChunk("sRGB", QByteArray(1, '\0'));
                     }},
-        HostileCase{"srgb_of_two_bytes", [](PngParts &png) { png.beforeData = chunk("sRGB", QByteArray(2, '\0')); }},
+        HostileCase{"srgb_of_two_bytes", [](PngParts &png) { png.beforeData = pngChunk("sRGB", QByteArray(2, '\0')); }},
         HostileCase{"srgb_with_an_unknown_intent",
-                    [](PngParts &png) { png.beforeData = chunk("sRGB", QByteArray(1, '\7')); }},
+                    [](PngParts &png) { png.beforeData = pngChunk("sRGB", QByteArray(1, '\7')); }},
         HostileCase{"trailing_bytes_after_the_end", [](PngParts &png) { png.end += QByteArray(5000, 'x'); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -280,7 +269,7 @@ QByteArray withChecksumsMended(QByteArray bytes) {
         const quint32 length = qFromBigEndian<quint32>(bytes.constData() + at);
         if (length > quint32(bytes.size() - at - 12))
             break;
-        const QByteArray mended = chunk(bytes.mid(at + 4, 4), bytes.mid(at + 8, length));
+        const QByteArray mended = pngChunk(bytes.mid(at + 4, 4), bytes.mid(at + 8, length));
         bytes.replace(at, mended.size(), mended);
         at += mended.size();
     }
@@ -291,8 +280,8 @@ QByteArray withChecksumsMended(QByteArray bytes) {
 // with its checksums left wrong and made right.
 TEST_F(PngHostileTest, a_file_with_random_bytes_changed_is_read_as_qts_reader_reads_it) {
     PngParts png = noisePng(QSize(24, 16), 4);
-    png.beforeData = iccChunk("ICC Profile", displayP3) + chunk("pHYs", QByteArray(9, '\1'));
-    png.afterData = chunk("tEXt", QByteArray("Title\0shot", 10));
+    png.beforeData = iccChunk("ICC Profile", displayP3) + pngChunk("pHYs", QByteArray(9, '\1'));
+    png.afterData = pngChunk("tEXt", QByteArray("Title\0shot", 10));
     const QByteArray valid = png.bytes();
     QRandomGenerator random(11);
     for (int round = 0; round < 400; ++round) {
@@ -311,7 +300,7 @@ TEST_F(PngHostileTest, a_file_with_random_bytes_changed_is_read_as_qts_reader_re
 TEST_F(PngHostileTest, a_picture_filtered_with_paeth_reduces_to_qts_picture_reduced) {
     const QSize size(96, 64);
     PngParts png;
-    png.head = chunk("IHDR", header(96, 64, 3));
+    png.head = pngChunk("IHDR", header(96, 64, 3));
     png.data = dataChunks(zlibCompressed(noiseRows(size, 3, QByteArray(1, 4), 3)), 4096);
     const QString path = write(QStringLiteral("paeth.png"), png.bytes());
     const QImage whole = readByQt(path).convertToFormat(QImage::Format_RGB888);
@@ -364,7 +353,7 @@ TEST_F(PngHostileTest, a_picture_read_in_many_batches_reduces_to_qts_picture_red
         SCOPED_TRACE(testing::Message() << channels << " channels");
         QByteArray rows = noiseRows(size, channels, QByteArray("\0\1\2\3\4", 5), quint32(channels));
         PngParts png;
-        png.head = chunk("IHDR", header(quint32(size.width()), quint32(size.height()), channels));
+        png.head = pngChunk("IHDR", header(quint32(size.width()), quint32(size.height()), channels));
         png.data = dataChunks(zlibCompressed(rows), 65536);
         const QString path = write(QStringLiteral("batches.png"), png.bytes());
         const QImage whole = readByQt(path).convertToFormat(channels == 4 ? QImage::Format_RGBA8888
@@ -416,7 +405,7 @@ TEST_F(PngHostileTest, a_translucent_pixel_away_from_the_right_edge_keeps_its_co
                 x < size.width() - 1 ? QByteArray("\xff\xff\xff\x00", 4) : QByteArray("\x20\x20\x20\xff", 4);
     }
     PngParts png;
-    png.head = chunk("IHDR", header(64, 48, 4));
+    png.head = pngChunk("IHDR", header(64, 48, 4));
     png.data = dataChunks(zlibCompressed(rows), 4096);
     const QString path = write(QStringLiteral("translucent.png"), png.bytes());
 
@@ -435,13 +424,13 @@ TEST_F(PngHostileTest, a_translucent_pixel_away_from_the_right_edge_keeps_its_co
 // (reduced, Qt's reader would inflate every row of it); within the limit, 16,000 x 16,000 is taken.
 TEST_F(PngHostileTest, a_header_beyond_qts_allocation_limit_is_refused_at_once) {
     PngParts huge = noisePng(QSize(4, 4), 3);
-    huge.head = chunk("IHDR", header(20'000, 25'000, 3));
+    huge.head = pngChunk("IHDR", header(20'000, 25'000, 3));
     const QString hugePath = write(QStringLiteral("huge.png"), huge.bytes());
     EXPECT_EQ(OpenedReader(hugePath).reader, nullptr);
     EXPECT_FALSE(ImageDecoder::decode(hugePath, 1200, topWanted));
 
     PngParts large = huge;
-    large.head = chunk("IHDR", header(16'000, 16'000, 4));
+    large.head = pngChunk("IHDR", header(16'000, 16'000, 4));
     EXPECT_NE(OpenedReader(write(QStringLiteral("large.png"), large.bytes())).reader, nullptr);
 
     // The limit followed is Qt's own, whatever it is set to: 600 x 600 needs 1.4 MB of Qt's reader, which
@@ -473,7 +462,7 @@ class PngSideTest : public PngHostileTest, public ::testing::WithParamInterface<
 TEST_P(PngSideTest, a_side_above_a_million_pixels_is_refused_as_qt_refuses_it) {
     const SideCase &side = GetParam();
     PngParts png;
-    png.head = chunk("IHDR", header(side.width, side.height, 3));
+    png.head = pngChunk("IHDR", header(side.width, side.height, 3));
     // Rows of zeros, as small as deflate makes them.
     z_stream stream{};
     ASSERT_EQ(deflateInit(&stream, 9), Z_OK);
@@ -522,7 +511,7 @@ TEST_F(PngHostileTest, the_reader_holds_memory_for_its_rows_not_for_what_trails_
 
     // A million pixels wide (the widest taken), 30 rows, with 1 KB of image data: a few of its rows.
     PngParts wide;
-    wide.head = chunk("IHDR", header(1'000'000, 30, 4));
+    wide.head = pngChunk("IHDR", header(1'000'000, 30, 4));
     wide.data = dataChunks(zlibCompressed(QByteArray(1'000'000, '\0')), 8192);
     const QString widePath = write(QStringLiteral("wide.png"), wide.bytes());
     EXPECT_LT(peakOver(widePath), size_t(4) * 4 * 1'000'000);
@@ -539,7 +528,7 @@ TEST_F(PngHostileTest, the_reader_holds_memory_for_its_rows_not_for_what_trails_
     stream += bigEndian(
         quint32(adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(pixel.constData()), 4)));
     PngParts padded;
-    padded.head = chunk("IHDR", header(1, 1, 3));
+    padded.head = pngChunk("IHDR", header(1, 1, 3));
     padded.data = dataChunks(stream, stream.size());
     const QString paddedPath = write(QStringLiteral("padded.png"), padded.bytes());
     ASSERT_FALSE(readByQt(paddedPath).isNull());
@@ -577,15 +566,15 @@ QString writePaddedPng(const QString &path, qint64 padding) {
     if (!file.open(QIODevice::WriteOnly))
         return {};
     const QByteArray stream = zlibCompressed(noiseRows(QSize(64, 64), 3, QByteArray("\0\1\2\3\4", 5)));
-    file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header(64, 64, 3)) +
-               chunk("IDAT", stream.left(2)));
+    file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header(64, 64, 3)) +
+               pngChunk("IDAT", stream.left(2)));
     QByteArray empties;
-    const QByteArray empty = chunk("IDAT", {});
+    const QByteArray empty = pngChunk("IDAT", {});
     while (empties.size() < 1024 * 1024)
         empties += empty;
     for (qint64 written = 0; written < padding; written += empties.size())
         file.write(empties);
-    file.write(chunk("IDAT", stream.mid(2)) + chunk("IEND", {}));
+    file.write(pngChunk("IDAT", stream.mid(2)) + pngChunk("IEND", {}));
     return path;
 }
 
@@ -640,7 +629,7 @@ QByteArray zeroPng(quint32 width, quint32 rows, int channels) {
     }
     deflateEnd(&stream);
     PngParts png;
-    png.head = chunk("IHDR", header(width, rows, channels));
+    png.head = pngChunk("IHDR", header(width, rows, channels));
     png.data = dataChunks(compressed, 65536);
     return png.bytes();
 }

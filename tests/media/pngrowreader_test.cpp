@@ -8,6 +8,7 @@
 
 #include "imagefiletest.h"
 #include "support/imagefixtures.h"
+#include "support/pngchunks.h"
 #include "support/qtprinters.h"
 
 #include <QColorSpace>
@@ -56,21 +57,8 @@ QImage screen(QSize size, QImage::Format format) {
 
 // `png` with a chunk of `type` and `data` put right after its header chunk.
 QByteArray withChunk(const QByteArray &png, const QByteArray &type, const QByteArray &data) {
-    QByteArray chunk(4, '\0');
-    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
-    chunk += type + data;
-    uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type.constData()), 4);
-    crc = crc32(crc, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()));
-    QByteArray crcBytes(4, '\0');
-    qToBigEndian<quint32>(quint32(crc), crcBytes.data());
     const qsizetype afterHeader = 8 + 8 + 13 + 4;
-    return png.left(afterHeader) + chunk + crcBytes + png.mid(afterHeader);
-}
-
-QByteArray bigEndian(quint32 value) {
-    QByteArray bytes(4, '\0');
-    qToBigEndian<quint32>(value, bytes.data());
-    return bytes;
+    return png.left(afterHeader) + pngChunk(type, data) + png.mid(afterHeader);
 }
 
 extern "C" void appendPngBytes(png_structp png, png_bytep data, size_t length) {
