@@ -53,16 +53,17 @@ enum Column {
     ColumnCount
 };
 
-// The list a JSON list column holds, decoded once per distinct text while `seen` has room.
-template <typename List, typename Decode>
-List sharedList(QHash<QByteArray, List> &seen, QByteArrayView json, Decode decode) {
-    const auto found = seen.constFind(QByteArray::fromRawData(json.data(), json.size()));
+// The value a column's text holds (a JSON list, the labels), decoded once per distinct text while `seen`
+// has room.
+template <typename Value, typename Decode>
+Value sharedValue(QHash<QByteArray, Value> &seen, QByteArrayView text, Decode decode) {
+    const auto found = seen.constFind(QByteArray::fromRawData(text.data(), text.size()));
     if (found != seen.cend())
         return *found;
-    List list = decode(json);
+    Value value = decode(text);
     if (seen.size() < AssetRecord::Sharing::sharedListLimit)
-        seen.insert(json.toByteArray(), list);
-    return list;
+        seen.insert(text.toByteArray(), value);
+    return value;
 }
 
 } // namespace
@@ -187,11 +188,11 @@ bool AssetRecord::isCanonicalIdText(QByteArrayView text) {
 Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, Sharing &sharing) {
     TextInterner &texts = sharing.texts;
     const auto strings = [&](Column column) {
-        return sharedList(sharing.stringLists, row.utf8(column),
+        return sharedValue(sharing.stringLists, row.utf8(column),
                           [&texts](QByteArrayView json) { return jsoncolumn::decodeStrings(json, texts); });
     };
     const auto scoredTags = [&](Column column) {
-        return sharedList(sharing.scoredTagLists, row.utf8(column),
+        return sharedValue(sharing.scoredTagLists, row.utf8(column),
                           [&texts](QByteArrayView json) { return jsoncolumn::decodeScoredTags(json, texts); });
     };
     // NULL reads as empty text, 0 and an empty list, so the columns older layouts lacked need no
@@ -234,7 +235,9 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, Sharin
     asset.notes = text(Notes);
     asset.rating = row.integer(Rating);
     asset.colorPalette = strings(ColorPalette);
-    asset.aiLabels = text(AiLabels);
+    asset.aiLabels = sharedValue(sharing.labels, row.utf8(AiLabels), [&sharing](QByteArrayView labels) {
+        return textInBlocks(sharing.textArrays, labels);
+    });
     asset.ocrText = text(OcrText);
     if (!row.isNull(Embedding)) {
         // A zero-length blob reads as an empty array, as a copy of it would.

@@ -40,8 +40,9 @@ public:
 
     // What the rows of one load share: texts and list columns that repeat across assets (one value
     // per distinct text, implicitly shared), the blocks the other texts are written into (see
-    // ArrayBlocks) and the blocks the embeddings are copied into (see EmbeddingBlocks). The list tables stop growing at `sharedListLimit` distinct texts each, so a
-    // library whose lists are all different (palettes) pays a bounded amount for them.
+    // ArrayBlocks) and the blocks the embeddings are copied into (see EmbeddingBlocks). The list and
+    // label tables stop growing at `sharedListLimit` distinct texts each, so a library whose lists are
+    // all different (palettes) pays a bounded amount for them.
     struct Sharing {
         static constexpr qsizetype sharedListLimit = 4096;
         explicit Sharing(EmbeddingBlocks &embeddings)
@@ -51,6 +52,10 @@ public:
         ArrayBlocks<char16_t> textArrays{ArrayBlockStore::FirstBlock::hugePages};
         QHash<QByteArray, QStringList> stringLists;
         QHash<QByteArray, QList<ScoredTag>> scoredTagLists;
+        // The labels column is a list too: the classifier's labels above its threshold, joined, out of
+        // a fixed vocabulary, so that pictures of a kind carry the same text. A copy per asset is some
+        // 120 bytes: 100,000 assets labelled alike kept 11 MiB of copies of one text.
+        QHash<QByteArray, QString> labels;
         EmbeddingBlocks &embeddings; // may be shared with the readers of other rows, on other threads
     };
 

@@ -492,6 +492,33 @@ TEST_F(AssetStorage, loaded_embeddings_hold_the_stored_bytes_in_one_shared_block
     EXPECT_EQ(back[0].embedding->data_ptr().d_ptr(), back[1].embedding->data_ptr().d_ptr());
 }
 
+// The labels are the classifier's, out of a fixed vocabulary, so that pictures of a kind carry the same
+// text: a load holds it once for them all, and a text of its own still reads back as stored.
+TEST_F(AssetStorage, assets_with_the_same_labels_share_one_text_once_loaded) {
+    const QString shared = QStringLiteral("screenshot, user interface, text, web page, button");
+    QList<Asset> assets;
+    for (const QString &name : {QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}) {
+        Asset asset = sparseAsset(name);
+        asset.aiLabels = shared;
+        assets.append(asset);
+    }
+    Asset other = sparseAsset(QStringLiteral("Fourth"));
+    other.aiLabels = QStringLiteral("photograph, outdoor");
+    assets.append(other);
+    ASSERT_TRUE(database.insertAssets(assets));
+
+    QList<Asset> back = fetchAll();
+    ASSERT_EQ(back.size(), 4);
+    std::sort(back.begin(), back.end(), [](const Asset &a, const Asset &b) { return a.name < b.name; });
+    EXPECT_EQ(back.at(0), assets.at(0));
+    EXPECT_EQ(back.at(1), other);
+    EXPECT_EQ(back.at(2), assets.at(1));
+    EXPECT_EQ(back.at(3), assets.at(2));
+    EXPECT_EQ(back[0].aiLabels.constData(), back[2].aiLabels.constData());
+    EXPECT_EQ(back[0].aiLabels.constData(), back[3].aiLabels.constData());
+    EXPECT_NE(back[0].aiLabels.constData(), back[1].aiLabels.constData());
+}
+
 // The journal of files on their way in or out: what the next open finds unclaimed is what a process that
 // ended between a note and its row (an import) or between the rows and the files (a deletion) left.
 TEST_F(AssetStorage, the_open_finds_the_noted_files_that_no_row_claims) {
