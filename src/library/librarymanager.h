@@ -35,6 +35,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -266,6 +267,8 @@ public:
     // asset, announces the change (`immediate`: now, else debounced) and queues it for analysis when the
     // library's settings ask for it. Fails without an open library, and when the library was closed or
     // switched while the file was copied (the copy is removed again, also when the library opened again).
+    // A row stored while the library is still being opened joins the list the open loads, once, and the
+    // import ends once that list is in place.
     QCoro::Task<Result<Asset>> importAsset(QUrl file, ImportOptions options, bool immediate);
     // Posts "importProgressChanged" with the current progress fields.
     void postImportProgress();
@@ -460,6 +463,14 @@ private:
     QCoro::Task<Result<QList<SmartCollection>>> reconcileSmartCollections(QList<SmartCollection> stored);
     // Undoes an open whose database failed: the manager is back to having no library.
     QCoro::Task<void> abandonOpen();
+    // From the start of an open until its list is in place (or it gives up), an import of that open that
+    // stores its row hands its asset to the load instead of appending it to the list the load will replace:
+    // the load may have read the rows before that row was stored.
+    void beginAssetListLoad();
+    // `loaded`, followed by the assets that imports stored during the load and that it did not read.
+    AssetList withAssetsStoredDuringLoad(AssetList loaded) const;
+    // The load's list is in place, or the open gave up: the imports that handed it their asset go on.
+    void endAssetListLoad();
     // A directory URL inside the open library's folder.
     std::optional<QUrl> libraryDirectory(const QString &relativePath) const;
 
@@ -477,6 +488,12 @@ private:
     bool m_hasDatabase = false;
     // Opens and closes, one at a time.
     OperationQueue m_lifecycle;
+    // The load of the list of the open under way (see beginAssetListLoad); none once that list is in place.
+    struct AssetListLoad {
+        AssetList storedMeanwhile;
+        QPromise<void> ended;
+    };
+    std::unique_ptr<AssetListLoad> m_assetListLoad;
     // The pending delayed "libraryAssetsDidChange".
     DelayedWorkItem m_assetsDidChangeWorkItem;
     // Shared with the import worker, which asks it on its own thread; made anew for each list loaded.

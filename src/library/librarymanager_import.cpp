@@ -12,6 +12,7 @@
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 
+#include <QCoro/QCoroFuture>
 #include <QPointer>
 
 // The import of files into the open library: the run over the files the user chose, and the one step
@@ -142,6 +143,8 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
         co_return imported;
 
     // The row goes into this library's database or nowhere: the insert is queued before any close of it.
+    // Queued while the open still loads its list, it may be stored before that load reads the rows.
+    const bool storedDuringLoad = m_assetListLoad != nullptr;
     QCoro::Task<VoidResult> inserting = database.insertAssetInto(databaseURL, *imported, captureID);
     const VoidResult inserted = co_await std::move(inserting);
     if (!inserted) {
@@ -154,22 +157,44 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
         co_return Error{inserted.error()};
     }
     Console::print(QStringLiteral("💾 Saved to database: ") + imported->name);
-    // Closed while the row was written: the asset is saved in the library it was imported into and shows
-    // when that library opens again.
-    if (!self || !journal->isCurrentOpen(open)) {
+    // Closed while the row was written (or its open failed): the asset is saved in the library it was
+    // imported into and shows when that library opens again.
+    const auto staysInItsLibrary = [&imported, &library] {
         Console::print(QStringLiteral("📁 The library was switched during the import; ") + imported->name +
                        QStringLiteral(" stays in ") + library->name);
+    };
+    if (!self || !journal->isCurrentOpen(open)) {
+        staysInItsLibrary();
         co_return imported;
     }
 
-    changeAssets([&imported](AssetList &list) { list.append(*imported); }, std::nullopt, true);
-    m_heldFilePaths->add(imported->filePath);
+    // The open loaded the asset with the rest of its list, and queued the list's analysis.
+    bool listedByTheOpen = false;
+    if (m_assetListLoad) {
+        // The open is still loading its list, which it may have read before this row was stored and which
+        // replaces the one here: the asset joins that list, once, and the import goes on when it is in place.
+        m_assetListLoad->storedMeanwhile.append(*imported);
+        const QFuture<void> loaded = m_assetListLoad->ended.future();
+        co_await loaded;
+        if (!self || !journal->isCurrentOpen(open)) {
+            staysInItsLibrary();
+            co_return imported;
+        }
+        listedByTheOpen = true;
+    } else if (storedDuringLoad && indexOfAsset(assets.get(), imported->id) >= 0) {
+        // Stored before the load read the rows, and heard of after the load was done.
+        listedByTheOpen = true;
+    } else {
+        changeAssets([&imported](AssetList &list) { list.append(*imported); }, std::nullopt, true);
+        m_heldFilePaths->add(imported->filePath);
+    }
     Console::print(QStringLiteral("📊 Total assets: ") + QString::number(assets.get().size()));
     notifyAssetsDidChange(immediate);
 
     const LibrarySettings settings = librarySettings.get();
     if (settings.enableAITagging && settings.autoProcessOnImport) {
-        runLocalAIAnalysis(*imported);
+        if (!listedByTheOpen)
+            runLocalAIAnalysis(*imported);
         enqueueVisionProcessing({imported->id});
     }
     co_return imported;

@@ -1,6 +1,7 @@
 #include "library/librarymanager.h"
 
 #include "library/assetfilejournal.h"
+#include "library/assetlookup.h"
 #include "library/captureinboxcontrol.h"
 #include "library/labelanalysiscontrol.h"
 #include "library/librarynotification.h"
@@ -14,6 +15,7 @@
 #include "storage/librarystore.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -35,6 +37,9 @@ QCoro::Task<VoidResult> LibraryManager::openLibrary(Library library) {
     captureImportsReady.set(false);
     co_await closeOpenLibrary();
     m_fileJournal->beginOpen();
+    beginAssetListLoad();
+    // However the open ends, the imports waiting for its list go on; after a failed open they find it ended.
+    const auto loadEnds = qScopeGuard([this] { endAssetListLoad(); });
     currentLibrary.set(library);
     Console::print(QStringLiteral("📁 Opening library: ") + library.name + QStringLiteral(" at ") +
                    folderPath(library.path));
@@ -123,6 +128,30 @@ QCoro::Task<void> LibraryManager::abandonOpen() {
     librarySettings.set(LibrarySettings{});
 }
 
+void LibraryManager::beginAssetListLoad() {
+    m_assetListLoad = std::make_unique<AssetListLoad>();
+    m_assetListLoad->ended.start();
+}
+
+AssetList LibraryManager::withAssetsStoredDuringLoad(AssetList loaded) const {
+    if (!m_assetListLoad)
+        return loaded;
+    // A row stored before the load read the rows is in the list already; the others follow it, as later
+    // additions do.
+    for (const Asset &asset : m_assetListLoad->storedMeanwhile) {
+        if (indexOfAsset(loaded, asset.id) < 0)
+            loaded.append(asset);
+    }
+    return loaded;
+}
+
+void LibraryManager::endAssetListLoad() {
+    if (!m_assetListLoad)
+        return;
+    m_assetListLoad->ended.finish();
+    m_assetListLoad.reset();
+}
+
 void LibraryManager::ensureLibraryDirectories() {
     const std::optional<QUrl> library = libraryDirectory(QStringLiteral("Library"));
     const std::optional<QUrl> assetFiles = assetsDirectory();
@@ -177,7 +206,8 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData() {
         co_return fail(collections.error());
 
     smartCollections.set(*collections);
-    replaceAssets(*storedAssets);
+    replaceAssets(withAssetsStoredDuringLoad(*storedAssets));
+    endAssetListLoad();
     isLoaded.set(true);
     Console::print(
         QStringLiteral("📀 Loaded %1 assets, %2 folders, %3 tags, %4 smart collections from database")

@@ -255,6 +255,30 @@ TEST_F(CaptureImportTest, errors_of_the_capture_road) {
     EXPECT_TRUE(manager->assets.get().isEmpty());
 }
 
+// A capture that arrives while the library opens is refused as unavailable, before anything is written: the
+// inbox keeps it and hands it over again once the library is ready, and then it is imported once.
+TEST_F(CaptureImportTest, a_capture_while_the_library_loads_is_refused_as_unavailable) {
+    const Library library = openNewLibrary(QStringLiteral("Loading"));
+    manager->createFolder(QStringLiteral("Boards")); // read after the rows: its arrival marks the point
+    close();
+
+    std::optional<CaptureImportResult> duringLoad;
+    QObject whileOpening;
+    manager->folders.observe(&whileOpening, [&](const QList<Folder> &loaded) {
+        if (!loaded.isEmpty() && !duringLoad)
+            duringLoad = importCapture(pngCapture(QStringLiteral("cap-load")));
+    });
+    ASSERT_TRUE(open(library));
+
+    ASSERT_TRUE(duringLoad);
+    EXPECT_TRUE(duringLoad->isLibraryUnavailable());
+    EXPECT_TRUE(manager->assets.get().isEmpty());
+    const CaptureImportResult ready = importCapture(pngCapture(QStringLiteral("cap-load")));
+    ASSERT_TRUE(ready.ok()) << ready.errorMessage().toStdString();
+    EXPECT_EQ(manager->assets.get().size(), 1);
+    expectEveryFileWithItsAsset();
+}
+
 TEST_F(CaptureImportTest, base64_with_line_breaks_decodes_as_without) {
     const QByteArray bytes = encoded(flatImage({8, 8}, Qt::green), "png");
     QByteArray wrapped;

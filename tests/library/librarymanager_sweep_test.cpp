@@ -171,8 +171,10 @@ TEST_F(LibraryFileSweepTest, an_import_started_during_the_sweep_keeps_the_free_p
     ASSERT_TRUE(imported) << imported.error().toStdString();
     EXPECT_EQ(imported->filePath, path) << "the path the note named";
     EXPECT_TRUE(QFileInfo::exists(assetFile(*imported)));
-    // Looked at as the library opens again: the list loaded during the open may have been read before the
-    // import stored its row.
+    // As the open left the list, which it read while the import went on, and as the library opens again.
+    ASSERT_EQ(manager->assets.get().size(), 1);
+    EXPECT_EQ(manager->assets.get().first().id, imported->id);
+    expectEveryFileWithItsAsset();
     for (int opening = 1; opening <= 2; ++opening) {
         close();
         EXPECT_EQ(notesIn(library), QStringList());

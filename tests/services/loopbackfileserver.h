@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,7 +14,8 @@
 namespace tarvel::test {
 
 // Serves model files over loopback HTTP as a model hub does; a file marked as stalling sends half its bytes
-// and then waits, so a transfer can be cancelled in the middle.
+// and then waits, so a transfer can be cancelled in the middle. A file served when released is answered
+// once the test calls release(), so that its arrival lands at a moment the test chooses.
 class LoopbackFileServer final {
 public:
     LoopbackFileServer() {
@@ -29,7 +32,20 @@ public:
     void serve(const QString &path, const QByteArray &bytes, bool stall = false) {
         m_files.insert(path, {bytes, stall});
     }
+    void serveWhenReleased(const QString &path, const QByteArray &bytes) {
+        serve(path, bytes);
+        m_heldPaths.append(path);
+    }
     QStringList requested() const { return m_requested; }
+    // Whether a request for a file served when released is waiting for its answer.
+    bool isHolding() const { return !m_held.isEmpty(); }
+    void release() {
+        m_heldPaths.clear();
+        for (const auto &[socket, path] : std::exchange(m_held, {})) {
+            if (socket)
+                send(socket, m_files.value(path));
+        }
+    }
 
 private:
     void answer(QTcpSocket *socket) {
@@ -43,10 +59,18 @@ private:
             socket->disconnectFromHost();
             return;
         }
-        const QByteArray &bytes = file->first;
+        if (m_heldPaths.contains(path)) {
+            m_held.append({socket, path});
+            return;
+        }
+        send(socket, *file);
+    }
+
+    static void send(QTcpSocket *socket, const std::pair<QByteArray, bool> &file) {
+        const QByteArray &bytes = file.first;
         socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bytes.size()) +
                       "\r\nConnection: close\r\n\r\n");
-        if (file->second) {
+        if (file.second) {
             socket->write(bytes.left(bytes.size() / 2));
             return; // stalls until the client gives up
         }
@@ -57,6 +81,8 @@ private:
     QTcpServer m_server;
     QHash<QString, std::pair<QByteArray, bool>> m_files;
     QStringList m_requested;
+    QStringList m_heldPaths;
+    QList<std::pair<QPointer<QTcpSocket>, QString>> m_held;
 };
 
 } // namespace tarvel::test
