@@ -1,5 +1,8 @@
 // Faults of our own planted where a sanitizer suppression could hide one: each case makes one data race or
 // one leak in the shape that an entry of scripts/sanitizers once matched, and the sanitizer must report it.
+// The races are planted too where one of the program's own marks for ThreadSanitizer (the hand-offs of
+// platform/threadhandoff.h, the future's holders of platform/futureresultsunderthreadsanitizer.cpp) could
+// order more than Qt does, which hides a race as a suppression would.
 // scripts/sanitizers/selftest runs every case in the sanitizer runs and fails when the tool stays silent.
 //
 // Run as `sanitizer-self-test <case>`; every case ends normally, so only the tool's report tells.
@@ -62,6 +65,19 @@ void listStillShared() {
     tarvel::markSoleHolder(list);
     std::printf("%d\n", planted);
     holder.join();
+}
+
+// A call handed to a pool thread writes the planted variable, and the thread that handed it over reads it
+// once the call has ended, ordered only by the pool's wait, which the tool cannot see: the copy of the call
+// that the hand-off moved into Qt, destroyed on this thread after that, must order nothing.
+void raceReadByTheStartingThread() {
+    tarvel::handOver(
+        [](auto call) {
+            QThreadPool::globalInstance()->start(std::move(call));
+            QThreadPool::globalInstance()->waitForDone();
+        },
+        [] { planted = 5; });
+    std::printf("%d\n", planted);
 }
 
 // Where a leak's memory was last pointed to, until that pointer is overwritten.
@@ -147,6 +163,7 @@ int main(int argc, char **argv) {
         {"results-of-promise-on-pool-out-of-line", resultsOfPromiseOnPoolOutOfLine},
         {"results-of-watcher-out-of-line", resultsOfWatcherOutOfLine},
         {"list-still-shared", listStillShared},
+        {"race-read-by-the-starting-thread", raceReadByTheStartingThread},
         {"leak-in-timer-slot", leakInTimerSlot},
         {"leak-in-queued-call", leakInQueuedCall},
         {"leak-under-thumbnail-load", leakUnder<tarvel::ThumbnailLoader::loadOnActor>},
