@@ -10,10 +10,10 @@
 //
 // So the program carries its own QFutureInterfaceBase::derefT, the call with which QFutureInterface<T>'s
 // destructor (a template, so compiled into our code) lets go of the results; the linker binds our code's
-// calls to it before Qt's. It counts as the tool's std::shared_ptr does: each holder releases on the shared
-// state before it lets go, and the one that lets go last acquires before the results are destroyed. What a
-// holder did before letting go is ordered before their destruction; anything else, such as a destructor
-// of a result writing what another thread reads unguarded, is still reported.
+// calls to it before Qt's. It counts as the tool's std::shared_ptr does: each holder of the results releases
+// on the shared state's address before it lets go, and the one that lets go last acquires there before the
+// results are destroyed. What a holder did before letting go is ordered before their destruction; anything
+// else, such as a destructor of a result writing what another thread reads unguarded, is still reported.
 //
 // The shared state itself (the result store's map, a stored exception, the state's locks) is freed by
 // QFutureInterfaceBase's destructor when the last holder of any kind lets go, by a second count Qt keeps out
@@ -21,6 +21,11 @@
 // tool's marks around it as above, and when other holders remain it leaves Qt's destructor nothing to let go;
 // the last holder puts its share back and lets Qt's destructor free the state. Qt keeps the count inside its
 // private state, so its place is checked against Qt's own copies and destructor before first use.
+//
+// The two counts are marked on two addresses, the results' on the state's own and the state's on its count.
+// A holder of the state alone (a QFuture<void> made from a QFuture<T>) holds no results, and Qt orders
+// nothing between its letting go and the results' destruction: with one address for both, its release
+// was taken in by the acquire before that destruction and hid its races with a result's destructor.
 
 #include "platform/threadsanitizer.h"
 
@@ -115,18 +120,18 @@ void checkHolderCount() {
     }
 }
 
-// Lets go of holder's share of the shared state, ordered for the tool as derefT below, then runs Qt's
-// destructor, which frees the state only when holder was its last holder.
+// Lets go of holder's share of the shared state, ordered for the tool as derefT below but on the count's own
+// address, then runs Qt's destructor, which frees the state only when holder was its last holder.
 void releaseSharedState(QFutureInterfaceBase *holder, DestructorFunction qtDestructor) {
     void *&state = sharedStatePointerOf(*holder);
     if (state) {
         checkHolderCount();
         std::atomic<int> &count = holderCountOf(state);
-        tarvel::markHandedOver(state);
+        tarvel::markHandedOver(&count);
         if (count.fetch_sub(1) != 1) {
             state = nullptr;
         } else {
-            tarvel::markReceived(state);
+            tarvel::markReceived(&count);
             count.store(1);
         }
     }

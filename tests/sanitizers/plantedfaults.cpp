@@ -80,6 +80,31 @@ void raceReadByTheStartingThread() {
     std::printf("%d\n", planted);
 }
 
+// Results destroyed by their last holder after a holder of the future's state alone (a QFuture<void> made
+// from it) read what their destructor writes and let go on another thread: Qt counts the two kinds of
+// holder apart, so nothing orders that read before the destruction.
+void resultsAfterAStateHolder() {
+    using Result = std::shared_ptr<Racy<4>>;
+    QFuture<Result> future;
+    {
+        QPromise<Result> promise;
+        future = promise.future();
+        promise.start();
+        promise.addResult(std::make_shared<Racy<4>>());
+        promise.finish();
+    }
+    std::atomic<bool> letGo = false;
+    std::thread stateHolder([state = QFuture<void>(future), &letGo]() mutable {
+        std::printf("%d\n", planted);
+        state = {};
+        letGo.store(true, std::memory_order_relaxed);
+    });
+    while (!letGo.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    future = {}; // the last holder of the results: they are destroyed here
+    stateHolder.join();
+}
+
 // Where a leak's memory was last pointed to, until that pointer is overwritten.
 int *volatile lastPointer = nullptr;
 
@@ -164,6 +189,7 @@ int main(int argc, char **argv) {
         {"results-of-watcher-out-of-line", resultsOfWatcherOutOfLine},
         {"list-still-shared", listStillShared},
         {"race-read-by-the-starting-thread", raceReadByTheStartingThread},
+        {"results-after-a-state-holder", resultsAfterAStateHolder},
         {"leak-in-timer-slot", leakInTimerSlot},
         {"leak-in-queued-call", leakInQueuedCall},
         {"leak-under-thumbnail-load", leakUnder<tarvel::ThumbnailLoader::loadOnActor>},
