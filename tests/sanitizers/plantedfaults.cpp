@@ -9,6 +9,7 @@
 
 #include "sanitizers/plantedfaults.h"
 
+#include "platform/completion.h"
 #include "platform/threadhandoff.h"
 
 #include <QCoro/QCoroTask>
@@ -81,8 +82,8 @@ void raceReadByTheStartingThread() {
 }
 
 // Results destroyed by their last holder after a holder of the future's state alone (a QFuture<void> made
-// from it) read what their destructor writes and let go on another thread: Qt counts the two kinds of
-// holder apart, so nothing orders that read before the destruction.
+// from it) read what their destructor writes, saw the future end as an awaiter does, and let go on another
+// thread: Qt counts the two kinds of holder apart, so nothing orders that read before the destruction.
 void resultsAfterAStateHolder() {
     using Result = std::shared_ptr<Racy<4>>;
     QFuture<Result> future;
@@ -96,6 +97,8 @@ void resultsAfterAStateHolder() {
     std::atomic<bool> letGo = false;
     std::thread stateHolder([state = QFuture<void>(future), &letGo]() mutable {
         std::printf("%d\n", planted);
+        state.waitForFinished();
+        tarvel::detail::orderFutureEnd(state); // as the program's awaiters mark it
         state = {};
         letGo.store(true, std::memory_order_relaxed);
     });
