@@ -1,31 +1,30 @@
-// The replacements of the program's plain and array operator new and delete (the aligned forms are left to
-// the library's, or the sanitizer's, which pair with each other): the same allocations through malloc and
-// free, each checking whether the calling thread asked for its next one to fail. Replaced in pairs, so that
-// what each form allocates is freed by its own partner, as AddressSanitizer checks.
+// The wrappers of the plain and array operator new that the linker puts before every call of them in the
+// library tests' program (tests/CMakeLists.txt). They leave the allocation to the operator they wrap, which
+// is the sanitizer's in a sanitizer build, so that what each allocates is freed by its own partner, and
+// calls from the libraries the program loads (Qt's among them) never pass here: replacing the operators
+// instead made ThreadSanitizer take Qt's allocations and frees for ours, which Qt orders out of its sight.
 
 #include "failingallocation.h"
 
-#include <cstdlib>
+#include <cstddef>
 #include <new>
+
+extern "C" {
+void *__real__Znwm(std::size_t size);
+void *__real__Znam(std::size_t size);
+void *__wrap__Znwm(std::size_t size);
+void *__wrap__Znam(std::size_t size);
+}
 
 namespace {
 
 thread_local bool failNext = false;
 
-// The allocation, or null when it fails or the thread asked for a failure.
-void *allocate(std::size_t size) noexcept {
+void failIfAsked() {
     if (failNext) {
         failNext = false;
-        return nullptr;
-    }
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void *allocateOrThrow(std::size_t size) {
-    void *const memory = allocate(size);
-    if (!memory)
         throw std::bad_alloc();
-    return memory;
+    }
 }
 
 } // namespace
@@ -38,42 +37,14 @@ void failNextAllocationOnThisThread() {
 
 } // namespace tarvel::test
 
-void *operator new(std::size_t size) {
-    return allocateOrThrow(size);
+// operator new(std::size_t)
+void *__wrap__Znwm(std::size_t size) {
+    failIfAsked();
+    return __real__Znwm(size);
 }
 
-void *operator new[](std::size_t size) {
-    return allocateOrThrow(size);
-}
-
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-    return allocate(size);
-}
-
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
-    return allocate(size);
-}
-
-void operator delete(void *memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete[](void *memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void *memory, std::size_t) noexcept {
-    std::free(memory);
-}
-
-void operator delete[](void *memory, std::size_t) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void *memory, const std::nothrow_t &) noexcept {
-    std::free(memory);
-}
-
-void operator delete[](void *memory, const std::nothrow_t &) noexcept {
-    std::free(memory);
+// operator new[](std::size_t)
+void *__wrap__Znam(std::size_t size) {
+    failIfAsked();
+    return __real__Znam(size);
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-// The library tests' program allocates through malloc and free behind the plain and array forms of operator
-// new and delete (tests/library/failingallocation.cpp), so that a test can make an allocation fail as an
-// exhausted memory does, on one thread and once.
+// The library tests' own calls of operator new go through a wrapper (tests/CMakeLists.txt links the program
+// with the linker's --wrap), so that a test can make one of them fail as an exhausted memory does, on one
+// thread and once. Qt's own allocations, and every deallocation, are left as they are.
 
 namespace tarvel::test {
 
-// Makes the next allocation by operator new on the calling thread fail: it throws std::bad_alloc (the
-// non-throwing form returns null).
+// Makes the next allocation by the program's own operator new (plain or array) on the calling thread throw
+// std::bad_alloc.
 void failNextAllocationOnThisThread();
 
 } // namespace tarvel::test
