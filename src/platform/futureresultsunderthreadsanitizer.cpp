@@ -10,10 +10,10 @@
 //
 // So the program carries its own QFutureInterfaceBase::derefT, the call with which QFutureInterface<T>'s
 // destructor (a template, so compiled into our code) lets go of the results; the linker binds our code's
-// calls to it before Qt's. It counts as the tool's std::shared_ptr does: each holder releases on the shared
-// state before it lets go, and the one that lets go last acquires before the results are destroyed. What a
-// holder did before letting go is ordered before their destruction; anything else, such as a destructor
-// of a result writing what another thread reads unguarded, is still reported.
+// calls to it before Qt's. It counts as the tool's std::shared_ptr does: each holder of the results releases
+// on the address of their count before it lets go, and the one that lets go last acquires there before the
+// results are destroyed. What a holder did before letting go is ordered before their destruction; anything
+// else, such as a destructor of a result writing what another thread reads unguarded, is still reported.
 //
 // The shared state itself (the result store's map, a stored exception, the state's locks) is freed by
 // QFutureInterfaceBase's destructor when the last holder of any kind lets go, by a second count Qt keeps out
@@ -21,6 +21,11 @@
 // tool's marks around it as above, and when other holders remain it leaves Qt's destructor nothing to let go;
 // the last holder puts its share back and lets Qt's destructor free the state. Qt keeps the count inside its
 // private state, so its place is checked against Qt's own copies and destructor before first use.
+//
+// Each count is marked on its own address, which no other mark of the program shares. A holder of the state
+// alone (a QFuture<void> made from a QFuture<T>) holds no results, and Qt orders nothing between its letting
+// go and the results' destruction: with one address for both counts, its release was taken in by the
+// acquire before that destruction and hid its races with a result's destructor.
 
 #include "platform/threadsanitizer.h"
 
@@ -89,6 +94,14 @@ std::atomic<int> &holderCountOf(void *state) {
     return *reinterpret_cast<std::atomic<int> *>(static_cast<char *>(state) + holderCountOffset);
 }
 
+// The address of the count of the results' holders, where derefT marks their hand-over for the tool. Only
+// Qt reads or writes that count; this file marks its address and never touches what is there. (The start of
+// the state is the future's mutex, which platform/completion.h marks for the end of the work: a holder of
+// the state alone that awaited the end released there, and results marked there too took that in.)
+const void *resultHolderCountOf(const void *state) {
+    return static_cast<const char *>(state) + holderCountOffset + sizeof(int);
+}
+
 // Whether the count sits where this file takes it to be: a second holder raises it by one and Qt's
 // destructor of that holder takes it back down. The holders are built in place and let go through Qt's
 // destructor alone, so that this check does not run through the destructor it guards.
@@ -115,18 +128,18 @@ void checkHolderCount() {
     }
 }
 
-// Lets go of holder's share of the shared state, ordered for the tool as derefT below, then runs Qt's
-// destructor, which frees the state only when holder was its last holder.
+// Lets go of holder's share of the shared state, ordered for the tool as derefT below but on the count's own
+// address, then runs Qt's destructor, which frees the state only when holder was its last holder.
 void releaseSharedState(QFutureInterfaceBase *holder, DestructorFunction qtDestructor) {
     void *&state = sharedStatePointerOf(*holder);
     if (state) {
         checkHolderCount();
         std::atomic<int> &count = holderCountOf(state);
-        tarvel::markHandedOver(state);
+        tarvel::markHandedOver(&count);
         if (count.fetch_sub(1) != 1) {
             state = nullptr;
         } else {
-            tarvel::markReceived(state);
+            tarvel::markReceived(&count);
             count.store(1);
         }
     }
@@ -154,10 +167,10 @@ extern const int tarvelFutureResultsUnderThreadSanitizer = 1;
 bool QFutureInterfaceBase::derefT() const noexcept {
     const void *const state = sharedStateOf(*this);
     if (state)
-        tarvel::markHandedOver(state);
+        tarvel::markHandedOver(resultHolderCountOf(state));
     const bool stillHeld = qtDeref()(this);
     if (state && !stillHeld)
-        tarvel::markReceived(state);
+        tarvel::markReceived(resultHolderCountOf(state));
     return stillHeld;
 }
 

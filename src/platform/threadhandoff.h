@@ -56,19 +56,26 @@ template <typename T> void markSoleHolder(const QList<T> &list) {
 // marked too, and received where fn is destroyed: Qt keeps a reference of its own to a queued call until the
 // call is posted, counted where the tool cannot see, so the handing thread destroys fn (and what it holds)
 // whenever the receiving thread has run the call and let go of it first.
+//
+// A copy moved from holds no mark and receives nothing: the one handOver moves into Qt is destroyed on the
+// handing thread as soon as `start` returns, and when the call had ended by then, its receipt there took
+// every write of the call as ordered before the handing thread's next steps, which nothing in Qt orders.
 template <typename Fn> class HandedOver final {
 public:
     HandedOver(std::shared_ptr<char> handOff, Fn fn)
         : m_handOff(std::move(handOff))
         , m_fn(std::move(fn)) {}
     HandedOver(HandedOver &&other)
-        : m_handOff(received(other.m_handOff))
+        : m_handOff(received(std::move(other.m_handOff)))
         , m_fn(std::move(other.m_fn)) {}
     HandedOver(const HandedOver &other)
         : m_handOff(received(other.m_handOff))
         , m_fn(other.m_fn) {}
     HandedOver &operator=(const HandedOver &) = delete;
-    ~HandedOver() { markReceived(m_handOff.get()); }
+    ~HandedOver() {
+        if (m_handOff)
+            markReceived(m_handOff.get());
+    }
 
     template <typename... Arguments> decltype(auto) operator()(Arguments &&...arguments) {
         markReceived(m_handOff.get());
@@ -82,8 +89,9 @@ private:
         ~CallEnd() { markHandedOver(handOff); }
     };
 
-    static const std::shared_ptr<char> &received(const std::shared_ptr<char> &handOff) {
-        markReceived(handOff.get());
+    static std::shared_ptr<char> received(std::shared_ptr<char> handOff) {
+        if (handOff)
+            markReceived(handOff.get());
         return handOff;
     }
 

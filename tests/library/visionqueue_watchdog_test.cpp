@@ -42,6 +42,34 @@ TEST_F(VisionQueueTest, a_hanging_analysis_is_warned_about_after_thirty_seconds_
     EXPECT_EQ(linesStartingWith(consoleLines(), QStringLiteral("🛠️")).size(), 1);
 }
 
+// Each stall the watchdog takes back counts as a try, as a time-out would: an analysis that never answers is
+// requeued four times, 50 s apart, and fails at its fifth stall, counted as processed; the next asset goes.
+TEST_F(VisionQueueTest, an_analysis_that_stalls_every_time_is_requeued_four_times_then_fails_and_the_run_goes_on) {
+    const Asset a = addAsset(QStringLiteral("a")), b = addAsset(QStringLiteral("b"));
+    for (int attempt = 0; attempt < 5; ++attempt)
+        vision.answers.append(Answer{VisionError{VisionError::Kind::other, QStringLiteral("hung")}, 24h});
+    vision.answers.append(Answer{analysisResult(QStringLiteral("B")), 20s});
+    manager->enqueueVisionProcessing({a.id, b.id});
+    settle();
+    advance(260s);
+
+    EXPECT_EQ(vision.analyses, QStringList({"a.png@0", "a.png@50", "a.png@100", "a.png@150", "a.png@200", "b.png@250"}));
+    const QStringList console = consoleLines();
+    EXPECT_EQ(console.filter(QStringLiteral("🔄 Recovery: requeued stalled asset ") + a.id.toString()).size(), 4);
+    EXPECT_EQ(console.filter(QStringLiteral("⚠️ Vision: Max retries reached for ") + a.id.toString()).size(), 1);
+    QStringList tries;
+    for (int attempt = 0; attempt < 5; ++attempt)
+        tries << QStringLiteral("queued") << QStringLiteral("processing");
+    EXPECT_EQ(stateHistory(a.id), tries + QStringList{"failed: Request timed out"});
+    EXPECT_EQ(manager->visionQueue().queueProcessedCount().get(), 1) << "the failed asset counts as processed";
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 2);
+
+    advance(20s);
+    EXPECT_TRUE(consoleLines().contains(QStringLiteral("✅ Processing queue completed")));
+    EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0) << "the run ended";
+    EXPECT_EQ(vision.analyses.size(), 6) << "the failed asset is not tried again";
+}
+
 TEST_F(VisionQueueTest, a_queue_that_makes_progress_is_never_reported_and_without_a_model_recovery_skips_the_server) {
     const Asset a = addAsset(QStringLiteral("a")), b = addAsset(QStringLiteral("b")), c = addAsset(QStringLiteral("c"));
     vision.answers = {Answer{analysisResult(QStringLiteral("A")), 25s}, Answer{analysisResult(QStringLiteral("B")), 25s},

@@ -11,9 +11,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace tarvel;
 using namespace tarvel::test;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -97,25 +98,38 @@ TEST_F(ModuleVideoPlayer, a_video_played_through_the_module_hands_over_frames_an
     ASSERT_TRUE(writeTestVideo(clip, QStringLiteral("testsrc=size=160x90:rate=25:duration=0.4")));
     VideoPlayer player(VideoPlayer::Sound::muted);
     QImage lastFrame;
-    QObject::connect(&player, &VideoPlayer::frameArrived, [&lastFrame](const QImage &frame) {
+    int frames = 0;
+    QObject::connect(&player, &VideoPlayer::frameArrived, [&lastFrame, &frames](const QImage &frame) {
+        ++frames;
         if (!frame.isNull())
             lastFrame = frame;
     });
     QSignalSpy playing(&player, &VideoPlayer::playingChanged);
     QSignalSpy ended(&player, &VideoPlayer::mediaEnded);
     QSignalSpy failures(&player, &VideoPlayer::failed);
+    // What the player reported, for a wait that ends without what it waited for.
+    const auto reported = [&] {
+        return "frames " + std::to_string(frames) + ", playing changes " + std::to_string(playing.count()) +
+               ", failures " + std::to_string(failures.count()) +
+               (failures.isEmpty() ? std::string() : " (" + failures.at(0).at(0).toString().toStdString() + ")") +
+               ", position " + std::to_string(player.position()) + " ms";
+    };
 
     player.setSource(QUrl::fromLocalFile(clip));
     player.play();
 
-    ASSERT_TRUE(waitUntil([&ended] { return ended.count() > 0; }, 10s));
-    EXPECT_EQ(failures.count(), 0);
+    // Played in real time: the bound is the suite's, for a busy machine and a slow build, and a failure ends
+    // the wait with its reason.
+    ASSERT_TRUE(waitUntil([&] { return ended.count() > 0 || failures.count() > 0; })) << reported();
+    ASSERT_EQ(failures.count(), 0) << reported();
     EXPECT_EQ(lastFrame.size(), QSize(160, 90));
     ASSERT_GE(playing.count(), 1);
     EXPECT_TRUE(playing.at(0).at(0).toBool());
     player.setPosition(0);
     player.play();
-    ASSERT_TRUE(waitUntil([&player] { return player.isPlaying() && player.position() > 0; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return (player.isPlaying() && player.position() > 0) || failures.count() > 0; }))
+        << reported();
+    EXPECT_EQ(failures.count(), 0) << reported();
 }
 
 TEST(MediaModule, a_pdf_document_is_read_through_the_module) {

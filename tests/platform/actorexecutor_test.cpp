@@ -3,12 +3,17 @@
 #include "platform/cancellationerror.h"
 #include "platform/futurefinished.h"
 #include "platform/manualclock.h"
+#include "platform/networkreplyfinished.h"
 #include "support/pendingsleeps.h"
 #include "support/semaphore.h"
 #include "support/waituntil.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QPromise>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -339,12 +344,13 @@ TEST(ActorExecutor, destroying_an_actor_frees_the_work_it_holds) {
 namespace {
 
 // The waits a call may be suspended in for as long as its actor runs.
-enum class EndlessWait { sleep, future, otherActorsCall };
+enum class EndlessWait { sleep, future, otherActorsCall, networkReply };
 
 struct EndlessWaitSetup {
     ManualClock *clock; // never advanced
     QFuture<void> neverFinished;
     ActorExecutor *otherActor; // whose call sleeps on the clock
+    QUrl silentServer;         // accepts a connection and never answers
     test::Semaphore *waiting;
 };
 
@@ -362,6 +368,13 @@ QCoro::Task<void> waitHolding([[maybe_unused]] std::shared_ptr<int> held, Endles
         QCoro::Task<void> otherCall = setup.otherActor->call(
             [](ManualClock *clock) -> QCoro::Task<void> { co_await clock->sleep(1h); }, setup.clock);
         co_await std::move(otherCall);
+        break;
+    }
+    case EndlessWait::networkReply: {
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        const std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(setup.silentServer)));
+        co_await networkReplyFinished(reply.get());
         break;
     }
     }
@@ -382,14 +395,22 @@ TEST_P(ActorStopUnwinding, stopping_an_actor_ends_the_wait_of_a_suspended_call_a
     ActorExecutor otherActor(QStringLiteral("Other"));
     QPromise<void> never;
     never.start();
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     test::Semaphore waiting;
     auto actor = std::make_unique<ActorExecutor>(QStringLiteral("Stopping"));
     auto held = std::make_shared<int>(1);
     const std::weak_ptr<int> heldWatch = held;
 
-    auto call = actor->call(&callAwaiting, std::move(held), GetParam(),
-                            EndlessWaitSetup{&clock, never.future(), &otherActor, &waiting});
+    auto call = actor->call(
+        &callAwaiting, std::move(held), GetParam(),
+        EndlessWaitSetup{&clock, never.future(), &otherActor,
+                         QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())), &waiting});
     ASSERT_TRUE(waiting.tryAcquire(1, 5s));
+    // The request goes out from the actor's event loop, once the call waits for its reply.
+    if (GetParam() == EndlessWait::networkReply) {
+        ASSERT_TRUE(silent.waitForNewConnection(30'000));
+    }
     actor.reset();
 
     // Abandoned, the coroutine awaited by the call kept its frame, and what it holds, for good.
@@ -398,7 +419,8 @@ TEST_P(ActorStopUnwinding, stopping_an_actor_ends_the_wait_of_a_suspended_call_a
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, ActorStopUnwinding,
-                         ::testing::Values(EndlessWait::sleep, EndlessWait::future, EndlessWait::otherActorsCall),
+                         ::testing::Values(EndlessWait::sleep, EndlessWait::future, EndlessWait::otherActorsCall,
+                                           EndlessWait::networkReply),
                          [](const auto &info) {
                              switch (info.param) {
                              case EndlessWait::sleep:
@@ -407,6 +429,8 @@ INSTANTIATE_TEST_SUITE_P(Waits, ActorStopUnwinding,
                                  return "future";
                              case EndlessWait::otherActorsCall:
                                  return "other_actors_call";
+                             case EndlessWait::networkReply:
+                                 return "network_reply";
                              }
                              return "unknown";
                          });

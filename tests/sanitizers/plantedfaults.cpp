@@ -1,11 +1,15 @@
 // Faults of our own planted where a sanitizer suppression could hide one: each case makes one data race or
 // one leak in the shape that an entry of scripts/sanitizers once matched, and the sanitizer must report it.
+// The races are planted too where one of the program's own marks for ThreadSanitizer (the hand-offs of
+// platform/threadhandoff.h, the future's holders of platform/futureresultsunderthreadsanitizer.cpp) could
+// order more than Qt does, which hides a race as a suppression would.
 // scripts/sanitizers/selftest runs every case in the sanitizer runs and fails when the tool stays silent.
 //
 // Run as `sanitizer-self-test <case>`; every case ends normally, so only the tool's report tells.
 
 #include "sanitizers/plantedfaults.h"
 
+#include "platform/completion.h"
 #include "platform/threadhandoff.h"
 
 #include <QCoro/QCoroTask>
@@ -62,6 +66,46 @@ void listStillShared() {
     tarvel::markSoleHolder(list);
     std::printf("%d\n", planted);
     holder.join();
+}
+
+// A call handed to a pool thread writes the planted variable, and the thread that handed it over reads it
+// once the call has ended, ordered only by the pool's wait, which the tool cannot see: the copy of the call
+// that the hand-off moved into Qt, destroyed on this thread after that, must order nothing.
+void raceReadByTheStartingThread() {
+    tarvel::handOver(
+        [](auto call) {
+            QThreadPool::globalInstance()->start(std::move(call));
+            QThreadPool::globalInstance()->waitForDone();
+        },
+        [] { planted = 5; });
+    std::printf("%d\n", planted);
+}
+
+// Results destroyed by their last holder after a holder of the future's state alone (a QFuture<void> made
+// from it) read what their destructor writes, saw the future end as an awaiter does, and let go on another
+// thread: Qt counts the two kinds of holder apart, so nothing orders that read before the destruction.
+void resultsAfterAStateHolder() {
+    using Result = std::shared_ptr<Racy<4>>;
+    QFuture<Result> future;
+    {
+        QPromise<Result> promise;
+        future = promise.future();
+        promise.start();
+        promise.addResult(std::make_shared<Racy<4>>());
+        promise.finish();
+    }
+    std::atomic<bool> letGo = false;
+    std::thread stateHolder([state = QFuture<void>(future), &letGo]() mutable {
+        std::printf("%d\n", planted);
+        state.waitForFinished();
+        tarvel::detail::orderFutureEnd(state); // as the program's awaiters mark it
+        state = {};
+        letGo.store(true, std::memory_order_relaxed);
+    });
+    while (!letGo.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    future = {}; // the last holder of the results: they are destroyed here
+    stateHolder.join();
 }
 
 // Where a leak's memory was last pointed to, until that pointer is overwritten.
@@ -147,6 +191,8 @@ int main(int argc, char **argv) {
         {"results-of-promise-on-pool-out-of-line", resultsOfPromiseOnPoolOutOfLine},
         {"results-of-watcher-out-of-line", resultsOfWatcherOutOfLine},
         {"list-still-shared", listStillShared},
+        {"race-read-by-the-starting-thread", raceReadByTheStartingThread},
+        {"results-after-a-state-holder", resultsAfterAStateHolder},
         {"leak-in-timer-slot", leakInTimerSlot},
         {"leak-in-queued-call", leakInQueuedCall},
         {"leak-under-thumbnail-load", leakUnder<tarvel::ThumbnailLoader::loadOnActor>},

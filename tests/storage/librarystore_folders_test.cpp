@@ -219,6 +219,51 @@ INSTANTIATE_TEST_SUITE_P(
         EnclosedCase{"below_a_plain_folder", {QStringLiteral("notes.txt")}, {}, QStringLiteral("Photos"), false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct MadeInsideCase {
+    const char *name;
+    QString location; // where the new library's folder is made; "Outer" is a library
+    bool refused;
+};
+
+class LibrariesMadeInsideALibrary : public tarvel::storagetest::LibraryStoreTest,
+                                    public ::testing::WithParamInterface<MadeInsideCase> {};
+
+TEST_P(LibrariesMadeInsideALibrary, are_refused_with_the_reason_and_nothing_is_made) {
+    const MadeInsideCase &c = GetParam();
+    const auto store = makeStore();
+    const QDir outer(path(QStringLiteral("Outer")));
+    writeFile(outer.filePath(QStringLiteral("tarvel.sqlite")), "x");
+    ASSERT_TRUE(QDir().mkpath(outer.filePath(QStringLiteral("Library/Assets"))));
+    const QString location = path(c.location);
+    const bool locationExisted = QFileInfo::exists(location);
+    const QString folder = QDir(location).filePath(QStringLiteral("New"));
+
+    const Result<Library> made =
+        store->createLibraryInLocation(QStringLiteral("New"), QUrl::fromLocalFile(location), LibraryColor::blue);
+
+    ASSERT_EQ(!made, c.refused);
+    if (!c.refused) {
+        EXPECT_TRUE(QFileInfo(QDir(folder).filePath(QStringLiteral("Library/Assets"))).isDir());
+        return;
+    }
+    EXPECT_EQ(made.error(),
+              QStringLiteral("\"%1\" is inside the library folder \"%2\", and a library cannot be kept inside "
+                             "another library. Choose \"%2\" to open that library, or a folder outside it.")
+                  .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(outer.path())));
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing is made inside the other library";
+    EXPECT_EQ(QFileInfo::exists(location), locationExisted);
+    EXPECT_TRUE(QDir(outer.filePath(QStringLiteral("Library/Assets"))).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibrariesMadeInsideALibrary,
+    ::testing::Values(MadeInsideCase{"in_the_library_folder_itself", QStringLiteral("Outer"), true},
+                      MadeInsideCase{"in_its_asset_folder", QStringLiteral("Outer/Library/Assets"), true},
+                      MadeInsideCase{"in_a_folder_not_made_yet_inside_it", QStringLiteral("Outer/Moodboards/2025"),
+                                     true},
+                      MadeInsideCase{"beside_it", QStringLiteral("Elsewhere"), false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(OpenExistingLibrary, a_link_into_a_library_is_refused_like_the_folder_it_leads_to) {
     const auto store = makeStore();
     writeFile(path(QStringLiteral("Outer/tarvel.sqlite")), "x");

@@ -45,6 +45,9 @@ QCoro::Task<void> VisionModelController::loadServiceState() {
     const quint64 downloadsBefore = m_downloads.begun();
     LlamaCppService &service = m_dependencies.service;
     const bool running = co_await service.isServerRunning();
+    // Only the tab asks: a tab closed meanwhile asks nothing more of a service that may have ended with it.
+    if (!self)
+        co_return;
     const std::optional<QString> downloading = co_await service.downloadingModelId();
     if (!self)
         co_return;

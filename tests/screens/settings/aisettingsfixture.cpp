@@ -20,10 +20,15 @@ QString hubPath(const QString &repository, const QString &file) {
 } // namespace
 
 InferenceWorld::InferenceWorld() {
-    InferenceEnvironment environment = world.environment();
-    environment.modelHub = hub.base();
+    const InferenceEnvironment environment = serviceEnvironment();
     vision = std::make_unique<LlamaCppService>(environment);
     embedding = std::make_unique<TextEmbeddingService>(environment);
+}
+
+InferenceEnvironment InferenceWorld::serviceEnvironment() {
+    InferenceEnvironment environment = world.environment();
+    environment.modelHub = hub.base();
+    return environment;
 }
 
 InferenceWorld::~InferenceWorld() {

@@ -40,6 +40,8 @@ protected:
     void serveVisionModel(const QString &id, bool stall = false);
     void serveEmbeddingModel(bool stall = false);
     bool visionServerRuns() { return world.drive(vision->isServerRunning()); }
+    // The environment the services are made in: the world's, with the hub as the place models come from.
+    InferenceEnvironment serviceEnvironment();
 
     // The smallest vision model of the catalogue, the one the tests download and run.
     static inline const QString smallVisionModel = QStringLiteral("qwen3-vl-2b-q4");

@@ -21,6 +21,7 @@
 #include "shell/modalstack.h"
 #include "support/qtprinters.h"
 #include "support/visionqueuetestseam.h"
+#include "support/waituntil.h"
 
 #include <QDir>
 #include <QLabel>
@@ -367,6 +368,17 @@ TEST_F(AISettingsTabTest, without_the_server_program_the_status_row_says_where_i
     // Left to the lookup, the places are the program's folder, the resources beside it and PATH.
     EXPECT_EQ(LlamaServerLocator::searchedPlaces(QStringLiteral("/opt/tarvel/bin"), QStringLiteral("/opt/tarvel/share/tarvel")),
               QStringLiteral("beside the program (/opt/tarvel/bin), in /opt/tarvel/share/tarvel or on PATH"));
+}
+
+// The settings closed and the vision service ended with them, as when the program quits, before the tab
+// heard whether the server runs: the answer finds the tab gone, and the ended service is asked nothing more.
+TEST_F(AISettingsTabTest, a_tab_closed_with_its_service_before_the_answer_asks_the_ended_service_nothing) {
+    openAITab();
+    panel->tearDown();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    vision.reset();
+    test::deliverPostedEvents();
+    vision = std::make_unique<LlamaCppService>(serviceEnvironment()); // for the fixture's own end
 }
 
 // A status naming a long folder wraps: the row grows until the whole text shows inside the card, at the
