@@ -9,7 +9,8 @@ namespace tarvel::test {
 // busy two-core machine never fails a test that passes on an idle one.
 inline constexpr std::chrono::milliseconds generousWait{30000};
 
-// Runs the event loop until `condition` holds; false once `timeout` has passed without it.
+// Runs the event loop until `condition` holds; false once `timeout` has passed without it (four times
+// `timeout` under ThreadSanitizer, which runs our code that much slower).
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = generousWait);
 
 // Delivers the events already posted to this thread and those they post in turn (a future's result reaching
