@@ -79,7 +79,9 @@ ImageRowReducer::ImageRowReducer(QSize source, int channels, QSize target)
     , m_pixels(allocateOnHugePages(size_t(target.width()) * 4 * size_t(target.height())))
     , m_image(sharedRows(m_pixels, target.width(), target.height(), m_format))
     , m_columns(size_t(target.width()))
-    , m_sums(size_t(source.width()) * size_t(channels), 0) {
+    , m_samples(size_t(source.width()) * size_t(channels))
+    // One more than the samples: the averaging reads a pixel's samples four at a time.
+    , m_sums(m_samples + 1, 0) {
     const qint64 sourceWidth = source.width();
     const qint64 targetWidth = target.width();
     for (qint64 column = 0; column < targetWidth; ++column) {
@@ -92,7 +94,7 @@ ImageRowReducer::ImageRowReducer(QSize source, int channels, QSize target)
         span.lastWeight = quint32(end - std::max(span.last * targetWidth, begin));
     }
     if (channels == 4)
-        m_premultiplied.resize(m_sums.size());
+        m_premultiplied.resize(m_samples);
 }
 
 QImage ImageRowReducer::completedPart() const {
@@ -102,9 +104,9 @@ QImage ImageRowReducer::completedPart() const {
 void ImageRowReducer::addRow(const unsigned char *row) {
     if (m_sourceRow >= m_source.height())
         return;
-    if (m_channels == 4 && !isOpaque(row, m_sums.size())) {
+    if (m_channels == 4 && !isOpaque(row, m_samples)) {
         // Most screenshots are opaque throughout: a row is copied only when it has a pixel to premultiply.
-        premultiply(row, m_premultiplied.data(), m_sums.size());
+        premultiply(row, m_premultiplied.data(), m_samples);
         row = m_premultiplied.data();
     }
     // This row spans [row * th, (row + 1) * th); the current result row ends at (completed + 1) * sh.
@@ -137,7 +139,7 @@ void ImageRowReducer::accumulate(const unsigned char *row, quint32 weight) {
 
 template <bool add> void ImageRowReducer::accumulateSamples(const unsigned char *row, quint32 weight) {
     quint32 *sums = m_sums.data();
-    const size_t count = m_sums.size();
+    const size_t count = m_samples;
     size_t sample = 0;
 #if defined(__SSE2__)
     // Sixteen samples at a time, each widened to 16 bits and multiplied into 32: this loop runs over every
@@ -182,35 +184,75 @@ void ImageRowReducer::completeRow() {
 }
 
 template <int channels> void ImageRowReducer::averageColumns(QRgb *pixels) const {
-    // A pixel's samples four at a time, as doubles: each sum is below 2^31 (255 times the picture's height,
-    // at most a million) and a weighted total below 2^53, where a double holds it exactly, so the result is
-    // the exact average rounded; multiplying by the inverse spares a division per sample. In 64-bit integers
-    // one sample at a time, this took as long as all the rows' sums.
-    using Samples = qint32 __attribute__((vector_size(16)));
-    using Totals = double __attribute__((vector_size(32)));
-    // Adds a pixel's samples times `weight` to `total` (by reference: a vector this wide is no value to
-    // pass by).
-    const auto addWeighted = [](Totals &total, const quint32 *pixel, double weight) {
-        Samples samples = {0, 0, 0, 0};
-        std::memcpy(&samples, pixel, sizeof(quint32) * channels);
-        total += __builtin_convertvector(samples, Totals) * weight;
-    };
+    // A pixel's samples as doubles: each sum is below 2^31 (255 times the picture's height, at most a
+    // million) and a weighted total below 2^53, where a double holds it exactly, so the result is the exact
+    // average rounded; multiplying by the inverse spares a division per sample. In 64-bit integers one
+    // sample at a time, this took as long as all the rows' sums; in vectors of four doubles, which SSE2
+    // holds in two registers, the compiler kept the totals in memory, and this took an eighth of a tall
+    // page's decode (seen).
     const double inverseTotal = 1.0 / (double(m_source.width()) * double(m_source.height()));
     const double inside = double(m_target.width()); // the weight of a pixel wholly inside a column
     for (size_t column = 0; column < m_columns.size(); ++column) {
         const Column &span = m_columns[column];
         const quint32 *first = m_sums.data() + size_t(span.first) * channels;
-        Totals total = {0, 0, 0, 0};
-        addWeighted(total, first, double(span.firstWeight));
+        qint32 value[4];
+#if defined(__SSE2__)
+        // The four samples from a pixel's start (of an RGB picture, the next pixel's red, or the padding
+        // after the last, as the fourth, which is not used) in two pairs of doubles.
+        const auto load = [](const quint32 *pixel, __m128d &low, __m128d &high) {
+            const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixel));
+            low = _mm_cvtepi32_pd(samples);
+            high = _mm_cvtepi32_pd(_mm_unpackhi_epi64(samples, samples));
+        };
+        __m128d low;
+        __m128d high;
+        load(first, low, high);
+        const __m128d firstWeight = _mm_set1_pd(double(span.firstWeight));
+        __m128d totalLow = _mm_mul_pd(low, firstWeight);
+        __m128d totalHigh = _mm_mul_pd(high, firstWeight);
         if (span.first != span.last) {
-            Totals middle = {0, 0, 0, 0};
+            __m128d middleLow = _mm_setzero_pd();
+            __m128d middleHigh = _mm_setzero_pd();
+            const quint32 *last = m_sums.data() + size_t(span.last) * channels;
+            for (const quint32 *pixel = first + channels; pixel < last; pixel += channels) {
+                load(pixel, low, high);
+                middleLow = _mm_add_pd(middleLow, low);
+                middleHigh = _mm_add_pd(middleHigh, high);
+            }
+            const __m128d insideWeight = _mm_set1_pd(inside);
+            totalLow = _mm_add_pd(totalLow, _mm_mul_pd(middleLow, insideWeight));
+            totalHigh = _mm_add_pd(totalHigh, _mm_mul_pd(middleHigh, insideWeight));
+            load(last, low, high);
+            const __m128d lastWeight = _mm_set1_pd(double(span.lastWeight));
+            totalLow = _mm_add_pd(totalLow, _mm_mul_pd(low, lastWeight));
+            totalHigh = _mm_add_pd(totalHigh, _mm_mul_pd(high, lastWeight));
+        }
+        const __m128d inverse = _mm_set1_pd(inverseTotal);
+        const __m128d half = _mm_set1_pd(0.5);
+        const __m128i rounded =
+            _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(totalLow, inverse), half)),
+                               _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(totalHigh, inverse), half)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(value), rounded);
+#else
+        double total[4] = {};
+        const auto addWeighted = [&total](const quint32 *pixel, double weight) {
+            for (int sample = 0; sample < channels; ++sample)
+                total[sample] += double(pixel[sample]) * weight;
+        };
+        addWeighted(first, double(span.firstWeight));
+        if (span.first != span.last) {
+            double middle[4] = {};
             const quint32 *last = m_sums.data() + size_t(span.last) * channels;
             for (const quint32 *pixel = first + channels; pixel < last; pixel += channels)
-                addWeighted(middle, pixel, 1.0);
-            total += middle * inside;
-            addWeighted(total, last, double(span.lastWeight));
+                for (int sample = 0; sample < channels; ++sample)
+                    middle[sample] += double(pixel[sample]);
+            for (int sample = 0; sample < channels; ++sample)
+                total[sample] += middle[sample] * inside;
+            addWeighted(last, double(span.lastWeight));
         }
-        const Samples value = __builtin_convertvector(total * inverseTotal + 0.5, Samples);
+        for (int sample = 0; sample < 4; ++sample)
+            value[sample] = qint32(total[sample] * inverseTotal + 0.5);
+#endif
         const int alpha = channels == 4 ? value[3] : 255;
         // Rounding apart, a premultiplied colour never exceeds its alpha.
         pixels[column] = qRgba(std::min(int(value[0]), alpha), std::min(int(value[1]), alpha),

@@ -60,6 +60,7 @@ private:
     std::shared_ptr<uchar> m_pixels;
     QImage m_image;
     std::vector<Column> m_columns;
+    size_t m_samples; // of a row of the picture
     // The current result row's sums, per sample of the picture's row, each row weighted by its part in it.
     std::vector<quint32> m_sums;
     bool m_sumsHeld = false; // the sums hold rows of the current result row
