@@ -7,6 +7,7 @@
 #include "media/imagedecoder.h"
 #include "media/imagerowreducer.h"
 #include "media/pngrowreader.h"
+#include "platform/threadsanitizer.h"
 
 #include "imagefiletest.h"
 
@@ -677,6 +678,9 @@ qint64 mappedBytes() {
 // limit on its address space, a picture a million pixels wide (libpng's rows and the reduction's sums take
 // some 30 MB) once ended the process, from the thread that read its rows ahead.
 TEST_F(PngFreshProcessDeathTest, a_decode_that_cannot_have_its_memory_fails_and_the_process_goes_on) {
+#if defined(__SANITIZE_ADDRESS__) || TARVEL_THREAD_SANITIZER
+    GTEST_SKIP() << "a sanitizer's allocator ends the process on a failed allocation rather than throw";
+#endif
     const QString path = write(QStringLiteral("wide.png"), zeroPng(1'000'000, 8, 4));
     const auto decodeUnderLimit = [&path] {
         std::mutex mutex;

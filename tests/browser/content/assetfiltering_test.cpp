@@ -3,6 +3,8 @@
 #include "library/searchindex.h"
 #include "platform/poolrun.h"
 
+#include "support/waituntil.h"
+
 #include <QPromise>
 
 #include <functional>
@@ -208,21 +210,25 @@ TEST(IndexedTextSearch, searches_give_the_same_lists_as_building_each_text) {
     }
 }
 
-TEST(IndexedTextSearch, a_search_while_the_index_is_being_made_waits_for_it_and_reads_its_texts) {
+TEST(IndexedTextSearch, a_search_while_the_index_is_being_made_matches_the_texts_itself) {
     IndexedLibrary indexed;
-    AssetReloadSnapshot snapshot = indexed.snapshot("welcome");
+    AssetReloadSnapshot snapshot = indexed.snapshot("login");
     QPromise<std::shared_ptr<const SearchIndex>> building;
     building.start();
     snapshot.searchIndex = building.future();
+    // The pass ends while the index is still being made: it neither waits for it nor reads it.
     QFuture<assetfiltering::FilteredAssets> pass =
         runOnPool([&snapshot] { return assetfiltering::filterReloadSnapshot(snapshot, {}); });
-    // The index arrives later and names the first asset "Welcome": the pass answers from it, not from
-    // texts of its own.
+    const bool ended = test::waitUntil([&pass] { return pass.isFinished(); });
+    // The index that then lands has renamed the first asset: a later pass answers from it.
     QList<Asset> renamed = indexed.library;
     renamed[0].name = "Welcome";
     building.addResult(std::make_shared<const SearchIndex>(renamed));
     building.finish();
+    ASSERT_TRUE(ended);
     EXPECT_EQ(names(pass.result().assets), QStringList{"Login screen"});
+    snapshot.currentSearchText = "welcome";
+    EXPECT_EQ(names(assetfiltering::filterReloadSnapshot(snapshot, {}).assets), QStringList{"Login screen"});
 }
 
 TEST(IndexedTextSearch, an_asset_outside_the_indexed_order_is_still_searched) {
