@@ -181,20 +181,25 @@ inline double loadAverage() {
     return file.readAll().split(' ').value(0).toDouble();
 }
 
-// A figure in KiB from a process's status (this one's unless `process` names another's id), "VmRSS:" for
-// example (-1 when it cannot be read).
-inline qint64 statusKilobytes(const QByteArray &key, const QString &process = QStringLiteral("self")) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(process));
-    if (!status.open(QIODevice::ReadOnly))
+// A figure in KiB from one of /proc's "Key: value kB" files, `file` as "/proc/self/smaps_rollup" (-1 when
+// it cannot be read).
+inline qint64 procKilobytes(const QString &file, const QByteArray &key) {
+    QFile figures(file);
+    if (!figures.open(QIODevice::ReadOnly))
         return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
+    for (const QByteArray &line : figures.readAll().split('\n')) {
         if (line.startsWith(key))
             return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
 }
 
-// A process's CPU time so far, in clock ticks (-1 when it cannot be read).
+// A figure in KiB from a process's status (this one's unless `process` names another's id), "VmRSS:" for
+// example (-1 when it cannot be read).
+inline qint64 statusKilobytes(const QByteArray &key, const QString &process = QStringLiteral("self")) {
+    return procKilobytes(QStringLiteral("/proc/%1/status").arg(process), key);
+}
+
 inline qint64 cpuTicks(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))

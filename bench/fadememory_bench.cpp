@@ -54,22 +54,10 @@ struct Memory {
     double liveMib = 0;      // what the allocator holds for live objects, its own mappings included
 };
 
-// One figure of /proc/self/smaps_rollup, in KiB.
-qint64 rollupKilobytes(const QByteArray &key) {
-    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : rollup.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 Memory memoryNow() {
     const struct mallinfo2 allocator = mallinfo2();
     return {double(bench::statusKilobytes("VmRSS:")) / mib, double(bench::statusKilobytes("RssAnon:")) / mib,
-            double(rollupKilobytes("AnonHugePages:")) / mib,
+            double(bench::procKilobytes(QStringLiteral("/proc/self/smaps_rollup"), "AnonHugePages:")) / mib,
             double(allocator.uordblks + allocator.hblkhd) / (mib * 1024)};
 }
 
