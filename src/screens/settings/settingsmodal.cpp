@@ -57,12 +57,13 @@ SettingsModal::SettingsModal(SettingsScreenRequest request, Dependencies depende
     layout->addSpacing(1); // the separator strip, painted
     layout->addWidget(buildContentColumn(), 1);
     connect(m_closeButton, &TarvelIconButton::clicked, this, &SettingsModal::close);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *, QWidget *now) { revealKeyboardFocus(now); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this,
+                                [this](QWidget *, QWidget *now) { revealKeyboardFocus(now); });
     selectTab(m_request.tab);
 }
 
 SettingsModal::~SettingsModal() {
+    disconnect(m_focusConnection);
     // Pages go first: their guards and observers must not see a half-destroyed screen.
     delete m_page;
 }

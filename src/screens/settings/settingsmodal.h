@@ -92,6 +92,9 @@ private:
     QScrollArea *m_scrollArea = nullptr;
     QVBoxLayout *m_pageLayout = nullptr;
     QPointer<QWidget> m_page;
+    // Cut as the screen goes: its widgets give the focus up while they are destroyed, after this class's part
+    // of the object is gone.
+    QMetaObject::Connection m_focusConnection;
 };
 
 } // namespace tarvel
