@@ -588,6 +588,43 @@ TEST_F(LibraryManagerImportTest, a_run_stops_at_a_switch_and_imports_nothing_int
     expectEveryFileWithItsAsset();
 }
 
+// Files dropped onto a folder or a tag join it; the user deleting that folder or tag while the files
+// are on their way must not leave them linked to what no longer exists (out of "Untagged" for good).
+TEST_F(LibraryManagerImportTest, a_folder_and_tag_deleted_during_a_run_are_not_given_to_its_files) {
+    const Library library = openNewLibrary(QStringLiteral("Dropped"));
+    manager->createFolder(QStringLiteral("Moodboard"));
+    ASSERT_EQ(manager->folders.get().size(), 1);
+    const Uuid folderID = manager->folders.get().first().id;
+    const Uuid tagID = manager->createTag(QStringLiteral("Buttons"), TagColor::gray).id;
+    ImportOptions options;
+    options.folderID = folderID;
+    options.tagIDs = {tagID};
+    QList<QUrl> files;
+    for (const QString &name : {QStringLiteral("a.png"), QStringLiteral("b.png")})
+        files.append(QUrl::fromLocalFile(writeFlatImage(name, {10, 10}, Qt::red)));
+
+    workerClock.hold();
+    QCoro::Task<void> run = manager->importFiles(files, options);
+    ASSERT_TRUE(waitUntil([this] { return workerClock.isHolding(); }));
+    manager->deleteFolder(folderID);
+    manager->deleteTag(tagID);
+    workerClock.release();
+    blockingWait(std::move(run), 30s);
+
+    const auto expectUnfiled = [](const AssetList &list, const char *where) {
+        ASSERT_EQ(list.size(), 2) << where;
+        for (const Asset &asset : list) {
+            EXPECT_TRUE(asset.folderIDs.isEmpty()) << where << ": " << asset.name.toStdString();
+            EXPECT_TRUE(asset.tagIDs.isEmpty()) << where << ": " << asset.name.toStdString();
+        }
+    };
+    expectUnfiled(manager->assets.get(), "in memory");
+    expectUnfiled(storedAssets(), "in the database");
+    close();
+    ASSERT_TRUE(open(library));
+    expectUnfiled(manager->assets.get(), "after a reopen");
+}
+
 TEST_F(LibraryManagerImportTest, without_an_open_library_a_file_fails_as_unavailable) {
     const Result<Asset> imported = importFile(writeFlatImage(QStringLiteral("x.png"), {4, 4}, Qt::red));
     ASSERT_FALSE(imported);
