@@ -625,6 +625,43 @@ TEST_F(LibraryManagerImportTest, a_folder_and_tag_deleted_during_a_run_are_not_g
     expectUnfiled(manager->assets.get(), "after a reopen");
 }
 
+// A file whose name takes (nearly) the 255 bytes a name may have, imported a second time: the copy's
+// name with its number must still be a name the file system takes.
+class LongFileNameImportTest : public LibraryManagerImportTest, public testing::WithParamInterface<const char *> {};
+
+TEST_P(LongFileNameImportTest, a_long_named_file_imported_again_gets_a_shortened_numbered_name) {
+    openNewLibrary(QStringLiteral("Long names"));
+    const QString fileName = QString::fromUtf8(GetParam());
+    ASSERT_LE(QFile::encodeName(fileName).size(), 255);
+    const QString source = writeFlatImage(fileName, {10, 10}, Qt::red);
+
+    const Result<Asset> first = importFile(source);
+    const Result<Asset> second = importFile(source);
+
+    ASSERT_TRUE(first) << first.error().toStdString();
+    ASSERT_TRUE(second) << second.error().toStdString();
+    EXPECT_EQ(first->filePath, QString::fromLatin1(importMonth) + QLatin1Char('/') + fileName);
+    EXPECT_NE(second->filePath, first->filePath);
+    const QFileInfo copy(assetFile(*second));
+    EXPECT_LE(QFile::encodeName(copy.fileName()).size(), 255);
+    EXPECT_TRUE(copy.fileName().endsWith(QStringLiteral("-1.png"))) << copy.fileName().toStdString();
+    EXPECT_TRUE(fileName.startsWith(copy.fileName().chopped(6))) << "the name is shortened, not changed";
+    EXPECT_EQ(second->name, copy.completeBaseName());
+    EXPECT_EQ(QString::fromUtf8(QFile::encodeName(second->name)), second->name) << "no character is cut in two";
+    EXPECT_EQ(storedAssets().size(), 2);
+    expectEveryFileWithItsAsset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LongFileNameImportTest,
+    testing::Values(
+        // 255 bytes of one-byte characters.
+        "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM.png",
+        // 125 two-byte characters: 254 bytes.
+        "ééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééé.png",
+        // 62 four-byte characters (a pair of UTF-16 units each) and two letters: 254 bytes.
+        "🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨ab.png"));
+
 TEST_F(LibraryManagerImportTest, without_an_open_library_a_file_fails_as_unavailable) {
     const Result<Asset> imported = importFile(writeFlatImage(QStringLiteral("x.png"), {4, 4}, Qt::red));
     ASSERT_FALSE(imported);
