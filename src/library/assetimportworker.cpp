@@ -64,21 +64,6 @@ Result<QByteArray> encodeForExtension(const QImage &image, const QString &extens
     return bytes;
 }
 
-// The most bytes a file name may take on the file systems a library lives on (ext4, btrfs, XFS).
-constexpr qsizetype maxFileNameBytes = 255;
-
-// `baseName` + `tail` (the number and the extension), the base shortened by whole characters until the
-// name fits: a file named with 250 bytes, imported again, could not take its number otherwise, and failed
-// with "File name too long".
-QString fittedFileName(QString baseName, const QString &tail) {
-    while (!baseName.isEmpty() && QFile::encodeName(baseName + tail).size() > maxFileNameBytes) {
-        baseName.chop(1);
-        if (!baseName.isEmpty() && baseName.back().isHighSurrogate())
-            baseName.chop(1); // the rest of a character outside the first plane
-    }
-    return baseName + tail;
-}
-
 void applyOptions(Asset &asset, const ImportOptions &options) {
     if (options.folderID)
         asset.folderIDs = {*options.folderID};
@@ -184,6 +169,8 @@ QCoro::Task<Result<QString>> AssetImportWorker::copyIntoMonthFolder(QString sour
     };
     // Concatenated, never formatted: the name may hold "%1" itself.
     QString relativePath = month + QLatin1Char('/') + *fileName;
+    // A name that fills the bytes a file name may take loses characters at its end to make room for its
+    // number: imported again, such a file failed with "File name too long".
     for (int n = 1; isTaken(relativePath); ++n)
         relativePath = month + QLatin1Char('/') +
                        fittedFileName(name.completeBaseName(), QLatin1Char('-') + QString::number(n) + extension);
