@@ -287,8 +287,15 @@ bool AssetImportWorker::resizeImageIfNeeded(const QString &path, int maxWidth) {
         Console::print(QStringLiteral("⚠️ Failed to create graphics context for ") + name);
         return false;
     }
-    const QImage resized =
-        decoded->scaled(maxWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Qt's smooth scaling of an image with a colour table keeps the table's format and drops the
+    // see-through levels of its colours: a palette PNG with half see-through red came back opaque red.
+    // Such an image is scaled with 32 bits per pixel.
+    const QImage source =
+        decoded->colorCount() == 0
+            ? *decoded
+            : decoded->convertToFormat(decoded->hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                  : QImage::Format_RGB32);
+    const QImage resized = source.scaled(maxWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (resized.isNull()) {
         Console::print(QStringLiteral("⚠️ Failed to create resized image for ") + name);
         return false;

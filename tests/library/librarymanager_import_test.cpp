@@ -662,6 +662,62 @@ INSTANTIATE_TEST_SUITE_P(
         // 62 four-byte characters (a pair of UTF-16 units each) and two letters: 254 bytes.
         "🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨ab.png"));
 
+// An over-wide image with see-through parts, shrunk on import: the library's copy keeps how see-through
+// each part is, in every format that has an alpha channel, also a PNG of a few colours that keeps their
+// see-through levels in its palette (as image editors save flat artwork).
+struct TransparentImage {
+    const char *name;
+    const char *format;
+    QImage::Format pixels;
+};
+
+void PrintTo(const TransparentImage &image, std::ostream *out) { *out << image.name; }
+
+class TransparentResizeImportTest : public LibraryManagerImportTest,
+                                    public testing::WithParamInterface<TransparentImage> {};
+
+TEST_P(TransparentResizeImportTest, a_resized_image_keeps_its_half_transparent_and_clear_parts) {
+    openNewLibrary(QStringLiteral("Overlays"));
+    settings.resizeOnImport.set(true);
+    const QByteArray format(GetParam().format);
+    // Large enough for Qt to scale a palette image in its own way (2400 by 60 kept the levels).
+    QImage image(2400, 600, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width() / 2; ++x)
+            image.setPixel(x, y, qRgba(255, 0, 0, 128));
+    }
+    if (GetParam().pixels == QImage::Format_Indexed8) {
+        // Built index by index: Qt's conversion to a palette drops the see-through levels itself.
+        QImage palette(image.size(), QImage::Format_Indexed8);
+        palette.setColorTable({qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 128)});
+        for (int y = 0; y < palette.height(); ++y) {
+            for (int x = 0; x < palette.width(); ++x)
+                palette.setPixel(x, y, qAlpha(image.pixel(x, y)) == 0 ? 0 : 1);
+        }
+        image = palette;
+    }
+    const QString source = writeImage(QStringLiteral("overlay.") + QString::fromLatin1(format), image, format);
+
+    const Result<Asset> imported = importFile(source);
+
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    ASSERT_EQ(QSize(imported->width, imported->height), QSize(1920, 480));
+    const QImage copy = QImage(assetFile(*imported)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(copy.size(), QSize(1920, 480));
+    const QRgb halfRed = copy.pixel(480, 240);
+    EXPECT_EQ(qRed(halfRed), 255);
+    EXPECT_NEAR(qAlpha(halfRed), 128, 2) << "half see-through stays half see-through";
+    EXPECT_EQ(qAlpha(copy.pixel(1440, 240)), 0) << "clear stays clear";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, TransparentResizeImportTest,
+    testing::Values(TransparentImage{"png", "png", QImage::Format_ARGB32},
+                    TransparentImage{"palette_png", "png", QImage::Format_Indexed8},
+                    TransparentImage{"webp", "webp", QImage::Format_ARGB32}),
+    [](const testing::TestParamInfo<TransparentImage> &info) { return std::string(info.param.name); });
+
 TEST_F(LibraryManagerImportTest, without_an_open_library_a_file_fails_as_unavailable) {
     const Result<Asset> imported = importFile(writeFlatImage(QStringLiteral("x.png"), {4, 4}, Qt::red));
     ASSERT_FALSE(imported);
