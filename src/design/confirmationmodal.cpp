@@ -1,6 +1,7 @@
 #include "design/confirmationmodal.h"
 
 #include "design/appearance.h"
+#include "design/breakabletext.h"
 #include "design/controlpainting.h"
 #include "design/fonts.h"
 #include "design/systemcolors.h"
@@ -148,7 +149,11 @@ QWidget *ConfirmationModal::buildHeader() {
     title->setWordWrap(true);
     column->addWidget(title);
     column->addSpacing(titleGap);
-    auto *message = new TokenLabel(m_options.message, fonts::system(13), colors::contentSubtle(), header);
+    // A name or path longer than the card, shown whole, widened the message past the card's edges and cut
+    // off the start and the end of every line of it.
+    auto *message =
+        new TokenLabel(breakableAnywhere(m_options.message), fonts::system(13), colors::contentSubtle(), header);
+    message->setObjectName(QStringLiteral("message"));
     message->setAlignment(Qt::AlignHCenter);
     message->setWordWrap(true);
     column->addWidget(message);

@@ -169,9 +169,11 @@ QCoro::Task<Result<QString>> AssetImportWorker::copyIntoMonthFolder(QString sour
     };
     // Concatenated, never formatted: the name may hold "%1" itself.
     QString relativePath = month + QLatin1Char('/') + *fileName;
+    // A name that fills the bytes a file name may take loses characters at its end to make room for its
+    // number: imported again, such a file failed with "File name too long".
     for (int n = 1; isTaken(relativePath); ++n)
-        relativePath = month + QLatin1Char('/') + name.completeBaseName() + QLatin1Char('-') + QString::number(n) +
-                       extension;
+        relativePath = month + QLatin1Char('/') +
+                       fittedFileName(name.completeBaseName(), QLatin1Char('-') + QString::number(n) + extension);
     const QString destination = assets.filePath(relativePath);
 
     // Noted before a byte is written: a process killed after the copy but before the asset's row was
@@ -285,8 +287,15 @@ bool AssetImportWorker::resizeImageIfNeeded(const QString &path, int maxWidth) {
         Console::print(QStringLiteral("⚠️ Failed to create graphics context for ") + name);
         return false;
     }
-    const QImage resized =
-        decoded->scaled(maxWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Qt's smooth scaling of an image with a colour table keeps the table's format and drops the
+    // see-through levels of its colours: a palette PNG with half see-through red came back opaque red.
+    // Such an image is scaled with 32 bits per pixel.
+    const QImage source =
+        decoded->colorCount() == 0
+            ? *decoded
+            : decoded->convertToFormat(decoded->hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                  : QImage::Format_RGB32);
+    const QImage resized = source.scaled(maxWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (resized.isNull()) {
         Console::print(QStringLiteral("⚠️ Failed to create resized image for ") + name);
         return false;

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/softassert.h"
+#include "storage/pathcomponent.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,12 +26,12 @@ bool isSingleFileName(const QString &name) {
 
 // "Logo.png" for the first candidate, then "Logo (1).png", "Logo (2).png", ...; no dot without extension.
 QString candidateFileName(const QString &name, const QString &extension, int counter) {
-    QString candidate = name;
-    if (counter > 0)
-        candidate += QStringLiteral(" (%1)").arg(counter);
-    if (!extension.isEmpty())
-        candidate += QLatin1Char('.') + extension;
-    return candidate;
+    const QString dottedExtension = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
+    if (counter == 0)
+        return name + dottedExtension;
+    // A name that fills the bytes a file name may take loses characters at its end to make room for its
+    // number: the rename failed with "File name too long" otherwise.
+    return fittedFileName(name, QStringLiteral(" (%1)").arg(counter) + dottedExtension);
 }
 
 // A file moved by a rename whose database write may still fail.

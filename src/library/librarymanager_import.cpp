@@ -15,6 +15,8 @@
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 
+#include <algorithm>
+
 // The import of files into the open library: the run over the files the user chose, and the one step
 // per file that capture import shares.
 
@@ -32,6 +34,18 @@ Error openEnded(const std::optional<Library> &now, const Uuid &libraryID) {
         return libraryUnavailable();
     return Error{now->id == libraryID ? QStringLiteral("The library was closed during the import")
                                       : QStringLiteral("The library was switched during the import")};
+}
+
+// The folders and tags of `asset` that the library still has. A drop names the folder or tag of the
+// moment; deleted while the file was on its way, it was still stored as the asset's and kept it out
+// of "Untagged" for good, linked to nothing the user could see or remove.
+void keepOnlyExistingMembership(Asset &asset, const QList<Folder> &folders, const QList<Tag> &tags) {
+    asset.folderIDs.removeIf([&folders](const Uuid &id) {
+        return std::none_of(folders.cbegin(), folders.cend(), [&id](const Folder &folder) { return folder.id == id; });
+    });
+    asset.tagIDs.removeIf([&tags](const Uuid &id) {
+        return std::none_of(tags.cbegin(), tags.cend(), [&id](const Tag &tag) { return tag.id == id; });
+    });
 }
 
 } // namespace
@@ -126,7 +140,7 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     QCoro::Task<Result<Asset>> copying = m_importServices.importWorker().importFile(
         file, *assetsFolder, *thumbnailsFolder, librarySettings.get(), std::move(options), heldFilePaths(),
         std::move(noteFiles));
-    const Result<Asset> imported = co_await std::move(copying);
+    Result<Asset> imported = co_await std::move(copying);
     // Given back when the import ends, once the row claims the files or they are gone.
     const std::shared_ptr<AssetFileJournal::Hold> hold = *held;
     if (!self)
@@ -142,6 +156,11 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     if (!imported)
         co_return imported;
 
+    // A folder or tag deleted from now on loses this asset's link with the rest of its links: its delete is
+    // written after this insert, and the asset is looked at again before it joins the list. While the open
+    // still loads them, the library's folders and tags are not known yet, and the links stay as given.
+    if (isLoaded.get())
+        keepOnlyExistingMembership(*imported, folders.get(), tags.get());
     // The row goes into this library's database or nowhere: the insert is queued before any close of it.
     // Queued while the open still loads its list, it may be stored before that load reads the rows.
     const bool storedDuringLoad = m_assetListLoad != nullptr;
@@ -185,6 +204,8 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
         // Stored before the load read the rows, and heard of after the load was done.
         listedByTheOpen = true;
     } else {
+        if (isLoaded.get())
+            keepOnlyExistingMembership(*imported, folders.get(), tags.get());
         changeAssets([&imported](AssetList &list) { list.append(*imported); }, std::nullopt, true);
         m_heldFilePaths->add(imported->filePath);
     }

@@ -1,5 +1,7 @@
 #include "storage/pathcomponent.h"
 
+#include <QFile>
+
 namespace tarvel {
 
 Result<QString> safePathComponent(const QString &text) {
@@ -12,6 +14,15 @@ Result<QString> safePathComponent(const QString &text) {
         return Result<QString>::failure(
             QStringLiteral("\"%1\" cannot be used as a file or folder name").arg(text));
     return component;
+}
+
+QString fittedFileName(QString baseName, const QString &tail) {
+    while (!baseName.isEmpty() && QFile::encodeName(baseName + tail).size() > maxFileNameBytes) {
+        baseName.chop(1);
+        if (!baseName.isEmpty() && baseName.back().isHighSurrogate())
+            baseName.chop(1); // the rest of a character outside the first plane
+    }
+    return baseName + tail;
 }
 
 } // namespace tarvel

@@ -12,4 +12,11 @@ namespace tarvel {
 // are refused.
 Result<QString> safePathComponent(const QString &text);
 
+// The most bytes a file name may take on the file systems a library lives on (ext4, btrfs, XFS).
+inline constexpr qsizetype maxFileNameBytes = 255;
+
+// `baseName` + `tail` (a number, the extension), the base shortened by whole characters at its end until
+// the name fits in `maxFileNameBytes`: a name of 250 bytes taken already could not get its number.
+QString fittedFileName(QString baseName, const QString &tail);
+
 } // namespace tarvel

@@ -97,6 +97,20 @@ TEST_F(LibraryManagerEditsTest, rename_to_a_taken_name_gives_the_file_the_first_
          {QStringLiteral("2024/08/Logo.png")},
          QStringLiteral("Logo"),
          QStringLiteral("2024/07/Logo.png")},
+        // A name that fills the 255 bytes a file name may take leaves its number room by losing whole
+        // characters at its end, never half of one.
+        {QStringLiteral("2024/09/a.png"),
+         {QStringLiteral("2024/09/") + QString(251, QLatin1Char('N')) + QStringLiteral(".png")},
+         QString(251, QLatin1Char('N')),
+         QStringLiteral("2024/09/") + QString(247, QLatin1Char('N')) + QStringLiteral(" (1).png")},
+        {QStringLiteral("2024/10/a.png"),
+         {QStringLiteral("2024/10/") + QString(125, QChar(0xE9)) + QStringLiteral(".png")},
+         QString(125, QChar(0xE9)),
+         QStringLiteral("2024/10/") + QString(123, QChar(0xE9)) + QStringLiteral(" (1).png")},
+        {QStringLiteral("2024/11/a.png"),
+         {QStringLiteral("2024/11/") + QStringLiteral("🎨").repeated(62) + QStringLiteral("a.png")},
+         QStringLiteral("🎨").repeated(62) + QStringLiteral("a"),
+         QStringLiteral("2024/11/") + QStringLiteral("🎨").repeated(61) + QStringLiteral(" (1).png")},
     };
     for (const Case &tested : cases) {
         SCOPED_TRACE(tested.expectedPath.toStdString());

@@ -588,6 +588,136 @@ TEST_F(LibraryManagerImportTest, a_run_stops_at_a_switch_and_imports_nothing_int
     expectEveryFileWithItsAsset();
 }
 
+// Files dropped onto a folder or a tag join it; the user deleting that folder or tag while the files
+// are on their way must not leave them linked to what no longer exists (out of "Untagged" for good).
+TEST_F(LibraryManagerImportTest, a_folder_and_tag_deleted_during_a_run_are_not_given_to_its_files) {
+    const Library library = openNewLibrary(QStringLiteral("Dropped"));
+    manager->createFolder(QStringLiteral("Moodboard"));
+    ASSERT_EQ(manager->folders.get().size(), 1);
+    const Uuid folderID = manager->folders.get().first().id;
+    const Uuid tagID = manager->createTag(QStringLiteral("Buttons"), TagColor::gray).id;
+    ImportOptions options;
+    options.folderID = folderID;
+    options.tagIDs = {tagID};
+    QList<QUrl> files;
+    for (const QString &name : {QStringLiteral("a.png"), QStringLiteral("b.png")})
+        files.append(QUrl::fromLocalFile(writeFlatImage(name, {10, 10}, Qt::red)));
+
+    workerClock.hold();
+    QCoro::Task<void> run = manager->importFiles(files, options);
+    ASSERT_TRUE(waitUntil([this] { return workerClock.isHolding(); }));
+    manager->deleteFolder(folderID);
+    manager->deleteTag(tagID);
+    workerClock.release();
+    blockingWait(std::move(run), 30s);
+
+    const auto expectUnfiled = [](const AssetList &list, const char *where) {
+        ASSERT_EQ(list.size(), 2) << where;
+        for (const Asset &asset : list) {
+            EXPECT_TRUE(asset.folderIDs.isEmpty()) << where << ": " << asset.name.toStdString();
+            EXPECT_TRUE(asset.tagIDs.isEmpty()) << where << ": " << asset.name.toStdString();
+        }
+    };
+    expectUnfiled(manager->assets.get(), "in memory");
+    expectUnfiled(storedAssets(), "in the database");
+    close();
+    ASSERT_TRUE(open(library));
+    expectUnfiled(manager->assets.get(), "after a reopen");
+}
+
+// A file whose name takes (nearly) the 255 bytes a name may have, imported a second time: the copy's
+// name with its number must still be a name the file system takes.
+class LongFileNameImportTest : public LibraryManagerImportTest, public testing::WithParamInterface<const char *> {};
+
+TEST_P(LongFileNameImportTest, a_long_named_file_imported_again_gets_a_shortened_numbered_name) {
+    openNewLibrary(QStringLiteral("Long names"));
+    const QString fileName = QString::fromUtf8(GetParam());
+    ASSERT_LE(QFile::encodeName(fileName).size(), 255);
+    const QString source = writeFlatImage(fileName, {10, 10}, Qt::red);
+
+    const Result<Asset> first = importFile(source);
+    const Result<Asset> second = importFile(source);
+
+    ASSERT_TRUE(first) << first.error().toStdString();
+    ASSERT_TRUE(second) << second.error().toStdString();
+    EXPECT_EQ(first->filePath, QString::fromLatin1(importMonth) + QLatin1Char('/') + fileName);
+    EXPECT_NE(second->filePath, first->filePath);
+    const QFileInfo copy(assetFile(*second));
+    EXPECT_LE(QFile::encodeName(copy.fileName()).size(), 255);
+    EXPECT_TRUE(copy.fileName().endsWith(QStringLiteral("-1.png"))) << copy.fileName().toStdString();
+    EXPECT_TRUE(fileName.startsWith(copy.fileName().chopped(6))) << "the name is shortened, not changed";
+    EXPECT_EQ(second->name, copy.completeBaseName());
+    EXPECT_EQ(QString::fromUtf8(QFile::encodeName(second->name)), second->name) << "no character is cut in two";
+    EXPECT_EQ(storedAssets().size(), 2);
+    expectEveryFileWithItsAsset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LongFileNameImportTest,
+    testing::Values(
+        // 255 bytes of one-byte characters.
+        "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM.png",
+        // 125 two-byte characters: 254 bytes.
+        "ééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééé.png",
+        // 62 four-byte characters (a pair of UTF-16 units each) and two letters: 254 bytes.
+        "🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨ab.png"));
+
+// An over-wide image with see-through parts, shrunk on import: the library's copy keeps how see-through
+// each part is, in every format that has an alpha channel, also a PNG of a few colours that keeps their
+// see-through levels in its palette (as image editors save flat artwork).
+struct TransparentImage {
+    const char *name;
+    const char *format;
+    QImage::Format pixels;
+};
+
+void PrintTo(const TransparentImage &image, std::ostream *out) { *out << image.name; }
+
+class TransparentResizeImportTest : public LibraryManagerImportTest,
+                                    public testing::WithParamInterface<TransparentImage> {};
+
+TEST_P(TransparentResizeImportTest, a_resized_image_keeps_its_half_transparent_and_clear_parts) {
+    openNewLibrary(QStringLiteral("Overlays"));
+    settings.resizeOnImport.set(true);
+    const QByteArray format(GetParam().format);
+    // Large enough for Qt to scale a palette image in its own way (2400 by 60 kept the levels).
+    QImage image(2400, 600, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width() / 2; ++x)
+            image.setPixel(x, y, qRgba(255, 0, 0, 128));
+    }
+    if (GetParam().pixels == QImage::Format_Indexed8) {
+        // Built index by index: Qt's conversion to a palette drops the see-through levels itself.
+        QImage palette(image.size(), QImage::Format_Indexed8);
+        palette.setColorTable({qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 128)});
+        for (int y = 0; y < palette.height(); ++y) {
+            for (int x = 0; x < palette.width(); ++x)
+                palette.setPixel(x, y, qAlpha(image.pixel(x, y)) == 0 ? 0 : 1);
+        }
+        image = palette;
+    }
+    const QString source = writeImage(QStringLiteral("overlay.") + QString::fromLatin1(format), image, format);
+
+    const Result<Asset> imported = importFile(source);
+
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    ASSERT_EQ(QSize(imported->width, imported->height), QSize(1920, 480));
+    const QImage copy = QImage(assetFile(*imported)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(copy.size(), QSize(1920, 480));
+    const QRgb halfRed = copy.pixel(480, 240);
+    EXPECT_EQ(qRed(halfRed), 255);
+    EXPECT_NEAR(qAlpha(halfRed), 128, 2) << "half see-through stays half see-through";
+    EXPECT_EQ(qAlpha(copy.pixel(1440, 240)), 0) << "clear stays clear";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, TransparentResizeImportTest,
+    testing::Values(TransparentImage{"png", "png", QImage::Format_ARGB32},
+                    TransparentImage{"palette_png", "png", QImage::Format_Indexed8},
+                    TransparentImage{"webp", "webp", QImage::Format_ARGB32}),
+    [](const testing::TestParamInfo<TransparentImage> &info) { return std::string(info.param.name); });
+
 TEST_F(LibraryManagerImportTest, without_an_open_library_a_file_fails_as_unavailable) {
     const Result<Asset> imported = importFile(writeFlatImage(QStringLiteral("x.png"), {4, 4}, Qt::red));
     ASSERT_FALSE(imported);

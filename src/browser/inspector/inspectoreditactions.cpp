@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/taskhandle.h"
+#include "storage/pathcomponent.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -19,8 +20,6 @@ namespace {
 // Removes every occurrence of `id`; true when the list held it.
 bool removeAll(QList<Uuid> &ids, const Uuid &id) { return ids.removeAll(id) > 0; }
 
-// The longest file name the desktop's file systems store, in bytes of its UTF-8 text.
-constexpr qsizetype maxFileNameBytes = 255;
 // Names longer than this are cut short in the message, so that it stays readable.
 constexpr qsizetype shownNameLength = 60;
 

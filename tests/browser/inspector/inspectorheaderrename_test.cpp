@@ -8,6 +8,7 @@
 #include "shell/modalstack.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -102,6 +103,12 @@ TEST_P(HeaderRename, return_and_the_button_commit_alike_and_a_refused_name_says_
     if (rename.reason) {
         ASSERT_TRUE(stack->contains(renameFailed)) << "the card stays up until it is answered";
         EXPECT_TRUE(cardMessage().contains(QString::fromUtf8(rename.reason))) << cardMessage().toStdString();
+        // The sentence shows whole: the typed name in it, a word longer than the card, widened the message
+        // past the card's edges, which cut off its start and its end.
+        const QLabel *message = stack->card(renameFailed)->findChild<QLabel *>(QStringLiteral("message"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_LE(message->minimumSizeHint().width(), message->width());
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
     } else {
         EXPECT_TRUE(stack->isEmpty());
     }
