@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <sys/stat.h>
@@ -233,6 +234,41 @@ TEST_F(CaptureImportTest, a_file_address_imports_only_a_plain_media_file_reached
         } else if (result.ok()) {
             EXPECT_EQ(result.asset().width, 20) << test.what;
         }
+    }
+    EXPECT_TRUE(captureFolderEntries().isEmpty());
+}
+
+// Extensions name a capture after its page's title, which in many scripts takes three or four bytes a
+// character: the name is shortened to what a file name holds, whole characters kept.
+TEST_F(CaptureImportTest, a_long_name_in_any_script_is_shortened_to_a_file_name) {
+    openNewLibrary(QStringLiteral("Names"));
+    const QString emoji = QString::fromUcs4(U"\U0001F3A8");
+    struct Case {
+        const char *what;
+        std::optional<QString> hint;
+        QString captureID;
+        QString namePrefix;
+    };
+    const QList<Case> cases{
+        {"a title in Japanese", QString(200, QChar(0x65E5)) + QStringLiteral(".png"), QStringLiteral("cjk"),
+         QString(20, QChar(0x65E5))},
+        {"a title of emoji after a letter", QStringLiteral("a") + emoji.repeated(150), QStringLiteral("emoji"),
+         QStringLiteral("a") + emoji.repeated(20)},
+        {"an id in Chinese without a hint", std::nullopt, QString(300, QChar(0x4E2D)),
+         QStringLiteral("visible_screenshot-") + QString(20, QChar(0x4E2D))},
+    };
+    for (const Case &test : cases) {
+        WebCapturePayload payload = pngCapture(test.captureID);
+        payload.fileNameHint = test.hint;
+        const CaptureImportResult result = importCapture(payload);
+        EXPECT_TRUE(result.ok()) << test.what << ": " << result.errorMessage().toStdString();
+        if (!result.ok())
+            continue;
+        const QString fileName = QFileInfo(assetFile(result.asset())).fileName();
+        EXPECT_TRUE(fileName.startsWith(test.namePrefix)) << test.what;
+        EXPECT_TRUE(fileName.endsWith(QStringLiteral(".png"))) << test.what;
+        EXPECT_LE(QFile::encodeName(fileName).size(), 255) << test.what;
+        EXPECT_TRUE(fileName.isValidUtf16()) << test.what << ": no character cut in half";
     }
     EXPECT_TRUE(captureFolderEntries().isEmpty());
 }
