@@ -84,7 +84,8 @@ QCoro::Task<CaptureImportResult> LibraryManager::importCapturePayload(WebCapture
     const auto removeFolder = qScopeGuard([path = *folder] { QDir(path).removeRecursively(); });
 
     const QPointer<LibraryManager> self(this);
-    QCoro::Task<CaptureContent::Outcome> materializing = CaptureContent::materialize(payload, *folder, {});
+    QCoro::Task<CaptureContent::Outcome> materializing =
+        CaptureContent::materialize(payload, *folder, {}, m_clock);
     CaptureContent::Outcome content = co_await materializing;
     if (!self)
         co_return CaptureImportError::libraryUnavailable();

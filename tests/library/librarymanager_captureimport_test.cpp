@@ -5,6 +5,7 @@
 #include "library/capturefilenaming.h"
 #include "platform/apppaths.h"
 #include "platform/blockingwait.h"
+#include "services/loopbackfileserver.h"
 #include "support/heldthreadpool.h"
 #include "support/imagefixtures.h"
 #include "support/sharedchunks.h"
@@ -270,6 +271,32 @@ TEST_F(CaptureImportTest, a_long_name_in_any_script_is_shortened_to_a_file_name)
         EXPECT_LE(QFile::encodeName(fileName).size(), 255) << test.what;
         EXPECT_TRUE(fileName.isValidUtf16()) << test.what << ": no character cut in half";
     }
+    EXPECT_TRUE(captureFolderEntries().isEmpty());
+}
+
+// A server that keeps sending a byte now and then never lets a download stall, so only a limit on the whole
+// download ends it; without one the inbox, which imports one capture at a time, waited behind it for good.
+TEST_F(CaptureImportTest, a_download_that_never_ends_is_given_up_at_its_deadline) {
+    openNewLibrary(QStringLiteral("Downloads"));
+    LoopbackFileServer server;
+    server.serveTrickling(QStringLiteral("/endless.png"), QByteArray(1 << 20, 'x'));
+    WebCapturePayload payload = pngCapture(QStringLiteral("endless"));
+    payload.blobBase64.reset();
+    payload.mediaURL = server.base().resolved(QUrl(QStringLiteral("endless.png"))).toString();
+
+    // Shared: an import that outlives a failed test still has its place to write to.
+    const auto result = std::make_shared<std::optional<CaptureImportResult>>();
+    const auto record = [](QCoro::Task<CaptureImportResult> importing,
+                           std::shared_ptr<std::optional<CaptureImportResult>> outcome) -> QCoro::Task<void> {
+        *outcome = co_await std::move(importing);
+    };
+    record(manager->importCapturePayload(payload), result);
+    ASSERT_TRUE(waitUntil([&server] { return !server.requested().isEmpty(); }));
+    clock.advance(CaptureContent::Limits{}.downloadDeadline);
+
+    ASSERT_TRUE(waitUntil([&result] { return result->has_value(); })) << "the download goes on";
+    EXPECT_EQ((*result)->errorMessage(), QStringLiteral("Failed to download capture media"));
+    EXPECT_TRUE(manager->assets.get().isEmpty());
     EXPECT_TRUE(captureFolderEntries().isEmpty());
 }
 
