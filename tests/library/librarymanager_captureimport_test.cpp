@@ -18,6 +18,7 @@
 #include <QTimeZone>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace tarvel::test {
 namespace {
@@ -29,6 +30,21 @@ WebCapturePayload pngCapture(const QString &id) {
     payload.blobBase64 = QString::fromLatin1(encoded(flatImage({64, 48}, Qt::red), "png").toBase64());
     payload.capturedAt = QDateTime(QDate(2025, 3, 1), QTime(9, 15), QTimeZone::utc());
     return payload;
+}
+
+// `bytes` as a gzip file, as a compressed drawing (.svgz) is stored.
+QByteArray gzipped(const QByteArray &bytes) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray compressed(qsizetype(deflateBound(&stream, uLong(bytes.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
+    stream.avail_out = uInt(compressed.size());
+    deflate(&stream, Z_FINISH);
+    compressed.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return compressed;
 }
 
 QStringList captureFolderEntries() {
@@ -298,6 +314,58 @@ TEST_F(CaptureImportTest, a_download_that_never_ends_is_given_up_at_its_deadline
     EXPECT_EQ((*result)->errorMessage(), QStringLiteral("Failed to download capture media"));
     EXPECT_TRUE(manager->assets.get().isEmpty());
     EXPECT_TRUE(captureFolderEntries().isEmpty());
+}
+
+// A drawing from a web page can name any image file on this machine for its pictures; its thumbnail must not
+// show one. Pictures it carries inside itself are drawn as before.
+TEST_F(CaptureImportTest, a_captured_drawing_shows_no_file_of_this_machine) {
+    openNewLibrary(QStringLiteral("Drawings"));
+    const QString privateImage = writeFlatImage(QStringLiteral("private/holiday.png"), {40, 30}, Qt::red);
+    const QByteArray carried = encoded(flatImage({40, 30}, Qt::blue), "png").toBase64();
+    const auto drawing = [](const QByteArray &picture) {
+        return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+               "width='400' height='300'><rect width='400' height='300' fill='#00ff00'/>"
+               "<image x='0' y='0' width='400' height='300' xlink:href='" +
+               picture + "'/></svg>";
+    };
+    struct Case {
+        const char *what;
+        QByteArray svg;
+        const char *fileName;
+        QColor shown; // at the thumbnail's centre; invalid: no thumbnail at all
+    };
+    const QList<Case> cases{
+        {"a picture named by its path", drawing(QFile::encodeName(privateImage)), "named.svg", QColor()},
+        {"a picture named by its address", drawing(QUrl::fromLocalFile(privateImage).toEncoded()), "address.svg",
+         QColor()},
+        {"a compressed drawing naming a picture", gzipped(drawing(QFile::encodeName(privateImage))),
+         "named.svgz", QColor()},
+        {"a picture carried inside", drawing("data:image/png;base64," + carried), "carried.svg",
+         QColor(Qt::blue)},
+        {"a compressed drawing carrying its picture", gzipped(drawing("data:image/png;base64," + carried)),
+         "carried.svgz", QColor(Qt::blue)},
+    };
+    int index = 0;
+    for (const Case &test : cases) {
+        WebCapturePayload payload = pngCapture(QStringLiteral("drawing-%1").arg(index++));
+        payload.blobBase64 = QString::fromLatin1(test.svg.toBase64());
+        payload.fileNameHint = QString::fromLatin1(test.fileName);
+        const CaptureImportResult result = importCapture(payload);
+        EXPECT_TRUE(result.ok()) << test.what << ": " << result.errorMessage().toStdString();
+        if (!result.ok())
+            continue;
+        const QImage thumbnail(
+            QDir(thumbnailsFolder()).filePath(result.asset().id.toString() + QStringLiteral(".jpg")));
+        if (!test.shown.isValid()) {
+            const QColor centre = thumbnail.isNull() ? QColor() : thumbnail.pixelColor(thumbnail.rect().center());
+            EXPECT_FALSE(centre.isValid() && centre.red() > 200 && centre.green() < 60) << test.what;
+            continue;
+        }
+        ASSERT_FALSE(thumbnail.isNull()) << test.what;
+        const QColor centre = thumbnail.pixelColor(thumbnail.rect().center());
+        EXPECT_LT(std::abs(centre.blue() - test.shown.blue()) + std::abs(centre.red() - test.shown.red()), 40)
+            << test.what;
+    }
 }
 
 TEST_F(CaptureImportTest, errors_of_the_capture_road) {
