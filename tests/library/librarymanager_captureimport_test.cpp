@@ -32,6 +32,11 @@ WebCapturePayload pngCapture(const QString &id) {
     return payload;
 }
 
+QCoro::Task<void> recordImportOutcome(QCoro::Task<CaptureImportResult> importing,
+                                std::shared_ptr<std::optional<CaptureImportResult>> outcome) {
+    *outcome = co_await std::move(importing);
+}
+
 // `bytes` as a gzip file, as a compressed drawing (.svgz) is stored.
 QByteArray gzipped(const QByteArray &bytes) {
     z_stream stream{};
@@ -47,9 +52,14 @@ QByteArray gzipped(const QByteArray &bytes) {
     return compressed;
 }
 
+// The folders the captures' content waits in, in the temporary folder.
 QStringList captureFolderEntries() {
-    return QDir(QDir::temp().filePath(QStringLiteral("TarvelCaptureInbox")))
-        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QStringList folders;
+    for (const QString &entry : QDir::temp().entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (entry.startsWith(QStringLiteral("TarvelCaptureInbox")))
+            folders.append(entry);
+    }
+    return folders;
 }
 
 class CaptureImportTest : public ImportTest {
@@ -61,6 +71,14 @@ protected:
 
     CaptureImportResult importCapture(const WebCapturePayload &payload) {
         return blockingWait(manager->importCapturePayload(payload), std::chrono::seconds(20));
+    }
+
+    // Starts the capture's import; its outcome lands in what this returns once it ends. Shared: an import
+    // that outlives a failed test still has its place to write to.
+    std::shared_ptr<std::optional<CaptureImportResult>> startImport(const WebCapturePayload &payload) {
+        auto outcome = std::make_shared<std::optional<CaptureImportResult>>();
+        recordImportOutcome(manager->importCapturePayload(payload), outcome);
+        return outcome;
     }
 
 private:
@@ -290,6 +308,35 @@ TEST_F(CaptureImportTest, a_long_name_in_any_script_is_shortened_to_a_file_name)
     EXPECT_TRUE(captureFolderEntries().isEmpty());
 }
 
+// The temporary folder is shared by every user of the machine: a capture's content waits there in a folder
+// of the user's alone, made under a name no one could take beforehand.
+TEST_F(CaptureImportTest, a_capture_waits_in_a_folder_no_other_user_can_reach) {
+    openNewLibrary(QStringLiteral("Private"));
+    // What another user could have left under the name a fixed folder would have.
+    ASSERT_TRUE(writeBytes(QDir::temp().filePath(QStringLiteral("TarvelCaptureInbox")), "someone else's"));
+    const CaptureImportResult blocked = importCapture(pngCapture(QStringLiteral("in-the-way")));
+    EXPECT_TRUE(blocked.ok()) << blocked.errorMessage().toStdString();
+    ASSERT_TRUE(QFile::remove(QDir::temp().filePath(QStringLiteral("TarvelCaptureInbox"))));
+
+    LoopbackFileServer server;
+    server.serveWhenReleased(QStringLiteral("/page.png"), encoded(flatImage({20, 10}, Qt::blue), "png"));
+    WebCapturePayload payload = pngCapture(QStringLiteral("on-its-way"));
+    payload.blobBase64.reset();
+    payload.mediaURL = server.base().resolved(QUrl(QStringLiteral("page.png"))).toString();
+    const auto result = startImport(payload);
+    ASSERT_TRUE(waitUntil([&server] { return server.isHolding(); }));
+    const QStringList folders = captureFolderEntries();
+    ASSERT_EQ(folders.size(), 1);
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(QDir::temp().filePath(folders.first())).constData(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0700u) << std::oct << (status.st_mode & 0777);
+    server.release();
+    ASSERT_TRUE(waitUntil([&result] { return result->has_value(); }));
+    EXPECT_TRUE((*result)->ok()) << (*result)->errorMessage().toStdString();
+    EXPECT_TRUE(captureFolderEntries().isEmpty());
+}
+
 // A server that keeps sending a byte now and then never lets a download stall, so only a limit on the whole
 // download ends it; without one the inbox, which imports one capture at a time, waited behind it for good.
 TEST_F(CaptureImportTest, a_download_that_never_ends_is_given_up_at_its_deadline) {
@@ -300,13 +347,7 @@ TEST_F(CaptureImportTest, a_download_that_never_ends_is_given_up_at_its_deadline
     payload.blobBase64.reset();
     payload.mediaURL = server.base().resolved(QUrl(QStringLiteral("endless.png"))).toString();
 
-    // Shared: an import that outlives a failed test still has its place to write to.
-    const auto result = std::make_shared<std::optional<CaptureImportResult>>();
-    const auto record = [](QCoro::Task<CaptureImportResult> importing,
-                           std::shared_ptr<std::optional<CaptureImportResult>> outcome) -> QCoro::Task<void> {
-        *outcome = co_await std::move(importing);
-    };
-    record(manager->importCapturePayload(payload), result);
+    const auto result = startImport(payload);
     ASSERT_TRUE(waitUntil([&server] { return !server.requested().isEmpty(); }));
     clock.advance(CaptureContent::Limits{}.downloadDeadline);
 
