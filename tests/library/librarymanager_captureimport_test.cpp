@@ -324,7 +324,7 @@ TEST_F(CaptureImportTest, a_capture_waits_in_a_folder_no_other_user_can_reach) {
     payload.blobBase64.reset();
     payload.mediaURL = server.base().resolved(QUrl(QStringLiteral("page.png"))).toString();
     const auto result = startImport(payload);
-    ASSERT_TRUE(waitUntil([&server] { return server.isHolding(); }));
+    ASSERT_TRUE(test::waitUntil([&server] { return server.isHolding(); }));
     const QStringList folders = captureFolderEntries();
     ASSERT_EQ(folders.size(), 1);
     struct stat status {};
@@ -332,7 +332,7 @@ TEST_F(CaptureImportTest, a_capture_waits_in_a_folder_no_other_user_can_reach) {
     EXPECT_TRUE(S_ISDIR(status.st_mode));
     EXPECT_EQ(status.st_mode & 0777, 0700u) << std::oct << (status.st_mode & 0777);
     server.release();
-    ASSERT_TRUE(waitUntil([&result] { return result->has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&result] { return result->has_value(); }));
     EXPECT_TRUE((*result)->ok()) << (*result)->errorMessage().toStdString();
     EXPECT_TRUE(captureFolderEntries().isEmpty());
 }
@@ -348,10 +348,10 @@ TEST_F(CaptureImportTest, a_download_that_never_ends_is_given_up_at_its_deadline
     payload.mediaURL = server.base().resolved(QUrl(QStringLiteral("endless.png"))).toString();
 
     const auto result = startImport(payload);
-    ASSERT_TRUE(waitUntil([&server] { return !server.requested().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&server] { return !server.requested().isEmpty(); }));
     clock.advance(CaptureContent::Limits{}.downloadDeadline);
 
-    ASSERT_TRUE(waitUntil([&result] { return result->has_value(); })) << "the download goes on";
+    ASSERT_TRUE(test::waitUntil([&result] { return result->has_value(); })) << "the download goes on";
     EXPECT_EQ((*result)->errorMessage(), QStringLiteral("Failed to download capture media"));
     EXPECT_TRUE(manager->assets.get().isEmpty());
     EXPECT_TRUE(captureFolderEntries().isEmpty());
