@@ -3,6 +3,7 @@
 #include "library/capturefilenaming.h"
 #include "library/capturelocalfile.h"
 #include "model/webcapturebase64.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/networkreplyfinished.h"
 #include "platform/poolrun.h"
@@ -114,8 +115,9 @@ struct Download {
     std::optional<QString> mimeType;
 };
 
-// Streams the response into `partPath`, giving up beyond `limits.maxBytes` or when it stalls.
-QCoro::Task<Download> download(QUrl url, QString partPath, CaptureContent::Limits limits) {
+// Streams the response into `partPath`, giving up beyond `limits.maxBytes`, when it stalls, or at its
+// deadline.
+QCoro::Task<Download> download(QUrl url, QString partPath, CaptureContent::Limits limits, Clock *clock) {
     QFile file(partPath);
     if (!file.open(QIODevice::WriteOnly))
         co_return Download{};
@@ -126,18 +128,27 @@ QCoro::Task<Download> download(QUrl url, QString partPath, CaptureContent::Limit
     const std::unique_ptr<QNetworkReply> reply(network.get(request));
     qint64 received = 0;
     bool failed = false;
+    // Aborted from the event loop: aborting inside one of the reply's signals, or inside the clock's call
+    // made on it, would finish the reply there.
+    const auto giveUp = [&] {
+        failed = true;
+        QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+    };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
         const QByteArray chunk = reply->readAll();
         if (failed)
             return;
         received += chunk.size();
-        if (received > limits.maxBytes || file.write(chunk) != chunk.size()) {
-            failed = true;
-            // Aborted from the event loop: aborting here would finish the reply inside its own signal.
-            QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
-        }
+        if (received > limits.maxBytes || file.write(chunk) != chunk.size())
+            giveUp();
+    });
+    // A server that sends a byte now and then never stalls the transfer.
+    const ScheduledCall deadline = clock->callAfter(limits.downloadDeadline, reply.get(), [&] {
+        if (!failed)
+            giveUp();
     });
     co_await networkReplyFinished(reply.get());
+    deadline.cancel();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (failed || reply->error() != QNetworkReply::NoError ||
@@ -163,7 +174,8 @@ Outcome placeFetched(const QString &partPath, const QString &destination) {
 }
 
 // The media address's content as a file in `folder`.
-QCoro::Task<Outcome> fetchMedia(WebCapturePayload payload, QString folder, CaptureContent::Limits limits) {
+QCoro::Task<Outcome> fetchMedia(WebCapturePayload payload, QString folder, CaptureContent::Limits limits,
+                                Clock *clock) {
     const QString text = *payload.mediaURL;
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
@@ -198,7 +210,7 @@ QCoro::Task<Outcome> fetchMedia(WebCapturePayload payload, QString folder, Captu
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         co_return CaptureImportError::downloadFailure();
     const QString partPath = QDir(folder).filePath(QStringLiteral(".download"));
-    QCoro::Task<Download> downloading = download(url, partPath, limits);
+    QCoro::Task<Download> downloading = download(url, partPath, limits, clock);
     const Download fetched = co_await downloading;
     if (!fetched.succeeded) {
         QFile::remove(partPath);
@@ -240,7 +252,8 @@ std::optional<QByteArray> CaptureContent::decodeBase64(QByteArray text) {
     return std::move(plain.decoded);
 }
 
-QCoro::Task<Outcome> CaptureContent::materialize(WebCapturePayload payload, QString folder, Limits limits) {
+QCoro::Task<Outcome> CaptureContent::materialize(WebCapturePayload payload, QString folder, Limits limits,
+                                                 Clock &clock) {
     if (payload.blobBase64 && !payload.blobBase64->isEmpty()) {
         const QString destination = destinationIn(folder, payload, payload.mimeType, payload.fileNameHint,
                                                   fallbackExtension(payload, "png"));
@@ -250,7 +263,7 @@ QCoro::Task<Outcome> CaptureContent::materialize(WebCapturePayload payload, QStr
         co_return outcome;
     }
     if (payload.mediaURL && !payload.mediaURL->isEmpty()) {
-        QCoro::Task<Outcome> fetching = fetchMedia(std::move(payload), std::move(folder), limits);
+        QCoro::Task<Outcome> fetching = fetchMedia(std::move(payload), std::move(folder), limits, &clock);
         Outcome outcome = co_await fetching;
         co_return outcome;
     }

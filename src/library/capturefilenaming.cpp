@@ -11,8 +11,11 @@ namespace tarvel {
 
 namespace {
 
-// Room for the extension within the 255 bytes a file name may take, with multi-byte characters.
+// A file name takes at most 255 bytes of UTF-8: the base leaves room for the extension, the capture's
+// ".part" while it is written and the "-N" the import may add, also in scripts of three or four bytes a
+// character (a page title in Japanese as the hint failed to be written at all).
 constexpr qsizetype maxBaseNameLength = 100;
+constexpr qsizetype maxBaseNameBytes = 150;
 
 bool isImportable(const QString &extension) {
     return !extension.isEmpty() && ImportExtensions::supported().contains(extension);
@@ -25,9 +28,28 @@ QString extensionOf(const QString &fileName) {
     return dot < 0 ? QString() : last.mid(dot + 1).toLower();
 }
 
+// The start of `text` within the limits, in whole characters.
+QString shortenedBaseName(const QString &text) {
+    qsizetype bytes = 0;
+    qsizetype characters = 0;
+    qsizetype end = 0;
+    while (end < text.size() && characters < maxBaseNameLength) {
+        const bool pair =
+            text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1)) : text.at(end).unicode();
+        bytes += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (bytes > maxBaseNameBytes)
+            break;
+        end += pair ? 2 : 1;
+        ++characters;
+    }
+    return text.left(end);
+}
+
 // `baseName` + `suffix` as one safe file name, the base shortened when it is overlong.
 std::optional<QString> safeName(const QString &baseName, const QString &suffix) {
-    const Result<QString> safe = safePathComponent(baseName.left(maxBaseNameLength) + suffix);
+    const Result<QString> safe = safePathComponent(shortenedBaseName(baseName) + suffix);
     if (!safe)
         return std::nullopt;
     return *safe;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 // The import of one capture from the browser extension: content to a file, then the per-file import step
 // with the page's address, title and caption. And the look for an import of a capture that already
@@ -19,13 +20,15 @@ namespace tarvel {
 namespace {
 
 // Each capture's file gets a folder of its own under a fresh name, so names from the browser never meet:
-// a hint that matches another capture's file cannot replace it.
+// a hint that matches another capture's file cannot replace it. The temporary folder is shared by every
+// user of the machine: the folder is the user's alone, and made under a name no one could take beforehand
+// (a fixed folder that another user had made, or left a file under its name, stopped every capture).
 std::optional<QString> makeCaptureFolder() {
-    const QString folder =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("TarvelCaptureInbox/") + Uuid::create().toString());
-    if (!QDir().mkpath(folder))
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("TarvelCaptureInbox-XXXXXX")));
+    if (!folder.isValid())
         return std::nullopt;
-    return folder;
+    folder.setAutoRemove(false);
+    return folder.path();
 }
 
 ImportOptions captureImportOptions(const WebCapturePayload &payload) {
@@ -84,7 +87,8 @@ QCoro::Task<CaptureImportResult> LibraryManager::importCapturePayload(WebCapture
     const auto removeFolder = qScopeGuard([path = *folder] { QDir(path).removeRecursively(); });
 
     const QPointer<LibraryManager> self(this);
-    QCoro::Task<CaptureContent::Outcome> materializing = CaptureContent::materialize(payload, *folder, {});
+    QCoro::Task<CaptureContent::Outcome> materializing =
+        CaptureContent::materialize(payload, *folder, {}, m_clock);
     CaptureContent::Outcome content = co_await materializing;
     if (!self)
         co_return CaptureImportError::libraryUnavailable();

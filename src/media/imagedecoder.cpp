@@ -5,6 +5,7 @@
 #include "media/imagerowreducer.h"
 #include "media/pngrowreader.h"
 #include "media/pdffirstpage.h"
+#include "media/svgreferences.h"
 
 #include <QColorSpace>
 #include <QCoreApplication>
@@ -162,9 +163,16 @@ QImage oriented(QImage image, QImageIOHandler::Transformations transformation) {
     return image;
 }
 
+// Qt's SVG reader loads the files a drawing names while it reads the drawing, its size included.
+bool isDrawingNamingOtherFiles(QImageReader &reader, const QString &path) {
+    return reader.format().startsWith("svg") && SvgReferences::fileNamesOtherFiles(path);
+}
+
 Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const CancellationToken &cancellation) {
     CancellableFile file(path, cancellation);
     QImageReader reader(&file);
+    if (isDrawingNamingOtherFiles(reader, path))
+        return Result<QImage>::failure(readFailure(path, QStringLiteral("the drawing names other files")));
     // At this quality the JPEG reader uses the accurate DCT and finishes a reduction with smooth
     // scaling; below it, it drops pixels, which shows as jagged thumbnails.
     reader.setQuality(100);
@@ -259,7 +267,7 @@ std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
 
     applyAllocationLimit();
     QImageReader reader(path);
-    if (!reader.canRead())
+    if (!reader.canRead() || isDrawingNamingOtherFiles(reader, path))
         return std::nullopt;
     ImageProbe probe;
     probe.size = reader.size().isValid() ? reader.size() : QSize(0, 0);

@@ -1,6 +1,7 @@
 #include "services/vectorimagerasterizer.h"
 
 #include "media/pdffirstpage.h"
+#include "media/svgreferences.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +19,9 @@ bool isPdfDocument(const QString &path) {
 }
 
 std::optional<QImage> drawSvg(const QString &path, int longSide) {
+    // The renderer would load the files the drawing names.
+    if (SvgReferences::fileNamesOtherFiles(path))
+        return std::nullopt;
     QSvgRenderer renderer(path);
     if (!renderer.isValid())
         return std::nullopt;

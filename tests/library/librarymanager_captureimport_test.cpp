@@ -5,6 +5,7 @@
 #include "library/capturefilenaming.h"
 #include "platform/apppaths.h"
 #include "platform/blockingwait.h"
+#include "services/loopbackfileserver.h"
 #include "support/heldthreadpool.h"
 #include "support/imagefixtures.h"
 #include "support/sharedchunks.h"
@@ -13,9 +14,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace tarvel::test {
 namespace {
@@ -29,9 +32,34 @@ WebCapturePayload pngCapture(const QString &id) {
     return payload;
 }
 
+QCoro::Task<void> recordImportOutcome(QCoro::Task<CaptureImportResult> importing,
+                                std::shared_ptr<std::optional<CaptureImportResult>> outcome) {
+    *outcome = co_await std::move(importing);
+}
+
+// `bytes` as a gzip file, as a compressed drawing (.svgz) is stored.
+QByteArray gzipped(const QByteArray &bytes) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray compressed(qsizetype(deflateBound(&stream, uLong(bytes.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
+    stream.avail_out = uInt(compressed.size());
+    deflate(&stream, Z_FINISH);
+    compressed.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return compressed;
+}
+
+// The folders the captures' content waits in, in the temporary folder.
 QStringList captureFolderEntries() {
-    return QDir(QDir::temp().filePath(QStringLiteral("TarvelCaptureInbox")))
-        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QStringList folders;
+    for (const QString &entry : QDir::temp().entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (entry.startsWith(QStringLiteral("TarvelCaptureInbox")))
+            folders.append(entry);
+    }
+    return folders;
 }
 
 class CaptureImportTest : public ImportTest {
@@ -43,6 +71,14 @@ protected:
 
     CaptureImportResult importCapture(const WebCapturePayload &payload) {
         return blockingWait(manager->importCapturePayload(payload), std::chrono::seconds(20));
+    }
+
+    // Starts the capture's import; its outcome lands in what this returns once it ends. Shared: an import
+    // that outlives a failed test still has its place to write to.
+    std::shared_ptr<std::optional<CaptureImportResult>> startImport(const WebCapturePayload &payload) {
+        auto outcome = std::make_shared<std::optional<CaptureImportResult>>();
+        recordImportOutcome(manager->importCapturePayload(payload), outcome);
+        return outcome;
     }
 
 private:
@@ -235,6 +271,142 @@ TEST_F(CaptureImportTest, a_file_address_imports_only_a_plain_media_file_reached
         }
     }
     EXPECT_TRUE(captureFolderEntries().isEmpty());
+}
+
+// Extensions name a capture after its page's title, which in many scripts takes three or four bytes a
+// character: the name is shortened to what a file name holds, whole characters kept.
+TEST_F(CaptureImportTest, a_long_name_in_any_script_is_shortened_to_a_file_name) {
+    openNewLibrary(QStringLiteral("Names"));
+    const QString emoji = QString::fromUcs4(U"\U0001F3A8");
+    struct Case {
+        const char *what;
+        std::optional<QString> hint;
+        QString captureID;
+        QString namePrefix;
+    };
+    const QList<Case> cases{
+        {"a title in Japanese", QString(200, QChar(0x65E5)) + QStringLiteral(".png"), QStringLiteral("cjk"),
+         QString(20, QChar(0x65E5))},
+        {"a title of emoji after a letter", QStringLiteral("a") + emoji.repeated(150), QStringLiteral("emoji"),
+         QStringLiteral("a") + emoji.repeated(20)},
+        {"an id in Chinese without a hint", std::nullopt, QString(300, QChar(0x4E2D)),
+         QStringLiteral("visible_screenshot-") + QString(20, QChar(0x4E2D))},
+    };
+    for (const Case &test : cases) {
+        WebCapturePayload payload = pngCapture(test.captureID);
+        payload.fileNameHint = test.hint;
+        const CaptureImportResult result = importCapture(payload);
+        EXPECT_TRUE(result.ok()) << test.what << ": " << result.errorMessage().toStdString();
+        if (!result.ok())
+            continue;
+        const QString fileName = QFileInfo(assetFile(result.asset())).fileName();
+        EXPECT_TRUE(fileName.startsWith(test.namePrefix)) << test.what;
+        EXPECT_TRUE(fileName.endsWith(QStringLiteral(".png"))) << test.what;
+        EXPECT_LE(QFile::encodeName(fileName).size(), 255) << test.what;
+        EXPECT_TRUE(fileName.isValidUtf16()) << test.what << ": no character cut in half";
+    }
+    EXPECT_TRUE(captureFolderEntries().isEmpty());
+}
+
+// The temporary folder is shared by every user of the machine: a capture's content waits there in a folder
+// of the user's alone, made under a name no one could take beforehand.
+TEST_F(CaptureImportTest, a_capture_waits_in_a_folder_no_other_user_can_reach) {
+    openNewLibrary(QStringLiteral("Private"));
+    // What another user could have left under the name a fixed folder would have.
+    ASSERT_TRUE(writeBytes(QDir::temp().filePath(QStringLiteral("TarvelCaptureInbox")), "someone else's"));
+    const CaptureImportResult blocked = importCapture(pngCapture(QStringLiteral("in-the-way")));
+    EXPECT_TRUE(blocked.ok()) << blocked.errorMessage().toStdString();
+    ASSERT_TRUE(QFile::remove(QDir::temp().filePath(QStringLiteral("TarvelCaptureInbox"))));
+
+    LoopbackFileServer server;
+    server.serveWhenReleased(QStringLiteral("/page.png"), encoded(flatImage({20, 10}, Qt::blue), "png"));
+    WebCapturePayload payload = pngCapture(QStringLiteral("on-its-way"));
+    payload.blobBase64.reset();
+    payload.mediaURL = server.base().resolved(QUrl(QStringLiteral("page.png"))).toString();
+    const auto result = startImport(payload);
+    ASSERT_TRUE(test::waitUntil([&server] { return server.isHolding(); }));
+    const QStringList folders = captureFolderEntries();
+    ASSERT_EQ(folders.size(), 1);
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(QDir::temp().filePath(folders.first())).constData(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0700u) << std::oct << (status.st_mode & 0777);
+    server.release();
+    ASSERT_TRUE(test::waitUntil([&result] { return result->has_value(); }));
+    EXPECT_TRUE((*result)->ok()) << (*result)->errorMessage().toStdString();
+    EXPECT_TRUE(captureFolderEntries().isEmpty());
+}
+
+// A server that keeps sending a byte now and then never lets a download stall, so only a limit on the whole
+// download ends it; without one the inbox, which imports one capture at a time, waited behind it for good.
+TEST_F(CaptureImportTest, a_download_that_never_ends_is_given_up_at_its_deadline) {
+    openNewLibrary(QStringLiteral("Downloads"));
+    LoopbackFileServer server;
+    server.serveTrickling(QStringLiteral("/endless.png"), QByteArray(1 << 20, 'x'));
+    WebCapturePayload payload = pngCapture(QStringLiteral("endless"));
+    payload.blobBase64.reset();
+    payload.mediaURL = server.base().resolved(QUrl(QStringLiteral("endless.png"))).toString();
+
+    const auto result = startImport(payload);
+    ASSERT_TRUE(test::waitUntil([&server] { return !server.requested().isEmpty(); }));
+    clock.advance(CaptureContent::Limits{}.downloadDeadline);
+
+    ASSERT_TRUE(test::waitUntil([&result] { return result->has_value(); })) << "the download goes on";
+    EXPECT_EQ((*result)->errorMessage(), QStringLiteral("Failed to download capture media"));
+    EXPECT_TRUE(manager->assets.get().isEmpty());
+    EXPECT_TRUE(captureFolderEntries().isEmpty());
+}
+
+// A drawing from a web page can name any image file on this machine for its pictures; its thumbnail must not
+// show one. Pictures it carries inside itself are drawn as before.
+TEST_F(CaptureImportTest, a_captured_drawing_shows_no_file_of_this_machine) {
+    openNewLibrary(QStringLiteral("Drawings"));
+    const QString privateImage = writeFlatImage(QStringLiteral("private/holiday.png"), {40, 30}, Qt::red);
+    const QByteArray carried = encoded(flatImage({40, 30}, Qt::blue), "png").toBase64();
+    const auto drawing = [](const QByteArray &picture) {
+        return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+               "width='400' height='300'><rect width='400' height='300' fill='#00ff00'/>"
+               "<image x='0' y='0' width='400' height='300' xlink:href='" +
+               picture + "'/></svg>";
+    };
+    struct Case {
+        const char *what;
+        QByteArray svg;
+        const char *fileName;
+        QColor shown; // at the thumbnail's centre; invalid: no thumbnail at all
+    };
+    const QList<Case> cases{
+        {"a picture named by its path", drawing(QFile::encodeName(privateImage)), "named.svg", QColor()},
+        {"a picture named by its address", drawing(QUrl::fromLocalFile(privateImage).toEncoded()), "address.svg",
+         QColor()},
+        {"a compressed drawing naming a picture", gzipped(drawing(QFile::encodeName(privateImage))),
+         "named.svgz", QColor()},
+        {"a picture carried inside", drawing("data:image/png;base64," + carried), "carried.svg",
+         QColor(Qt::blue)},
+        {"a compressed drawing carrying its picture", gzipped(drawing("data:image/png;base64," + carried)),
+         "carried.svgz", QColor(Qt::blue)},
+    };
+    int index = 0;
+    for (const Case &test : cases) {
+        WebCapturePayload payload = pngCapture(QStringLiteral("drawing-%1").arg(index++));
+        payload.blobBase64 = QString::fromLatin1(test.svg.toBase64());
+        payload.fileNameHint = QString::fromLatin1(test.fileName);
+        const CaptureImportResult result = importCapture(payload);
+        EXPECT_TRUE(result.ok()) << test.what << ": " << result.errorMessage().toStdString();
+        if (!result.ok())
+            continue;
+        const QImage thumbnail(
+            QDir(thumbnailsFolder()).filePath(result.asset().id.toString() + QStringLiteral(".jpg")));
+        if (!test.shown.isValid()) {
+            const QColor centre = thumbnail.isNull() ? QColor() : thumbnail.pixelColor(thumbnail.rect().center());
+            EXPECT_FALSE(centre.isValid() && centre.red() > 200 && centre.green() < 60) << test.what;
+            continue;
+        }
+        ASSERT_FALSE(thumbnail.isNull()) << test.what;
+        const QColor centre = thumbnail.pixelColor(thumbnail.rect().center());
+        EXPECT_LT(std::abs(centre.blue() - test.shown.blue()) + std::abs(centre.red() - test.shown.red()), 40)
+            << test.what;
+    }
 }
 
 TEST_F(CaptureImportTest, errors_of_the_capture_road) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -15,7 +16,8 @@ namespace tarvel::test {
 
 // Serves model files over loopback HTTP as a model hub does; a file marked as stalling sends half its bytes
 // and then waits, so a transfer can be cancelled in the middle. A file served when released is answered
-// once the test calls release(), so that its arrival lands at a moment the test chooses.
+// once the test calls release(), so that its arrival lands at a moment the test chooses. A trickling file
+// sends one byte at a time, a few milliseconds apart, so a transfer never stalls and never ends.
 class LoopbackFileServer final {
 public:
     LoopbackFileServer() {
@@ -31,6 +33,10 @@ public:
     QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
     void serve(const QString &path, const QByteArray &bytes, bool stall = false) {
         m_files.insert(path, {bytes, stall});
+    }
+    void serveTrickling(const QString &path, const QByteArray &bytes) {
+        serve(path, bytes);
+        m_tricklingPaths.append(path);
     }
     void serveWhenReleased(const QString &path, const QByteArray &bytes) {
         serve(path, bytes);
@@ -63,7 +69,22 @@ private:
             m_held.append({socket, path});
             return;
         }
+        if (m_tricklingPaths.contains(path)) {
+            trickle(socket, file->first);
+            return;
+        }
         send(socket, *file);
+    }
+
+    static void trickle(QTcpSocket *socket, const QByteArray &bytes) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bytes.size()) +
+                      "\r\nConnection: close\r\n\r\n");
+        auto *timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, bytes, sent = qsizetype(0)]() mutable {
+            if (sent < bytes.size())
+                socket->write(bytes.mid(sent++, 1));
+        });
+        timer->start(5);
     }
 
     static void send(QTcpSocket *socket, const std::pair<QByteArray, bool> &file) {
@@ -82,6 +103,7 @@ private:
     QHash<QString, std::pair<QByteArray, bool>> m_files;
     QStringList m_requested;
     QStringList m_heldPaths;
+    QStringList m_tricklingPaths;
     QList<std::pair<QPointer<QTcpSocket>, QString>> m_held;
 };
 
