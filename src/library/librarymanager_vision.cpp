@@ -209,6 +209,12 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
     // An analysis that a stop or a recovery interrupted did not fail: the queue was taken from under it.
     if (loopToken.isCancelled())
         co_return;
+    // Nor did one the user withdrew while it ran: a retry would bring back the asset just taken out.
+    if (m_visionQueue.cancelledAssetIDs().get().contains(assetID)) {
+        Console::print(QStringLiteral("🛑 Vision: Processing cancelled for ") + asset.name +
+                       QStringLiteral(", skipping update"));
+        co_return;
+    }
     if (failure->kind == VisionError::Kind::serverShutDown) {
         // The quit stopped the vision server for good: nothing more can be analysed, so the queue stops, as
         // the closing of the library that follows would stop it, and the asset is neither failed nor retried.

@@ -88,7 +88,7 @@ void VisionQueue::enqueueVisionProcessing(const QList<Uuid> &assetIDs) {
     if (m_queueTotalAtStart.get() <= 0) {
         m_queueProcessedCount.set(0);
         m_queueTotalAtStart.set(0);
-        m_cancelledAssetIDs.set({});
+        forgetCancellationsButInFlight();
     }
     m_queueTotalAtStart.set(m_queueTotalAtStart.get() + kept.size());
     for (const Uuid &assetID : kept) {
@@ -148,12 +148,19 @@ void VisionQueue::resumeVisionQueue() {
 void VisionQueue::resetQueueRun() {
     m_queueTotalAtStart.set(0);
     m_queueProcessedCount.set(0);
-    m_cancelledAssetIDs.set({});
+    forgetCancellationsButInFlight();
     m_currentlyProcessingAssetID.set(std::nullopt);
     clearAllProcessingStates();
     if (const std::optional<TrackedTask> watchdog = m_queueHealthWatchdogTask.get())
         watchdog->cancel();
     m_queueHealthWatchdogTask.set(std::nullopt);
+}
+
+void VisionQueue::forgetCancellationsButInFlight() {
+    QSet<Uuid> kept;
+    if (m_analysisInFlight && m_cancelledAssetIDs.get().contains(m_analysisInFlight->assetID))
+        kept.insert(m_analysisInFlight->assetID);
+    m_cancelledAssetIDs.set(kept);
 }
 
 void VisionQueue::recordQueueProgress() {
@@ -195,9 +202,12 @@ QCoro::Task<void> VisionQueue::runVisionProcessingLoop(CancellationToken token) 
         m_currentlyProcessingAssetID.set(assetID);
         setProcessingState(AssetProcessingState::processing(), assetID);
         recordQueueProgress();
+        m_analysisInFlight = AnalysisInFlight{assetID, token};
         co_await m_analyzeAsset(*asset, token);
         if (!self)
             co_return;
+        if (m_analysisInFlight && m_analysisInFlight->loop == token)
+            m_analysisInFlight.reset();
         if (token.isCancelled())
             break; // a stop or a recovery took over the queue; this loop keeps no books
         m_currentlyProcessingAssetID.set(std::nullopt);

@@ -113,8 +113,8 @@ public:
     // Clears the pause, posts "assetProcessingStateChanged" without userInfo and restarts the loop when
     // assets wait.
     void resumeVisionQueue();
-    // Ends the current run: both counters 0, no cancelled ids, no asset under analysis, no states, the
-    // health watchdog cancelled.
+    // Ends the current run: both counters 0, no cancelled ids (but that of an analysis still awaited), no
+    // asset under analysis, no states, the health watchdog cancelled.
     void resetQueueRun();
 
     // ---- Health watchdog ----
@@ -149,6 +149,9 @@ private:
 
     // Empties the states, posting once for each asset that had one.
     void clearAllProcessingStates();
+    // Forgets the cancellations of the run, but that of the analysis the loop still awaits: the end of a run
+    // does not end that analysis, and its answer, a result or a failure, must still be dropped.
+    void forgetCancellationsButInFlight();
     void postAssetProcessingStateChanged(const Uuid &assetID);
     // Notes the run's progress now, for the health watchdog.
     void recordQueueProgress();
@@ -193,6 +196,13 @@ private:
     Observable<bool> m_isProcessingPaused{false};
     Observable<std::optional<Uuid>> m_currentlyProcessingAssetID;
     Observable<QSet<Uuid>> m_cancelledAssetIDs;
+    // The asset whose analysis the loop with this token awaits: the asset under analysis may be withdrawn
+    // (a cancel of the run's last asset ends the run) while the analysis goes on.
+    struct AnalysisInFlight {
+        Uuid assetID;
+        CancellationToken loop;
+    };
+    std::optional<AnalysisInFlight> m_analysisInFlight;
     Observable<QHash<Uuid, qint64>> m_visionRetryAttempts;
     Observable<QHash<Uuid, TrackedTask>> m_captureProcessingWatchdogs;
     Observable<std::optional<TrackedTask>> m_captureWarmupTask;

@@ -72,10 +72,18 @@ TEST_F(VisionQueueTest, enqueueing_skips_known_ids_and_cancelling_shrinks_the_ru
     EXPECT_TRUE(consoleLines().contains(QStringLiteral("🛑 Vision: Processing cancelled for a, skipping update")));
     EXPECT_EQ(manager->assets.get()[0].aiCaption, std::nullopt);
     EXPECT_EQ(vision.analyses, QStringList({"a.png@0", "c.png@10"})) << "the loop went on with c";
-    // c hangs; cancelling it empties the run, which resets.
+    // c hangs; cancelling it empties the run, which resets, but c's analysis goes on: its mark stays until
+    // the analysis ends, so that its time-out is neither retried nor counted.
     manager->cancelVisionProcessing(c.id);
     EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
+    EXPECT_EQ(manager->visionQueue().cancelledAssetIDs().get(), QSet<Uuid>{c.id});
+    advance(VisionQueue::perAssetVisionTimeout);
+    settle();
+    EXPECT_TRUE(consoleLines().contains(QStringLiteral("🛑 Vision: Processing cancelled for c, skipping update")));
     EXPECT_TRUE(manager->visionQueue().cancelledAssetIDs().get().isEmpty());
+    EXPECT_TRUE(manager->visionQueue().visionRetryAttempts().get().isEmpty());
+    EXPECT_EQ(manager->visionQueue().queueProcessedCount().get(), 0);
+    EXPECT_FALSE(manager->visionQueue().isLoopRunning().get());
 }
 
 TEST_F(VisionQueueTest, cancelling_an_asset_neither_queued_nor_running_lowers_both_counts_but_not_below_zero) {

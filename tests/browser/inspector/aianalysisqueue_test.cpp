@@ -1,6 +1,7 @@
 // The AI analysis section in the inspector while the library's analysis queue runs against the fake
 // llama-server: the button queues the shown asset, the section follows "Queued" and "Processing..." to the
-// results, a cancel withdraws it, and a late state for an asset no longer shown changes nothing.
+// results, a cancel withdraws it (also when the server answers after the cancel), and a late state for an
+// asset no longer shown changes nothing.
 #include "browser/grid/gridfixture.h"
 #include "browser/inspector/activityspinner.h"
 #include "browser/inspector/flowlayoutview.h"
@@ -12,6 +13,7 @@
 #include "library/librarymanager.h"
 #include "library/thumbnailcache.h"
 #include "library/thumbnailloader.h"
+#include "platform/consolecapture.h"
 #include "platform/notificationcenter.h"
 #include "services/inferencetestenvironment.h"
 #include "services/llamacppservice.h"
@@ -19,6 +21,7 @@
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
+#include "support/qtprinters.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -143,6 +146,81 @@ TEST_F(AIAnalysisQueueTest, cancelling_a_hanging_analysis_shows_the_asset_as_it_
     EXPECT_FALSE(manager->visionQueue().processingStates().get().contains(shot.id));
     EXPECT_EQ(section().actionButton().toolTip(), QStringLiteral("Add to processing queue"));
 }
+
+// How the server answers the analysis that the user cancels while it runs.
+struct LateAnswer {
+    const char *behaviour;
+    // The console line that shows the answer has come back.
+    const char *arrivalLine;
+};
+
+class AIAnalysisLateAnswerTest : public AIAnalysisQueueTest, public ::testing::WithParamInterface<LateAnswer> {};
+
+// The only asset of a run is cancelled while the server still loads its model: the run ends at once, and the
+// request goes out after the cancel.
+// Whatever the server answers then, and whatever the user queues meanwhile, the asset stays as it was: no
+// result is written to it, no retry brings it back, and it counts in no run.
+TEST_P(AIAnalysisLateAnswerTest, an_analysis_cancelled_while_it_runs_leaves_the_asset_as_it_was) {
+    world.setBehaviour(QString::fromLatin1(GetParam().behaviour));
+    world.drive(vision.stopServer()); // the server the library's opening started knows nothing of it
+    ConsoleCapture console;
+    const Asset shot = addScreenshot(QStringLiteral("Cancelled"));
+    const Asset other = addScreenshot(QStringLiteral("Next"));
+    inspector->updateSelection({shot.id});
+    QTest::mouseClick(&section().actionButton(), Qt::LeftButton);
+    // The server is still loading its model: the request goes out after the cancel.
+    ASSERT_TRUE(world.runUntil([&] { return status() == QStringLiteral("Processing..."); })) << status().toStdString();
+    QTest::mouseClick(&section().actionButton(), Qt::LeftButton); // cancel
+    ASSERT_TRUE(world.runUntil([&] { return status() == QStringLiteral("Not processed yet"); })) << status().toStdString();
+
+    // The user queues the next asset before the first answer is back.
+    // The run's progress until the loop has gone on to the next asset (the retries of a failing next asset
+    // outlive its run).
+    QStringList progress;
+    bool watching = true;
+    const VisionQueue &queue = manager->visionQueue();
+    queue.queueProcessedCount().observe(&section(), [&](qint64 processed) {
+        if (watching)
+            progress.append(QString::number(processed) + u'/' + QString::number(queue.queueTotalAtStart().get()));
+    });
+    inspector->updateSelection({other.id});
+    QTest::mouseClick(&section().actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(world.runUntil([&] { return console.lines().join(u'\n').contains(QString::fromUtf8(GetParam().arrivalLine)); }))
+        << console.lines().join(u'\n').toStdString();
+    ASSERT_TRUE(world.runUntil([&] { return console.contains(QStringLiteral("🤖 Vision: Analyzing Next.png...")); }));
+    watching = false;
+    // Until every retry that a failure scheduled has run.
+    ASSERT_TRUE(world.runUntil([&] {
+        return queue.queueTotalAtStart().get() == 0 && !queue.isLoopRunning().get() &&
+               queue.visionRetryAttempts().get().isEmpty();
+    }));
+
+    ASSERT_EQ(manager->assets.get().size(), 2);
+    EXPECT_EQ(manager->assets.get()[0].aiCaption, std::nullopt);
+    EXPECT_EQ(manager->assets.get()[0].aiModelId, std::nullopt);
+    const Result<AssetList> stored = world.drive(database.fetchAllAssets());
+    ASSERT_TRUE(stored) << stored.error().toStdString();
+    for (const Asset &row : *stored) {
+        if (row.id == shot.id) {
+            EXPECT_EQ(row.aiCaption, std::nullopt) << "the cancelled result reached the database";
+        }
+    }
+    EXPECT_FALSE(console.lines().join(u'\n').contains(QStringLiteral("✅ Vision: Cancelled.png")));
+    for (const QString &step : progress)
+        EXPECT_LE(step.section(u'/', 0, 0).toLongLong(), step.section(u'/', 1, 1).toLongLong())
+            << "a run counted more assets than it held: " << progress.join(u' ').toStdString();
+    inspector->updateSelection({shot.id});
+    EXPECT_EQ(status(), QStringLiteral("Not processed yet"));
+    EXPECT_EQ(console.lines().count(QStringLiteral("🤖 Vision: Analyzing Cancelled.png...")), 1)
+        << "the cancelled asset was analysed again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AIAnalysisLateAnswerTest,
+    ::testing::Values(LateAnswer{"slow-start=1500", "📝 Raw response"},
+                      // The answer of the real server when the small model's output does not parse: a failure
+                      // worth a retry for an asset still wanted.
+                      LateAnswer{"slow-start=1500,chat-unparseable", "❌ HTTP error response"}));
 
 } // namespace
 } // namespace tarvel::test
