@@ -109,11 +109,7 @@ std::optional<Reading> readSettledApp(const QString &program, const QProcessEnvi
                               double(anonymous) * 1024};
         }
     }
-    process.terminate();
-    if (!process.waitForFinished(10'000)) {
-        process.kill();
-        process.waitForFinished();
-    }
+    bench::endProcess(process, 10'000);
     return reading;
 }
 

@@ -64,6 +64,17 @@ inline QProcessEnvironment appEnvironment(const QString &root, const QString &pl
     return environment;
 }
 
+// Asks `process` to end and waits `graceMilliseconds` for it, then kills it.
+inline void endProcess(QProcess &process, int graceMilliseconds) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(graceMilliseconds)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
 // A server the app needs, taken from the environment variable that names it or else started here and stopped
 // with this object. A started server prints what its clients need as its first line, which `printedPrefix`
 // completes into the variable's value.
@@ -81,13 +92,7 @@ public:
         if (m_server.waitForReadyRead(20'000))
             m_address = printedPrefix + QString::fromLatin1(m_server.readLine().trimmed());
     }
-    ~SessionServer() {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(5'000))
-                m_server.kill();
-        }
-    }
+    ~SessionServer() { endProcess(m_server, 5'000); }
     // What the clients' environment variable takes; empty when there is no such server.
     QString address() const { return m_address; }
 

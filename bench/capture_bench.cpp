@@ -435,15 +435,7 @@ public:
         m_process.start(program, {});
         m_process.waitForStarted();
     }
-    ~AppProcess() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(20'000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
+    ~AppProcess() { bench::endProcess(m_process, 20'000); }
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     quint16 port() const { return m_port; }

@@ -243,15 +243,7 @@ public:
         if (m_ready)
             waitUntilIdle();
     }
-    ~Application() override {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(30'000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
+    ~Application() override { bench::endProcess(m_process, 30'000); }
     bool isReady() const override { return m_ready; }
     quint16 port() const override { return m_port; }
     QString processId() const override { return QString::number(m_process.processId()); }
