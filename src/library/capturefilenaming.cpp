@@ -28,28 +28,9 @@ QString extensionOf(const QString &fileName) {
     return dot < 0 ? QString() : last.mid(dot + 1).toLower();
 }
 
-// The start of `text` within the limits, in whole characters.
-QString shortenedBaseName(const QString &text) {
-    qsizetype bytes = 0;
-    qsizetype characters = 0;
-    qsizetype end = 0;
-    while (end < text.size() && characters < maxBaseNameLength) {
-        const bool pair =
-            text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
-        const char32_t code =
-            pair ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1)) : text.at(end).unicode();
-        bytes += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-        if (bytes > maxBaseNameBytes)
-            break;
-        end += pair ? 2 : 1;
-        ++characters;
-    }
-    return text.left(end);
-}
-
 // `baseName` + `suffix` as one safe file name, the base shortened when it is overlong.
 std::optional<QString> safeName(const QString &baseName, const QString &suffix) {
-    const Result<QString> safe = safePathComponent(shortenedBaseName(baseName) + suffix);
+    const Result<QString> safe = safePathComponent(wholeCharactersWithin(baseName, maxBaseNameBytes, maxBaseNameLength) + suffix);
     if (!safe)
         return std::nullopt;
     return *safe;

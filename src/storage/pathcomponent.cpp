@@ -1,6 +1,6 @@
 #include "storage/pathcomponent.h"
 
-#include <QFile>
+#include <algorithm>
 
 namespace tarvel {
 
@@ -16,13 +16,26 @@ Result<QString> safePathComponent(const QString &text) {
     return component;
 }
 
-QString fittedFileName(QString baseName, const QString &tail) {
-    while (!baseName.isEmpty() && QFile::encodeName(baseName + tail).size() > maxFileNameBytes) {
-        baseName.chop(1);
-        if (!baseName.isEmpty() && baseName.back().isHighSurrogate())
-            baseName.chop(1); // the rest of a character outside the first plane
+QString wholeCharactersWithin(const QString &text, qsizetype maxBytes, qsizetype maxCharacters) {
+    qsizetype bytes = 0;
+    qsizetype characters = 0;
+    qsizetype end = 0;
+    while (end < text.size() && characters < maxCharacters) {
+        const bool pair =
+            text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1)) : text.at(end).unicode();
+        bytes += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (bytes > maxBytes)
+            break;
+        end += pair ? 2 : 1;
+        ++characters;
     }
-    return baseName + tail;
+    return text.left(end);
+}
+
+QString fittedFileName(const QString &baseName, const QString &tail) {
+    return wholeCharactersWithin(baseName, std::max<qsizetype>(0, maxFileNameBytes - tail.toUtf8().size())) +
+           tail;
 }
 
 } // namespace tarvel

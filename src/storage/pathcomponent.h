@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <limits>
+
 namespace tarvel {
 
 // Turns a text from outside (a name the user typed, a hint from a peer) into exactly one file or folder
@@ -15,8 +17,13 @@ Result<QString> safePathComponent(const QString &text);
 // The most bytes a file name may take on the file systems a library lives on (ext4, btrfs, XFS).
 inline constexpr qsizetype maxFileNameBytes = 255;
 
+// The start of `text` in whole characters (never half of a surrogate pair) whose UTF-8 takes at most
+// `maxBytes`, and at most `maxCharacters` characters.
+QString wholeCharactersWithin(const QString &text, qsizetype maxBytes,
+                              qsizetype maxCharacters = std::numeric_limits<qsizetype>::max());
+
 // `baseName` + `tail` (a number, the extension), the base shortened by whole characters at its end until
 // the name fits in `maxFileNameBytes`: a name of 250 bytes taken already could not get its number.
-QString fittedFileName(QString baseName, const QString &tail);
+QString fittedFileName(const QString &baseName, const QString &tail);
 
 } // namespace tarvel
