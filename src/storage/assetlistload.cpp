@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace tarvel::assetlistload {
@@ -38,10 +37,6 @@ struct ListSlots {
     std::vector<QArrayDataPointer<Asset>> rooms;
     std::vector<Asset *> roomStarts;
     AssetList assets; // the list, once closed
-    // The stored id text of the slots whose id is not in the canonical form: none in a library this
-    // system wrote, so a pair each rather than a text per slot. Pieces add to it under the lock.
-    std::mutex nonCanonicalLock;
-    std::vector<std::pair<qsizetype, QByteArray>> nonCanonicalIdTexts;
     std::vector<std::optional<Uuid>> legacyFolderIDs;
     std::vector<char> filled; // a row that could not be read leaves its slot empty
 
@@ -99,9 +94,7 @@ struct ListSlots {
     }
 };
 
-// The links of one table, grouped by asset in the order the table sorts them. An asset's group holds
-// the id text it was stored under when that is not the canonical one: only links with exactly the
-// text of the asset's own row belong to it.
+// The links of one table, grouped by asset in the order the table sorts them.
 struct LinkRows {
     struct Group {
         Uuid asset;
@@ -109,9 +102,6 @@ struct LinkRows {
     };
     std::vector<Group> groups;
     std::vector<Uuid> linked;
-    // The asset id text of the groups whose text is not the canonical one, by group: none in a
-    // library this system wrote, so not a text per group (100,000 of them).
-    QHash<qsizetype, QByteArray> nonCanonicalAssetTexts;
 
     qsizetype end(qsizetype group) const {
         return group + 1 < qsizetype(groups.size()) ? groups[size_t(group + 1)].first
@@ -129,29 +119,20 @@ struct LinkRows {
     }
 };
 
-// Where each loaded asset sits in the list, by id, and the stored text of the ids that are not
-// canonical (none in a library this system wrote).
+// Where each loaded asset sits in the list, by id.
 class AssetPositions final {
 public:
     void reserve(qsizetype count) { m_positions.reserve(count); }
 
     void add(const Uuid &id, qsizetype position) { m_positions.insert(id, position); }
-    void addNonCanonicalText(qsizetype position, const QByteArray &text) {
-        m_nonCanonicalTexts.insert(position, text);
-    }
 
-    // The position of the asset whose stored id is group `index`'s of `rows`, text and all, or -1.
+    // The position of the asset of group `index` of `rows`, or -1.
     qsizetype find(const LinkRows &rows, qsizetype index) const {
-        const qsizetype position = m_positions.value(rows.groups[size_t(index)].asset, -1);
-        if (position < 0)
-            return -1;
-        return m_nonCanonicalTexts.value(position) == rows.nonCanonicalAssetTexts.value(index) ? position
-                                                                                               : -1;
+        return m_positions.value(rows.groups[size_t(index)].asset, -1);
     }
 
 private:
     QHash<Uuid, qsizetype> m_positions;
-    QHash<qsizetype, QByteArray> m_nonCanonicalTexts;
 };
 
 // Gives the readers a small page cache for the length of the scan, and their own back after it. The
@@ -238,10 +219,6 @@ VoidResult readPiece(SqliteConnection &db, const Piece &piece, AssetRecord::Shar
                 return;
             const auto slot = size_t(piece.firstSlot + rowsRead - 1);
             list.fill(qsizetype(slot), std::move(row.asset));
-            if (!row.nonCanonicalIdText.isEmpty()) {
-                const std::lock_guard lock(list.nonCanonicalLock);
-                list.nonCanonicalIdTexts.emplace_back(qsizetype(slot), std::move(row.nonCanonicalIdText));
-            }
             list.legacyFolderIDs[slot] = row.legacyFolderID;
         });
     if (read && rowsRead != piece.rowCount)
@@ -295,14 +272,12 @@ VoidResult readLinks(SqliteConnection &db, const AssetLinkTable &links, qsizetyp
         if (assetText != currentAssetText) {
             endGroup();
             currentAssetText = assetText.toByteArray();
-            // Links of an asset whose id cannot be read belong to no one and are passed over.
-            const std::optional<Uuid> asset = recordsql::parseUuid(assetText);
+            // Links of an asset whose id cannot be read belong to no one and are passed over; so do
+            // links in another spelling of an asset's id, whose row the load refuses too.
+            const std::optional<Uuid> asset = recordsql::parseAssetId(assetText);
             currentAssetReadable = asset.has_value();
-            if (asset) {
-                if (!AssetRecord::isCanonicalIdText(assetText))
-                    rows.nonCanonicalAssetTexts.insert(qsizetype(rows.groups.size()), currentAssetText);
+            if (asset)
                 rows.groups.push_back({*asset, qsizetype(rows.linked.size())});
-            }
         }
         if (!currentAssetReadable)
             continue;
@@ -389,8 +364,6 @@ Result<AssetList> load(SqlitePool::SnapshotReaders &readers) {
         if (list.filled[size_t(slot)])
             positions.add(list.slotAt(slot)->id, slot);
     }
-    for (const auto &[slot, text] : list.nonCanonicalIdTexts)
-        positions.addNonCanonicalText(slot, text);
     // Each link table in a few runs of groups, attached side by side.
     constexpr int runsPerTable = 4;
     // Attaching cannot fail: there is no outcome to look at.

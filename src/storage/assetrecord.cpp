@@ -181,10 +181,6 @@ Result<QList<SqliteValue>> AssetRecord::fromAsset(const Asset &asset) {
     return values;
 }
 
-bool AssetRecord::isCanonicalIdText(QByteArrayView text) {
-    return std::none_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'f'; });
-}
-
 Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, Sharing &sharing) {
     TextInterner &texts = sharing.texts;
     const auto strings = [&](Column column) {
@@ -206,7 +202,7 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, Sharin
     const auto sharedText = [&](Column column) {
         return row.isNull(column) ? std::nullopt : std::optional<QString>(texts.intern(row.utf8(column)));
     };
-    const Result<Uuid> id = recordsql::readId(row, Id, columns().at(Id));
+    const Result<Uuid> id = recordsql::readAssetId(row, Id, columns().at(Id));
     if (!id)
         return Result<Row>::failure(id.error());
     const Result<QDateTime> dateAdded = recordsql::readDate(row, DateAdded, columns().at(DateAdded));
@@ -217,8 +213,6 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, Sharin
         return Result<Row>::failure(dateModified.error());
 
     Row result;
-    if (const QByteArrayView idText = row.utf8(Id); !isCanonicalIdText(idText))
-        result.nonCanonicalIdText = idText.toByteArray();
     Asset &asset = result.asset;
     asset.id = *id;
     asset.name = text(Name);

@@ -32,9 +32,6 @@ public:
     // One row read back, before its links are attached.
     struct Row {
         Asset asset; // `folderIDs` and `tagIDs` empty
-        // The stored id text when it is not the canonical upper-case text (written by an older or
-        // foreign writer): the link tables hold it exactly so. Empty for the canonical text.
-        QByteArray nonCanonicalIdText;
         std::optional<Uuid> legacyFolderID;
     };
 
@@ -63,9 +60,6 @@ public:
     // lacked reads as its fallback (empty text, empty list, none). Fails, naming the reason, for a
     // row whose id is no UUID or whose dates cannot be read.
     static Result<Row> fromRow(const SqliteStatement &row, Sharing &sharing);
-
-    // Whether `text`, the text of a UUID, is its canonical form (no lower-case digits).
-    static bool isCanonicalIdText(QByteArrayView text);
 };
 
 } // namespace tarvel

@@ -225,7 +225,7 @@ Result<QList<std::pair<Uuid, QByteArray>>> LibraryDatabase::fetchEmbeddings() {
                 return pairs;
             if (query->isNull(0) || query->isNull(1))
                 continue;
-            if (const std::optional<Uuid> id = recordsql::parseUuid(query->utf8(0)))
+            if (const std::optional<Uuid> id = recordsql::parseAssetId(query->utf8(0)))
                 pairs.append({*id, query->blob(1)});
         }
     });

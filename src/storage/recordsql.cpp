@@ -3,6 +3,8 @@
 #include "platform/console.h"
 #include "storage/databasedate.h"
 
+#include <algorithm>
+
 namespace tarvel::recordsql {
 
 VoidResult insert(SqliteConnection &connection, const QString &table, const QStringList &columns,
@@ -61,6 +63,19 @@ Result<T> unreadable(const SqliteStatement &row, int column, const QString &name
 std::optional<Uuid> parseUuid(QByteArrayView utf8) {
     // Bytes beyond ASCII read as Latin-1 characters that are no hexadecimal digit, so they still fail.
     return Uuid::parse(QLatin1StringView(utf8.data(), utf8.size()));
+}
+
+std::optional<Uuid> parseAssetId(QByteArrayView utf8) {
+    const bool upperCase = std::none_of(utf8.begin(), utf8.end(), [](char c) { return c >= 'a' && c <= 'f'; });
+    return upperCase ? parseUuid(utf8) : std::nullopt;
+}
+
+Result<Uuid> readAssetId(const SqliteStatement &row, int column, const QString &name) {
+    if (!row.isNull(column)) {
+        if (const std::optional<Uuid> id = parseAssetId(row.utf8(column)))
+            return *id;
+    }
+    return unreadable<Uuid>(row, column, name, "not a UUID in upper case");
 }
 
 Result<Uuid> readId(const SqliteStatement &row, int column, const QString &name) {

@@ -34,11 +34,16 @@ QString selectAll(const QString &table, const QStringList &columns, const QStrin
 // An id stored as text; none for anything but the 36-character form. Parsed without a heap copy,
 // as a library open reads several ids per asset.
 std::optional<Uuid> parseUuid(QByteArrayView utf8);
+// An asset's id as its row stores it; none unless stored in the text this system writes (upper case).
+// Rows are deleted and linked by that exact text, so a row stored as "abc…" must never be taken for the
+// asset "ABC…": it would be deleted, or lend its links, in that asset's name.
+std::optional<Uuid> parseAssetId(QByteArrayView utf8);
 
 // A date as its stored text; fails, naming the field, for a date that cannot be stored.
 Result<QString> dateText(const QDateTime &time, const QString &field);
 // Required columns read from a row; failures name the column and quote what it holds.
 Result<Uuid> readId(const SqliteStatement &row, int column, const QString &name);
+Result<Uuid> readAssetId(const SqliteStatement &row, int column, const QString &name); // see parseAssetId
 Result<QDateTime> readDate(const SqliteStatement &row, int column, const QString &name);
 
 void reportSkippedRow(const QString &table, const QString &reason);

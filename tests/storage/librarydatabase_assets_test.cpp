@@ -449,9 +449,11 @@ TEST_F(AssetStorage, several_assets_are_stored_together_or_not_at_all) {
     EXPECT_EQ(fetchAll().size(), 2);
 }
 
-TEST_F(AssetStorage, links_belong_to_the_asset_whose_stored_id_text_they_repeat_exactly) {
-    // Rows written by another tool: one asset's id in lower case, with one link in that text and one in
-    // the canonical text; another asset in the canonical text with a link in lower case.
+TEST_F(AssetStorage, rows_and_links_that_spell_an_id_in_lower_case_are_refused_never_taken_for_its_asset) {
+    // Rows written by another hand: one asset's id in lower case, the same id again in upper case, with
+    // links in both texts; another asset in the canonical text with a link in lower case. An asset is
+    // deleted and linked by its id's exact text, so a row in another spelling would be deleted in the
+    // name of the canonical one, or lend it its links.
     const QString lowerID = QStringLiteral("0000000a-0000-4000-8000-00000000000b");
     const QString upperID = QStringLiteral("0000000C-0000-4000-8000-00000000000D");
     const QString tagA = QStringLiteral("00000000-0000-4000-8000-000000000001");
@@ -461,17 +463,18 @@ TEST_F(AssetStorage, links_belong_to_the_asset_whose_stored_id_text_they_repeat_
                                           "dateModified) VALUES ('%1', '%2', 'image', '%2.png', '', 0, 0, 0, 0, 0, "
                                           "'', 0, '2025-03-01 12:00:00.000', '2025-03-01 12:00:00.000')");
     runSql({values.arg(lowerID, QStringLiteral("Lower")), values.arg(upperID, QStringLiteral("Upper")),
+            values.arg(upperID.toLower(), QStringLiteral("UpperInLowerCase")),
             QStringLiteral("INSERT INTO assetTags VALUES ('%1', '%2')").arg(lowerID, tagA),
             QStringLiteral("INSERT INTO assetTags VALUES ('%1', '%2')").arg(lowerID.toUpper(), tagB),
             QStringLiteral("INSERT INTO assetTags VALUES ('%1', '%2')").arg(upperID, tagB),
-            QStringLiteral("INSERT INTO assetTags VALUES ('%1', '%2')").arg(upperID.toLower(), tagA)});
+            QStringLiteral("INSERT INTO assetTags VALUES ('%1', '%2')").arg(upperID.toLower(), tagA),
+            QStringLiteral("UPDATE assets SET embedding = x'0102' WHERE name = 'UpperInLowerCase'")});
 
-    QList<Asset> back = fetchAll();
-    ASSERT_EQ(back.size(), 2);
-    std::sort(back.begin(), back.end(), [](const Asset &a, const Asset &b) { return a.name < b.name; });
-    EXPECT_EQ(back.at(0).name, QStringLiteral("Lower"));
-    EXPECT_EQ(back.at(0).tagIDs, QList<Uuid>{*Uuid::parse(tagA)});
-    EXPECT_EQ(back.at(1).tagIDs, QList<Uuid>{*Uuid::parse(tagB)});
+    const QList<Asset> back = fetchAll();
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back.at(0).name, QStringLiteral("Upper"));
+    EXPECT_EQ(back.at(0).tagIDs, QList<Uuid>{*Uuid::parse(tagB)});
+    EXPECT_EQ(database.fetchEmbeddings().value().size(), 0) << "nor is its embedding another asset's";
 }
 
 TEST_F(AssetStorage, loaded_embeddings_hold_the_stored_bytes_in_one_shared_block) {
