@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/assetappendlog.h"
+#include "library/assetfilejournal.h"
 #include "library/assetprocessingstate.h"
 #include "library/captureimportresult.h"
 #include "library/duplicatefinder.h"
@@ -48,7 +49,6 @@
 
 namespace tarvel {
 
-class AssetFileJournal;
 class Clock;
 class HeldFilePaths;
 class SearchIndex;
@@ -457,7 +457,9 @@ private:
     void resumeUnfinishedRegeneration();
 
     QCoro::Task<void> closeOpenLibrary();
-    QCoro::Task<VoidResult> loadLibraryData();
+    // Opens the database and loads the library's data; ends `sweeping`, begun before the library became
+    // current, once the journal's sweep is done.
+    QCoro::Task<VoidResult> loadLibraryData(std::unique_ptr<AssetFileJournal::Sweeping> sweeping);
     void ensureLibraryDirectories();
     // Brings the stored smart collections in line with the built-in definitions, in the database too.
     QCoro::Task<Result<QList<SmartCollection>>> reconcileSmartCollections(QList<SmartCollection> stored);

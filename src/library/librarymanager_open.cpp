@@ -40,6 +40,10 @@ QCoro::Task<VoidResult> LibraryManager::openLibrary(Library library) {
     beginAssetListLoad();
     // However the open ends, the imports waiting for its list go on; after a failed open they find it ended.
     const auto loadEnds = qScopeGuard([this] { endAssetListLoad(); });
+    // From before an import can see this library until its database is open and the sweep of the notes of
+    // files on their way is done, no import takes a file: one started as the library becomes current noted
+    // its files in a database not open yet, and failed; and the sweep never meets a copy it did not see noted.
+    std::unique_ptr<AssetFileJournal::Sweeping> sweeping = m_fileJournal->beginSweep();
     currentLibrary.set(library);
     Console::print(QStringLiteral("📁 Opening library: ") + library.name + QStringLiteral(" at ") +
                    folderPath(library.path));
@@ -47,7 +51,8 @@ QCoro::Task<VoidResult> LibraryManager::openLibrary(Library library) {
     co_await removeLeftoverRegenerationStaging();
     librarySettings.set(LibraryStore::loadSettings(library));
 
-    const VoidResult loaded = co_await loadLibraryData();
+    QCoro::Task<VoidResult> loading = loadLibraryData(std::move(sweeping));
+    const VoidResult loaded = co_await std::move(loading);
     if (!loaded) {
         // A library without its database would show as empty and silently drop every edit and capture;
         // the caller reports the error instead, and the registry keeps the library that was current.
@@ -163,7 +168,7 @@ void LibraryManager::ensureLibraryDirectories() {
         QDir().mkpath(folderPath(folder));
 }
 
-QCoro::Task<VoidResult> LibraryManager::loadLibraryData() {
+QCoro::Task<VoidResult> LibraryManager::loadLibraryData(std::unique_ptr<AssetFileJournal::Sweeping> sweeping) {
     const std::optional<Library> library = currentLibrary.get();
     if (!library)
         co_return success();
@@ -177,9 +182,6 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData() {
     };
 
     const QUrl databaseURL = library->databaseURL();
-    // From before the database reads the notes of files on their way until the sweep of them is done, no
-    // import takes a file: the sweep never meets a copy it did not see noted.
-    std::unique_ptr<AssetFileJournal::Sweeping> sweeping = m_fileJournal->beginSweep();
     if (const VoidResult opened = co_await m_database.openDatabase(databaseURL); !opened)
         co_return fail(opened.error());
     m_hasDatabase = true;
