@@ -7,11 +7,13 @@
 #include "media/imagedecoder.h"
 #include "media/imagerowreducer.h"
 #include "media/pngrowreader.h"
+#include "media/thumbnailfiles.h"
 #include "platform/threadsanitizer.h"
 
 #include "imagefiletest.h"
 
 #include "support/pngchunks.h"
+#include "support/pngrowreadertestseam.h"
 #include "support/waituntil.h"
 
 #include <QColorSpace>
@@ -32,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -95,6 +98,31 @@ PngParts noisePng(QSize size, int channels, const QByteArray &filters = QByteArr
     png.head = pngChunk("IHDR", header(quint32(size.width()), quint32(size.height()), channels));
     png.data = dataChunks(zlibCompressed(noiseRows(size, channels, filters)));
     return png;
+}
+
+// `stream` with its header claiming a window of 2^`windowLog` bytes, whatever window its distances need.
+QByteArray withDeclaredWindow(QByteArray stream, int windowLog) {
+    const int method = 0x08 | ((windowLog - 8) << 4);
+    int flags = uchar(stream[1]) & 0xe0;
+    flags |= (31 - (method * 256 + flags) % 31) % 31;
+    stream[0] = char(method);
+    stream[1] = char(flags);
+    return stream;
+}
+
+// Rows of noise where every row repeats the one two above it: deflate takes most of each row from
+// `rowBytes` times two bytes back.
+QByteArray rowsRepeatingTwoAbove(QSize size, int channels) {
+    const QByteArray pair = noiseRows(QSize(size.width(), 2), channels, QByteArray(1, '\0'), 5);
+    QByteArray rows;
+    while (rows.size() < pair.size() / 2 * size.height())
+        rows += pair;
+    return rows.left(pair.size() / 2 * size.height());
+}
+
+// A compressed text chunk of `inflated` bytes of zeros, its deflated form made once for all its copies.
+QByteArray compressedTextChunk(qsizetype inflated) {
+    return pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlibCompressed(QByteArray(inflated, '\0')));
 }
 
 QByteArray iccChunk(const QByteArray &name, const QByteArray &profile) {
@@ -260,8 +288,98 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"srgb_of_two_bytes", [](PngParts &png) { png.beforeData = pngChunk("sRGB", QByteArray(2, '\0')); }},
         HostileCase{"srgb_with_an_unknown_intent",
                     [](PngParts &png) { png.beforeData = pngChunk("sRGB", QByteArray(1, '\7')); }},
-        HostileCase{"trailing_bytes_after_the_end", [](PngParts &png) { png.end += QByteArray(5000, 'x'); }}),
+        HostileCase{"trailing_bytes_after_the_end", [](PngParts &png) { png.end += QByteArray(5000, 'x'); }},
+        // Qt's reader reads with libpng's widest window, whatever the stream's header claims.
+        HostileCase{"a_stream_reaching_beyond_its_declared_window",
+                    [](PngParts &png) {
+                        png.data = dataChunks(withDeclaredWindow(zlibCompressed(rowsRepeatingTwoAbove(QSize(40, 32), 4)), 8));
+                    }},
+        // As some writers leave it; Qt's reader supplies it.
+        HostileCase{"end_checksum_missing", [](PngParts &png) { png.end.chop(4); }},
+        HostileCase{"text_of_every_kind_before_and_after_the_data",
+                    [](PngParts &png) {
+                        const QByteArray texts = pngChunk("tEXt", QByteArray("Title\0shot", 10)) +
+                                                 compressedTextChunk(3000) +
+                                                 pngChunk("iTXt", QByteArray("Title\0\0\0\0\0shot", 14));
+                        png.beforeData = texts;
+                        png.afterData = texts;
+                    }},
+        HostileCase{"compressed_text_that_does_not_inflate",
+                    [](PngParts &png) { png.beforeData = pngChunk("zTXt", QByteArray("Comment\0\0\x78\x9c\xff\xff", 12)); }},
+        HostileCase{"a_text_chunk_before_the_header",
+                    [](PngParts &png) { png.head = pngChunk("tEXt", QByteArray("Title\0shot", 10)) + png.head; }},
+        HostileCase{"an_unknown_chunk_before_the_header", [](PngParts &png) { png.head = pngChunk("quIz", "hello") + png.head; }},
+        HostileCase{"a_suggested_palette", [](PngParts &png) { png.beforeData = pngChunk("sPLT", QByteArray("p\0\x08", 3) + QByteArray(6, '\x10')); }},
+        HostileCase{"a_time_and_a_background_out_of_place",
+                    [](PngParts &png) { png.afterData = pngChunk("tIME", QByteArray(7, '\x01')) + pngChunk("bKGD", QByteArray(6, '\0')); }},
+        HostileCase{"physical_size_of_the_wrong_length", [](PngParts &png) { png.beforeData = pngChunk("pHYs", QByteArray(4, '\1')); }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// libpng's blocks asked for since the count was last cleared, and which to refuse: the `refusedBlock`-th
+// (from 1), and every one larger than `largestGranted` bytes.
+std::atomic<int> blocksAsked{0};
+std::atomic<int> refusedBlock{0};
+std::atomic<size_t> largestGranted{std::numeric_limits<size_t>::max()};
+
+bool refusesBlock(size_t bytes) {
+    const int asked = ++blocksAsked;
+    return asked == refusedBlock || bytes > largestGranted;
+}
+
+// libpng's memory refused while it lives, block by block as the test says.
+struct RefusedMemory {
+    RefusedMemory() { refuse(0); }
+    ~RefusedMemory() { refuse(0); }
+    // Refuses the `block`-th block from now on (none with 0), and every block above `largest` bytes.
+    void refuse(int block, size_t largest = std::numeric_limits<size_t>::max()) {
+        blocksAsked = 0;
+        refusedBlock = block;
+        largestGranted = largest;
+    }
+    PngRowReaderTestSeam seam{refusesBlock};
+};
+
+// The table once more with libpng's memory refused: whichever of its blocks is refused (each in turn, and
+// all but small ones), a thumbnail's decode, a whole picture's and a probe end cleanly, the decode failing
+// with its reason, or, where libpng drops a chunk it could not hold, giving the picture. libpng's error
+// leaves through our callbacks from deep inside it, so each refusal reaches a different way out.
+TEST_P(PngHostileCaseTest, ends_cleanly_when_libpng_cannot_have_its_memory) {
+    PngParts png = noisePng(QSize(40, 32), 4);
+    GetParam().change(png);
+    const QString path = write(QStringLiteral("hostile.png"), png.bytes());
+    for (const int maxPixelSize : {8, 0}) {
+        SCOPED_TRACE(testing::Message() << "decoded to " << maxPixelSize);
+        RefusedMemory memory;
+        const Result<QImage> withMemory = ImageDecoder::decode(path, maxPixelSize, topWanted);
+        const int blocks = blocksAsked;
+        ASSERT_GT(blocks, 0) << "libpng read nothing";
+        // (A chunk before the header that libpng could not hold is dropped unseen, and the file then reads,
+        // where with memory it is refused as libpng refuses it.)
+        const auto expectEndedCleanly = [&withMemory](const Result<QImage> &decoded) {
+            if (!decoded) {
+                EXPECT_FALSE(decoded.error().isEmpty());
+                return;
+            }
+            EXPECT_FALSE(decoded->isNull());
+            if (withMemory)
+                EXPECT_EQ(decoded->size(), withMemory->size());
+        };
+        int failed = 0;
+        for (int block = 1; block <= blocks; ++block) {
+            SCOPED_TRACE(testing::Message() << "block " << block << " of " << blocks << " refused");
+            memory.refuse(block);
+            const Result<QImage> decoded = ImageDecoder::decode(path, maxPixelSize, topWanted);
+            ASSERT_NO_FATAL_FAILURE(expectEndedCleanly(decoded));
+            failed += decoded ? 0 : 1;
+            memory.refuse(block);
+            (void)ImageDecoder::probe(path);
+        }
+        EXPECT_GT(failed, 0) << "no refused block failed the decode";
+        memory.refuse(0, 1024);
+        const Result<QImage> decoded = ImageDecoder::decode(path, maxPixelSize, topWanted);
+        EXPECT_FALSE(decoded) << "decoded with no block above 1 KB";
+    }
+}
 
 // The file with every chunk's checksum made right again, as far as its chunks can be walked: the changes
 // then reach the checks behind the checksums.
