@@ -37,6 +37,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -120,9 +121,9 @@ QByteArray rowsRepeatingTwoAbove(QSize size, int channels) {
     return rows.left(pair.size() / 2 * size.height());
 }
 
-// A compressed text chunk of `inflated` bytes of zeros, its deflated form made once for all its copies.
+// A compressed text chunk of `inflated` letters, its deflated form made once for all its copies.
 QByteArray compressedTextChunk(qsizetype inflated) {
-    return pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlibCompressed(QByteArray(inflated, '\0')));
+    return pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlibCompressed(QByteArray(inflated, 'a')));
 }
 
 QByteArray iccChunk(const QByteArray &name, const QByteArray &profile) {
@@ -361,8 +362,9 @@ TEST_P(PngHostileCaseTest, ends_cleanly_when_libpng_cannot_have_its_memory) {
                 return;
             }
             EXPECT_FALSE(decoded->isNull());
-            if (withMemory)
+            if (withMemory) {
                 EXPECT_EQ(decoded->size(), withMemory->size());
+            }
         };
         int failed = 0;
         for (int block = 1; block <= blocks; ++block) {
@@ -563,6 +565,60 @@ TEST_F(PngHostileTest, a_header_beyond_qts_allocation_limit_is_refused_at_once) 
     QImageReader::setAllocationLimit(limit);
     EXPECT_TRUE(ImageDecoder::decode(path, 100, topWanted));
 }
+
+// A header of `width` x `height` pixels of `depth` bits a sample and `colorType`, interlaced or not.
+QByteArray headerOf(quint32 width, quint32 height, int depth, int colorType, bool interlaced = false) {
+    return bigEndian(width) + bigEndian(height) + QByteArray(1, char(depth)) + QByteArray(1, char(colorType)) +
+           QByteArray(2, '\0') + QByteArray(1, interlaced ? '\1' : '\0');
+}
+
+struct DepthCase {
+    const char *name;
+    int depth;
+    int colorType;
+    int samples; // a pixel's, in the file
+    bool transparentGrey;
+    bool refused; // as Qt's image of it takes 8 bytes a pixel
+};
+
+void PrintTo(const DepthCase &depth, std::ostream *out) { *out << depth.name; }
+
+class PngDepthLimitTest : public PngHostileTest, public ::testing::WithParamInterface<DepthCase> {};
+
+// Qt's reader measures a picture against its allocation limit by the image it makes of it: 8 bytes a pixel
+// for 16-bit colour (and 16-bit grey with transparency or alpha), 4 for every other form. The library's
+// reader refuses what Qt's refuses, as a thumbnail and whole: 400 x 400 pixels take 640 KB at 4 bytes and
+// 1.28 MB at 8, either side of a limit of 1 MB.
+TEST_P(PngDepthLimitTest, a_picture_is_measured_by_the_image_qts_reader_makes_of_it) {
+    const DepthCase &form = GetParam();
+    PngParts png;
+    png.head = pngChunk("IHDR", headerOf(400, 400, form.depth, form.colorType));
+    if (form.transparentGrey)
+        png.beforeData = pngChunk("tRNS", QByteArray(2, '\0'));
+    png.data = dataChunks(zlibCompressed(noiseRows(QSize(400, 400), form.samples * form.depth / 8, QByteArray(1, '\0'))), 65536);
+    const QString path = write(QStringLiteral("depth.png"), png.bytes());
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+
+    const bool refusedByQt = readByQt(path).isNull();
+    const bool thumbnail = ImageDecoder::decode(path, 100).ok();
+    const bool whole = ImageDecoder::decode(path).ok();
+
+    QImageReader::setAllocationLimit(limit);
+    EXPECT_EQ(refusedByQt, form.refused);
+    EXPECT_EQ(thumbnail, !form.refused) << "as a thumbnail";
+    EXPECT_EQ(whole, !form.refused) << "whole";
+    EXPECT_TRUE(ImageDecoder::decode(path, 100)) << "within the library's limit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PngDepthLimitTest,
+                         ::testing::Values(DepthCase{"eight_bit_colour", 8, 2, 3, false, false},
+                                           DepthCase{"sixteen_bit_colour", 16, 2, 3, false, true},
+                                           DepthCase{"sixteen_bit_colour_and_alpha", 16, 6, 4, false, true},
+                                           DepthCase{"sixteen_bit_grey", 16, 0, 1, false, false},
+                                           DepthCase{"sixteen_bit_grey_with_a_transparent_grey", 16, 0, 1, true, true},
+                                           DepthCase{"sixteen_bit_grey_and_alpha", 16, 4, 2, false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct SideCase {
     const char *name;
@@ -781,16 +837,90 @@ TEST_F(PngFreshProcessDeathTest, the_first_decode_in_a_process_meets_the_library
     EXPECT_EXIT(firstDecode(), ::testing::ExitedWithCode(0), "");
 }
 
-// The address space this process has mapped, in bytes.
-qint64 mappedBytes() {
+// Qt's own readers meet the program's allocation limit from the moment the application is made, before
+// anything is decoded: in a process started afresh, whose application is made as the program makes its
+// own, Qt's reader alone (as the clipboard's and other readers of Qt's use it) reads a picture of 36
+// megapixels, 144 MB whole, above Qt's default limit of 128 MB.
+TEST_F(PngFreshProcessDeathTest, qts_own_readers_meet_the_librarys_limit_once_the_application_is_made) {
+    const QString path = write(QStringLiteral("large.png"), zeroPng(6000, 6000, 3));
+    const auto firstRead = [&path] {
+        QImageReader reader(path);
+        std::_Exit(reader.read().isNull() ? 1 : 0);
+    };
+    EXPECT_EXIT(firstRead(), ::testing::ExitedWithCode(0), "");
+}
+
+// The memory figure `field` (such as "VmSize:") of this process's status, in bytes; -1 when it is not there.
+qint64 statusBytes(const std::string &field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0)
-            return std::stoll(line.substr(7)) * 1024;
+        if (line.rfind(field, 0) == 0)
+            return std::stoll(line.substr(field.size())) * 1024;
     }
     return -1;
 }
+
+// The most this process has held in memory at once, in bytes.
+qint64 peakResidentBytes() { return statusBytes("VmHWM:"); }
+
+// A file a page could hand to a capture, made to cost its reader time and memory.
+struct CostlyFile {
+    const char *name;
+    std::function<QByteArray()> bytes;
+    bool decodes; // as Qt's reader reads it
+};
+
+void PrintTo(const CostlyFile &file, std::ostream *out) { *out << file.name; }
+
+class PngCostTest : public PngFreshProcessDeathTest, public ::testing::WithParamInterface<CostlyFile> {};
+
+// A hostile file costs no more than its picture: probed, made into a thumbnail as the library makes one, and
+// read whole, in a process of its own that stays below 512 MB. The text chunks once took 28 s and 1.6 GB
+// (Qt's reader inflates each and keeps it), and the interlaced header zero-filled a gigabyte before it
+// failed for want of data.
+TEST_P(PngCostTest, is_probed_and_decoded_below_half_a_gigabyte) {
+    const CostlyFile &costly = GetParam();
+    const QString path = write(QStringLiteral("costly.png"), costly.bytes());
+    const auto probeAndDecode = [&path, &costly] {
+        const std::optional<ImageProbe> probe = ImageDecoder::probe(path);
+        const bool thumbnail = ImageDecoder::decode(path, ThumbnailFiles::smallMaxPixelSize).ok();
+        const bool reduced = ImageDecoder::decode(path, 64, topWanted).ok();
+        const bool whole = ImageDecoder::decode(path).ok();
+        const bool asQtReads = thumbnail == costly.decodes && reduced == costly.decodes && whole == costly.decodes;
+        std::_Exit(probe && asQtReads && peakResidentBytes() < (qint64(512) << 20) ? 0 : 1);
+    };
+    EXPECT_EXIT(probeAndDecode(), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PngCostTest,
+    ::testing::Values(
+        // 1.5 MB holding 200 compressed text chunks of 7.9 MB each inflated, just within libpng's limit for
+        // a chunk's memory.
+        CostlyFile{"two_hundred_large_compressed_texts",
+                   [] {
+                       PngParts png = noisePng(QSize(200, 150), 3);
+                       const QByteArray text = compressedTextChunk(7'900'000);
+                       for (int chunk = 0; chunk < 200; ++chunk)
+                           png.beforeData += text;
+                       return png.bytes();
+                   },
+                   true},
+        // 57 bytes claiming 16,000 x 16,000 interlaced pixels (1 GB, within the allocation limit) and
+        // holding none.
+        CostlyFile{"an_interlaced_header_without_data",
+                   [] {
+                       PngParts png;
+                       png.head = pngChunk("IHDR", headerOf(16'000, 16'000, 8, 6, true));
+                       png.data = pngChunk("IDAT", {});
+                       return png.bytes();
+                   },
+                   false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The address space this process has mapped, in bytes.
+qint64 mappedBytes() { return statusBytes("VmSize:"); }
 
 // A decode on a thread of ours that cannot have the memory it needs fails, and the process goes on: under a
 // limit on its address space, a picture a million pixels wide (libpng's rows and the reduction's sums take
@@ -821,6 +951,24 @@ TEST_F(PngFreshProcessDeathTest, a_decode_that_cannot_have_its_memory_fails_and_
         limited.notify_all();
         decoding.join();
         std::_Exit(decoded ? 1 : 0);
+    };
+    EXPECT_EXIT(decodeUnderLimit(), ::testing::ExitedWithCode(0), "");
+}
+
+// A reduction whose result cannot have its memory fails the decode: under a limit on its address space, a
+// picture 16,000 pixels wide reduced by a pixel (128 MB of result) once came back as a null picture, and as
+// a success.
+TEST_F(PngFreshProcessDeathTest, a_reduction_that_cannot_have_its_memory_fails_the_decode) {
+#if defined(__SANITIZE_ADDRESS__) || TARVEL_THREAD_SANITIZER
+    GTEST_SKIP() << "a sanitizer maps its own memory beside each block";
+#endif
+    const QString path = write(QStringLiteral("wide.png"), zeroPng(16'000, 2'000, 3));
+    const auto decodeUnderLimit = [&path] {
+        const rlim_t mapped = rlim_t(mappedBytes() + (64 << 20));
+        const rlimit limit{mapped, mapped};
+        setrlimit(RLIMIT_AS, &limit);
+        const Result<QImage> decoded = ImageDecoder::decode(path, 15'999);
+        std::_Exit(!decoded && decoded.error().contains(QStringLiteral("out of memory")) ? 0 : 1);
     };
     EXPECT_EXIT(decodeUnderLimit(), ::testing::ExitedWithCode(0), "");
 }
