@@ -196,7 +196,9 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const Cancell
     return image;
 }
 
-bool isPngFile(QIODevice &file) { return file.peek(8) == QByteArray("\x89PNG\r\n\x1a\n", 8); }
+bool isPngFile(QIODevice &file) {
+    return file.peek(8) == QByteArray("\x89PNG\r\n\x1a\n", 8);
+}
 
 // The whole picture from its rows, in the format Qt's reader gives a PNG of its kind (8-bit colour, with
 // or without alpha, or 16-bit); false when its rows fail.
@@ -241,7 +243,8 @@ std::optional<Result<QImage>> decodePng(const QString &path, int maxPixelSize, c
     };
     QString error;
     const std::unique_ptr<PngRowReader> reader = PngRowReader::open(
-        file, &error, maxPixelSize > 0 ? PngRowReader::Samples::eightBits : PngRowReader::Samples::sixteenBits);
+        file, &error,
+        maxPixelSize > 0 ? PngRowReader::Samples::eightBits : PngRowReader::Samples::sixteenBits);
     if (!reader)
         return failure(error);
     const QSize fitted = ImageDecoder::fittedSize(reader->size(), maxPixelSize);
@@ -291,15 +294,16 @@ std::optional<ImageProbe> probeHeif(const QString &path) {
         std::max(1, heif.heif_context_get_number_of_top_level_images(file->context.get())), std::nullopt};
 }
 
-// A PNG's size and frames, read by libpng as the decode reads it (Qt's reader inflates every text chunk before
-// it tells the size); none when the file is no PNG.
+// A PNG's size and frames, read by libpng as the decode reads it (Qt's reader inflates every text chunk
+// before it tells the size); none when the file is no PNG.
 std::optional<ImageProbe> probePng(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !isPngFile(file))
         return std::nullopt;
     // A header that libpng refuses leaves the size unknown, as Qt's reader leaves it.
     const std::optional<PngRowReader::Header> header = PngRowReader::readHeader(file);
-    return ImageProbe{header ? header->size : QSize(0, 0), header ? std::max(1, header->frames) : 1, std::nullopt};
+    return ImageProbe{header ? header->size : QSize(0, 0), header ? std::max(1, header->frames) : 1,
+                      std::nullopt};
 }
 
 std::optional<ImageProbe> probeFile(const QString &path) {

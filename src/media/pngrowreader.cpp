@@ -259,7 +259,8 @@ QColorSpace declaredColorSpace(png_structp png, png_infop info) {
 }
 
 // The chunks the decode reads, beyond those libpng always reads (the header, palette, transparency, image
-// data and end): those the colour space is made of. Each name with its terminating zero, as libpng lists them.
+// data and end): those the colour space is made of. Each name with its terminating zero, as libpng lists
+// them.
 constexpr png_byte colourChunks[] = "gAMA\0cHRM\0sRGB\0iCCP";
 constexpr int colourChunkCount = 4;
 
@@ -310,7 +311,8 @@ std::optional<PngRowReader::Header> PngRowReader::readHeader(QIODevice &device) 
     if (!readInfo(state))
         return std::nullopt;
     Header header;
-    header.size = QSize(int(png_get_image_width(state.png, state.info)), int(png_get_image_height(state.png, state.info)));
+    header.size = QSize(int(png_get_image_width(state.png, state.info)),
+                        int(png_get_image_height(state.png, state.info)));
     header.frames = int(std::min<quint32>(state.frames, quint32(std::numeric_limits<int>::max())));
     return header;
 }
@@ -376,7 +378,9 @@ bool PngRowReader::readInterlaced() {
     return true;
 }
 
-size_t PngRowReader::peakHeldBytes() const { return m_png->peakHeld + m_rowsHeld; }
+size_t PngRowReader::peakHeldBytes() const {
+    return m_png->peakHeld + m_rowsHeld;
+}
 
 const unsigned char *PngRowReader::fail() {
     m_failed = true;

@@ -26,9 +26,9 @@ namespace tarvel {
 // entries), straight alpha; 16-bit samples are rounded to 8 bits unless kept. The colour space is the one
 // Qt's reader tags the picture with. Chunks that no pixel and no colour depends on (text, times, suggested
 // palettes, chunks libpng does not know) are skipped unread: Qt's reader inflates every text chunk and keeps
-// it, a file of 200 compressed ones of 7.9 MB each took 28 s and 1.6 GB to read. An interlaced picture's rows
-// are complete only after its last pass, so it is read whole at its first row (as Qt reads it), into memory
-// that is touched only as its data arrives. Not thread-safe; one reader per decode.
+// it (a file of 200 compressed ones of 7.9 MB each took 20 to 40 s and 1.5 to 2.6 GB). An interlaced
+// picture's rows are complete only after its last pass, so it is read whole at its first row (as Qt reads
+// it), into memory that is touched only as its data arrives. Not thread-safe; one reader per decode.
 class PngRowReader final {
 public:
     // The most pixels a side may have: libpng's default limit, which Qt's reader keeps.
@@ -36,8 +36,8 @@ public:
 
     // How the samples of a 16-bit picture come.
     enum class Samples {
-        eightBits,    // rounded to 8 bits, as every other picture's
-        sixteenBits,  // as stored, in the machine's order, and always with an alpha (opaque where the file has none)
+        eightBits,   // rounded to 8 bits, as every other picture's
+        sixteenBits, // as stored, in the machine's order, always with alpha (opaque where the file has none)
     };
 
     // The reader at the first row of the PNG that `device` (open for reading) holds from its current
@@ -107,7 +107,7 @@ private:
     bool m_alpha = false;
     bool m_interlaced = false;
     bool m_interlacedRead = false;
-    // The current row; an interlaced picture's rows, all of them. Left unset: a page the data never reaches
+    // The current row; an interlaced picture's rows, all of them. Not cleared: a page the data never reaches
     // is never touched.
     std::unique_ptr<unsigned char[]> m_rows;
     size_t m_rowsHeld = 0;

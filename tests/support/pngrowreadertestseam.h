@@ -10,7 +10,9 @@ namespace tarvel {
 // there; while one lives, `refuse` is asked for each block (from any decoding thread).
 class PngRowReaderTestSeam final {
 public:
-    explicit PngRowReaderTestSeam(bool (*refuse)(std::size_t bytes)) { PngRowReader::s_allocationRefusal = refuse; }
+    explicit PngRowReaderTestSeam(bool (*refuse)(std::size_t bytes)) {
+        PngRowReader::s_allocationRefusal = refuse;
+    }
     ~PngRowReaderTestSeam() { PngRowReader::s_allocationRefusal = nullptr; }
     PngRowReaderTestSeam(const PngRowReaderTestSeam &) = delete;
     PngRowReaderTestSeam &operator=(const PngRowReaderTestSeam &) = delete;
