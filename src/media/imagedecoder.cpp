@@ -15,6 +15,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -195,32 +196,72 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const Cancell
     return image;
 }
 
-// A PNG reduced row by row as libpng reads it, through the cancellable file, the top of a tall page handed
-// over first when it is wanted; none when the file is no PNG or needs no reducing, which Qt's reader then
-// reads. Qt's reader reduces a PNG as it reads it too, but it divides every sample of every row, and a PNG
-// it cannot reduce so (a palette, grey, 16 bits, interlacing) it decodes whole before scaling it.
-std::optional<Result<QImage>> decodePngReduced(const QString &path, int maxPixelSize, const TopRows &top,
-                                               const CancellationToken &cancellation) {
+bool isPngFile(QIODevice &file) {
+    return file.peek(8) == QByteArray("\x89PNG\r\n\x1a\n", 8);
+}
+
+// The whole picture from its rows, in the format Qt's reader gives a PNG of its kind (8-bit colour, with
+// or without alpha, or 16-bit); false when its rows fail.
+bool readWhole(PngRowReader &reader, QImage &image, const CancellationToken &cancellation) {
+    const bool wide = reader.sampleBytes() == 2;
+    QImage::Format rowFormat = reader.channels() == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+    if (wide)
+        rowFormat = reader.hasAlpha() ? QImage::Format_RGBA64 : QImage::Format_RGBX64;
+    image = QImage(reader.size(), rowFormat);
+    if (image.isNull())
+        throw std::bad_alloc();
+    const size_t rowBytes = size_t(reader.size().width()) * size_t(reader.channels() * reader.sampleBytes());
+    for (int y = 0; y < reader.size().height() && !cancellation.isCancelled(); ++y) {
+        const unsigned char *row = reader.nextRow();
+        if (!row)
+            return false;
+        std::memcpy(image.scanLine(y), row, rowBytes);
+    }
+    // Past the last row: the chunks after the image data, whose damage fails the read as it fails Qt's.
+    if (cancellation.isCancelled() || reader.nextRow() || reader.failed())
+        return false;
+    if (!wide)
+        image.convertTo(reader.channels() == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.setColorSpace(reader.colorSpace());
+    return true;
+}
+
+// A PNG read by libpng through the cancellable file, never by Qt's reader (which inflates and keeps every
+// text chunk a file holds); none when the file is no PNG. A picture larger than `maxPixelSize` is reduced row
+// by row as it is read, the top of a tall page handed over first when it is wanted: Qt's reader reduces a
+// PNG as it reads it too, but it divides every sample of every row, and a PNG it cannot reduce so (a
+// palette, grey, 16 bits, interlacing) it decodes whole before scaling it. A whole picture keeps 16-bit
+// samples.
+std::optional<Result<QImage>> decodePng(const QString &path, int maxPixelSize, const TopRows &top,
+                                        const CancellationToken &cancellation) {
     CancellableFile file(path, cancellation);
-    if (!file.open(QIODevice::ReadOnly) || file.peek(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+    if (!file.open(QIODevice::ReadOnly) || !isPngFile(file))
         return std::nullopt;
     const auto failure = [&path, &cancellation](const QString &reason) {
         return Result<QImage>::failure(
             readFailure(path, cancellation.isCancelled() ? QStringLiteral("cancelled") : reason));
     };
     QString error;
-    const std::unique_ptr<PngRowReader> reader = PngRowReader::open(file, &error);
+    const std::unique_ptr<PngRowReader> reader = PngRowReader::open(
+        file, &error,
+        maxPixelSize > 0 ? PngRowReader::Samples::eightBits : PngRowReader::Samples::sixteenBits);
     if (!reader)
         return failure(error);
     const QSize fitted = ImageDecoder::fittedSize(reader->size(), maxPixelSize);
-    if (fitted == reader->size())
-        return std::nullopt;
+    if (fitted == reader->size()) {
+        QImage whole;
+        if (!readWhole(*reader, whole, cancellation))
+            return failure(reader->errorString());
+        return whole;
+    }
     // A top of more than half the result comes too little before the rest to be worth showing apart.
     const bool handsOverTop = top.ready && top.rows >= 1 && 2 * qint64(top.rows) <= fitted.height();
     // All on this thread: libpng's rows read a few batches ahead on a second thread brought a tall page's top
     // no sooner (it inflates and unfilters, the larger part of the work, and the reduction had little left
     // to overlap), for more CPU time and memory (measured on two and on four cores).
     ImageRowReducer reducer(reader->size(), reader->channels(), fitted);
+    if (reducer.image().isNull())
+        return failure(QStringLiteral("out of memory"));
     bool topHandedOver = !handsOverTop;
     while (!cancellation.isCancelled()) {
         const unsigned char *row = reader->nextRow();
@@ -253,11 +294,19 @@ std::optional<ImageProbe> probeHeif(const QString &path) {
         std::max(1, heif.heif_context_get_number_of_top_level_images(file->context.get())), std::nullopt};
 }
 
-} // namespace
+// A PNG's size and frames, read by libpng as the decode reads it (Qt's reader inflates every text chunk
+// before it tells the size); none when the file is no PNG.
+std::optional<ImageProbe> probePng(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !isPngFile(file))
+        return std::nullopt;
+    // A header that libpng refuses leaves the size unknown, as Qt's reader leaves it.
+    const std::optional<PngRowReader::Header> header = PngRowReader::readHeader(file);
+    return ImageProbe{header ? header->size : QSize(0, 0), header ? std::max(1, header->frames) : 1,
+                      std::nullopt};
+}
 
-Q_COREAPP_STARTUP_FUNCTION(applyAllocationLimit)
-
-std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
+std::optional<ImageProbe> probeFile(const QString &path) {
     if (isHeifFile(path))
         return probeHeif(path);
     if (PdfFirstPage::isPdf(path)) {
@@ -265,24 +314,34 @@ std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
         return page ? std::optional(ImageProbe{*page, 1, std::nullopt}) : std::nullopt;
     }
 
-    applyAllocationLimit();
+    if (std::optional<ImageProbe> png = probePng(path))
+        return png;
     QImageReader reader(path);
     if (!reader.canRead() || isDrawingNamingOtherFiles(reader, path))
         return std::nullopt;
     ImageProbe probe;
     probe.size = reader.size().isValid() ? reader.size() : QSize(0, 0);
     probe.imageCount = std::max(1, reader.imageCount());
-    if (reader.format() == "png") {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            probe.imageCount = std::max(1, PngRowReader::frameCount(file));
-    }
     if (reader.supportsAnimation()) {
         // Readers learn a frame's delay while they decode it.
         if (!reader.read().isNull())
             probe.firstFrameDelay = std::max(0, reader.nextImageDelay()) / 1000.0;
     }
     return probe;
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(applyAllocationLimit)
+
+std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
+    applyAllocationLimit();
+    // Memory a probe cannot have fails that probe, as it fails a decode.
+    try {
+        return probeFile(path);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }
 
 Result<QImage> ImageDecoder::decode(const QString &path, int maxPixelSize, const TopRows &top,
@@ -295,11 +354,8 @@ Result<QImage> ImageDecoder::decode(const QString &path, int maxPixelSize, const
             return decodeHeif(path, maxPixelSize);
         if (PdfFirstPage::isPdf(path))
             return PdfFirstPage::render(path, maxPixelSize);
-        if (maxPixelSize > 0) {
-            if (std::optional<Result<QImage>> reduced =
-                    decodePngReduced(path, maxPixelSize, top, cancellation))
-                return *std::move(reduced);
-        }
+        if (std::optional<Result<QImage>> png = decodePng(path, maxPixelSize, top, cancellation))
+            return *std::move(png);
         return decodeWithQt(path, maxPixelSize, cancellation);
     } catch (const std::bad_alloc &) {
         return Result<QImage>::failure(readFailure(path, QStringLiteral("out of memory")));

@@ -34,7 +34,8 @@ struct TopRows {
 // the file's orientation is applied (a phone photo stored sideways comes out upright), its colour
 // profile stays attached to the image unconverted, and only the first image of an animation is read.
 // HEIC, HEIF and AVIF are read with libheif, a PDF document as its first page (PdfFirstPage), everything
-// else with Qt's image reader and its format plugins (JPEG, PNG, GIF, WebP, TIFF, BMP, SVG, ...). The
+// else with Qt's image reader and its format plugins (JPEG, GIF, WebP, TIFF, BMP, SVG, ...). A PNG is read
+// with libpng (PngRowReader), probed too, its text and other chunks no pixel needs skipped unread. The
 // format is recognised by content, so a file with the wrong extension still reads. Thread-safe.
 class ImageDecoder final {
 public:
@@ -46,7 +47,8 @@ public:
     // megapixels) still refuses a corrupt or hostile header claiming an absurd size.
     static constexpr int allocationLimitMiB = 1024;
 
-    // Size and frame count, read from the file's headers; none when no reader recognises the file.
+    // Size and frame count, read from the file's headers; none when no reader recognises the file, or when
+    // the memory to read them is not there.
     static std::optional<ImageProbe> probe(const QString &path);
 
     // The image, upright, with its longer side at most `maxPixelSize` when that is above 0; an image

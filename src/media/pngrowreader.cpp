@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QImageReader>
 #include <QPointF>
+#include <QSysInfo>
 #include <QtEndian>
 
 #include <png.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace tarvel {
 
@@ -37,7 +39,15 @@ struct PngRowReader::Png {
         if (png)
             png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
     }
+
+    // Whether a block of `bytes` libpng asks for is to be refused as if the memory were not there.
+    static bool refusesBlock(size_t bytes) {
+        const auto refusal = PngRowReader::s_allocationRefusal.load(std::memory_order_relaxed);
+        return refusal && refusal(bytes);
+    }
 };
+
+std::atomic<bool (*)(std::size_t)> PngRowReader::s_allocationRefusal{nullptr};
 
 namespace {
 
@@ -49,7 +59,7 @@ constexpr size_t blockHeader = alignof(std::max_align_t);
 extern "C" png_voidp allocateForPng(png_structp png, png_alloc_size_t size) {
     if (size > std::numeric_limits<size_t>::max() - blockHeader)
         return nullptr;
-    void *block = std::malloc(size + blockHeader);
+    void *block = Png::refusesBlock(size) ? nullptr : std::malloc(size + blockHeader);
     if (!block)
         return nullptr; // libpng reports it as its error, and the read fails
     std::memcpy(block, &size, sizeof size);
@@ -112,36 +122,66 @@ extern "C" void readForPng(png_structp png, png_bytep data, size_t length) {
         png_error(png, "Read Error");
 }
 
-// An animation control chunk, which libpng does not know: its frame count is kept, and libpng then treats
-// the chunk as it treats any it does not know.
+// Whether libpng reads chunks named `name` where it is not told to skip them: those it skips here unread,
+// save the stereo chunk, which its list of chunks to skip names but which it never reads.
+bool isChunkLibpngReads(png_structp png, png_const_bytep name) {
+    return png_handle_as_unknown(png, name) == PNG_HANDLE_CHUNK_NEVER && std::memcmp(name, "sTER", 4) != 0;
+}
+
+// Each chunk skipped unread, whether libpng does not know it or is told to skip it: an ancillary one is
+// dropped, and a critical one that libpng does not know fails the read, as in Qt's read. Before the header,
+// a chunk libpng reads fails it too, as libpng fails it there ("missing IHDR"). An animation control
+// chunk's frame count is kept.
 extern "C" int readChunkForPng(png_structp png, png_unknown_chunkp chunk) {
     auto *state = static_cast<Png *>(png_get_user_chunk_ptr(png));
-    if (state && std::memcmp(chunk->name, "acTL", 4) == 0 && chunk->size >= 4)
+    if (png_get_image_width(png, state->info) == 0 && isChunkLibpngReads(png, chunk->name))
+        return -1;
+    if (std::memcmp(chunk->name, "acTL", 4) == 0 && chunk->size >= 4)
         state->frames = qFromBigEndian<quint32>(chunk->data);
-    return 0;
+    const bool ancillary = (chunk->name[0] & 0x20) != 0;
+    return ancillary ? 1 : 0;
 }
 
 // The calls into libpng that may fail. libpng's error jumps back into the function that called it, so each
 // holds nothing that needs destroying, and says whether it got through.
 
-bool readInfo(Png &state) {
+// Also sets how the chunks are read (which asks libpng for memory): every chunk besides the header,
+// palette, transparency, image data and end is skipped unread (its checksum still checked, as for any
+// chunk), however libpng would handle it, save the `count` listed in `read`. Text is neither inflated nor
+// kept.
+bool readInfo(Png &state, png_const_bytep read = nullptr, int count = 0) {
     if (setjmp(png_jmpbuf(state.png)))
         return false;
+    png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    if (count > 0)
+        png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_AS_DEFAULT, read, count);
+    png_set_read_user_chunk_fn(state.png, &state, readChunkForPng);
+    // libpng's own limits, which Qt's reader keeps; said here so that no build of libpng can widen them. The
+    // largest chunk libpng holds (8 MB, inflated or not) decides what is refused, so it stays Qt's: a chunk
+    // beyond it fails Qt's read too, and one within it is held only while it is read.
+    png_set_user_limits(state.png, PngRowReader::maxSide, PngRowReader::maxSide);
+    png_set_chunk_malloc_max(state.png, PNG_USER_CHUNK_MALLOC_MAX);
+    // No chunk is kept past its reading (libpng's count stops keeping at 1).
+    png_set_chunk_cache_max(state.png, 1);
     // As Qt's reader: a stream whose distances reach further back than its header allows still reads.
     png_set_option(state.png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
-    // libpng's own limit, which Qt's reader keeps; said here so that no build of libpng can widen it.
-    png_set_user_limits(state.png, PngRowReader::maxSide, PngRowReader::maxSide);
     png_read_info(state.png, state.info);
     return true;
 }
 
-// 8-bit R, G, B and alpha where the file has transparency; every pass of an interlaced picture.
-bool startRows(Png &state, bool grey, bool sixteenBits) {
+// R, G, B and alpha where the file has transparency, 8 bits a sample unless `sixteenBits` are kept (then
+// with an opaque alpha where the file has none); every pass of an interlaced picture.
+bool startRows(Png &state, bool grey, bool sixteenBits, PngRowReader::Samples samples) {
     if (setjmp(png_jmpbuf(state.png)))
         return false;
     png_set_expand(state.png);
-    if (sixteenBits)
+    if (sixteenBits && samples == PngRowReader::Samples::eightBits)
         png_set_scale_16(state.png);
+    if (sixteenBits && samples == PngRowReader::Samples::sixteenBits) {
+        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+            png_set_swap(state.png);
+        png_set_filler(state.png, 0xffff, PNG_FILLER_AFTER);
+    }
     if (grey)
         png_set_gray_to_rgb(state.png);
     png_set_interlace_handling(state.png);
@@ -218,6 +258,12 @@ QColorSpace declaredColorSpace(png_structp png, png_infop info) {
     return QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, gamma);
 }
 
+// The chunks the decode reads, beyond those libpng always reads (the header, palette, transparency, image
+// data and end): those the colour space is made of. Each name with its terminating zero, as libpng lists
+// them.
+constexpr png_byte colourChunks[] = "gAMA\0cHRM\0sRGB\0iCCP";
+constexpr int colourChunkCount = 4;
+
 // libpng's state for the file in `state`, its callbacks ours; false when there is no memory for it.
 bool createPng(Png &state) {
     state.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &state, failForPng, warnForPng, &state,
@@ -245,9 +291,9 @@ PngRowReader::PngRowReader(QIODevice &device)
 
 PngRowReader::~PngRowReader() = default;
 
-std::unique_ptr<PngRowReader> PngRowReader::open(QIODevice &device, QString *error) {
+std::unique_ptr<PngRowReader> PngRowReader::open(QIODevice &device, QString *error, Samples samples) {
     std::unique_ptr<PngRowReader> reader(new PngRowReader(device));
-    if (!reader->start(error))
+    if (!reader->start(error, samples))
         return nullptr;
     return reader;
 }
@@ -257,18 +303,21 @@ bool PngRowReader::exceedsAllocationLimit(QSize size, int bytesPerPixel) {
     return limit > 0 && qint64(size.width()) * qint64(size.height()) * bytesPerPixel > limit;
 }
 
-int PngRowReader::frameCount(QIODevice &device) {
+std::optional<PngRowReader::Header> PngRowReader::readHeader(QIODevice &device) {
     Png state;
     state.device = &device;
     if (!createPng(state))
-        return 0;
-    png_set_read_user_chunk_fn(state.png, &state, readChunkForPng);
+        return std::nullopt;
     if (!readInfo(state))
-        return 0;
-    return int(std::min<quint32>(state.frames, quint32(std::numeric_limits<int>::max())));
+        return std::nullopt;
+    Header header;
+    header.size = QSize(int(png_get_image_width(state.png, state.info)),
+                        int(png_get_image_height(state.png, state.info)));
+    header.frames = int(std::min<quint32>(state.frames, quint32(std::numeric_limits<int>::max())));
+    return header;
 }
 
-bool PngRowReader::start(QString *error) {
+bool PngRowReader::start(QString *error, Samples samples) {
     const auto refuse = [error](const QString &reason) {
         if (error)
             *error = reason;
@@ -277,7 +326,7 @@ bool PngRowReader::start(QString *error) {
     Png &state = *m_png;
     if (!createPng(state))
         return refuse(QStringLiteral("out of memory"));
-    if (!readInfo(state))
+    if (!readInfo(state, colourChunks, colourChunkCount))
         return refuse(pngError(state, "not a PNG file"));
 
     png_uint_32 width = 0;
@@ -296,23 +345,31 @@ bool PngRowReader::start(QString *error) {
         return refuse(QStringLiteral("larger than the image reader's allocation limit"));
     m_colorSpace = declaredColorSpace(state.png, state.info);
 
-    if (!startRows(state, !(colorType & PNG_COLOR_MASK_COLOR), depth == 16))
+    m_alpha = (colorType & PNG_COLOR_MASK_ALPHA) || transparentColor;
+    if (!startRows(state, !(colorType & PNG_COLOR_MASK_COLOR), depth == 16, samples))
         return refuse(pngError(state, "damaged header"));
     m_channels = png_get_channels(state.png, state.info);
+    m_sampleBytes = png_get_bit_depth(state.png, state.info) / 8;
     m_rowBytes = png_get_rowbytes(state.png, state.info);
-    if ((m_channels != 3 && m_channels != 4) || m_rowBytes != size_t(width) * size_t(m_channels))
+    if ((m_channels != 3 && m_channels != 4) || (m_sampleBytes != 1 && m_sampleBytes != 2) ||
+        m_rowBytes != size_t(width) * size_t(m_channels) * size_t(m_sampleBytes))
         return refuse(QStringLiteral("unexpected row layout"));
-    if (!m_interlaced)
-        m_rows.resize(m_rowBytes);
+    if (!m_interlaced) {
+        m_rows = std::make_unique_for_overwrite<unsigned char[]>(m_rowBytes);
+        m_rowsHeld = m_rowBytes;
+    }
     return true;
 }
 
 bool PngRowReader::readInterlaced() {
-    // Its first pass holds one row in eight; the rows are whole only once its last pass has been read.
-    m_rows.resize(m_rowBytes * size_t(m_size.height()));
+    // Its first pass holds one row in eight; the rows are whole only once its last pass has been read. The
+    // memory is not cleared: libpng writes each pixel as its pass arrives, and a file that claims a
+    // gigabyte of pixels and holds none (57 bytes, seen) touches none of it before it fails.
+    m_rowsHeld = m_rowBytes * size_t(m_size.height());
+    m_rows = std::make_unique_for_overwrite<unsigned char[]>(m_rowsHeld);
     std::vector<png_bytep> rows(size_t(m_size.height()));
     for (size_t row = 0; row < rows.size(); ++row)
-        rows[row] = m_rows.data() + row * m_rowBytes;
+        rows[row] = m_rows.get() + row * m_rowBytes;
     m_interlacedRead = true;
     if (!readImage(*m_png, rows.data())) {
         fail();
@@ -321,12 +378,15 @@ bool PngRowReader::readInterlaced() {
     return true;
 }
 
-size_t PngRowReader::peakHeldBytes() const { return m_png->peakHeld + m_rows.capacity(); }
+size_t PngRowReader::peakHeldBytes() const {
+    return m_png->peakHeld + m_rowsHeld;
+}
 
 const unsigned char *PngRowReader::fail() {
     m_failed = true;
     m_error = pngError(*m_png, "damaged image data");
-    m_rows = {};
+    m_rows.reset();
+    m_rowsHeld = 0;
     return nullptr;
 }
 
@@ -335,10 +395,10 @@ const unsigned char *PngRowReader::nextRow() {
         return nullptr;
     const size_t row = size_t(m_rowsRead++);
     if (m_interlaced)
-        return m_rows.data() + row * m_rowBytes;
-    if (!readRow(*m_png, m_rows.data()))
+        return m_rows.get() + row * m_rowBytes;
+    if (!readRow(*m_png, m_rows.get()))
         return fail();
-    return m_rows.data();
+    return m_rows.get();
 }
 
 bool PngRowReader::atRow() {

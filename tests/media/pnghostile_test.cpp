@@ -7,11 +7,13 @@
 #include "media/imagedecoder.h"
 #include "media/imagerowreducer.h"
 #include "media/pngrowreader.h"
+#include "media/thumbnailfiles.h"
 #include "platform/threadsanitizer.h"
 
 #include "imagefiletest.h"
 
 #include "support/pngchunks.h"
+#include "support/pngrowreadertestseam.h"
 #include "support/waituntil.h"
 
 #include <QColorSpace>
@@ -32,8 +34,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -95,6 +99,31 @@ PngParts noisePng(QSize size, int channels, const QByteArray &filters = QByteArr
     png.head = pngChunk("IHDR", header(quint32(size.width()), quint32(size.height()), channels));
     png.data = dataChunks(zlibCompressed(noiseRows(size, channels, filters)));
     return png;
+}
+
+// `stream` with its header claiming a window of 2^`windowLog` bytes, whatever window its distances need.
+QByteArray withDeclaredWindow(QByteArray stream, int windowLog) {
+    const int method = 0x08 | ((windowLog - 8) << 4);
+    int flags = uchar(stream[1]) & 0xe0;
+    flags |= (31 - (method * 256 + flags) % 31) % 31;
+    stream[0] = char(method);
+    stream[1] = char(flags);
+    return stream;
+}
+
+// Rows of noise where every row repeats the one two above it: deflate takes most of each row from
+// `rowBytes` times two bytes back.
+QByteArray rowsRepeatingTwoAbove(QSize size, int channels) {
+    const QByteArray pair = noiseRows(QSize(size.width(), 2), channels, QByteArray(1, '\0'), 5);
+    QByteArray rows;
+    while (rows.size() < pair.size() / 2 * size.height())
+        rows += pair;
+    return rows.left(pair.size() / 2 * size.height());
+}
+
+// A compressed text chunk of `inflated` letters, its deflated form made once for all its copies.
+QByteArray compressedTextChunk(qsizetype inflated) {
+    return pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlibCompressed(QByteArray(inflated, 'a')));
 }
 
 QByteArray iccChunk(const QByteArray &name, const QByteArray &profile) {
@@ -260,8 +289,99 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"srgb_of_two_bytes", [](PngParts &png) { png.beforeData = pngChunk("sRGB", QByteArray(2, '\0')); }},
         HostileCase{"srgb_with_an_unknown_intent",
                     [](PngParts &png) { png.beforeData = pngChunk("sRGB", QByteArray(1, '\7')); }},
-        HostileCase{"trailing_bytes_after_the_end", [](PngParts &png) { png.end += QByteArray(5000, 'x'); }}),
+        HostileCase{"trailing_bytes_after_the_end", [](PngParts &png) { png.end += QByteArray(5000, 'x'); }},
+        // Qt's reader reads with libpng's widest window, whatever the stream's header claims.
+        HostileCase{"a_stream_reaching_beyond_its_declared_window",
+                    [](PngParts &png) {
+                        png.data = dataChunks(withDeclaredWindow(zlibCompressed(rowsRepeatingTwoAbove(QSize(40, 32), 4)), 8));
+                    }},
+        // As some writers leave it; Qt's reader supplies it.
+        HostileCase{"end_checksum_missing", [](PngParts &png) { png.end.chop(4); }},
+        HostileCase{"text_of_every_kind_before_and_after_the_data",
+                    [](PngParts &png) {
+                        const QByteArray texts = pngChunk("tEXt", QByteArray("Title\0shot", 10)) +
+                                                 compressedTextChunk(3000) +
+                                                 pngChunk("iTXt", QByteArray("Title\0\0\0\0\0shot", 14));
+                        png.beforeData = texts;
+                        png.afterData = texts;
+                    }},
+        HostileCase{"compressed_text_that_does_not_inflate",
+                    [](PngParts &png) { png.beforeData = pngChunk("zTXt", QByteArray("Comment\0\0\x78\x9c\xff\xff", 12)); }},
+        HostileCase{"a_text_chunk_before_the_header",
+                    [](PngParts &png) { png.head = pngChunk("tEXt", QByteArray("Title\0shot", 10)) + png.head; }},
+        HostileCase{"an_unknown_chunk_before_the_header", [](PngParts &png) { png.head = pngChunk("quIz", "hello") + png.head; }},
+        HostileCase{"a_suggested_palette", [](PngParts &png) { png.beforeData = pngChunk("sPLT", QByteArray("p\0\x08", 3) + QByteArray(6, '\x10')); }},
+        HostileCase{"a_time_and_a_background_out_of_place",
+                    [](PngParts &png) { png.afterData = pngChunk("tIME", QByteArray(7, '\x01')) + pngChunk("bKGD", QByteArray(6, '\0')); }},
+        HostileCase{"physical_size_of_the_wrong_length", [](PngParts &png) { png.beforeData = pngChunk("pHYs", QByteArray(4, '\1')); }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// libpng's blocks asked for since the count was last cleared, and which to refuse: the `refusedBlock`-th
+// (from 1), and every one larger than `largestGranted` bytes.
+std::atomic<int> blocksAsked{0};
+std::atomic<int> refusedBlock{0};
+std::atomic<size_t> largestGranted{std::numeric_limits<size_t>::max()};
+
+bool refusesBlock(size_t bytes) {
+    const int asked = ++blocksAsked;
+    return asked == refusedBlock || bytes > largestGranted;
+}
+
+// libpng's memory refused while it lives, block by block as the test says.
+struct RefusedMemory {
+    RefusedMemory() { refuse(0); }
+    ~RefusedMemory() { refuse(0); }
+    // Refuses the `block`-th block from now on (none with 0), and every block above `largest` bytes.
+    void refuse(int block, size_t largest = std::numeric_limits<size_t>::max()) {
+        blocksAsked = 0;
+        refusedBlock = block;
+        largestGranted = largest;
+    }
+    PngRowReaderTestSeam seam{refusesBlock};
+};
+
+// The table once more with libpng's memory refused: whichever of its blocks is refused (each in turn, and
+// all but small ones), a thumbnail's decode, a whole picture's and a probe end cleanly, the decode failing
+// with its reason, or, where libpng drops a chunk it could not hold, giving the picture. libpng's error
+// leaves through our callbacks from deep inside it, so each refusal reaches a different way out.
+TEST_P(PngHostileCaseTest, ends_cleanly_when_libpng_cannot_have_its_memory) {
+    PngParts png = noisePng(QSize(40, 32), 4);
+    GetParam().change(png);
+    const QString path = write(QStringLiteral("hostile.png"), png.bytes());
+    for (const int maxPixelSize : {8, 0}) {
+        SCOPED_TRACE(testing::Message() << "decoded to " << maxPixelSize);
+        RefusedMemory memory;
+        const Result<QImage> withMemory = ImageDecoder::decode(path, maxPixelSize, topWanted);
+        const int blocks = blocksAsked;
+        ASSERT_GT(blocks, 0) << "libpng read nothing";
+        // (A chunk before the header that libpng could not hold is dropped unseen, and the file then reads,
+        // where with memory it is refused as libpng refuses it.)
+        const auto expectEndedCleanly = [&withMemory](const Result<QImage> &decoded) {
+            if (!decoded) {
+                EXPECT_FALSE(decoded.error().isEmpty());
+                return;
+            }
+            EXPECT_FALSE(decoded->isNull());
+            if (withMemory) {
+                EXPECT_EQ(decoded->size(), withMemory->size());
+            }
+        };
+        int failed = 0;
+        for (int block = 1; block <= blocks; ++block) {
+            SCOPED_TRACE(testing::Message() << "block " << block << " of " << blocks << " refused");
+            memory.refuse(block);
+            const Result<QImage> decoded = ImageDecoder::decode(path, maxPixelSize, topWanted);
+            ASSERT_NO_FATAL_FAILURE(expectEndedCleanly(decoded));
+            failed += decoded ? 0 : 1;
+            memory.refuse(block);
+            (void)ImageDecoder::probe(path);
+        }
+        EXPECT_GT(failed, 0) << "no refused block failed the decode";
+        memory.refuse(0, 1024);
+        const Result<QImage> decoded = ImageDecoder::decode(path, maxPixelSize, topWanted);
+        EXPECT_FALSE(decoded) << "decoded with no block above 1 KB";
+    }
+}
 
 // The file with every chunk's checksum made right again, as far as its chunks can be walked: the changes
 // then reach the checks behind the checksums.
@@ -445,6 +565,60 @@ TEST_F(PngHostileTest, a_header_beyond_qts_allocation_limit_is_refused_at_once) 
     QImageReader::setAllocationLimit(limit);
     EXPECT_TRUE(ImageDecoder::decode(path, 100, topWanted));
 }
+
+// A header of `width` x `height` pixels of `depth` bits a sample and `colorType`, interlaced or not.
+QByteArray headerOf(quint32 width, quint32 height, int depth, int colorType, bool interlaced = false) {
+    return bigEndian(width) + bigEndian(height) + QByteArray(1, char(depth)) + QByteArray(1, char(colorType)) +
+           QByteArray(2, '\0') + QByteArray(1, interlaced ? '\1' : '\0');
+}
+
+struct DepthCase {
+    const char *name;
+    int depth;
+    int colorType;
+    int samples; // a pixel's, in the file
+    bool transparentGrey;
+    bool refused; // as Qt's image of it takes 8 bytes a pixel
+};
+
+void PrintTo(const DepthCase &depth, std::ostream *out) { *out << depth.name; }
+
+class PngDepthLimitTest : public PngHostileTest, public ::testing::WithParamInterface<DepthCase> {};
+
+// Qt's reader measures a picture against its allocation limit by the image it makes of it: 8 bytes a pixel
+// for 16-bit colour (and 16-bit grey with transparency or alpha), 4 for every other form. The library's
+// reader refuses what Qt's refuses, as a thumbnail and whole: 400 x 400 pixels take 640 KB at 4 bytes and
+// 1.28 MB at 8, either side of a limit of 1 MB.
+TEST_P(PngDepthLimitTest, a_picture_is_measured_by_the_image_qts_reader_makes_of_it) {
+    const DepthCase &form = GetParam();
+    PngParts png;
+    png.head = pngChunk("IHDR", headerOf(400, 400, form.depth, form.colorType));
+    if (form.transparentGrey)
+        png.beforeData = pngChunk("tRNS", QByteArray(2, '\0'));
+    png.data = dataChunks(zlibCompressed(noiseRows(QSize(400, 400), form.samples * form.depth / 8, QByteArray(1, '\0'))), 65536);
+    const QString path = write(QStringLiteral("depth.png"), png.bytes());
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+
+    const bool refusedByQt = readByQt(path).isNull();
+    const bool thumbnail = ImageDecoder::decode(path, 100).ok();
+    const bool whole = ImageDecoder::decode(path).ok();
+
+    QImageReader::setAllocationLimit(limit);
+    EXPECT_EQ(refusedByQt, form.refused);
+    EXPECT_EQ(thumbnail, !form.refused) << "as a thumbnail";
+    EXPECT_EQ(whole, !form.refused) << "whole";
+    EXPECT_TRUE(ImageDecoder::decode(path, 100)) << "within the library's limit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PngDepthLimitTest,
+                         ::testing::Values(DepthCase{"eight_bit_colour", 8, 2, 3, false, false},
+                                           DepthCase{"sixteen_bit_colour", 16, 2, 3, false, true},
+                                           DepthCase{"sixteen_bit_colour_and_alpha", 16, 6, 4, false, true},
+                                           DepthCase{"sixteen_bit_grey", 16, 0, 1, false, false},
+                                           DepthCase{"sixteen_bit_grey_with_a_transparent_grey", 16, 0, 1, true, true},
+                                           DepthCase{"sixteen_bit_grey_and_alpha", 16, 4, 2, false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct SideCase {
     const char *name;
@@ -663,16 +837,90 @@ TEST_F(PngFreshProcessDeathTest, the_first_decode_in_a_process_meets_the_library
     EXPECT_EXIT(firstDecode(), ::testing::ExitedWithCode(0), "");
 }
 
-// The address space this process has mapped, in bytes.
-qint64 mappedBytes() {
+// Qt's own readers meet the program's allocation limit from the moment the application is made, before
+// anything is decoded: in a process started afresh, whose application is made as the program makes its
+// own, Qt's reader alone (as the clipboard's and other readers of Qt's use it) reads a picture of 36
+// megapixels, 144 MB whole, above Qt's default limit of 128 MB.
+TEST_F(PngFreshProcessDeathTest, qts_own_readers_meet_the_librarys_limit_once_the_application_is_made) {
+    const QString path = write(QStringLiteral("large.png"), zeroPng(6000, 6000, 3));
+    const auto firstRead = [&path] {
+        QImageReader reader(path);
+        std::_Exit(reader.read().isNull() ? 1 : 0);
+    };
+    EXPECT_EXIT(firstRead(), ::testing::ExitedWithCode(0), "");
+}
+
+// The memory figure `field` (such as "VmSize:") of this process's status, in bytes; -1 when it is not there.
+qint64 statusBytes(const std::string &field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0)
-            return std::stoll(line.substr(7)) * 1024;
+        if (line.rfind(field, 0) == 0)
+            return std::stoll(line.substr(field.size())) * 1024;
     }
     return -1;
 }
+
+// The most this process has held in memory at once, in bytes.
+qint64 peakResidentBytes() { return statusBytes("VmHWM:"); }
+
+// A file a page could hand to a capture, made to cost its reader time and memory.
+struct CostlyFile {
+    const char *name;
+    std::function<QByteArray()> bytes;
+    bool decodes; // as Qt's reader reads it
+};
+
+void PrintTo(const CostlyFile &file, std::ostream *out) { *out << file.name; }
+
+class PngCostTest : public PngFreshProcessDeathTest, public ::testing::WithParamInterface<CostlyFile> {};
+
+// A hostile file costs no more than its picture: probed, made into a thumbnail as the library makes one, and
+// read whole, in a process of its own that stays below 512 MB. The text chunks once took 28 s and 1.6 GB
+// (Qt's reader inflates each and keeps it), and the interlaced header zero-filled a gigabyte before it
+// failed for want of data.
+TEST_P(PngCostTest, is_probed_and_decoded_below_half_a_gigabyte) {
+    const CostlyFile &costly = GetParam();
+    const QString path = write(QStringLiteral("costly.png"), costly.bytes());
+    const auto probeAndDecode = [&path, &costly] {
+        const std::optional<ImageProbe> probe = ImageDecoder::probe(path);
+        const bool thumbnail = ImageDecoder::decode(path, ThumbnailFiles::smallMaxPixelSize).ok();
+        const bool reduced = ImageDecoder::decode(path, 64, topWanted).ok();
+        const bool whole = ImageDecoder::decode(path).ok();
+        const bool asQtReads = thumbnail == costly.decodes && reduced == costly.decodes && whole == costly.decodes;
+        std::_Exit(probe && asQtReads && peakResidentBytes() < (qint64(512) << 20) ? 0 : 1);
+    };
+    EXPECT_EXIT(probeAndDecode(), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PngCostTest,
+    ::testing::Values(
+        // 1.5 MB holding 200 compressed text chunks of 7.9 MB each inflated, just within libpng's limit for
+        // a chunk's memory.
+        CostlyFile{"two_hundred_large_compressed_texts",
+                   [] {
+                       PngParts png = noisePng(QSize(200, 150), 3);
+                       const QByteArray text = compressedTextChunk(7'900'000);
+                       for (int chunk = 0; chunk < 200; ++chunk)
+                           png.beforeData += text;
+                       return png.bytes();
+                   },
+                   true},
+        // 57 bytes claiming 16,000 x 16,000 interlaced pixels (1 GB, within the allocation limit) and
+        // holding none.
+        CostlyFile{"an_interlaced_header_without_data",
+                   [] {
+                       PngParts png;
+                       png.head = pngChunk("IHDR", headerOf(16'000, 16'000, 8, 6, true));
+                       png.data = pngChunk("IDAT", {});
+                       return png.bytes();
+                   },
+                   false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The address space this process has mapped, in bytes.
+qint64 mappedBytes() { return statusBytes("VmSize:"); }
 
 // A decode on a thread of ours that cannot have the memory it needs fails, and the process goes on: under a
 // limit on its address space, a picture a million pixels wide (libpng's rows and the reduction's sums take
@@ -703,6 +951,24 @@ TEST_F(PngFreshProcessDeathTest, a_decode_that_cannot_have_its_memory_fails_and_
         limited.notify_all();
         decoding.join();
         std::_Exit(decoded ? 1 : 0);
+    };
+    EXPECT_EXIT(decodeUnderLimit(), ::testing::ExitedWithCode(0), "");
+}
+
+// A reduction whose result cannot have its memory fails the decode: under a limit on its address space, a
+// picture 16,000 pixels wide reduced by a pixel (128 MB of result) once came back as a null picture, and as
+// a success.
+TEST_F(PngFreshProcessDeathTest, a_reduction_that_cannot_have_its_memory_fails_the_decode) {
+#if defined(__SANITIZE_ADDRESS__) || TARVEL_THREAD_SANITIZER
+    GTEST_SKIP() << "a sanitizer maps its own memory beside each block";
+#endif
+    const QString path = write(QStringLiteral("wide.png"), zeroPng(16'000, 2'000, 3));
+    const auto decodeUnderLimit = [&path] {
+        const rlim_t mapped = rlim_t(mappedBytes() + (64 << 20));
+        const rlimit limit{mapped, mapped};
+        setrlimit(RLIMIT_AS, &limit);
+        const Result<QImage> decoded = ImageDecoder::decode(path, 15'999);
+        std::_Exit(!decoded && decoded.error().contains(QStringLiteral("out of memory")) ? 0 : 1);
     };
     EXPECT_EXIT(decodeUnderLimit(), ::testing::ExitedWithCode(0), "");
 }
