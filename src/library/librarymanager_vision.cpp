@@ -121,8 +121,7 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
     const std::optional<QUrl> assetFile = assetFileURL(asset);
     if (!assetFile) {
         Console::print(QStringLiteral("🤖 Vision: Could not get image URL for ") + asset.name);
-        m_visionQueue.forgetRetry(assetID);
-        m_visionQueue.setProcessingState(AssetProcessingState::failed(QStringLiteral("Could not get image URL")), assetID);
+        m_visionQueue.failVisionAsset(assetID, VisionError{VisionError::Kind::other, QStringLiteral("Could not get image URL")});
         co_return;
     }
 
@@ -146,9 +145,8 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
             Console::print(QStringLiteral("⚠️ Vision: Using thumbnail fallback for video ") + asset.name);
         } else {
             Console::print(QStringLiteral("⚠️ Vision: Could not extract frame for video ") + asset.name);
-            m_visionQueue.forgetRetry(assetID);
-            m_visionQueue.setProcessingState(AssetProcessingState::failed(QStringLiteral("Could not extract video frame")),
-                               assetID);
+            m_visionQueue.failVisionAsset(
+                assetID, VisionError{VisionError::Kind::other, QStringLiteral("Could not extract video frame")});
             co_return;
         }
     }

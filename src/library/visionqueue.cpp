@@ -93,6 +93,8 @@ void VisionQueue::enqueueVisionProcessing(const QList<Uuid> &assetIDs) {
     m_queueTotalAtStart.set(m_queueTotalAtStart.get() + kept.size());
     for (const Uuid &assetID : kept) {
         m_processingQueue.mutate([&assetID](QList<Uuid> &queue) { queue.append(assetID); });
+        if (m_analysisFailures.get().contains(assetID))
+            m_analysisFailures.mutate([&assetID](QHash<Uuid, QString> &failures) { failures.remove(assetID); });
         setProcessingState(AssetProcessingState::queued(), assetID);
     }
     startQueueHealthWatchdog();
@@ -103,6 +105,8 @@ void VisionQueue::enqueueVisionProcessing(const QList<Uuid> &assetIDs) {
 void VisionQueue::cancelVisionProcessing(const Uuid &assetID) {
     if (m_processingQueue.get().contains(assetID)) {
         m_processingQueue.mutate([&assetID](QList<Uuid> &queue) { queue.removeAll(assetID); });
+    } else if (m_retriesWaiting.remove(assetID)) {
+        // Waiting for its retry, the asset is in the run but not counted yet, as a queued one.
     } else if (m_currentlyProcessingAssetID.get() == assetID) {
         // The running analysis cannot be stopped; its result is dropped when it arrives.
         m_cancelledAssetIDs.mutate([&assetID](QSet<Uuid> &cancelled) { cancelled.insert(assetID); });
@@ -127,6 +131,7 @@ void VisionQueue::stopVisionQueue() {
     m_isLoopRunning.set(false);
     // A stopped queue stays stopped: no delayed retry and no capture watchdog may fill it again.
     m_visionRetryAttempts.set({});
+    m_retriesWaiting.clear();
     for (const TrackedTask &watchdog : m_captureProcessingWatchdogs.get())
         watchdog.cancel();
     m_captureProcessingWatchdogs.set({});
@@ -240,7 +245,9 @@ QCoro::Task<void> VisionQueue::runVisionProcessingLoop(CancellationToken token) 
 }
 
 void VisionQueue::completeRunIfQueueEmpty() {
-    if (!m_processingQueue.get().isEmpty() || m_isProcessingPaused.get())
+    // An asset whose retry waits is still to be counted: ending the run now would hide the indicator while
+    // it is analysed again, and its lasting failure would count in no run.
+    if (!m_processingQueue.get().isEmpty() || !m_retriesWaiting.isEmpty() || m_isProcessingPaused.get())
         return;
     resetQueueRun();
     Console::print(QStringLiteral("✅ Processing queue completed"));

@@ -80,6 +80,10 @@ public:
     const Observable<QSet<Uuid>> &cancelledAssetIDs() const { return m_cancelledAssetIDs; }
     // The retries scheduled so far for each asset that failed and will be tried again.
     const Observable<QHash<Uuid, qint64>> &visionRetryAttempts() const { return m_visionRetryAttempts; }
+    // Why each asset's last analysis failed for good. Kept past the end of its run, which clears the
+    // processing states, so that the inspector can still say why; dropped when the asset is queued again
+    // and when the library closes.
+    const Observable<QHash<Uuid, QString>> &analysisFailures() const { return m_analysisFailures; }
     // One watchdog per captured asset awaiting analysis.
     const Observable<QHash<Uuid, TrackedTask>> &captureProcessingWatchdogs() const {
         return m_captureProcessingWatchdogs;
@@ -133,6 +137,8 @@ public:
     // Ends the asset's analysis as failed with the error's description, its retry count dropped; when no
     // retry could mend the failure, the asset's capture watchdog ends too.
     void failVisionAsset(const Uuid &assetID, const VisionError &error);
+    // Forgets every failure kept for the inspector (the library closes).
+    void forgetAnalysisFailures();
 
     // ---- Captured assets ----
     // Re-queues a captured asset a few times over the next 77 s while it still lacks a caption, and warms
@@ -158,13 +164,15 @@ private:
     // Starts the loop unless it runs, the queue is empty or paused, or no library is open.
     void startProcessingLoopIfNeeded();
     QCoro::Task<void> runVisionProcessingLoop(CancellationToken token);
-    // Ends the run once nothing is queued, unless the queue is paused.
+    // Ends the run once nothing is queued and no retry waits for its delay, unless the queue is paused.
     void completeRunIfQueueEmpty();
+    // A retry that waited for its delay is not wanted any more: its asset leaves the run, which may end.
+    void leaveRunWithDroppedRetry();
     // Starts the run's health watchdog unless one runs.
     void startQueueHealthWatchdog();
     QCoro::Task<void> runQueueHealthWatchdog(CancellationToken token);
-    // Puts the asset back into the queue after its retry delay, unless a newer failure, a completion, a
-    // stop or the asset's removal made the retry pointless.
+    // Puts the asset back at the front of the queue after its retry delay, unless a newer failure, a
+    // completion, a stop or the asset's removal made the retry pointless.
     void retryVisionAsset(const Uuid &assetID, qint64 attempt);
     // Counts one more try of the asset's analysis: the new count, or none (after the max-retries line and
     // the diagnostics) when the tries are used up.
@@ -204,6 +212,10 @@ private:
     };
     std::optional<AnalysisInFlight> m_analysisInFlight;
     Observable<QHash<Uuid, qint64>> m_visionRetryAttempts;
+    // The retries whose delay runs, by asset: the attempt each delay ends in. Their assets still belong to
+    // the run, which does not end before they are analysed or dropped.
+    QHash<Uuid, qint64> m_retriesWaiting;
+    Observable<QHash<Uuid, QString>> m_analysisFailures;
     Observable<QHash<Uuid, TrackedTask>> m_captureProcessingWatchdogs;
     Observable<std::optional<TrackedTask>> m_captureWarmupTask;
     Observable<QDateTime> m_lastCaptureWarmupAttemptAt{distantPast()};

@@ -10,6 +10,8 @@
 #include "platform/console.h"
 #include "platform/taskhandle.h"
 
+#include <algorithm>
+
 namespace tarvel {
 
 namespace {
@@ -44,6 +46,7 @@ bool VisionQueue::handleVisionFailure(const Uuid &assetID, const VisionError &er
     if (!attempt)
         return false;
     setProcessingState(AssetProcessingState::queued(), assetID);
+    m_retriesWaiting.insert(assetID, *attempt);
     m_clock.callAfter(VisionRetryPolicy::delayBeforeRetry(*attempt), this,
                       [this, assetID, attempt = *attempt] { retryVisionAsset(assetID, attempt); });
     return true;
@@ -85,27 +88,52 @@ void VisionQueue::retryOrFailStalledAsset(const Uuid &assetID) {
 }
 
 void VisionQueue::retryVisionAsset(const Uuid &assetID, qint64 attempt) {
-    if (m_visionRetryAttempts.get().value(assetID, 0) != attempt)
+    // A newer failure's delay, or none (a stop, a cancel), holds the asset's place in the run now.
+    const bool heldRunPlace = m_retriesWaiting.value(assetID, 0) == attempt;
+    if (heldRunPlace)
+        m_retriesWaiting.remove(assetID);
+    const auto drop = [this, heldRunPlace] {
+        if (heldRunPlace)
+            leaveRunWithDroppedRetry();
+    };
+    if (m_visionRetryAttempts.get().value(assetID, 0) != attempt) {
+        drop();
         return;
+    }
     if (!m_isLibraryOpen() || !m_isAITaggingEnabled()) {
         forgetRetry(assetID);
+        drop();
         return;
     }
     const std::optional<Asset> asset = m_assetWithID(assetID);
     if (!asset || asset->isInTrash) {
         forgetRetry(assetID);
         removeProcessingState(assetID);
+        drop();
         return;
     }
     if (!asset->aiCaption.value_or(QString()).trimmed().isEmpty()) {
         forgetRetry(assetID);
+        drop();
         return;
     }
-    if (m_currentlyProcessingAssetID.get() == assetID || m_processingQueue.get().contains(assetID))
+    // Queued again meanwhile, the asset counts in the run as that entry.
+    if (m_currentlyProcessingAssetID.get() == assetID || m_processingQueue.get().contains(assetID)) {
+        drop();
         return;
-    m_processingQueue.mutate([&assetID](QList<Uuid> &queue) { queue.append(assetID); });
+    }
+    // Next in line rather than behind the whole queue: an asset's tries end within its retry delays, so
+    // that a run of hundreds counts its failures as they come instead of after four passes over all.
+    m_processingQueue.mutate([&assetID](QList<Uuid> &queue) { queue.prepend(assetID); });
     setProcessingState(AssetProcessingState::queued(), assetID);
+    recordQueueProgress();
     startProcessingLoopIfNeeded();
+}
+
+void VisionQueue::leaveRunWithDroppedRetry() {
+    m_queueTotalAtStart.set(std::max<qint64>(0, m_queueTotalAtStart.get() - 1));
+    if (!m_isLoopRunning.get())
+        completeRunIfQueueEmpty();
 }
 
 void VisionQueue::forgetRetry(const Uuid &assetID) {
@@ -120,7 +148,13 @@ void VisionQueue::failVisionAsset(const Uuid &assetID, const VisionError &error)
     // times in 80 s. The state itself cannot stop the watchdog, since the end of the run clears it.
     if (!VisionRetryPolicy::isWorthRetrying(error))
         cancelCaptureProcessingWatchdog(assetID);
+    m_analysisFailures.mutate(
+        [&](QHash<Uuid, QString> &failures) { failures.insert(assetID, error.localizedDescription()); });
     setProcessingState(AssetProcessingState::failed(error.localizedDescription()), assetID);
+}
+
+void VisionQueue::forgetAnalysisFailures() {
+    m_analysisFailures.set({});
 }
 
 } // namespace tarvel

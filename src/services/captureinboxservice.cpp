@@ -13,6 +13,7 @@
 #include "services/captureimporttarget.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +86,34 @@ QCoro::Task<CaptureImportResult> importUnlessImported(CaptureImportTarget *impor
     QCoro::Task<CaptureImportResult> importing = importer->importCapturePayload(std::move(payload));
     CaptureImportResult imported = co_await importing;
     co_return imported;
+}
+
+QString inboxText(const char *text) {
+    return QCoreApplication::translate("CaptureInboxService", text);
+}
+
+// How the user knows the capture: its page's title, else its address, shortened to fit a sentence.
+QString pageName(const WebCapturePayload &payload) {
+    constexpr qsizetype longest = 120;
+    QString name;
+    for (const std::optional<QString> &candidate : {payload.pageTitle, payload.pageURL, payload.mediaURL}) {
+        if (candidate && !candidate->trimmed().isEmpty()) {
+            name = candidate->simplified();
+            break;
+        }
+    }
+    if (name.isEmpty())
+        return inboxText("A captured page");
+    if (name.size() <= longest)
+        return name;
+    QString shortened = name.left(longest - 1);
+    if (shortened.back().isHighSurrogate())
+        shortened.chop(1);
+    return shortened + QChar(0x2026);
+}
+
+QString withoutFinalStop(const QString &text) {
+    return text.endsWith(u'.') ? text.chopped(1) : text;
 }
 
 QString contentFolderBeside(const QString &stateFilePath) {
@@ -315,6 +344,7 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
         const std::optional<QDateTime> importedSince =
             mayBeImported ? std::optional(current.enqueuedAt) : std::nullopt;
 
+        noteImportBegins();
         CaptureImportTarget *importer = &m_importer;
         const TaskHandle<CaptureImportResult> import =
             startTask(m_mainThreadContext.get(), [importer, payload = current.payload, importedSince] {
@@ -330,12 +360,14 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
 
         if (!outcome || outcome->isLibraryUnavailable()) {
             // Not an attempt: the capture waits, unchanged and saved as it was, for a library to open.
+            noteImportEnded();
             stopProcessing();
             co_return;
         }
         if (mayBeImported)
             m_mayBeImportedID.reset();
         m_state.pending.removeFirst();
+        current.unfinishedImports = 0;
         if (outcome->ok()) {
             m_state.processedIDs.insert(current.payload.normalizedCaptureID(), m_clock.now());
             pruneProcessedIDs();
@@ -343,8 +375,11 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
             current.attempts += 1;
             current.lastError = outcome->errorMessage();
             if (current.attempts >= maxAttempts)
-                m_state.failed.append(FailedCapture{current.payload, current.attempts, m_clock.now(),
-                                                    *current.lastError, std::nullopt});
+                failCapture(current, *current.lastError,
+                            // One pass: a page's title may itself hold "%2".
+                            inboxText("\"%1\" could not be saved after %2 tries: %3.")
+                                .arg(pageName(current.payload), QString::number(current.attempts),
+                                     withoutFinalStop(*current.lastError)));
             else
                 m_state.pending.append(current);
         }
@@ -353,6 +388,49 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
         saveState();
         postInboxDidChange();
     }
+}
+
+void CaptureInboxService::noteImportBegins() {
+    // Before a byte of it is decoded: should the import end the application, the next launch knows.
+    m_state.pending.first().unfinishedImports += 1;
+    saveState();
+}
+
+void CaptureInboxService::noteImportEnded() {
+    if (m_state.pending.isEmpty() || m_state.pending.first().unfinishedImports == 0)
+        return;
+    m_state.pending.first().unfinishedImports = 0;
+    saveState();
+}
+
+void CaptureInboxService::setAsideCapturesThatEndedTheApplication() {
+    QList<QueuedCapture> kept;
+    for (const QueuedCapture &capture : std::as_const(m_state.pending)) {
+        if (capture.unfinishedImports < maxUnfinishedImports) {
+            kept.append(capture);
+            continue;
+        }
+        Console::print(QStringLiteral("⚠️ Capture ") + capture.payload.captureID +
+                       QStringLiteral(" set aside: the application ended during its import ") +
+                       QString::number(capture.unfinishedImports) + QStringLiteral(" times"));
+        failCapture(capture, QStringLiteral("The application ended while importing it"),
+                    inboxText("\"%1\" could not be read: Tarvel stopped while importing it, twice, so it was set aside.")
+                        .arg(pageName(capture.payload)));
+    }
+    if (kept.size() == m_state.pending.size())
+        return;
+    m_state.pending = kept;
+    saveState();
+}
+
+void CaptureInboxService::failCapture(const QueuedCapture &capture, const QString &reason, const QString &told) {
+    m_state.failed.append(FailedCapture{capture.payload, capture.attempts, m_clock.now(), reason, std::nullopt});
+    QVariantMap info{{QStringLiteral("message"), told}};
+    if (capture.payload.pageTitle)
+        info.insert(QStringLiteral("pageTitle"), *capture.payload.pageTitle);
+    if (capture.payload.pageURL)
+        info.insert(QStringLiteral("pageURL"), *capture.payload.pageURL);
+    m_notifications.post(captureDidFailNotification, nullptr, info);
 }
 
 void CaptureInboxService::stopProcessing() {
@@ -403,6 +481,7 @@ void CaptureInboxService::loadStateIfNeeded() {
         return;
     }
     m_state = std::move(*loaded);
+    setAsideCapturesThatEndedTheApplication();
     // The capture first in line may have been imported just before the application stopped, with no
     // chance to save that it was.
     if (!m_state.pending.isEmpty())

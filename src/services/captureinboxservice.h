@@ -33,7 +33,10 @@ class NotificationCenter;
 // open library one at a time, in order. A capture is answered as queued only once the file holding it is
 // on the disk; one that cannot be saved is not kept, and the answer says so, so the sender tries again.
 // Content sent as Base64 stays in the file until its capture is imported. A capture that fails is tried
-// again behind the others and given up after three failed attempts; one that finds no library ready
+// again behind the others and given up after three failed attempts, and the user is told (once, by
+// captureDidFailNotification). The file notes each import before it begins: a capture whose import the
+// application did not live through (its picture crashed a decoder, say) is imported once more at most,
+// then given up and told, so that it cannot end every launch. One that finds no library ready
 // waits, unchanged, for the next library open or the next capture. The capture that was first in line when
 // the file was read may have been imported just before the application stopped: if the library holds an
 // asset of it already, it is marked processed instead of imported again.
@@ -82,6 +85,13 @@ public:
     Q_DISABLE_COPY_MOVE(CaptureInboxService)
 
     static constexpr qint64 maxAttempts = 3;
+    // A capture whose import the application did not live through is imported once more at most: a
+    // picture that crashes its decoder would otherwise end every launch.
+    static constexpr qint64 maxUnfinishedImports = 2;
+    // Posted once for each capture given up (after its last attempt, or after the application ended
+    // during its imports), with "pageTitle" and "pageURL" when the capture has them and "message", a
+    // sentence for the user that names the page and says what went wrong.
+    static inline const QString captureDidFailNotification = QStringLiteral("captureImportDidFail");
     static constexpr qsizetype maxProcessedIDs = 5000;
     // A full-page capture whose frames stop coming is dropped when a later frame finds it this old.
     static constexpr qint64 stitchGroupLifetimeSeconds = 30;
@@ -125,6 +135,14 @@ private:
     QCoro::Task<void> processPendingCaptures();
     void stopProcessing();
     void pruneProcessedIDs();
+    // Gives the capture up: into the failed list with `reason`, and `told` to the user.
+    void failCapture(const QueuedCapture &capture, const QString &reason, const QString &told);
+    // Notes in the file that the first pending capture's import begins, or that it has ended.
+    void noteImportBegins();
+    void noteImportEnded();
+    // Gives up, when the file is read, each capture whose imports the application did not live through
+    // more than once more.
+    void setAsideCapturesThatEndedTheApplication();
     bool isDuplicate(const QString &normalizedID) const;
 
     // Reads the file once; the content an earlier version kept in files of its own is put back into the

@@ -26,6 +26,8 @@ QJsonObject QueuedCapture::toJson() const {
     writer.set(QStringLiteral("enqueuedAt"), enqueuedAt, dateForm);
     writer.setOptional(QStringLiteral("lastError"), lastError);
     writer.set(QStringLiteral("payload"), QJsonValue(payload.toJson()));
+    if (unfinishedImports > 0)
+        writer.set(QStringLiteral("unfinishedImports"), unfinishedImports);
     return writer.object();
 }
 
@@ -69,6 +71,7 @@ CaptureInboxState CaptureInboxState::fromJson(const json::ObjectReader &reader) 
             capture.attempts = item.integer(QStringLiteral("attempts"));
             capture.enqueuedAt = item.date(QStringLiteral("enqueuedAt"), dateForm);
             capture.lastError = item.optionalString(QStringLiteral("lastError"));
+            capture.unfinishedImports = item.optionalInteger(QStringLiteral("unfinishedImports")).value_or(0);
             capture.contentID = item.optionalUuid(QStringLiteral("contentID"));
             return capture;
         });

@@ -24,6 +24,10 @@ struct QueuedCapture {
     // Read only from a file an earlier version wrote, which kept the content decoded in a file of its own
     // by this id; the inbox puts the content back into the payload on load. Never written.
     std::optional<Uuid> contentID;
+    // Its imports begun and not ended, written to the file before each import starts and cleared once the
+    // import has an outcome: read back above zero, the application ended during an import of it (a crash in
+    // decoding its picture, say). Omitted from the file when zero.
+    qint64 unfinishedImports = 0;
 
     // Its object in the file's "pending" list.
     QJsonObject toJson() const;

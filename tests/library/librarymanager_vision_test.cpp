@@ -60,6 +60,43 @@ TEST_F(VisionQueueTest, server_errors_are_retried_after_two_four_eight_and_sixte
     EXPECT_FALSE(manager->visionQueue().visionRetryAttempts().get().contains(a.id));
 }
 
+// Two assets the server refuses every time: the run holds both while their retries wait, counts each as
+// done once its tries are used up, and ends once, with both counted. Each failure's reason outlives the run,
+// for the inspector, until the asset is queued again.
+TEST_F(VisionQueueTest, assets_refused_every_time_are_counted_in_their_run_and_their_reasons_kept_after_it) {
+    const Asset a = addAsset(QStringLiteral("a")), b = addAsset(QStringLiteral("b"));
+    const VisionError serverError = VisionError::answered(500, QStringLiteral("Analysis failed: HTTP 500: refused"));
+    for (int attempt = 0; attempt < 10; ++attempt)
+        vision.answers.append(Answer{serverError});
+    const VisionQueue &queue = manager->visionQueue();
+    QStringList progress;
+    const auto record = [&] {
+        const QString step = QString::number(queue.queueProcessedCount().get()) + u'/' +
+                             QString::number(queue.queueTotalAtStart().get());
+        if (progress.isEmpty() || progress.last() != step)
+            progress.append(step);
+    };
+    QObject watcher;
+    queue.queueProcessedCount().observe(&watcher, [&](qint64) { record(); });
+    queue.queueTotalAtStart().observe(&watcher, [&](qint64) { record(); });
+    manager->enqueueVisionProcessing({a.id, b.id});
+    settle();
+    advance(40s);
+
+    EXPECT_EQ(vision.analyses.size(), 10);
+    EXPECT_EQ(progress, (QStringList{QStringLiteral("0/2"), QStringLiteral("1/2"), QStringLiteral("2/2"),
+                                     QStringLiteral("2/0"), QStringLiteral("0/0")}))
+        << "the run ended before its failures were counted";
+    EXPECT_EQ(queue.analysisFailures().get(),
+              (QHash<Uuid, QString>{{a.id, serverError.message}, {b.id, serverError.message}}));
+    // Each asset's tries end within its own retry delays, the other's tries between them.
+    EXPECT_EQ(vision.analyses.mid(0, 4), (QStringList{"a.png@0", "b.png@0", "b.png@2", "a.png@2"}));
+
+    manager->enqueueVisionProcessing({a.id});
+    EXPECT_FALSE(queue.analysisFailures().get().contains(a.id));
+    EXPECT_TRUE(queue.analysisFailures().get().contains(b.id));
+}
+
 TEST_F(VisionQueueTest, a_lasting_error_fails_at_once_with_the_server_tail_printed) {
     const Asset a = addAsset(QStringLiteral("a"));
     vision.answers = {Answer{VisionError{VisionError::Kind::invalidResponse, QStringLiteral("Invalid model response: not JSON")}}};

@@ -102,8 +102,8 @@ class CaptureWatchdogFailureTest : public VisionQueueTest,
                                    public ::testing::WithParamInterface<CaptureFailureCase> {};
 
 // The watchdog checks at 2, 7, 17, 37 and 77 s. A passing failure is retried 2, 4, 8 and 16 s after each
-// try; a check that finds the asset neither queued nor under analysis (the run ended while a retry waits,
-// or the retries are used up) queues it again. A failure no retry can mend ends the watchdog at its first
+// try, the asset staying queued in its run meanwhile; a check that finds it neither queued nor under
+// analysis (its retries used up) queues it again. A failure no retry can mend ends the watchdog at its first
 // check.
 TEST_P(CaptureWatchdogFailureTest, a_failed_capture_is_queued_again_only_when_a_retry_could_mend_it) {
     const Asset a = addAsset(QStringLiteral("a"));
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         CaptureFailureCase{
             "server_error",
             VisionError::answered(503, QStringLiteral("Analysis failed: HTTP 503: busy")),
-            {"a.png@0", "a.png@2", "a.png@6", "a.png@7", "a.png@17", "a.png@37", "a.png@39", "a.png@43",
+            {"a.png@0", "a.png@2", "a.png@6", "a.png@14", "a.png@30", "a.png@37", "a.png@39", "a.png@43",
              "a.png@51", "a.png@67", "a.png@77", "a.png@79"}},
         CaptureFailureCase{
             "refused_image",

@@ -9,9 +9,12 @@
 //   trash-all                  every asset to the trash in one batch, as Find Duplicates ▸ Move to Trash does
 //   empty-trash                Empty Trash
 //   import <path>              the file or folder imported as the import command does it
-//   captures <inbox file> [resize]
+//   captures <inbox file> [resize | crash <capture id>]
 //                              the capture inbox reads its file when the library opens and imports what is
-//                              pending; with "resize", "Resize on import" is on
+//                              pending; with "resize", "Resize on import" is on; with "crash", the process
+//                              aborts as the import of that capture begins, as a decoder that crashes on its
+//                              picture ends it. Each capture the inbox gives up is printed ("told: " and
+//                              what the user is told)
 //   import-across-reopen <file>
 //                              the file imported as the import command does it, held once its copy lies in
 //                              the library (before its thumbnails and its row) while the library is closed
@@ -49,6 +52,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -168,9 +172,33 @@ private:
     mutable std::atomic<bool> m_holding{false};
 };
 
+// The library's importer, but for one capture, whose import ends the process at once.
+class CrashingImporter final : public CaptureImportTarget {
+public:
+    CrashingImporter(CaptureImportTarget &importer, QString crashingID)
+        : m_importer(importer)
+        , m_crashingID(std::move(crashingID)) {}
+
+    QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
+        if (payload.captureID == m_crashingID) {
+            std::printf("crashing while decoding %s\n", qPrintable(payload.captureID));
+            std::fflush(stdout);
+            std::abort();
+        }
+        return m_importer.importCapturePayload(std::move(payload));
+    }
+    QCoro::Task<std::optional<Asset>> findImportedCapture(WebCapturePayload payload, QDateTime addedSince) override {
+        return m_importer.findImportedCapture(std::move(payload), std::move(addedSince));
+    }
+
+private:
+    CaptureImportTarget &m_importer;
+    const QString m_crashingID;
+};
+
 int usage() {
     std::fprintf(stderr, "usage: library-operation-process <registry> <former registry> "
-                         "trash-all|empty-trash|import <path>|captures <inbox file> [resize]|"
+                         "trash-all|empty-trash|import <path>|captures <inbox file> [resize|crash <id>]|"
                          "import-across-reopen <file> "
                          "--stop nowhere|reopened|inside|committing|committed <table> insert|update|delete <n>\n");
     return 2;
@@ -206,13 +234,23 @@ int main(int argc, char *argv[]) {
     AssetImportWorker worker(settings, gate);
     manager.setImportServices({&worker, &state, nullptr});
     LibraryCaptureImporter importer(manager);
+    std::unique_ptr<CrashingImporter> crashing;
     std::unique_ptr<CaptureInboxService> inbox;
     if (operation.value(0) == QStringLiteral("captures")) {
         if (operation.size() < 2)
             return usage();
         settings.resizeOnImport.set(operation.value(2) == QStringLiteral("resize"));
-        inbox = std::make_unique<CaptureInboxService>(
-            CaptureInboxService::Dependencies{SystemClock::instance(), notifications, importer, operation[1]});
+        if (operation.value(2) == QStringLiteral("crash"))
+            crashing = std::make_unique<CrashingImporter>(importer, operation.value(3));
+        inbox = std::make_unique<CaptureInboxService>(CaptureInboxService::Dependencies{
+            SystemClock::instance(), notifications, crashing ? *crashing : static_cast<CaptureImportTarget &>(importer),
+            operation[1]});
+        notifications.observe(CaptureInboxService::captureDidFailNotification, &application,
+                              [](const Notification &told) {
+                                  std::printf("told: %s\n",
+                                              told.userInfo.value(QStringLiteral("message")).toString().toUtf8().constData());
+                                  std::fflush(stdout);
+                              });
         LibraryServices services;
         services.captureInbox = inbox.get();
         manager.setServices(services);

@@ -197,5 +197,48 @@ TEST_F(CaptureReimportTest, a_second_capture_of_a_page_killed_during_its_import_
     EXPECT_TRUE(state.processedIDs.contains(QStringLiteral("second")));
 }
 
+// A capture whose import ends the application (its picture crashes a decoder) is imported once more at
+// the next launch, not at every launch: the launch after that sets it aside, tells the user which page could
+// not be read, and imports what came after it.
+TEST_F(CaptureReimportTest, a_capture_that_ended_the_application_is_tried_once_more_then_set_aside_and_told) {
+    WebCapturePayload hostile = pageCapture(QStringLiteral("hostile"));
+    hostile.pageTitle = QStringLiteral("Icons — a drawing from example.com");
+    queueInFile({hostile, pageCapture(QStringLiteral("after"))});
+    const Library library = *manager->currentLibrary.get();
+    close();
+    const QString registry = folder.filePath(QStringLiteral("support"));
+    const QString formerRegistry = folder.filePath(QStringLiteral("legacy"));
+    const QStringList operation{QStringLiteral("captures"), statePath, QStringLiteral("crash"), QStringLiteral("hostile")};
+
+    for (int launch = 1; launch <= 2; ++launch) {
+        const LibraryOperationRun crashed = LibraryOperationRun::run(registry, formerRegistry, operation, nowhere);
+        EXPECT_NE(crashed.ending, LibraryOperationRun::Ending::finished) << crashed.output.toStdString();
+        EXPECT_TRUE(crashed.output.contains(QStringLiteral("crashing while decoding hostile")))
+            << "launch " << launch << ": " << crashed.output.toStdString();
+    }
+    const LibraryOperationRun third = LibraryOperationRun::run(registry, formerRegistry, operation, nowhere);
+    ASSERT_EQ(third.ending, LibraryOperationRun::Ending::finished) << third.output.toStdString();
+    EXPECT_FALSE(third.output.contains(QStringLiteral("crashing"))) << third.output.toStdString();
+    EXPECT_EQ(third.output.count(QStringLiteral("told: ")), 1) << third.output.toStdString();
+    EXPECT_TRUE(third.output.contains(QStringLiteral("told: \"Icons — a drawing from example.com\" could not be read: "
+                                                     "Tarvel stopped while importing it, twice, so it was set aside.")))
+        << third.output.toStdString();
+
+    const CaptureInboxState state = stateInFile();
+    EXPECT_TRUE(state.pending.isEmpty());
+    ASSERT_EQ(state.failed.size(), 1);
+    EXPECT_EQ(state.failed[0].payload.captureID, QStringLiteral("hostile"));
+    EXPECT_TRUE(state.processedIDs.contains(QStringLiteral("after")));
+    ASSERT_TRUE(open(library));
+    EXPECT_EQ(manager->assets.get().size(), 1);
+
+    // Told once: the next launch reads the capture among the failed ones and says nothing.
+    close();
+    const LibraryOperationRun fourth = LibraryOperationRun::run(registry, formerRegistry, operation, nowhere);
+    ASSERT_EQ(fourth.ending, LibraryOperationRun::Ending::finished) << fourth.output.toStdString();
+    EXPECT_FALSE(fourth.output.contains(QStringLiteral("told: "))) << fourth.output.toStdString();
+    ASSERT_TRUE(open(library));
+}
+
 } // namespace
 } // namespace tarvel::test
