@@ -1,8 +1,15 @@
+#include "design/appbutton.h"
+#include "design/appearance.h"
 #include "design/designtokenstore.h"
+#include "design/tarvelbutton.h"
 #include "design/tokencolors.h"
 #include "support/pictureprobe.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tarvel;
 
@@ -102,6 +109,70 @@ TEST(Contrast, every_asked_for_token_is_in_both_tables) {
     }
     for (const char *size : {"font-size.2xs", "font-size.xs", "font-size.s", "font-size.m", "font-size.l"})
         EXPECT_GT(tokens.number(QString::fromLatin1(size), -1), 0) << size;
+}
+
+// A labelled button of either family, disabled, reads at 3:1 at least on each surface buttons are drawn on,
+// in both looks, and still shows that it is disabled: its label stands out less than when it is enabled.
+// The dark look's disabled "Create Library" read at 1.7:1 on its card.
+TEST(Contrast, disabled_button_labels_read_at_three_to_one_on_every_surface_and_stay_quieter_than_enabled) {
+    const struct {
+        const char *name;
+        std::function<QWidget *(QWidget *)> make;
+    } buttons[] = {
+        {"primary", [](QWidget *host) -> QWidget * {
+             return new TarvelButton(QStringLiteral("Create Library"), QString(), QString(),
+                                     TarvelButtonVariant::primary, TarvelButtonSize::large, false, host);
+         }},
+        {"danger", [](QWidget *host) -> QWidget * {
+             return new TarvelButton(QStringLiteral("Delete Library"), QString(), QString(),
+                                     TarvelButtonVariant::danger, TarvelButtonSize::medium, false, host);
+         }},
+        {"secondary", [](QWidget *host) -> QWidget * {
+             return new TarvelButton(QStringLiteral("Import"), QString(), QString(), TarvelButtonVariant::secondary,
+                                     TarvelButtonSize::medium, false, host);
+         }},
+        {"ghost", [](QWidget *host) -> QWidget * {
+             return new TarvelButton(QStringLiteral("Cancel"), QString(), QString(), TarvelButtonVariant::ghost,
+                                     TarvelButtonSize::medium, false, host);
+         }},
+        {"app primary", [](QWidget *host) -> QWidget * {
+             return new AppButton(QStringLiteral("Import Files"), QString(), AppButtonVariant::primary,
+                                  AppButtonSize::medium, AppButtonIconPosition::leading, host);
+         }},
+        {"app secondary", [](QWidget *host) -> QWidget * {
+             return new AppButton(QStringLiteral("Import Files"), QString(), AppButtonVariant::secondary,
+                                  AppButtonSize::medium, AppButtonIconPosition::leading, host);
+         }},
+    };
+    const QStringList surfaces{QStringLiteral("surface.page"), QStringLiteral("surface.canvas"),
+                               QStringLiteral("surface.muted"), QStringLiteral("surface.overlay")};
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        for (const QString &surface : surfaces) {
+            for (const auto &button : buttons) {
+                SCOPED_TRACE(QStringLiteral("%1, %2 on %3")
+                                 .arg(dark ? "dark" : "light", QString::fromLatin1(button.name), surface)
+                                 .toStdString());
+                QWidget host;
+                host.resize(240, 64);
+                QPalette palette = host.palette();
+                palette.setColor(QPalette::Window, colors::token(surface, QColor(Qt::magenta)).resolve());
+                host.setPalette(palette);
+                host.setAutoFillBackground(true);
+                QWidget *control = button.make(&host);
+                control->resize(control->sizeHint());
+                control->move(12, 12);
+                // Clear of the rounded ends, where the fill meets the surface.
+                const QRect inside = control->geometry().adjusted(control->height() / 2, 3, -control->height() / 2, -3);
+                const test::FillAndLabel enabled = test::fillAndLabel(host.grab().toImage(), inside);
+                control->setEnabled(false);
+                const test::FillAndLabel disabled = test::fillAndLabel(host.grab().toImage(), inside);
+                EXPECT_GE(disabled.contrast(), 3.0) << "the label on " << disabled.fill.name().toStdString();
+                EXPECT_LT(disabled.contrast(), enabled.contrast()) << "no quieter than enabled";
+            }
+        }
+    }
+    Appearance::shared().setMode(AppearanceMode::light);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "pictureprobe.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTextDocument>
@@ -40,6 +41,34 @@ double contrastRatio(const QColor &a, const QColor &b) {
     const double la = luminance(a);
     const double lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+FillAndLabel fillAndLabel(const QImage &picture, QRect area) {
+    const double ratio = picture.devicePixelRatio();
+    const QRect pixels = QRect(QPoint(qRound(area.left() * ratio), qRound(area.top() * ratio)),
+                               QSize(qRound(area.width() * ratio), qRound(area.height() * ratio)))
+                             .intersected(picture.rect());
+    QHash<QRgb, int> counts;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            ++counts[picture.pixel(x, y) | 0xff000000u];
+    FillAndLabel found;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            found.fill = QColor::fromRgb(it.key());
+        }
+    }
+    double farthest = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const QColor color = QColor::fromRgb(it.key());
+        if (const double contrast = contrastRatio(color, found.fill); contrast > farthest) {
+            farthest = contrast;
+            found.label = color;
+        }
+    }
+    return found;
 }
 
 QPoint pointIn(const QWidget &outer, const QWidget &inner, QPoint at) { return inner.mapTo(&outer, at); }

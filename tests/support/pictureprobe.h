@@ -25,6 +25,16 @@ QColor laidOver(const QColor &top, const QColor &bottom);
 // The WCAG contrast ratio of two opaque colours: 1 for equal ones, 21 for black on white.
 double contrastRatio(const QColor &a, const QColor &b);
 
+// What a drawn control shows within `area` of `picture` (in the coordinates of the picture's widget, at any
+// device pixel ratio): the colour most of the area is filled with, and its label, the pixel that stands out
+// from that fill the most.
+struct FillAndLabel {
+    QColor fill;
+    QColor label;
+    double contrast() const { return contrastRatio(fill, label); }
+};
+FillAndLabel fillAndLabel(const QImage &picture, QRect area);
+
 // The point `at` of `inner` in the coordinates of `outer`, one of its ancestors.
 QPoint pointIn(const QWidget &outer, const QWidget &inner, QPoint at);
 // The middle of `inner` in the coordinates of `outer`.
