@@ -24,6 +24,15 @@
 // `--clients N` and `--megabytes M` change the burst (100 and 16 unless given); `--kind reading` or
 // `--kind writing-first` runs one kind only; `--hold S` keeps the served process S seconds after its figures,
 // to look into it; `--app-under PROGRAM` starts the app under that program (a profiler such as heaptrack).
+//
+// `--peers` runs, instead of the bursts, the bridge alone among peers without the token, each kind in a fresh
+// child that may hold 4096 descriptors (what the app asks for): 2,400 peers each trickling a header that never
+// ends, a byte every 1.5 s (reconnecting when let go), and 2,000 peers each holding a header of 60 KiB that
+// never ends. Among them, for 10 s, an authorised capture and a health request every quarter second, each
+// from a fresh connection: the slowest answer of each from its connect (target: under 1 s); the status a
+// capture of 250 MB gets to its header (100 Continue, not 503); and for the header-heavy peers the child's
+// resident memory before them, with them, and settled once they have left. `--rounds N` repeats each kind
+// in N fresh children and prints medians (3).
 
 #include "appprocess.h"
 #include "benchsupport.h"
@@ -49,10 +58,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -105,8 +117,13 @@ quint16 freeLoopbackPort() {
 int serve(int argc, char **argv) {
     // As the app's process does.
     limitHeapsForThreads();
-    keepLargeBlocksOutOfTheHeaps();
+    // What the app asks for, and no more: a desktop session's 1024 raised to 4096.
     raiseOpenDescriptorLimit(applicationDescriptorLimit);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur > rlim_t(applicationDescriptorLimit)) {
+        limit.rlim_cur = rlim_t(applicationDescriptorLimit);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     NotificationCenter notifications;
@@ -358,6 +375,19 @@ QByteArray captureContent(int megabytes, bool forTheApp) {
     return png.toBase64();
 }
 
+// The resident memory of process `processId` once steady for three looks half a second apart (within 30 s).
+qint64 settledResidentKilobytes(const QString &processId) {
+    qint64 settled = statusKilobytes("VmRSS:", processId);
+    int steadyLooks = 0;
+    for (int look = 0; look < 60 && steadyLooks < 3; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const qint64 now = statusKilobytes("VmRSS:", processId);
+        steadyLooks = std::abs(now - settled) <= settled / 100 ? steadyLooks + 1 : 0;
+        settled = now;
+    }
+    return settled;
+}
+
 // One burst from `clients` clients of `kind`, into a fresh process; false when the process did not start.
 bool runBurst(int clients, int megabytes, ClientKind kind, bool intoTheApp, const QByteArray &content) {
     std::unique_ptr<ServedProcess> served;
@@ -400,16 +430,9 @@ bool runBurst(int clients, int megabytes, ClientKind kind, bool intoTheApp, cons
         thread.join();
     const qint64 peak = statusKilobytes("VmHWM:", processId);
 
-    // Settled: done with what it was given, then steady for three looks half a second apart, within 30 s.
+    // Settled: done with what it was given, then steady.
     served->waitUntilDone();
-    qint64 settled = statusKilobytes("VmRSS:", processId);
-    int steadyLooks = 0;
-    for (int look = 0; look < 60 && steadyLooks < 3; ++look) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const qint64 now = statusKilobytes("VmRSS:", processId);
-        steadyLooks = std::abs(now - settled) <= settled / 100 ? steadyLooks + 1 : 0;
-        settled = now;
-    }
+    const qint64 settled = settledResidentKilobytes(processId);
     const double loadAfter = loadAverage();
 
     std::map<int, int> byStatus;
@@ -455,6 +478,221 @@ bool runBurst(int clients, int megabytes, ClientKind kind, bool intoTheApp, cons
     return true;
 }
 
+
+// A socket to `port` on the loopback address, not blocking; its connection may still be on its way.
+int connectWithoutWaiting(quint16 port) {
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 || errno == EINPROGRESS)
+        return descriptor;
+    ::close(descriptor);
+    return -1;
+}
+
+// Whether the other end has let the connection go (ended or reset it); drops what it sent.
+bool letGo(int descriptor) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::recv(descriptor, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (count == 0)
+            return true;
+        if (count < 0)
+            return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ENOTCONN;
+    }
+}
+
+enum class PeerKind { trickling, headerHeavy };
+
+// Peers without the token, kept at it on a thread of their own until stopped.
+class Peers final {
+public:
+    Peers(PeerKind kind, quint16 port)
+        : m_kind(kind)
+        , m_port(port) {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Peers() { stop(); }
+    void stop() {
+        m_stopping = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (const Peer &peer : m_peers)
+            ::close(peer.descriptor);
+        m_peers.clear();
+    }
+    // Every peer has connected and sent its first bytes once.
+    bool isUnderWay() const { return m_underWay; }
+
+private:
+    struct Peer {
+        int descriptor = -1;
+        qsizetype sent = 0;
+        std::chrono::steady_clock::time_point nextByteAt;
+    };
+
+    void run() {
+        using Clock = std::chrono::steady_clock;
+        const int count = m_kind == PeerKind::trickling ? 2400 : 2000;
+        const QByteArray header = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Endless: " +
+                                  QByteArray(m_kind == PeerKind::trickling ? 4096 : 60 * 1024, 'a');
+        const auto startedAt = Clock::now();
+        for (int i = 0; i < count && !m_stopping; ++i) {
+            // Trickling peers spread over the period between two bytes.
+            m_peers.push_back({connectWithoutWaiting(m_port), 0,
+                               startedAt + std::chrono::milliseconds(i * 1500 / count)});
+        }
+        while (!m_stopping) {
+            bool allStarted = true;
+            for (Peer &peer : m_peers) {
+                if (peer.descriptor < 0 || letGo(peer.descriptor)) {
+                    if (peer.descriptor >= 0)
+                        ::close(peer.descriptor);
+                    peer = {connectWithoutWaiting(m_port), 0, Clock::now()};
+                }
+                if (peer.sent == 0)
+                    allStarted = false;
+                if (peer.descriptor < 0 || peer.nextByteAt > Clock::now() || peer.sent >= header.size())
+                    continue;
+                const qsizetype bytes = m_kind == PeerKind::trickling ? 1 : header.size() - peer.sent;
+                const ssize_t sent = ::send(peer.descriptor, header.constData() + peer.sent, size_t(bytes),
+                                            MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (sent > 0) {
+                    peer.sent += sent;
+                    if (m_kind == PeerKind::trickling)
+                        peer.nextByteAt = Clock::now() + std::chrono::milliseconds(1500);
+                }
+            }
+            if (allStarted)
+                m_underWay = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    PeerKind m_kind;
+    quint16 m_port;
+    std::vector<Peer> m_peers;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_underWay{false};
+    std::thread m_thread;
+};
+
+// Sends `request` on a fresh connection and reads the reply's status line; the milliseconds from the
+// connect until then, and the status (0: none).
+std::pair<double, int> timedRequest(quint16 port, const QByteArray &request) {
+    const auto started = std::chrono::steady_clock::now();
+    const int descriptor = connectLoopback(port, std::chrono::seconds(60));
+    int status = 0;
+    if (descriptor >= 0) {
+        if (sendAll(descriptor, request.constData(), request.size())) {
+            QByteArray reply;
+            char buffer[4096];
+            for (ssize_t count; !reply.contains("\r\n") && (count = ::recv(descriptor, buffer, sizeof buffer, 0)) > 0;)
+                reply.append(buffer, count);
+            if (reply.startsWith("HTTP/1.1 "))
+                status = reply.mid(9, 3).toInt();
+        }
+        ::close(descriptor);
+    }
+    return {bench::millisecondsSince(started), status};
+}
+
+struct PeerRound {
+    double slowestCaptureMs = 0;
+    double slowestHealthMs = 0;
+    bool everyAnswerRight = true;
+    int largestCaptureStatus = 0;
+    double residentBeforeMiB = 0;
+    double residentWithPeersMiB = 0;
+    double residentSettledMiB = 0;
+};
+
+// One round among peers of `kind`, in a fresh child.
+std::optional<PeerRound> runAmongPeers(PeerKind kind) {
+    BridgeChild child;
+    if (!child.isReady())
+        return std::nullopt;
+    const quint16 port = child.port();
+    PeerRound round;
+    round.residentBeforeMiB = mebibytes(statusKilobytes("VmRSS:", child.processId()));
+    {
+        Peers peers(kind, port);
+        QElapsedTimer waited;
+        waited.start();
+        while (!peers.isUnderWay() && waited.elapsed() < 60'000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // A moment for them to settle in: trickling peers have each sent a few bytes.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const QByteArray health = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        for (int i = 0; i < 40; ++i) {
+            WebCapturePayload payload;
+            payload.captureID = QStringLiteral("peers-%1-%2").arg(i).arg(QUuid::createUuid().toString(QUuid::Id128));
+            payload.captureType = WebCaptureType::image;
+            payload.mimeType = QStringLiteral("image/png");
+            payload.blobBase64 = QStringLiteral("iVBORw0KGgo=");
+            payload.capturedAt = QDateTime::currentDateTimeUtc();
+            const QByteArray body = QJsonDocument(payload.toJson()).toJson(QJsonDocument::Compact);
+            const QByteArray capture = "POST /capture HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+                                       "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                       QByteArray::number(body.size()) + "\r\n\r\n" + body;
+            const auto [captureMs, captureStatus] = timedRequest(port, capture);
+            const auto [healthMs, healthStatus] = timedRequest(port, health);
+            round.slowestCaptureMs = std::max(round.slowestCaptureMs, captureMs);
+            round.slowestHealthMs = std::max(round.slowestHealthMs, healthMs);
+            // A capture the inbox cannot take yet is told to try again; any other answer is wrong.
+            round.everyAnswerRight = round.everyAnswerRight && (captureStatus == 202 || captureStatus == 503) &&
+                                     healthStatus == 200;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        const QByteArray largest = "POST /capture HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+                                   "\r\nExpect: 100-continue\r\nContent-Length: 250000000\r\n\r\n";
+        round.largestCaptureStatus = timedRequest(port, largest).second;
+        round.residentWithPeersMiB = mebibytes(statusKilobytes("VmRSS:", child.processId()));
+    }
+    round.residentSettledMiB = mebibytes(settledResidentKilobytes(child.processId()));
+    return round;
+}
+
+int runAllAmongPeers(int rounds) {
+    for (const PeerKind kind : {PeerKind::trickling, PeerKind::headerHeavy}) {
+        std::vector<double> capture, health, before, with, settled;
+        std::map<int, int> largestStatuses;
+        bool everyAnswerRight = true;
+        const double loadBefore = loadAverage();
+        for (int i = 0; i < rounds; ++i) {
+            const std::optional<PeerRound> round = runAmongPeers(kind);
+            if (!round) {
+                std::printf("the bridge did not start\n");
+                return 1;
+            }
+            capture.push_back(round->slowestCaptureMs);
+            health.push_back(round->slowestHealthMs);
+            before.push_back(round->residentBeforeMiB);
+            with.push_back(round->residentWithPeersMiB);
+            settled.push_back(round->residentSettledMiB);
+            ++largestStatuses[round->largestCaptureStatus];
+            everyAnswerRight = everyAnswerRight && round->everyAnswerRight;
+        }
+        std::printf("\namong %s, medians of %d rounds in fresh children (load %.2f before, %.2f after)\n",
+                    kind == PeerKind::trickling ? "2,400 peers trickling a header, a byte every 1.5 s"
+                                                : "2,000 peers each holding a 60 KiB header",
+                    rounds, loadBefore, loadAverage());
+        std::printf("slowest authorised capture answer   %8.0f ms   target < 1000 ms: %s\n", median(capture),
+                    median(capture) < 1000 && everyAnswerRight ? "met" : "missed");
+        std::printf("slowest health answer               %8.0f ms   target < 1000 ms: %s\n", median(health),
+                    median(health) < 1000 && everyAnswerRight ? "met" : "missed");
+        std::printf("a capture of 250 MB is answered:");
+        for (const auto &[status, count] : largestStatuses)
+            std::printf("  %s %d", status == 100 ? "100 Continue" : QByteArray::number(status).constData(), count);
+        std::printf("\nresident memory before, with them, settled after: %.0f, %.0f, %.0f MiB\n", median(before),
+                    median(with), median(settled));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -474,14 +712,17 @@ int main(int argc, char **argv) {
     const bool intoTheApp = arguments.contains(QStringLiteral("--app"));
     holdSeconds = argumentAfter(arguments, QStringLiteral("--hold")).value_or(QStringLiteral("0")).toInt();
     appWrapper = argumentAfter(arguments, QStringLiteral("--app-under")).value_or(QString());
+    // The clients and the served process each hold a descriptor per connection.
+    raiseOpenDescriptorLimit(applicationDescriptorLimit);
+    if (arguments.contains(QStringLiteral("--peers")))
+        return runAllAmongPeers(
+            argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("3")).toInt());
     const QString kind = argumentAfter(arguments, QStringLiteral("--kind")).value_or(QString());
     std::vector<ClientKind> kinds;
     if (kind.isEmpty() || kind == QLatin1String("reading"))
         kinds.push_back(ClientKind::readsWhileSending);
     if (kind.isEmpty() || kind == QLatin1String("writing-first"))
         kinds.push_back(ClientKind::sendsAllFirst);
-    // The clients and the served process each hold a descriptor per connection.
-    raiseOpenDescriptorLimit(applicationDescriptorLimit);
     const QByteArray content = captureContent(megabytes, intoTheApp);
     for (const ClientKind each : kinds) {
         if (!runBurst(clients, megabytes, each, intoTheApp, content))

@@ -469,7 +469,6 @@ int main(int argc, char **argv) {
     if (const std::optional<QString> folder = bench::argumentAfter(arguments, QStringLiteral("--open-library"))) {
         // As the app's process does.
         limitHeapsForThreads();
-        keepLargeBlocksOutOfTheHeaps();
         return openLibraryOnce(*folder, arguments.contains(QStringLiteral("--with-search-index")));
     }
     if (const std::optional<QString> folder = bench::argumentAfter(arguments, QStringLiteral("--check-library")))

@@ -12,7 +12,6 @@
 
 int main(int argc, char **argv) {
     tarvel::limitHeapsForThreads();
-    tarvel::keepLargeBlocksOutOfTheHeaps();
     // The capture bridge holds as many connections as the descriptors allow, idle ones a browser leaves
     // open among them; 1024, what a desktop session lets a program hold unless it asks, is few for that.
     tarvel::raiseOpenDescriptorLimit(tarvel::applicationDescriptorLimit);

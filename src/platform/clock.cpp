@@ -3,6 +3,7 @@
 #include "platform/actorthread.h"
 #include "platform/cancellationerror.h"
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 #include <optional>
@@ -59,6 +60,11 @@ private:
 };
 
 } // namespace
+
+ScheduledCall Clock::callAt(const QDateTime &due, QObject *context, std::function<void()> work) {
+    return callAfter(std::chrono::milliseconds(std::max<qint64>(now().msecsTo(due), 0)), context,
+                     std::move(work));
+}
 
 QCoro::Task<void> Clock::sleep(std::chrono::milliseconds delay) {
     co_await SleepAwaiter(*this, delay, std::nullopt);

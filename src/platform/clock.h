@@ -26,6 +26,11 @@ public:
     // `context` is destroyed first.
     virtual ScheduledCall callAfter(std::chrono::milliseconds delay, QObject *context,
                                     std::function<void()> work) = 0;
+    // Runs `work` once on `context`'s thread when the clock reaches `due` (at once when it has already),
+    // unless cancelled or `context` is destroyed first. A deadline read from now() and scheduled with this
+    // falls due at that moment however far time moves between the two; a delay counted from a now() read
+    // earlier would move with it.
+    virtual ScheduledCall callAt(const QDateTime &due, QObject *context, std::function<void()> work);
 
     // Suspends the awaiting coroutine for `delay`; it resumes on the thread it was suspended on. On an
     // actor's thread, that actor's stop ends the wait at once with CancellationError.

@@ -1,11 +1,20 @@
 #include "platform/descriptorlimit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #include <sys/resource.h>
 
 namespace tarvel {
+
+namespace {
+
+// The soft limit the process had before raiseOpenDescriptorLimit() raised it; 0 while it has not. Read in a
+// child between its start and its exec, where nothing may take a lock.
+std::atomic<rlim_t> softLimitBeforeRaise{0};
+
+} // namespace
 
 qint64 openDescriptorLimit() {
     rlimit limit{};
@@ -20,9 +29,20 @@ void raiseOpenDescriptorLimit(qint64 wanted) {
         return;
     const rlim_t raised = std::min(rlim_t(wanted), limit.rlim_max);
     if (limit.rlim_cur != RLIM_INFINITY && raised > limit.rlim_cur) {
+        const rlim_t before = limit.rlim_cur;
         limit.rlim_cur = raised;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
+        if (::setrlimit(RLIMIT_NOFILE, &limit) == 0)
+            softLimitBeforeRaise = before;
     }
+}
+
+void lowerOpenDescriptorLimitInChild() {
+    const rlim_t before = softLimitBeforeRaise;
+    rlimit limit{};
+    if (before == 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur <= before)
+        return;
+    limit.rlim_cur = before;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 } // namespace tarvel

@@ -16,4 +16,10 @@ qint64 openDescriptorLimit();
 // Raises the soft limit to `wanted`, or to the hard limit when that is lower; never lowers it.
 void raiseOpenDescriptorLimit(qint64 wanted);
 
+// For a child process, between its start and its exec (a QProcess's child process modifier): puts back the
+// soft limit the process had before raiseOpenDescriptorLimit() raised it. The raise is for this program's
+// own connections; a program it starts may still wait on descriptors with select(), which fails on a
+// descriptor numbered 1024 or more, or size a table of its own by the limit. Takes no lock.
+void lowerOpenDescriptorLimitInChild();
+
 } // namespace tarvel

@@ -4,7 +4,10 @@ namespace tarvel {
 
 // Hands the heap's free memory back to the system. The allocator keeps what a program frees for
 // later use; after a one-off burst of temporaries (a library load on several threads, each with its
-// own heap) that memory would otherwise stay counted against the program for as long as it runs.
+// own heap, or a burst of captures) that memory would otherwise stay counted against the program for as
+// long as it runs. Called where such a burst ends, rather than making the allocator map every large block
+// of its own for the whole process: a fresh mapping for each decoded picture costs its pages' faults again
+// on every decode.
 void returnFreeMemoryToSystem();
 
 // Caps how many heaps the allocator keeps for the program's threads. A thread that finds the heaps busy
@@ -15,12 +18,5 @@ void returnFreeMemoryToSystem();
 // freed: opening 100,000 assets peaks some 9 MiB lower, in the same time. Called first in the process,
 // before any thread starts.
 void limitHeapsForThreads();
-
-// Blocks of a mebibyte and more (decoded pictures, request bodies, a capture's content) are mapped on their
-// own and go back to the system as soon as they are freed. Left to itself, the allocator raises that bound
-// to the largest such block freed so far (up to 32 MiB), takes smaller ones from its heaps from then on, and
-// keeps up to twice the bound free at the top of each heap: after a burst of captures, some 200 MiB the
-// program no longer used stayed counted against it. Called first in the process.
-void keepLargeBlocksOutOfTheHeaps();
 
 } // namespace tarvel

@@ -15,11 +15,22 @@ QDateTime ManualClock::now() const {
 
 ScheduledCall ManualClock::callAfter(std::chrono::milliseconds delay, QObject *context,
                                      std::function<void()> work) {
+    return schedule([delay](const QDateTime &now) { return now.addMSecs(delay.count()); }, context,
+                    std::move(work));
+}
+
+ScheduledCall ManualClock::callAt(const QDateTime &due, QObject *context, std::function<void()> work) {
+    // A moment already passed falls due at the next advance, however short.
+    return schedule([due](const QDateTime &now) { return std::max(due, now); }, context, std::move(work));
+}
+
+ScheduledCall ManualClock::schedule(const std::function<QDateTime(const QDateTime &)> &dueFrom,
+                                    QObject *context, std::function<void()> work) {
     auto [call, guarded] = ScheduledCall::create(std::move(work));
     std::lock_guard lock(m_mutex);
     const ObserverId target =
         m_targets.add(context, [guarded = std::move(guarded)](const std::monostate &) { guarded(); });
-    m_timers.push_back({m_now.addMSecs(delay.count()), m_nextSequence++, target, call});
+    m_timers.push_back({dueFrom(m_now), m_nextSequence++, target, call});
     return call;
 }
 

@@ -20,6 +20,7 @@ public:
     QDateTime now() const override;
     ScheduledCall callAfter(std::chrono::milliseconds delay, QObject *context,
                             std::function<void()> work) override;
+    ScheduledCall callAt(const QDateTime &due, QObject *context, std::function<void()> work) override;
 
     // Moves time forward by `step`, running each call that falls due in due order (calls due at the same
     // moment in the order they were made), with now() at its due time. Calls made meanwhile that fall due
@@ -40,6 +41,9 @@ private:
         ScheduledCall call;
     };
 
+    // Adds a call due at what `dueFrom` makes of the current time, read under the same lock as the add.
+    ScheduledCall schedule(const std::function<QDateTime(const QDateTime &)> &dueFrom, QObject *context,
+                           std::function<void()> work);
     // Called with the mutex held.
     bool isLive(const Timer &timer) const;
     void dropDeadTimers();

@@ -24,32 +24,49 @@ WebCaptureBridgeAck busy() {
 
 } // namespace
 
-CaptureBridgeConnection::CaptureBridgeConnection(qintptr descriptor, const QDateTime &lastHeardAt,
-                                                 Clock &clock, std::chrono::milliseconds requestTimeout,
-                                                 HttpRequestParser::Limits limits, HttpBodyBudget &bodyBudget,
+CaptureBridgeConnection::CaptureBridgeConnection(qintptr descriptor, const QDateTime &firstHeardAt,
+                                                 const QDateTime &lastHeardAt, Clock &clock, Budgets budgets,
                                                  RequestHandler onHead, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_firstHeardAt(firstHeardAt)
     , m_lastHeardAt(lastHeardAt)
     , m_stream(new TcpStream(descriptor, this))
-    , m_limits(limits)
-    , m_parser(limits)
-    , m_bodyBudget(bodyBudget)
+    , m_budgets(budgets)
+    , m_parser(budgets.limits.limits)
     , m_onHead(std::move(onHead)) {
     connect(m_stream, &TcpStream::received, this, &CaptureBridgeConnection::receive);
     connect(m_stream, &TcpStream::peerFinished, this, &CaptureBridgeConnection::peerFinished);
     connect(m_stream, &TcpStream::writeFinished, this, &CaptureBridgeConnection::replyWritten);
     // A failed socket (a reset) carries no reply.
     connect(m_stream, &TcpStream::failed, this, &CaptureBridgeConnection::close);
-    // A peer that never finishes its request would otherwise hold the connection forever.
-    m_timeout = clock.callAfter(requestTimeout, this, [this] {
+    // A peer that never finishes its header would otherwise hold the connection forever.
+    setDeadline(budgets.limits.requestTimeout);
+}
+
+CaptureBridgeConnection::~CaptureBridgeConnection() {
+    m_timeout.cancel();
+}
+
+void CaptureBridgeConnection::setDeadline(std::chrono::milliseconds fromNow) {
+    m_timeout.cancel();
+    m_timeout = m_clock.callAt(m_clock.now().addMSecs(fromNow.count()), this, [this] {
         if (isReceiving())
             reply(408, invalidRequest(QStringLiteral("Request timed out")));
     });
 }
 
-CaptureBridgeConnection::~CaptureBridgeConnection() {
-    m_timeout.cancel();
+QDateTime CaptureBridgeConnection::yieldsPlaceAt() const {
+    // Bytes not read yet are a client that speaks now.
+    return m_budgets.limits.headerYieldsPlaceAt(m_firstHeardAt,
+                                               hasUnreadBytes() ? m_clock.now() : m_lastHeardAt);
+}
+
+void CaptureBridgeConnection::yieldPlace() {
+    if (m_firstHeardAt.isValid())
+        reply(408, invalidRequest(QStringLiteral("Request timed out")));
+    else
+        close();
 }
 
 bool CaptureBridgeConnection::hasUnreadBytes() const {
@@ -70,8 +87,11 @@ void CaptureBridgeConnection::receive(QByteArrayView bytes) {
             close();
         return;
     }
-    if (m_phase == Phase::header)
+    if (m_phase == Phase::header) {
         m_lastHeardAt = m_clock.now();
+        if (!m_firstHeardAt.isValid())
+            m_firstHeardAt = m_lastHeardAt;
+    }
     if (isReceiving())
         readRequestBytes(bytes);
 }
@@ -79,11 +99,12 @@ void CaptureBridgeConnection::receive(QByteArrayView bytes) {
 void CaptureBridgeConnection::readRequestBytes(QByteArrayView bytes) {
     takeParserStatus(m_parser.append(bytes));
     // Many connections may be reading their headers at once, idle ones among them: a header that is still
-    // incomplete past what each may hold freely takes its room from the bodies' budget.
+    // incomplete past what each may hold freely takes its room from the headers' budget.
     if (m_phase != Phase::header || m_headerReservation.bytes() > 0 ||
-        m_parser.bufferedBytes() <= headerBytesHeldFreely)
+        m_parser.bufferedBytes() <= CaptureBridgeBudgets::headerBytesHeldFreely)
         return;
-    std::optional<HttpBodyBudget::Reservation> reservation = m_bodyBudget.reserve(m_limits.maxHeaderBytes);
+    std::optional<HttpByteBudget::Reservation> reservation =
+        m_budgets.headerBytes.reserve(m_budgets.limits.limits.maxHeaderBytes);
     if (reservation)
         m_headerReservation = std::move(*reservation);
     else
@@ -131,16 +152,19 @@ void CaptureBridgeConnection::takeParserStatus(HttpRequestParser::Status status)
 void CaptureBridgeConnection::readBody(RequestHandler onRequest) {
     if (m_phase != Phase::handedOn || m_parser.status() != HttpRequestParser::Status::headerComplete)
         return;
-    std::optional<HttpBodyBudget::Reservation> reservation = m_bodyBudget.reserve(m_parser.contentLength());
+    std::optional<HttpByteBudget::Reservation> reservation =
+        m_budgets.bodyBytes.reserve(m_parser.contentLength());
     if (!reservation) {
         // At once, not after the body: the client stops sending what would not be read.
         reply(503, busy());
         return;
     }
     m_bodyReservation = std::move(*reservation);
+    // The header is read: its share goes back for the headers of others while the body comes.
     m_headerReservation = {};
     m_onRequest = std::move(onRequest);
     m_phase = Phase::body;
+    setDeadline(m_budgets.limits.bodyTimeFor(m_parser.contentLength()));
     // The header is accepted: a client that waits for word before sending a large body sends it now.
     if (m_parser.expectsContinue())
         m_stream->write("HTTP/1.1 100 Continue\r\n\r\n");
@@ -178,9 +202,11 @@ void CaptureBridgeConnection::reply(int status, const WebCaptureBridgeAck &ack) 
     // What the peer may still send of this request: the rest of the body its header declared, or, before a
     // header was read, as much as is read at most.
     m_lingerBytesLeft =
-        std::min(m_parser.bodyBytesToCome().value_or(lingerMaxBytes), lingerMaxBytes) + lingerSlackBytes;
+        std::min(m_parser.bodyBytesToCome().value_or(CaptureBridgeBudgets::lingerMaxBytes),
+                 CaptureBridgeBudgets::lingerMaxBytes) +
+        CaptureBridgeBudgets::lingerSlackBytes;
     // Nothing of the request is kept while the connection lingers.
-    m_parser = HttpRequestParser(m_limits);
+    m_parser = HttpRequestParser(m_budgets.limits.limits);
     m_phase = Phase::lingering;
     m_answeredAt = m_clock.now();
     m_lingerHeardAt = m_answeredAt;
@@ -204,8 +230,9 @@ void CaptureBridgeConnection::replyWritten() {
 QDateTime CaptureBridgeConnection::lingerDeadline() const {
     if (m_phase != Phase::lingering)
         return {};
-    return std::min(m_answeredAt.addMSecs(std::chrono::milliseconds(lingerTime).count()),
-                    m_lingerHeardAt.addMSecs(std::chrono::milliseconds(lingerIdle).count()));
+    return std::min(
+        m_answeredAt.addMSecs(std::chrono::milliseconds(CaptureBridgeBudgets::lingerTime).count()),
+        m_lingerHeardAt.addMSecs(std::chrono::milliseconds(CaptureBridgeBudgets::lingerIdle).count()));
 }
 
 void CaptureBridgeConnection::close() {

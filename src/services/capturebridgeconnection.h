@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/scheduledcall.h"
-#include "services/httpbodybudget.h"
+#include "services/capturebridgebudgets.h"
+#include "services/httpbytebudget.h"
 #include "services/httprequestparser.h"
 #include "services/webcapturebridgeack.h"
 
@@ -24,14 +25,14 @@ class TcpStream;
 // One connection to the capture bridge: it reads one request, hands it on and writes one reply, then
 // closes. The request is handed on as soon as its header is complete, so its route, token and declared
 // length are settled before any of its body is kept; the body is read only when asked for, and only while
-// the bodies of all open requests fit in the shared budget together. A refusal given from the header alone
-// (a wrong token, an unknown route, a body too large or one that does not fit) goes out at once, whatever
-// of the request is still to come; an answer that takes the request (the health answer) waits until the
-// request is whole, its body read and dropped, never kept. Requests that cannot form are answered here: a
-// peer that finishes sending before its request formed, a header that forms no request (at once: a client
-// is never left without an answer), a header or body over the limits, and a request that is not complete in
-// time. A header longer than a waiting connection's first bytes takes its room from the bodies' budget, so
-// the headers of many slow clients cannot hold more than the bodies may.
+// it fits in the bodies' budget beside the others. A refusal given from the header alone (a wrong token, an
+// unknown route, a body too large or one that does not fit) goes out at once, whatever of the request is
+// still to come; an answer that takes the request (the health answer) waits until the request is whole,
+// its body read and dropped, never kept. Requests that cannot form are answered here: a peer that finishes
+// sending before its request formed, a header that forms no request (at once: a client is never left
+// without an answer), a header or body over the limits, a header longer than a connection holds freely that
+// finds no room in the headers' budget, and a request not complete by its phase's deadline. The budgets and
+// deadlines are those of CaptureBridgeBudgets.
 //
 // A peer that has finished sending still gets its reply. After the reply the sending side is shut down and
 // the connection lingers: whatever the peer still sends is read and dropped, since closing with unread bytes
@@ -48,22 +49,18 @@ class CaptureBridgeConnection final : public QObject {
 public:
     using RequestHandler = std::function<void(CaptureBridgeConnection *, HttpRequest)>;
 
-    // How long an answered connection goes on reading what its peer sends while nothing comes, and at most.
-    static constexpr std::chrono::seconds lingerIdle{2};
-    static constexpr std::chrono::seconds lingerTime{30};
-    // What an answered connection reads beyond the rest of the body its request declared.
-    static constexpr qint64 lingerSlackBytes = 64 * 1024;
-    // The most it reads after its answer, whatever the request declared.
-    static constexpr qint64 lingerMaxBytes = 512LL * 1024 * 1024;
-    // The bytes of a header held without a share of the bodies' budget.
-    static constexpr qint64 headerBytesHeldFreely = 8 * 1024;
+    // The budgets a connection draws on; they outlive it.
+    struct Budgets {
+        const CaptureBridgeBudgets &limits;
+        HttpByteBudget &headerBytes;
+        HttpByteBudget &bodyBytes;
+    };
 
-    // Takes over `descriptor`, an accepted socket whose peer last sent bytes at `lastHeardAt`. `onHead`
-    // gets the request without its body once the header is complete, and answers it or calls readBody().
-    // `clock` times the request and the lingering. `bodyBudget` must outlive the connection.
-    CaptureBridgeConnection(qintptr descriptor, const QDateTime &lastHeardAt, Clock &clock,
-                            std::chrono::milliseconds requestTimeout, HttpRequestParser::Limits limits,
-                            HttpBodyBudget &bodyBudget, RequestHandler onHead, QObject *parent = nullptr);
+    // Takes over `descriptor`, an accepted socket whose peer first sent bytes at `firstHeardAt` (invalid: not
+    // yet) and last at `lastHeardAt`. `onHead` gets the request without its body once the header is
+    // complete, and answers it or calls readBody(). `clock` times the request and the lingering.
+    CaptureBridgeConnection(qintptr descriptor, const QDateTime &firstHeardAt, const QDateTime &lastHeardAt,
+                            Clock &clock, Budgets budgets, RequestHandler onHead, QObject *parent = nullptr);
     ~CaptureBridgeConnection() override;
 
     // Starts on the request, whose first bytes were read already (by the queue it waited in).
@@ -91,6 +88,13 @@ public:
     QDateTime lingerDeadline() const;
     // When the peer last sent bytes (or connected), by the clock it was given.
     QDateTime lastHeardAt() const { return m_lastHeardAt; }
+    // While the header is being read, when the connection gives its place up to a client that waits having
+    // spoken: headerGrace after its peer last sent bytes (now, when some are not read yet), or headerTime
+    // after its first byte, whichever comes first.
+    QDateTime yieldsPlaceAt() const;
+    // Gives the place up: a peer that began a request is told it took too long (408); one that sent nothing
+    // is closed.
+    void yieldPlace();
     // Whether the peer has sent bytes that are not read yet.
     bool hasUnreadBytes() const;
     // Closes the connection (a reset when bytes are left unread); without a reply if none was given.
@@ -128,14 +132,17 @@ private:
     void peerFinished();
     void replyWritten();
 
+    // The request's deadline from now on, for the phase it is in.
+    void setDeadline(std::chrono::milliseconds fromNow);
+
     Clock &m_clock;
+    QDateTime m_firstHeardAt;
     QDateTime m_lastHeardAt;
     TcpStream *m_stream;
-    HttpRequestParser::Limits m_limits;
+    Budgets m_budgets;
     HttpRequestParser m_parser;
-    HttpBodyBudget &m_bodyBudget;
-    HttpBodyBudget::Reservation m_headerReservation; // held once the header passes what is held freely
-    HttpBodyBudget::Reservation m_bodyReservation;   // held from readBody() until the reply
+    HttpByteBudget::Reservation m_headerReservation; // held once the header passes what is held freely
+    HttpByteBudget::Reservation m_bodyReservation;   // held from readBody() until the reply
     RequestHandler m_onHead;
     RequestHandler m_onRequest;
     // The answer given from the header, sent once the body it waits for is in.

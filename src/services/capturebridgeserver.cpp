@@ -1,6 +1,7 @@
 #include "services/capturebridgeserver.h"
 
 #include "platform/clock.h"
+#include "platform/freememory.h"
 #include "services/capturebridgeconnection.h"
 #include "services/capturebridgerouter.h"
 #include "services/waitingconnectionqueue.h"
@@ -22,14 +23,9 @@ namespace {
 // yet accepted; a client beyond it has its connection attempt dropped and tries again a second later.
 constexpr int listenBacklog = 256;
 
-// The descriptors left to the rest of the application: its databases, image and model files, the pipes of
-// the processes it starts, the display's connection.
-constexpr qint64 descriptorsForTheRest = 256;
-
-// Served connections beyond these would cost memory (some kilobytes each while idle) more than they help.
-constexpr int mostConnectionsServed = 2048;
-// Never fewer, whatever the limit: a burst of captures is then held in the waiting queue and the backlog.
-constexpr int fewestConnectionsServed = 32;
+// Served connections after which the bridge, once it holds none, gives the allocator's free memory back:
+// a burst's buffers, not a single request's.
+constexpr int servedBeforeReleasingMemory = 16;
 
 } // namespace
 
@@ -41,20 +37,15 @@ struct CaptureBridgeServer::Listener {
     std::unique_ptr<QSocketNotifier> pending; // a connection waits in the backlog; destroyed first
 };
 
-int CaptureBridgeServer::maxConnectionsFor(qint64 descriptorLimit) {
-    const qint64 left = descriptorLimit - descriptorsForTheRest - defaultMaxWaitingConnections -
-                        defaultMaxLingeringConnections;
-    return int(std::clamp<qint64>(left, fewestConnectionsServed, mostConnectionsServed));
-}
-
 CaptureBridgeServer::CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &router, Options options,
                                          QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_router(router)
     , m_options(options)
+    , m_headerBudget(options.maxHeaderBytesHeld)
     , m_bodyBudget(options.maxBodyBytesHeld)
-    , m_waiting(new WaitingConnectionQueue(clock, this)) {
+    , m_waiting(new WaitingConnectionQueue(clock, m_options, this)) {
     connect(m_waiting, &WaitingConnectionQueue::spoken, this, &CaptureBridgeServer::balance);
 }
 
@@ -109,7 +100,7 @@ void CaptureBridgeServer::balance() {
     for (;;) {
         while (m_openConnections < m_options.maxConnections && !m_waiting->isEmpty())
             serve(m_waiting->takeNext());
-        if (m_waiting->hasSpoken() && closeSilentServedConnection())
+        if (m_waiting->hasSpoken() && yieldServedPlace())
             continue;
         if (!acceptOne())
             break;
@@ -123,15 +114,24 @@ void CaptureBridgeServer::balance() {
             next = deadline;
     };
     if (m_waiting->hasSpoken())
-        consider(nextSilentServedDeadline());
-    if (!queueHasRoom()) {
-        if (const std::optional<QDateTime> since = m_waiting->longestSilentSince())
-            consider(since->addMSecs(m_options.headerGrace.count()));
-    }
+        consider(nextServedYield());
+    if (!queueHasRoom())
+        consider(m_waiting->firstYieldsPlaceAt());
     consider(m_acceptPausedUntil);
+    // At that moment, however far the clock moves before the call is made.
     if (next)
-        m_nextCheck =
-            m_clock.callAfter(std::chrono::milliseconds(now.msecsTo(*next)), this, [this] { balance(); });
+        m_nextCheck = m_clock.callAt(*next, this, [this] { balance(); });
+    releaseMemoryWhenIdle();
+}
+
+void CaptureBridgeServer::releaseMemoryWhenIdle() {
+    if (m_servedSinceMemoryReleased < servedBeforeReleasingMemory || m_openConnections > 0 ||
+        !m_lingering.empty() || !m_waiting->isEmpty())
+        return;
+    m_servedSinceMemoryReleased = 0;
+    // The headers and bodies of the burst, and what their requests made, are freed: given back rather than
+    // kept by the allocator's heaps for as long as the application runs.
+    returnFreeMemoryToSystem();
 }
 
 void CaptureBridgeServer::serve(WaitingConnectionQueue::Taken taken) {
@@ -139,10 +139,11 @@ void CaptureBridgeServer::serve(WaitingConnectionQueue::Taken taken) {
                                                             HttpRequest head) {
         m_router.route(connection, std::move(head));
     };
-    auto *connection =
-        new CaptureBridgeConnection(taken.descriptor, taken.lastHeardAt, m_clock, m_options.requestTimeout,
-                                    m_options.limits, m_bodyBudget, std::move(onHead), this);
+    auto *connection = new CaptureBridgeConnection(taken.descriptor, taken.firstHeardAt, taken.lastHeardAt,
+                                                   m_clock, {m_options, m_headerBudget, m_bodyBudget},
+                                                   std::move(onHead), this);
     ++m_openConnections;
+    ++m_servedSinceMemoryReleased;
     connect(connection, &CaptureBridgeConnection::answered, this, [this, connection] {
         --m_openConnections;
         m_lingering.push_back(connection);
@@ -167,9 +168,7 @@ void CaptureBridgeServer::serve(WaitingConnectionQueue::Taken taken) {
 
 void CaptureBridgeServer::scheduleLingerLook(const QDateTime &at) {
     m_lingerLookDue = at;
-    const qint64 wait = std::max<qint64>(m_clock.now().msecsTo(at), 0);
-    m_lingerLook =
-        m_clock.callAfter(std::chrono::milliseconds(wait), this, [this] { closeLingeringPastDeadline(); });
+    m_lingerLook = m_clock.callAt(at, this, [this] { closeLingeringPastDeadline(); });
 }
 
 void CaptureBridgeServer::closeLingeringPastDeadline() {
@@ -192,38 +191,37 @@ void CaptureBridgeServer::closeLingeringPastDeadline() {
         scheduleLingerLook(*next);
 }
 
-bool CaptureBridgeServer::closeSilentServedConnection() {
-    // A grace, rather than taking the place at once, lets every client of a burst be read first: their
-    // bytes may not have been read yet when the next one comes.
-    const QDateTime silentSince = m_clock.now().addMSecs(-m_options.headerGrace.count());
-    CaptureBridgeConnection *longest = nullptr;
+bool CaptureBridgeServer::yieldServedPlace() {
+    // Deadlines rather than taking the place at once let every client of a burst be read first: their bytes
+    // may not have been read yet when the next one comes.
+    const QDateTime now = m_clock.now();
+    CaptureBridgeConnection *first = nullptr;
+    QDateTime firstAt;
     for (CaptureBridgeConnection *connection :
          findChildren<CaptureBridgeConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
-        // Bytes not read yet are a client that speaks.
-        if (!connection->isWaitingForHeader() || connection->hasUnreadBytes() ||
-            connection->lastHeardAt() > silentSince)
+        if (!connection->isWaitingForHeader())
             continue;
-        if (!longest || connection->lastHeardAt() < longest->lastHeardAt())
-            longest = connection;
+        const QDateTime at = connection->yieldsPlaceAt();
+        if (at <= now && (!first || at < firstAt)) {
+            first = connection;
+            firstAt = at;
+        }
     }
-    if (!longest)
+    if (!first)
         return false;
-    longest->close();
+    first->yieldPlace();
     return true;
 }
 
-std::optional<QDateTime> CaptureBridgeServer::nextSilentServedDeadline() const {
-    const QDateTime now = m_clock.now();
+std::optional<QDateTime> CaptureBridgeServer::nextServedYield() const {
     std::optional<QDateTime> next;
     for (const CaptureBridgeConnection *connection :
          findChildren<CaptureBridgeConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!connection->isWaitingForHeader())
             continue;
-        // Bytes not read yet count as heard now: looked at again a grace later.
-        const QDateTime heard = connection->hasUnreadBytes() ? now : connection->lastHeardAt();
-        const QDateTime deadline = heard.addMSecs(m_options.headerGrace.count());
-        if (!next || deadline < *next)
-            next = deadline;
+        const QDateTime at = connection->yieldsPlaceAt();
+        if (!next || at < *next)
+            next = at;
     }
     return next;
 }
@@ -241,8 +239,8 @@ bool CaptureBridgeServer::acceptOne() {
     }
     const bool makeRoom = !queueHasRoom();
     if (makeRoom) {
-        const std::optional<QDateTime> since = m_waiting->longestSilentSince();
-        if (!since || since->addMSecs(m_options.headerGrace.count()) > now)
+        const std::optional<QDateTime> yieldsAt = m_waiting->firstYieldsPlaceAt();
+        if (!yieldsAt || *yieldsAt > now)
             return false;
     }
     for (const std::unique_ptr<Listener> &listener : m_listeners) {
@@ -256,7 +254,7 @@ bool CaptureBridgeServer::acceptOne() {
             return false;
         }
         if (makeRoom)
-            m_waiting->closeLongestSilent();
+            m_waiting->closeFirstToYield();
         m_waiting->push(descriptor);
         return true;
     }
@@ -267,8 +265,8 @@ void CaptureBridgeServer::updateAccepting() {
     const QDateTime now = m_clock.now();
     bool canTake = !m_acceptPausedUntil || *m_acceptPausedUntil <= now;
     if (canTake && !queueHasRoom()) {
-        const std::optional<QDateTime> since = m_waiting->longestSilentSince();
-        canTake = since && since->addMSecs(m_options.headerGrace.count()) <= now;
+        const std::optional<QDateTime> yieldsAt = m_waiting->firstYieldsPlaceAt();
+        canTake = yieldsAt && *yieldsAt <= now;
     }
     for (const std::unique_ptr<Listener> &listener : m_listeners)
         listener->pending->setEnabled(canTake);

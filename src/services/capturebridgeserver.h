@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/descriptorlimit.h"
 #include "platform/result.h"
 #include "platform/scheduledcall.h"
-#include "services/httpbodybudget.h"
+#include "services/capturebridgebudgets.h"
+#include "services/httpbytebudget.h"
 #include "services/httprequestparser.h"
 #include "services/waitingconnectionqueue.h"
 
@@ -27,43 +27,22 @@ class Clock;
 // reaches on this machine, and nothing that another machine could reach. Each accepted connection
 // becomes a CaptureBridgeConnection whose request goes to the router.
 //
-// What a connection costs the bridge is a descriptor and a little memory: the request bodies held by all
-// open connections together stay within maxBodyBytesHeld, and a header longer than a few kilobytes takes
-// its room from the same budget. So the number served at once is set by the descriptors the process may
-// hold, leaving the rest of the application its own: with the limit the application asks for
-// (applicationDescriptorLimit), some two thousand, far more than the couple of hundred idle connections a
-// browser may leave open, so that a client that speaks among them is served at once. A connection stops
-// counting among those served the moment it is answered, and then lingers to drop what its client still
-// sends; at most maxLingeringConnections linger, the one answered longest ago closing first beyond them.
-//
-// Connections beyond those served wait in a queue of maxWaitingConnections, which reads their first bytes
-// to find who speaks, and beyond that in the system's listen backlog, until a place frees: a burst of
-// captures is answered in full, however many come together. So that idle connections cannot hold every
-// place, a connection that has sent nothing for headerGrace while its header is incomplete is silent: a
-// served one gives its place up while a waiting client has spoken, and a waiting one gives its place in the
-// queue up to a client in the backlog. Bytes that keep coming, read or not yet read, give a slow client a new
-// grace each time. Lives on the bridge's thread.
+// The connections live within the budgets of CaptureBridgeBudgets. Up to maxConnections are served at once;
+// one stops counting among them the moment it is answered, and then lingers to drop what its client still
+// sends: at most maxLingeringConnections linger, the one answered longest ago closing first beyond them.
+// Connections beyond those served wait in a queue of maxWaitingConnections, which reads their first bytes to
+// find who speaks, and beyond that in the system's listen backlog, until a place frees: a burst of captures
+// is answered in full, however many come together. So that peers that never finish a header cannot hold
+// every place, a connection whose header is incomplete yields by its header's deadlines (silent for
+// headerGrace, or headerTime after its first byte): a served one gives its place up while a waiting client
+// has spoken, and a waiting one gives its place in the queue up to a client in the backlog. Once the bridge
+// holds no connection after a burst, the allocator's free memory goes back to the system. Lives on the
+// bridge's thread.
 class CaptureBridgeServer final : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int defaultMaxWaitingConnections = 256;
-    static constexpr int defaultMaxLingeringConnections = 256;
-
-    // The connections served at once when the process may hold `descriptorLimit` descriptors.
-    static int maxConnectionsFor(qint64 descriptorLimit);
-
-    struct Options {
-        std::chrono::milliseconds requestTimeout{30000};
-        HttpRequestParser::Limits limits;
-        int maxConnections = maxConnectionsFor(openDescriptorLimit());
-        int maxWaitingConnections = defaultMaxWaitingConnections;
-        int maxLingeringConnections = defaultMaxLingeringConnections;
-        std::chrono::milliseconds headerGrace{2000};
-        // One capture of the largest size with room for smaller ones beside it; a second large one is
-        // refused (503) rather than held too.
-        qint64 maxBodyBytesHeld = 320LL * 1024 * 1024;
-    };
+    using Options = CaptureBridgeBudgets;
 
     CaptureBridgeServer(Clock &clock, CaptureBridgeRouter &router, Options options,
                         QObject *parent = nullptr);
@@ -81,31 +60,35 @@ private:
     struct Listener;
 
     // Serves waiting connections while places are free, making room for those that have spoken, and
-    // takes connections from the backlog while the queue has room or holds one gone silent. Then looks
-    // again when the next connection will have been silent for its grace.
+    // takes connections from the backlog while the queue has room or holds one past its header's deadline.
+    // Then looks again when the next connection will be.
     void balance();
     void serve(WaitingConnectionQueue::Taken connection);
     // Closes the lingering connections whose deadline has come, and looks again at the next deadline.
     void closeLingeringPastDeadline();
     void scheduleLingerLook(const QDateTime &at);
-    // Closes the served connection silent longest, once silent for headerGrace; false when there is none.
-    bool closeSilentServedConnection();
-    // When the served connection silent longest will have been silent for headerGrace; none when every
+    // The served connection whose header is first past its deadline gives its place up; false when none is.
+    bool yieldServedPlace();
+    // When the first served connection whose header is incomplete will yield its place; none when every
     // served connection has its header.
-    std::optional<QDateTime> nextSilentServedDeadline() const;
-    // Accepts one connection from a backlog into the queue, closing the waiting connection silent longest
-    // when the queue is full; false when no connection could be taken.
+    std::optional<QDateTime> nextServedYield() const;
+    // Accepts one connection from a backlog into the queue, closing the waiting connection first past its
+    // header's deadline when the queue is full; false when no connection could be taken.
     bool acceptOne();
     bool queueHasRoom() const;
     // Listens for connections in the backlog only while one could be taken.
     void updateAccepting();
+    // Gives the allocator's free memory back once the bridge holds no connection after a burst.
+    void releaseMemoryWhenIdle();
 
     Clock &m_clock;
     CaptureBridgeRouter &m_router;
     Options m_options;
     std::vector<std::unique_ptr<Listener>> m_listeners;
-    HttpBodyBudget m_bodyBudget;
+    HttpByteBudget m_headerBudget;
+    HttpByteBudget m_bodyBudget;
     WaitingConnectionQueue *m_waiting;
+    int m_servedSinceMemoryReleased = 0;
     int m_openConnections = 0; // served and not yet answered
     // Answered connections that linger, in the order they were answered.
     std::deque<CaptureBridgeConnection *> m_lingering;

@@ -1,6 +1,7 @@
 #include "services/llamaserverprocess.h"
 
 #include "platform/clock.h"
+#include "platform/descriptorlimit.h"
 
 #include <QPointer>
 
@@ -45,6 +46,7 @@ VoidResult LlamaServerProcess::start(const QString &program, const QStringList &
         // signal follows the death of the thread that started the child: the service's own thread, which
         // lives as long as the service.)
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        lowerOpenDescriptorLimitInChild();
     });
     m_process.start();
     if (!m_process.waitForStarted(10000))

@@ -1,6 +1,7 @@
 #include "services/waitingconnectionqueue.h"
 
 #include "platform/clock.h"
+#include "services/capturebridgebudgets.h"
 
 #include <QSocketNotifier>
 
@@ -20,9 +21,11 @@ bool hasWholeHeader(const QByteArray &bytes) {
 
 } // namespace
 
-WaitingConnectionQueue::WaitingConnectionQueue(Clock &clock, QObject *parent)
+WaitingConnectionQueue::WaitingConnectionQueue(Clock &clock, const CaptureBridgeBudgets &budgets,
+                                               QObject *parent)
     : QObject(parent)
-    , m_clock(clock) {
+    , m_clock(clock)
+    , m_budgets(budgets) {
 }
 
 WaitingConnectionQueue::~WaitingConnectionQueue() {
@@ -39,7 +42,7 @@ bool WaitingConnectionQueue::hasSpoken() const {
 
 void WaitingConnectionQueue::push(qintptr descriptor) {
     auto *reader = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-    m_waiting.push_back({descriptor, reader, QByteArray(), m_clock.now()});
+    m_waiting.push_back({descriptor, reader, QByteArray(), QDateTime(), m_clock.now()});
     connect(reader, &QSocketNotifier::activated, this, [this, reader] { readFirstBytes(reader); });
 }
 
@@ -63,8 +66,11 @@ void WaitingConnectionQueue::readFirstBytes(QSocketNotifier *reader) {
         m_waiting.erase(found);
         return;
     }
-    if (count > 0)
+    if (count > 0) {
         waiting.lastHeardAt = m_clock.now();
+        if (!waiting.firstHeardAt.isValid())
+            waiting.firstHeardAt = waiting.lastHeardAt;
+    }
     // An ended connection has spoken too: it is owed its answer.
     if (count == 0 || hasWholeHeader(waiting.firstBytes) || waiting.firstBytes.size() >= maxFirstBytes) {
         stopReading(waiting);
@@ -80,29 +86,36 @@ WaitingConnectionQueue::Taken WaitingConnectionQueue::takeNext() {
     Waiting taken = std::move(*next);
     m_waiting.erase(next);
     stopReading(taken);
-    return {taken.descriptor, std::move(taken.firstBytes), taken.lastHeardAt};
+    return {taken.descriptor, std::move(taken.firstBytes), taken.firstHeardAt, taken.lastHeardAt};
 }
 
-std::optional<QDateTime> WaitingConnectionQueue::longestSilentSince() const {
-    std::optional<QDateTime> since;
+QDateTime WaitingConnectionQueue::yieldsPlaceAt(const Waiting &waiting) const {
+    return m_budgets.headerYieldsPlaceAt(waiting.firstHeardAt, waiting.lastHeardAt);
+}
+
+std::optional<QDateTime> WaitingConnectionQueue::firstYieldsPlaceAt() const {
+    std::optional<QDateTime> first;
     for (const Waiting &waiting : m_waiting) {
-        if (waiting.reader && (!since || waiting.lastHeardAt < *since))
-            since = waiting.lastHeardAt;
+        if (!waiting.reader)
+            continue;
+        const QDateTime at = yieldsPlaceAt(waiting);
+        if (!first || at < *first)
+            first = at;
     }
-    return since;
+    return first;
 }
 
-void WaitingConnectionQueue::closeLongestSilent() {
-    auto longest = m_waiting.end();
+void WaitingConnectionQueue::closeFirstToYield() {
+    auto first = m_waiting.end();
     for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
-        if (it->reader && (longest == m_waiting.end() || it->lastHeardAt < longest->lastHeardAt))
-            longest = it;
+        if (it->reader && (first == m_waiting.end() || yieldsPlaceAt(*it) < yieldsPlaceAt(*first)))
+            first = it;
     }
-    if (longest == m_waiting.end())
+    if (first == m_waiting.end())
         return;
-    stopReading(*longest);
-    ::close(int(longest->descriptor));
-    m_waiting.erase(longest);
+    stopReading(*first);
+    ::close(int(first->descriptor));
+    m_waiting.erase(first);
 }
 
 void WaitingConnectionQueue::stopReading(Waiting &waiting) {

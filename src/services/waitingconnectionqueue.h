@@ -12,13 +12,16 @@ class QSocketNotifier;
 namespace tarvel {
 
 class Clock;
+struct CaptureBridgeBudgets;
 
 // Connections accepted while the capture bridge already serves as many as it may, held until a place
 // frees. The first bytes of each are read here, a few kilobytes at most, to tell the clients that speak
 // from those that only hold a connection open: a connection has spoken once it has sent a whole request
 // header (or as many bytes as are read here, or ended). Those that have spoken are served first, so
 // connections left idle, even after sending a few bytes, cannot keep a capture waiting behind them; and
-// the one silent longest can be closed to make room for a client still in the system's listen backlog.
+// one that has not spoken gives its place in the queue up to a client still in the system's listen backlog
+// by the same deadlines as a served header (CaptureBridgeBudgets: silent for headerGrace, or headerTime
+// after its first byte however it trickles).
 // The rest of a request stays in the system's buffer until the connection is served, so a burst of
 // captures costs the bridge little memory while it waits. What is still held when the queue goes is
 // closed. Lives on the bridge's thread.
@@ -33,10 +36,12 @@ public:
     struct Taken {
         qintptr descriptor = -1;
         QByteArray firstBytes;
-        QDateTime lastHeardAt; // when it was accepted or last sent bytes, by the queue's clock
+        QDateTime firstHeardAt; // when it first sent bytes, by the queue's clock; invalid: not yet
+        QDateTime lastHeardAt;  // when it was accepted or last sent bytes
     };
 
-    explicit WaitingConnectionQueue(Clock &clock, QObject *parent = nullptr);
+    // `budgets` outlive the queue.
+    WaitingConnectionQueue(Clock &clock, const CaptureBridgeBudgets &budgets, QObject *parent = nullptr);
     ~WaitingConnectionQueue() override;
 
     qsizetype size() const { return qsizetype(m_waiting.size()); }
@@ -49,11 +54,11 @@ public:
     // Hands over the connection to serve next: the earliest to have spoken, else the earliest held.
     // The queue must not be empty.
     Taken takeNext();
-    // When the held connection silent longest last sent bytes (or was accepted); none when every held
-    // connection has spoken.
-    std::optional<QDateTime> longestSilentSince() const;
-    // Closes the held connection silent longest, if any.
-    void closeLongestSilent();
+    // When the first held connection that has not spoken gives its place up to a client in the backlog;
+    // none when every held connection has spoken.
+    std::optional<QDateTime> firstYieldsPlaceAt() const;
+    // Closes that connection, if any.
+    void closeFirstToYield();
 
 signals:
     // A held connection has spoken.
@@ -64,13 +69,16 @@ private:
         qintptr descriptor = -1;
         QSocketNotifier *reader = nullptr; // none once it has spoken
         QByteArray firstBytes;
+        QDateTime firstHeardAt;
         QDateTime lastHeardAt;
     };
 
     void readFirstBytes(QSocketNotifier *reader);
+    QDateTime yieldsPlaceAt(const Waiting &waiting) const;
     static void stopReading(Waiting &waiting);
 
     Clock &m_clock;
+    const CaptureBridgeBudgets &m_budgets;
     std::deque<Waiting> m_waiting; // in order of arrival
 };
 

@@ -63,6 +63,25 @@ TEST(ManualClock, runs_a_call_made_by_a_call_when_it_falls_due_within_the_same_a
     EXPECT_EQ(firedAt, QList<qint64>({2000, 12000}));
 }
 
+// A deadline read from the clock and scheduled after time moved on still falls due at that deadline, and one
+// already passed at the next advance: a look scheduled from another thread while a test advances the clock
+// is not shifted by the advance.
+TEST(ManualClock, runs_a_call_at_its_absolute_time_however_far_time_moved_since_it_was_read) {
+    ManualClock clock;
+    const QDateTime start = clock.now();
+    QObject context;
+    QList<qint64> firedAt;
+    const QDateTime deadline = clock.now().addMSecs(1000);
+    clock.advance(600ms);
+    clock.callAt(deadline, &context, [&] { firedAt << msecsSince(start, clock); });
+    clock.callAt(start.addMSecs(100), &context, [&] { firedAt << msecsSince(start, clock); });
+
+    clock.advance(1ms);
+    EXPECT_EQ(firedAt, QList<qint64>({600}));
+    clock.advance(399ms);
+    EXPECT_EQ(firedAt, QList<qint64>({600, 1000}));
+}
+
 TEST(ManualClock, skips_cancelled_calls_and_calls_whose_context_is_gone) {
     ManualClock clock;
     QObject context;

@@ -1,41 +1,55 @@
 #include "platform/freememory.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include <malloc.h>
+#include <unistd.h>
 
 using namespace tarvel;
 
 namespace {
 
-// The bytes the main heap holds free, not given back to the system.
-size_t heldFree() {
-    return mallinfo2().fordblks;
-}
+constexpr size_t mebibyte = 1024 * 1024;
 
-// Allocates `bytes` on this thread, writes them all, and frees them.
-void useAndFree(size_t bytes) {
-    void *block = std::malloc(bytes);
-    ASSERT_NE(block, nullptr);
-    std::memset(block, 1, bytes);
-    std::free(block);
+// The memory the process has resident, in bytes.
+size_t residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toULongLong() * size_t(::sysconf(_SC_PAGESIZE));
 }
 
 } // namespace
 
-// A burst of large blocks (a capture's request body, its content, its decoded picture) is given back as each
-// is freed, also after a larger one was: without that, the allocator takes such blocks from its heaps once a
-// larger one has been freed, and keeps them there.
-TEST(FreeMemory, large_blocks_go_back_to_the_system_as_they_are_freed) {
-    // As the program's start does.
-    keepLargeBlocksOutOfTheHeaps();
-    constexpr size_t mebibyte = 1024 * 1024;
-    useAndFree(24 * mebibyte);
-    const size_t before = heldFree();
-    for (const size_t bytes : {2 * mebibyte, 6 * mebibyte, 12 * mebibyte, 16 * mebibyte})
-        useAndFree(bytes);
-    EXPECT_LT(heldFree(), before + mebibyte) << "held " << (heldFree() - before) / mebibyte << " MiB more";
+// A burst of large blocks held together and freed (the bodies of captures, their content, their decoded
+// pictures) stays in the allocator's heap once a larger block has been freed before: the allocator then
+// takes blocks of that size from its heap rather than mapping each. Handing the free memory back gives
+// their pages to the system.
+TEST(FreeMemory, a_burst_of_large_blocks_goes_back_to_the_system_once_handed_back) {
+    // Through volatile pointers: the compiler may drop an allocation whose block it sees unused.
+    void *volatile larger = std::malloc(24 * mebibyte);
+    ASSERT_NE(larger, nullptr);
+    std::memset(larger, 1, 24 * mebibyte);
+    std::free(larger);
+    const size_t before = residentBytes();
+    void *volatile burst[8] = {};
+    for (void *volatile &block : burst) {
+        block = std::malloc(12 * mebibyte);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 1, 12 * mebibyte);
+    }
+    // Something allocated after them keeps the heap's top from being trimmed as they go.
+    void *volatile after = std::malloc(256 * 1024);
+    for (void *volatile &block : burst)
+        std::free(block);
+    ASSERT_GT(residentBytes(), before + 64 * mebibyte) << "the burst's blocks were given back as freed";
+
+    returnFreeMemoryToSystem();
+    EXPECT_LT(residentBytes(), before + 8 * mebibyte)
+        << "kept " << (residentBytes() - before) / mebibyte << " MiB";
+    std::free(after);
 }

@@ -134,7 +134,7 @@ TEST_P(CaptureBridgeWrittenFirstTest, gets_its_answer_however_long_its_body_take
     for (int i = 0; i < pieces; ++i) {
         ASSERT_TRUE(client.send(piece)) << "reset after " << i << " pieces";
         ASSERT_TRUE(waitUntil([&] { return readByBridge(port, client.localPort()); }));
-        clock.advance(CaptureBridgeConnection::lingerIdle / 2);
+        clock.advance(CaptureBridgeBudgets::lingerIdle / 2);
     }
     client.finishSending();
     ASSERT_TRUE(waitUntil([&] { return client.readArrived(); }));
@@ -147,14 +147,16 @@ INSTANTIATE_TEST_SUITE_P(Refusals, CaptureBridgeWrittenFirstTest, ::testing::Val
                          writtenFirstName);
 
 // Many connections may read their headers at once, idle ones among them: a header incomplete past a few
-// kilobytes takes its room from the bodies' budget, and one that finds no room there is told the bridge is
-// busy, at once.
-TEST_F(CaptureBridgeTest, headers_longer_than_a_few_kilobytes_take_their_room_from_the_bodies_budget) {
-    options.maxBodyBytesHeld = 3 * options.limits.maxHeaderBytes / 2;
+// kilobytes takes its room from the headers' budget, and one that finds no room there is told the bridge is
+// busy, at once. The bodies' budget is not theirs: a capture as large as that whole budget is taken beside
+// them.
+TEST_F(CaptureBridgeTest, headers_longer_than_a_few_kilobytes_take_their_room_from_the_headers_budget) {
+    options.maxHeaderBytesHeld = 3 * options.limits.maxHeaderBytes / 2;
+    options.maxBodyBytesHeld = options.limits.maxBodyBytes;
     makeBridge();
     const quint16 port = bridge->listeningPort();
     const QByteArray longHeader = "GET /health HTTP/1.1\r\nX-Long: " +
-                                  QByteArray(qsizetype(CaptureBridgeConnection::headerBytesHeldFreely), 'a');
+                                  QByteArray(qsizetype(CaptureBridgeBudgets::headerBytesHeldFreely), 'a');
     HeldPeer first(port);
     ASSERT_TRUE(first.send(longHeader));
     ASSERT_TRUE(waitUntil([&] { return readByBridge(port, first.localPort()); }));
@@ -162,6 +164,8 @@ TEST_F(CaptureBridgeTest, headers_longer_than_a_few_kilobytes_take_their_room_fr
     ASSERT_TRUE(second.send(longHeader));
     ASSERT_TRUE(waitUntil([&] { return second.status() != 0; }));
     EXPECT_EQ(second.status(), 503);
+    const QByteArray wholeBudget(qsizetype(options.maxBodyBytesHeld), '{');
+    EXPECT_EQ(send(authorized(wholeBudget)).status, 400) << "not read for want of room";
 
     // The first goes on to its answer, and gives the room back.
     ASSERT_TRUE(first.send("\r\n\r\n"));
@@ -171,6 +175,34 @@ TEST_F(CaptureBridgeTest, headers_longer_than_a_few_kilobytes_take_their_room_fr
     ASSERT_TRUE(third.send(longHeader + "\r\n\r\n"));
     ASSERT_TRUE(waitUntil([&] { return third.status() != 0; }));
     EXPECT_EQ(third.status(), 200);
+}
+
+// A long header's share of the headers' budget goes back once its body is being read: a capture whose
+// header was long, still sending its body, leaves the room to the next long header.
+TEST_F(CaptureBridgeTest, a_long_headers_share_goes_back_once_its_body_is_read) {
+    options.maxHeaderBytesHeld = options.limits.maxHeaderBytes;
+    makeBridge();
+    const quint16 port = bridge->listeningPort();
+    const QByteArray padding = "X-Long: " + QByteArray(qsizetype(CaptureBridgeBudgets::headerBytesHeldFreely), 'a');
+    // Each header arrives in two parts, the first longer than a header holds freely.
+    const auto sendLongHeader = [&](HeldPeer &peer, const QByteArray &start, const QByteArray &end) {
+        ASSERT_TRUE(peer.send(start + padding));
+        ASSERT_TRUE(waitUntil([&] { return readByBridge(port, peer.localPort()); }));
+        ASSERT_TRUE(peer.send("\r\n" + end + "\r\n"));
+    };
+    HeldPeer uploading(port);
+    sendLongHeader(uploading, "POST /capture HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\n",
+                   "Expect: 100-continue\r\nContent-Length: 1000\r\n");
+    ASSERT_TRUE(waitUntil([&] {
+        uploading.readArrived();
+        return uploading.received.contains("100 Continue") || uploading.hasEnded();
+    }));
+    ASSERT_TRUE(uploading.received.startsWith("HTTP/1.1 100 Continue")) << uploading.received.toStdString();
+
+    HeldPeer next(port);
+    sendLongHeader(next, "GET /health HTTP/1.1\r\n", "");
+    ASSERT_TRUE(waitUntil([&] { return next.status() != 0; }));
+    EXPECT_EQ(next.status(), 200);
 }
 
 namespace {
@@ -214,7 +246,7 @@ TEST_F(CaptureBridgeLingerTest, answered_peers_hold_no_place_and_go_once_silent_
     EXPECT_TRUE(waitUntil([&] { return speaking.ended; }));
     EXPECT_EQ(speaking.status(), 200);
 
-    clock.advance(CaptureBridgeConnection::lingerIdle - 1ms);
+    clock.advance(CaptureBridgeBudgets::lingerIdle - 1ms);
     deliverPostedEvents();
     EXPECT_EQ(lingering(), 3);
     clock.advance(1ms);
@@ -232,9 +264,9 @@ TEST_F(CaptureBridgeLingerTest, a_peer_that_keeps_sending_after_its_answer_is_re
     HeldPeer peer(port());
     sendAndAwaitAnswer(peer, httpRequest("GET", "/nowhere"), 404);
     const QByteArray piece(1024, 'x');
-    const std::chrono::milliseconds step = CaptureBridgeConnection::lingerIdle / 2;
+    const std::chrono::milliseconds step = CaptureBridgeBudgets::lingerIdle / 2;
     std::chrono::milliseconds lingered{0};
-    while (lingered < CaptureBridgeConnection::lingerTime) {
+    while (lingered < CaptureBridgeBudgets::lingerTime) {
         ASSERT_TRUE(peer.send(piece));
         ASSERT_TRUE(readByServer(peer));
         deliverPostedEvents();
@@ -253,7 +285,7 @@ TEST_F(CaptureBridgeLingerTest, a_peer_that_sends_more_than_its_request_declared
     sendAndAwaitAnswer(
         peer, "POST /elsewhere HTTP/1.1\r\nContent-Length: " + QByteArray::number(declared) + "\r\n\r\n",
         404);
-    ASSERT_TRUE(peer.send(QByteArray(declared + CaptureBridgeConnection::lingerSlackBytes, 'x')));
+    ASSERT_TRUE(peer.send(QByteArray(declared + CaptureBridgeBudgets::lingerSlackBytes, 'x')));
     ASSERT_TRUE(readByServer(peer));
     deliverPostedEvents();
     EXPECT_EQ(lingering(), 1);

@@ -852,17 +852,23 @@ TEST_F(CaptureBridgeTest, a_client_that_speaks_is_served_before_silent_ones_ahea
 }
 
 // A client that sends its header slowly keeps its place while it sends: each arrival gives it a new grace,
-// while connections that went silent give theirs up to the clients waiting behind them.
+// within the time a header has from its first byte, while connections that went silent give theirs up to
+// the clients waiting behind them.
 TEST_F(CaptureBridgeTest, a_slow_but_speaking_client_is_not_evicted) {
     // Slower than the time-out of a request allows: only a grace is at stake here.
     options.requestTimeout = std::chrono::hours(1);
     makeBridge();
     const quint16 port = bridge->listeningPort();
     const QByteArray slowRequest = httpRequest("GET", "/health");
+    // Its header in pieces half a grace apart, the last within the header's time.
+    constexpr int pieces = 4;
+    const std::chrono::milliseconds step = options.headerGrace / 2;
+    ASSERT_LT(step * (pieces - 1), options.headerTime);
+    const qsizetype pieceSize = slowRequest.size() / pieces;
     // The slow client and the silent ones are served, each once its time-out is set.
     const int timersBefore = clock.pendingCount();
     WatchedClient slow(port);
-    slow.send(slowRequest.left(1));
+    slow.send(slowRequest.left(pieceSize));
     ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == timersBefore + 1; }));
     std::vector<std::unique_ptr<WatchedClient>> silent;
     for (int i = 1; i < options.maxConnections; ++i) {
@@ -881,21 +887,21 @@ TEST_F(CaptureBridgeTest, a_slow_but_speaking_client_is_not_evicted) {
             return client->hasSentAll() && readByBridge(port, client->socket.localPort());
         });
     }));
-    // One byte each half a grace, each read by the bridge before time moves on. Once a grace has passed,
-    // the next byte waits until the silent connections have made way.
+    // Each piece read by the bridge before time moves on. Once a grace has passed, the next piece waits
+    // until the silent connections have made way.
     std::chrono::milliseconds passed{0};
-    for (qsizetype sent = 1; sent < slowRequest.size() - 1; ++sent) {
+    for (int piece = 1; piece < pieces - 1; ++piece) {
         ASSERT_TRUE(
             waitUntil([&] { return slow.hasSentAll() && readByBridge(port, slow.socket.localPort()); }));
-        clock.advance(options.headerGrace / 2);
-        passed += options.headerGrace / 2;
+        clock.advance(step);
+        passed += step;
         ASSERT_TRUE(waitUntil([&] {
             return passed < options.headerGrace ||
                    std::all_of(silent.cbegin(), silent.cend(),
                                [](const auto &client) { return client->ended; });
         }));
-        ASSERT_FALSE(slow.ended) << "evicted after " << sent << " bytes";
-        slow.send(slowRequest.mid(sent, 1));
+        ASSERT_FALSE(slow.ended) << "evicted after " << piece << " pieces";
+        slow.send(slowRequest.mid(piece * pieceSize, pieceSize));
     }
     EXPECT_TRUE(waitUntil([&] {
         return std::all_of(waiting.cbegin(), waiting.cend(),
@@ -904,7 +910,7 @@ TEST_F(CaptureBridgeTest, a_slow_but_speaking_client_is_not_evicted) {
     for (const auto &client : waiting)
         EXPECT_EQ(client->status(), 200);
     EXPECT_FALSE(slow.ended);
-    slow.send(slowRequest.right(1));
+    slow.send(slowRequest.mid((pieces - 1) * pieceSize));
     EXPECT_TRUE(waitUntil([&] { return slow.ended; }));
     EXPECT_EQ(slow.status(), 200);
 }

@@ -1,15 +1,15 @@
-#include "services/httpbodybudget.h"
+#include "services/httpbytebudget.h"
 
 #include <utility>
 
 namespace tarvel {
 
-HttpBodyBudget::Reservation::Reservation(Reservation &&other) noexcept
+HttpByteBudget::Reservation::Reservation(Reservation &&other) noexcept
     : m_budget(std::exchange(other.m_budget, nullptr))
     , m_bytes(std::exchange(other.m_bytes, 0)) {
 }
 
-HttpBodyBudget::Reservation &HttpBodyBudget::Reservation::operator=(Reservation &&other) noexcept {
+HttpByteBudget::Reservation &HttpByteBudget::Reservation::operator=(Reservation &&other) noexcept {
     if (this != &other) {
         release();
         m_budget = std::exchange(other.m_budget, nullptr);
@@ -18,18 +18,18 @@ HttpBodyBudget::Reservation &HttpBodyBudget::Reservation::operator=(Reservation 
     return *this;
 }
 
-HttpBodyBudget::Reservation::~Reservation() {
+HttpByteBudget::Reservation::~Reservation() {
     release();
 }
 
-void HttpBodyBudget::Reservation::release() {
+void HttpByteBudget::Reservation::release() {
     if (m_budget)
         m_budget->m_reserved -= m_bytes;
     m_budget = nullptr;
     m_bytes = 0;
 }
 
-std::optional<HttpBodyBudget::Reservation> HttpBodyBudget::reserve(qint64 bytes) {
+std::optional<HttpByteBudget::Reservation> HttpByteBudget::reserve(qint64 bytes) {
     if (bytes > m_capacity - m_reserved)
         return std::nullopt;
     m_reserved += bytes;

@@ -6,11 +6,11 @@
 
 namespace tarvel {
 
-// The bytes that the request bodies of all open connections may hold together. A body counts at its
-// declared length from the moment the bridge agrees to read it until its reply goes out (it is decoded and
-// handed to the inbox meanwhile), so bodies that together would pass the capacity are never held at once,
-// however slowly their bytes arrive. Used on one thread.
-class HttpBodyBudget final {
+// Bytes that the connections of the capture bridge may hold together: one budget for the headers that are
+// longer than a connection holds freely, one for the request bodies (see CaptureBridgeBudgets). A share
+// counts from the moment it is reserved until it is given back, however slowly its bytes arrive, so shares
+// that together would pass the capacity are never held at once. Used on one thread.
+class HttpByteBudget final {
 public:
     // A share of the budget, given back when the reservation is destroyed or replaced.
     class Reservation final {
@@ -24,19 +24,19 @@ public:
         qint64 bytes() const { return m_bytes; }
 
     private:
-        friend class HttpBodyBudget;
-        Reservation(HttpBodyBudget *budget, qint64 bytes)
+        friend class HttpByteBudget;
+        Reservation(HttpByteBudget *budget, qint64 bytes)
             : m_budget(budget)
             , m_bytes(bytes) {}
         void release();
 
-        HttpBodyBudget *m_budget = nullptr;
+        HttpByteBudget *m_budget = nullptr;
         qint64 m_bytes = 0;
     };
 
-    explicit HttpBodyBudget(qint64 capacity)
+    explicit HttpByteBudget(qint64 capacity)
         : m_capacity(capacity) {}
-    Q_DISABLE_COPY_MOVE(HttpBodyBudget)
+    Q_DISABLE_COPY_MOVE(HttpByteBudget)
 
     // None when `bytes` do not fit beside what is already reserved. The budget must outlive it.
     std::optional<Reservation> reserve(qint64 bytes);
