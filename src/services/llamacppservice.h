@@ -137,7 +137,8 @@ public:
     static QString extractJSONObject(const QString &text);
 
     // --- Downloads, one model at a time.
-    // Progress records go to `handler` on `context`'s thread, and are dropped once the context is gone.
+    // Progress records go to `handler` on the thread that made the service, where `context` lives, and are
+    // dropped once the context is gone.
     QCoro::Task<void> setDownloadProgressHandler(QObject *context,
                                                  std::function<void(DownloadProgress)> handler);
     QCoro::Task<std::optional<QString>> downloadingModelId();

@@ -64,7 +64,8 @@ public:
                       QUrl hub, ModelDownloadTexts texts, ModelDownloadRules rules);
     Q_DISABLE_COPY_MOVE(ModelDownloadFlow)
 
-    // Progress records go to `handler` on `context`'s thread, and are dropped once the context is gone.
+    // Progress records go to `handler` on the thread that made the service, where `context` lives, and are
+    // dropped once the context is gone.
     void setProgressHandler(QPointer<QObject> context, std::function<void(DownloadProgress)> handler);
     const std::optional<QString> &downloadingModelId() const { return m_tracker.downloadingModelId(); }
     // Cancels the running transfer: its download ends with CancellationError.

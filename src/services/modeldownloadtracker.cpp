@@ -48,7 +48,10 @@ void ModelDownloadTracker::cancel() {
 void ModelDownloadTracker::report(const DownloadProgress &progress) const {
     if (!m_progressHandler || !m_progressContext)
         return;
-    invokeQueued(m_progressContext.data(), [handler = m_progressHandler, progress] { handler(progress); });
+    invokeQueued(&m_relay, [context = m_progressContext, handler = m_progressHandler, progress] {
+        if (context)
+            handler(progress);
+    });
 }
 
 } // namespace tarvel

@@ -94,7 +94,8 @@ public:
     QCoro::Task<QList<ScoredAsset>> similarAssets(Uuid assetID, int limit, float minimumScore);
 
     // --- Downloads.
-    // Progress records go to `handler` on `context`'s thread, dropped once the context is gone.
+    // Progress records go to `handler` on the thread that made the service, where `context` lives, and are
+    // dropped once the context is gone.
     QCoro::Task<void> setDownloadProgressHandler(QObject *context,
                                                  std::function<void(DownloadProgress)> handler);
     QCoro::Task<std::optional<QString>> downloadingModelId();

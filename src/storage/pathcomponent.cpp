@@ -1,5 +1,7 @@
 #include "storage/pathcomponent.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace tarvel {
@@ -17,17 +19,19 @@ Result<QString> safePathComponent(const QString &text) {
 }
 
 QString wholeCharactersWithin(const QString &text, qsizetype maxBytes, qsizetype maxCharacters) {
+    // A character as the reader sees it: a flag is two code points, a family emoji several joined by
+    // zero-width joiners, an accented letter may be a letter and its combining accent. Cut between code
+    // points, the name ended in half a flag, a lone member of the family or a letter without its accent.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     qsizetype bytes = 0;
     qsizetype characters = 0;
     qsizetype end = 0;
-    while (end < text.size() && characters < maxCharacters) {
-        const bool pair =
-            text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
-        const char32_t code = pair ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1)) : text.at(end).unicode();
-        bytes += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0 && characters < maxCharacters;
+         next = graphemes.toNextBoundary()) {
+        bytes += QStringView(text).sliced(end, next - end).toUtf8().size();
         if (bytes > maxBytes)
             break;
-        end += pair ? 2 : 1;
+        end = next;
         ++characters;
     }
     return text.left(end);

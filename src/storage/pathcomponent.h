@@ -17,8 +17,9 @@ Result<QString> safePathComponent(const QString &text);
 // The most bytes a file name may take on the file systems a library lives on (ext4, btrfs, XFS).
 inline constexpr qsizetype maxFileNameBytes = 255;
 
-// The start of `text` in whole characters (never half of a surrogate pair) whose UTF-8 takes at most
-// `maxBytes`, and at most `maxCharacters` characters.
+// The start of `text` in whole characters as a reader counts them (grapheme clusters: never half of a flag,
+// of an emoji sequence or of a letter and its combining accents) whose UTF-8 takes at most `maxBytes`, and
+// at most `maxCharacters` characters. A single character longer than `maxBytes` is left out whole.
 QString wholeCharactersWithin(const QString &text, qsizetype maxBytes,
                               qsizetype maxCharacters = std::numeric_limits<qsizetype>::max());
 

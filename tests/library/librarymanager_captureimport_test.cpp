@@ -6,6 +6,7 @@
 #include "platform/apppaths.h"
 #include "platform/blockingwait.h"
 #include "services/loopbackfileserver.h"
+#include "support/wholecharacters.h"
 #include "support/heldthreadpool.h"
 #include "support/imagefixtures.h"
 #include "support/sharedchunks.h"
@@ -278,6 +279,9 @@ TEST_F(CaptureImportTest, a_file_address_imports_only_a_plain_media_file_reached
 TEST_F(CaptureImportTest, a_long_name_in_any_script_is_shortened_to_a_file_name) {
     openNewLibrary(QStringLiteral("Names"));
     const QString emoji = QString::fromUcs4(U"\U0001F3A8");
+    const QString flag = QString::fromUcs4(U"\U0001F1EB\U0001F1F7");
+    const QString family = QString::fromUcs4(U"\U0001F469\u200D\U0001F469\u200D\U0001F467");
+    const QString accented = QString::fromUcs4(U"e\u0301");
     struct Case {
         const char *what;
         std::optional<QString> hint;
@@ -289,6 +293,13 @@ TEST_F(CaptureImportTest, a_long_name_in_any_script_is_shortened_to_a_file_name)
          QString(20, QChar(0x65E5))},
         {"a title of emoji after a letter", QStringLiteral("a") + emoji.repeated(150), QStringLiteral("emoji"),
          QStringLiteral("a") + emoji.repeated(20)},
+        // Characters of several code points are kept whole or left out whole, cut by bytes or by count.
+        {"a title of flags", QStringLiteral("a") + flag.repeated(40), QStringLiteral("flags"),
+         QStringLiteral("a") + flag.repeated(18) + QStringLiteral(".png")},
+        {"a title of joined emoji", QStringLiteral("a") + family.repeated(20), QStringLiteral("family"),
+         QStringLiteral("a") + family.repeated(8) + QStringLiteral(".png")},
+        {"a title of accented letters", QStringLiteral("a") + accented.repeated(100), QStringLiteral("accents"),
+         QStringLiteral("a") + accented.repeated(49) + QStringLiteral(".png")},
         {"an id in Chinese without a hint", std::nullopt, QString(300, QChar(0x4E2D)),
          QStringLiteral("visible_screenshot-") + QString(20, QChar(0x4E2D))},
     };
@@ -304,6 +315,8 @@ TEST_F(CaptureImportTest, a_long_name_in_any_script_is_shortened_to_a_file_name)
         EXPECT_TRUE(fileName.endsWith(QStringLiteral(".png"))) << test.what;
         EXPECT_LE(QFile::encodeName(fileName).size(), 255) << test.what;
         EXPECT_TRUE(fileName.isValidUtf16()) << test.what << ": no character cut in half";
+        const QString source = test.hint.value_or(QStringLiteral("visible_screenshot-") + test.captureID);
+        EXPECT_TRUE(test::isWholeCharacterStart(source, fileName.chopped(4))) << test.what;
     }
     EXPECT_TRUE(captureFolderEntries().isEmpty());
 }

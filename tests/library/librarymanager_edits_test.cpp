@@ -67,6 +67,9 @@ TEST_F(LibraryManagerEditsTest, rename_trims_the_name_moves_the_file_and_writes_
 }
 
 TEST_F(LibraryManagerEditsTest, rename_to_a_taken_name_gives_the_file_the_first_free_number) {
+    const QString flag = QString::fromUcs4(U"\U0001F1EB\U0001F1F7");
+    const QString family = QString::fromUcs4(U"\U0001F469\u200D\U0001F469\u200D\U0001F467");
+    const QString accented = QString::fromUcs4(U"e\u0301");
     struct Case {
         QString filePath;
         QStringList taken;
@@ -111,6 +114,19 @@ TEST_F(LibraryManagerEditsTest, rename_to_a_taken_name_gives_the_file_the_first_
          {QStringLiteral("2024/11/") + QStringLiteral("🎨").repeated(62) + QStringLiteral("a.png")},
          QStringLiteral("🎨").repeated(62) + QStringLiteral("a"),
          QStringLiteral("2024/11/") + QStringLiteral("🎨").repeated(61) + QStringLiteral(" (1).png")},
+        // Nor half of a character of several code points: a flag, joined emoji, a letter and its accent.
+        {QStringLiteral("2024/12/a.png"),
+         {QStringLiteral("2024/12/") + QString(243, QLatin1Char('N')) + flag + QStringLiteral(".png")},
+         QString(243, QLatin1Char('N')) + flag,
+         QStringLiteral("2024/12/") + QString(243, QLatin1Char('N')) + QStringLiteral(" (1).png")},
+        {QStringLiteral("2025/01/a.png"),
+         {QStringLiteral("2025/01/") + QString(233, QLatin1Char('N')) + family + QStringLiteral(".png")},
+         QString(233, QLatin1Char('N')) + family,
+         QStringLiteral("2025/01/") + QString(233, QLatin1Char('N')) + QStringLiteral(" (1).png")},
+        {QStringLiteral("2025/02/a.png"),
+         {QStringLiteral("2025/02/") + QString(246, QLatin1Char('N')) + accented + QStringLiteral(".png")},
+         QString(246, QLatin1Char('N')) + accented,
+         QStringLiteral("2025/02/") + QString(246, QLatin1Char('N')) + QStringLiteral(" (1).png")},
     };
     for (const Case &tested : cases) {
         SCOPED_TRACE(tested.expectedPath.toStdString());

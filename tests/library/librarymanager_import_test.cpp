@@ -10,6 +10,7 @@
 #include "support/qtprinters.h"
 #include "support/requiredtool.h"
 #include "support/sampleasset.h"
+#include "support/wholecharacters.h"
 #include "support/semaphore.h"
 
 #include <QDir>
@@ -627,11 +628,11 @@ TEST_F(LibraryManagerImportTest, a_folder_and_tag_deleted_during_a_run_are_not_g
 
 // A file whose name takes (nearly) the 255 bytes a name may have, imported a second time: the copy's
 // name with its number must still be a name the file system takes.
-class LongFileNameImportTest : public LibraryManagerImportTest, public testing::WithParamInterface<const char *> {};
+class LongFileNameImportTest : public LibraryManagerImportTest, public testing::WithParamInterface<QString> {};
 
 TEST_P(LongFileNameImportTest, a_long_named_file_imported_again_gets_a_shortened_numbered_name) {
     openNewLibrary(QStringLiteral("Long names"));
-    const QString fileName = QString::fromUtf8(GetParam());
+    const QString fileName = GetParam();
     ASSERT_LE(QFile::encodeName(fileName).size(), 255);
     const QString source = writeFlatImage(fileName, {10, 10}, Qt::red);
 
@@ -645,7 +646,8 @@ TEST_P(LongFileNameImportTest, a_long_named_file_imported_again_gets_a_shortened
     const QFileInfo copy(assetFile(*second));
     EXPECT_LE(QFile::encodeName(copy.fileName()).size(), 255);
     EXPECT_TRUE(copy.fileName().endsWith(QStringLiteral("-1.png"))) << copy.fileName().toStdString();
-    EXPECT_TRUE(fileName.startsWith(copy.fileName().chopped(6))) << "the name is shortened, not changed";
+    EXPECT_TRUE(test::isWholeCharacterStart(fileName, copy.fileName().chopped(6)))
+        << "the name is shortened by whole characters, not changed";
     EXPECT_EQ(second->name, copy.completeBaseName());
     EXPECT_EQ(QString::fromUtf8(QFile::encodeName(second->name)), second->name) << "no character is cut in two";
     EXPECT_EQ(storedAssets().size(), 2);
@@ -660,7 +662,12 @@ INSTANTIATE_TEST_SUITE_P(
         // 125 two-byte characters: 254 bytes.
         "ééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééé.png",
         // 62 four-byte characters (a pair of UTF-16 units each) and two letters: 254 bytes.
-        "🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨ab.png"));
+        "🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨🎨ab.png",
+        // Characters of several code points where the name is cut: a flag (two), joined emoji (five), a
+        // letter and its combining accent (two), the cut falling inside each.
+        QString(242, QLatin1Char('M')) + QString::fromUcs4(U"\U0001F1EB\U0001F1F7.png"),
+        QString(233, QLatin1Char('M')) + QString::fromUcs4(U"\U0001F469\u200D\U0001F469\u200D\U0001F467.png"),
+        QString(248, QLatin1Char('M')) + QString::fromUcs4(U"e\u0301.png")));
 
 // An over-wide image with see-through parts, shrunk on import: the library's copy keeps how see-through
 // each part is, in every format that has an alpha channel, also a PNG of a few colours that keeps their

@@ -8,9 +8,14 @@
 #include "platform/consolecapture.h"
 #include "services/loopbackfileserver.h"
 #include "support/imagefixtures.h"
+#include "support/semaphore.h"
 #include "support/waituntil.h"
 
 #include <QObject>
+
+#include <sqlite3.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <optional>
@@ -132,6 +137,80 @@ INSTANTIATE_TEST_SUITE_P(Open, ImportDuringOpenTest,
                                            LoadEnd{"a_capture_that_loads", Arrival::capture, false},
                                            LoadEnd{"a_capture_that_fails", Arrival::capture, true}),
                          [](const ::testing::TestParamInfo<LoadEnd> &info) { return std::string(info.param.name); });
+
+// Holds the first row written into the assets table of any database connection opened while it lives,
+// inside its insert, until release(): the moment a write is under way and not yet stored.
+class AssetInsertHold final {
+public:
+    AssetInsertHold() {
+        s_hold = this;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watchConnection));
+    }
+    ~AssetInsertHold() {
+        release();
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&watchConnection));
+        s_hold = nullptr;
+    }
+    Q_DISABLE_COPY_MOVE(AssetInsertHold)
+
+    bool isHolding() const { return m_holding; }
+    void release() { m_resume.release(); }
+
+private:
+    static int watchConnection(sqlite3 *connection, const char **, const sqlite3_api_routines *) {
+        sqlite3_update_hook(connection, &onRowChange, nullptr);
+        return SQLITE_OK;
+    }
+    static void onRowChange(void *, int change, const char *, const char *table, sqlite3_int64) {
+        AssetInsertHold *hold = s_hold;
+        if (!hold || change != SQLITE_INSERT || qstrcmp(table, "assets") != 0 || hold->m_held.exchange(true))
+            return;
+        hold->m_holding = true;
+        hold->m_resume.tryAcquire(1, generousWait);
+    }
+
+    static inline std::atomic<AssetInsertHold *> s_hold = nullptr;
+    std::atomic<bool> m_held = false;
+    std::atomic<bool> m_holding = false;
+    Semaphore m_resume;
+};
+
+class ImportEndingAfterOpenTest : public ImportTest {};
+
+// The row of an import is written while the open has read every row but not yet put its list in place,
+// and stored only once the open is done: the list the open put in place misses it, and the import lists
+// it, once.
+TEST_F(ImportEndingAfterOpenTest, a_row_written_during_the_open_and_stored_after_it_is_listed_once) {
+    const Library library = openNewLibrary(QStringLiteral("Imports"));
+    ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("kept.png"), {40, 40}, Qt::blue)));
+    const QString late = writeFlatImage(QStringLiteral("late.png"), {60, 40}, Qt::red);
+    close();
+
+    AssetInsertHold hold;
+    std::optional<QCoro::Task<void>> importing;
+    QObject whileOpening; // declared last: its observers go first
+    // The smart collections are the last the open reads before it puts its list in place.
+    manager->smartCollections.observe(&whileOpening, [&](const QList<SmartCollection> &loaded) {
+        if (loaded.isEmpty() || importing)
+            return;
+        importing = manager->importFiles({QUrl::fromLocalFile(late)}, {});
+        EXPECT_TRUE(waitUntil([&hold] { return hold.isHolding(); })) << "the import writes its row";
+    });
+    manager->isLoaded.observe(&whileOpening, [&](bool loaded) {
+        if (loaded)
+            hold.release();
+    });
+    const VoidResult opened = blockingWait(manager->openLibrary(library), 30s);
+    ASSERT_TRUE(opened) << opened.error().toStdString();
+    ASSERT_TRUE(importing) << "the open read no smart collection";
+    blockingWait(std::move(*importing), 30s);
+
+    QStringList names;
+    for (const Asset &asset : manager->assets.get())
+        names.append(asset.name);
+    EXPECT_EQ(names, QStringList({QStringLiteral("kept"), QStringLiteral("late")}));
+    expectEveryFileWithItsAsset();
+}
 
 } // namespace
 } // namespace tarvel::test
