@@ -8,9 +8,11 @@
 #include "platform/futurefinished.h"
 #include "platform/poolrun.h"
 #include "storage/databasemanager.h"
+#include "storage/sqliteconnection.h"
 #include "storage/unclaimedassetfile.h"
 
 #include <QCoro/QCoroFuture>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -26,6 +28,23 @@ QStringList filePathsOf(const AssetList &assets) {
     for (const Asset &asset : assets)
         paths.append(asset.filePath);
     return paths;
+}
+
+// The filePath of every row of the library whose database is at `databaseURL`, read through a connection
+// of its own; none when it cannot be read.
+std::optional<QStringList> storedFilePaths(const QUrl &databaseURL) {
+    Result<SqliteConnection> connection =
+        SqliteConnection::open(databaseURL.toLocalFile(), SqliteConnection::Access::ReadOnly);
+    if (!connection)
+        return std::nullopt;
+    Result<QStringList> paths = connection->selectTexts(QStringLiteral("SELECT filePath FROM assets"));
+    if (!paths)
+        return std::nullopt;
+    return std::move(paths).value();
+}
+
+QString foldedFileName(const QString &path) {
+    return QFileInfo(path).fileName().toCaseFolded();
 }
 
 } // namespace
@@ -44,21 +63,30 @@ AssetFileJournal::Hold::Hold(std::shared_ptr<AssetFileJournal> journal, QString 
     const QString thumbnails = LibraryFileRemover::thumbnailsFolder(m_libraryFolder);
     for (const Uuid &id : std::as_const(m_assetIDs))
         m_files << ThumbnailFiles::smallFilePath(thumbnails, id) << ThumbnailFiles::largeFilePath(thumbnails, id);
+    for (const QString &file : std::as_const(m_files))
+        m_foldedNames.append(foldedFileName(file));
 }
 
 AssetFileJournal::Hold::~Hold() {
     m_journal->release(this);
 }
 
-void AssetFileJournal::Hold::removeFiles(const AssetList &liveAssets) const {
-    const auto heldByOthers = [journal = m_journal.get(), this](const FileIdentity &file) {
-        return journal->isHeldFile(file, this);
-    };
-    LibraryFileRemover remover(m_libraryFolder, {filePathsOf(liveAssets), heldByOthers});
-    if (m_filePath)
-        remover.removeAssetFile(*m_filePath);
-    for (const Uuid &id : m_assetIDs)
-        remover.removeThumbnails(id);
+QCoro::Task<QStringList> AssetFileJournal::Hold::removeFiles(QUrl databaseURL) const {
+    // The hold stays until the removal is done, so no other removal meanwhile takes what it protects.
+    QFuture<QStringList> removing = runOnPool([held = shared_from_this(), databaseURL] {
+        const std::optional<QStringList> rows = storedFilePaths(databaseURL);
+        if (!rows)
+            return QStringList(); // the note stays, for the open that can read the rows
+        LibraryFileRemover remover(held->m_libraryFolder, {*rows, held->m_journal->heldByOthers(held.get())});
+        // The note stays in any case: the next open's sweep clears it, and retries what could not go.
+        if (held->m_filePath)
+            remover.removeAssetFile(*held->m_filePath);
+        for (const Uuid &id : held->m_assetIDs)
+            remover.removeThumbnails(id);
+        return remover.report().sentences();
+    });
+    const QStringList told = co_await removing;
+    co_return told;
 }
 
 AssetFileJournal::Sweeping::Sweeping(std::shared_ptr<AssetFileJournal> journal)
@@ -69,8 +97,19 @@ AssetFileJournal::Sweeping::~Sweeping() {
     m_journal->endSweep();
 }
 
-AssetFileJournal::AssetFileJournal(DatabaseManager &database)
-    : m_database(database) {
+AssetFileJournal::AssetFileJournal(DatabaseManager &database, Tell tell)
+    : m_database(database)
+    , m_tell(std::move(tell)) {
+}
+
+void AssetFileJournal::tell(const QStringList &sentences) const {
+    if (!sentences.isEmpty() && m_tell)
+        m_tell(sentences);
+}
+
+QStringList AssetFileJournal::takeImportRefusals() {
+    const std::lock_guard lock(m_mutex);
+    return std::exchange(m_importRefusals, {});
 }
 
 quint64 AssetFileJournal::beginOpen() {
@@ -118,6 +157,8 @@ std::shared_ptr<AssetFileJournal::Hold> AssetFileJournal::tryHold(const QString 
         const std::lock_guard lock(m_mutex);
         if (!m_sweeping) {
             m_holds.append(held.get());
+            for (qsizetype file = 0; file < held->m_files.size(); ++file)
+                m_heldFilesByName.insert(held->m_foldedNames[file], {held.get(), held->m_files[file]});
             return held;
         }
         if (sweepEnds) {
@@ -129,11 +170,29 @@ std::shared_ptr<AssetFileJournal::Hold> AssetFileJournal::tryHold(const QString 
 }
 
 void AssetFileJournal::release(const Hold *hold) {
+    bool removalsRunning = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        removalsRunning = m_removalsRunning > 0;
+    }
+    // The row that holds them now may not be in the list a running removal was given: their identities,
+    // taken outside the lock, stay protected until the removals end.
+    QList<FileIdentity> released;
+    if (removalsRunning) {
+        for (const QString &path : hold->m_files) {
+            const Result<std::optional<DirectoryHandle::EntryStatus>> status = DirectoryHandle::pathStatus(path);
+            if (status && *status)
+                released.append((*status)->identity);
+        }
+    }
     const std::lock_guard lock(m_mutex);
     m_holds.removeOne(hold);
-    // The row that holds them now may not be in the list a running removal was given.
-    if (m_removalsRunning > 0)
-        m_releasedDuringRemovals += hold->m_files;
+    for (qsizetype file = 0; file < hold->m_files.size(); ++file)
+        m_heldFilesByName.remove(hold->m_foldedNames[file], {hold, hold->m_files[file]});
+    if (m_removalsRunning > 0) {
+        for (const FileIdentity &identity : std::as_const(released))
+            m_releasedDuringRemovals.insert(identity);
+    }
 }
 
 bool AssetFileJournal::isHeldAsset(const Uuid &assetID) const {
@@ -145,17 +204,30 @@ bool AssetFileJournal::isHeldAsset(const Uuid &assetID) const {
     return false;
 }
 
-bool AssetFileJournal::isHeldFile(const FileIdentity &file, const Hold *except) const {
-    const auto isFile = [&file](const QString &path) {
+bool AssetFileJournal::isHeldFile(const QByteArray &name, const FileIdentity &file, const Hold *except) const {
+    QStringList candidates;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_releasedDuringRemovals.contains(file))
+            return true;
+        for (auto held = m_heldFilesByName.constFind(QFile::decodeName(name).toCaseFolded());
+             held != m_heldFilesByName.cend() && held.key() == QFile::decodeName(name).toCaseFolded(); ++held) {
+            if (held->first != except)
+                candidates.append(held->second);
+        }
+    }
+    // Only a held path whose name is this one's can be this file (another case of it included).
+    return std::any_of(candidates.cbegin(), candidates.cend(), [&file](const QString &path) {
         const Result<std::optional<DirectoryHandle::EntryStatus>> status = DirectoryHandle::pathStatus(path);
         return status && *status && (*status)->identity == file;
+    });
+}
+
+std::function<bool(const QByteArray &, const FileIdentity &)>
+AssetFileJournal::heldByOthers(const Hold *except) const {
+    return [keep = shared_from_this(), except](const QByteArray &name, const FileIdentity &file) {
+        return keep->isHeldFile(name, file, except);
     };
-    const std::lock_guard lock(m_mutex);
-    for (const Hold *hold : m_holds) {
-        if (hold != except && std::any_of(hold->m_files.cbegin(), hold->m_files.cend(), isFile))
-            return true;
-    }
-    return std::any_of(m_releasedDuringRemovals.cbegin(), m_releasedDuringRemovals.cend(), isFile);
 }
 
 QCoro::Task<void> AssetFileJournal::sweep(QString libraryFolder) {
@@ -170,12 +242,12 @@ QCoro::Task<void> AssetFileJournal::sweep(QString libraryFolder) {
     QFuture<SweptNotes> sweeping = runOnPool(
         [keep, libraryFolder, found] { return keep->sweepFiles(libraryFolder, found); });
     const SweptNotes swept = co_await sweeping;
-    for (const QString &path : swept.refused)
-        Console::print(QStringLiteral("⚠️ Not removing a noted file outside the library's Assets folder: ") + path);
+    if (swept.assetsRemoved > 0)
+        Console::print(QStringLiteral("🧹 Removed the files of %1 assets left by an unfinished import or deletion")
+                           .arg(swept.assetsRemoved));
+    tell(swept.sentences);
     if (swept.settled.isEmpty())
         co_return;
-    Console::print(QStringLiteral("🧹 Removed the files of %1 assets left by an unfinished import or deletion")
-                       .arg(swept.settled.size()));
     QCoro::Task<VoidResult> forgetting = m_database.forgetNotes(swept.settled);
     if (const VoidResult forgotten = co_await std::move(forgetting); !forgotten)
         Console::print(QStringLiteral("⚠️ Failed to clear the note of removed files: ") + forgotten.error());
@@ -183,39 +255,50 @@ QCoro::Task<void> AssetFileJournal::sweep(QString libraryFolder) {
 
 AssetFileJournal::SweptNotes AssetFileJournal::sweepFiles(const QString &libraryFolder,
                                                           const AssetFilesAtOpen &found) const {
-    LibraryFileRemover remover(libraryFolder, {found.liveFilePaths, [this](const FileIdentity &file) {
-                                                   return isHeldFile(file, nullptr);
-                                               }});
+    LibraryFileRemover remover(libraryFolder, {found.liveFilePaths, heldByOthers(nullptr)});
     SweptNotes swept;
     for (const UnclaimedAssetFile &note : found.unclaimed) {
         // The note of an import or a deletion still running here is that work's to settle: forgotten now, a
         // process killed before the work ends would leave the files it writes meanwhile with no note.
         if (isHeldAsset(note.assetID))
             continue;
-        if (!note.filePath.isEmpty() &&
-            remover.removeAssetFile(note.filePath) == LibraryFileRemover::Outcome::refused)
-            swept.refused.append(note.filePath);
-        remover.removeThumbnails(note.assetID);
+        const LibraryFileRemover::Report before = remover.report();
+        const LibraryFileRemover::Outcome file = note.filePath.isEmpty()
+                                                     ? LibraryFileRemover::Outcome::absent
+                                                     : remover.removeAssetFile(note.filePath);
+        const LibraryFileRemover::Outcome thumbnails = remover.removeThumbnails(note.assetID);
+        // Counted when its files went, and none of them stayed.
+        const LibraryFileRemover::Report &after = remover.report();
+        if (after.removed > before.removed && after.kept == before.kept && after.refused == before.refused &&
+            after.failed == before.failed)
+            ++swept.assetsRemoved;
+        // A removal refused for a passing reason is tried again at the next open.
+        if (file == LibraryFileRemover::Outcome::failed || thumbnails == LibraryFileRemover::Outcome::failed)
+            continue;
         // By the id as stored: a note written by another program may hold it in lower case.
         swept.settled.append(note.storedID);
     }
+    swept.sentences = remover.report().sentences();
     return swept;
 }
 
-QStringList AssetFileJournal::removeDeletedFiles(const QString &libraryFolder, const QList<DoomedAsset> &assets,
-                                                 const AssetList &liveAssets, const Hold *deletion) const {
-    LibraryFileRemover remover(libraryFolder, {filePathsOf(liveAssets), [this, deletion](const FileIdentity &file) {
-                                                   return isHeldFile(file, deletion);
-                                               }});
-    QStringList refused;
+AssetFileJournal::DeletedFiles AssetFileJournal::removeDeletedFiles(const QString &libraryFolder,
+                                                                    const QList<DoomedAsset> &assets,
+                                                                    const QStringList &liveFilePaths,
+                                                                    const Hold *deletion) const {
+    LibraryFileRemover remover(libraryFolder, {liveFilePaths, heldByOthers(deletion)});
+    DeletedFiles deleted;
     // Assets that shared one file take it with them; an asset still in the library keeps its file.
     for (const DoomedAsset &asset : assets) {
-        if (!asset.filePath.isEmpty() &&
-            remover.removeAssetFile(asset.filePath) == LibraryFileRemover::Outcome::refused)
-            refused.append(asset.filePath);
-        remover.removeThumbnails(asset.id);
+        const LibraryFileRemover::Outcome file = asset.filePath.isEmpty()
+                                                     ? LibraryFileRemover::Outcome::absent
+                                                     : remover.removeAssetFile(asset.filePath);
+        const LibraryFileRemover::Outcome thumbnails = remover.removeThumbnails(asset.id);
+        if (file == LibraryFileRemover::Outcome::failed || thumbnails == LibraryFileRemover::Outcome::failed)
+            deleted.unsettled.append(asset.id);
     }
-    return refused;
+    deleted.sentences = remover.report().sentences();
+    return deleted;
 }
 
 std::shared_ptr<void> AssetFileJournal::runningRemoval() {
@@ -233,6 +316,14 @@ std::shared_ptr<void> AssetFileJournal::runningRemoval() {
 QCoro::Task<VoidResult> AssetFileJournal::noteImport(QUrl databaseURL, QString libraryFolder, Uuid assetID,
                                                      QString filePath, std::shared_ptr<Hold> *heldFiles) {
     const std::shared_ptr<AssetFileJournal> keep = shared_from_this();
+    // What goes through a link below the library's folder would never be removed: nothing is written there.
+    if (const std::optional<QString> link =
+            LibraryFileRemover::linkBeforeWriting(libraryFolder, QFileInfo(filePath).path())) {
+        const std::lock_guard lock(m_mutex);
+        if (!m_importRefusals.contains(*link))
+            m_importRefusals.append(*link);
+        co_return VoidResult::failure(*link);
+    }
     for (;;) {
         QFuture<void> sweepEnds;
         *heldFiles = tryHold(libraryFolder, {assetID}, filePath, &sweepEnds);
@@ -269,22 +360,27 @@ QCoro::Task<std::optional<VoidResult>> AssetFileJournal::deleteRowsThenFiles(QUr
     const std::optional<AssetList> live = isCurrentOpen(open) && liveAssets ? liveAssets() : std::nullopt;
     if (!live)
         co_return deleted;
-    {
-        // On a pool thread, as the sweep's removal, with the paths read there too (a copy of 100,000 paths
-        // took 12 ms). The list was taken in this same turn of the main thread, so a row it lacks is an
-        // import's still holding its files, which stay protected until the removal ends, also when the
-        // import ends first.
-        const auto removal = runningRemoval();
-        QFuture<QStringList> removing =
-            runOnPool([keep = shared_from_this(), held, libraryFolder, assets, list = *live] {
-                return keep->removeDeletedFiles(libraryFolder, assets, list, held.get());
-            });
-        const QStringList refused = co_await removing;
-        for (const QString &path : refused)
-            Console::print(QStringLiteral("⚠️ Not deleting a file outside the library's Assets folder: ") + path);
+    // On a pool thread, as the sweep's removal, with the paths read there too (a copy of 100,000 paths
+    // took 12 ms). The list was taken in this same turn of the main thread, so a row it lacks is an
+    // import's still holding its files, which stay protected until the removal ends, also when the
+    // import ends first.
+    const auto removal = runningRemoval();
+    QFuture<DeletedFiles> removing =
+        runOnPool([keep = shared_from_this(), held, libraryFolder, assets, list = *live] {
+            return keep->removeDeletedFiles(libraryFolder, assets, filePathsOf(list), held.get());
+        });
+    const DeletedFiles removed = co_await removing;
+    tell(removed.sentences);
+    // A note that cannot be cleared now names files already gone; the next open clears it. The note of a
+    // file that could not go for a passing reason stays, so that the next open tries again.
+    QList<Uuid> settled;
+    for (const Uuid &id : std::as_const(assetIDs)) {
+        if (!removed.unsettled.contains(id))
+            settled.append(id);
     }
-    // A note that cannot be cleared now names files already gone; the next open clears it.
-    QCoro::Task<VoidResult> forgetting = m_database.forgetAssetFiles(std::move(assetIDs));
+    if (settled.isEmpty())
+        co_return deleted;
+    QCoro::Task<VoidResult> forgetting = m_database.forgetAssetFiles(std::move(settled));
     if (const VoidResult forgotten = co_await std::move(forgetting); !forgotten)
         Console::print(QStringLiteral("⚠️ Failed to clear the note of deleted files: ") + forgotten.error());
     co_return deleted;

@@ -13,6 +13,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <QHash>
+#include <QMultiHash>
+#include <QSet>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,13 +40,18 @@ struct AssetFilesAtOpen;
 //
 // Every removal goes through LibraryFileRemover: the notes and rows come from the library's own database,
 // and a library may come from someone else. An import's files are its own until its row holds them: no
-// removal takes a file that one of them is (by identity), whatever path names it.
+// removal takes a file that one of them is (by identity), whatever path names it. A removal that fails for
+// a passing reason keeps its note, so that the next open tries again; what stays, and why, is told.
+//
+// A removal asks about running work once for each file it would remove, while imports come and go: the
+// journal answers from memory under its lock (the holds' file names, and the identities of the files of
+// holds that ended while the removal ran), and the few paths whose name matches are looked at outside it.
 //
 // Made by std::make_shared; thread-safe where said (an import takes its hold on the import worker's thread).
 class AssetFileJournal final : public std::enable_shared_from_this<AssetFileJournal> {
 public:
     // The assets that one piece of running work holds; the hold ends when the last copy goes.
-    class Hold final {
+    class Hold final : public std::enable_shared_from_this<Hold> {
     public:
         // `filePath`, for an import: its copy's path in the Assets folder, which with its thumbnails no other
         // removal takes meanwhile. A deletion's hold protects no file.
@@ -51,9 +60,11 @@ public:
         ~Hold();
         Q_DISABLE_COPY_MOVE(Hold)
 
-        // The import gives up what it wrote (main thread): its copy and thumbnails go, as far as no asset of
-        // `liveAssets` (the open library's, if any) and no other running work owns them.
-        void removeFiles(const AssetList &liveAssets) const;
+        // The import gives up what it wrote (main thread): its copy and thumbnails go, on a pool thread, as
+        // far as no row of its own library (read from its database at `databaseURL`) and no other running
+        // work owns them. A file that could not go, or rows that could not be read, leave the note to the
+        // next open's sweep. Returns the sentences that tell what stayed.
+        QCoro::Task<QStringList> removeFiles(QUrl databaseURL) const;
 
     private:
         friend class AssetFileJournal;
@@ -62,8 +73,9 @@ public:
         QString m_libraryFolder;
         QList<Uuid> m_assetIDs;
         std::optional<QString> m_filePath;
-        // The paths of the files it protects.
+        // The paths of the files it protects, and their names case-folded, as the journal finds them.
         QStringList m_files;
+        QStringList m_foldedNames;
     };
 
     // The time from just before an open's database reads the notes until its sweep is done: holds wait
@@ -87,8 +99,11 @@ public:
     // the library's list can no longer be asked (its manager gone).
     using LiveAssets = std::function<std::optional<AssetList>()>;
 
+    // Tells the user, in the window, what stayed of files that were to go and why (main thread).
+    using Tell = std::function<void(const QStringList &sentences)>;
+
     // `database` outlives the journal.
-    explicit AssetFileJournal(DatabaseManager &database);
+    explicit AssetFileJournal(DatabaseManager &database, Tell tell = {});
 
     // ---- Opens (main thread) ----
     // A library is being opened: work started from now on belongs to this open. Returns the open's number.
@@ -113,10 +128,15 @@ public:
     // Holds the import of the asset `assetID` (its copy at `filePath` under the Assets folder and its
     // thumbnails), waiting while a sweep runs, and notes its files in the database at `databaseURL`, before
     // a byte is written. `heldFiles` receives the hold; the note fails when that database is not the open
-    // one. The wait for a sweep ends, with CancellationError, when the worker's actor stops: a sweep whose
+    // one, and when the import would write through a link below the library's folder (the sentence that
+    // says so waits in takeImportRefusals for the main thread to tell it). The wait for a sweep ends, with CancellationError, when the worker's actor stops: a sweep whose
     // open was abandoned (the event loop ended under it) never ends.
     QCoro::Task<VoidResult> noteImport(QUrl databaseURL, QString libraryFolder, Uuid assetID, QString filePath,
                                        std::shared_ptr<Hold> *heldFiles);
+    // The refusals of imports since the last call, each sentence once (any thread).
+    QStringList takeImportRefusals();
+    // Tells the sentences in the window (main thread).
+    void tell(const QStringList &sentences) const;
 
     // ---- Permanent deletion (main thread) ----
     // Deletes the assets' rows from the database at `databaseURL`, which notes their files in the same
@@ -127,16 +147,23 @@ public:
                                                                QList<DoomedAsset> assets, LiveAssets liveAssets);
 
 private:
-    // What the sweep's removal did: the notes it settled (by their ids as stored) and the noted paths it
-    // refused (outside the Assets folder, through a link, not a plain file).
+    // What the sweep's removal did: the notes it settled (by their ids as stored), how many assets had a
+    // file removed, and what the user is told. A note whose removal failed for a passing reason stays.
     struct SweptNotes {
         QStringList settled;
-        QStringList refused;
+        int assetsRemoved = 0;
+        QStringList sentences;
     };
-    // The sweep's and a deletion's removals, on a pool thread. The deletion's returns the paths it refused.
+    // What a deletion's removal did: the assets whose files could not all go for a passing reason (their
+    // note stays), and what the user is told.
+    struct DeletedFiles {
+        QList<Uuid> unsettled;
+        QStringList sentences;
+    };
+    // The sweep's and a deletion's removals, on a pool thread.
     SweptNotes sweepFiles(const QString &libraryFolder, const AssetFilesAtOpen &found) const;
-    QStringList removeDeletedFiles(const QString &libraryFolder, const QList<DoomedAsset> &assets,
-                                   const AssetList &liveAssets, const Hold *deletion) const;
+    DeletedFiles removeDeletedFiles(const QString &libraryFolder, const QList<DoomedAsset> &assets,
+                                    const QStringList &liveFilePaths, const Hold *deletion) const;
     // A removal runs off the main thread until the last copy goes: the files of a hold that ends meanwhile
     // stay protected, since the row that took them over may not be in the list the removal was given.
     std::shared_ptr<void> runningRemoval();
@@ -147,21 +174,28 @@ private:
     void release(const Hold *hold);
     // Whether running work holds the asset.
     bool isHeldAsset(const Uuid &assetID) const;
-    // Whether a hold other than `except` protects the file with this identity.
-    bool isHeldFile(const FileIdentity &file, const Hold *except) const;
+    // Whether a hold other than `except` protects the file with this name and identity.
+    bool isHeldFile(const QByteArray &name, const FileIdentity &file, const Hold *except) const;
+    // The remover's question about running work, for a removal on behalf of `except` (or none).
+    std::function<bool(const QByteArray &, const FileIdentity &)> heldByOthers(const Hold *except) const;
     void endSweep();
 
     DatabaseManager &m_database;
+    Tell m_tell;
     quint64 m_currentOpen = 0; // main thread
     quint64 m_lastOpen = 0;    // main thread
 
     mutable std::mutex m_mutex;
     QList<const Hold *> m_holds;
+    // The paths of the holds' files by their names case-folded: a removal looks at the few whose name is
+    // the one it would remove.
+    QMultiHash<QString, std::pair<const Hold *, QString>> m_heldFilesByName;
+    QStringList m_importRefusals;
     bool m_sweeping = false;
     int m_waitingForSweep = 0;
     int m_removalsRunning = 0;
-    // The files of the holds that ended while a removal ran.
-    QStringList m_releasedDuringRemovals;
+    // The identities of the files of the holds that ended while a removal ran.
+    QSet<FileIdentity> m_releasedDuringRemovals;
     // Finished when the running sweep ends.
     QPromise<void> m_sweepEnded;
 };

@@ -157,7 +157,6 @@ QCoro::Task<Result<QString>> AssetImportWorker::copyIntoMonthFolder(QString sour
 
     const QString month = monthFolder(m_clock.now());
     const QDir assets(assetsFolder);
-    assets.mkpath(month); // a folder that cannot be made makes the copy fail below
 
     const QFileInfo name(*fileName);
     const QString extension = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
@@ -187,6 +186,9 @@ QCoro::Task<Result<QString>> AssetImportWorker::copyIntoMonthFolder(QString sour
             co_return Result<QString>::failure(noted.error());
     }
 
+    // Made once the note has found no link on the way, so nothing is written through one; a folder that
+    // cannot be made makes the copy fail below.
+    assets.mkpath(month);
     QFile file(source);
     if (!file.copy(destination))
         co_return Result<QString>::failure(QStringLiteral("Could not copy the file: ") + file.errorString());

@@ -12,30 +12,64 @@ namespace {
 const QString assetsFolderName = QStringLiteral("Library/Assets");
 const QString thumbnailsFolderName = QStringLiteral("Library/Thumbnails");
 
-Result<DirectoryHandle> openBeneath(const Result<DirectoryHandle> &library, const QString &name) {
-    if (!library)
-        return Result<DirectoryHandle>::failure(library.error());
-    return library->openBeneath(QFile::encodeName(name));
+QString filesText(int count) {
+    return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
 }
 
-std::optional<DirectoryHandle> opened(Result<DirectoryHandle> folder) {
-    if (!folder)
+// The first link on the way from `base` along `relativePath` ("a/b/c"), as that part of the path; none when
+// there is none as far as the path's folders exist.
+std::optional<QString> firstLinkOnTheWay(const DirectoryHandle &base, const QString &relativePath) {
+    QString way;
+    Result<DirectoryHandle> folder = base.openBeneath(QByteArrayLiteral("."));
+    for (const QString &part : relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        way += (way.isEmpty() ? QString() : QStringLiteral("/")) + part;
+        const std::optional<QByteArray> name = DirectoryHandle::componentName(part);
+        if (!folder || !name)
+            return std::nullopt;
+        const Result<std::optional<DirectoryHandle::EntryStatus>> status = folder->entryStatus(*name);
+        if (!status || !*status)
+            return std::nullopt;
+        if ((*status)->kind == DirectoryHandle::EntryStatus::Kind::link)
+            return way;
+        if ((*status)->kind != DirectoryHandle::EntryStatus::Kind::folder)
+            return std::nullopt;
+        folder = folder->openBeneath(*name);
+    }
+    return std::nullopt;
+}
+
+std::optional<DirectoryHandle> openedLibrary(const QString &libraryFolder) {
+    Result<DirectoryHandle> library = DirectoryHandle::open(libraryFolder);
+    if (!library)
         return std::nullopt;
-    return std::move(folder).value();
+    return std::move(library).value();
 }
 
 } // namespace
 
-LibraryFileRemover::LibraryFileRemover(const QString &libraryFolder, Owners owners)
-    : m_liveFiles(assetsFolder(libraryFolder), std::move(owners.liveFilePaths))
-    , m_isHeld(std::move(owners.isHeld)) {
-    const Result<DirectoryHandle> library = DirectoryHandle::open(libraryFolder);
-    m_assets = opened(openBeneath(library, assetsFolderName));
-    m_thumbnails = opened(openBeneath(library, thumbnailsFolderName));
+QStringList LibraryFileRemover::Report::sentences() const {
+    QStringList told;
+    for (const QString &folder : linkedFolders)
+        told.append(linkedFolderSentence(folder));
+    if (kept > 0)
+        told.append(filesText(kept) + QStringLiteral(" stayed because other assets, or an import under way, "
+                                                      "still use them."));
+    if (refused > 0)
+        told.append(filesText(refused) + QStringLiteral(" stayed where they are: their stored place lies outside "
+                                                         "the library's Assets folder, behind a link, or is no "
+                                                         "plain file."));
+    if (failed > 0)
+        told.append(filesText(failed) + QStringLiteral(" could not be removed (") + failure +
+                    QStringLiteral("); they are tried again when the library next opens."));
+    return told;
 }
 
-Result<DirectoryHandle> LibraryFileRemover::openThumbnailsFolder(const QString &libraryFolder) {
-    return openBeneath(DirectoryHandle::open(libraryFolder), thumbnailsFolderName);
+LibraryFileRemover::LibraryFileRemover(const QString &libraryFolder, Owners owners)
+    : m_library(openedLibrary(libraryFolder))
+    , m_liveFiles(assetsFolder(libraryFolder), std::move(owners.liveFilePaths))
+    , m_isHeld(std::move(owners.isHeld)) {
+    m_assets = openFolder(assetsFolderName);
+    m_thumbnails = openFolder(thumbnailsFolderName);
 }
 
 QString LibraryFileRemover::assetsFolder(const QString &libraryFolder) {
@@ -46,46 +80,150 @@ QString LibraryFileRemover::thumbnailsFolder(const QString &libraryFolder) {
     return QDir(libraryFolder).filePath(thumbnailsFolderName);
 }
 
+QString LibraryFileRemover::linkedFolderSentence(const QString &relativePath) {
+    return relativePath + QStringLiteral(" is a link; keep the whole library on the other disk instead.");
+}
+
+Result<DirectoryHandle> LibraryFileRemover::openThumbnailsFolder(const QString &libraryFolder) {
+    const std::optional<DirectoryHandle> library = openedLibrary(libraryFolder);
+    if (!library)
+        return Result<DirectoryHandle>::failure(QStringLiteral("The library's folder cannot be opened: ") +
+                                                libraryFolder);
+    if (const std::optional<QString> link = firstLinkOnTheWay(*library, thumbnailsFolderName))
+        return Result<DirectoryHandle>::failure(linkedFolderSentence(*link));
+    return library->openBeneath(QFile::encodeName(thumbnailsFolderName));
+}
+
+std::optional<QString> LibraryFileRemover::linkBeforeWriting(const QString &libraryFolder,
+                                                             const QString &monthFolder) {
+    const std::optional<DirectoryHandle> library = openedLibrary(libraryFolder);
+    if (!library)
+        return std::nullopt; // nothing can be written there either
+    for (const QString &folder : {assetsFolderName + QLatin1Char('/') + monthFolder, thumbnailsFolderName}) {
+        if (const std::optional<QString> link = firstLinkOnTheWay(*library, folder))
+            return linkedFolderSentence(*link);
+    }
+    return std::nullopt;
+}
+
+LibraryFileRemover::Folder LibraryFileRemover::openFolder(const QString &relativePath) const {
+    Folder folder{relativePath, std::nullopt, Outcome::absent};
+    if (!m_library) {
+        folder.unavailable = Outcome::failed;
+        return folder;
+    }
+    DirectoryHandle::Failure failure = DirectoryHandle::Failure::other;
+    Result<DirectoryHandle> opened =
+        m_library->openBeneath(QFile::encodeName(relativePath), DirectoryHandle::Resolution::kernel, &failure);
+    if (opened) {
+        folder.handle = std::move(opened).value();
+        return folder;
+    }
+    switch (failure) {
+    case DirectoryHandle::Failure::absent:
+        folder.unavailable = Outcome::absent;
+        break;
+    case DirectoryHandle::Failure::other:
+        folder.unavailable = Outcome::failed;
+        break;
+    default:
+        folder.unavailable = Outcome::refused;
+        break;
+    }
+    if (failure == DirectoryHandle::Failure::link) {
+        if (const std::optional<QString> link = firstLinkOnTheWay(*m_library, relativePath))
+            folder.relativePath = *link;
+    }
+    return folder;
+}
+
 LibraryFileRemover::Outcome LibraryFileRemover::removeAssetFile(const QString &filePath) {
-    return remove(m_assets, filePath, true);
+    return count(remove(m_assets, filePath, true));
 }
 
-void LibraryFileRemover::removeThumbnails(const Uuid &assetID) {
-    remove(m_thumbnails, ThumbnailFiles::smallFileName(assetID), false);
-    remove(m_thumbnails, ThumbnailFiles::largeFileName(assetID), false);
+LibraryFileRemover::Outcome LibraryFileRemover::removeThumbnails(const Uuid &assetID) {
+    const Outcome small = count(remove(m_thumbnails, ThumbnailFiles::smallFileName(assetID), false));
+    const Outcome large = count(remove(m_thumbnails, ThumbnailFiles::largeFileName(assetID), false));
+    return small == Outcome::failed ? small : large;
 }
 
-LibraryFileRemover::Outcome LibraryFileRemover::remove(const std::optional<DirectoryHandle> &folder,
-                                                       const QString &relativePath, bool askRows) {
-    if (!folder || relativePath.startsWith(QLatin1Char('/')))
+LibraryFileRemover::Outcome LibraryFileRemover::count(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::removed:
+        ++m_report.removed;
+        break;
+    case Outcome::owned:
+        ++m_report.kept;
+        break;
+    case Outcome::refused:
+        ++m_report.refused;
+        break;
+    case Outcome::failed:
+        ++m_report.failed;
+        break;
+    case Outcome::absent:
+        break;
+    }
+    return outcome;
+}
+
+void LibraryFileRemover::noteLinkedFolder(const QString &relativePath) {
+    if (!m_report.linkedFolders.contains(relativePath))
+        m_report.linkedFolders.append(relativePath);
+}
+
+LibraryFileRemover::Outcome LibraryFileRemover::remove(const Folder &folder, const QString &relativePath,
+                                                       bool askRows) {
+    if (!folder.handle) {
+        if (folder.unavailable == Outcome::refused)
+            noteLinkedFolder(folder.relativePath);
+        if (folder.unavailable == Outcome::failed && m_report.failure.isEmpty())
+            m_report.failure = QStringLiteral("the library's folders cannot be opened");
+        return folder.unavailable;
+    }
+    if (relativePath.startsWith(QLatin1Char('/')))
         return Outcome::refused;
     const qsizetype slash = relativePath.lastIndexOf(QLatin1Char('/'));
     const std::optional<QByteArray> name = DirectoryHandle::componentName(relativePath.sliced(slash + 1));
     if (!name)
         return Outcome::refused;
+    const QString holderPath = relativePath.first(std::max<qsizetype>(slash, 0));
     DirectoryHandle::Failure failure = DirectoryHandle::Failure::other;
     const Result<DirectoryHandle> holder =
-        folder->openBeneath(QFile::encodeName(relativePath.first(std::max<qsizetype>(slash, 0))),
-                            DirectoryHandle::Resolution::kernel, &failure);
-    if (!holder)
-        return failure == DirectoryHandle::Failure::absent ? Outcome::absent : Outcome::refused;
+        folder.handle->openBeneath(QFile::encodeName(holderPath), DirectoryHandle::Resolution::kernel, &failure);
+    const auto failed = [this](const QString &error) {
+        if (m_report.failure.isEmpty())
+            m_report.failure = error;
+        return Outcome::failed;
+    };
+    if (!holder) {
+        switch (failure) {
+        case DirectoryHandle::Failure::absent:
+            return Outcome::absent;
+        case DirectoryHandle::Failure::other:
+            return failed(holder.error());
+        case DirectoryHandle::Failure::link:
+            if (const std::optional<QString> link = firstLinkOnTheWay(*folder.handle, holderPath))
+                noteLinkedFolder(folder.relativePath + QLatin1Char('/') + *link);
+            return Outcome::refused;
+        default:
+            return Outcome::refused;
+        }
+    }
     const Result<std::optional<DirectoryHandle::EntryStatus>> status = holder->entryStatus(*name);
     if (!status)
-        return Outcome::failed;
+        return failed(status.error());
     if (!*status)
         return Outcome::absent;
     const DirectoryHandle::EntryStatus &file = **status;
     if (file.kind != DirectoryHandle::EntryStatus::Kind::file)
         return Outcome::refused;
-    // A file with more names than this one may be a live row's under another, in any folder.
-    if (file.linkCount != 1)
+    if (askRows && m_liveFiles.holds(holder->identity(), *name, file))
         return Outcome::owned;
-    if (askRows && m_liveFiles.holds(holder->identity(), file.identity))
-        return Outcome::owned;
-    if (m_isHeld && m_isHeld(file.identity))
+    if (m_isHeld && m_isHeld(*name, file.identity))
         return Outcome::owned;
     if (const VoidResult removed = holder->removeEntry(*name, &failure); !removed)
-        return failure == DirectoryHandle::Failure::absent ? Outcome::absent : Outcome::failed;
+        return failure == DirectoryHandle::Failure::absent ? Outcome::absent : failed(removed.error());
     return Outcome::removed;
 }
 

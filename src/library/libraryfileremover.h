@@ -5,6 +5,7 @@
 #include "platform/fileidentity.h"
 #include "platform/uuid.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -14,34 +15,52 @@
 namespace tarvel {
 
 // The one way a file of a library goes when a stored path or an asset's id names it: an asset's file by
-// the filePath its row or a note of the journal holds, and an asset's thumbnails by its id. The database
-// may come from someone else, so the path is the kernel's to resolve, never our text's:
+// the filePath its row or a note of the journal holds, and an asset's thumbnails by its id. It keeps the
+// library's one rule for its files, which imports and reading keep too:
 //
-// - The library's folder is opened as the program names it (through a link if it is one: a library on
-//   another disk), and its Library/Assets and Library/Thumbnails folders beneath it, once, with no link
-//   followed. A linked Assets or Thumbnails folder has nothing removed from it.
-// - The stored path is resolved beneath that folder with no link followed and without leaving it
-//   (DirectoryHandle::openBeneath); only a plain file with no other name goes, with unlinkat in the folder
-//   that holds it.
-// - Nothing goes that an owner owns, told by the file's identity: a file that a live asset row leads to
-//   (LiveAssetFiles), or one that work running in this process holds.
+// - The library's folder may be a link (a library on another disk): it is opened as the program names it.
+//   Below it nothing is written or removed through a link: Library/Assets and Library/Thumbnails are
+//   opened beneath it, and a stored path beneath them, by the kernel, with no link followed and without
+//   leaving them (DirectoryHandle::openBeneath). A linked folder on the way is refused, and named.
+// - A name goes unless a live row reads its file through it (LiveAssetFiles: the row's own name, or what
+//   the row's link leads to, wherever it lies) or work running in this process holds it. A file with other
+//   names loses nothing when one of its names goes, so that name goes too. Only plain files go (unlinkat
+//   in the folder that holds them); a link is never removed nor followed.
 //
-// Made for one operation (a sweep, a deletion), on one thread.
+// The database may come from someone else, so the path is the kernel's to resolve, never our text's.
+// What was done is counted in a Report, whose sentences tell the user what stayed and why.
+//
+// Made for one operation (a sweep, a deletion, the files of an import that gave up), on one thread.
 class LibraryFileRemover final {
 public:
     enum class Outcome {
         removed,
-        absent,  // nothing there (already gone)
-        owned,   // a live row or running work owns it, or it has another name too: it stays
-        refused, // outside the folder, reached through a link, or not a plain file: it stays
-        failed,  // the system refused the removal (permissions)
+        absent,  // nothing there (already gone; a folder on the way missing included)
+        owned,   // a live row or running work reads it: it stays
+        refused, // outside the folder, reached through a link, or not a plain file: it stays for good
+        failed,  // the system refused for a passing reason (permissions, a read-only mount, no descriptors)
     };
 
     struct Owners {
         // The filePath of every live asset row.
         QStringList liveFilePaths;
-        // Whether work running in this process holds the file with this identity; none: no work does.
-        std::function<bool(const FileIdentity &)> isHeld;
+        // Whether work running in this process holds the file with this name and identity; none: no work
+        // does.
+        std::function<bool(const QByteArray &name, const FileIdentity &file)> isHeld;
+    };
+
+    // What one operation's removals did, as the user is told it.
+    struct Report {
+        int removed = 0;
+        int kept = 0;    // owned
+        int refused = 0; // refused, not counting those behind a linked folder
+        int failed = 0;
+        // The library's folders that are links and were not gone through, relative to the library's folder.
+        QStringList linkedFolders;
+        QString failure; // the system's word for the first failure
+
+        // One sentence for each kind of file that stayed; none when every file named went.
+        QStringList sentences() const;
     };
 
     LibraryFileRemover(const QString &libraryFolder, Owners owners);
@@ -49,23 +68,43 @@ public:
     // The library's Assets and Thumbnails folders as paths, as the program writes into them.
     static QString assetsFolder(const QString &libraryFolder);
     static QString thumbnailsFolder(const QString &libraryFolder);
-    // The library's Thumbnails folder opened as this remover opens it: the library's folder as named (a link
-    // to it followed), the folder beneath it with no link followed.
+    // The library's Thumbnails folder opened as this remover opens it. Fails for a link, with the sentence
+    // that tells the user.
     static Result<DirectoryHandle> openThumbnailsFolder(const QString &libraryFolder);
+    // The sentence for a folder of the library that is a link, named relative to the library's folder.
+    static QString linkedFolderSentence(const QString &relativePath);
+    // None when Library/Assets/`monthFolder` (made or not yet) and Library/Thumbnails are reached with no
+    // link; else the sentence that names the link. What an import asks before it writes.
+    static std::optional<QString> linkBeforeWriting(const QString &libraryFolder, const QString &monthFolder);
 
     // The file that an asset's stored `filePath` names in the Assets folder.
     Outcome removeAssetFile(const QString &filePath);
-    // The thumbnails of the asset with this id. Their names are made from the id, never read: another
-    // asset's thumbnails have other names, whatever the file system's rules for names.
-    void removeThumbnails(const Uuid &assetID);
+    // The thumbnails of the asset with this id: `failed` when either could not go for a passing reason.
+    // Their names are made from the id, never read: another asset's thumbnails have other names, whatever
+    // the file system's rules for names.
+    Outcome removeThumbnails(const Uuid &assetID);
+
+    const Report &report() const { return m_report; }
 
 private:
-    Outcome remove(const std::optional<DirectoryHandle> &folder, const QString &relativePath, bool askRows);
+    // One of the library's folders as this remover holds it: open, or why not.
+    struct Folder {
+        QString relativePath; // to the library's folder
+        std::optional<DirectoryHandle> handle;
+        Outcome unavailable = Outcome::absent;
+    };
 
-    std::optional<DirectoryHandle> m_assets;
-    std::optional<DirectoryHandle> m_thumbnails;
+    Folder openFolder(const QString &relativePath) const;
+    Outcome remove(const Folder &folder, const QString &relativePath, bool askRows);
+    Outcome count(Outcome outcome);
+    void noteLinkedFolder(const QString &relativePath);
+
+    std::optional<DirectoryHandle> m_library;
+    Folder m_assets;
+    Folder m_thumbnails;
     LiveAssetFiles m_liveFiles;
-    std::function<bool(const FileIdentity &)> m_isHeld;
+    std::function<bool(const QByteArray &, const FileIdentity &)> m_isHeld;
+    Report m_report;
 };
 
 } // namespace tarvel

@@ -16,6 +16,7 @@
 #include "storage/librarystore.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -32,7 +33,12 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
     , m_assetsDidChangeWorkItem(dependencies.clock, this,
                                 [this] { post(LibraryNotification::libraryAssetsDidChange); })
     , m_heldFilePaths(std::make_shared<HeldFilePaths>())
-    , m_fileJournal(std::make_shared<AssetFileJournal>(dependencies.database))
+    , m_fileJournal(std::make_shared<AssetFileJournal>(
+          dependencies.database,
+          [manager = QPointer<LibraryManager>(this)](const QStringList &sentences) {
+              if (manager)
+                  manager->tellAboutFiles(sentences);
+          }))
     , m_searchIndexUpdate(dependencies.clock, this,
                           [this] {
                               if (!assets.get().isEmpty())
@@ -81,6 +87,13 @@ LibraryManager &LibraryManager::shared() {
 
 void LibraryManager::setServices(const LibraryServices &services) {
     m_services = services.withStandIns();
+}
+
+void LibraryManager::tellAboutFiles(const QStringList &sentences) {
+    for (const QString &sentence : sentences) {
+        Console::print(QStringLiteral("⚠️ ") + sentence);
+        m_notifications.post(LibraryNotification::libraryFilesNotice, this, {{QStringLiteral("message"), sentence}});
+    }
 }
 
 std::optional<QUrl> LibraryManager::libraryDirectory(const QString &relativePath) const {

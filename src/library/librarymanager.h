@@ -436,6 +436,9 @@ private:
     void deleteAssets(const QList<Uuid> &assetIDs);
     // Posts `name` with this manager as the object.
     void post(const QString &name);
+    // Tells the user each sentence about the library's files: on the console and, through
+    // "libraryFilesNotice", in the window.
+    void tellAboutFiles(const QStringList &sentences);
 
     // ---- What the vision queue asks of the manager ----
     // Analyses one asset with the vision model and applies the result; the outcome shows in its state.

@@ -149,12 +149,17 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     // are still its own alone, as a sweep passes over them, and they go. A copy that failed leaves its path
     // free for another import; what it may have left goes with its note at the next open.
     if (!journal->isCurrentOpen(open)) {
-        if (imported && hold)
-            hold->removeFiles(assets.get());
+        if (imported && hold) {
+            QCoro::Task<QStringList> removing = hold->removeFiles(databaseURL);
+            journal->tell(co_await std::move(removing));
+        }
         co_return openEnded(currentLibrary.get(), library->id);
     }
-    if (!imported)
+    if (!imported) {
+        // Refused before a byte was written: the import would have gone through a link.
+        journal->tell(journal->takeImportRefusals());
         co_return imported;
+    }
 
     // A folder or tag deleted from now on loses this asset's link with the rest of its links: its delete is
     // written after this insert, and the asset is looked at again before it joins the list. While the open
@@ -171,8 +176,10 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
         // had closed never will take it.
         QCoro::Task<std::optional<QUrl>> asking = database.currentDatabaseURL();
         const std::optional<QUrl> openDatabase = co_await std::move(asking);
-        if (openDatabase != databaseURL && hold)
-            hold->removeFiles(self ? self->assets.get() : AssetList());
+        if (openDatabase != databaseURL && hold) {
+            QCoro::Task<QStringList> removing = hold->removeFiles(databaseURL);
+            journal->tell(co_await std::move(removing));
+        }
         co_return Error{inserted.error()};
     }
     Console::print(QStringLiteral("💾 Saved to database: ") + imported->name);

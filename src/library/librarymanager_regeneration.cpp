@@ -160,7 +160,7 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
     token.throwIfCancelled();
     if (!folders) {
         // A thumbnails folder that is a link, say: what it holds is not ours to replace.
-        Console::print(QStringLiteral("⚠️ Cannot regenerate the thumbnails: ") + folders.error());
+        tellAboutFiles({QStringLiteral("Cannot regenerate the thumbnails: ") + folders.error()});
         state.isRegeneratingThumbnails.set(false);
         state.regenerationProgress.set(0.0);
         state.setRegenerationStatus(QString());

@@ -23,6 +23,9 @@ struct LibraryNotification final {
     static inline const QString assetProcessingStateChanged = QStringLiteral("assetProcessingStateChanged");
     // No object. userInfo "current" and "total" (integers) and "isImporting" (Boolean).
     static inline const QString importProgressChanged = QStringLiteral("importProgressChanged");
+    // A sentence for the user about the library's files: what stayed of files that were to go and why, or
+    // what an import refused to write. userInfo "message" (a string).
+    static inline const QString libraryFilesNotice = QStringLiteral("libraryFilesNotice");
     static inline const QString textEmbeddingsDidLoad = QStringLiteral("textEmbeddingsDidLoad");
     // No object; once at start-up, after the shell resolved the initial library.
     static inline const QString initialLibraryResolutionDidComplete =

@@ -3,6 +3,10 @@
 #include "library/libraryassetpath.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace tarvel {
 
@@ -29,6 +33,10 @@ QStringView namePart(QStringView path) {
     return path.sliced(path.lastIndexOf(u'/') + 1);
 }
 
+QString foldedName(const QByteArray &name) {
+    return QFile::decodeName(name).toCaseFolded();
+}
+
 } // namespace
 
 LiveAssetFiles::LiveAssetFiles(QString assetsFolder, QStringList filePaths)
@@ -36,10 +44,21 @@ LiveAssetFiles::LiveAssetFiles(QString assetsFolder, QStringList filePaths)
     , m_filePaths(std::move(filePaths)) {
 }
 
-bool LiveAssetFiles::holds(const FileIdentity &folder, const FileIdentity &file) {
+bool LiveAssetFiles::holds(const FileIdentity &folder, const QByteArray &name,
+                           const DirectoryHandle::EntryStatus &entry) {
     if (!m_grouped)
         group();
-    return filesIn(folder).contains(file);
+    const QString folded = foldedName(name);
+    // A file with one name is that name wherever a row reaches it; one with more is held by a name only
+    // when a row reads that same name.
+    const auto isThisName = [&](const HeldName &held) {
+        return held.file == entry.identity &&
+               (entry.linkCount == 1 || (held.folder == folder && held.foldedName == folded));
+    };
+    const QList<HeldName> &own = namesIn(folder);
+    const QList<HeldName> targets = m_linkTargets.value(entry.identity);
+    return std::any_of(own.cbegin(), own.cend(), isThisName) ||
+           std::any_of(targets.cbegin(), targets.cend(), isThisName);
 }
 
 QStringView LiveAssetFiles::rowPath(qsizetype row) const {
@@ -66,16 +85,43 @@ void LiveAssetFiles::group() {
                                                   : m_assetsFolder + QLatin1Char('/') + rows.key().toString();
         // Followed wherever links lead, as the program reads the rows' files.
         const Result<DirectoryHandle> folder = DirectoryHandle::open(path);
-        if (folder)
-            m_folderTextsByFolder[folder->identity()].append({rows.key(), path});
+        if (!folder)
+            continue;
+        m_folderTextsByFolder[folder->identity()].append({rows.key(), path});
+        addLinkTargets(*folder, rows.value());
     }
 }
 
-const QSet<FileIdentity> &LiveAssetFiles::filesIn(const FileIdentity &folder) {
-    const auto known = m_filesByFolder.constFind(folder);
-    if (known != m_filesByFolder.cend())
+void LiveAssetFiles::addLinkTargets(const DirectoryHandle &folder, const QList<qsizetype> &rows) {
+    const Result<QList<QByteArray>> links = folder.linkNames();
+    if (!links || links->isEmpty())
+        return;
+    QSet<QString> foldedLinks;
+    for (const QByteArray &link : *links)
+        foldedLinks.insert(foldedName(link));
+    for (const qsizetype row : rows) {
+        const QStringView name = namePart(rowPath(row));
+        if (!foldedLinks.contains(name.toString().toCaseFolded()))
+            continue;
+        // Where reading the row's file ends: every link on the way followed, as the system opens it.
+        const std::optional<QString> file = assetFileInFolder(m_assetsFolder, rowPath(row).toString());
+        const QString target = file ? QFileInfo(*file).canonicalFilePath() : QString();
+        if (target.isEmpty())
+            continue;
+        const Result<std::optional<DirectoryHandle::EntryStatus>> status = DirectoryHandle::pathStatus(target);
+        const Result<DirectoryHandle> targetFolder = DirectoryHandle::open(QFileInfo(target).path());
+        if (!status || !*status || !targetFolder)
+            continue;
+        m_linkTargets[(*status)->identity].append(
+            {(*status)->identity, targetFolder->identity(), QFileInfo(target).fileName().toCaseFolded()});
+    }
+}
+
+const QList<LiveAssetFiles::HeldName> &LiveAssetFiles::namesIn(const FileIdentity &folder) {
+    const auto known = m_namesByFolder.constFind(folder);
+    if (known != m_namesByFolder.cend())
         return *known;
-    QSet<FileIdentity> &files = m_filesByFolder[folder];
+    QList<HeldName> &names = m_namesByFolder[folder];
     for (const FolderText &text : m_folderTextsByFolder.value(folder)) {
         const Result<DirectoryHandle> opened = DirectoryHandle::open(text.path);
         if (!opened)
@@ -84,18 +130,12 @@ const QSet<FileIdentity> &LiveAssetFiles::filesIn(const FileIdentity &folder) {
             const std::optional<QByteArray> name = DirectoryHandle::componentName(namePart(rowPath(row)).toString());
             if (!name)
                 continue;
-            for (const bool followLink : {false, true}) {
-                const Result<std::optional<DirectoryHandle::EntryStatus>> status =
-                    opened->entryStatus(*name, followLink);
-                if (!status || !*status)
-                    break;
-                files.insert((*status)->identity);
-                if ((*status)->kind != DirectoryHandle::EntryStatus::Kind::link)
-                    break;
-            }
+            const Result<std::optional<DirectoryHandle::EntryStatus>> status = opened->entryStatus(*name);
+            if (status && *status)
+                names.append({(*status)->identity, folder, foldedName(*name)});
         }
     }
-    return files;
+    return names;
 }
 
 } // namespace tarvel

@@ -264,6 +264,14 @@ Result<DirectoryHandle> DirectoryHandle::makeFolder(const QByteArray &name) cons
 }
 
 Result<QList<QByteArray>> DirectoryHandle::entryNames() const {
+    return namesOfEntries(false);
+}
+
+Result<QList<QByteArray>> DirectoryHandle::linkNames() const {
+    return namesOfEntries(true);
+}
+
+Result<QList<QByteArray>> DirectoryHandle::namesOfEntries(bool linksOnly) const {
     // A descriptor of its own: reading the folder moves the position of the descriptor it reads.
     const int descriptor = ::openat(m_descriptor, ".", folderFlags);
     if (descriptor < 0)
@@ -278,7 +286,14 @@ Result<QList<QByteArray>> DirectoryHandle::entryNames() const {
     errno = 0;
     while (const dirent *entry = ::readdir(folder)) {
         const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
+        // Some file systems do not say what an entry is while listing it: its status does.
+        const auto isLink = [&] {
+            if (entry->d_type != DT_UNKNOWN)
+                return entry->d_type == DT_LNK;
+            const Result<std::optional<EntryStatus>> status = statusAt(descriptor, name);
+            return status && *status && (*status)->kind == EntryStatus::Kind::link;
+        };
+        if (name != "." && name != ".." && (!linksOnly || isLink()))
             names.append(name);
         errno = 0;
     }

@@ -81,12 +81,15 @@ public:
     Result<DirectoryHandle> makeFolder(const QByteArray &name) const;
     // The names of the entries, without "." and "..", in the order the system lists them.
     Result<QList<QByteArray>> entryNames() const;
+    // The names of the entries that are links, in the same order.
+    Result<QList<QByteArray>> linkNames() const;
 
 private:
     explicit DirectoryHandle(int descriptor)
         : m_descriptor(descriptor) {}
 
     Result<DirectoryHandle> openByWalk(const QByteArray &relativePath, Failure *failure) const;
+    Result<QList<QByteArray>> namesOfEntries(bool linksOnly) const;
 
     int m_descriptor = -1;
 };

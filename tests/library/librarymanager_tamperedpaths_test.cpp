@@ -216,7 +216,9 @@ const TamperedPath bothDoors[] = {
      "../Assets/2025/03/a.png"},
     {"a_live_file_whose_row_doubles_a_slash", "./2025/03/a.png", nullptr, Linked::none, NoteID::newID,
      "2025//03/a.png"},
-    {"a_second_name_of_a_live_file_in_another_folder", "2025/04/hardlink.png", nullptr, Linked::hardLink},
+    // The data stays with the live asset's own name.
+    {"a_second_name_of_a_live_file_in_another_folder", "2025/04/hardlink.png", "Library/Assets/2025/04/hardlink.png",
+     Linked::hardLink},
     {"a_folder_of_live_files", "2025/03"},
     {"an_empty_path", ""},
     {"a_path_through_a_linked_folder", "linkdir/victim.txt"},

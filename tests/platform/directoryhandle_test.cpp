@@ -11,7 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <iterator>
+
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 using namespace tarvel;
 
@@ -84,31 +93,74 @@ TEST_P(BeneathTest, reaches_only_folders_beneath_without_a_link) {
     }
 }
 
+const BeneathCase beneathCases[] = {
+    {"the_folder_itself", "", "root"},
+    {"a_dot", ".", "root"},
+    {"a_folder", "a/b", "root/a/b"},
+    {"doubled_slashes", "a//b", "root/a/b"},
+    {"dots_between", "./a/./b", "root/a/b"},
+    {"climbing_back_inside", "a/../a/b", "root/a/b"},
+    {"climbing_out", "..", nullptr, Failure::outside},
+    {"climbing_out_and_back", "../root/a", nullptr, Failure::outside},
+    {"climbing_out_further_down", "a/../../root", nullptr, Failure::outside},
+    {"an_absolute_path", "/tmp", nullptr, Failure::outside},
+    {"a_link_out", "a/link", nullptr, Failure::link},
+    {"a_relative_link_out", "a/relativelink", nullptr, Failure::link},
+    {"through_a_link_and_back", "a/link/..", nullptr, Failure::link},
+    {"a_link_inside", "inside/b", nullptr, Failure::link},
+    {"a_link_to_a_file", "linkfile", nullptr, Failure::link},
+    {"a_file", "a/b/file.txt", nullptr, Failure::notFolder},
+    {"a_missing_folder", "a/missing", nullptr, Failure::absent},
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, BeneathTest,
-    ::testing::Combine(
-        ::testing::Values(BeneathCase{"the_folder_itself", "", "root"},
-                          BeneathCase{"a_dot", ".", "root"},
-                          BeneathCase{"a_folder", "a/b", "root/a/b"},
-                          BeneathCase{"doubled_slashes", "a//b", "root/a/b"},
-                          BeneathCase{"dots_between", "./a/./b", "root/a/b"},
-                          BeneathCase{"climbing_back_inside", "a/../a/b", "root/a/b"},
-                          BeneathCase{"climbing_out", "..", nullptr, Failure::outside},
-                          BeneathCase{"climbing_out_and_back", "../root/a", nullptr, Failure::outside},
-                          BeneathCase{"climbing_out_further_down", "a/../../root", nullptr, Failure::outside},
-                          BeneathCase{"an_absolute_path", "/tmp", nullptr, Failure::outside},
-                          BeneathCase{"a_link_out", "a/link", nullptr, Failure::link},
-                          BeneathCase{"a_relative_link_out", "a/relativelink", nullptr, Failure::link},
-                          BeneathCase{"through_a_link_and_back", "a/link/..", nullptr, Failure::link},
-                          BeneathCase{"a_link_inside", "inside/b", nullptr, Failure::link},
-                          BeneathCase{"a_link_to_a_file", "linkfile", nullptr, Failure::link},
-                          BeneathCase{"a_file", "a/b/file.txt", nullptr, Failure::notFolder},
-                          BeneathCase{"a_missing_folder", "a/missing", nullptr, Failure::absent}),
-        ::testing::Values(Resolution::kernel, Resolution::walk)),
+    ::testing::Combine(::testing::ValuesIn(beneathCases), ::testing::Values(Resolution::kernel, Resolution::walk)),
     [](const ::testing::TestParamInfo<std::tuple<BeneathCase, Resolution>> &info) {
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) == Resolution::kernel ? "_by_the_kernel" : "_by_the_walk");
     });
+
+// Makes every openat2 of this process fail with `error`, as a sandbox that does not know the call answers
+// (seccomp, as container runtimes and browsers' sandboxes filter calls). For good: run it in a child.
+bool refuseOpenat2(int error) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+class SandboxTest : public DirectoryHandleTest, public ::testing::WithParamInterface<int> {};
+
+// In a child whose openat2 answers as such a sandbox does, the kernel's resolution of every path of the table
+// gives what it gives where openat2 works: the walk stands in for it. The child's exit code counts the paths
+// that went otherwise (100: the sandbox could not be made).
+TEST_P(SandboxTest, a_sandbox_that_refuses_openat2_gets_the_walk_for_every_path) {
+    const DirectoryHandle root = openRoot();
+    const auto resolveEveryPath = [&] {
+        if (!refuseOpenat2(GetParam()))
+            std::_Exit(100);
+        int wrong = 0;
+        for (const BeneathCase &beneath : beneathCases) {
+            Failure failure = Failure::other;
+            const Result<DirectoryHandle> opened = root.openBeneath(beneath.path, Resolution::kernel, &failure);
+            const bool expected = beneath.opens ? opened && opened->identity() == identityOf(path(beneath.opens))
+                                                : !opened && failure == beneath.failure;
+            wrong += expected ? 0 : 1;
+        }
+        std::_Exit(wrong);
+    };
+    EXPECT_EXIT(resolveEveryPath(), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, SandboxTest, ::testing::Values(ENOSYS, EPERM),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == ENOSYS ? "ENOSYS" : "EPERM");
+                         });
 
 TEST_F(DirectoryHandleTest, a_tree_goes_with_its_links_but_not_what_they_point_to) {
     writeFile(path("root/tree/x.txt"));
