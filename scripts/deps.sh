@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-pdf-dev qt6-image-formats-plugins libgl-dev
   qcoro-qt6-dev
-  libsqlite3-dev sqlite3 libfontconfig-dev zlib1g-dev libpng-dev
+  libsqlite3-dev sqlite3 libfontconfig-dev zlib1g-dev libpng-dev librsvg2-dev libcairo2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libheif-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng

@@ -5,7 +5,7 @@
 #include "media/imagerowreducer.h"
 #include "media/pngrowreader.h"
 #include "media/pdffirstpage.h"
-#include "media/svgreferences.h"
+#include "media/svgdrawing.h"
 
 #include <QColorSpace>
 #include <QCoreApplication>
@@ -164,16 +164,17 @@ QImage oriented(QImage image, QImageIOHandler::Transformations transformation) {
     return image;
 }
 
-// Qt's SVG reader loads the files a drawing names while it reads the drawing, its size included.
-bool isDrawingNamingOtherFiles(QImageReader &reader, const QString &path) {
-    return reader.format().startsWith("svg") && SvgReferences::fileNamesOtherFiles(path);
+// Qt's SVG reader trusts its drawing: it loads whatever file a drawing names while it reads it, its size
+// included. Whatever Qt takes for a drawing (by its name or its content) is drawn by librsvg instead.
+bool isDrawing(QImageReader &reader) {
+    return reader.format().startsWith("svg");
 }
 
 Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const CancellationToken &cancellation) {
     CancellableFile file(path, cancellation);
     QImageReader reader(&file);
-    if (isDrawingNamingOtherFiles(reader, path))
-        return Result<QImage>::failure(readFailure(path, QStringLiteral("the drawing names other files")));
+    if (isDrawing(reader))
+        return SvgDrawing::render(path, maxPixelSize, cancellation);
     // At this quality the JPEG reader uses the accurate DCT and finishes a reduction with smooth
     // scaling; below it, it drops pixels, which shows as jagged thumbnails.
     reader.setQuality(100);
@@ -317,7 +318,11 @@ std::optional<ImageProbe> probeFile(const QString &path) {
     if (std::optional<ImageProbe> png = probePng(path))
         return png;
     QImageReader reader(path);
-    if (!reader.canRead() || isDrawingNamingOtherFiles(reader, path))
+    if (isDrawing(reader)) {
+        const std::optional<QSize> drawing = SvgDrawing::size(path);
+        return drawing ? std::optional(ImageProbe{*drawing, 1, std::nullopt}) : std::nullopt;
+    }
+    if (!reader.canRead())
         return std::nullopt;
     ImageProbe probe;
     probe.size = reader.size().isValid() ? reader.size() : QSize(0, 0);

@@ -33,10 +33,11 @@ struct TopRows {
 // Every image file the library reads goes through here, so all readers agree on what an image is:
 // the file's orientation is applied (a phone photo stored sideways comes out upright), its colour
 // profile stays attached to the image unconverted, and only the first image of an animation is read.
-// HEIC, HEIF and AVIF are read with libheif, a PDF document as its first page (PdfFirstPage), everything
-// else with Qt's image reader and its format plugins (JPEG, GIF, WebP, TIFF, BMP, SVG, ...). A PNG is read
-// with libpng (PngRowReader), probed too, its text and other chunks no pixel needs skipped unread. The
-// format is recognised by content, so a file with the wrong extension still reads. Thread-safe.
+// HEIC, HEIF and AVIF are read with libheif, a PDF document as its first page (PdfFirstPage), an SVG drawing
+// with librsvg (SvgDrawing), everything else with Qt's image reader and its format plugins (JPEG, GIF, WebP,
+// TIFF, BMP, ...). A PNG is read with libpng (PngRowReader), probed too, its text and other chunks no pixel
+// needs skipped unread. The format is recognised by content, so a file with the wrong extension still
+// reads. Thread-safe.
 class ImageDecoder final {
 public:
     ImageDecoder() = delete;

@@ -55,7 +55,9 @@ public:
             m_buffer.setData(QByteArray::fromBase64(blobBase64->toLatin1()));
         m_buffer.open(QIODevice::ReadOnly);
         m_reader.setDevice(&m_buffer);
-        if (m_buffer.size() > 0)
+        // A frame is a screenshot. Qt's SVG reader would load the files a drawing names, for its size too.
+        m_unreadable = m_buffer.size() == 0 || m_reader.format().startsWith("svg");
+        if (!m_unreadable)
             m_size = m_reader.size();
     }
     Q_DISABLE_COPY_MOVE(FrameFile)
@@ -69,7 +71,7 @@ public:
     // Decodes the image into `image`, writing into its pixels when it already has the image's size and
     // format; false when there is none or it is larger than a canvas may be.
     bool read(QImage &image) {
-        if (m_buffer.size() == 0 || isOversized() || !m_reader.read(&image))
+        if (m_unreadable || isOversized() || !m_reader.read(&image))
             return false;
         return fitsCanvasLimits(image.width(), image.height());
     }
@@ -77,6 +79,7 @@ public:
 private:
     QBuffer m_buffer;
     QImageReader m_reader;
+    bool m_unreadable = false;
     QSize m_size;
 };
 

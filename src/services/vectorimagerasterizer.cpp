@@ -1,13 +1,12 @@
 #include "services/vectorimagerasterizer.h"
 
 #include "media/pdffirstpage.h"
-#include "media/svgreferences.h"
+#include "media/svgdrawing.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QTemporaryFile>
 
 namespace tarvel {
@@ -19,22 +18,13 @@ bool isPdfDocument(const QString &path) {
 }
 
 std::optional<QImage> drawSvg(const QString &path, int longSide) {
-    // The renderer would load the files the drawing names.
-    if (SvgReferences::fileNamesOtherFiles(path))
+    const Result<QImage> drawing = SvgDrawing::renderAtLongSide(path, longSide);
+    if (!drawing)
         return std::nullopt;
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
-        return std::nullopt;
-    QSizeF size = renderer.defaultSize();
-    if (size.isEmpty())
-        size = renderer.viewBoxF().size();
-    if (size.isEmpty())
-        size = QSizeF(longSide, longSide);
-    size.scale(longSide, longSide, Qt::KeepAspectRatio);
-    QImage image(size.toSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    QImage image(drawing->size(), QImage::Format_RGB32);
     image.fill(Qt::white); // transparent areas read as the page they would be shown on
     QPainter painter(&image);
-    renderer.render(&painter);
+    painter.drawImage(0, 0, *drawing);
     painter.end();
     return image;
 }

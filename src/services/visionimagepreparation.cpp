@@ -42,7 +42,8 @@ std::optional<StoredImage> decodeAsStored(const QByteArray &bytes, const QString
     reader.setAutoTransform(false);
     // Asked before the read, which leaves the reader without a device to look at.
     const QByteArray format = reader.format();
-    const QImage image = reader.read();
+    // Qt's SVG reader would load the files a drawing names: a drawing is read as the library reads it.
+    const QImage image = format.startsWith("svg") ? QImage() : reader.read();
     if (!image.isNull())
         return StoredImage{image, serverReads(format)};
     if (filePath.isEmpty())

@@ -19,7 +19,8 @@ struct PreparedVisionImage {
 // bytes of the file at `filePath`.
 //
 // The image is read as stored, the file's orientation tag not applied, by Qt's reader; a file that reader
-// does not know (HEIC, a PDF document) is read as the library reads its images, from `filePath`. A JPEG,
+// does not know (HEIC, a PDF document) or must not read (an SVG drawing, whose named files Qt's reader would
+// load) is read as the library reads its images, from `filePath`. A JPEG,
 // PNG, GIF or BMP file that has a side under 200 pixels, or already has its target size and fewer than
 // 500,000 bytes, passes unchanged; an image of another format is always sent as a JPEG, as the server
 // reads no other (HEIC, WebP, TIFF, SVG). Bytes that hold no image pass unchanged. Prints the "📐 Optimize"

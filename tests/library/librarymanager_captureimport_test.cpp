@@ -8,6 +8,7 @@
 #include "services/loopbackfileserver.h"
 #include "support/wholecharacters.h"
 #include "support/heldthreadpool.h"
+#include "support/hostiledrawings.h"
 #include "support/imagefixtures.h"
 #include "support/sharedchunks.h"
 #include "support/waituntil.h"
@@ -19,7 +20,6 @@
 #include <QTimeZone>
 
 #include <sys/stat.h>
-#include <zlib.h>
 
 namespace tarvel::test {
 namespace {
@@ -36,21 +36,6 @@ WebCapturePayload pngCapture(const QString &id) {
 QCoro::Task<void> recordImportOutcome(QCoro::Task<CaptureImportResult> importing,
                                 std::shared_ptr<std::optional<CaptureImportResult>> outcome) {
     *outcome = co_await std::move(importing);
-}
-
-// `bytes` as a gzip file, as a compressed drawing (.svgz) is stored.
-QByteArray gzipped(const QByteArray &bytes) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray compressed(qsizetype(deflateBound(&stream, uLong(bytes.size()))) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
-    stream.avail_out = uInt(compressed.size());
-    deflate(&stream, Z_FINISH);
-    compressed.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return compressed;
 }
 
 // The folders the captures' content waits in, in the temporary folder.

@@ -4,6 +4,7 @@
 #include "platform/blockingwait.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
+#include "support/hostiledrawings.h"
 #include "support/qtprinters.h"
 #include "services/capturebridgeservice.h"
 #include "services/captureinboxservice.h"
@@ -173,6 +174,22 @@ TEST(CaptureStitcher, refuses_what_it_cannot_stitch) {
         const Result<WebCapturePayload> stitched = CaptureStitcher::stitch(frames);
         ASSERT_FALSE(stitched.ok()) << message.toStdString();
         EXPECT_TRUE(stitched.error().startsWith(message)) << stitched.error().toStdString();
+    }
+}
+
+// A frame is a screenshot: a drawing in its place is not read, so nothing it names is ever drawn.
+TEST(CaptureStitcher, a_drawing_in_place_of_a_frame_is_refused) {
+    QTemporaryDir folder;
+    const HostileDrawings drawings(folder.path());
+    for (const HostileDrawing &drawing : drawings.all()) {
+        WebCapturePayload first = frame(0, 0, frameOfPage(0, 50));
+        first.blobBase64 = QString::fromLatin1(drawing.bytes.toBase64());
+
+        const Result<WebCapturePayload> stitched = CaptureStitcher::stitch({first});
+
+        ASSERT_FALSE(stitched.ok()) << drawing.what;
+        EXPECT_EQ(stitched.error(), QStringLiteral("Failed to decode capture content")) << drawing.what;
+        EXPECT_EQ(CaptureStitcher::decodeFrameImage(first.blobBase64), std::nullopt) << drawing.what;
     }
 }
 

@@ -17,10 +17,12 @@
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
 #include "support/heicfixture.h"
+#include "support/hostiledrawings.h"
 #include "support/imagefixtures.h"
 #include "support/qtprinters.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -200,6 +202,37 @@ TEST_F(VisionAnalysisEndToEndTest, an_imported_heic_screenshot_is_analysed) {
         sent.append(parts.first().toObject().value("image_url").toObject().value("url").toString().left(27));
     }
     EXPECT_EQ(sent, QStringList{QStringLiteral("data:image/jpeg;base64,/9j/")});
+}
+
+// The picture the vision model is sent for a drawing from outside is drawn by the library's decoder: a
+// drawing made to reach this machine's files shows none of them, and none holds the queue.
+TEST_F(VisionAnalysisEndToEndTest, the_picture_sent_for_a_hostile_drawing_shows_nothing_of_this_machine) {
+    const HostileDrawings drawings(world.path(QString()));
+    QList<QUrl> files;
+    for (const HostileDrawing &drawing : drawings.all()) {
+        // Imported as .svg files: the name does not decide how a drawing is read.
+        const QString file = world.path(QFileInfo(drawing.fileName).completeBaseName() + QStringLiteral(".svg"));
+        ASSERT_TRUE(writeBytes(file, drawing.bytes));
+        files.append(QUrl::fromLocalFile(file));
+    }
+
+    world.drive(manager->importFiles(files, ImportOptions{}));
+    ASSERT_FALSE(manager->assets.get().isEmpty());
+    ASSERT_TRUE(waitForQueue()) << "the analyses did not end";
+
+    int pictures = 0;
+    for (const auto &[path, body] : world.requests()) {
+        if (path != QLatin1String("POST /v1/chat/completions"))
+            continue;
+        const QJsonArray messages = QJsonDocument::fromJson(body).object().value("messages").toArray();
+        const QJsonArray parts = messages.last().toObject().value("content").toArray();
+        const QString url = parts.first().toObject().value("image_url").toObject().value("url").toString();
+        const QImage sent = QImage::fromData(QByteArray::fromBase64(url.section(QStringLiteral(";base64,"), 1).toLatin1()));
+        ASSERT_FALSE(sent.isNull());
+        EXPECT_FALSE(HostileDrawings::showsPlantedColor(sent)) << "picture " << pictures;
+        ++pictures;
+    }
+    EXPECT_GT(pictures, 0);
 }
 
 // A designer's long note, and a pasted brief as a search query, are embedded: the server takes inputs up

@@ -3,6 +3,7 @@
 #include "browser/grid/assetgridcontentview.h"
 
 #include "browser/grid/assetgridview.h"
+#include "browser/grid/clipboardpicture.h"
 #include "browser/grid/desktopservices.h"
 #include "browser/grid/gridsymbols.h"
 #include "design/tokencolors.h"
@@ -13,7 +14,6 @@
 #include "platform/whendone.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMenu>
 #include <QPainter>
 
@@ -245,7 +245,7 @@ void AssetGridContentView::copyToClipboard(const QList<Uuid> &assetIDs) {
     for (const auto &[asset, file] : assetFiles(services().library, assetIDs)) {
         urls.append(file);
         if (firstImage.isNull() && asset.fileType != FileType::video)
-            firstImage = QImageReader(file.toLocalFile()).read();
+            firstImage = clipboardPicture(file);
     }
     // Without any image the clipboard keeps what it held.
     if (firstImage.isNull())

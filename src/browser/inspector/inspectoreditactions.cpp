@@ -1,5 +1,6 @@
 #include "browser/inspector/inspectoreditactions.h"
 
+#include "browser/grid/clipboardpicture.h"
 #include "browser/grid/desktopservices.h"
 #include "library/assetlookup.h"
 #include "library/librarymanager.h"
@@ -10,7 +11,6 @@
 #include "storage/pathcomponent.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPointer>
 
 namespace tarvel {
@@ -185,9 +185,7 @@ bool InspectorEditActions::copyToClipboard(const Uuid &assetID) {
     const std::optional<QUrl> file = asset ? m_services.library.assetFileURL(*asset) : std::nullopt;
     if (!file)
         return false;
-    QImage image;
-    if (asset->fileType == FileType::image || asset->fileType == FileType::gif)
-        image = QImageReader(file->toLocalFile()).read();
+    const QImage image = asset->fileType == FileType::video ? QImage() : clipboardPicture(*file);
     m_services.desktop.copyFiles({*file}, image);
     m_services.sounds.play(SoundEvent::copySuccess);
     return true;

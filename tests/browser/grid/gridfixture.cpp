@@ -1,7 +1,10 @@
 #include "gridfixture.h"
 
+#include "support/imagefixtures.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -63,6 +66,16 @@ Asset GridTest::addAsset(const QString &name, QSize pixels, FileType type, QColo
     EXPECT_TRUE(small.save(QDir(thumbnails).filePath(asset.id.toString() + QStringLiteral(".jpg"))));
 
     addToLibrary(asset);
+    return asset;
+}
+
+Asset GridTest::addDrawing(const QString &name, const QByteArray &svg) {
+    Asset asset = addAsset(name, QSize(200, 200), FileType::svg);
+    const QDir assets(manager->assetsDirectory()->toLocalFile());
+    QFile::remove(assets.filePath(asset.filePath));
+    asset.filePath = QStringLiteral("2024/01/%1.svg").arg(name);
+    EXPECT_TRUE(writeBytes(assets.filePath(asset.filePath), svg));
+    manager->updateAsset(asset);
     return asset;
 }
 

@@ -61,6 +61,8 @@ protected:
     // An asset whose file and thumbnail exist: a flat image of `color` at `pixels`.
     Asset addAsset(const QString &name, QSize pixels, FileType type = FileType::image,
                    QColor color = QColor(90, 140, 200));
+    // An SVG asset whose file holds `svg`, with the thumbnail addAsset gives.
+    Asset addDrawing(const QString &name, const QByteArray &svg);
 
     ThumbnailCache cache{64 * 1024 * 1024};
     std::unique_ptr<ThumbnailLoader> loader;

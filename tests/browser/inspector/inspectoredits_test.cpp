@@ -1,6 +1,8 @@
 #include "inspectorfixture.h"
 
 #include "browser/inspector/previewplaybutton.h"
+#include "media/imagedecoder.h"
+#include "support/hostiledrawings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -158,7 +160,31 @@ TEST_P(InspectorCopy, the_copy_button_puts_the_file_and_for_images_the_picture_o
 
 INSTANTIATE_TEST_SUITE_P(Types, InspectorCopy,
                          testing::Values(CopyCase{FileType::image, true}, CopyCase{FileType::gif, true},
+                                         CopyCase{FileType::svg, true}, CopyCase{FileType::pdf, true},
                                          CopyCase{FileType::video, false}));
+
+class InspectorDrawingCopy : public InspectorTest {};
+
+TEST_F(InspectorDrawingCopy, the_copy_button_on_a_hostile_drawing_copies_the_programs_decode_and_nothing_of_this_machine) {
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("machine")));
+    const HostileDrawings drawings(root.filePath(QStringLiteral("machine")));
+    auto inspector = makeInspector();
+    int index = 0;
+    for (const HostileDrawing &drawing : drawings.all()) {
+        SCOPED_TRACE(drawing.what);
+        const Asset asset = addDrawing(QStringLiteral("drawing-%1").arg(index++), drawing.bytes);
+        inspector->updateSelection({asset.id});
+        const int copiesBefore = desktop.copies;
+
+        QTest::mousePress(&inspector->actionsBar().copyButton(), Qt::LeftButton);
+
+        ASSERT_EQ(desktop.copies, copiesBefore + 1);
+        EXPECT_EQ(desktop.copiedFiles, QList<QUrl>{*manager->assetFileURL(asset)});
+        const Result<QImage> decoded = ImageDecoder::decode(manager->assetFileURL(asset)->toLocalFile());
+        EXPECT_EQ(desktop.copiedImage, decoded ? *decoded : QImage());
+        EXPECT_FALSE(HostileDrawings::showsPlantedColor(desktop.copiedImage));
+    }
+}
 
 } // namespace
 } // namespace tarvel::test

@@ -1,0 +1,115 @@
+#include "media/drawingprocess.h"
+
+#include "media/mediamoduleloader.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace tarvel {
+
+namespace {
+
+// How often a wait looks at the token.
+constexpr int pollMs = 50;
+
+QString processPath() {
+    for (const QString &folder : MediaModuleLoader::standardFolders()) {
+        const QString path = QDir(folder).absoluteFilePath(DrawingProcess::fileName);
+        if (QFileInfo(path).isExecutable())
+            return path;
+    }
+    return {};
+}
+
+} // namespace
+
+const QString DrawingProcess::fileName = QStringLiteral(TARVEL_DRAWING_PROCESS_FILE_NAME);
+
+DrawingProcess::DrawingProcess(const QByteArray &document, CancellationToken cancellation)
+    : m_cancellation(std::move(cancellation)) {
+    m_started.start();
+    const QString program = processPath();
+    if (program.isEmpty()) {
+        m_startError = QStringLiteral("the drawing process %1 is missing").arg(fileName);
+        return;
+    }
+    // What it says of a drawing it refuses is read from its output; its other messages go nowhere.
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.start(program, {});
+    m_process.write(QByteArray::number(document.size()) + '\n');
+    m_process.write(document);
+}
+
+DrawingProcess::~DrawingProcess() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(-1);
+    }
+}
+
+bool DrawingProcess::waitForProgress(bool drawing) {
+    const qint64 left = drawing ? deadline.count() - m_started.elapsed() : pollMs;
+    if (left <= 0 || m_cancellation.isCancelled() || m_process.state() == QProcess::NotRunning)
+        return false;
+    // Also writes what is left of the drawing as the process reads it.
+    m_process.waitForReadyRead(int(std::min<qint64>(left, pollMs)));
+    return true;
+}
+
+QString DrawingProcess::failure() const {
+    if (!m_startError.isEmpty())
+        return m_startError;
+    if (m_cancellation.isCancelled())
+        return QStringLiteral("cancelled");
+    if (m_process.state() != QProcess::NotRunning)
+        return QStringLiteral("the drawing took longer than %1 s").arg(deadline.count() / 1000.0);
+    return QStringLiteral("the drawing process ended without drawing it");
+}
+
+Result<QSize> DrawingProcess::naturalSize() {
+    while (m_startError.isEmpty() && !m_process.canReadLine()) {
+        if (!waitForProgress(true) && !m_process.canReadLine())
+            return Result<QSize>::failure(failure());
+    }
+    if (!m_startError.isEmpty())
+        return Result<QSize>::failure(m_startError);
+    const QList<QByteArray> words = m_process.readLine().trimmed().split(' ');
+    if (words.value(0) == "error")
+        return Result<QSize>::failure(QString::fromUtf8(words.mid(1).join(' ')));
+    bool widthRead = false;
+    bool heightRead = false;
+    const QSize size(words.value(0).toInt(&widthRead), words.value(1).toInt(&heightRead));
+    if (!widthRead || !heightRead || size.isEmpty())
+        return Result<QSize>::failure(QStringLiteral("the drawing process told no size"));
+    return size;
+}
+
+Result<QImage> DrawingProcess::draw(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return Result<QImage>::failure(QStringLiteral("out of memory"));
+    m_process.write(QByteArray::number(size.width()) + ' ' + QByteArray::number(size.height()) + '\n');
+    const qsizetype rowBytes = qsizetype(size.width()) * 4;
+    const qsizetype total = rowBytes * size.height();
+    qsizetype received = 0;
+    while (received < total) {
+        // The deadline bounds librsvg's work; the pixels that follow are as many as asked.
+        if (m_process.bytesAvailable() == 0 && !waitForProgress(received == 0) &&
+            m_process.bytesAvailable() == 0)
+            return Result<QImage>::failure(failure());
+        // Row by row, as QImage pads its rows.
+        while (received < total && m_process.bytesAvailable() > 0) {
+            const qsizetype row = received / rowBytes;
+            const qsizetype at = received % rowBytes;
+            const qint64 read = m_process.read(reinterpret_cast<char *>(image.scanLine(int(row))) + at, rowBytes - at);
+            if (read <= 0)
+                break;
+            received += read;
+        }
+    }
+    return image;
+}
+
+} // namespace tarvel

@@ -1,0 +1,63 @@
+// Ctrl+C on the grid puts the program's own decode of the first picture on the clipboard, never a picture
+// another reader makes of the file.
+#include "browser/grid/assetgridcontentview.h"
+#include "gridfixture.h"
+#include "media/imagedecoder.h"
+
+#include "support/hostiledrawings.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace tarvel::test {
+namespace {
+
+class GridCopyTest : public GridTest {
+protected:
+    // Selects `asset` alone in a fresh grid of the library and presses Ctrl+C on it.
+    void pressCopyOn(const Asset &asset) {
+        auto grid = makeGrid();
+        grid->setSelection({asset.id});
+        grid->contentView().setFocus();
+        QTest::keyClick(&grid->contentView(), Qt::Key_C, Qt::ControlModifier);
+    }
+};
+
+TEST_F(GridCopyTest, ctrl_c_on_a_hostile_drawing_copies_the_programs_decode_and_nothing_of_this_machine) {
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("machine")));
+    const HostileDrawings drawings(root.filePath(QStringLiteral("machine")));
+    int index = 0;
+    for (const HostileDrawing &drawing : drawings.all()) {
+        SCOPED_TRACE(drawing.what);
+        const Asset asset = addDrawing(QStringLiteral("drawing-%1").arg(index++), drawing.bytes);
+        const QString file = manager->assetFileURL(asset)->toLocalFile();
+        const int copiesBefore = desktop.copies;
+
+        pressCopyOn(asset);
+
+        const Result<QImage> decoded = ImageDecoder::decode(file);
+        if (!decoded) {
+            EXPECT_EQ(desktop.copies, copiesBefore); // no picture: the clipboard keeps what it held
+            continue;
+        }
+        ASSERT_EQ(desktop.copies, copiesBefore + 1);
+        EXPECT_EQ(desktop.copiedFiles, QList<QUrl>{*manager->assetFileURL(asset)});
+        EXPECT_EQ(desktop.copiedImage, *decoded);
+        EXPECT_FALSE(HostileDrawings::showsPlantedColor(desktop.copiedImage));
+    }
+}
+
+TEST_F(GridCopyTest, ctrl_c_on_a_drawing_copies_it_drawn) {
+    const Asset asset = addDrawing(QStringLiteral("logo"),
+                                   "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 20'>"
+                                   "<rect width='100%' height='100%' fill='#ff0000'/></svg>");
+
+    pressCopyOn(asset);
+
+    ASSERT_EQ(desktop.copies, 1);
+    EXPECT_EQ(desktop.copiedImage.size(), QSize(40, 20));
+    EXPECT_EQ(desktop.copiedImage.pixelColor(39, 19), QColor(Qt::red));
+}
+
+} // namespace
+} // namespace tarvel::test

@@ -1,0 +1,206 @@
+// Drawings from outside as the app reads them: hostile ones end quickly and draw nothing of this machine,
+// ordinary ones are drawn as a browser draws them.
+#include "media/imagedecoder.h"
+#include "media/svgdrawing.h"
+#include "media/thumbnailfiles.h"
+#include "media/thumbnailgenerator.h"
+
+#include "imagefiletest.h"
+#include "support/hostiledrawings.h"
+#include "support/imagefixtures.h"
+#include "support/qtprinters.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+using namespace tarvel::test;
+
+namespace {
+
+// Far above what any row takes (a few milliseconds to a few hundred), so a busy machine does not fail it,
+// far below "for good".
+constexpr qint64 slowestDecodeMs = 5000;
+
+class SvgDrawingTest : public ImageFileTest {};
+
+class HostileDrawingTest : public ImageFileTest, public testing::WithParamInterface<int> {};
+
+// Read as the app reads a new file: its size probed for the asset, its thumbnail made, then decoded whole
+// as the preview and Copy decode it.
+TEST_P(HostileDrawingTest, a_hostile_drawing_ends_quickly_and_shows_nothing_of_this_machine) {
+    const HostileDrawings drawings(m_dir.path());
+    const HostileDrawing hostile = drawings.at(GetParam());
+    SCOPED_TRACE(hostile.what);
+    const QString path = write(hostile.fileName, hostile.bytes);
+    QElapsedTimer timer;
+    timer.start();
+
+    Asset asset;
+    asset.id = Uuid::create();
+    if (const std::optional<ImageProbe> probe = ImageDecoder::probe(path)) {
+        asset.width = probe->size.width();
+        asset.height = probe->size.height();
+    }
+    const QString thumbnails = m_dir.filePath(QStringLiteral("Thumbnails"));
+    QDir().mkpath(thumbnails);
+    ThumbnailGenerator::generateThumbnails(asset, path, thumbnails, ThumbnailQuality::high, false);
+    const QImage thumbnail(ThumbnailFiles::smallFilePath(thumbnails, asset.id));
+    EXPECT_FALSE(HostileDrawings::showsPlantedColor(thumbnail));
+
+    const Result<QImage> whole = ImageDecoder::decode(path);
+    if (whole) {
+        EXPECT_FALSE(HostileDrawings::showsPlantedColor(*whole));
+    }
+    EXPECT_LT(timer.elapsed(), 3 * slowestDecodeMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, HostileDrawingTest, testing::Range(0, HostileDrawings::count));
+
+TEST_F(SvgDrawingTest, a_drawing_that_names_a_picture_is_still_drawn_without_it) {
+    const HostileDrawings drawings(m_dir.path());
+    const QString path = write(QStringLiteral("named.svg"), drawings.at(5).bytes);
+
+    const Result<QImage> image = ImageDecoder::decode(path);
+
+    ASSERT_TRUE(image) << image.error().toStdString();
+    EXPECT_EQ(image->size(), QSize(200, 200));
+    EXPECT_TRUE(closeTo(image->pixel(100, 100), QColor(0, 0xc0, 0), 2)); // the drawing's own green
+}
+
+// An ordinary drawing, and where it paints: rectangles in pixels of its natural size over its background.
+struct OrdinaryDrawing {
+    const char *what;
+    QByteArray svg;
+    QSize natural;
+    QColor background; // over the whole natural size
+    QRect painted;     // in pixels of the natural size
+};
+
+const QColor backgroundBlue(0x33, 0x66, 0xcc);
+const QColor paintedRed(0xff, 0x00, 0x00);
+
+// The reference, made from the drawing's own geometry: its background, the painted rectangle, reduced as
+// the decode reduces it.
+QImage reference(const OrdinaryDrawing &drawing, QSize size) {
+    QImage image(drawing.natural, QImage::Format_ARGB32_Premultiplied);
+    image.fill(drawing.background);
+    QPainter(&image).fillRect(drawing.painted, paintedRed);
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Whether `actual` matches `expected` but on the edges of its shapes and of the picture, where smoothing
+// may differ.
+bool matchesAwayFromEdges(const QImage &actual, const QImage &expected) {
+    const QImage a = actual.convertToFormat(QImage::Format_ARGB32);
+    const QImage e = expected.convertToFormat(QImage::Format_ARGB32);
+    const auto near = [](QRgb x, QRgb y) {
+        return std::abs(qRed(x) - qRed(y)) <= 8 && std::abs(qGreen(x) - qGreen(y)) <= 8 &&
+               std::abs(qBlue(x) - qBlue(y)) <= 8 && std::abs(qAlpha(x) - qAlpha(y)) <= 8;
+    };
+    for (int y = 0; y < e.height(); ++y) {
+        for (int x = 0; x < e.width(); ++x) {
+            if (near(a.pixel(x, y), e.pixel(x, y)))
+                continue;
+            bool onEdge = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const QPoint other(x + dx, y + dy);
+                    onEdge = onEdge || !e.rect().contains(other) || e.pixel(other) != e.pixel(x, y);
+                }
+            }
+            if (!onEdge) {
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << a.pixel(x, y) << ", not "
+                              << e.pixel(x, y);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+class OrdinaryDrawingTest : public ImageFileTest, public testing::WithParamInterface<OrdinaryDrawing> {};
+
+TEST_P(OrdinaryDrawingTest, an_ordinary_drawing_is_drawn_as_its_geometry_says_whole_and_reduced) {
+    const OrdinaryDrawing &drawing = GetParam();
+    SCOPED_TRACE(drawing.what);
+    const QString path = write(QStringLiteral("drawing.svg"), drawing.svg);
+
+    const std::optional<ImageProbe> probe = ImageDecoder::probe(path);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->size, drawing.natural);
+    for (const int maxPixelSize : {0, 1200, 100}) {
+        SCOPED_TRACE(maxPixelSize);
+        const Result<QImage> image = ImageDecoder::decode(path, maxPixelSize);
+        ASSERT_TRUE(image) << image.error().toStdString();
+        const QSize expected = ImageDecoder::fittedSize(drawing.natural, maxPixelSize);
+        ASSERT_EQ(image->size(), expected);
+        EXPECT_TRUE(matchesAwayFromEdges(*image, reference(drawing, expected)));
+    }
+}
+
+#define SVG_OPEN "<svg xmlns='http://www.w3.org/2000/svg' "
+#define BACKGROUND "<rect width='100%' height='100%' fill='#3366cc'/>"
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, OrdinaryDrawingTest,
+    testing::Values(
+        OrdinaryDrawing{"a background of 100% with a size and a viewBox",
+                        SVG_OPEN "width='200' height='100' viewBox='0 0 200 100'>" BACKGROUND
+                                 "<rect x='100' y='50' width='100' height='50' fill='#ff0000'/></svg>",
+                        {200, 100}, backgroundBlue, QRect(100, 50, 100, 50)},
+        OrdinaryDrawing{"a viewBox only", SVG_OPEN "viewBox='0 0 400 200'>" BACKGROUND
+                                                   "<rect width='200' height='100' fill='#ff0000'/></svg>",
+                        {400, 200}, backgroundBlue, QRect(0, 0, 200, 100)},
+        OrdinaryDrawing{"a viewBox in other units than its size",
+                        SVG_OPEN "width='300' height='150' viewBox='0 0 30 15'>" BACKGROUND
+                                 "<rect x='10' y='5' width='10' height='5' fill='#ff0000'/></svg>",
+                        {300, 150}, backgroundBlue, QRect(100, 50, 100, 50)},
+        OrdinaryDrawing{"a width and a height only",
+                        SVG_OPEN "width='120' height='80'>" BACKGROUND
+                                 "<rect x='60' y='40' width='60' height='40' fill='#ff0000'/></svg>",
+                        {120, 80}, backgroundBlue, QRect(60, 40, 60, 40)},
+        OrdinaryDrawing{"a size in inches", SVG_OPEN "width='2in' height='1in' viewBox='0 0 2 1'>" BACKGROUND
+                                                     "<rect width='1' height='1' fill='#ff0000'/></svg>",
+                        {192, 96}, backgroundBlue, QRect(0, 0, 96, 96)},
+        OrdinaryDrawing{"a size of 100% and a viewBox",
+                        SVG_OPEN "width='100%' height='100%' viewBox='0 0 160 120'>" BACKGROUND
+                                 "<rect x='80' width='80' height='60' fill='#ff0000'/></svg>",
+                        {160, 120}, backgroundBlue, QRect(80, 0, 80, 60)},
+        OrdinaryDrawing{"no size at all", SVG_OPEN ">" BACKGROUND "<rect width='150' height='75' fill='#ff0000'/></svg>",
+                        {300, 150}, backgroundBlue, QRect(0, 0, 150, 75)},
+        OrdinaryDrawing{"a transparent background", SVG_OPEN "width='100' height='100'>"
+                                                             "<rect x='50' width='50' height='50' fill='#ff0000'/></svg>",
+                        {100, 100}, Qt::transparent, QRect(50, 0, 50, 50)}));
+
+TEST_F(SvgDrawingTest, a_drawing_claiming_a_huge_size_is_drawn_within_the_pixel_limit) {
+    const QString path = write(QStringLiteral("huge.svg"),
+                               SVG_OPEN "width='200000' height='100000' viewBox='0 0 2 1'>" BACKGROUND "</svg>");
+
+    const std::optional<ImageProbe> probe = ImageDecoder::probe(path);
+    const Result<QImage> thumbnail = ImageDecoder::decode(path, 400);
+    const Result<QImage> whole = ImageDecoder::decode(path);
+
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->size, QSize(200000, 100000));
+    ASSERT_TRUE(thumbnail) << thumbnail.error().toStdString();
+    EXPECT_EQ(thumbnail->size(), QSize(400, 200));
+    ASSERT_TRUE(whole) << whole.error().toStdString();
+    EXPECT_LE(qint64(whole->width()) * whole->height(), SvgDrawing::maxDrawnPixels);
+    EXPECT_EQ(whole->width(), 2 * whole->height());
+}
+
+TEST_F(SvgDrawingTest, a_cancelled_decode_of_a_drawing_fails) {
+    const QString path = write(QStringLiteral("plain.svg"), SVG_OPEN "width='100' height='100'>" BACKGROUND "</svg>");
+    CancellationToken cancellation;
+    cancellation.cancel();
+
+    const Result<QImage> image = ImageDecoder::decode(path, 50, {}, cancellation);
+
+    EXPECT_FALSE(image);
+}
+
+} // namespace
