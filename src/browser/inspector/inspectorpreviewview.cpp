@@ -2,6 +2,7 @@
 
 #include "browser/inspector/navigationbadgeview.h"
 #include "browser/inspector/previewplaybutton.h"
+#include "browser/videoplaybackfailurelog.h"
 #include "design/tokencolors.h"
 #include "library/librarymanager.h"
 #include "library/thumbnailcache.h"
@@ -225,6 +226,7 @@ void InspectorPreviewView::makePlayer() {
         update();
     });
     connect(m_player, &VideoPlayer::mediaEnded, this, &InspectorPreviewView::playerDidFinishPlaying);
+    logPlaybackFailures(*m_player, *file);
     m_player->setSource(*file);
 }
 

@@ -25,7 +25,8 @@ class VideoPlayer;
 // and again when the box grows past them: a smaller copy the cache holds already (the grid's) shows at
 // once meanwhile, and the loader decodes the sharp one off the main thread; a result for an asset no
 // longer shown is dropped. Video frames come from a VideoPlayer as images and are painted like the
-// thumbnail, so the button and the badge stay on top; a player error is written over the preview.
+// thumbnail, so the button and the badge stay on top; a player error is written over the preview, and the
+// player's own reason goes to the application log.
 class InspectorPreviewView final : public QWidget, public InspectorSection {
     Q_OBJECT
 
