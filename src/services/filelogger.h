@@ -11,8 +11,8 @@ class Clock;
 // The application log: "app.log" in the support folder's "logs", one line per entry,
 //   "[INFO] 2026-01-31T09:05:07Z [app] App launched v0.1.0 (42)"
 // and the same entry in the system log (Qt's message handler, which goes to the journal or stderr).
-// Only launch, termination, the remote configuration, the diagnostics export and a capture bridge that
-// cannot start write to it.
+// Only launch, termination, the remote configuration, the diagnostics export, a capture bridge that
+// cannot start and a video that cannot be played write to it.
 //
 // The file never grows without bound: a file over 512,000 bytes is moved to "app.prev.log" (replacing
 // the one there) when the logger starts, and during a run before the first line written after one took it

@@ -345,8 +345,10 @@ void AssetGridView::applyLayout(bool animated, LayoutAnimationMode mode, bool fo
             view = new AssetThumbnailView(m_services, m_contentView);
         }
         view->setSuppressSizeDrivenThumbnailRefresh(forResize);
-        view->configure(*asset, m_selectedAssetIDs.contains(id));
+        // Placed before it is configured: the cell asks for the picture at the size it shows it at, not
+        // at the size it had before (a new widget's default, or a recycled cell's last frame).
         view->setGeometry(pixelRect(*frame));
+        view->configure(*asset, m_selectedAssetIDs.contains(id));
         view->show();
         m_visibleViews.insert(id, view);
     }

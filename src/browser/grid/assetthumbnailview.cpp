@@ -225,8 +225,15 @@ void AssetThumbnailView::refreshThumbnailForCurrentSize() {
 }
 
 void AssetThumbnailView::loadThumbnailIfNeeded() {
-    if (!m_image.isNull() || !m_asset || m_loadFailedFor == m_asset->id)
+    if (!m_asset)
         return;
+    if (!m_image.isNull() || m_loadFailedFor == m_asset->id) {
+        // A cell resized while the grid held its refreshes (a resize of the grid, the grid shown at another
+        // width than it laid out at) still shows the picture for its former size: it catches up here, once
+        // the grid lets it.
+        refreshThumbnailForCurrentSize();
+        return;
+    }
     const bool full = isTall(*m_asset);
     const int size = requestedPixelSize(*m_asset, full);
     const Request request{*m_asset, full, size};

@@ -47,7 +47,9 @@ public:
     void setSuppressSizeDrivenThumbnailRefresh(bool suppress) { m_suppressSizeDrivenRefresh = suppress; }
     bool suppressSizeDrivenThumbnailRefresh() const { return m_suppressSizeDrivenRefresh; }
     // Called by the grid each time it re-places a visible cell: loads a thumbnail when there is none yet,
-    // unless the last load for this asset found none (it is not asked again on every scroll step).
+    // unless the last load for this asset found none (it is not asked again on every scroll step); and,
+    // unless refreshes are suppressed, asks again when the cell's size now calls for another picture
+    // than it last asked for (its size changed while they were).
     void loadThumbnailIfNeeded();
 
     // ---- Pointer, from the grid's document view ----

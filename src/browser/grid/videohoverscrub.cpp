@@ -2,6 +2,7 @@
 
 #include "browser/grid/assetthumbnailview.h"
 #include "browser/grid/scrubdiagnostics.h"
+#include "browser/videoplaybackfailurelog.h"
 #include "library/librarymanager.h"
 #include "media/videofile.h"
 #include "media/videoplayer.h"
@@ -142,7 +143,9 @@ void VideoHoverScrub::startPlayback(double progress) {
     // Hover playback is always muted.
     m_player = std::make_unique<VideoPlayer>(VideoPlayer::Sound::muted);
     connect(m_player.get(), &VideoPlayer::frameArrived, this, &VideoHoverScrub::playbackFrameChanged);
-    m_player->setSource(QUrl::fromLocalFile(m_filePath));
+    const QUrl file = QUrl::fromLocalFile(m_filePath);
+    logPlaybackFailures(*m_player, file);
+    m_player->setSource(file);
     const qint64 position = qint64(m_duration * std::clamp(progress, 0.0, 1.0) * 1000);
     m_player->setPosition(position);
     m_player->play();

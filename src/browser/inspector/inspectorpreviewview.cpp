@@ -2,6 +2,7 @@
 
 #include "browser/inspector/navigationbadgeview.h"
 #include "browser/inspector/previewplaybutton.h"
+#include "browser/videoplaybackfailurelog.h"
 #include "design/tokencolors.h"
 #include "library/librarymanager.h"
 #include "library/thumbnailcache.h"
@@ -12,11 +13,16 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tarvel {
 
 namespace {
 
 constexpr int navigationBadgeInset = 8;
+// The thumbnail loader decodes to multiples of this, rounded down (thumbnailloader.cpp).
+constexpr int thumbnailDecodeStep = 64;
 constexpr double errorInset = 10;
 
 // width / height for the height rule: images more than 2.5 times as tall as wide count as at most 3000
@@ -58,12 +64,14 @@ void InspectorPreviewView::configure(const Asset &asset, int index, int total) {
         m_thumbnailTask.cancel();
         tearDownPlayer();
         m_thumbnail = QImage();
+        m_requestedPixelSize = 0;
         m_playerError.clear();
         m_playButton->setShowsPause(false);
     }
     m_assetAspectRatio = aspectRatio(asset);
     setHeightConstant(ruleHeight());
-    if (m_thumbnail.isNull() && !(sameAsset && m_thumbnailTask.isRunning()))
+    if ((m_thumbnail.isNull() && !(sameAsset && m_thumbnailTask.isRunning())) ||
+        wantedPixelSize() > m_requestedPixelSize)
         startThumbnailLoad();
     m_playButton->setVisible(asset.fileType == FileType::video);
     showBadge(index, total);
@@ -101,6 +109,9 @@ void InspectorPreviewView::updateHeightConstraint() {
 void InspectorPreviewView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     updateHeightConstraint();
+    // A box grown past the pixels last asked for (the pane widened, the first layout) asks again.
+    if (m_asset && wantedPixelSize() > m_requestedPixelSize)
+        startThumbnailLoad();
     m_playButton->move((width() - m_playButton->width()) / 2, (height() - m_playButton->height()) / 2);
     if (m_navigationBadge)
         m_navigationBadge->move(width() - navigationBadgeInset - m_navigationBadge->width(),
@@ -127,23 +138,43 @@ void InspectorPreviewView::showBadge(int index, int total) {
 
 // ---- Thumbnail ----
 
-void InspectorPreviewView::startThumbnailLoad() {
-    const Uuid id = m_asset->id;
-    // A thumbnail in the cache shows at once, so a selection change paints it in the same frame.
-    if (std::optional<QImage> cached = m_services.thumbnailCache.image(ThumbnailLoader::cacheKey(id, false, 0, true))) {
-        m_thumbnail = *cached;
-        return;
-    }
-    m_thumbnailTask =
-        startTask(this, [this, id](CancellationToken token) { return loadThumbnail(id, std::move(token)); });
+int InspectorPreviewView::wantedPixelSize() const {
+    // Before its first layout the box has no width yet; it is then taken as wide as it is tall at most.
+    const double side = width() > 0 ? std::max(width(), height()) : maxHeight;
+    const int pixels = int(std::ceil(side * devicePixelRatioF()));
+    return (pixels + thumbnailDecodeStep - 1) / thumbnailDecodeStep * thumbnailDecodeStep;
 }
 
-QCoro::Task<void> InspectorPreviewView::loadThumbnail(Uuid assetID, CancellationToken token) {
+void InspectorPreviewView::startThumbnailLoad() {
+    const Uuid id = m_asset->id;
+    const int pixelSize = wantedPixelSize();
+    m_requestedPixelSize = pixelSize;
+    m_thumbnailTask.cancel();
+    // The copy at this size shows at once when the cache holds it, so a selection change paints it in the
+    // same frame. Else the largest copy it holds stands in (the grid's, sized for a cell) until the sharp
+    // one is decoded: taken as the answer, it left the preview blurred for good.
+    const std::optional<QImage> exact =
+        m_services.thumbnailCache.image(ThumbnailLoader::cacheKey(id, false, pixelSize, false));
+    if (exact) {
+        m_thumbnail = *exact;
+        update();
+        return;
+    }
+    if (m_thumbnail.isNull()) {
+        if (std::optional<QImage> smaller = m_services.thumbnailCache.image(ThumbnailLoader::cacheKey(id, false, 0, true)))
+            m_thumbnail = *smaller;
+    }
+    m_thumbnailTask = startTask(this, [this, id, pixelSize](CancellationToken token) {
+        return loadThumbnail(id, pixelSize, std::move(token));
+    });
+}
+
+QCoro::Task<void> InspectorPreviewView::loadThumbnail(Uuid assetID, int pixelSize, CancellationToken token) {
     const std::optional<QUrl> folder = m_services.library.thumbnailsDirectory();
     if (!folder || token.isCancelled())
         co_return;
     const std::optional<QImage> image =
-        co_await m_services.thumbnailLoader.loadThumbnail(assetID, folder->toLocalFile(), false, 0, true);
+        co_await m_services.thumbnailLoader.loadThumbnail(assetID, folder->toLocalFile(), false, pixelSize, false);
     // A late result for an asset no longer shown (or a cancelled request) is dropped.
     if (token.isCancelled() || !image || !m_asset || m_asset->id != assetID)
         co_return;
@@ -195,6 +226,7 @@ void InspectorPreviewView::makePlayer() {
         update();
     });
     connect(m_player, &VideoPlayer::mediaEnded, this, &InspectorPreviewView::playerDidFinishPlaying);
+    logPlaybackFailures(*m_player, *file);
     m_player->setSource(*file);
 }
 

@@ -21,10 +21,12 @@ class VideoPlayer;
 // asset's aspect ratio (at most 240 pixels), a video played in place under a round play/pause button, and
 // a "1/3" badge in the top-right corner while several assets are selected. A double click is reported.
 //
-// The thumbnail comes from the thumbnail cache at once when it is there, else from the loader off the main
-// thread; a result for an asset no longer shown is dropped. Video frames come from a VideoPlayer as
-// images and are painted like the thumbnail, so the button and the badge stay on top; a player error is
-// written over the preview.
+// The thumbnail is asked for at the pixels the box shows (its longer side times the screen's pixel ratio),
+// and again when the box grows past them: a smaller copy the cache holds already (the grid's) shows at
+// once meanwhile, and the loader decodes the sharp one off the main thread; a result for an asset no
+// longer shown is dropped. Video frames come from a VideoPlayer as images and are painted like the
+// thumbnail, so the button and the badge stay on top; a player error is written over the preview, and the
+// player's own reason goes to the application log.
 class InspectorPreviewView final : public QWidget, public InspectorSection {
     Q_OBJECT
 
@@ -88,8 +90,11 @@ private:
     void setHeightConstant(double height);
     double ruleHeight() const;
     void showBadge(int index, int total);
+    // The longer side in pixels the thumbnail is asked for at the box's size: its pixels, rounded up to the
+    // loader's step so that the decode is never smaller than what is shown.
+    int wantedPixelSize() const;
     void startThumbnailLoad();
-    QCoro::Task<void> loadThumbnail(Uuid assetID, CancellationToken token);
+    QCoro::Task<void> loadThumbnail(Uuid assetID, int pixelSize, CancellationToken token);
     void makePlayer();
     void tearDownPlayer();
     void playerDidFinishPlaying();
@@ -100,6 +105,7 @@ private:
     QImage m_thumbnail;
     QImage m_videoFrame;
     TaskHandle<void> m_thumbnailTask;
+    int m_requestedPixelSize = 0; // of the last request for the shown asset; 0: none yet
     double m_assetAspectRatio = 1;
     double m_heightConstant = maxHeight;
     bool m_shouldShowBadge = false;

@@ -1,5 +1,6 @@
 #include "browser/preview/previewvideoplayer.h"
 
+#include "browser/videoplaybackfailurelog.h"
 #include "media/videoplayer.h"
 
 namespace tarvel {
@@ -26,6 +27,7 @@ PreviewVideoPlayer::PreviewVideoPlayer(const QUrl &file, QObject *parent)
         m_errorText = VideoPlayer::failureText;
         emit failed(m_errorText);
     });
+    logPlaybackFailures(*m_player, file);
     m_player->setSource(file);
 }
 

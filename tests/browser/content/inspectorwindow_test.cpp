@@ -6,6 +6,8 @@
 #include "popoverrowlooks.h"
 
 #include "browser/content/contentviewcontroller.h"
+#include "browser/content/maintoolbar.h"
+#include "browser/content/thumbnailsizekey.h"
 #include "browser/grid/assetthumbnailview.h"
 #include "browser/inspector/addchipview.h"
 #include "browser/inspector/inspectoractionsbar.h"
@@ -15,6 +17,7 @@
 #include "browser/inspector/inspectorheaderview.h"
 #include "browser/inspector/inspectorinfosection.h"
 #include "browser/inspector/inspectorpickers.h"
+#include "browser/inspector/inspectorpreviewview.h"
 #include "browser/inspector/inspectortagssection.h"
 #include "browser/inspector/inspectorviewcontroller.h"
 #include "browser/inspector/paletteswatchview.h"
@@ -127,6 +130,36 @@ public:
     QList<Uuid> explored;
     QList<Uuid> viewed;
 };
+
+// ---- The preview's picture ----
+
+// After a launch at the smallest zoom the cache holds only the grid's small copy of the picture: the
+// inspector, shown the asset by a click on its cell, still shows it decoded for the pixels of its preview.
+TEST_F(InspectorWindowTest, after_a_launch_at_the_smallest_zoom_the_preview_shows_the_picture_at_its_own_size) {
+    defaults.set(thumbnailSizeKey, double(MainToolbar::minimumThumbnailSize));
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    window->resize(MainWindow::minimumContentSize);
+    ASSERT_TRUE(waitUntil([this] { return window->size() == MainWindow::minimumContentSize; }));
+    ASSERT_NO_FATAL_FAILURE(reload());
+    AssetThumbnailView *cell = grid().visibleViews().value(asset.id);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(waitUntil([cell] { return !cell->image().isNull(); }));
+    const int cellPicture = std::max(cell->image().width(), cell->image().height());
+    ASSERT_LE(cellPicture, 192) << "the grid holds a small copy";
+
+    click(*cell);
+    ASSERT_TRUE(waitUntil([this] { return inspector->currentAsset() && inspector->currentAsset()->id == asset.id; }));
+    const InspectorPreviewView &preview = inspector->previewView();
+    ASSERT_TRUE(preview.isVisible());
+    const auto longerSide = [](const QImage &image) { return std::max(image.width(), image.height()); };
+    // The box's pixels, at most the thumbnail file's own 400.
+    const int shown = int(std::max(preview.width(), preview.height()) * preview.devicePixelRatioF());
+    const int needed = std::min(shown, 400);
+    ASSERT_GT(needed, cellPicture);
+    EXPECT_TRUE(waitUntil([&] { return longerSide(preview.thumbnail()) >= needed; }))
+        << "the preview shows " << longerSide(preview.thumbnail()) << " pixels of the " << needed << " it needs";
+    lookAt(QStringLiteral("inspector-preview-smallest-zoom"));
+}
 
 // ---- At the smallest window ----
 

@@ -1,0 +1,122 @@
+// The first video a launch plays, with the real player (Qt Multimedia over GStreamer), each time in a
+// process of its own as after a fresh launch: a playable video plays the first time, with the grid's hover
+// scrubber at the file first or not, and one that cannot be played leaves the player's own reason in the
+// application log.
+
+#include "support/ffmpegtool.h"
+#include "support/programenvironment.h"
+#include "support/waituntil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace tarvel::test {
+namespace {
+
+// What one fresh process said, and the application log it left.
+struct FirstPlay {
+    QString said;
+    QString log;
+};
+
+class FirstVideoPlay : public VideoFixtureTest {
+protected:
+    // Plays `file` in a fresh first-video-play process with a profile of its own.
+    FirstPlay playInFreshProcess(const QString &file, bool scrubFirst) {
+        static int run = 0;
+        const QString profile = path(QStringLiteral("profile-%1").arg(++run));
+        QDir().mkpath(profile);
+        QProcess process;
+        process.setProcessEnvironment(programEnvironment(profile));
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("first-video-play"));
+        QStringList arguments{file};
+        if (scrubFirst)
+            arguments << QStringLiteral("--scrub-first");
+        process.start(program, arguments);
+        FirstPlay outcome;
+        if (!process.waitForStarted()) {
+            outcome.said = process.errorString();
+            return outcome;
+        }
+        // A process that never says how it went is ended at the bound, and counts as a failure.
+        if (!process.waitForFinished(int(generousWait.count())))
+            process.kill();
+        process.waitForFinished();
+        outcome.said = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        QFile log(QDir(profile).filePath(QStringLiteral("data/Tarvel/logs/app.log")));
+        if (log.open(QIODevice::ReadOnly))
+            outcome.log = QString::fromUtf8(log.readAll());
+        return outcome;
+    }
+};
+
+// The videos of the report: H.264 with AAC sound in MP4, VP9 without sound in WebM.
+struct PlayableVideo {
+    const char *name;
+    QStringList encoding;
+};
+
+const QList<PlayableVideo> &playableVideos() {
+    static const QList<PlayableVideo> videos{
+        {"clip.mp4",
+         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+          QStringLiteral("testsrc=size=320x180:rate=25:duration=2"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+          QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:v"),
+          QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+          QStringLiteral("aac"), QStringLiteral("-shortest")}},
+        {"clip.webm",
+         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+          QStringLiteral("testsrc=size=320x180:rate=25:duration=2"), QStringLiteral("-c:v"),
+          QStringLiteral("libvpx-vp9"), QStringLiteral("-an")}},
+    };
+    return videos;
+}
+
+// Fresh launches for each video, half of them with the scrubber at the file first.
+constexpr int launchesPerVideo = 10;
+
+TEST_F(FirstVideoPlay, a_playable_video_plays_the_first_time_in_every_fresh_launch) {
+    QStringList failures;
+    int launches = 0;
+    for (const PlayableVideo &video : playableVideos()) {
+        const QString file = path(QString::fromLatin1(video.name));
+        ASSERT_TRUE(runFfmpeg(video.encoding + QStringList{file})) << video.name;
+        for (int launch = 0; launch < launchesPerVideo; ++launch) {
+            const bool scrubFirst = launch % 2 == 1;
+            const FirstPlay play = playInFreshProcess(file, scrubFirst);
+            ++launches;
+            if (play.said != QStringLiteral("played"))
+                failures << QStringLiteral("%1%2: %3 %4")
+                                .arg(QString::fromLatin1(video.name),
+                                     scrubFirst ? QStringLiteral(" (scrubbed first)") : QString(), play.said,
+                                     play.log.trimmed());
+        }
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of " << launches << " launches failed:\n"
+                                    << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FirstVideoPlay, a_video_that_cannot_be_played_leaves_the_players_reason_in_the_log) {
+    const QString file = path(QStringLiteral("damaged.mp4"));
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(4096, 'x'));
+    damaged.close();
+
+    const FirstPlay play = playInFreshProcess(file, false);
+
+    EXPECT_EQ(play.said, QStringLiteral("failed"));
+    const QString entry = QStringLiteral("[video] The video %1 cannot be played: ").arg(file);
+    ASSERT_TRUE(play.log.contains(entry)) << play.log.toStdString();
+    const QString line = play.log.mid(play.log.indexOf(entry)).section(QLatin1Char('\n'), 0, 0);
+    const QString reason = line.mid(entry.size());
+    EXPECT_FALSE(reason.startsWith(QStringLiteral("the player gave no reason"))) << line.toStdString();
+    EXPECT_GT(reason.size(), 10) << line.toStdString();
+}
+
+} // namespace
+} // namespace tarvel::test

@@ -1,0 +1,80 @@
+// A fresh process that plays one video as the preview plays the first video after a launch, and says on
+// stdout how it went: "played" once a picture of the video arrived, "failed" when the player gave up (its
+// reason goes to the application log, as in the application), "ended without a picture" when the video
+// ended without one.
+//
+//   first-video-play <video file> [--scrub-first]
+//
+// With --scrub-first, the grid's hover scrubber touches the file first, as when the pointer rested on the
+// video's cell before it was opened: a frame decoded off the main thread and a muted playback from the
+// middle, which the open stops.
+#include "browser/preview/previewvideoplayer.h"
+#include "media/videofile.h"
+#include "media/videoplayer.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <cstdio>
+#include <memory>
+
+using namespace tarvel;
+
+namespace {
+
+void say(const char *line) {
+    std::puts(line);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 2) {
+        say("usage: first-video-play <video file> [--scrub-first]");
+        return 2;
+    }
+    const QString path = arguments.at(1);
+    const QUrl file = QUrl::fromLocalFile(path);
+
+    QFuture<void> scrubFrame;
+    std::unique_ptr<VideoPlayer> scrubPlayback;
+    if (arguments.contains(QStringLiteral("--scrub-first"))) {
+        scrubFrame = QtConcurrent::run([path] {
+            if (Result<VideoFile> video = VideoFile::open(path))
+                video->frameAt(0.5, QSize(256, 144));
+        });
+        scrubPlayback = std::make_unique<VideoPlayer>(VideoPlayer::Sound::muted);
+        scrubPlayback->setSource(file);
+        scrubPlayback->setPosition(500);
+        scrubPlayback->play();
+    }
+
+    std::unique_ptr<PreviewVideoPlayer> player;
+    const auto open = [&] {
+        // The open stops the scrubber's playback, as the grid's cell loses the pointer.
+        scrubPlayback.reset();
+        player = std::make_unique<PreviewVideoPlayer>(file);
+        QObject::connect(player.get(), &PreviewVideoPlayer::frameReady, [] {
+            say("played");
+            QCoreApplication::exit(0);
+        });
+        QObject::connect(player.get(), &PreviewVideoPlayer::failed, [] {
+            say("failed");
+            QCoreApplication::exit(1);
+        });
+        QObject::connect(&player->player(), &VideoPlayer::mediaEnded, [] {
+            say("ended without a picture");
+            QCoreApplication::exit(1);
+        });
+        player->play();
+    };
+    // The scrubber plays for a moment before the open; without it the video opens at once.
+    QTimer::singleShot(scrubPlayback ? 300 : 0, open);
+    const int status = QCoreApplication::exec();
+    scrubFrame.waitForFinished();
+    return status;
+}
