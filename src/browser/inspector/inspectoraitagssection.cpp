@@ -112,6 +112,7 @@ InspectorAITagsSection::InspectorAITagsSection(LibraryManager &library, QWidget 
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(12);
     m_statusLabel = plainLabel(tr("Not processed yet"), smallFont(), colors::contentMuted());
+    m_statusLabel->setWordWrap(true); // a failure's reason is a sentence of the server's
     m_statusLabel->hide();
     content->addWidget(m_statusLabel);
     m_captionLabel = plainLabel(QString(), smallFont(), colors::contentSubtle());
@@ -166,6 +167,27 @@ void InspectorAITagsSection::show(const Asset &asset, const AssetProcessingState
         showNotProcessed();
     else
         showResults(asset);
+    // A failed new analysis says so above what an earlier one found, if anything.
+    if (const std::optional<QString> failure = analysisFailure(asset.id, state))
+        showFailure(*failure);
+}
+
+std::optional<QString> InspectorAITagsSection::analysisFailure(const Uuid &assetID,
+                                                               const AssetProcessingState &state) const {
+    if (state.kind() == AssetProcessingState::Kind::failed)
+        return state.failureReason();
+    const QHash<Uuid, QString> &failures = m_library.visionQueue().analysisFailures().get();
+    const auto failure = failures.constFind(assetID);
+    return failure == failures.cend() ? std::nullopt : std::optional<QString>(*failure);
+}
+
+void InspectorAITagsSection::showFailure(const QString &reason) {
+    // The inference service's reasons begin by saying that the analysis failed; the sentence says it once.
+    const QString repeated = QStringLiteral("Analysis failed: ");
+    const QString why = (reason.startsWith(repeated) ? reason.mid(repeated.size()) : reason).trimmed();
+    m_statusLabel->setText(why.isEmpty() ? tr("Could not analyze this asset.")
+                                         : tr("Could not analyze this asset (%1).").arg(why));
+    m_statusLabel->show();
 }
 
 void InspectorAITagsSection::setProcessingState(const Uuid &assetID, const AssetProcessingState &state) {

@@ -82,6 +82,10 @@ private:
     void updateProcessingUI();
     void showNotProcessed();
     void showResults(const Asset &asset);
+    // Why the asset's last analysis failed for good, while the queue still knows: from its state during the
+    // run, kept by the queue after it.
+    std::optional<QString> analysisFailure(const Uuid &assetID, const AssetProcessingState &state) const;
+    void showFailure(const QString &reason);
     void setResultsVisible(bool visible);
     // The caption cut to three lines of the label's width (the whole caption then in its tooltip).
     void showCaption();

@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+
 namespace tarvel::test {
 namespace {
 
@@ -145,6 +147,61 @@ TEST_F(AIAnalysisQueueTest, cancelling_a_hanging_analysis_shows_the_asset_as_it_
     ASSERT_TRUE(world.runUntil([&] { return status() == QStringLiteral("Not processed yet"); })) << status().toStdString();
     EXPECT_FALSE(manager->visionQueue().processingStates().get().contains(shot.id));
     EXPECT_EQ(section().actionButton().toolTip(), QStringLiteral("Add to processing queue"));
+}
+
+// The server answers every analysis with its 500 for output it cannot parse, as the real one does with a
+// model that writes nonsense. Each asset is tried as often as the retries allow, then counted as done: the
+// run, and the progress the queue indicator shows, holds both assets until both have failed, and the
+// section says why, also once the run has ended and when the asset is shown again.
+TEST_F(AIAnalysisQueueTest, an_asset_the_server_refuses_every_time_counts_as_done_and_the_section_says_why) {
+    world.setBehaviour(QStringLiteral("chat-unparseable"));
+    world.drive(vision.stopServer()); // the next analysis starts a server that answers so
+    ConsoleCapture console;
+    const Asset first = addScreenshot(QStringLiteral("Refused"));
+    const Asset second = addScreenshot(QStringLiteral("Also refused"));
+    const VisionQueue &queue = manager->visionQueue();
+    QStringList progress; // processed / total at each change, as the indicator shows them
+    const auto record = [&] {
+        const QString step = QString::number(queue.queueProcessedCount().get()) + u'/' +
+                             QString::number(queue.queueTotalAtStart().get());
+        if (progress.isEmpty() || progress.last() != step)
+            progress.append(step);
+    };
+    queue.queueProcessedCount().observe(&section(), [&](qint64) { record(); });
+    queue.queueTotalAtStart().observe(&section(), [&](qint64) { record(); });
+    inspector->updateSelection({first.id});
+    manager->enqueueVisionProcessing({first.id, second.id});
+    ASSERT_TRUE(world.runUntil([&] {
+        return queue.queueTotalAtStart().get() == 0 && !queue.isLoopRunning().get() &&
+               queue.visionRetryAttempts().get().isEmpty();
+    })) << progress.join(u' ').toStdString();
+
+    // The run: the steps before its total first went back to 0; none after it.
+    const auto endsRun = [](const QString &step) { return step.endsWith(QStringLiteral("/0")); };
+    const qsizetype end = std::find_if(progress.cbegin(), progress.cend(), endsRun) - progress.cbegin();
+    EXPECT_EQ(progress.mid(0, end), (QStringList{QStringLiteral("0/2"), QStringLiteral("1/2"), QStringLiteral("2/2")}))
+        << "the run ended before its failures were counted: " << progress.join(u' ').toStdString();
+    EXPECT_TRUE(std::all_of(progress.cbegin() + end, progress.cend(), endsRun))
+        << "the retries ran in a run of their own: " << progress.join(u' ').toStdString();
+    EXPECT_EQ(console.lines().count(QStringLiteral("🤖 Vision: Analyzing Refused.png...")), 5);
+    EXPECT_EQ(console.lines().count(QStringLiteral("🤖 Vision: Analyzing Also refused.png...")), 5);
+
+    const QString told = QStringLiteral("Could not analyze this asset (HTTP 500: The model produced output that does "
+                                        "not match the expected peg-native format).");
+    EXPECT_EQ(status(), told);
+    EXPECT_EQ(section().actionButton().toolTip(), QStringLiteral("Add to processing queue"));
+    inspector->updateSelection({second.id});
+    EXPECT_EQ(status(), told);
+    inspector->updateSelection({first.id});
+    EXPECT_EQ(status(), told);
+
+    // Queued again, the asset is no longer shown as failed.
+    world.setBehaviour(QString());
+    world.drive(vision.stopServer());
+    QTest::mouseClick(&section().actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(world.runUntil([&] { return status() != told; }));
+    ASSERT_TRUE(world.runUntil([&] { return !section().classificationFlow().arrangedSubviews().isEmpty(); }));
+    EXPECT_FALSE(section().statusLabel().isVisibleTo(&section())) << status().toStdString();
 }
 
 // How the server answers the analysis that the user cancels while it runs.

@@ -152,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{"queued", AssetProcessingState::queued(), "Queued", true, "close", "Remove from queue", "cancel"},
                       StateCase{"processing", AssetProcessingState::processing(), "Processing...", true, "close",
                                 "Cancel processing", "cancel"},
-                      StateCase{"failed", AssetProcessingState::failed("server gone"), {}, false, "reset",
+                      // A failed analysis says why, above what an earlier one found.
+                      StateCase{"failed", AssetProcessingState::failed("server gone"),
+                                "Could not analyze this asset (server gone).", false, "reset",
                                 "Add to processing queue", "regenerate"}),
     [](const ::testing::TestParamInfo<StateCase> &info) { return std::string(info.param.name); });
 
