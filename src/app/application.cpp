@@ -231,6 +231,7 @@ Application::Application(SingleInstance &instance)
     , m_folderActions({m_library, m_window.splitView(),
                        [](NameEntryRequest request) { return new NameEntryModal(std::move(request)); }})
     , m_thumbnailRegeneration({m_library, m_window.modalStack(), AppState::shared(), m_clock})
+    , m_libraryFileNotices(m_notifications, m_window.modalStack())
     , m_gridPrompts([this] { return &m_window.modalStack(); }, m_library,
                     [this] { m_rootActions.showVisionModelRequired(); })
     , m_content(installContent(m_window, m_library, m_clock, m_gridPrompts, m_undoStack, m_libraryStore, m_settings,

@@ -12,6 +12,7 @@
 #include "shell/appdelegate.h"
 #include "shell/folderactions.h"
 #include "shell/libraryactions.h"
+#include "shell/libraryfilenotices.h"
 #include "shell/mainwindow.h"
 #include "shell/rootsplitviewactions.h"
 #include "shell/screenpresenters.h"
@@ -101,6 +102,7 @@ private:
     RootSplitViewActions m_rootActions;
     FolderActions m_folderActions;
     ThumbnailRegenerationAction m_thumbnailRegeneration;
+    LibraryFileNotices m_libraryFileNotices; // what stayed of the library's files, and why
 
     // ---- The views ----
     ModalStackGridPrompts m_gridPrompts; // the grid's questions, as cards on the window's modal stack
