@@ -1,6 +1,7 @@
 #include "shellactionsfixture.h"
 
 #include "shell/modalcard.h"
+#include "shell/modalstack.h"
 #include "shell/thumbnailprogresspanel.h"
 #include "shell/thumbnailregenerationaction.h"
 #include "design/confirmationmodal.h"
@@ -9,6 +10,8 @@
 #include "settings/appstate.h"
 
 #include <QSignalSpy>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -69,21 +72,39 @@ TEST_F(ThumbnailRegenerationActionTest, regenerates_behind_the_progress_card_whi
     addAsset(QStringLiteral("one"));
     addAsset(QStringLiteral("two"));
     QSignalSpy finished(action.get(), &ThumbnailRegenerationAction::regenerationFinished);
+    // The card is looked at as it appears: the run behind it starts at once, and on a busy machine ends
+    // before the confirmation's own card has faded and gone.
+    struct Shown {
+        QPointer<ThumbnailProgressPanel> panel;
+        QWidget *content = nullptr;
+        QSize size;
+        bool movable = false;
+        bool regenerating = false;
+        QStringList afterSecondCommand;
+    };
+    std::optional<Shown> shown;
+    const QMetaObject::Connection watch = QObject::connect(&stack(), &ModalStack::stackChanged, [&] {
+        ModalCard *card = stack().card(ThumbnailRegenerationAction::progressIdentifier);
+        if (shown || !card)
+            return;
+        shown = Shown{action->progressPanel(), card->content(), card->panelRect().size(), card->isMovable(),
+                      action->isRegenerating(), {}};
+        // A second command while it runs neither asks nor starts another run.
+        action->regenerateThumbnails();
+        shown->afterSecondCommand = stack().identifiers();
+    });
     action->regenerateThumbnails();
     answer(ThumbnailRegenerationAction::confirmIdentifier, true);
+    QObject::disconnect(watch);
 
-    QPointer<ThumbnailProgressPanel> panel = action->progressPanel();
+    ASSERT_TRUE(shown.has_value()) << "the progress card appeared";
+    QPointer<ThumbnailProgressPanel> panel = shown->panel;
     ASSERT_FALSE(panel.isNull());
-    ModalCard *card = stack().card(ThumbnailRegenerationAction::progressIdentifier);
-    ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->content(), panel.data());
-    EXPECT_EQ(card->panelRect().size(), QSize(380, 110));
-    EXPECT_TRUE(card->isMovable());
-    EXPECT_TRUE(action->isRegenerating());
-
-    // A second command while it runs neither asks nor starts another run.
-    action->regenerateThumbnails();
-    EXPECT_EQ(stack().identifiers(), QStringList{ThumbnailRegenerationAction::progressIdentifier});
+    EXPECT_EQ(shown->content, panel.data());
+    EXPECT_EQ(shown->size, QSize(380, 110));
+    EXPECT_TRUE(shown->movable);
+    EXPECT_TRUE(shown->regenerating);
+    EXPECT_EQ(shown->afterSecondCommand, QStringList{ThumbnailRegenerationAction::progressIdentifier});
 
     ASSERT_TRUE(waitUntil([&finished] { return finished.size() == 1; }));
     EXPECT_EQ(action->progressPanel(), nullptr);

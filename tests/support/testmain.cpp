@@ -1,3 +1,5 @@
+#include "support/descriptorleakcheck.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <gtest/gtest.h>
@@ -29,6 +31,8 @@ int main(int argc, char **argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new PointerReset);
+    // After the pointer's reset, whose events may open what a first window needs.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new tarvel::test::DescriptorLeakCheck);
     const int status = RUN_ALL_TESTS();
     // CTest names the code that tells it the run passed with skips (cmake/TarvelTargets.cmake); a
     // failure keeps its own code, so a skip never hides it.
