@@ -52,15 +52,20 @@ QStringList LibraryFileRemover::Report::sentences() const {
     for (const QString &folder : linkedFolders)
         told.append(linkedFolderSentence(folder));
     if (kept > 0)
-        told.append(filesText(kept) + QStringLiteral(" stayed because other assets, or an import under way, "
-                                                      "still use them."));
+        told.append(kept == 1 ? QStringLiteral("1 file stayed because another asset, or an import under way, "
+                                               "still uses it.")
+                              : filesText(kept) + QStringLiteral(" stayed because other assets, or an import "
+                                                                 "under way, still use them."));
     if (refused > 0)
-        told.append(filesText(refused) + QStringLiteral(" stayed where they are: their stored place lies outside "
-                                                         "the library's Assets folder, behind a link, or is no "
-                                                         "plain file."));
+        told.append(refused == 1 ? QStringLiteral("1 file stayed where it is: its stored place lies outside the "
+                                                  "library's Assets folder, behind a link, or is no plain file.")
+                                 : filesText(refused) + QStringLiteral(" stayed where they are: their stored place "
+                                                                       "lies outside the library's Assets folder, "
+                                                                       "behind a link, or is no plain file."));
     if (failed > 0)
         told.append(filesText(failed) + QStringLiteral(" could not be removed (") + failure +
-                    QStringLiteral("); they are tried again when the library next opens."));
+                    (failed == 1 ? QStringLiteral("); it is tried again when the library next opens.")
+                                 : QStringLiteral("); they are tried again when the library next opens.")));
     return told;
 }
 

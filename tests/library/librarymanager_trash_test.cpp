@@ -230,7 +230,7 @@ TEST_F(LibraryManagerTrashTest, deletion_never_removes_a_file_outside_the_assets
 
         EXPECT_TRUE(QFileInfo::exists(outside));
         EXPECT_FALSE(inDatabase(asset.id));
-        EXPECT_EQ(linesStartingWith(QStringLiteral("⚠️ 1 file stayed where they are: their stored place lies "
+        EXPECT_EQ(linesStartingWith(QStringLiteral("⚠️ 1 file stayed where it is: its stored place lies "
                                                    "outside the library's Assets folder"))
                       .size(),
                   1);
