@@ -34,8 +34,8 @@ QByteArray carried(const QByteArray &innerDrawing) {
 }
 
 QByteArray styledBy(const QByteArray &styleSheet) {
-    return drawing("<rect x='20' y='20' width='160' height='160' fill='#00c000'/>",
-                   "<?xml version='1.0'?>\n<?xml-stylesheet type='text/css' href='" + styleSheet + "'?>\n");
+    return drawing("<rect x='20' y='20' width='160' height='160' class='framed'/>",
+                   "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/css\" href=\"" + styleSheet + "\"?>\n");
 }
 
 // An internal entity of 4,000 characters used 50,000 times in one text: 154 KB that would expand to 200 MB.
@@ -94,7 +94,7 @@ HostileDrawings::HostileDrawings(const QString &folder)
     , m_styleSheet(QDir(folder).filePath(QStringLiteral("private-style.css")))
     , m_fifo(QDir(folder).filePath(QStringLiteral("private-fifo"))) {
     writeBytes(m_picture, encoded(flatImage({200, 200}, QColor::fromRgb(plantedColor)), "png"));
-    writeBytes(m_styleSheet, "rect { fill: #ff00ff !important; } svg { background: #ff00ff; }\n");
+    writeBytes(m_styleSheet, ".framed { fill: #ff00ff; }\n");
     mkfifo(QFile::encodeName(m_fifo).constData(), 0600);
 }
 
