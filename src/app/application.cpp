@@ -151,14 +151,17 @@ SidebarViewController &installSidebar(MainWindow &window, LibraryManager &librar
 }
 
 // The screens of the open library's settings and tags, as the window's commands present them.
-RootSplitViewActions::Screens libraryScreens(LibraryManager &library, std::function<void(SettingsTab)> showSettings) {
+RootSplitViewActions::Screens libraryScreens(LibraryManager &library, Clock &clock,
+                                             std::function<void(SettingsTab)> showSettings) {
     RootSplitViewActions::Screens screens;
     screens.thumbnailSettings = [&library](const LibrarySettings &settings, auto save, auto dismiss) {
         return new ThumbnailSettingsSheet({library, SoundManager::shared()}, settings, std::move(save),
                                           std::move(dismiss));
     };
-    screens.manageTags = [&library](auto dismiss, const QString &modalIdentifier, auto requestDelete) {
-        return new ManageTagsSheet(library, {std::move(dismiss), modalIdentifier, std::move(requestDelete)});
+    screens.manageTags = [&library, &clock](auto dismiss, const QString &modalIdentifier,
+                                            auto requestDelete) {
+        return new ManageTagsSheet(library, clock,
+                                   {std::move(dismiss), modalIdentifier, std::move(requestDelete)});
     };
     screens.showSettingsPanel = std::move(showSettings);
     return screens;
@@ -227,7 +230,8 @@ Application::Application(SingleInstance &instance)
                        },
                        [this] { return m_library.librarySettings.get(); }})
     , m_rootActions({m_library, m_window.modalStack(),
-                     libraryScreens(m_library, [this](SettingsTab tab) { m_settingsPanel.show(tab); })})
+                     libraryScreens(m_library, m_clock,
+                                    [this](SettingsTab tab) { m_settingsPanel.show(tab); })})
     , m_folderActions({m_library, m_window.splitView(),
                        [](NameEntryRequest request) { return new NameEntryModal(std::move(request)); }})
     , m_thumbnailRegeneration({m_library, m_window.modalStack(), AppState::shared(), m_clock})

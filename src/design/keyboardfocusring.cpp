@@ -3,6 +3,7 @@
 #include "design/controlpainting.h"
 #include "design/lastinputorigin.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QWidget>
 
@@ -10,13 +11,23 @@ namespace tarvel {
 
 namespace {
 
-// The focus leaves and returns for these without the user moving it.
-bool keepsTheFocusWhereItWas(Qt::FocusReason reason) {
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+// The focus leaves and returns for these without the user moving it. It also leaves for the menu bar while
+// Alt and the arrows walk its menus, and for a control of a popover that the control opened (Tab among
+// its colours), and it comes back from there as the menu bar or the popover closes.
+bool keepsTheFocusWhereItWas(QEvent::Type type, Qt::FocusReason reason) {
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return true;
+    if (type != QEvent::FocusOut)
+        return false;
+    // Qt names the control that has the focus now before it tells the one that lost it.
+    const QWidget *now = QApplication::focusWidget();
+    return reason == Qt::MenuBarFocusReason || (now && now->window()->windowType() == Qt::Popup);
 }
 
+// The menu bar gives the focus back for Esc or a command chosen there: after keys, ringed.
 bool isKeyboardReason(Qt::FocusReason reason) {
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason || reason == Qt::MenuBarFocusReason;
 }
 
 } // namespace
@@ -58,7 +69,7 @@ void KeyboardFocusRing::setFromKeyboard(bool fromKeyboard) {
 bool KeyboardFocusRing::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (keepsTheFocusWhereItWas(reason))
+        if (keepsTheFocusWhereItWas(event->type(), reason))
             setFromKeyboard(m_fromKeyboard);
         else
             setFromKeyboard(event->type() == QEvent::FocusIn && isKeyboardReason(reason) &&

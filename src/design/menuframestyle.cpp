@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QWidget>
 
 namespace tarvel {
 
@@ -49,6 +50,16 @@ void MenuFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption 
 void MenuFrameStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                                  const QWidget *widget) const {
     const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+    // The menu bar holds the keys with no menu open (Alt pressed alone, Esc from one of its menus): Fusion
+    // marks a title only while its menu is open, so the keys were in the bar with nothing to show where. The
+    // title they are on is drawn as with its menu open.
+    if (element == CE_MenuBarItem && item && (item->state & State_Selected) &&
+        !(item->state & State_Sunken) && widget && widget->hasFocus()) {
+        QStyleOptionMenuItem keyed = *item;
+        keyed.state |= State_Sunken;
+        QProxyStyle::drawControl(element, &keyed, painter, widget);
+        return;
+    }
     // A titled separator keeps Fusion's drawing; the menus here have none.
     if (element != CE_MenuItem || !item || item->menuItemType != QStyleOptionMenuItem::Separator ||
         !item->text.isEmpty()) {

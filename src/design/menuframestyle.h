@@ -8,7 +8,8 @@ namespace tarvel {
 // standard one) is edged, and its groups parted, by one line colour of the current look. Fusion draws both
 // in shades of black: a separator was black at a quarter's opacity (195 on a fill of 255 in the light
 // look, 14 on 18 in the dark: not there) and the edge a darkened window colour (a near-black line on a
-// near-black menu over a near-black window). The menu's fill, and everything else, is the base style's.
+// near-black menu over a near-black window). It also marks the menu bar's title that the keys are on while
+// no menu is open. The menu's fill, and everything else, is the base style's.
 class MenuFrameStyle final : public QProxyStyle {
 public:
     // Takes ownership of `base`.

@@ -97,6 +97,11 @@ QWidget *ModalOverlay::focusBeforeOpening() const {
     return control;
 }
 
+void ModalOverlay::passFocusReturn(QWidget &gone, QWidget &standIn) {
+    if (m_focusBefore == &gone)
+        m_focusBefore = &standIn;
+}
+
 void ModalOverlay::returnFocus() {
     QWidget *focus = QApplication::focusWidget();
     if (!m_card || !focus || !m_card->isAncestorOf(focus))

@@ -61,6 +61,8 @@ public:
 
     // The control that had the focus when the card opened, while it can take the focus again; else null.
     QWidget *focusBeforeOpening() const;
+    // The focus goes back to `standIn` instead of `gone`, when that is where it was before the card opened.
+    void passFocusReturn(QWidget &gone, QWidget &standIn);
     // Gives the focus, when the card has it, back to focusBeforeOpening(), else to the card this one opened
     // over, else to nothing: hiding a focused card would hand it to whatever comes next in the window.
     // fadeOut() does this; an owner that deletes the overlay without a fade calls it first.

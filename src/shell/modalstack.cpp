@@ -119,6 +119,13 @@ ModalCard *ModalStack::card(const QString &identifier) const {
     return nullptr;
 }
 
+void ModalStack::passFocusReturn(QWidget &gone, QWidget &standIn) {
+    for (ModalOverlay *entry : std::as_const(m_entries))
+        entry->passFocusReturn(gone, standIn);
+    if (m_baseOverlay)
+        m_baseOverlay->passFocusReturn(gone, standIn);
+}
+
 bool ModalStack::moveFocusInKeyCard(bool next) {
     ModalCard *key = keyCard();
     return key && tabstops::moveFocus({key->content()}, next);

@@ -55,6 +55,9 @@ public:
     // Removes the modal with this identifier at once wherever it is in the stack, without a fade or a
     // completion, as when a modal's window is closed by itself.
     void remove(const QString &identifier);
+    // The cards (the base overlay's too) that give the focus back to `gone` as they close give it to
+    // `standIn` instead: a control built again in place of the one they were opened from.
+    void passFocusReturn(QWidget &gone, QWidget &standIn);
     // The card that shows `widget` takes the height its screen needs now, at its width: for a screen
     // whose content grew (an error line that appeared). Nothing for a widget in no card here.
     void refitHeight(const QWidget *widget);

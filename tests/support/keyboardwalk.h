@@ -20,9 +20,15 @@
 
 namespace tarvel::test {
 
-// Presses `key` where the keyboard focus is (on the active window when nothing has it).
+// Presses `key` where the platform delivers it: to an open popup (its focused control, else the popup
+// itself, which takes the keys while the focus below keeps its place), else where the keyboard focus is (on
+// the active window when nothing has it).
 inline void pressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QWidget *target = QApplication::activePopupWidget();
+    if (target && target->focusWidget())
+        target = target->focusWidget();
+    if (!target)
+        target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     if (target)
         QTest::keyClick(target, key, modifiers);
 }

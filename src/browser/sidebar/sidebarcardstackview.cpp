@@ -3,7 +3,10 @@
 #include "browser/sidebar/sidebarcardstackview.h"
 
 #include "browser/sidebar/sidebarnotificationcardview.h"
+#include "design/appiconbutton.h"
+#include "design/lastinputorigin.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QRegion>
 #include <QVariantAnimation>
@@ -76,9 +79,17 @@ void SidebarCardStackView::startNextDismissal() {
     fadeOutWidget(m_fading, fadeMilliseconds, [this] {
         SidebarNotificationCardView *gone = m_fading;
         m_fading = nullptr;
+        const QWidget *focus = QApplication::focusWidget();
+        const bool keyboardOnGone = focus && (focus == gone || gone->isAncestorOf(focus));
         m_cards.removeAll(gone);
-        delete gone;
         layoutCards();
+        // Handed on before the card goes: a focused widget that is deleted leaves the window with no focus,
+        // and the next Tab starting over at its first control.
+        if (keyboardOnGone) {
+            gone->setFocusPolicy(Qt::NoFocus); // no stop now: the walk back to the control above passes it
+            passKeyboardOn();
+        }
+        delete gone;
         if (cards().isEmpty()) {
             m_pendingDismissals.clear();
             if (onStackEmpty)
@@ -87,6 +98,19 @@ void SidebarCardStackView::startNextDismissal() {
         }
         startNextDismissal();
     });
+}
+
+void SidebarCardStackView::passKeyboardOn() {
+    const QList<SidebarNotificationCardView *> live = cards();
+    if (live.isEmpty()) {
+        // Where Shift+Tab goes from the card: the control above the stack.
+        focusNextPrevChild(false);
+        return;
+    }
+    SidebarNotificationCardView *front = live.first();
+    QWidget *stop =
+        front->focusPolicy() & Qt::TabFocus ? static_cast<QWidget *>(front) : &front->closeButton();
+    stop->setFocus(LastInputOrigin::shared().focusReason());
 }
 
 void SidebarCardStackView::fadeOut(std::function<void()> done) {

@@ -12,7 +12,8 @@ class SidebarNotificationCardView;
 
 // The notification cards at the bottom of the sidebar, the first in front and the others peeking out
 // 8 pixels above it, 10 pixels narrower on each side. A dismissed card fades out over 0.25 s; a
-// dismissal asked for while another runs waits its turn instead of being lost. onStackEmpty runs once
+// dismissal asked for while another runs waits its turn instead of being lost; the keyboard on a card
+// that goes stays in the sidebar (passKeyboardOn). onStackEmpty runs once
 // the last card has gone; the owner then fades the empty stack out (fadeOut) before taking it away.
 //
 // A hovered back card rises above the stack's top, so the view reaches hoverHeadroom pixels higher than
@@ -58,6 +59,10 @@ private:
     // Clicks and paint reach the stack itself and the cards risen into the headroom, nothing else there.
     void updateMask();
     void startNextDismissal();
+    // The keyboard was on a card that is going: it goes to the card that comes to the front (to its close
+    // button when the card answers no click), else to the control above the stack, ringed when a key closed
+    // the card.
+    void passKeyboardOn();
     // Fades `widget` from opaque to transparent over `milliseconds`, then runs `finished`.
     void fadeOutWidget(QWidget *widget, int milliseconds, std::function<void()> finished);
 

@@ -2,6 +2,7 @@
 
 #include "screens/modals/managetagssheet.h"
 
+#include "browser/grid/overlayscrollbar.h"
 #include "screens/modals/managetagrowview.h"
 #include "screens/modals/tagcolorpickerview.h"
 #include "shell/modalsurface.h"
@@ -53,7 +54,7 @@ protected:
 
 } // namespace
 
-ManageTagsSheet::ManageTagsSheet(LibraryManager &manager, Options options, QWidget *parent)
+ManageTagsSheet::ManageTagsSheet(LibraryManager &manager, Clock &clock, Options options, QWidget *parent)
     : QWidget(parent)
     , m_manager(manager)
     , m_options(std::move(options)) {
@@ -77,6 +78,8 @@ ManageTagsSheet::ManageTagsSheet(LibraryManager &manager, Options options, QWidg
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The app's scroller, drawn over the rows' right margin as in every other list, not the style's bar.
+    (new OverlayScrollBar(clock))->follow(*m_scrollArea);
     m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget;

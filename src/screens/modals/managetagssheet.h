@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace tarvel {
 
+class Clock;
 class LibraryManager;
 class ManageTagRowView;
 class TarvelButton;
@@ -29,7 +30,7 @@ class TarvelIconButton;
 //
 // The shell presents it through RootSplitViewActions::Screens::manageTags:
 //   [&](auto dismiss, const QString &id, auto requestDelete) {
-//       return new ManageTagsSheet(manager, {dismiss, id, requestDelete}); }
+//       return new ManageTagsSheet(manager, clock, {dismiss, id, requestDelete}); }
 //
 // A main-thread widget, 480 by 420 pixels.
 class ManageTagsSheet final : public QWidget {
@@ -46,7 +47,8 @@ public:
     static inline const QString fallbackNewTagName = QStringLiteral("Tag name");
     static constexpr QSize sheetSize{480, 420};
 
-    ManageTagsSheet(LibraryManager &manager, Options options, QWidget *parent = nullptr);
+    // `clock` times the fade of the list's scroller.
+    ManageTagsSheet(LibraryManager &manager, Clock &clock, Options options, QWidget *parent = nullptr);
 
     // ---- What the user does ----
     void addTag();

@@ -15,6 +15,7 @@
 #include "screens/settings/settingscard.h"
 #include "screens/settings/settingsrule.h"
 #include "shell/confirmationprompt.h"
+#include "shell/focushandover.h"
 #include "shell/mainwindow.h"
 #include "shell/modalcard.h"
 #include "shell/modalstack.h"
@@ -24,6 +25,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QVBoxLayout>
 
 namespace tarvel {
@@ -125,11 +127,10 @@ void LibrarySettingsTab::loadMissingCounts() {
 }
 
 void LibrarySettingsTab::renderLibraries() {
-    // The old rows go once the event that asked for this is done: it may be one of their own menus.
-    if (m_listBody) {
-        m_listBody->hide();
-        m_listBody->deleteLater();
-    }
+    QHash<Uuid, LibraryRow *> oldRows;
+    for (LibraryRow *row : rows())
+        oldRows.insert(row->library().id, row);
+    QWidget *oldList = m_listBody;
     m_emptyListText = nullptr;
     m_listBody = new QWidget(m_librariesCard);
     auto *layout = new QVBoxLayout(m_listBody);
@@ -166,6 +167,25 @@ void LibrarySettingsTab::renderLibraries() {
     m_librariesCard->contentLayout()->addWidget(m_listBody);
     // The rows are made after the cards below them: Tab reads them right after New and Import instead.
     tabstops::placeAfter(m_importButton, rowStops);
+    if (!oldList)
+        return;
+    // The keyboard on a row's button (or a card opened from it: Edit Library) stays with that library's
+    // row; shown first, as the focus goes only to a shown control.
+    m_listBody->show();
+    for (LibraryRow *row : rows()) {
+        const LibraryRow *old = oldRows.value(row->library().id);
+        if (!old)
+            continue;
+        const std::pair<QWidget *, QWidget *> buttons[] = {{old->folderButton(), row->folderButton()},
+                                                             {old->menuButton(), row->menuButton()}};
+        for (const auto &[gone, standIn] : buttons) {
+            if (gone && standIn)
+                handOverFocus(*gone, *standIn);
+        }
+    }
+    // The old rows go once the event that asked for this is done: it may be one of their own menus.
+    oldList->hide();
+    oldList->deleteLater();
 }
 
 void LibrarySettingsTab::switchToLibrary(Library library) {

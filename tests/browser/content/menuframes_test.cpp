@@ -11,11 +11,13 @@
 #include "design/appearance.h"
 #include "design/menuframestyle.h"
 #include "shell/mainwindow.h"
+#include "support/keyboardwalk.h"
 #include "support/pictureprobe.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QTest>
@@ -143,6 +145,46 @@ TEST_F(MenuFrames, the_edges_and_separators_of_the_library_switchers_menu_and_a_
             expectLinesShow(menuOpenedBy([this] { press(QKeySequence(Qt::Key_Menu)); },
                                                QStringLiteral("menu-search-field-") + look));
         }
+    }
+}
+
+// Alt+V opens the View menu and Esc closes it: the keys stay in the menu bar, which marks the View title
+// as while its menu was open, in both looks; the next Esc gives them back to the control they came from,
+// ringed. Nothing marked the title (the keys were in the bar with nothing to show where), and the control
+// came back without its ring.
+TEST_F(MenuFrames, esc_from_a_menu_of_the_menu_bar_marks_its_title_and_the_next_esc_gives_the_keys_back_ringed) {
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    window->resize(800, 600);
+    QMenuBar &bar = *window->menuBar();
+    QAction *view = nullptr;
+    for (QAction *action : bar.actions())
+        if (action->text() == QStringLiteral("&View"))
+            view = action;
+    ASSERT_NE(view, nullptr);
+    const QRect viewTitle = bar.actionGeometry(view);
+    QWidget *start = &sidebar->outlineView();
+    for (int step = 0; step < 40 && QApplication::focusWidget() != start; ++step)
+        press(QKeySequence(Qt::Key_Tab));
+    ASSERT_EQ(QApplication::focusWidget(), start);
+    ASSERT_TRUE(test::showsFocusRing(start));
+
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        SCOPED_TRACE(look.toStdString());
+        const QImage idleTitle = bar.grab(viewTitle).toImage();
+        press(QKeySequence(Qt::ALT | Qt::Key_V));
+        ASSERT_TRUE(waitUntil([view] { return QApplication::activePopupWidget() == view->menu(); }));
+        press(QKeySequence(Qt::Key_Escape));
+        ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
+        EXPECT_EQ(QApplication::focusWidget(), &bar) << "the keys are in the menu bar";
+        EXPECT_NE(bar.grab(viewTitle).toImage(), idleTitle) << "and its View title shows it";
+        saveScreenshot(window->grab(QRect(0, 0, 400, bar.height() + 40)).toImage(),
+                       QStringLiteral("menu-bar-keys-after-esc-") + look);
+
+        press(QKeySequence(Qt::Key_Escape));
+        EXPECT_EQ(QApplication::focusWidget(), start) << "the keys are back where they were";
+        EXPECT_TRUE(test::showsFocusRing(start)) << "ringed, as keys brought them back";
     }
 }
 

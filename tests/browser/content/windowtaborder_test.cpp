@@ -279,6 +279,15 @@ protected:
         QCoreApplication::processEvents();
         clock.advance(2s); // the graph's nodes fly to their places
     }
+    // The settings screen the cards open records the tab each opening asks for in openedOn.
+    void recordSettingsOpenings() {
+        settingsPanel->setScreen([this](const SettingsScreenRequest &request) {
+            openedOn = request.tab;
+            return new QLabel(QStringLiteral("Settings"));
+        });
+    }
+    std::optional<SettingsTab> openedOn;
+
     void close(const ModeCase &mode) {
         press(QKeySequence(Qt::Key_Escape));
         clock.advance(2s);
@@ -346,11 +355,7 @@ TEST_F(ModeViewRings, draws_the_rings_in_light_and_dark_at_both_sizes) {
 
 TEST_F(ModeViewRings, tab_reaches_the_front_sidebar_card_and_space_or_return_does_what_a_click_does) {
     ASSERT_NO_FATAL_FAILURE(showWindowWithSelection());
-    std::optional<SettingsTab> openedOn;
-    settingsPanel->setScreen([&openedOn](const SettingsScreenRequest &request) {
-        openedOn = request.tab;
-        return new QLabel(QStringLiteral("Settings"));
-    });
+    recordSettingsOpenings();
     SidebarCardStackView &stack = *sidebar->notificationCards().stack();
     ASSERT_TRUE(waitUntil([&stack] { return stack.cards().size() == 2; }));
     SidebarNotificationCardView *extension = stack.cards()[0];
@@ -380,6 +385,59 @@ TEST_F(ModeViewRings, tab_reaches_the_front_sidebar_card_and_space_or_return_doe
     EXPECT_TRUE(showsRing(*model));
     press(QKeySequence(Qt::Key_Return));
     EXPECT_EQ(openedOn, SettingsTab::ai);
+}
+
+// Closing a card from the keyboard leaves the keyboard in the sidebar, ringed: on the card that comes
+// forward, and once the last card is closed on the control above the stack, where Shift+Tab from the card
+// goes. It used to go with the closed card: nothing ringed, Space did nothing, and the next Tab started
+// over at the library switcher.
+TEST_F(ModeViewRings, closing_a_card_by_keyboard_hands_the_keyboard_to_the_next_card_then_to_the_control_above) {
+    ASSERT_NO_FATAL_FAILURE(showWindowWithSelection());
+    window->resize(800, 600);
+    recordSettingsOpenings();
+    SidebarCardStackView &stack = *sidebar->notificationCards().stack();
+    ASSERT_TRUE(waitUntil([&stack] { return stack.cards().size() == 2; }));
+    SidebarNotificationCardView *extension = stack.cards()[0];
+    SidebarNotificationCardView *model = stack.cards()[1];
+    ASSERT_TRUE(tabTo(extension));
+    press(QKeySequence(Qt::SHIFT | Qt::Key_Backtab));
+    QWidget *above = QApplication::focusWidget();
+    ASSERT_NE(above, nullptr);
+    ASSERT_FALSE(stack.isAncestorOf(above));
+    const QRect sidebarArea(sidebar->mapTo(window.get(), QPoint()), sidebar->size());
+
+    ASSERT_TRUE(tabTo(&extension->closeButton()));
+    press(QKeySequence(Qt::Key_Space));
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(1s);
+        return stack.cards() == QList<SidebarNotificationCardView *>{model} && !model->isBackCard();
+    }));
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), nameOf(model))
+        << "the card that came forward has the keyboard";
+    EXPECT_TRUE(showsRing(*model));
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        saveScreenshot(window->grab(sidebarArea).toImage(),
+                       QStringLiteral("card-closed-by-keyboard-next-card-%1").arg(dark ? "dark" : "light"));
+    }
+    press(QKeySequence(Qt::Key_Space));
+    EXPECT_EQ(openedOn, SettingsTab::ai) << "Space works the card it is on";
+    settingsPanel->close(false);
+
+    ASSERT_TRUE(tabTo(&model->closeButton()));
+    press(QKeySequence(Qt::Key_Space));
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(1s);
+        return !sidebar->notificationCards().stack();
+    }));
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), nameOf(above))
+        << "the control above the stack has the keyboard";
+    EXPECT_TRUE(showsRing(*above));
+    for (const bool dark : {false, true}) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        saveScreenshot(window->grab(sidebarArea).toImage(),
+                       QStringLiteral("card-closed-by-keyboard-last-card-%1").arg(dark ? "dark" : "light"));
+    }
 }
 
 TEST_F(WindowFocusRings, return_on_the_library_switcher_opens_the_library_menu) {

@@ -58,19 +58,19 @@ TEST_F(LibrarySheetsLook, the_quality_and_tag_sheets_draw_in_light_and_dark) {
              return sheet;
          }},
         {"manage-tags-empty", "TarvelManageTagsModal", {480, 420},
-         [](LibraryManager &library) {
+         [this](LibraryManager &library) {
              for (const Tag &tag : library.tags.get())
                  library.deleteTag(tag.id);
-             return new ManageTagsSheet(library, {});
+             return new ManageTagsSheet(library, clock, {});
          }},
         {"manage-tags", "TarvelManageTagsModal", {480, 420},
-         [](LibraryManager &library) {
+         [this](LibraryManager &library) {
              if (library.tags.get().isEmpty()) {
                  library.createTag(QStringLiteral("Onboarding <b>flows</b>"), TagColor::violet);
                  library.createTag(QStringLiteral("Pricing pages"), TagColor::amber);
                  library.createTag(QStringLiteral("Dark mode"), TagColor::gray);
              }
-             auto *sheet = new ManageTagsSheet(library, {});
+             auto *sheet = new ManageTagsSheet(library, clock, {});
              sheet->startEditing(library.tags.get()[1]);
              return sheet;
          }},

@@ -3,6 +3,7 @@
 #include "screens/modals/managetagssheet.h"
 #include "screens/modals/tagcolorpickerview.h"
 #include "shell/openlibraryshellfixture.h"
+#include "shell/mainwindow.h"
 #include "shell/rootsplitviewactions.h"
 #include "design/appearance.h"
 #include "design/appiconbutton.h"
@@ -14,7 +15,12 @@
 #include "support/pictureprobe.h"
 #include "support/sampleasset.h"
 
+#include "browser/grid/overlayscrollbar.h"
+
 #include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -33,16 +39,29 @@ class ManageTagsSheetTest : public test::OpenLibraryShellTest {
 protected:
     void SetUp() override {
         OpenLibraryShellTest::SetUp();
-        RootSplitViewActions::Screens screens;
-        screens.manageTags = [this](auto dismiss, const QString &identifier, auto requestDelete) {
-            return new ManageTagsSheet(*manager, {std::move(dismiss), identifier, std::move(requestDelete)});
-        };
-        actions = std::make_unique<RootSplitViewActions>(RootSplitViewActions::Dependencies{*manager, *modals, screens});
+        actions = std::make_unique<RootSplitViewActions>(
+            RootSplitViewActions::Dependencies{*manager, *modals, sheetScreens()});
         library = createLibrary(QStringLiteral("Tags"));
         open(library);
     }
 
+    RootSplitViewActions::Screens sheetScreens() {
+        RootSplitViewActions::Screens screens;
+        screens.manageTags = [this](auto dismiss, const QString &identifier, auto requestDelete) {
+            return new ManageTagsSheet(*manager, clock, {std::move(dismiss), identifier, std::move(requestDelete)});
+        };
+        return screens;
+    }
+
     Tag makeTag(const QString &name, TagColor color = TagColor::blue) { return manager->createTag(name, color); }
+
+    // A naming has begun and its name field, shown, has the keyboard.
+    static bool namingHasTheKeyboard(const ManageTagsSheet &sheet) {
+        const std::optional<Uuid> id = sheet.editingTagID();
+        const ManageTagRowView *row = id ? sheet.row(*id) : nullptr;
+        return row && row->nameField() && row->nameField()->isVisible() &&
+               QApplication::focusWidget() == row->nameField();
+    }
 
     ManageTagsSheet *show() {
         actions->showManageTags();
@@ -343,7 +362,7 @@ TEST_F(ManageTagsSheetTest, delete_asks_above_the_sheet_and_removes_the_tag_from
 TEST_F(ManageTagsSheetTest, without_a_presenter_question_the_sheet_asks_in_its_own_overlay) {
     const Tag tag = makeTag(QStringLiteral("Doomed"));
     int dismissals = 0;
-    ManageTagsSheet sheet(*manager, {[&] { ++dismissals; }, {}, {}});
+    ManageTagsSheet sheet(*manager, clock, {[&] { ++dismissals; }, {}, {}});
     sheet.show();
     QTest::mouseClick(sheet.row(tag.id)->deleteButton(), Qt::LeftButton);
     ASSERT_NE(sheet.deleteConfirmation(), nullptr);
@@ -537,12 +556,7 @@ TEST_P(NamingEnds, the_keyboard_stays_in_the_sheet_where_the_naming_started) {
     QWidget *start = end.rename ? static_cast<QWidget *>(beta->renameButton()) : sheet->addTagButton();
     ASSERT_TRUE(test::tabTo(start));
     test::pressOnFocus(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([sheet] {
-        const std::optional<Uuid> id = sheet->editingTagID();
-        ManageTagRowView *row = id ? sheet->row(*id) : nullptr;
-        return row && row->nameField() && row->nameField()->isVisible() &&
-               QApplication::focusWidget() == row->nameField();
-    }));
+    ASSERT_TRUE(waitUntil([sheet] { return namingHasTheKeyboard(*sheet); }));
     // Started by a key, the naming shows the keyboard in its field.
     EXPECT_TRUE(test::showsFocusRing(QApplication::focusWidget()));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Gamma"));
@@ -586,5 +600,144 @@ INSTANTIATE_TEST_SUITE_P(Ends, NamingEnds,
                          [](const testing::TestParamInfo<NamingEnd> &info) {
                              return std::string(info.param.label);
                          });
+
+// Manage Tags in the main window at its smallest, as the application shows it: Tab walks the top card's
+// stops in the window's reading order, as the user's Tab does.
+class ManageTagsInWindowTest : public ManageTagsSheetTest {
+protected:
+    void SetUp() override {
+        ManageTagsSheetTest::SetUp();
+        delete modals; // the plain window's stack gives way to the main window's own
+        mainWindow = std::make_unique<MainWindow>(
+            MainSplitView::Dependencies{clock, notifications, [] { return LibraryReadiness{true, true, false}; }});
+        mainWindow->setSidebarView(new QLabel(QStringLiteral("sidebar")));
+        mainWindow->setContentView(new QLabel(QStringLiteral("content")));
+        mainWindow->resize(800, 600);
+        mainWindow->show();
+        QApplication::setActiveWindow(mainWindow.get());
+        modals = &mainWindow->modalStack();
+        actions = std::make_unique<RootSplitViewActions>(
+            RootSplitViewActions::Dependencies{*manager, *modals, sheetScreens()});
+    }
+    void TearDown() override {
+        actions.reset();
+        modals = nullptr;
+        mainWindow.reset();
+        Appearance::shared().setMode(AppearanceMode::light);
+        ManageTagsSheetTest::TearDown();
+    }
+
+    // Shown and faded in, so that what each stop shows can be seen.
+    ManageTagsSheet *showFadedIn() {
+        ManageTagsSheet *sheet = show();
+        EXPECT_TRUE(sheet &&
+                    waitUntil([this] { return !modals->card(manageTagsIdentifier)->graphicsEffect(); }));
+        return sheet;
+    }
+
+    std::unique_ptr<MainWindow> mainWindow;
+};
+
+std::string focusName() {
+    QWidget *focused = QApplication::focusWidget();
+    return focused ? test::describe({focused}) : std::string("nothing");
+}
+
+// A colour picked by the keyboard: Tab to a row's dot, Space opens the colours, Tab and Space pick one.
+// The keyboard is back on the dot, ringed, and Space there opens the colours again. The dot used to keep
+// the focus with no ring, so the user could not see where the keyboard was.
+TEST_F(ManageTagsInWindowTest, a_colour_picked_by_keyboard_leaves_the_ringed_keyboard_on_the_dot) {
+    const Tag tag = makeTag(QStringLiteral("Colour"), TagColor::gray);
+    makeTag(QStringLiteral("Other"), TagColor::blue);
+    ManageTagsSheet *sheet = showFadedIn();
+    ASSERT_NE(sheet, nullptr);
+    ManageTagRowView *row = sheet->row(tag.id);
+    ColorSwatchView *dot = row->colorDot();
+    ASSERT_TRUE(test::tabTo(dot));
+    EXPECT_TRUE(test::showsFocusRing(dot));
+    test::pressOnFocus(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([row] { return row->colorPicker() && row->colorPicker()->isVisible(); }));
+    ColorSwatchView *pink = row->colorPicker()->swatch(TagColor::pink);
+    ASSERT_TRUE(test::tabTo(pink)) << "Tab walks the colours";
+    EXPECT_TRUE(test::showsFocusRing(pink));
+    test::pressOnFocus(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([row] { return !row->colorPicker(); }));
+    EXPECT_EQ(row->tag().color, TagColor::pink);
+
+    EXPECT_EQ(focusName(), test::describe({dot}));
+    EXPECT_TRUE(test::showsFocusRing(dot)) << "the ring shows where the keyboard is";
+    EXPECT_EQ(test::ringedControls(mainWindow.get()), QList<QWidget *>{dot});
+    for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
+        Appearance::shared().setMode(mode);
+        test::saveScreenshot(mainWindow->grab().toImage(),
+                             QStringLiteral("manage-tags-colour-picked-by-keyboard-%1")
+                                 .arg(mode == AppearanceMode::dark ? "dark" : "light"));
+    }
+    test::pressOnFocus(Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([row] { return row->colorPicker() && row->colorPicker()->isVisible(); }))
+        << "the key works the dot";
+    test::pressOnFocus(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([row] { return !row->colorPicker(); }));
+}
+
+// Manage Tags with more tags than it shows, in the window at its smallest: the list scrolls with the app's
+// own scroller, not the style's grey bar with arrows, in both looks.
+TEST_F(ManageTagsInWindowTest, a_long_list_scrolls_with_the_apps_scroller_in_both_looks) {
+    const QList<TagColor> colours = tagColorRawValues.cases();
+    for (int index = 0; index < 14; ++index)
+        makeTag(QStringLiteral("Tag %1").arg(index, 2, 10, QLatin1Char('0')),
+                colours[index % colours.size()]);
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        const char *look = mode == AppearanceMode::dark ? "dark" : "light";
+        SCOPED_TRACE(look);
+        Appearance::shared().setMode(mode);
+        ManageTagsSheet *sheet = showFadedIn();
+        ASSERT_NE(sheet, nullptr);
+        auto *area = sheet->findChild<QScrollArea *>();
+        ASSERT_NE(area, nullptr);
+        ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+        bool overlayShown = false;
+        for (QScrollBar *bar : sheet->findChildren<QScrollBar *>()) {
+            if (!bar->isVisible())
+                continue;
+            EXPECT_NE(qobject_cast<OverlayScrollBar *>(bar), nullptr) << "a plain scroll bar shows";
+            overlayShown = true;
+        }
+        EXPECT_TRUE(overlayShown);
+
+        ASSERT_TRUE(test::tabTo(sheet->rows().last()->deleteButton()));
+        EXPECT_TRUE(test::showsFocusRing(QApplication::focusWidget()));
+        test::saveScreenshot(mainWindow->grab().toImage(),
+                             QStringLiteral("manage-tags-last-row-by-tab-%1").arg(look));
+        sheet->dismiss();
+        ASSERT_TRUE(waitUntil([this] { return modals->isEmpty(); }));
+    }
+    Appearance::shared().setMode(AppearanceMode::light);
+}
+
+// A naming the user left by the keyboard ends where the user is: with the new tag's name being typed, Tab
+// leaves the row for the next row's dot, and Esc there ends the naming (the unnamed tag goes) with the
+// keyboard left on that dot, ringed; it is not taken back to "Add Tag".
+TEST_F(ManageTagsInWindowTest, a_naming_ended_after_the_keyboard_left_it_leaves_the_keyboard_where_it_went) {
+    makeTag(QStringLiteral("Alpha"));
+    makeTag(QStringLiteral("Beta"));
+    ManageTagsSheet *sheet = showFadedIn();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(test::tabTo(sheet->addTagButton()));
+    test::pressOnFocus(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([sheet] { return namingHasTheKeyboard(*sheet); }));
+    const Uuid named = *sheet->editingTagID();
+    const QList<ManageTagRowView *> rows = sheet->rows();
+    ASSERT_EQ(rows.first()->tag().id, named) << "a new tag is named at the top";
+    ColorSwatchView *elsewhere = rows.value(1)->colorDot();
+    ASSERT_TRUE(test::tabTo(elsewhere));
+    EXPECT_TRUE(sheet->editingTagID().has_value()) << "leaving the row does not end the naming";
+
+    test::pressOnFocus(Qt::Key_Escape);
+    EXPECT_FALSE(sheet->editingTagID().has_value());
+    EXPECT_FALSE(sheet->row(named)) << "the tag that was never named went";
+    EXPECT_EQ(focusName(), test::describe({elsewhere}));
+    EXPECT_TRUE(test::showsFocusRing(elsewhere));
+}
 
 } // namespace

@@ -151,5 +151,40 @@ TEST_F(FirstLibraryWindow, the_welcome_card_rings_every_stop_and_opens_its_choos
     EXPECT_EQ(chooserStarts, (QStringList{shown, elsewhere})) << "and so does Open Existing Library…";
 }
 
+// "Create Library" before a name is typed, in the window at its smallest: its label reads at 3:1 at least
+// on its quiet fill in both looks (1.7:1 in the dark one before), and it stays plainly unlike the enabled
+// button the first typed letter makes of it.
+TEST_F(FirstLibraryWindow, the_disabled_create_button_is_readable_and_unlike_the_enabled_one_in_both_looks) {
+    ASSERT_NO_FATAL_FAILURE(showWelcome());
+    window->resize(800, 600);
+    OnboardingLibrarySetupView &screen = welcome();
+    TarvelButton &create = *screen.createButton();
+    ASSERT_TRUE(settlesTo([&] { return create.isVisible() && !create.isEnabled(); }));
+    const auto look = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect at(create.mapTo(window.get(), QPoint()), create.size());
+        // Clear of the rounded ends, where the fill meets the card.
+        return fillAndLabel(window->grab().toImage(), at.adjusted(at.height() / 2, 3, -at.height() / 2, -3));
+    };
+    for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
+        const char *name = mode == AppearanceMode::dark ? "dark" : "light";
+        SCOPED_TRACE(name);
+        Appearance::shared().setMode(mode);
+        ASSERT_FALSE(create.isEnabled());
+        const FillAndLabel disabled = look();
+        saveScreenshot(window->grab().toImage(), QStringLiteral("welcome-create-disabled-%1").arg(name));
+        EXPECT_GE(disabled.contrast(), 3.0) << "label " << disabled.label.name().toStdString() << " on "
+                                            << disabled.fill.name().toStdString();
+
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("R"));
+        ASSERT_TRUE(create.isEnabled());
+        const FillAndLabel enabled = look();
+        EXPECT_GT(contrastRatio(enabled.fill, disabled.fill), 2.0) << "the fill says which it is";
+        EXPECT_GT(enabled.contrast(), disabled.contrast());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    }
+    Appearance::shared().setMode(AppearanceMode::light);
+}
+
 } // namespace
 } // namespace tarvel::test

@@ -482,7 +482,7 @@ TEST_F(LibrarySettingsTabTest, a_regeneration_that_ends_after_the_tab_closed_tou
 namespace {
 
 struct LibraryEditSheetTest : LibrarySettingsTabTest {
-    LibraryEditSheetTest() { makePanel(false); }
+    LibraryEditSheetTest() { makePanel(EditRequests::none); }
 
     // Opens the settings on the Library tab and chooses "Edit Library" on `name`'s row.
     EditLibrarySheet *openEditSheet(const QString &name) {

@@ -20,7 +20,9 @@
 #include "screens/settings/settingstogglerow.h"
 #include "screens/settings/thumbnailqualitysettingsrow.h"
 #include "screens/settings/visionmodelcontroller.h"
+#include "shell/modalcard.h"
 #include "shell/modaloverlay.h"
+#include "shell/modalstack.h"
 #include "support/keyboardwalk.h"
 #include "support/sampleasset.h"
 #include "support/qtprinters.h"
@@ -420,6 +422,56 @@ TEST_F(SettingsKeyboardTest, in_the_two_rows_of_accent_colours_down_and_up_move_
     pressOnFocus(Qt::Key_Right);
     EXPECT_EQ(focused(), swatches.value(1)->accessibleName().toStdString()) << "Right goes along";
     EXPECT_EQ(appSettings->accentColor.get(), AppAccentColor::defaultColor) << "an arrow picks nothing";
+}
+
+// Edit Library from a library row's "…" menu, by the keyboard alone, over the settings as the application
+// shows it: Save and Esc alike leave the keyboard on that row's "…", ringed. Saving rebuilds the list under
+// the card, and the keyboard used to fall back to the tab row with no ring.
+TEST_F(SettingsKeyboardTest, edit_library_ends_with_the_keyboard_on_the_rows_menu_button) {
+    makePanel(EditRequests::windowModal);
+    window->resize(800, 600);
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        open(SettingsTab::library);
+        ASSERT_TRUE(settleUntil([this] { return !panel->overlay()->card()->graphicsEffect(); }));
+        LibraryRow *row = firstLibraryRow(*this);
+        ASSERT_NE(row, nullptr);
+        const Uuid edited = row->library().id;
+        const QString nameBefore = row->nameText();
+        ASSERT_TRUE(tabTo(row->menuButton()));
+        pressOnFocus(Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([row] { return row->menu()->isVisible(); }));
+        QTest::keyClick(row->menu(), Qt::Key_Down);
+        ASSERT_EQ(row->menu()->activeAction()->text(), QStringLiteral("Edit Library"));
+        QTest::keyClick(row->menu(), Qt::Key_Return);
+        ModalStack &modals = window->modalStack();
+        ASSERT_TRUE(settleUntil([&] {
+            return modals.topIdentifier() == QStringLiteral("TarvelEditLibraryModal") &&
+                   !modals.card(modals.topIdentifier())->graphicsEffect();
+        }));
+        if (key == Qt::Key_Return)
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" v2"));
+        pressOnFocus(key);
+        ASSERT_TRUE(settleUntil([&] { return modals.isEmpty(); }));
+
+        const QList<LibraryRow *> rows = shownPage<LibrarySettingsTab>().rows();
+        const auto rowAfter = std::find_if(rows.begin(), rows.end(), [&](LibraryRow *each) {
+            return each->library().id == edited;
+        });
+        ASSERT_NE(rowAfter, rows.end());
+        if (key == Qt::Key_Return)
+            EXPECT_NE((*rowAfter)->nameText(), nameBefore) << "saved";
+        QWidget *menuButton = (*rowAfter)->menuButton();
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << "the keyboard went nowhere";
+        EXPECT_EQ(describe({QApplication::focusWidget()}), describe({menuButton}));
+        EXPECT_TRUE(showsFocusRing(menuButton));
+        EXPECT_EQ(ringedControls(window.get()), QList<QWidget *>{menuButton}) << "one ring, there";
+        if (key == Qt::Key_Return)
+            lookAt(QStringLiteral("settings-library-after-edit-by-keyboard"), window.get());
+        pressOnFocus(Qt::Key_Return);
+        EXPECT_TRUE(settleUntil([&] { return (*rowAfter)->menu()->isVisible(); })) << "the key works it";
+        (*rowAfter)->menu()->close();
+    }
 }
 
 } // namespace

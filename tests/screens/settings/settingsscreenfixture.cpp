@@ -3,6 +3,7 @@
 #include "settingsscreenfixture.h"
 
 #include "design/appearance.h"
+#include "screens/modals/editlibrarysheetwrapper.h"
 #include "shell/modalcard.h"
 #include "shell/modaloverlay.h"
 #include "platform/result.h"
@@ -25,6 +26,9 @@ SettingsScreenTest::SettingsScreenTest() {
     QApplication::setActiveWindow(window.get());
 
     LibraryActions::Dependencies actions{*manager, *store, window->modalStack(), {}, {}, {}};
+    actions.screens.editLibrary = [this](const Library &library, std::function<void()> dismiss) {
+        return new EditLibrarySheetWrapper(*store, library, std::move(dismiss));
+    };
     actions.moveToTrash = [this](const QString &path) -> VoidResult {
         trashed << QDir(root.path()).relativeFilePath(path);
         const QString target = root.filePath(QStringLiteral("trash/") + QString::number(trashed.size()));
@@ -32,15 +36,17 @@ SettingsScreenTest::SettingsScreenTest() {
     };
     libraryActions = std::make_unique<LibraryActions>(std::move(actions));
 
-    makePanel(true);
+    makePanel(EditRequests::recorded);
 }
 
-void SettingsScreenTest::makePanel(bool editRequest) {
+void SettingsScreenTest::makePanel(EditRequests edits) {
     if (panel)
         panel->tearDown();
     std::function<void(const Library &)> editLibrary;
-    if (editRequest)
+    if (edits == EditRequests::recorded)
         editLibrary = [this](const Library &library) { libraryRequests.append(QStringLiteral("edit ") + library.name); };
+    else if (edits == EditRequests::windowModal)
+        editLibrary = [this](const Library &library) { libraryActions->showEditLibraryModal(library); };
     panel = std::make_unique<SettingsPanel>(SettingsPanel::Dependencies{
         window->modalStack(), notifications, [this] { libraryRequests.append(QStringLiteral("create")); },
         std::move(editLibrary),

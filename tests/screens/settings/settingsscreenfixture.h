@@ -32,9 +32,11 @@ protected:
     // Creates the library `name` in the registry the screen uses and opens it with the screen's manager
     // (openNewLibrary() would replace both under the screen).
     void openLibrary(const QString &name, LibraryColor color = LibraryColor::blue);
-    // Replaces the panel with one built as the window builds it, or, without `editRequest`, with one that
-    // cannot ask the window to edit a library (the Library tab then edits libraries itself).
-    void makePanel(bool editRequest);
+    // Where the panel's Edit Library goes: recorded in libraryRequests, to the window's edit modal (as the
+    // application's does), or nowhere (the Library tab then edits libraries itself).
+    enum class EditRequests { recorded, windowModal, none };
+    // Replaces the panel with one built as the window builds it, its edit requests going to `edits`.
+    void makePanel(EditRequests edits);
     // Opens the panel on `tab` and returns its screen (fatal when none opens).
     SettingsModal &openSettings(SettingsTab tab);
     SettingsModal *screen() const;
