@@ -29,6 +29,7 @@ CaptureBridgeConnection::CaptureBridgeConnection(qintptr descriptor, const QDate
                                                  RequestHandler onHead, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_servedAt(clock.now())
     , m_firstHeardAt(firstHeardAt)
     , m_lastHeardAt(lastHeardAt)
     , m_stream(new TcpStream(descriptor, this))
@@ -41,19 +42,25 @@ CaptureBridgeConnection::CaptureBridgeConnection(qintptr descriptor, const QDate
     // A failed socket (a reset) carries no reply.
     connect(m_stream, &TcpStream::failed, this, &CaptureBridgeConnection::close);
     // A peer that never finishes its header would otherwise hold the connection forever.
-    setDeadline(budgets.limits.requestTimeout);
+    setDeadline(m_servedAt.addMSecs(budgets.limits.requestTimeout.count()));
 }
 
 CaptureBridgeConnection::~CaptureBridgeConnection() {
     m_timeout.cancel();
 }
 
-void CaptureBridgeConnection::setDeadline(std::chrono::milliseconds fromNow) {
+void CaptureBridgeConnection::setDeadline(const QDateTime &at) {
     m_timeout.cancel();
-    m_timeout = m_clock.callAt(m_clock.now().addMSecs(fromNow.count()), this, [this] {
+    const auto timedOut = [this] {
         if (isReceiving())
             reply(408, invalidRequest(QStringLiteral("Request timed out")));
-    });
+    };
+    // A deadline that passed while the request was handed on is kept at once.
+    if (at <= m_clock.now()) {
+        timedOut();
+        return;
+    }
+    m_timeout = m_clock.callAt(at, this, timedOut);
 }
 
 QDateTime CaptureBridgeConnection::yieldsPlaceAt() const {
@@ -164,7 +171,10 @@ void CaptureBridgeConnection::readBody(RequestHandler onRequest) {
     m_headerReservation = {};
     m_onRequest = std::move(onRequest);
     m_phase = Phase::body;
-    setDeadline(m_budgets.limits.bodyTimeFor(m_parser.contentLength()));
+    // Counted from when the connection was served, as the header's was.
+    setDeadline(m_servedAt.addMSecs(m_budgets.limits.bodyTimeFor(m_parser.contentLength()).count()));
+    if (m_phase != Phase::body)
+        return;
     // The header is accepted: a client that waits for word before sending a large body sends it now.
     if (m_parser.expectsContinue())
         m_stream->write("HTTP/1.1 100 Continue\r\n\r\n");

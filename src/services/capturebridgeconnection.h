@@ -132,10 +132,11 @@ private:
     void peerFinished();
     void replyWritten();
 
-    // The request's deadline from now on, for the phase it is in.
-    void setDeadline(std::chrono::milliseconds fromNow);
+    // The request's deadline for the phase it is in; one already passed times it out at once.
+    void setDeadline(const QDateTime &at);
 
     Clock &m_clock;
+    QDateTime m_servedAt;
     QDateTime m_firstHeardAt;
     QDateTime m_lastHeardAt;
     TcpStream *m_stream;

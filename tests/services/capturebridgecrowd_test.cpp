@@ -209,8 +209,9 @@ TEST_P(CaptureBridgeDescriptorShareTest, served_waiting_and_lingering_fit_beside
     EXPECT_GE(twice.served, shares.served);
     EXPECT_GE(twice.waiting, shares.waiting);
     EXPECT_GE(twice.lingering, shares.lingering);
-    if (limit >= 512 && limit < 4096)
+    if (limit >= 512 && limit < 4096) {
         EXPECT_GT(twice.served + twice.waiting + twice.lingering, shares.served + shares.waiting + shares.lingering);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, CaptureBridgeDescriptorShareTest,
