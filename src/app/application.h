@@ -10,6 +10,7 @@
 #include "services/llamacppvisioninference.h"
 #include "services/textembeddingsearch.h"
 #include "shell/appdelegate.h"
+#include "shell/capturefailurenotices.h"
 #include "shell/folderactions.h"
 #include "shell/libraryactions.h"
 #include "shell/mainwindow.h"
@@ -101,6 +102,7 @@ private:
     RootSplitViewActions m_rootActions;
     FolderActions m_folderActions;
     ThumbnailRegenerationAction m_thumbnailRegeneration;
+    CaptureFailureNotices m_captureFailureNotices; // what the inbox gave up, told on the window
 
     // ---- The views ----
     ModalStackGridPrompts m_gridPrompts; // the grid's questions, as cards on the window's modal stack
