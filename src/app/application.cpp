@@ -236,6 +236,7 @@ Application::Application(SingleInstance &instance)
                        [](NameEntryRequest request) { return new NameEntryModal(std::move(request)); }})
     , m_thumbnailRegeneration({m_library, m_window.modalStack(), AppState::shared(), m_clock})
     , m_libraryFileNotices(m_notifications, m_window.modalStack())
+    , m_captureFailureNotices(m_notifications, m_window.modalStack())
     , m_gridPrompts([this] { return &m_window.modalStack(); }, m_library,
                     [this] { m_rootActions.showVisionModelRequired(); })
     , m_content(installContent(m_window, m_library, m_clock, m_gridPrompts, m_undoStack, m_libraryStore, m_settings,
@@ -416,7 +417,7 @@ void Application::wireMenu() {
         m_menu.setAvailable(action, false);
     QObject::connect(m_menu.exportDiagnostics, &QAction::triggered, &m_window, [this] {
         DiagnosticsExporter({FileLogger::shared(), m_clock, DiagnosticsExporter::applicationSources,
-                             DiagnosticsExporter::systemDesktop(&m_window)})
+                             DiagnosticsExporter::systemDesktop(&m_window, &m_window.modalStack())})
             .exportReport();
     });
 

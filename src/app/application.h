@@ -10,6 +10,7 @@
 #include "services/llamacppvisioninference.h"
 #include "services/textembeddingsearch.h"
 #include "shell/appdelegate.h"
+#include "shell/capturefailurenotices.h"
 #include "shell/folderactions.h"
 #include "shell/libraryactions.h"
 #include "shell/libraryfilenotices.h"
@@ -103,6 +104,7 @@ private:
     FolderActions m_folderActions;
     ThumbnailRegenerationAction m_thumbnailRegeneration;
     LibraryFileNotices m_libraryFileNotices; // what stayed of the library's files, and why
+    CaptureFailureNotices m_captureFailureNotices; // what the inbox gave up, told on the window
 
     // ---- The views ----
     ModalStackGridPrompts m_gridPrompts; // the grid's questions, as cards on the window's modal stack

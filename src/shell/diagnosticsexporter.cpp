@@ -1,7 +1,9 @@
 #include "shell/diagnosticsexporter.h"
 
 #include "design/filereveal.h"
+#include "shell/confirmationprompt.h"
 #include "shell/filedialogfit.h"
+#include "shell/modalstack.h"
 #include "platform/clock.h"
 #include "services/filelogger.h"
 
@@ -39,10 +41,13 @@ void DiagnosticsExporter::exportReport() {
     }
     m_dependencies.desktop.reveal(*path);
     m_dependencies.logger.info(QStringLiteral("Diagnostics exported to ") + *path, QStringLiteral("app"));
+    if (m_dependencies.desktop.showSaved)
+        m_dependencies.desktop.showSaved(*path);
 }
 
-DiagnosticsExporter::Desktop DiagnosticsExporter::systemDesktop(QWidget *parent) {
+DiagnosticsExporter::Desktop DiagnosticsExporter::systemDesktop(QWidget *parent, ModalStack *notices) {
     QPointer<QWidget> guardedParent(parent);
+    QPointer<ModalStack> guardedNotices(notices);
     Desktop desktop;
     desktop.chooseSaveFile = [guardedParent](const QString &proposedName) -> std::optional<QString> {
         QFileDialog dialog(guardedParent, QObject::tr("Export Diagnostics"));
@@ -69,6 +74,14 @@ DiagnosticsExporter::Desktop DiagnosticsExporter::systemDesktop(QWidget *parent)
                           QMessageBox::Ok, guardedParent);
         alert.setInformativeText(reason);
         alert.exec();
+    };
+    desktop.showSaved = [guardedNotices](const QString &path) {
+        if (!guardedNotices)
+            return;
+        presentConfirmation(*guardedNotices,
+                            ConfirmationPrompt::notice(savedNotice, QObject::tr("Diagnostics Exported"),
+                                                       QObject::tr("The report was saved as %1.")
+                                                           .arg(QDir::toNativeSeparators(path))));
     };
     return desktop;
 }

@@ -231,14 +231,23 @@ void LibraryActions::showEditLibrary() {
 }
 
 QString LibraryActions::deleteLibraryMessage(const Library &library, qsizetype fileCount) {
-    QString message = tr("Are you sure you want to delete \"%1\"?").arg(library.name);
-    if (fileCount >= 1)
-        message += QLatin1Char(' ') + (fileCount == 1 ? tr("This will permanently delete 1 file.")
-                                                      : tr("This will permanently delete %1 files.").arg(fileCount));
+    const QString folder = library.path.toLocalFile();
+    // What the delete does, in one sentence: the same choice as moveLibraryFolderToTrash makes.
+    QString what;
+    if (libraryFolderHoldsOnlyTarvelItems(folder))
+        what = fileCount < 1    ? tr("Its folder moves to the trash.")
+               : fileCount == 1 ? tr("Its folder moves to the trash with its 1 file.")
+                                : tr("Its folder moves to the trash with its %1 files.").arg(fileCount);
+    else
+        what = (fileCount < 1    ? tr("Its data moves to the trash in one folder, \"%1\";").arg(gatheredLibraryFolderName)
+                : fileCount == 1 ? tr("Its 1 file moves to the trash in one folder, \"%1\";").arg(gatheredLibraryFolderName)
+                                 : tr("Its %1 files move to the trash in one folder, \"%2\";")
+                                       .arg(fileCount)
+                                       .arg(gatheredLibraryFolderName)) +
+               tr(" your other files in its folder stay.");
     // The folder on a line of its own, so a long path wraps by itself and not through the sentence.
-    message += QStringLiteral("\n\n") + QDir::toNativeSeparators(QDir::cleanPath(library.path.toLocalFile())) +
-               QLatin1Char('\n') + tr("Only what Tarvel made in this folder moves to the trash.");
-    return message;
+    return tr("Are you sure you want to delete \"%1\"?").arg(library.name) + QLatin1Char(' ') + what +
+           QStringLiteral("\n\n") + QDir::toNativeSeparators(QDir::cleanPath(folder));
 }
 
 void LibraryActions::confirmDeleteLibrary(const Library &library, qsizetype fileCount) {

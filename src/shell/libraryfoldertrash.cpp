@@ -1,4 +1,4 @@
-// Deleting a library folder: only what Tarvel made there goes to the trash.
+// Deleting a library folder: what Tarvel made there goes to the trash as one item, and nothing else.
 
 #include "shell/libraryfoldertrash.h"
 
@@ -26,8 +26,34 @@ QStringList namesMadeByTarvel() {
     return names;
 }
 
-bool isEmptyFolder(const QString &path) {
-    return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+QStringList folderEntries(const QString &path) {
+    return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// A name for the gathering folder that nothing in `folder` has yet.
+QString unusedGatheringPath(const QString &folder) {
+    const QDir directory(folder);
+    QString path = directory.filePath(gatheredLibraryFolderName);
+    for (int number = 2; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++number)
+        path = directory.filePath(gatheredLibraryFolderName + QStringLiteral(" %1").arg(number));
+    return path;
+}
+
+// Moves each item into `into`; on the first that cannot move, those moved go back and the failure says why.
+VoidResult gatherItems(const QStringList &items, const QString &into) {
+    QStringList moved;
+    for (const QString &item : items) {
+        const QString target = QDir(into).filePath(QFileInfo(item).fileName());
+        if (QDir().rename(item, target)) {
+            moved << item;
+            continue;
+        }
+        for (const QString &back : moved)
+            QDir().rename(QDir(into).filePath(QFileInfo(back).fileName()), back);
+        return VoidResult::failure(tr("\"%1\" could not be moved into \"%2\"")
+                                       .arg(QDir::toNativeSeparators(item), QDir::toNativeSeparators(into)));
+    }
+    return success();
 }
 
 } // namespace
@@ -51,21 +77,44 @@ QStringList libraryItemsMadeByTarvel(const QString &folder) {
     return items;
 }
 
+bool libraryFolderHoldsOnlyTarvelItems(const QString &folder) {
+    if (QFileInfo(folder).isSymLink())
+        return false; // the link would go to the trash and the library stay where it points
+    const QStringList items = libraryItemsMadeByTarvel(folder);
+    return folderEntries(folder).size() == items.size();
+}
+
 VoidResult moveLibraryFolderToTrash(const QString &folder, const MoveToTrash &moveToTrash) {
     if (!QFileInfo(folder).isDir())
         return success();
-    QStringList failures;
-    const auto move = [&](const QString &path) {
+    const auto trash = [&moveToTrash](const QString &path) -> VoidResult {
         if (const VoidResult moved = moveToTrash(path); !moved)
-            failures << tr("\"%1\" could not be moved to the trash: %2").arg(QDir::toNativeSeparators(path), moved.error());
-    };
-    for (const QString &item : libraryItemsMadeByTarvel(folder))
-        move(item);
-    if (failures.isEmpty() && isEmptyFolder(folder))
-        move(folder);
-    if (failures.isEmpty())
+            return VoidResult::failure(tr("\"%1\" could not be moved to the trash: %2")
+                                           .arg(QDir::toNativeSeparators(path), moved.error()));
         return success();
-    return VoidResult::failure(failures.join(QLatin1Char('\n')));
+    };
+    if (libraryFolderHoldsOnlyTarvelItems(folder))
+        return trash(QDir::cleanPath(folder)); // a folder URL's path ends in a separator
+    const QStringList items = libraryItemsMadeByTarvel(folder);
+    if (items.isEmpty())
+        return success();
+    const QString gathering = unusedGatheringPath(folder);
+    if (!QDir().mkdir(gathering))
+        return VoidResult::failure(tr("\"%1\" could not be made").arg(QDir::toNativeSeparators(gathering)));
+    if (const VoidResult gathered = gatherItems(items, gathering); !gathered) {
+        QDir().rmdir(gathering);
+        return gathered;
+    }
+    const VoidResult trashed = trash(gathering);
+    if (!trashed) {
+        // The library stays whole where it was, to be deleted again or opened.
+        QStringList gathered;
+        for (const QString &name : folderEntries(gathering))
+            gathered << QDir(gathering).filePath(name);
+        gatherItems(gathered, folder);
+        QDir().rmdir(gathering);
+    }
+    return trashed;
 }
 
 } // namespace tarvel

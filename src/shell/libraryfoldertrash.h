@@ -20,11 +20,20 @@ VoidResult moveToSystemTrash(const QString &path);
 // the "Library" folder. Anything else in the folder is the user's.
 QStringList libraryItemsMadeByTarvel(const QString &folder);
 
-// Deletes a library's folder as far as it is Tarvel's: moves the items that Tarvel made there to the trash
-// and then the folder itself, but only when nothing is left in it, so files of the user's that share the
-// folder stay where they are. Every item is tried; the result names those that could not be moved. A
-// folder that is not there is nothing to delete. The library must be closed first, so that no database
-// file is in use while it moves.
+// Whether the folder holds nothing but what Tarvel made there (and is no link to a folder elsewhere): then
+// the folder itself goes to the trash when its library is deleted.
+bool libraryFolderHoldsOnlyTarvelItems(const QString &folder);
+
+// The folder that gathers a library's items in a folder shared with files of the user's, so that they go
+// to the trash, and come back from it, as one library.
+inline const QString gatheredLibraryFolderName = QStringLiteral("Tarvel Library");
+
+// Deletes a library's folder as far as it is Tarvel's, as one item in the trash: the folder itself when it
+// holds nothing else, else a folder made in it ("Tarvel Library") into which the items that Tarvel made
+// there move first, so that files of the user's that share the folder stay where they are. When the move
+// to the trash fails, the items are put back and the failure names the folder and says why. A folder that
+// is not there is nothing to delete. The library must be closed first, so that no database file is in use
+// while it moves.
 VoidResult moveLibraryFolderToTrash(const QString &folder, const MoveToTrash &moveToTrash = moveToSystemTrash);
 
 } // namespace tarvel

@@ -1,5 +1,12 @@
 #include "shell/diagnosticsexporter.h"
+#include "shell/mainwindow.h"
+#include "shell/modalcardlook.h"
+#include "shell/modalcard.h"
+#include "shell/modaloverlay.h"
+#include "shell/modalstack.h"
 #include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
+#include "support/manualanimationclock.h"
 #include "services/filelogger.h"
 #include "support/qtprinters.h"
 #include "support/waituntil.h"
@@ -8,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QListView>
@@ -101,7 +110,7 @@ TEST(DiagnosticsExporterLook, the_save_dialog_shows_the_names_it_lists_whole) {
     QTemporaryDir folder;
     const QString libraries = QDir(folder.path()).filePath(QStringLiteral("Tarvel Libraries"));
     ASSERT_TRUE(QDir().mkpath(libraries));
-    const DiagnosticsExporter::Desktop desktop = DiagnosticsExporter::systemDesktop(nullptr);
+    const DiagnosticsExporter::Desktop desktop = DiagnosticsExporter::systemDesktop(nullptr, nullptr);
     // The room each view gives the name, and the room the name needs with its icon and margins.
     QList<std::pair<int, int>> roomAndNeed;
     QTimer::singleShot(0, [&] {
@@ -133,7 +142,7 @@ TEST(DiagnosticsExporterLook, the_save_dialog_shows_the_names_it_lists_whole) {
 // a person to look at; otherwise only checks that both open and close again.
 TEST(DiagnosticsExporterLook, the_save_dialog_and_the_failure_alert_draw) {
     const QString folder = qEnvironmentVariable("TARVEL_SCREENSHOT_DIR");
-    const DiagnosticsExporter::Desktop desktop = DiagnosticsExporter::systemDesktop(nullptr);
+    const DiagnosticsExporter::Desktop desktop = DiagnosticsExporter::systemDesktop(nullptr, nullptr);
     QStringList grabbed;
     const auto grabAndClose = [&grabbed, folder](const QString &name) {
         QTimer::singleShot(200, [&grabbed, folder, name] {
@@ -151,4 +160,40 @@ TEST(DiagnosticsExporterLook, the_save_dialog_and_the_failure_alert_draw) {
     grabAndClose(QStringLiteral("diagnostics-failed.png"));
     desktop.showFailure(QStringLiteral("Permission denied"));
     EXPECT_EQ(grabbed, (QStringList{QStringLiteral("diagnostics-save.png"), QStringLiteral("diagnostics-failed.png")}));
+}
+
+// The report saved, a notice on the window names the file, as the window's other notices tell what
+// happened; it has the focus, and Return closes it.
+TEST(DiagnosticsExporterNotice, the_saved_report_is_named_in_a_notice_on_the_window) {
+    test::ManualAnimationClock animations;
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime(QDate(2026, 1, 31), QTime(9, 5, 7), Qt::UTC)};
+    FileLogger logger{dir.filePath(QStringLiteral("logs")), clock};
+    NotificationCenter notifications;
+    MainWindow window({clock, notifications, [] { return LibraryReadiness{}; }});
+    test::showPlainWindow(window);
+
+    const QString path = dir.filePath(QStringLiteral("report.log"));
+    DiagnosticsExporter::Desktop desktop = DiagnosticsExporter::systemDesktop(&window, &window.modalStack());
+    desktop.chooseSaveFile = [&path](const QString &) { return std::optional<QString>(path); };
+    desktop.reveal = [](const QString &) {};
+    DiagnosticsExporter({logger, clock,
+                         [&] {
+                             return DiagnosticsReport::Sources{SystemInfo{}, logger.logPath(), logger.previousLogPath(),
+                                                               dir.filePath(QStringLiteral("crash")),
+                                                               QStringLiteral("Tarvel")};
+                         },
+                         desktop})
+        .exportReport();
+    ASSERT_TRUE(QFile::exists(path));
+
+    ModalCard *card = window.modalStack().card(DiagnosticsExporter::savedNotice);
+    ASSERT_NE(card, nullptr) << "nothing told where the report went";
+    animations.advance(ModalOverlay::fadeInDuration);
+    QStringList texts;
+    for (const QLabel *label : card->findChildren<QLabel *>())
+        texts.append(label->text());
+    // The path wraps at its separators through invisible break hints.
+    EXPECT_TRUE(texts.join(u'\n').remove(QChar(0x200B)).contains(QDir::toNativeSeparators(path)))
+        << texts.join(u'|').toStdString();
 }

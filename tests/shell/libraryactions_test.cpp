@@ -394,7 +394,7 @@ protected:
                                      return DiagnosticsReport::Sources{{}, applicationLog.logPath(), {}, {},
                                                                        QStringLiteral("Tarvel")};
                                  },
-                                 DiagnosticsExporter::systemDesktop(mainWindow.get())})
+                                 DiagnosticsExporter::systemDesktop(mainWindow.get(), &mainWindow->modalStack())})
                 .exportReport();
         });
     }
@@ -762,18 +762,32 @@ struct DeleteMessageCase {
     QString expectedStart;
 };
 
-TEST_F(LibraryActionsTest, the_delete_confirmation_names_the_library_its_files_and_its_folder) {
+// One sentence says what the delete does, and it is what the delete does: a folder that holds only the
+// library goes to the trash whole; in a folder shared with files of the user's, the library's items go in
+// one folder of their own.
+TEST_F(LibraryActionsTest, the_delete_confirmation_says_in_one_sentence_what_goes_to_the_trash) {
     const Library library = createLibrary(QStringLiteral("Moodboards"));
-    const QString folderLine = QStringLiteral("\n\n") + QDir::toNativeSeparators(root.filePath(QStringLiteral("Moodboards"))) +
-                               QStringLiteral("\nOnly what Tarvel made in this folder moves to the trash.");
+    const QString folderLine = QStringLiteral("\n\n") + QDir::toNativeSeparators(root.filePath(QStringLiteral("Moodboards")));
+    const QString question = QStringLiteral("Are you sure you want to delete \"Moodboards\"? ");
     for (const DeleteMessageCase &row : {
-             DeleteMessageCase{0, QStringLiteral("Are you sure you want to delete \"Moodboards\"?")},
-             DeleteMessageCase{1, QStringLiteral("Are you sure you want to delete \"Moodboards\"? This will "
-                                                 "permanently delete 1 file.")},
-             DeleteMessageCase{2, QStringLiteral("Are you sure you want to delete \"Moodboards\"? This will "
-                                                 "permanently delete 2 files.")},
+             DeleteMessageCase{0, QStringLiteral("Its folder moves to the trash.")},
+             DeleteMessageCase{1, QStringLiteral("Its folder moves to the trash with its 1 file.")},
+             DeleteMessageCase{2, QStringLiteral("Its folder moves to the trash with its 2 files.")},
          })
-        EXPECT_EQ(LibraryActions::deleteLibraryMessage(library, row.files), row.expectedStart + folderLine);
+        EXPECT_EQ(LibraryActions::deleteLibraryMessage(library, row.files), question + row.expectedStart + folderLine);
+
+    QFile own(QDir(folderOf(library)).filePath(QStringLiteral("brief.txt")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.close();
+    for (const DeleteMessageCase &row : {
+             DeleteMessageCase{0, QStringLiteral("Its data moves to the trash in one folder, \"Tarvel Library\"; your "
+                                                 "other files in its folder stay.")},
+             DeleteMessageCase{1, QStringLiteral("Its 1 file moves to the trash in one folder, \"Tarvel Library\"; your "
+                                                 "other files in its folder stay.")},
+             DeleteMessageCase{40, QStringLiteral("Its 40 files move to the trash in one folder, \"Tarvel Library\"; "
+                                                  "your other files in its folder stay.")},
+         })
+        EXPECT_EQ(LibraryActions::deleteLibraryMessage(library, row.files), question + row.expectedStart + folderLine);
 
     actions().confirmDeleteLibrary(library, 2);
     ConfirmationModal *confirm = shownModal(QStringLiteral("TarvelDeleteLibraryConfirm"));
@@ -815,11 +829,13 @@ TEST_F(LibraryActionsTest, deleting_the_open_library_closes_it_trashes_only_its_
     click(shownModal(QStringLiteral("TarvelDeleteLibraryConfirm")), "confirm");
     ASSERT_TRUE(waitUntil([&] { return openID() == third.id && manager->isLoaded.get(); }));
 
-    EXPECT_TRUE(trashed.contains(QStringLiteral("Doomed/tarvel.sqlite"))) << trashed.join(' ').toStdString();
-    EXPECT_TRUE(trashed.contains(QStringLiteral("Doomed/settings.json")));
-    EXPECT_TRUE(trashed.contains(QStringLiteral("Doomed/Library")));
-    EXPECT_FALSE(trashed.contains(QStringLiteral("Doomed"))) << "the folder still holds the user's file";
+    EXPECT_EQ(trashed, QStringList{QStringLiteral("Doomed/Tarvel Library")}) << "the library went in pieces";
+    const QDir inTrash(root.filePath(QStringLiteral("trash/1")));
+    for (const char *item : {"tarvel.sqlite", "settings.json", "Library"})
+        EXPECT_TRUE(inTrash.exists(QString::fromLatin1(item))) << item;
     EXPECT_TRUE(QFile::exists(QDir(folderOf(doomed)).filePath(QStringLiteral("brief.txt"))));
+    EXPECT_EQ(QDir(folderOf(doomed)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("brief.txt")});
     for (const Library &library : store->recentLibraries())
         EXPECT_NE(library.id, doomed.id);
     EXPECT_EQ(store->currentLibrary()->id, third.id);
@@ -856,18 +872,20 @@ TEST_F(LibraryActionsTest, deleting_a_library_that_is_not_open_changes_only_the_
 
 TEST_F(LibraryActionsTest, a_failed_move_to_the_trash_is_shown_and_printed) {
     const Library library = createLibrary(QStringLiteral("Stuck"));
-    refusedByTrash << QStringLiteral("settings.json");
+    refusedByTrash << QStringLiteral("Stuck") << QStringLiteral("Tarvel Library");
 
     blockingWait(actions().deleteLibrary(library));
 
     ConfirmationModal *error = shownModal(QStringLiteral("TarvelDeleteLibraryError"));
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->options().title, QStringLiteral("Failed to move library to trash"));
-    EXPECT_TRUE(error->options().message.contains(QStringLiteral("settings.json")));
+    EXPECT_TRUE(error->options().message.contains(QDir::toNativeSeparators(QDir::cleanPath(folderOf(library)))))
+        << error->options().message.toStdString();
     EXPECT_TRUE(error->options().message.contains(QStringLiteral("Permission denied")));
     EXPECT_FALSE(error->options().showsCancel);
     EXPECT_TRUE(console.lines().last().startsWith(QStringLiteral("Failed to move library folder to trash: ")));
-    EXPECT_TRUE(QFileInfo(folderOf(library)).isDir()) << "a folder that still holds files stays";
+    EXPECT_TRUE(QFileInfo(QDir(folderOf(library)).filePath(QStringLiteral("settings.json"))).isFile())
+        << "the library stays whole";
     EXPECT_TRUE(store->recentLibraries().isEmpty());
 }
 

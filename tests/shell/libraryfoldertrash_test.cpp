@@ -1,6 +1,7 @@
 #include "shell/libraryfoldertrash.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -44,40 +45,65 @@ struct LibraryFolderTrashTest : ::testing::Test {
     QStringList refused;
 };
 
-TEST_F(LibraryFolderTrashTest, only_what_tarvel_made_moves_and_the_users_files_keep_the_folder) {
+// The library goes to the trash as one item, whatever else its folder holds: one item to find and put back.
+struct SharedFolderCase {
+    const char *name;
+    QStringList usersFiles;
+    // The one item that goes to the trash, relative to the library's folder.
+    QString trashedItem;
+};
+
+class LibraryFolderTrashShareTest : public LibraryFolderTrashTest,
+                                    public ::testing::WithParamInterface<SharedFolderCase> {};
+
+TEST_P(LibraryFolderTrashShareTest, the_library_goes_to_the_trash_as_one_item_and_the_users_files_stay) {
+    for (const QString &file : GetParam().usersFiles)
+        writeFile(QDir(folder).filePath(file));
+    QStringList trashedContent;
+    const VoidResult result = moveLibraryFolderToTrash(folder, [&](const QString &path) {
+        moved << QDir(folder).relativeFilePath(path);
+        QDirIterator files(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            trashedContent << QDir(path).relativeFilePath(files.next());
+        QDir(path).removeRecursively();
+        return success();
+    });
+    ASSERT_TRUE(result) << result.error().toStdString();
+
+    EXPECT_EQ(moved, QStringList{GetParam().trashedItem});
+    trashedContent.sort();
+    EXPECT_EQ(trashedContent, (QStringList{QStringLiteral("Library/Assets/2026/12/shot.png"),
+                                           QStringLiteral("Library/Thumbnails/shot.jpg"), QStringLiteral("settings.json"),
+                                           QStringLiteral("tarvel.sqlite"), QStringLiteral("tarvel.sqlite-shm"),
+                                           QStringLiteral("tarvel.sqlite-wal")}));
+    for (const QString &file : GetParam().usersFiles)
+        EXPECT_TRUE(QFile::exists(QDir(folder).filePath(file))) << file.toStdString();
+    EXPECT_EQ(libraryItemsMadeByTarvel(folder), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, LibraryFolderTrashShareTest,
+    ::testing::Values(SharedFolderCase{"only_the_library", {}, QStringLiteral(".")},
+                      SharedFolderCase{"with_the_users_files",
+                                       {QStringLiteral("brief.pdf"), QStringLiteral("refs/inspiration.png")},
+                                       QStringLiteral("Tarvel Library")},
+                      SharedFolderCase{"with_a_hidden_file", {QStringLiteral(".notes")}, QStringLiteral("Tarvel Library")},
+                      SharedFolderCase{"with_a_folder_of_the_same_name",
+                                       {QStringLiteral("Tarvel Library/mine.txt")},
+                                       QStringLiteral("Tarvel Library 2")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LibraryFolderTrashTest, a_trash_that_refuses_is_named_and_the_library_stays_whole_where_it_was) {
     writeFile(QDir(folder).filePath(QStringLiteral("brief.pdf")));
-    writeFile(QDir(folder).filePath(QStringLiteral("refs/inspiration.png")));
-
-    ASSERT_TRUE(trash());
-
-    EXPECT_EQ(moved, (QStringList{QStringLiteral("tarvel.sqlite"), QStringLiteral("tarvel.sqlite-wal"),
-                                  QStringLiteral("tarvel.sqlite-shm"), QStringLiteral("settings.json"),
-                                  QStringLiteral("Library")}));
-    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("brief.pdf"))));
-    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("refs/inspiration.png"))));
-}
-
-TEST_F(LibraryFolderTrashTest, a_folder_left_empty_goes_to_the_trash_as_well) {
-    ASSERT_TRUE(trash());
-    EXPECT_EQ(moved.last(), QStringLiteral("."));
-    EXPECT_FALSE(QFileInfo::exists(folder));
-}
-
-TEST_F(LibraryFolderTrashTest, a_hidden_file_of_the_users_also_keeps_the_folder) {
-    writeFile(QDir(folder).filePath(QStringLiteral(".notes")));
-    ASSERT_TRUE(trash());
-    EXPECT_TRUE(QFileInfo(folder).isDir());
-    EXPECT_NE(moved.last(), QStringLiteral("."));
-}
-
-TEST_F(LibraryFolderTrashTest, an_item_that_cannot_move_is_named_the_others_still_move_and_the_folder_stays) {
-    refused << QStringLiteral("settings.json");
+    refused << QStringLiteral("Tarvel Library");
     const VoidResult result = trash();
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().contains(QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("settings.json")))));
+    EXPECT_TRUE(result.error().contains(QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("Tarvel Library")))));
     EXPECT_TRUE(result.error().contains(QStringLiteral("Read-only file system")));
-    EXPECT_TRUE(moved.contains(QStringLiteral("Library")));
-    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(moved.isEmpty());
+    EXPECT_EQ(libraryItemsMadeByTarvel(folder).size(), 5);
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("Library/Assets/2026/12/shot.png"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Tarvel Library"))));
 }
 
 TEST_F(LibraryFolderTrashTest, a_folder_that_is_gone_is_nothing_to_delete) {
@@ -124,9 +150,11 @@ TEST_F(LibraryFolderTrashTest, the_desktop_trash_receives_the_items) {
     ASSERT_TRUE(result) << result.error().toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder));
     const QString trashFiles = home + QStringLiteral("/.local/share/Trash/files/");
-    EXPECT_TRUE(QFileInfo(trashFiles + QStringLiteral("Moodboards")).isDir());
-    EXPECT_TRUE(QFileInfo(trashFiles + QStringLiteral("settings.json")).isFile());
-    EXPECT_TRUE(QFileInfo(trashFiles + QStringLiteral("Library/Assets/2026/12/shot.png")).isFile());
+    EXPECT_EQ(QDir(trashFiles).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("Moodboards")})
+        << "the library went to the trash in pieces";
+    EXPECT_TRUE(QFileInfo(trashFiles + QStringLiteral("Moodboards/settings.json")).isFile());
+    EXPECT_TRUE(QFileInfo(trashFiles + QStringLiteral("Moodboards/Library/Assets/2026/12/shot.png")).isFile());
 }
 
 } // namespace

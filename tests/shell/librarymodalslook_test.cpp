@@ -11,7 +11,10 @@
 #include "storage/folderurl.h"
 #include "support/manualanimationclock.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,8 +38,23 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
     deletion.confirmTitle = QStringLiteral("Delete");
     deletion.confirmVariant = TarvelButtonVariant::danger;
     deletion.iconName = QStringLiteral("trash");
+    // A library that shares its folder with a file of the user's.
+    QTemporaryDir shared;
+    for (const char *name : {"tarvel.sqlite", "settings.json", "brief.pdf"}) {
+        QFile file(QDir(shared.path()).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    Library sharing = library;
+    sharing.path = folderURL(shared.path());
+    ConfirmationPrompt sharedDeletion = deletion;
+    sharedDeletion.message = LibraryActions::deleteLibraryMessage(sharing, 40);
     const QList<std::pair<QString, ConfirmationPrompt>> prompts{
         {QStringLiteral("delete-library"), deletion},
+        {QStringLiteral("delete-library-shared-folder"), sharedDeletion},
+        {QStringLiteral("diagnostics-exported"),
+         ConfirmationPrompt::notice(QStringLiteral("TarvelDiagnosticsExportedInfo"), QStringLiteral("Diagnostics Exported"),
+                                    QStringLiteral("The report was saved as /home/designer/Documents/"
+                                                   "tarvel-diagnostics-2026-12-16-2335.log."))},
         {QStringLiteral("open-error"),
          ConfirmationPrompt::notice(QStringLiteral("TarvelOpenLibraryError"), QStringLiteral("Failed to open library"),
                                     QStringLiteral("Cannot create folder \"/media/usb/Moodboards/Library\": "
@@ -52,11 +70,7 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
         ManualClock clock;
         NotificationCenter notifications;
         MainWindow window({clock, notifications, [] { return LibraryReadiness{}; }});
-        window.setPalette(Appearance::palette(Appearance::shared().look()));
-        window.setSidebarView(new QLabel);
-        window.setContentView(new QLabel);
-        window.resize(900, 600);
-        window.show();
+        test::showPlainWindow(window);
         for (const auto &[name, prompt] : prompts) {
             presentConfirmation(window.modalStack(), prompt);
             animations.advance(ModalOverlay::fadeInDuration);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "design/appearance.h"
+#include "shell/mainwindow.h"
 #include "shell/modalcard.h"
 #include "support/pictureprobe.h"
 
 #include <QImage>
+#include <QLabel>
 
 namespace tarvel::test {
 
@@ -18,6 +21,16 @@ inline testing::AssertionResult cardLooksRight(const QImage &picture, const QWid
         !shown)
         return shown;
     return labelsFit(*card);
+}
+
+// Shows `window` at 800 × 600 in the current look, plain labels for its panes, active, for cards over it.
+inline void showPlainWindow(MainWindow &window) {
+    window.setPalette(Appearance::palette(Appearance::shared().look()));
+    window.setSidebarView(new QLabel);
+    window.setContentView(new QLabel);
+    window.resize(800, 600);
+    window.show();
+    window.activateWindow();
 }
 
 } // namespace tarvel::test
