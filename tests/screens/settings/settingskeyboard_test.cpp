@@ -463,7 +463,8 @@ TEST_F(SettingsKeyboardTest, edit_library_ends_with_the_keyboard_on_the_rows_men
             EXPECT_NE((*rowAfter)->nameText(), nameBefore) << "saved";
         QWidget *menuButton = (*rowAfter)->menuButton();
         ASSERT_NE(QApplication::focusWidget(), nullptr) << "the keyboard went nowhere";
-        EXPECT_EQ(describe({QApplication::focusWidget()}), describe({menuButton}));
+        // Stopped here when it is not, so that the key below goes nowhere unexpected.
+        ASSERT_EQ(describe({QApplication::focusWidget()}), describe({menuButton}));
         EXPECT_TRUE(showsFocusRing(menuButton));
         EXPECT_EQ(ringedControls(window.get()), QList<QWidget *>{menuButton}) << "one ring, there";
         if (key == Qt::Key_Return)
