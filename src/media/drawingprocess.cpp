@@ -1,6 +1,7 @@
 #include "media/drawingprocess.h"
 
 #include "media/mediamoduleloader.h"
+#include "platform/descriptorlimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,6 +38,8 @@ DrawingProcess::DrawingProcess(const QByteArray &document, CancellationToken can
     }
     // What it says of a drawing it refuses is read from its output; its other messages go nowhere.
     m_process.setStandardErrorFile(QProcess::nullDevice());
+    // librsvg and its libraries have no use for the descriptors the app raised its limit for.
+    m_process.setChildProcessModifier([] { lowerOpenDescriptorLimitInChild(); });
     m_process.start(program, {});
     m_process.write(QByteArray::number(document.size()) + '\n');
     m_process.write(document);
