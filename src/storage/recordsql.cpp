@@ -74,8 +74,10 @@ Result<Uuid> readAssetId(const SqliteStatement &row, int column, const QString &
     if (!row.isNull(column)) {
         if (const std::optional<Uuid> id = parseAssetId(row.utf8(column)))
             return *id;
+        if (parseUuid(row.utf8(column)))
+            return unreadable<Uuid>(row, column, name, "a UUID not in upper case, as no asset's id is stored");
     }
-    return unreadable<Uuid>(row, column, name, "not a UUID in upper case");
+    return unreadable<Uuid>(row, column, name, "not a UUID");
 }
 
 Result<Uuid> readId(const SqliteStatement &row, int column, const QString &name) {
