@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tarvel::test {
@@ -28,6 +29,12 @@ bool isKeptByTheFramework(const QString &target) {
         // The single-instance lock, held on purpose until the process ends (SingleInstance): released
         // earlier, a second launch could start while this one still writes on its way out.
         QRegularExpression(QStringLiteral("/tarvel[^/]*\\.lock( \\(deleted\\))?$")),
+        // The application log, opened by the shared logger at its first line and kept open while the
+        // program runs.
+        QRegularExpression(QStringLiteral("/Tarvel/logs/app\\.log$")),
+        // The sound server's shared memory: GStreamer's sound output connects once and keeps its
+        // connection while the program runs (see opensTheSoundServer).
+        QRegularExpression(QStringLiteral("^/memfd:pulseaudio( \\(deleted\\))?$")),
     };
     for (const QRegularExpression &pattern : kept) {
         if (pattern.match(target).hasMatch())
@@ -36,14 +43,33 @@ bool isKeptByTheFramework(const QString &target) {
     return false;
 }
 
+// Whether a test made the program's one connection to the sound server (a video with sound played first):
+// its shared memory shows, and the sockets and pipes of that connection and of GStreamer's bus are kept by
+// the framework, not leaked by the test.
+bool opensTheSoundServer(const QMap<int, QString> &opened) {
+    return std::any_of(opened.cbegin(), opened.cend(),
+                       [](const QString &target) { return target.startsWith(QStringLiteral("/memfd:pulseaudio")); });
+}
+
+bool isSocketOrPipe(const QString &target) {
+    return target.startsWith(QStringLiteral("socket:[")) || target.startsWith(QStringLiteral("pipe:["));
+}
+
 // The descriptors open now that were not at the test's start (or that lead elsewhere now), less those the
 // framework keeps.
 QMap<int, QString> openedSince(const QMap<int, QString> &atStart) {
     QMap<int, QString> opened;
     const QMap<int, QString> now = DescriptorLeakCheck::openDescriptors();
     for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        if (atStart.value(it.key()) != it.value() && !isKeptByTheFramework(it.value()))
+        if (atStart.value(it.key()) != it.value())
             opened.insert(it.key(), it.value());
+    }
+    const bool soundServer = opensTheSoundServer(opened);
+    for (auto it = opened.begin(); it != opened.end();) {
+        if (isKeptByTheFramework(it.value()) || (soundServer && isSocketOrPipe(it.value())))
+            it = opened.erase(it);
+        else
+            ++it;
     }
     return opened;
 }

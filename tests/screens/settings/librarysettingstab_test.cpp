@@ -16,6 +16,7 @@
 #include "screens/settings/libraryrow.h"
 #include "screens/settings/tarvelbadge.h"
 #include "screens/settings/thumbnailqualitysettingsrow.h"
+#include "shell/libraryfoldertrash.h"
 #include "shell/modalcard.h"
 #include "shell/modaloverlay.h"
 #include "shell/modalstack.h"
@@ -342,7 +343,7 @@ TEST_F(LibrarySettingsTabTest, a_switch_is_shown_on_its_row_and_a_second_request
     EXPECT_EQ(libraries.knownAssetCount(second.id), 4) << "a known count stays";
 }
 
-TEST_F(LibrarySettingsTabTest, deleting_from_the_tab_confirms_then_trashes_only_what_the_library_made) {
+TEST_F(LibrarySettingsTabTest, deleting_from_the_tab_confirms_then_trashes_what_the_library_made_as_one_folder) {
     const Library other = createLibrary(QStringLiteral("Other"));
     ASSERT_NO_FATAL_FAILURE(openLibrary(QStringLiteral("Doomed")));
     addAssets(2);
@@ -357,14 +358,14 @@ TEST_F(LibrarySettingsTabTest, deleting_from_the_tab_confirms_then_trashes_only_
     ASSERT_NE(card, nullptr);
     auto *confirm = qobject_cast<ConfirmationModal *>(card->content());
     ASSERT_NE(confirm, nullptr);
-    EXPECT_TRUE(confirm->options().message.contains(QStringLiteral("permanently delete 2 files"))) << "the assets in memory";
+    EXPECT_TRUE(confirm->options().message.contains(QStringLiteral("Its 2 files move to the trash in one folder")))
+        << "the assets in memory";
     QTest::mouseClick(confirm->findChild<TarvelButton *>(QStringLiteral("confirm")), Qt::LeftButton);
 
     ASSERT_TRUE(waitUntil([&] { return isOpen(other); }));
     ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList{QStringLiteral("Other")}; }));
     EXPECT_TRUE(QFile::exists(own.fileName())) << "the user's own file stays";
-    EXPECT_TRUE(trashed.contains(QStringLiteral("Doomed/Library")));
-    EXPECT_FALSE(trashed.contains(QStringLiteral("Doomed")));
+    EXPECT_EQ(trashed, QStringList{QStringLiteral("Doomed/") + gatheredLibraryFolderName}) << "gathered, as said";
 }
 
 TEST_F(LibrarySettingsTabTest, a_delete_request_counts_the_open_library_in_memory_and_another_by_the_tab) {
