@@ -53,6 +53,10 @@ private:
     ManualClock m_timers;
 };
 
+// A note of files on their way, written straight into a closed library's journal (see runSqlOn) as a
+// process killed mid-import, or another hand, leaves one.
+inline const QString noteStatement = QStringLiteral("INSERT INTO assetFileJournal (assetID, filePath) VALUES (?, ?)");
+
 // Whether a palette is one colour close to `color`: thumbnails are JPEGs, which shift a flat colour by
 // a step or two.
 bool isFlatPaletteOf(const QStringList &palette, QColor color);

@@ -25,7 +25,6 @@
 namespace tarvel::test {
 namespace {
 
-const QString noteStatement = QStringLiteral("INSERT INTO assetFileJournal (assetID, filePath) VALUES (?, ?)");
 
 // How the files of an asset are made to go, as the user does it, or as a process that ended left them.
 enum class Removal { deletePermanently, emptyTrash, sweep };
@@ -190,8 +189,9 @@ TEST_P(LinkedFolderRemovalTest, files_behind_the_link_stay_and_the_user_is_told_
     ASSERT_EQ(manager->assets.get().size(), 1);
     EXPECT_FALSE(contentOf(assetFile(live)).isEmpty());
     // What lay outside the linked folder went; the sweep counts no asset whose files partly stayed.
-    if (!linkedFolder.holdsAssetFiles)
+    if (!linkedFolder.holdsAssetFiles) {
         EXPECT_FALSE(QFileInfo::exists(QDir(assetsFolder()).filePath(gone.filePath)));
+    }
     EXPECT_FALSE(console.contains(QStringLiteral("🧹")));
 }
 

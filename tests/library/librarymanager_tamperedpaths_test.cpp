@@ -17,8 +17,6 @@
 namespace tarvel::test {
 namespace {
 
-const QString noteStatement = QStringLiteral("INSERT INTO assetFileJournal (assetID, filePath) VALUES (?, ?)");
-
 // A folder of the library replaced by a link to a folder beside it, which holds what it held and more; or
 // the file of the first live asset given a second name, in another month's folder.
 enum class Linked { none, assets, thumbnails, hardLink };
