@@ -111,7 +111,9 @@ VoidResult moveLibraryFolderToTrash(const QString &folder, const MoveToTrash &mo
         QStringList gathered;
         for (const QString &name : folderEntries(gathering))
             gathered << QDir(gathering).filePath(name);
-        gatherItems(gathered, folder);
+        // What cannot be put back stays gathered, and the user is told where.
+        if (const VoidResult back = gatherItems(gathered, folder); !back)
+            return VoidResult::failure(trashed.error() + QLatin1Char('\n') + back.error());
         QDir().rmdir(gathering);
     }
     return trashed;

@@ -459,8 +459,9 @@ TEST_F(SettingsKeyboardTest, edit_library_ends_with_the_keyboard_on_the_rows_men
             return each->library().id == edited;
         });
         ASSERT_NE(rowAfter, rows.end());
-        if (key == Qt::Key_Return)
+        if (key == Qt::Key_Return) {
             EXPECT_NE((*rowAfter)->nameText(), nameBefore) << "saved";
+        }
         QWidget *menuButton = (*rowAfter)->menuButton();
         ASSERT_NE(QApplication::focusWidget(), nullptr) << "the keyboard went nowhere";
         // Stopped here when it is not, so that the key below goes nowhere unexpected.
