@@ -117,10 +117,14 @@ Size naturalSize(RsvgHandle *handle) {
 int main() {
     // Ends with the program, whatever ends the program.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const rlimit memory{addressSpaceLimit, addressSpaceLimit};
     const rlimit cpu{cpuSecondsLimit, cpuSecondsLimit};
-    setrlimit(RLIMIT_AS, &memory);
     setrlimit(RLIMIT_CPU, &cpu);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A sanitizer has already mapped terabytes of shadow memory by now: under one, this limit would leave
+    // the drawing no memory at all.
+    const rlimit memory{addressSpaceLimit, addressSpaceLimit};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
 
     std::string line;
     if (!readLine(line))
