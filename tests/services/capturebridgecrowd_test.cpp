@@ -4,6 +4,7 @@
 // peers made the bridge hold goes back once they leave. And the budgets they are held to.
 
 #include "capturebridgetestfixture.h"
+#include "platform/threadsanitizer.h"
 #include "services/capturebridgebudgets.h"
 #include "services/capturebridgeconnection.h"
 
@@ -150,7 +151,7 @@ TEST_F(CaptureBridgeCrowdTest, header_heavy_peers_leave_room_for_captures_and_th
     CaptureBridgeServer server{clock, router, CaptureBridgeServer::Options{}};
     ASSERT_TRUE(server.listen(0));
     const quint16 port = server.serverPort();
-    const qint64 before = residentBytes();
+    [[maybe_unused]] const qint64 before = residentBytes();
 
     const QByteArray heavy = "GET /health HTTP/1.1\r\nX-Heavy: " + QByteArray(60 * 1024, 'a');
     {
@@ -180,9 +181,12 @@ TEST_F(CaptureBridgeCrowdTest, header_heavy_peers_leave_room_for_captures_and_th
     }
     // They have left: the bridge holds no connection of theirs.
     ASSERT_TRUE(waitUntil([&] { return connectionsOf(server) == 0; }));
+    // A sanitizer's allocator holds freed blocks back on purpose: the memory given back is measured without one.
+#if !defined(__SANITIZE_ADDRESS__) && !TARVEL_THREAD_SANITIZER
     constexpr qint64 mebibyte = 1024 * 1024;
     EXPECT_LT(residentBytes() - before, 16 * mebibyte)
         << "kept " << (residentBytes() - before) / mebibyte << " MiB";
+#endif
 }
 
 namespace {
