@@ -14,6 +14,8 @@
 #include <librsvg/rsvg.h>
 #pragma pop_macro("signals")
 
+#include "platform/threadsanitizer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -119,7 +121,7 @@ int main() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     const rlimit cpu{cpuSecondsLimit, cpuSecondsLimit};
     setrlimit(RLIMIT_CPU, &cpu);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(__SANITIZE_ADDRESS__) && !TARVEL_THREAD_SANITIZER
     // A sanitizer has already mapped terabytes of shadow memory by now: under one, this limit would leave
     // the drawing no memory at all.
     const rlimit memory{addressSpaceLimit, addressSpaceLimit};
