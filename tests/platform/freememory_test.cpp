@@ -1,4 +1,5 @@
 #include "platform/freememory.h"
+#include "platform/threadsanitizer.h"
 
 #include <QFile>
 
@@ -30,6 +31,9 @@ size_t residentBytes() {
 // takes blocks of that size from its heap rather than mapping each. Handing the free memory back gives
 // their pages to the system.
 TEST(FreeMemory, a_burst_of_large_blocks_goes_back_to_the_system_once_handed_back) {
+#if defined(__SANITIZE_ADDRESS__) || TARVEL_THREAD_SANITIZER
+    GTEST_SKIP() << "a sanitizer's allocator replaces the C library's heap and holds freed blocks back on purpose";
+#endif
     // Through volatile pointers: the compiler may drop an allocation whose block it sees unused.
     void *volatile larger = std::malloc(24 * mebibyte);
     ASSERT_NE(larger, nullptr);
