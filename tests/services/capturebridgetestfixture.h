@@ -109,23 +109,30 @@ inline bool hasHeader(const ReceivedReply &reply, const QByteArray &name) {
 }
 
 // The fields of the line of /proc/net/tcp for the socket on 127.0.0.1 at `localPort` whose other end is at
-// `remotePort`, or for the listening socket there when no `remotePort` is given.
+// 127.0.0.1 at `remotePort`, or for the listening socket there when no `remotePort` is given. The line is
+// found by its two ends as the table spells them (hexadecimal, 127.0.0.1 as "0100007F", a listening
+// socket's other end all zeros) before any line is split: tests ask for it once a turn for each of
+// thousands of peers, while the table lists every socket of the machine.
 inline std::optional<QList<QByteArray>> kernelSocketEntry(quint16 localPort,
                                                           std::optional<quint16> remotePort) {
     QFile table(QStringLiteral("/proc/net/tcp"));
     if (!table.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const auto portOf = [](const QByteArray &address) {
-        return address.split(':').value(1).toUInt(nullptr, 16);
+    const auto loopbackEnd = [](quint16 port) {
+        return "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
     };
-    for (const QByteArray &line : table.readAll().split('\n').mid(1)) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 5 || portOf(fields[1]) != localPort)
+    const QByteArray ends =
+        ' ' + loopbackEnd(localPort) + ' ' + (remotePort ? loopbackEnd(*remotePort) : "00000000:0000") + ' ';
+    const QByteArray all = table.readAll();
+    for (qsizetype at = all.indexOf(ends); at >= 0; at = all.indexOf(ends, at + 1)) {
+        const qsizetype start = all.lastIndexOf('\n', at) + 1;
+        const qsizetype end = all.indexOf('\n', at);
+        const QList<QByteArray> fields = all.mid(start, end < 0 ? -1 : end - start).simplified().split(' ');
+        if (fields.size() < 5)
             continue;
         const bool listening = fields[3] == "0A";
-        if (remotePort ? portOf(fields[2]) != *remotePort : !listening)
-            continue;
-        return fields;
+        if (remotePort || listening)
+            return fields;
     }
     return std::nullopt;
 }
