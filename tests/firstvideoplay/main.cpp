@@ -1,7 +1,7 @@
 // A fresh process that plays one video as the preview plays the first video after a launch, and says on
-// stdout how it went: "played" once a picture of the video arrived, "failed" when the player gave up (its
-// reason goes to the application log, as in the application), "ended without a picture" when the video
-// ended without one.
+// stdout how it went: "played" once the video reached its end and a picture of it arrived, "failed" when
+// the player gave up (its reason goes to the application log, as in the application). It says nothing
+// while neither has happened: the preview plays the video in a loop.
 //
 //   first-video-play <video file> [--scrub-first]
 //
@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 using namespace tarvel;
 
@@ -54,21 +55,34 @@ int main(int argc, char **argv) {
     }
 
     std::unique_ptr<PreviewVideoPlayer> player;
+    bool saidHow = false;
+    const auto end = [&](const char *how, int status) {
+        if (std::exchange(saidHow, true))
+            return;
+        say(how);
+        QCoreApplication::exit(status);
+    };
+    // A picture alone is not yet a played video: a player can fail on the frames that follow the first,
+    // so the video plays to its end too before the process says it played. The pictures come on a road
+    // of their own, and the first may come after the end.
+    bool sawPicture = false;
+    bool sawEnd = false;
+    const auto sayPlayedOnceBoth = [&] {
+        if (sawPicture && sawEnd)
+            end("played", 0);
+    };
     const auto open = [&] {
         // The open stops the scrubber's playback, as the grid's cell loses the pointer.
         scrubPlayback.reset();
         player = std::make_unique<PreviewVideoPlayer>(file);
-        QObject::connect(player.get(), &PreviewVideoPlayer::frameReady, [] {
-            say("played");
-            QCoreApplication::exit(0);
+        QObject::connect(player.get(), &PreviewVideoPlayer::frameReady, [&] {
+            sawPicture = true;
+            sayPlayedOnceBoth();
         });
-        QObject::connect(player.get(), &PreviewVideoPlayer::failed, [] {
-            say("failed");
-            QCoreApplication::exit(1);
-        });
-        QObject::connect(&player->player(), &VideoPlayer::mediaEnded, [] {
-            say("ended without a picture");
-            QCoreApplication::exit(1);
+        QObject::connect(player.get(), &PreviewVideoPlayer::failed, [&] { end("failed", 1); });
+        QObject::connect(&player->player(), &VideoPlayer::mediaEnded, [&] {
+            sawEnd = true;
+            sayPlayedOnceBoth();
         });
         player->play();
     };

@@ -1,10 +1,12 @@
 // The first video a launch plays, with the real player (Qt Multimedia over GStreamer), each time in a
-// process of its own as after a fresh launch: a playable video plays the first time, with the grid's hover
-// scrubber at the file first or not, and one that cannot be played leaves the player's own reason in the
-// application log.
+// process of its own as after a fresh launch of a new user: drawn on an X server, as on a desktop, with
+// caches of its own that start empty (GStreamer's list of plugins, the graphics driver's shaders). A
+// playable video plays to its end the first time, with the grid's hover scrubber at the file first or not,
+// and one that cannot be played leaves the player's own reason in the application log.
 
 #include "support/ffmpegtool.h"
 #include "support/programenvironment.h"
+#include "support/virtualxserver.h"
 #include "support/waituntil.h"
 
 #include <QCoreApplication>
@@ -24,15 +26,26 @@ struct FirstPlay {
 
 class FirstVideoPlay : public VideoFixtureTest {
 protected:
+    void SetUp() override {
+        VideoFixtureTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!m_xServer.ready())
+            SKIP_WITHOUT_TOOL("Xvfb, the virtual X server");
+    }
+
     // Plays `file` in a fresh first-video-play process with a profile of its own.
     FirstPlay playInFreshProcess(const QString &file, bool scrubFirst) {
         static int run = 0;
         const QString profile = path(QStringLiteral("profile-%1").arg(++run));
         QDir().mkpath(profile);
         QProcess process;
-        process.setProcessEnvironment(programEnvironment(profile));
+        QProcessEnvironment environment = m_xServer.environmentFor(programEnvironment(profile));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), QDir(profile).filePath(QStringLiteral("cache")));
+        process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("first-video-play"));
+        const QString program =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("first-video-play"));
         QStringList arguments{file};
         if (scrubFirst)
             arguments << QStringLiteral("--scrub-first");
@@ -52,6 +65,8 @@ protected:
             outcome.log = QString::fromUtf8(log.readAll());
         return outcome;
     }
+
+    VirtualXServer m_xServer{QSize(1600, 1000), generousWait};
 };
 
 // The videos of the report: H.264 with AAC sound in MP4, VP9 without sound in WebM.
@@ -64,10 +79,11 @@ const QList<PlayableVideo> &playableVideos() {
     static const QList<PlayableVideo> videos{
         {"clip.mp4",
          {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-          QStringLiteral("testsrc=size=320x180:rate=25:duration=2"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-          QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:v"),
-          QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
-          QStringLiteral("aac"), QStringLiteral("-shortest")}},
+          QStringLiteral("testsrc=size=320x180:rate=25:duration=2"), QStringLiteral("-f"),
+          QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=2"),
+          QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+          QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+          QStringLiteral("-shortest")}},
         {"clip.webm",
          {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
           QStringLiteral("testsrc=size=320x180:rate=25:duration=2"), QStringLiteral("-c:v"),
