@@ -4,11 +4,12 @@
 
 #include "media/qtmediamodule/qtaudiooutputs.h"
 #include "media/qtmediamodule/qtframeconverter.h"
-#include "media/qtmediamodule/qtmodulethread.h"
 #include "platform/threadhandoff.h"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QMediaPlayer>
+#include <QThread>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -16,9 +17,18 @@ namespace tarvel::mediamodule {
 
 namespace {
 
-QThread &playbackThread() {
-    static QtModuleThread shared(QStringLiteral("Video playback"));
-    return shared.thread();
+// Starts the thread of one playback. It ends once its engine is gone, or as the application's event loop
+// ends for a playback still open then, and deletes itself.
+QThread *startPlaybackThread() {
+    auto *thread = new QThread;
+    thread->setObjectName(QStringLiteral("Video playback"));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread, [thread] {
+        thread->quit();
+        thread->wait();
+    });
+    thread->start();
+    return thread;
 }
 
 // Runs `command` on the engine's thread, after every command sent before it.
@@ -40,6 +50,7 @@ QtVideoPlaybackEngine::~QtVideoPlaybackEngine() {
     delete m_sink;
     // A frame it still converts holds its own reference to the picture, which outlives the pipeline.
     m_converter.deleteLater();
+    thread()->quit();
 }
 
 void QtVideoPlaybackEngine::start() {
@@ -87,7 +98,7 @@ QtVideoPlayback::QtVideoPlayback(VideoPlaybackListener &listener, bool withSound
                      [&listener] { listener.mediaEnded(); });
     QObject::connect(m_engine, &QtVideoPlaybackEngine::failed, &m_reports,
                      [&listener](const QString &reason) { listener.failed(reason); });
-    m_engine->moveToThread(&playbackThread());
+    m_engine->moveToThread(startPlaybackThread());
     invokeQueued(m_engine, [engine = m_engine] { engine->start(); });
 }
 

@@ -15,9 +15,11 @@ class QtVideoPlaybackEngine;
 // A video played by QMediaPlayer, its frames taken from a QVideoSink and made images by a QtFrameConverter.
 // The player lives on a thread of its own: opening a file and tearing down a playing pipeline each block
 // for a noticeable part of a second, which on the main thread froze the window at every step onto or off a
-// video. Commands go to that thread in order; what the player reports comes back to the main thread,
-// where the listener hears it. The position and the playing state are answered from what was last
-// reported or asked for.
+// video. The thread is this playback's alone: the sink hands its frames over on it while GStreamer waits
+// at most 300 ms, and on a thread shared by every player, the scrubber's opening of one video after
+// another stalled the frames of the video the inspector played until its stream failed. Commands go to
+// that thread in order; what the player reports comes back to the main thread, where the listener hears
+// it. The position and the playing state are answered from what was last reported or asked for.
 class QtVideoPlayback final : public VideoPlayback {
 public:
     QtVideoPlayback(VideoPlaybackListener &listener, bool withSound);
@@ -33,7 +35,7 @@ public:
 private:
     QObject m_reports;               // the main-thread end of the engine's reports; they stop when it goes
     QtFrameConverter *m_converter;   // on the conversion thread, deleted by the engine
-    QtVideoPlaybackEngine *m_engine; // on the playback thread, deleted there
+    QtVideoPlaybackEngine *m_engine; // on its playback thread, deleted there, which ends that thread
     qint64 m_position = 0;
     bool m_isPlaying = false;
 };

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <sys/stat.h>
+
 namespace tarvel::test {
 namespace {
 
@@ -34,8 +36,9 @@ protected:
             SKIP_WITHOUT_TOOL("Xvfb, the virtual X server");
     }
 
-    // Plays `file` in a fresh first-video-play process with a profile of its own.
-    FirstPlay playInFreshProcess(const QString &file, bool scrubFirst) {
+    // Plays `file` in a fresh first-video-play process with a profile of its own; `options` as that
+    // program takes them.
+    FirstPlay playInFreshProcess(const QString &file, const QStringList &options = {}) {
         static int run = 0;
         const QString profile = path(QStringLiteral("profile-%1").arg(++run));
         QDir().mkpath(profile);
@@ -46,10 +49,7 @@ protected:
         process.setProcessChannelMode(QProcess::SeparateChannels);
         const QString program =
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("first-video-play"));
-        QStringList arguments{file};
-        if (scrubFirst)
-            arguments << QStringLiteral("--scrub-first");
-        process.start(program, arguments);
+        process.start(program, QStringList{file} + options);
         FirstPlay outcome;
         if (!process.waitForStarted()) {
             outcome.said = process.errorString();
@@ -103,7 +103,8 @@ TEST_F(FirstVideoPlay, a_playable_video_plays_the_first_time_in_every_fresh_laun
         ASSERT_TRUE(runFfmpeg(video.encoding + QStringList{file})) << video.name;
         for (int launch = 0; launch < launchesPerVideo; ++launch) {
             const bool scrubFirst = launch % 2 == 1;
-            const FirstPlay play = playInFreshProcess(file, scrubFirst);
+            const FirstPlay play = playInFreshProcess(
+                file, scrubFirst ? QStringList{QStringLiteral("--scrub-first")} : QStringList());
             ++launches;
             if (play.said != QStringLiteral("played"))
                 failures << QStringLiteral("%1%2: %3 %4")
@@ -116,6 +117,21 @@ TEST_F(FirstVideoPlay, a_playable_video_plays_the_first_time_in_every_fresh_laun
                                     << failures.join(QLatin1Char('\n')).toStdString();
 }
 
+// The scrubber rests on a video that cannot be opened yet while another plays, as over the grid while the
+// inspector plays a video and the pointer rests on one on a network share that has stalled (here a named
+// pipe nobody writes to): the playing video plays on to its end.
+TEST_F(FirstVideoPlay, a_playing_video_plays_on_while_the_scrubber_waits_for_a_stalled_file) {
+    const PlayableVideo &video = playableVideos().front();
+    const QString file = path(QString::fromLatin1(video.name));
+    ASSERT_TRUE(runFfmpeg(video.encoding + QStringList{file}));
+    const QString stalled = path(QStringLiteral("stalled.mp4"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(stalled).constData(), 0600), 0);
+
+    const FirstPlay play = playInFreshProcess(file, {QStringLiteral("--scrub-while-playing"), stalled});
+
+    EXPECT_EQ(play.said, QStringLiteral("played")) << play.log.toStdString();
+}
+
 TEST_F(FirstVideoPlay, a_video_that_cannot_be_played_leaves_the_players_reason_in_the_log) {
     const QString file = path(QStringLiteral("damaged.mp4"));
     QFile damaged(file);
@@ -123,7 +139,7 @@ TEST_F(FirstVideoPlay, a_video_that_cannot_be_played_leaves_the_players_reason_i
     damaged.write(QByteArray(4096, 'x'));
     damaged.close();
 
-    const FirstPlay play = playInFreshProcess(file, false);
+    const FirstPlay play = playInFreshProcess(file);
 
     EXPECT_EQ(play.said, QStringLiteral("failed"));
     const QString entry = QStringLiteral("[video] The video %1 cannot be played: ").arg(file);
