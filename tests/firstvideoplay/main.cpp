@@ -10,8 +10,9 @@
 // middle, which the open stops. With --scrub-while-playing, once the video shows its first picture, the
 // pointer rests on the cell of the other file while the video plays, as over the grid while the inspector
 // plays a video: the scrubber starts a muted playback of it. The other file may be a named pipe, standing
-// in for a file on a network share that has stalled: opening it blocks for good, so the process then
-// ends at once once it has said how the video went, without waiting for the player that is stuck.
+// in for a file on a network share that has stalled: opening it blocks for good, so the process ends at
+// once after saying how the video went, without waiting for the player that is stuck. The video counts as
+// played only once it has reached its end (it plays in a loop) after the scrubber started.
 #include "browser/grid/videohoverscrub.h"
 #include "browser/preview/previewvideoplayer.h"
 #include "media/videofile.h"
@@ -66,6 +67,7 @@ int main(int argc, char **argv) {
     const qsizetype scrubWhilePlaying = arguments.indexOf(QStringLiteral("--scrub-while-playing"));
     const QString otherPath = scrubWhilePlaying > 0 ? arguments.value(scrubWhilePlaying + 1) : QString();
     const bool stuckScrubber = !otherPath.isEmpty() && isPipe(otherPath);
+    bool scrubbingWhilePlaying = false;
 
     QFuture<void> scrubFrame;
     if (arguments.contains(QStringLiteral("--scrub-first"))) {
@@ -101,13 +103,17 @@ int main(int argc, char **argv) {
         player = std::make_unique<PreviewVideoPlayer>(file);
         QObject::connect(player.get(), &PreviewVideoPlayer::frameReady, [&] {
             if (!sawPicture && !otherPath.isEmpty())
-                QTimer::singleShot(VideoHoverScrub::stationaryDelayMs,
-                                   [&] { scrubPlay(QUrl::fromLocalFile(otherPath)); });
+                QTimer::singleShot(VideoHoverScrub::stationaryDelayMs, [&] {
+                    scrubPlay(QUrl::fromLocalFile(otherPath));
+                    scrubbingWhilePlaying = true;
+                });
             sawPicture = true;
             sayPlayedOnceBoth();
         });
         QObject::connect(player.get(), &PreviewVideoPlayer::failed, [&] { end("failed", 1); });
         QObject::connect(&player->player(), &VideoPlayer::mediaEnded, [&] {
+            if (!otherPath.isEmpty() && !scrubbingWhilePlaying)
+                return;
             sawEnd = true;
             sayPlayedOnceBoth();
         });

@@ -15,9 +15,7 @@ QThread &conversionThread() {
 
 } // namespace
 
-QtFrameConverter::QtFrameConverter() {
-    moveToThread(&conversionThread());
-}
+QtFrameConverter::QtFrameConverter() { moveToThread(&conversionThread()); }
 
 QtFrameConverter::~QtFrameConverter() {
     // A frame not yet converted is let go under the lock it was kept under, after its last offer.

@@ -32,7 +32,8 @@ QThread *startPlaybackThread() {
 }
 
 // Runs `command` on the engine's thread, after every command sent before it.
-template <typename Command> void send(QtVideoPlaybackEngine *engine, Command command) {
+template <typename Command>
+void send(QtVideoPlaybackEngine *engine, Command command) {
     invokeQueued(engine, [engine, command] { command(engine->player()); });
 }
 
@@ -40,8 +41,7 @@ template <typename Command> void send(QtVideoPlaybackEngine *engine, Command com
 
 QtVideoPlaybackEngine::QtVideoPlaybackEngine(bool withSound, QtFrameConverter &converter)
     : m_withSound(withSound)
-    , m_converter(converter) {
-}
+    , m_converter(converter) {}
 
 QtVideoPlaybackEngine::~QtVideoPlaybackEngine() {
     markReceived(this); // handed over by ~QtVideoPlayback through deleteLater
@@ -63,21 +63,18 @@ void QtVideoPlaybackEngine::start() {
     // Handed over on the sink's thread, where the stream waits until the call returns.
     connect(
         m_sink, &QVideoSink::videoFrameChanged, m_sink,
-        [&converter = m_converter](const QVideoFrame &frame) { converter.offer(frame); },
-        Qt::DirectConnection);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-        emit playingChanged(state == QMediaPlayer::PlayingState);
-    });
+        [&converter = m_converter](const QVideoFrame &frame) { converter.offer(frame); }, Qt::DirectConnection);
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState state) { emit playingChanged(state == QMediaPlayer::PlayingState); });
     connect(m_player, &QMediaPlayer::positionChanged, this, &QtVideoPlaybackEngine::positionChanged);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::EndOfMedia)
             emit mediaEnded();
     });
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error error, const QString &message) {
-                if (error != QMediaPlayer::NoError)
-                    emit failed(message);
-            });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &message) {
+        if (error != QMediaPlayer::NoError)
+            emit failed(message);
+    });
 }
 
 QtVideoPlayback::QtVideoPlayback(VideoPlaybackListener &listener, bool withSound)
@@ -87,15 +84,13 @@ QtVideoPlayback::QtVideoPlayback(VideoPlaybackListener &listener, bool withSound
     // m_reports is gone.
     QObject::connect(m_converter, &QtFrameConverter::converted, &m_reports,
                      [&listener](const QImage &frame) { listener.frameArrived(frame); });
-    QObject::connect(m_engine, &QtVideoPlaybackEngine::playingChanged, &m_reports,
-                     [this, &listener](bool playing) {
-                         m_isPlaying = playing;
-                         listener.playingChanged(playing);
-                     });
+    QObject::connect(m_engine, &QtVideoPlaybackEngine::playingChanged, &m_reports, [this, &listener](bool playing) {
+        m_isPlaying = playing;
+        listener.playingChanged(playing);
+    });
     QObject::connect(m_engine, &QtVideoPlaybackEngine::positionChanged, &m_reports,
                      [this](qint64 milliseconds) { m_position = milliseconds; });
-    QObject::connect(m_engine, &QtVideoPlaybackEngine::mediaEnded, &m_reports,
-                     [&listener] { listener.mediaEnded(); });
+    QObject::connect(m_engine, &QtVideoPlaybackEngine::mediaEnded, &m_reports, [&listener] { listener.mediaEnded(); });
     QObject::connect(m_engine, &QtVideoPlaybackEngine::failed, &m_reports,
                      [&listener](const QString &reason) { listener.failed(reason); });
     m_engine->moveToThread(startPlaybackThread());

@@ -16,10 +16,10 @@ class QtVideoPlaybackEngine;
 // The player lives on a thread of its own: opening a file and tearing down a playing pipeline each block
 // for a noticeable part of a second, which on the main thread froze the window at every step onto or off a
 // video. The thread is this playback's alone: the sink hands its frames over on it while GStreamer waits
-// at most 300 ms, and on a thread shared by every player, the scrubber's opening of one video after
-// another stalled the frames of the video the inspector played until its stream failed. Commands go to
-// that thread in order; what the player reports comes back to the main thread, where the listener hears
-// it. The position and the playing state are answered from what was last reported or asked for.
+// at most 300 ms, and on a thread shared by every player, a player stuck opening a file on a stalled
+// network share, or the scrubber opening one video after another, held up the frames of the video the
+// inspector played until its stream stopped. Commands go to that thread in order; what the player reports
+// comes back to the main thread, where the listener hears it. The position and the playing state are answered from what was last reported or asked for.
 class QtVideoPlayback final : public VideoPlayback {
 public:
     QtVideoPlayback(VideoPlaybackListener &listener, bool withSound);
