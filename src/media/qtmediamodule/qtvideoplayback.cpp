@@ -3,6 +3,7 @@
 #include "media/qtmediamodule/qtvideoplayback.h"
 
 #include "media/qtmediamodule/qtaudiooutputs.h"
+#include "media/qtmediamodule/qtframeconverter.h"
 #include "platform/threadhandoff.h"
 
 #include <QAudioOutput>
@@ -16,32 +17,18 @@ namespace tarvel::mediamodule {
 
 namespace {
 
-// One thread serves every player until the application's event loop ends.
-class PlaybackThread final {
-public:
-    PlaybackThread() {
-        m_thread.setObjectName(QStringLiteral("Video playback"));
-        m_thread.start();
-        // Qt Multimedia keeps graphics state per thread and frees it as the thread ends, which needs the
-        // window system: ended only at the program's exit, after the application is gone, it crashes.
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &m_thread,
-                         [this] { stop(); });
-    }
-    ~PlaybackThread() { stop(); }
-    QThread &thread() { return m_thread; }
-
-private:
-    void stop() {
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    QThread m_thread;
-};
-
-QThread &playbackThread() {
-    static PlaybackThread shared;
-    return shared.thread();
+// Starts the thread of one playback. It ends once its engine is gone, or as the application's event loop
+// ends for a playback still open then, and deletes itself.
+QThread *startPlaybackThread() {
+    auto *thread = new QThread;
+    thread->setObjectName(QStringLiteral("Video playback"));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread, [thread] {
+        thread->quit();
+        thread->wait();
+    });
+    thread->start();
+    return thread;
 }
 
 // Runs `command` on the engine's thread, after every command sent before it.
@@ -52,14 +39,18 @@ void send(QtVideoPlaybackEngine *engine, Command command) {
 
 } // namespace
 
-QtVideoPlaybackEngine::QtVideoPlaybackEngine(bool withSound)
-    : m_withSound(withSound) {}
+QtVideoPlaybackEngine::QtVideoPlaybackEngine(bool withSound, QtFrameConverter &converter)
+    : m_withSound(withSound)
+    , m_converter(converter) {}
 
 QtVideoPlaybackEngine::~QtVideoPlaybackEngine() {
     markReceived(this); // handed over by ~QtVideoPlayback through deleteLater
     // The player goes before the sink it draws into.
     delete m_player;
     delete m_sink;
+    // A frame it still converts holds its own reference to the picture, which outlives the pipeline.
+    m_converter.deleteLater();
+    thread()->quit();
 }
 
 void QtVideoPlaybackEngine::start() {
@@ -69,10 +60,10 @@ void QtVideoPlaybackEngine::start() {
     if (m_withSound && hasAudioOutputDevice())
         m_player->setAudioOutput(new QAudioOutput(m_player));
     m_player->setVideoSink(m_sink);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        // Converting an empty frame to an image corrupts memory.
-        emit frameArrived(frame.isValid() ? frame.toImage() : QImage());
-    });
+    // Handed over on the sink's thread, where the stream waits until the call returns.
+    connect(
+        m_sink, &QVideoSink::videoFrameChanged, m_sink,
+        [&converter = m_converter](const QVideoFrame &frame) { converter.offer(frame); }, Qt::DirectConnection);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState state) { emit playingChanged(state == QMediaPlayer::PlayingState); });
     connect(m_player, &QMediaPlayer::positionChanged, this, &QtVideoPlaybackEngine::positionChanged);
@@ -87,10 +78,11 @@ void QtVideoPlaybackEngine::start() {
 }
 
 QtVideoPlayback::QtVideoPlayback(VideoPlaybackListener &listener, bool withSound)
-    : m_engine(new QtVideoPlaybackEngine(withSound)) {
+    : m_converter(new QtFrameConverter)
+    , m_engine(new QtVideoPlaybackEngine(withSound, *m_converter)) {
     // Connected before the engine moves: each report is queued to this thread, and dropped once
     // m_reports is gone.
-    QObject::connect(m_engine, &QtVideoPlaybackEngine::frameArrived, &m_reports,
+    QObject::connect(m_converter, &QtFrameConverter::converted, &m_reports,
                      [&listener](const QImage &frame) { listener.frameArrived(frame); });
     QObject::connect(m_engine, &QtVideoPlaybackEngine::playingChanged, &m_reports, [this, &listener](bool playing) {
         m_isPlaying = playing;
@@ -101,7 +93,7 @@ QtVideoPlayback::QtVideoPlayback(VideoPlaybackListener &listener, bool withSound
     QObject::connect(m_engine, &QtVideoPlaybackEngine::mediaEnded, &m_reports, [&listener] { listener.mediaEnded(); });
     QObject::connect(m_engine, &QtVideoPlaybackEngine::failed, &m_reports,
                      [&listener](const QString &reason) { listener.failed(reason); });
-    m_engine->moveToThread(&playbackThread());
+    m_engine->moveToThread(startPlaybackThread());
     invokeQueued(m_engine, [engine = m_engine] { engine->start(); });
 }
 
@@ -109,6 +101,7 @@ QtVideoPlayback::~QtVideoPlayback() {
     // Silenced first, so nothing reaches a listener that is going away; the pipeline is torn down on
     // the playback thread.
     m_engine->disconnect(&m_reports);
+    m_converter->disconnect(&m_reports);
     markHandedOver(m_engine);
     m_engine->deleteLater();
 }

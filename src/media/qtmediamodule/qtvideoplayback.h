@@ -9,13 +9,17 @@ class QVideoSink;
 
 namespace tarvel::mediamodule {
 
+class QtFrameConverter;
 class QtVideoPlaybackEngine;
 
-// A video played by QMediaPlayer, its frames taken from a QVideoSink as images. The player lives on a
-// thread of its own: opening a file and tearing down a playing pipeline each block for a noticeable part
-// of a second, which on the main thread froze the window at every step onto or off a video. Commands go
-// to that thread in order; what the player reports comes back to the main thread, where the listener
-// hears it. The position and the playing state are answered from what was last reported or asked for.
+// A video played by QMediaPlayer, its frames taken from a QVideoSink and made images by a QtFrameConverter.
+// The player lives on a thread of its own: opening a file and tearing down a playing pipeline each block
+// for a noticeable part of a second, which on the main thread froze the window at every step onto or off a
+// video. The thread is this playback's alone: the sink hands its frames over on it while GStreamer waits
+// at most 300 ms, and on a thread shared by every player, a player stuck opening a file on a stalled
+// network share, or the scrubber opening one video after another, held up the frames of the video the
+// inspector played until its stream stopped. Commands go to that thread in order; what the player reports
+// comes back to the main thread, where the listener hears it. The position and the playing state are answered from what was last reported or asked for.
 class QtVideoPlayback final : public VideoPlayback {
 public:
     QtVideoPlayback(VideoPlaybackListener &listener, bool withSound);
@@ -29,8 +33,9 @@ public:
     bool isPlaying() const override { return m_isPlaying; }
 
 private:
-    QObject m_reports; // the main-thread end of the engine's reports; they stop when it goes
-    QtVideoPlaybackEngine *m_engine; // on the playback thread, deleted there
+    QObject m_reports;               // the main-thread end of the engine's reports; they stop when it goes
+    QtFrameConverter *m_converter;   // on the conversion thread, deleted by the engine
+    QtVideoPlaybackEngine *m_engine; // on its playback thread, deleted there, which ends that thread
     qint64 m_position = 0;
     bool m_isPlaying = false;
 };
@@ -40,7 +45,8 @@ class QtVideoPlaybackEngine final : public QObject {
     Q_OBJECT
 
 public:
-    explicit QtVideoPlaybackEngine(bool withSound);
+    // `converter` is handed every frame, and deleted with the engine.
+    QtVideoPlaybackEngine(bool withSound, QtFrameConverter &converter);
     ~QtVideoPlaybackEngine() override;
 
     // Makes the player; the first call on the playback thread.
@@ -48,7 +54,6 @@ public:
     QMediaPlayer &player() const { return *m_player; }
 
 signals:
-    void frameArrived(const QImage &frame);
     void playingChanged(bool playing);
     void positionChanged(qint64 milliseconds);
     void mediaEnded();
@@ -56,6 +61,7 @@ signals:
 
 private:
     bool m_withSound;
+    QtFrameConverter &m_converter;
     QMediaPlayer *m_player = nullptr;
     QVideoSink *m_sink = nullptr;
 };

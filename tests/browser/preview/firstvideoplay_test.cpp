@@ -1,10 +1,12 @@
 // The first video a launch plays, with the real player (Qt Multimedia over GStreamer), each time in a
-// process of its own as after a fresh launch: a playable video plays the first time, with the grid's hover
-// scrubber at the file first or not, and one that cannot be played leaves the player's own reason in the
-// application log.
+// process of its own as after a fresh launch of a new user: drawn on an X server, as on a desktop, with
+// caches of its own that start empty (GStreamer's list of plugins, the graphics driver's shaders). A
+// playable video plays to its end the first time, with the grid's hover scrubber at the file first or not,
+// and one that cannot be played leaves the player's own reason in the application log.
 
 #include "support/ffmpegtool.h"
 #include "support/programenvironment.h"
+#include "support/virtualxserver.h"
 #include "support/waituntil.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <sys/stat.h>
 
 namespace tarvel::test {
 namespace {
@@ -24,19 +28,28 @@ struct FirstPlay {
 
 class FirstVideoPlay : public VideoFixtureTest {
 protected:
-    // Plays `file` in a fresh first-video-play process with a profile of its own.
-    FirstPlay playInFreshProcess(const QString &file, bool scrubFirst) {
+    void SetUp() override {
+        VideoFixtureTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!m_xServer.ready())
+            SKIP_WITHOUT_TOOL("Xvfb, the virtual X server");
+    }
+
+    // Plays `file` in a fresh first-video-play process with a profile of its own; `options` as that
+    // program takes them.
+    FirstPlay playInFreshProcess(const QString &file, const QStringList &options = {}) {
         static int run = 0;
         const QString profile = path(QStringLiteral("profile-%1").arg(++run));
         QDir().mkpath(profile);
         QProcess process;
-        process.setProcessEnvironment(programEnvironment(profile));
+        QProcessEnvironment environment = m_xServer.environmentFor(programEnvironment(profile));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), QDir(profile).filePath(QStringLiteral("cache")));
+        process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("first-video-play"));
-        QStringList arguments{file};
-        if (scrubFirst)
-            arguments << QStringLiteral("--scrub-first");
-        process.start(program, arguments);
+        const QString program =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("first-video-play"));
+        process.start(program, QStringList{file} + options);
         FirstPlay outcome;
         if (!process.waitForStarted()) {
             outcome.said = process.errorString();
@@ -52,6 +65,8 @@ protected:
             outcome.log = QString::fromUtf8(log.readAll());
         return outcome;
     }
+
+    VirtualXServer m_xServer{QSize(1600, 1000), generousWait};
 };
 
 // The videos of the report: H.264 with AAC sound in MP4, VP9 without sound in WebM.
@@ -87,7 +102,8 @@ TEST_F(FirstVideoPlay, a_playable_video_plays_the_first_time_in_every_fresh_laun
         ASSERT_TRUE(runFfmpeg(video.encoding + QStringList{file})) << video.name;
         for (int launch = 0; launch < launchesPerVideo; ++launch) {
             const bool scrubFirst = launch % 2 == 1;
-            const FirstPlay play = playInFreshProcess(file, scrubFirst);
+            const FirstPlay play = playInFreshProcess(
+                file, scrubFirst ? QStringList{QStringLiteral("--scrub-first")} : QStringList());
             ++launches;
             if (play.said != QStringLiteral("played"))
                 failures << QStringLiteral("%1%2: %3 %4")
@@ -100,6 +116,21 @@ TEST_F(FirstVideoPlay, a_playable_video_plays_the_first_time_in_every_fresh_laun
                                     << failures.join(QLatin1Char('\n')).toStdString();
 }
 
+// The scrubber rests on a video that cannot be opened yet while another plays, as over the grid while the
+// inspector plays a video and the pointer rests on one on a network share that has stalled (here a named
+// pipe nobody writes to): the playing video plays on to its end.
+TEST_F(FirstVideoPlay, a_playing_video_plays_on_while_the_scrubber_waits_for_a_stalled_file) {
+    const PlayableVideo &video = playableVideos().front();
+    const QString file = path(QString::fromLatin1(video.name));
+    ASSERT_TRUE(runFfmpeg(video.encoding + QStringList{file}));
+    const QString stalled = path(QStringLiteral("stalled.mp4"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(stalled).constData(), 0600), 0);
+
+    const FirstPlay play = playInFreshProcess(file, {QStringLiteral("--scrub-while-playing"), stalled});
+
+    EXPECT_EQ(play.said, QStringLiteral("played")) << play.log.toStdString();
+}
+
 TEST_F(FirstVideoPlay, a_video_that_cannot_be_played_leaves_the_players_reason_in_the_log) {
     const QString file = path(QStringLiteral("damaged.mp4"));
     QFile damaged(file);
@@ -107,7 +138,7 @@ TEST_F(FirstVideoPlay, a_video_that_cannot_be_played_leaves_the_players_reason_i
     damaged.write(QByteArray(4096, 'x'));
     damaged.close();
 
-    const FirstPlay play = playInFreshProcess(file, false);
+    const FirstPlay play = playInFreshProcess(file);
 
     EXPECT_EQ(play.said, QStringLiteral("failed"));
     const QString entry = QStringLiteral("[video] The video %1 cannot be played: ").arg(file);

@@ -1,0 +1,44 @@
+#include "media/qtmediamodule/qtframeconverter.h"
+
+#include "media/qtmediamodule/qtmodulethread.h"
+
+#include <utility>
+
+namespace tarvel::mediamodule {
+
+namespace {
+
+QThread &conversionThread() {
+    static QtModuleThread shared(QStringLiteral("Video frame conversion"));
+    return shared.thread();
+}
+
+} // namespace
+
+QtFrameConverter::QtFrameConverter() { moveToThread(&conversionThread()); }
+
+QtFrameConverter::~QtFrameConverter() {
+    // A frame not yet converted is let go under the lock it was kept under, after its last offer.
+    const std::lock_guard lock(m_mutex);
+    m_pending.reset();
+}
+
+void QtFrameConverter::offer(const QVideoFrame &frame) {
+    const std::lock_guard lock(m_mutex);
+    const bool conversionOnItsWay = m_pending.has_value();
+    m_pending = frame;
+    if (!conversionOnItsWay)
+        QMetaObject::invokeMethod(this, &QtFrameConverter::convertPending, Qt::QueuedConnection);
+}
+
+void QtFrameConverter::convertPending() {
+    QVideoFrame frame;
+    {
+        const std::lock_guard lock(m_mutex);
+        frame = *std::exchange(m_pending, std::nullopt);
+    }
+    // Converting an empty frame to an image corrupts memory.
+    emit converted(frame.isValid() ? frame.toImage() : QImage());
+}
+
+} // namespace tarvel::mediamodule

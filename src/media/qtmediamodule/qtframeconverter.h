@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QVideoFrame>
+
+#include <mutex>
+#include <optional>
+
+namespace tarvel::mediamodule {
+
+// Turns a player's frames into images on a thread of its own, shared by every player.
+//
+// The video sink hands each frame over on its own thread while GStreamer's streaming thread waits for it,
+// and gives up after 300 ms: the stream then ends with "Internal data stream error.". Converting there
+// could not be done in time: the first conversion on a thread sets up the graphics state Qt Multimedia
+// converts with, which takes most of a second under X11, so the first video a launch played always failed
+// after its first picture, and later ones, on a thread already set up, played. The sink's thread now only
+// keeps the frame; when conversions fall behind, the frames between are skipped and the newest is shown.
+class QtFrameConverter final : public QObject {
+    Q_OBJECT
+
+public:
+    // Made on any thread; it moves to the conversion thread.
+    QtFrameConverter();
+    ~QtFrameConverter() override;
+
+    // Keeps `frame` to be converted, in place of one not yet converted. Any thread.
+    void offer(const QVideoFrame &frame);
+
+signals:
+    // The newest frame offered, as an image; a null image for an empty frame. On the conversion thread.
+    void converted(const QImage &image);
+
+private:
+    void convertPending();
+
+    std::mutex m_mutex;
+    std::optional<QVideoFrame> m_pending; // under m_mutex; a conversion is on its way while it holds one
+};
+
+} // namespace tarvel::mediamodule
