@@ -32,6 +32,7 @@ TEST_F(LibraryFileNoticesTest, regenerating_through_a_linked_thumbnails_folder_s
                                             "whole library on the other disk instead.");
     ConfirmationModal *modal = confirmation(LibraryFileNotices::identifierOf(sentence));
     ASSERT_NE(modal, nullptr) << stack().identifiers().join(u' ').toStdString();
+    EXPECT_EQ(modal->options().title, QStringLiteral("Library files"));
     EXPECT_EQ(modal->options().message, sentence);
     EXPECT_EQ(modal->options().confirmTitle, QStringLiteral("OK"));
     EXPECT_FALSE(modal->options().showsCancel);
@@ -42,7 +43,8 @@ TEST_F(LibraryFileNoticesTest, each_sentence_shows_once_and_none_hides_another) 
     LibraryFileNotices notices(notifications, stack());
     const QString first = QStringLiteral("1 file stayed because other assets, or an import under way, still use them.");
     const QString second = QStringLiteral("Library/Assets is a link; keep the whole library on the other disk instead.");
-    for (const QString &sentence : {first, first, second})
+    // A notice without a sentence would be an empty card: none shows.
+    for (const QString &sentence : {first, first, QString(), second})
         notifications.post(LibraryNotification::libraryFilesNotice, manager.get(), {{QStringLiteral("message"), sentence}});
 
     EXPECT_EQ(stack().identifiers(),

@@ -6,9 +6,12 @@
 #include "shell/thumbnailregenerationaction.h"
 #include "design/confirmationmodal.h"
 #include "library/importservices.h"
+#include "shell/libraryfilenotices.h"
 #include "library/soundplayer.h"
 #include "settings/appstate.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <optional>
@@ -113,6 +116,41 @@ TEST_F(ThumbnailRegenerationActionTest, regenerates_behind_the_progress_card_whi
     EXPECT_TRUE(waitUntil([&panel] { return panel.isNull(); })) << "the card is released after its fade";
     EXPECT_EQ(sounds.played, QList<SoundEvent>{SoundEvent::processComplete});
     EXPECT_FALSE(state.isRegeneratingThumbnails.get());
+}
+
+// The thumbnails folder made a link to another disk: confirming Regenerate Thumbnails writes and removes
+// nothing there, and the window says why once the progress card has gone.
+TEST_F(ThumbnailRegenerationActionTest, a_linked_thumbnails_folder_is_refused_with_the_reason_in_the_window) {
+    LibraryFileNotices notices(notifications, stack());
+    addAsset(QStringLiteral("one"));
+    const QString thumbnails = QDir(libraryPath(library)).filePath(QStringLiteral("Library/Thumbnails"));
+    const QString otherDisk = folder.filePath(QStringLiteral("otherdisk"));
+    ASSERT_TRUE(QDir().rename(thumbnails, otherDisk));
+    ASSERT_TRUE(QFile::link(otherDisk, thumbnails));
+    QFile someoneElses(QDir(otherDisk).filePath(QStringLiteral("someone-elses.jpg")));
+    ASSERT_TRUE(someoneElses.open(QIODevice::WriteOnly));
+    someoneElses.close();
+    const auto onTheOtherDisk = [&otherDisk] {
+        return QDir(otherDisk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = onTheOtherDisk();
+    QSignalSpy finished(action.get(), &ThumbnailRegenerationAction::regenerationFinished);
+
+    action->regenerateThumbnails();
+    answer(ThumbnailRegenerationAction::confirmIdentifier, true);
+    ASSERT_TRUE(waitUntil([&finished] { return finished.size() == 1; }));
+
+    const QString sentence = QStringLiteral("Cannot regenerate the thumbnails: Library/Thumbnails is a link; keep the "
+                                            "whole library on the other disk instead.");
+    EXPECT_EQ(stack().identifiers(), QStringList{LibraryFileNotices::identifierOf(sentence)});
+    ConfirmationModal *modal = confirmation(LibraryFileNotices::identifierOf(sentence));
+    ASSERT_NE(modal, nullptr);
+    EXPECT_EQ(modal->options().message, sentence);
+    EXPECT_EQ(onTheOtherDisk(), before) << "nothing written or removed through the link";
+    EXPECT_TRUE(sounds.played.isEmpty()) << "a refusal is no completion";
+    EXPECT_FALSE(state.isRegeneratingThumbnails.get());
+    answer(LibraryFileNotices::identifierOf(sentence), true);
+    EXPECT_TRUE(stack().isEmpty());
 }
 
 TEST_F(ThumbnailRegenerationActionTest, the_progress_card_closes_even_when_another_modal_opened_over_it) {

@@ -57,6 +57,11 @@ void InferenceWorld::serveVisionModel(const QString &id, bool stall) {
                   stall && file == files.last());
 }
 
+void InferenceWorld::trickleVisionModel(const QString &id) {
+    const VisionModel model = *VisionModel::find(id);
+    hub.serveTrickling(hubPath(model.huggingFaceRepo, model.files().first()), QByteArray(1000000, 'm'));
+}
+
 void InferenceWorld::serveEmbeddingModel(bool stall) {
     const EmbeddingModel model = EmbeddingModel::availableModels().first();
     // A stalled transfer sends half of a body large enough to be reported before the rest.

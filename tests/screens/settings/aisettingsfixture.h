@@ -39,6 +39,9 @@ protected:
     // Serves every file of the vision model `id` from the hub; `stall` keeps the last one half sent.
     void serveVisionModel(const QString &id, bool stall = false);
     void serveEmbeddingModel(bool stall = false);
+    // Serves the first file of the vision model `id` a byte at a time, never to its end: its download goes on
+    // reporting progress until it is cancelled.
+    void trickleVisionModel(const QString &id);
     bool visionServerRuns() { return world.drive(vision->isServerRunning()); }
     // The environment the services are made in: the world's, with the hub as the place models come from.
     InferenceEnvironment serviceEnvironment();

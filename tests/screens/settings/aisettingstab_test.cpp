@@ -120,6 +120,27 @@ TEST_F(AISettingsTabTest, ai_tagging_off_shows_only_its_switch_and_on_shows_both
     EXPECT_EQ(tab.visionCards()[0]->trailingButton()->symbolName(), QStringLiteral("arrow.down.circle"));
 }
 
+// Settings closed and opened again, round after round, while a download goes on reporting its progress from
+// the service's thread: each panel closes just after a report reached it, with the next on its way, and each
+// newly opened card follows the download.
+TEST_F(AISettingsTabTest, settings_closed_and_opened_again_during_a_download_follow_it_each_time) {
+    trickleVisionModel(smallVisionModel);
+    AISettingsTab *tab = &appear();
+    QTest::mouseClick(tab->visionCards()[0]->trailingButton(), Qt::LeftButton);
+    constexpr int rounds = 20;
+    for (int round = 0; round < rounds; ++round) {
+        ModelCard *card = tab->visionCards()[0];
+        const double shown = card->inputs().downloadProgress;
+        ASSERT_TRUE(settleUntil([&] { return card->inputs().downloadProgress > shown; })) << "round " << round;
+        panel->close(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tab = &appear();
+    }
+    EXPECT_TRUE(tab->visionCards()[0]->inputs().isDownloading);
+    world.drive(vision->cancelDownload());
+    ASSERT_TRUE(settleUntil([&] { return !world.drive(vision->downloadingModelId()); }));
+}
+
 TEST_F(AISettingsTabTest, download_progress_survives_closing_the_panel_then_cancel_and_delete) {
     serveVisionModel(smallVisionModel, /*stall*/ true);
     AISettingsTab *tab = &appear(); // no library open: the defaults have AI tagging on
