@@ -91,8 +91,10 @@ const QList<PlayableVideo> &playableVideos() {
     return videos;
 }
 
-// Fresh launches for each video, half of them with the scrubber at the file first.
-constexpr int launchesPerVideo = 10;
+// Fresh launches for each video, half of them with the scrubber at the file first. The first play failed in
+// every such launch while frames were converted on the sink's thread; a few launches each keep the suite
+// short on a busy machine, where each launch starts a virtual X server.
+constexpr int launchesPerVideo = 4;
 
 TEST_F(FirstVideoPlay, a_playable_video_plays_the_first_time_in_every_fresh_launch) {
     QStringList failures;
