@@ -13,12 +13,32 @@ bool isStop(const QWidget &widget) {
            !qobject_cast<const QScrollArea *>(&widget);
 }
 
+// What of a scroll area's content shows with a stop that Tab reached: the content's child holding it (a
+// list's row, with the ring of the text field it holds) when it fits in the view, else the stop alone.
+// Bringing only the stop in left a row taller than its control cut at the view's edge, and the area's
+// own scrolling after Tab does nothing once the stop shows.
+QRect revealedAround(const QWidget &stop, const QScrollArea &area) {
+    const QWidget *content = area.widget();
+    const QRect stopRect(stop.mapTo(content, QPoint()), stop.size());
+    const QWidget *item = &stop;
+    while (item->parentWidget() != content)
+        item = item->parentWidget();
+    const QRect itemRect = item->geometry().united(stopRect);
+    const QSize view = area.viewport()->size();
+    return itemRect.height() <= view.height() && itemRect.width() <= view.width() ? itemRect : stopRect;
+}
+
 // A stop reached from outside a scroll area is scrolled into view, as Tab within the area does.
 void scrollIntoView(QWidget &stop) {
     for (QWidget *ancestor = stop.parentWidget(); ancestor && !ancestor->isWindow();
          ancestor = ancestor->parentWidget()) {
-        if (auto *area = qobject_cast<QScrollArea *>(ancestor); area && area->widget() != &stop)
-            area->ensureWidgetVisible(&stop, 0, 0);
+        auto *area = qobject_cast<QScrollArea *>(ancestor);
+        if (!area || area->widget() == &stop || !area->widget() || !area->widget()->isAncestorOf(&stop))
+            continue;
+        const QRect shown = revealedAround(stop, *area);
+        const int halfWidth = shown.width() - shown.width() / 2;
+        const int halfHeight = shown.height() - shown.height() / 2;
+        area->ensureVisible(shown.x() + shown.width() / 2, shown.y() + shown.height() / 2, halfWidth, halfHeight);
     }
 }
 
