@@ -1,7 +1,8 @@
-// A library opened again from the library set-up screen, as a returning user opens one, in the assembled
-// main window: once the grid shows, every cell on screen holds its picture decoded for the cell's own size.
+// A library opened again from the welcome screen the window shows while no library is open, as a returning
+// user opens one, in the assembled main window: once the grid shows, every cell on screen holds its picture
+// decoded for the cell's own size.
 
-#include "browserwindowfixture.h"
+#include "browser/content/browserwindowfixture.h"
 
 #include "browser/content/contentreloadpipeline.h"
 #include "browser/content/contentsplitviewcontroller.h"
@@ -12,6 +13,9 @@
 #include "library/librarynotification.h"
 #include "platform/blockingwait.h"
 #include "platform/notificationcenter.h"
+#include "screens/onboarding/onboardinglibrarysetupview.h"
+#include "design/tarvelbutton.h"
+#include "shell/libraryactions.h"
 #include "shell/mainmenu.h"
 #include "shell/mainsplitview.h"
 #include "shell/mainwindow.h"
@@ -19,7 +23,6 @@
 
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -38,22 +41,23 @@ protected:
         BrowserWindowTest::SetUp();
         for (int i = 0; i < 40; ++i)
             addAsset(QStringLiteral("Shot %1").arg(i), QSize(1500, 1000));
-        // The welcome screen belongs to a later layer: a stand-in with its "Open Existing Library…" button,
-        // which hands over the library the user picked, as the screen does.
-        librarySetupScreenFactory = [this](std::function<void(const Library &)> onLibraryReady) {
-            auto *screen = new QWidget;
-            auto *open = new QPushButton(QStringLiteral("Open Existing Library…"), screen);
-            open->setObjectName(QStringLiteral("openExisting"));
-            open->setGeometry(20, 20, 220, 32);
-            QObject::connect(open, &QPushButton::clicked, screen,
-                             [this, onLibraryReady] { onLibraryReady(library); });
-            return screen;
+        // The welcome screen as the application builds it: the library it hands over opens as every other
+        // does. Its folder chooser is the desktop's dialog, which answers here with the library's folder.
+        librarySetupScreenFactory = [this](std::function<void(const Library &)>) {
+            OnboardingLibrarySetupView::Choosers choosers;
+            choosers.chooseFolder = [this](QWidget *, const QString &, const QString &) {
+                return std::optional<QUrl>(library.path);
+            };
+            choosers.defaultLocation = root.filePath(QStringLiteral("Documents/Tarvel Libraries"));
+            return new OnboardingLibrarySetupView(
+                *store, choosers, [this](const Library &chosen) { libraryActions->openLibraryInTask(chosen); });
         };
     }
 
-    QPushButton *openExistingButton() const {
+    TarvelButton *openExistingButton() const {
         const QWidget *overlay = content().librarySetupOverlay();
-        return overlay ? overlay->findChild<QPushButton *>(QStringLiteral("openExisting")) : nullptr;
+        const auto *screen = overlay ? overlay->findChild<OnboardingLibrarySetupView *>() : nullptr;
+        return screen ? screen->openButton() : nullptr;
     }
 
     // Picks `path` through the menu bar with the pointer: the menu's title, then each item in turn (a
