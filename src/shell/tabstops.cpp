@@ -1,5 +1,7 @@
 #include "shell/tabstops.h"
 
+#include "design/keyboardfocusring.h"
+
 #include <QApplication>
 #include <QScrollArea>
 #include <QWidget>
@@ -11,6 +13,11 @@ namespace {
 bool isStop(const QWidget &widget) {
     return (widget.focusPolicy() & Qt::TabFocus) && widget.isEnabled() && !widget.focusProxy() &&
            !qobject_cast<const QScrollArea *>(&widget);
+}
+
+bool showsRing(const QWidget &control) {
+    const auto *ring = control.findChild<KeyboardFocusRing *>(QString(), Qt::FindDirectChildrenOnly);
+    return ring && ring->isShown();
 }
 
 // What of a scroll area's content shows with a stop that Tab reached: the content's child holding it (a
@@ -84,7 +91,9 @@ bool moveFocus(const QList<QWidget *> &regions, bool next) {
         QWidget *candidate = members[index];
         if (!isStop(*candidate))
             continue;
-        if (candidate == current)
+        // The only stop there is keeps the focus; without its ring (a notice's one button, focused quietly
+        // as its card opened) it is focused again by the key, so that Tab shows where the keyboard is.
+        if (candidate == current && showsRing(*current))
             return true;
         // The focus leaves first, so that no scroll area it leaves still counts it as its focus widget
         // and scrolls back to it once the move is done (a grid scrolled to its middle on Tab).
