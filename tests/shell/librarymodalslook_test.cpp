@@ -1,4 +1,5 @@
 #include "shell/confirmationprompt.h"
+#include "library/libraryfileremover.h"
 #include "shell/libraryactions.h"
 #include "shell/mainwindow.h"
 #include "shell/modalcardlook.h"
@@ -78,6 +79,10 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
     Library sharing = moodboards();
     sharing.path = folderURL(shared.path());
     const ConfirmationPrompt sharedDeletion = deleteLibraryQuestion(sharing, 40);
+    // What the library tells of files it kept: one behind a link, one still in use.
+    LibraryFileRemover::Report filesStayed;
+    filesStayed.kept = 1;
+    filesStayed.linkedFolders = {QStringLiteral("Library/Assets")};
     const QList<std::pair<QString, ConfirmationPrompt>> prompts{
         {QStringLiteral("delete-library"), deletion},
         {QStringLiteral("delete-library-shared-folder"), sharedDeletion},
@@ -89,6 +94,12 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
          ConfirmationPrompt::notice(QStringLiteral("TarvelOpenLibraryError"), QStringLiteral("Failed to open library"),
                                     QStringLiteral("Cannot create folder \"/media/usb/Moodboards/Library\": "
                                                    "Read-only file system"))},
+        {QStringLiteral("library-files-kept"),
+         ConfirmationPrompt::notice(QStringLiteral("TarvelLibraryFilesKeptInfo"), QStringLiteral("Library files"),
+                                    filesStayed.sentences().value(1))},
+        {QStringLiteral("library-files-link-refused"),
+         ConfirmationPrompt::notice(QStringLiteral("TarvelLibraryFilesLinkInfo"), QStringLiteral("Library files"),
+                                    filesStayed.sentences().value(0))},
         {QStringLiteral("import-no-library"),
          ConfirmationPrompt::notice(QStringLiteral("TarvelImportNoLibrary"), QStringLiteral("No library open"),
                                     QStringLiteral("Please open a library before importing files."))},
