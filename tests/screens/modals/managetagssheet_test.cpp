@@ -753,6 +753,11 @@ TEST_F(ManageTagsInWindowTest, every_row_the_keyboard_reaches_shows_whole_in_the
         ASSERT_EQ(QApplication::focusWidget(), (*row)->colorDot()) << "Shift+Tab walks the rows back";
         expectWhole(*row, (*row)->colorDot(), "Shift+Tab");
     }
+    // Shift+Tab on past "Add Tag" and the close button comes round to the last row.
+    for (int press = 0; press < 3 && QApplication::focusWidget() != rows.last()->deleteButton(); ++press)
+        test::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), rows.last()->deleteButton()) << "Shift+Tab comes round";
+    expectWhole(rows.last(), rows.last()->deleteButton(), "Shift+Tab round");
 }
 
 // A naming the user left by the keyboard ends where the user is: with the new tag's name being typed, Tab
