@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace tarvel::tabstops {
 
 namespace {
@@ -20,13 +22,17 @@ bool showsRing(const QWidget &control) {
     return ring && ring->isShown();
 }
 
-// What of a scroll area's content shows with a stop that Tab reached: the content's child holding it (a
-// list's row, with the ring of the text field it holds) when it fits in the view, else the stop alone.
-// Bringing only the stop in left a row taller than its control cut at the view's edge, and the area's
-// own scrolling after Tab does nothing once the stop shows.
+// What of a scroll area's content shows with a stop that Tab reached: where the content lists several
+// children (a list's rows), the one holding the stop, with the ring of the text field it holds, when it
+// fits in the view; else the stop alone. Bringing only the stop in left a row taller than its control cut
+// at the view's edge, and the area's own scrolling after Tab does nothing once the stop shows. A content
+// of one child is a page, not a row: showing all of it moved a settings page off its top padding.
 QRect revealedAround(const QWidget &stop, const QScrollArea &area) {
     const QWidget *content = area.widget();
     const QRect stopRect(stop.mapTo(content, QPoint()), stop.size());
+    const QList<QWidget *> children = content->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    if (std::count_if(children.begin(), children.end(), [](const QWidget *child) { return !child->isHidden(); }) < 2)
+        return stopRect;
     const QWidget *item = &stop;
     while (item->parentWidget() != content)
         item = item->parentWidget();
