@@ -10,7 +10,9 @@ constexpr int longestUnbrokenRun = 16;
 constexpr QChar breakOpportunity(0x200B);
 constexpr QChar noBreak(0x2060); // a word joiner
 
-bool isPathSeparator(QChar character) { return character == u'/' || character == u'\\'; }
+bool isPathSeparator(QChar character) {
+    return character == u'/' || character == u'\\';
+}
 
 // `run` (no spaces) with a break opportunity after each of its path separators, and between any two
 // characters of a part between separators past the part's first characters: a path wraps between its

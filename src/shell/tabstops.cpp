@@ -31,7 +31,8 @@ QRect revealedAround(const QWidget &stop, const QScrollArea &area) {
     const QWidget *content = area.widget();
     const QRect stopRect(stop.mapTo(content, QPoint()), stop.size());
     const QList<QWidget *> children = content->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    if (std::count_if(children.begin(), children.end(), [](const QWidget *child) { return !child->isHidden(); }) < 2)
+    if (std::count_if(children.begin(), children.end(),
+                      [](const QWidget *child) { return !child->isHidden(); }) < 2)
         return stopRect;
     const QWidget *item = &stop;
     while (item->parentWidget() != content)
@@ -51,7 +52,8 @@ void scrollIntoView(QWidget &stop) {
         const QRect shown = revealedAround(stop, *area);
         const int halfWidth = shown.width() - shown.width() / 2;
         const int halfHeight = shown.height() - shown.height() / 2;
-        area->ensureVisible(shown.x() + shown.width() / 2, shown.y() + shown.height() / 2, halfWidth, halfHeight);
+        area->ensureVisible(shown.x() + shown.width() / 2, shown.y() + shown.height() / 2, halfWidth,
+                            halfHeight);
     }
 }
 

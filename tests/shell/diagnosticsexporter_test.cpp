@@ -1,13 +1,13 @@
-#include "shell/diagnosticsexporter.h"
-#include "shell/mainwindow.h"
-#include "shell/modalcardlook.h"
-#include "shell/modalcard.h"
-#include "shell/modaloverlay.h"
-#include "shell/modalstack.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
-#include "support/manualanimationclock.h"
 #include "services/filelogger.h"
+#include "shell/diagnosticsexporter.h"
+#include "shell/mainwindow.h"
+#include "shell/modalcard.h"
+#include "shell/modalcardlook.h"
+#include "shell/modaloverlay.h"
+#include "shell/modalstack.h"
+#include "support/manualanimationclock.h"
 #include "support/pictureprobe.h"
 #include "support/qtprinters.h"
 #include "support/waituntil.h"
@@ -17,11 +17,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QTest>
+#include <QListView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextLayout>
 #include <QTimer>
-#include <QListView>
 #include <QTreeView>
 #include <QWidget>
 
@@ -176,7 +176,10 @@ QStringList wrappedLines(const QLabel &label) {
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(label.contentsRect().width());
-        lines.append(label.text().mid(line.textStart(), line.textLength()).remove(QChar(0x200B)).remove(QChar(0x2060)));
+        lines.append(label.text()
+                         .mid(line.textStart(), line.textLength())
+                         .remove(QChar(0x200B))
+                         .remove(QChar(0x2060)));
     }
     layout.endLayout();
     return lines;
@@ -208,10 +211,9 @@ TEST(DiagnosticsExporterNotice, the_saved_report_is_named_in_a_notice_on_the_win
         path = dir.filePath(folders.left(length) + u'/' + fileName);
         DiagnosticsExporter({logger, clock,
                              [&] {
-                                 return DiagnosticsReport::Sources{SystemInfo{}, logger.logPath(),
-                                                                   logger.previousLogPath(),
-                                                                   dir.filePath(QStringLiteral("crash")),
-                                                                   QStringLiteral("Tarvel")};
+                                 return DiagnosticsReport::Sources{
+                                     SystemInfo{}, logger.logPath(), logger.previousLogPath(),
+                                     dir.filePath(QStringLiteral("crash")), QStringLiteral("Tarvel")};
                              },
                              desktop})
             .exportReport();
@@ -224,7 +226,10 @@ TEST(DiagnosticsExporterNotice, the_saved_report_is_named_in_a_notice_on_the_win
         for (const QLabel *label : card->findChildren<QLabel *>())
             texts.append(label->text());
         // The path wraps at its separators through invisible break hints, and keeps its hyphens' words.
-        EXPECT_TRUE(texts.join(u'\n').remove(QChar(0x200B)).remove(QChar(0x2060)).contains(QDir::toNativeSeparators(path)))
+        EXPECT_TRUE(texts.join(u'\n')
+                        .remove(QChar(0x200B))
+                        .remove(QChar(0x2060))
+                        .contains(QDir::toNativeSeparators(path)))
             << texts.join(u'|').toStdString();
 
         const auto *message = card->findChild<QLabel *>(QStringLiteral("message"));
@@ -236,7 +241,8 @@ TEST(DiagnosticsExporterNotice, the_saved_report_is_named_in_a_notice_on_the_win
         for (qsizetype index = 0; index + 1 < lines.size(); ++index) {
             const bool insideThePath = !lines[index].endsWith(u' ') && !lines[index + 1].startsWith(u' ');
             const qsizetype shownOfName =
-                lines[index].size() - 1 - std::max(lines[index].lastIndexOf(u'/'), lines[index].lastIndexOf(u' '));
+                lines[index].size() - 1 -
+                std::max(lines[index].lastIndexOf(u'/'), lines[index].lastIndexOf(u' '));
             EXPECT_TRUE(!insideThePath || shownOfName == 0 || shownOfName > 16)
                 << "a name cut after " << shownOfName << " characters: " << lines.join(u'|').toStdString();
         }

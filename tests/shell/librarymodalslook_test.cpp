@@ -1,14 +1,14 @@
-#include "shell/confirmationprompt.h"
+#include "design/appearance.h"
+#include "design/tokencolors.h"
 #include "library/libraryfileremover.h"
+#include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
+#include "shell/confirmationprompt.h"
 #include "shell/libraryactions.h"
 #include "shell/mainwindow.h"
 #include "shell/modalcardlook.h"
-#include "shell/modalstack.h"
-#include "design/appearance.h"
-#include "design/tokencolors.h"
-#include "platform/manualclock.h"
-#include "platform/notificationcenter.h"
 #include "shell/modaloverlay.h"
+#include "shell/modalstack.h"
 #include "storage/folderurl.h"
 #include "support/keyboardwalk.h"
 #include "support/manualanimationclock.h"
@@ -51,7 +51,9 @@ ConfirmationPrompt deleteLibraryQuestion(const Library &library, int files) {
 
 // The look every window made after it is drawn in.
 struct InLook {
-    explicit InLook(bool dark) { Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light); }
+    explicit InLook(bool dark) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+    }
 };
 
 // The plain window at its smallest, made and shown in one look, with the clocks its cards fade by.
@@ -63,7 +65,9 @@ struct WindowInLook : InLook {
     test::ManualAnimationClock animations;
     ManualClock clock;
     NotificationCenter notifications;
-    MainWindow window{{clock, notifications, [] { return LibraryReadiness{}; }}};
+    MainWindow window{{clock, notifications, [] {
+                           return LibraryReadiness{};
+                       }}};
 };
 
 // Draws the library questions and errors over the window, light and dark: each card shows the overlay
@@ -87,21 +91,24 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
         {QStringLiteral("delete-library"), deletion},
         {QStringLiteral("delete-library-shared-folder"), sharedDeletion},
         {QStringLiteral("diagnostics-exported"),
-         ConfirmationPrompt::notice(QStringLiteral("TarvelDiagnosticsExportedInfo"), QStringLiteral("Diagnostics Exported"),
+         ConfirmationPrompt::notice(QStringLiteral("TarvelDiagnosticsExportedInfo"),
+                                    QStringLiteral("Diagnostics Exported"),
                                     QStringLiteral("The report was saved as /home/designer/Documents/"
                                                    "tarvel-diagnostics-2026-12-16-2335.log."))},
         {QStringLiteral("open-error"),
-         ConfirmationPrompt::notice(QStringLiteral("TarvelOpenLibraryError"), QStringLiteral("Failed to open library"),
+         ConfirmationPrompt::notice(QStringLiteral("TarvelOpenLibraryError"),
+                                    QStringLiteral("Failed to open library"),
                                     QStringLiteral("Cannot create folder \"/media/usb/Moodboards/Library\": "
                                                    "Read-only file system"))},
         {QStringLiteral("library-files-kept"),
-         ConfirmationPrompt::notice(QStringLiteral("TarvelLibraryFilesKeptInfo"), QStringLiteral("Library files"),
-                                    filesStayed.sentences().value(1))},
+         ConfirmationPrompt::notice(QStringLiteral("TarvelLibraryFilesKeptInfo"),
+                                    QStringLiteral("Library files"), filesStayed.sentences().value(1))},
         {QStringLiteral("library-files-link-refused"),
-         ConfirmationPrompt::notice(QStringLiteral("TarvelLibraryFilesLinkInfo"), QStringLiteral("Library files"),
-                                    filesStayed.sentences().value(0))},
+         ConfirmationPrompt::notice(QStringLiteral("TarvelLibraryFilesLinkInfo"),
+                                    QStringLiteral("Library files"), filesStayed.sentences().value(0))},
         {QStringLiteral("import-no-library"),
-         ConfirmationPrompt::notice(QStringLiteral("TarvelImportNoLibrary"), QStringLiteral("No library open"),
+         ConfirmationPrompt::notice(QStringLiteral("TarvelImportNoLibrary"),
+                                    QStringLiteral("No library open"),
                                     QStringLiteral("Please open a library before importing files."))},
     };
 
@@ -131,11 +138,16 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
 TEST(LibraryModalsLook, each_card_is_walked_by_tab_and_closed_by_return_or_escape) {
     int confirmed = 0;
     ConfirmationPrompt deletion = deleteLibraryQuestion(moodboards(), 128);
-    deletion.confirmAction = [&confirmed] { ++confirmed; };
+    deletion.confirmAction = [&confirmed] {
+        ++confirmed;
+    };
     ConfirmationPrompt notice = ConfirmationPrompt::notice(
         QStringLiteral("TarvelCaptureFailedInfo"), QStringLiteral("Capture Not Saved"),
-        QStringLiteral("\"Spring moodboard\" could not be saved after 3 tries: Failed to download capture media."));
-    notice.confirmAction = [&confirmed] { ++confirmed; };
+        QStringLiteral(
+            "\"Spring moodboard\" could not be saved after 3 tries: Failed to download capture media."));
+    notice.confirmAction = [&confirmed] {
+        ++confirmed;
+    };
 
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
@@ -168,8 +180,9 @@ TEST(LibraryModalsLook, each_card_is_walked_by_tab_and_closed_by_return_or_escap
             EXPECT_EQ(stops.size(), prompt.showsCancel ? 2 : 1) << test::describe(stops);
             EXPECT_TRUE(outside.isEmpty()) << "Tab left the card for " << test::describe(outside);
             EXPECT_TRUE(unringed.isEmpty()) << "no ring shows on " << test::describe(unringed);
-            test::saveScreenshot(window.grab().toImage(), QStringLiteral("walked-") + prompt.identifier +
-                                                              (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+            test::saveScreenshot(window.grab().toImage(),
+                                 QStringLiteral("walked-") + prompt.identifier +
+                                     (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
 
             // Return on the confirm button runs the action; on Cancel, and Esc anywhere, only closes.
             const QWidget *confirm = card->findChild<QWidget *>(QStringLiteral("confirm"));

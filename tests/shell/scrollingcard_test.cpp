@@ -2,12 +2,12 @@
 // comes whole into view, and a page that is one scrolled child keeps its place when Tab reaches its first
 // control.
 
+#include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
 #include "shell/mainwindow.h"
 #include "shell/modalcardlook.h"
 #include "shell/modaloverlay.h"
 #include "shell/modalstack.h"
-#include "platform/manualclock.h"
-#include "platform/notificationcenter.h"
 #include "support/keyboardwalk.h"
 #include "support/manualanimationclock.h"
 
@@ -40,8 +40,8 @@ struct ScrollingCardTest : ::testing::Test {
         area->setFrameShape(QFrame::NoFrame);
         area->setFocusPolicy(Qt::NoFocus);
         area->setWidget(content);
-        window.modalStack().present(QStringLiteral("TarvelScrollingCard"), area, ModalSize::fixed(cardSize.width(), cardSize.height()),
-                                    false);
+        window.modalStack().present(QStringLiteral("TarvelScrollingCard"), area,
+                                    ModalSize::fixed(cardSize.width(), cardSize.height()), false);
         animations.advance(std::max(ModalOverlay::fadeInDuration, ModalOverlay::fadeOutDuration));
         return *area;
     }
@@ -49,7 +49,9 @@ struct ScrollingCardTest : ::testing::Test {
     ManualAnimationClock animations;
     ManualClock clock;
     NotificationCenter notifications;
-    MainWindow window{{clock, notifications, [] { return LibraryReadiness{}; }}};
+    MainWindow window{{clock, notifications, [] {
+                           return LibraryReadiness{};
+                       }}};
 };
 
 // Rows 48 high holding a button 24 high in their middle, more than the card shows.

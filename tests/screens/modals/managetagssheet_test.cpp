@@ -722,7 +722,8 @@ TEST_F(ManageTagsInWindowTest, a_long_list_scrolls_with_the_apps_scroller_in_bot
 TEST_F(ManageTagsInWindowTest, every_row_the_keyboard_reaches_shows_whole_in_the_list) {
     const QList<TagColor> colours = tagColorRawValues.cases();
     for (int index = 0; index < 14; ++index)
-        makeTag(QStringLiteral("Tag %1").arg(index, 2, 10, QLatin1Char('0')), colours[index % colours.size()]);
+        makeTag(QStringLiteral("Tag %1").arg(index, 2, 10, QLatin1Char('0')),
+                colours[index % colours.size()]);
     ManageTagsSheet *sheet = showFadedIn();
     ASSERT_NE(sheet, nullptr);
     auto *area = sheet->findChild<QScrollArea *>();
@@ -733,8 +734,8 @@ TEST_F(ManageTagsInWindowTest, every_row_the_keyboard_reaches_shows_whole_in_the
         const QRect shown(row->mapTo(viewport, QPoint()), row->size());
         EXPECT_TRUE(viewport->rect().contains(shown))
             << how << " to " << row->tag().name.toStdString() << "'s " << test::describe({control})
-            << ": the row lies at " << shown.top() << "–" << shown.bottom() << " in a list " << viewport->height()
-            << " high";
+            << ": the row lies at " << shown.top() << "–" << shown.bottom() << " in a list "
+            << viewport->height() << " high";
         EXPECT_TRUE(test::showsFocusRing(control));
     };
     const QList<ManageTagRowView *> rows = sheet->rows();

@@ -10,11 +10,11 @@
 #include "browser/content/librarysetupoverlay.h"
 #include "browser/grid/assetthumbnailview.h"
 #include "design/appearance.h"
+#include "design/tarvelbutton.h"
 #include "library/librarynotification.h"
 #include "platform/blockingwait.h"
 #include "platform/notificationcenter.h"
 #include "screens/onboarding/onboardinglibrarysetupview.h"
-#include "design/tarvelbutton.h"
 #include "shell/libraryactions.h"
 #include "shell/mainmenu.h"
 #include "shell/mainsplitview.h"
@@ -49,8 +49,9 @@ protected:
                 return std::optional<QUrl>(library.path);
             };
             choosers.defaultLocation = root.filePath(QStringLiteral("Documents/Tarvel Libraries"));
-            return new OnboardingLibrarySetupView(
-                *store, choosers, [this](const Library &chosen) { libraryActions->openLibraryInTask(chosen); });
+            return new OnboardingLibrarySetupView(*store, choosers, [this](const Library &chosen) {
+                libraryActions->openLibraryInTask(chosen);
+            });
         };
     }
 
@@ -72,7 +73,8 @@ protected:
             if (QMenu *submenu = item->menu()) {
                 QTest::mouseMove(open, at);
                 QTest::mouseClick(open, Qt::LeftButton, {}, at);
-                ASSERT_TRUE(waitUntil([submenu] { return submenu->isVisible(); })) << item->text().toStdString();
+                ASSERT_TRUE(waitUntil([submenu] { return submenu->isVisible(); }))
+                    << item->text().toStdString();
                 open = submenu;
                 continue;
             }
@@ -98,7 +100,8 @@ protected:
     // screen's fade: the grid lays its cells out while it is still hidden behind the screen.
     bool opensBehindTheSetupScreen() {
         return waitUntil([this] {
-            return manager->isLoaded.get() && !grid().visibleViews().isEmpty() && content().librarySetupOverlay();
+            return manager->isLoaded.get() && !grid().visibleViews().isEmpty() &&
+                   content().librarySetupOverlay();
         });
     }
 
@@ -146,8 +149,8 @@ protected:
         waitUntil([this] { return cellsNotAtTheirSize().isEmpty(); });
         int checked = 0;
         QStringList wrong = cellsNotAtTheirSize(&checked);
-        EXPECT_GE(checked, screenful) << "a screenful of cells " << when << ", the grid " << grid().width() << " by "
-                              << grid().height();
+        EXPECT_GE(checked, screenful) << "a screenful of cells " << when << ", the grid " << grid().width()
+                                      << " by " << grid().height();
         return wrong;
     }
 };
@@ -156,7 +159,8 @@ TEST_F(OpenedLibraryGrid, a_library_opened_from_the_setup_screen_shows_every_cel
     blockingWait(manager->closeLibrary());
     noLibraryToReopen = true;
     ASSERT_NO_FATAL_FAILURE(showWindow());
-    ASSERT_TRUE(waitUntil([this] { return openExistingButton() != nullptr && openExistingButton()->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([this] { return openExistingButton() != nullptr && openExistingButton()->isVisible(); }));
 
     click(*openExistingButton());
     ASSERT_TRUE(opensBehindTheSetupScreen());
@@ -165,7 +169,8 @@ TEST_F(OpenedLibraryGrid, a_library_opened_from_the_setup_screen_shows_every_cel
     EXPECT_EQ(cellsLeftNotAtTheirSize("opened"), QStringList());
 }
 
-TEST_F(OpenedLibraryGrid, a_library_closed_and_opened_again_from_the_recent_list_shows_every_cell_at_its_size) {
+TEST_F(OpenedLibraryGrid,
+       a_library_closed_and_opened_again_from_the_recent_list_shows_every_cell_at_its_size) {
     ASSERT_NO_FATAL_FAILURE(showWindow());
     // As at start-up, once the library to reopen was found.
     NotificationCenter::defaultCenter().post(LibraryNotification::initialLibraryResolutionDidComplete);
@@ -173,7 +178,8 @@ TEST_F(OpenedLibraryGrid, a_library_closed_and_opened_again_from_the_recent_list
     ASSERT_EQ(cellsLeftNotAtTheirSize("before the close"), QStringList());
 
     ASSERT_NO_FATAL_FAILURE(chooseFromMenuBar(fileMenu(), {menu->closeLibrary}));
-    ASSERT_TRUE(waitUntil([this] { return openExistingButton() != nullptr && openExistingButton()->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([this] { return openExistingButton() != nullptr && openExistingButton()->isVisible(); }));
     QAction *item = recentItem(library.name);
     ASSERT_NE(item, nullptr) << "the recent list offers the library";
     ASSERT_NO_FATAL_FAILURE(chooseFromMenuBar(fileMenu(), {menu->recentLibrariesMenu->menuAction(), item}));
@@ -188,8 +194,9 @@ TEST_F(OpenedLibraryGrid, a_library_closed_and_opened_again_from_the_recent_list
     EXPECT_EQ(cellsLeftNotAtTheirSize("at the smallest window", 3), QStringList());
     for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         Appearance::shared().setMode(mode);
-        saveScreenshot(window->grab().toImage(), mode == AppearanceMode::dark ? QStringLiteral("reopened-grid-dark")
-                                                                                : QStringLiteral("reopened-grid-light"));
+        saveScreenshot(window->grab().toImage(), mode == AppearanceMode::dark
+                                                     ? QStringLiteral("reopened-grid-dark")
+                                                     : QStringLiteral("reopened-grid-light"));
     }
     Appearance::shared().setMode(AppearanceMode::system);
 }

@@ -480,7 +480,8 @@ TEST_F(SettingsKeyboardTest, edit_library_ends_with_the_keyboard_on_the_rows_men
 
 // Delete Library from a library row's "…" menu, by the keyboard alone, answered No: Esc on the question, or
 // Tab to its Cancel and Return, leaves the keyboard on that row's "…", ringed, as Edit Library does.
-TEST_F(SettingsKeyboardTest, a_delete_library_question_declined_by_keyboard_leaves_it_on_the_rows_menu_button) {
+TEST_F(SettingsKeyboardTest,
+       a_delete_library_question_declined_by_keyboard_leaves_it_on_the_rows_menu_button) {
     makePanel(EditRequests::windowModal);
     window->resize(800, 600);
     for (const bool viaCancel : {false, true}) {
@@ -505,7 +506,8 @@ TEST_F(SettingsKeyboardTest, a_delete_library_question_declined_by_keyboard_leav
                    !modals.card(modals.topIdentifier())->graphicsEffect();
         }));
         if (viaCancel) {
-            ASSERT_TRUE(tabTo(modals.card(modals.topIdentifier())->findChild<QWidget *>(QStringLiteral("cancel"))));
+            ASSERT_TRUE(
+                tabTo(modals.card(modals.topIdentifier())->findChild<QWidget *>(QStringLiteral("cancel"))));
             lookAt(QStringLiteral("settings-delete-library-by-keyboard"), window.get());
             pressOnFocus(Qt::Key_Return);
         } else {
