@@ -4,20 +4,53 @@ namespace tarvel {
 
 namespace {
 
-// A run of text longer than this (a path, a long name) may break between any two of its characters.
+// A run of text longer than this (a path, a long name) may break; within a part of it (between its path
+// separators) only past this many characters.
 constexpr int longestUnbrokenRun = 16;
+constexpr QChar breakOpportunity(0x200B);
+constexpr QChar noBreak(0x2060); // a word joiner
+
+bool isPathSeparator(QChar character) {
+    return character == u'/' || character == u'\\';
+}
+
+// `run` (no spaces) with a break opportunity after each of its path separators, and between any two
+// characters of a part between separators past the part's first characters: a path wraps between its
+// folders, and a file name is cut only when a line holds a good part of it ("…/Documents/tar" read wrong).
+// The breaks the text layout makes of its own after a hyphen are held back in those first characters.
+void appendBreakable(QStringView run, QString &breakable) {
+    if (run.size() <= longestUnbrokenRun) {
+        breakable.append(run);
+        return;
+    }
+    int part = 0;
+    for (qsizetype index = 0; index < run.size(); ++index) {
+        const QChar character = run[index];
+        const bool afterSeparator = index > 0 && isPathSeparator(run[index - 1]);
+        if (afterSeparator)
+            part = 0;
+        ++part;
+        if (afterSeparator || part > longestUnbrokenRun)
+            breakable.append(breakOpportunity);
+        breakable.append(character);
+        if (character == u'-' && part < longestUnbrokenRun)
+            breakable.append(noBreak);
+    }
+}
 
 } // namespace
 
 QString breakableAnywhere(const QString &text) {
     QString breakable;
     breakable.reserve(text.size() * 2);
-    int run = 0;
-    for (const QChar character : text) {
-        run = character.isSpace() ? 0 : run + 1;
-        if (run > longestUnbrokenRun)
-            breakable.append(QChar(0x200B));
-        breakable.append(character);
+    qsizetype runStart = 0;
+    for (qsizetype index = 0; index <= text.size(); ++index) {
+        if (index < text.size() && !text[index].isSpace())
+            continue;
+        appendBreakable(QStringView(text).sliced(runStart, index - runStart), breakable);
+        if (index < text.size())
+            breakable.append(text[index]);
+        runStart = index + 1;
     }
     return breakable;
 }

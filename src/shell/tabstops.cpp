@@ -1,8 +1,12 @@
 #include "shell/tabstops.h"
 
+#include "design/keyboardfocusring.h"
+
 #include <QApplication>
 #include <QScrollArea>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tarvel::tabstops {
 
@@ -13,12 +17,43 @@ bool isStop(const QWidget &widget) {
            !qobject_cast<const QScrollArea *>(&widget);
 }
 
+bool showsRing(const QWidget &control) {
+    const auto *ring = control.findChild<KeyboardFocusRing *>(QString(), Qt::FindDirectChildrenOnly);
+    return ring && ring->isShown();
+}
+
+// What of a scroll area's content shows with a stop that Tab reached: where the content lists several
+// children (a list's rows), the one holding the stop, with the ring of the text field it holds, when it
+// fits in the view; else the stop alone. Bringing only the stop in left a row taller than its control cut
+// at the view's edge, and the area's own scrolling after Tab does nothing once the stop shows. A content
+// of one child is a page, not a row: showing all of it moved a settings page off its top padding.
+QRect revealedAround(const QWidget &stop, const QScrollArea &area) {
+    const QWidget *content = area.widget();
+    const QRect stopRect(stop.mapTo(content, QPoint()), stop.size());
+    const QList<QWidget *> children = content->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    if (std::count_if(children.begin(), children.end(),
+                      [](const QWidget *child) { return !child->isHidden(); }) < 2)
+        return stopRect;
+    const QWidget *item = &stop;
+    while (item->parentWidget() != content)
+        item = item->parentWidget();
+    const QRect itemRect = item->geometry().united(stopRect);
+    const QSize view = area.viewport()->size();
+    return itemRect.height() <= view.height() && itemRect.width() <= view.width() ? itemRect : stopRect;
+}
+
 // A stop reached from outside a scroll area is scrolled into view, as Tab within the area does.
 void scrollIntoView(QWidget &stop) {
     for (QWidget *ancestor = stop.parentWidget(); ancestor && !ancestor->isWindow();
          ancestor = ancestor->parentWidget()) {
-        if (auto *area = qobject_cast<QScrollArea *>(ancestor); area && area->widget() != &stop)
-            area->ensureWidgetVisible(&stop, 0, 0);
+        auto *area = qobject_cast<QScrollArea *>(ancestor);
+        if (!area || area->widget() == &stop || !area->widget() || !area->widget()->isAncestorOf(&stop))
+            continue;
+        const QRect shown = revealedAround(stop, *area);
+        const int halfWidth = shown.width() - shown.width() / 2;
+        const int halfHeight = shown.height() - shown.height() / 2;
+        area->ensureVisible(shown.x() + shown.width() / 2, shown.y() + shown.height() / 2, halfWidth,
+                            halfHeight);
     }
 }
 
@@ -64,7 +99,9 @@ bool moveFocus(const QList<QWidget *> &regions, bool next) {
         QWidget *candidate = members[index];
         if (!isStop(*candidate))
             continue;
-        if (candidate == current)
+        // The only stop there is keeps the focus; without its ring (a notice's one button, focused quietly
+        // as its card opened) it is focused again by the key, so that Tab shows where the keyboard is.
+        if (candidate == current && showsRing(*current))
             return true;
         // The focus leaves first, so that no scroll area it leaves still counts it as its focus widget
         // and scrolls back to it once the move is done (a grid scrolled to its middle on Tab).

@@ -1,13 +1,14 @@
-#include "shell/diagnosticsexporter.h"
-#include "shell/mainwindow.h"
-#include "shell/modalcardlook.h"
-#include "shell/modalcard.h"
-#include "shell/modaloverlay.h"
-#include "shell/modalstack.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
-#include "support/manualanimationclock.h"
 #include "services/filelogger.h"
+#include "shell/diagnosticsexporter.h"
+#include "shell/mainwindow.h"
+#include "shell/modalcard.h"
+#include "shell/modalcardlook.h"
+#include "shell/modaloverlay.h"
+#include "shell/modalstack.h"
+#include "support/manualanimationclock.h"
+#include "support/pictureprobe.h"
 #include "support/qtprinters.h"
 #include "support/waituntil.h"
 
@@ -16,15 +17,17 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QTest>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextLayout>
+#include <QTimer>
 #include <QTreeView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace tarvel;
@@ -162,38 +165,92 @@ TEST(DiagnosticsExporterLook, the_save_dialog_and_the_failure_alert_draw) {
     EXPECT_EQ(grabbed, (QStringList{QStringLiteral("diagnostics-save.png"), QStringLiteral("diagnostics-failed.png")}));
 }
 
+// The lines a word-wrapped label shows its text in, as it lays them out at its width, without the
+// invisible break hints.
+QStringList wrappedLines(const QLabel &label) {
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option(label.alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        lines.append(label.text()
+                         .mid(line.textStart(), line.textLength())
+                         .remove(QChar(0x200B))
+                         .remove(QChar(0x2060)));
+    }
+    layout.endLayout();
+    return lines;
+}
+
 // The report saved, a notice on the window names the file, as the window's other notices tell what
-// happened; it has the focus, and Return closes it.
+// happened; it has the focus, and Return closes it. Its path wraps between its folders, the file's name
+// whole on a line: it was cut inside the name ("…/Documents/tar", "vel-diagnostics…").
 TEST(DiagnosticsExporterNotice, the_saved_report_is_named_in_a_notice_on_the_window) {
     test::ManualAnimationClock animations;
-    QTemporaryDir dir;
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/t-XXXXXX")};
     ManualClock clock{QDateTime(QDate(2026, 1, 31), QTime(9, 5, 7), Qt::UTC)};
     FileLogger logger{dir.filePath(QStringLiteral("logs")), clock};
     NotificationCenter notifications;
     MainWindow window({clock, notifications, [] { return LibraryReadiness{}; }});
     test::showPlainWindow(window);
 
-    const QString path = dir.filePath(QStringLiteral("report.log"));
+    // Folders of every length up to a short word's under a short temporary one, so that the first line
+    // ends at each place of the file's name in turn.
+    const QString fileName = QStringLiteral("tarvel-diagnostics-2026-12-16-2335.log");
+    QString path;
     DiagnosticsExporter::Desktop desktop = DiagnosticsExporter::systemDesktop(&window, &window.modalStack());
     desktop.chooseSaveFile = [&path](const QString &) { return std::optional<QString>(path); };
     desktop.reveal = [](const QString &) {};
-    DiagnosticsExporter({logger, clock,
-                         [&] {
-                             return DiagnosticsReport::Sources{SystemInfo{}, logger.logPath(), logger.previousLogPath(),
-                                                               dir.filePath(QStringLiteral("crash")),
-                                                               QStringLiteral("Tarvel")};
-                         },
-                         desktop})
-        .exportReport();
-    ASSERT_TRUE(QFile::exists(path));
+    const QString folders = QStringLiteral("Diagnostics");
+    for (qsizetype length = 1; length <= folders.size(); ++length) {
+        SCOPED_TRACE(length);
+        ASSERT_TRUE(QDir(dir.path()).mkpath(folders.left(length)));
+        path = dir.filePath(folders.left(length) + u'/' + fileName);
+        DiagnosticsExporter({logger, clock,
+                             [&] {
+                                 return DiagnosticsReport::Sources{
+                                     SystemInfo{}, logger.logPath(), logger.previousLogPath(),
+                                     dir.filePath(QStringLiteral("crash")), QStringLiteral("Tarvel")};
+                             },
+                             desktop})
+            .exportReport();
+        ASSERT_TRUE(QFile::exists(path));
 
-    ModalCard *card = window.modalStack().card(DiagnosticsExporter::savedNotice);
-    ASSERT_NE(card, nullptr) << "nothing told where the report went";
-    animations.advance(ModalOverlay::fadeInDuration);
-    QStringList texts;
-    for (const QLabel *label : card->findChildren<QLabel *>())
-        texts.append(label->text());
-    // The path wraps at its separators through invisible break hints.
-    EXPECT_TRUE(texts.join(u'\n').remove(QChar(0x200B)).contains(QDir::toNativeSeparators(path)))
-        << texts.join(u'|').toStdString();
+        ModalCard *card = window.modalStack().card(DiagnosticsExporter::savedNotice);
+        ASSERT_NE(card, nullptr) << "nothing told where the report went";
+        animations.advance(ModalOverlay::fadeInDuration);
+        QStringList texts;
+        for (const QLabel *label : card->findChildren<QLabel *>())
+            texts.append(label->text());
+        // The path wraps at its separators through invisible break hints, and keeps its hyphens' words.
+        EXPECT_TRUE(texts.join(u'\n')
+                        .remove(QChar(0x200B))
+                        .remove(QChar(0x2060))
+                        .contains(QDir::toNativeSeparators(path)))
+            << texts.join(u'|').toStdString();
+
+        const auto *message = card->findChild<QLabel *>(QStringLiteral("message"));
+        ASSERT_NE(message, nullptr);
+        const QStringList lines = wrappedLines(*message);
+        ASSERT_GT(lines.size(), 1) << "the path wraps";
+        // A line that ends inside the path ends after a separator, or inside a name only once a good part
+        // of the name shows.
+        for (qsizetype index = 0; index + 1 < lines.size(); ++index) {
+            const bool insideThePath = !lines[index].endsWith(u' ') && !lines[index + 1].startsWith(u' ');
+            const qsizetype shownOfName =
+                lines[index].size() - 1 -
+                std::max(lines[index].lastIndexOf(u'/'), lines[index].lastIndexOf(u' '));
+            EXPECT_TRUE(!insideThePath || shownOfName == 0 || shownOfName > 16)
+                << "a name cut after " << shownOfName << " characters: " << lines.join(u'|').toStdString();
+        }
+        if (length == folders.size())
+            break; // the last one stays for the picture
+        window.modalStack().dismiss(std::nullopt, false);
+        animations.advance(ModalOverlay::fadeOutDuration);
+        ASSERT_TRUE(test::waitUntil([&] { return window.modalStack().isEmpty(); }));
+    }
+    test::saveScreenshot(window.grab().toImage(), QStringLiteral("diagnostics-exported-notice"));
 }

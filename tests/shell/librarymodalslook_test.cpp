@@ -1,16 +1,21 @@
+#include "design/appearance.h"
+#include "design/tokencolors.h"
+#include "library/libraryfileremover.h"
+#include "platform/manualclock.h"
+#include "platform/notificationcenter.h"
 #include "shell/confirmationprompt.h"
 #include "shell/libraryactions.h"
 #include "shell/mainwindow.h"
 #include "shell/modalcardlook.h"
-#include "shell/modalstack.h"
-#include "design/appearance.h"
-#include "design/tokencolors.h"
-#include "platform/manualclock.h"
-#include "platform/notificationcenter.h"
 #include "shell/modaloverlay.h"
+#include "shell/modalstack.h"
 #include "storage/folderurl.h"
+#include "support/keyboardwalk.h"
 #include "support/manualanimationclock.h"
+#include "support/pictureprobe.h"
+#include "support/waituntil.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -23,54 +28,94 @@ using namespace tarvel;
 
 namespace {
 
-// Draws the library questions and errors over the window, light and dark: each card shows the overlay
-// surface and every label whole. The pictures are saved for a person to look at.
-TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dark) {
+// A library in the user's pictures.
+Library moodboards() {
     Library library;
     library.id = Uuid::create();
     library.name = QStringLiteral("Moodboards");
     library.path = folderURL(QStringLiteral("/home/designer/Pictures/Tarvel/Moodboards"));
+    return library;
+}
 
+// The question Delete Library asks about `library` holding `files` files.
+ConfirmationPrompt deleteLibraryQuestion(const Library &library, int files) {
     ConfirmationPrompt deletion;
     deletion.identifier = QStringLiteral("TarvelDeleteLibraryConfirm");
     deletion.title = QStringLiteral("Delete library");
-    deletion.message = LibraryActions::deleteLibraryMessage(library, 128);
+    deletion.message = LibraryActions::deleteLibraryMessage(library, files);
     deletion.confirmTitle = QStringLiteral("Delete");
     deletion.confirmVariant = TarvelButtonVariant::danger;
     deletion.iconName = QStringLiteral("trash");
+    return deletion;
+}
+
+// The look every window made after it is drawn in.
+struct InLook {
+    explicit InLook(bool dark) {
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+    }
+};
+
+// The plain window at its smallest, made and shown in one look, with the clocks its cards fade by.
+struct WindowInLook : InLook {
+    explicit WindowInLook(bool dark)
+        : InLook(dark) {
+        test::showPlainWindow(window);
+    }
+    test::ManualAnimationClock animations;
+    ManualClock clock;
+    NotificationCenter notifications;
+    MainWindow window{{clock, notifications, [] {
+                           return LibraryReadiness{};
+                       }}};
+};
+
+// Draws the library questions and errors over the window, light and dark: each card shows the overlay
+// surface and every label whole. The pictures are saved for a person to look at.
+TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dark) {
+    const ConfirmationPrompt deletion = deleteLibraryQuestion(moodboards(), 128);
     // A library that shares its folder with a file of the user's.
     QTemporaryDir shared;
     for (const char *name : {"tarvel.sqlite", "settings.json", "brief.pdf"}) {
         QFile file(QDir(shared.path()).filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    Library sharing = library;
+    Library sharing = moodboards();
     sharing.path = folderURL(shared.path());
-    ConfirmationPrompt sharedDeletion = deletion;
-    sharedDeletion.message = LibraryActions::deleteLibraryMessage(sharing, 40);
+    const ConfirmationPrompt sharedDeletion = deleteLibraryQuestion(sharing, 40);
+    // What the library tells of files it kept: one behind a link, one still in use.
+    LibraryFileRemover::Report filesStayed;
+    filesStayed.kept = 1;
+    filesStayed.linkedFolders = {QStringLiteral("Library/Assets")};
     const QList<std::pair<QString, ConfirmationPrompt>> prompts{
         {QStringLiteral("delete-library"), deletion},
         {QStringLiteral("delete-library-shared-folder"), sharedDeletion},
         {QStringLiteral("diagnostics-exported"),
-         ConfirmationPrompt::notice(QStringLiteral("TarvelDiagnosticsExportedInfo"), QStringLiteral("Diagnostics Exported"),
+         ConfirmationPrompt::notice(QStringLiteral("TarvelDiagnosticsExportedInfo"),
+                                    QStringLiteral("Diagnostics Exported"),
                                     QStringLiteral("The report was saved as /home/designer/Documents/"
                                                    "tarvel-diagnostics-2026-12-16-2335.log."))},
         {QStringLiteral("open-error"),
-         ConfirmationPrompt::notice(QStringLiteral("TarvelOpenLibraryError"), QStringLiteral("Failed to open library"),
+         ConfirmationPrompt::notice(QStringLiteral("TarvelOpenLibraryError"),
+                                    QStringLiteral("Failed to open library"),
                                     QStringLiteral("Cannot create folder \"/media/usb/Moodboards/Library\": "
                                                    "Read-only file system"))},
+        {QStringLiteral("library-files-kept"),
+         ConfirmationPrompt::notice(QStringLiteral("TarvelLibraryFilesKeptInfo"),
+                                    QStringLiteral("Library files"), filesStayed.sentences().value(1))},
+        {QStringLiteral("library-files-link-refused"),
+         ConfirmationPrompt::notice(QStringLiteral("TarvelLibraryFilesLinkInfo"),
+                                    QStringLiteral("Library files"), filesStayed.sentences().value(0))},
         {QStringLiteral("import-no-library"),
-         ConfirmationPrompt::notice(QStringLiteral("TarvelImportNoLibrary"), QStringLiteral("No library open"),
+         ConfirmationPrompt::notice(QStringLiteral("TarvelImportNoLibrary"),
+                                    QStringLiteral("No library open"),
                                     QStringLiteral("Please open a library before importing files."))},
     };
 
     for (const bool dark : {false, true}) {
-        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        test::ManualAnimationClock animations;
-        ManualClock clock;
-        NotificationCenter notifications;
-        MainWindow window({clock, notifications, [] { return LibraryReadiness{}; }});
-        test::showPlainWindow(window);
+        WindowInLook shown(dark);
+        MainWindow &window = shown.window;
+        test::ManualAnimationClock &animations = shown.animations;
         for (const auto &[name, prompt] : prompts) {
             presentConfirmation(window.modalStack(), prompt);
             animations.advance(ModalOverlay::fadeInDuration);
@@ -86,3 +131,76 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
 }
 
 } // namespace
+
+// The same cards by the keyboard alone, over the window at its smallest in both looks: Tab goes round the
+// card's buttons and stays in the card, each button shows its ring, Return presses the focused one (Cancel
+// once Tab went there), and Esc closes the card without its action.
+TEST(LibraryModalsLook, each_card_is_walked_by_tab_and_closed_by_return_or_escape) {
+    int confirmed = 0;
+    ConfirmationPrompt deletion = deleteLibraryQuestion(moodboards(), 128);
+    deletion.confirmAction = [&confirmed] {
+        ++confirmed;
+    };
+    ConfirmationPrompt notice = ConfirmationPrompt::notice(
+        QStringLiteral("TarvelCaptureFailedInfo"), QStringLiteral("Capture Not Saved"),
+        QStringLiteral(
+            "\"Spring moodboard\" could not be saved after 3 tries: Failed to download capture media."));
+    notice.confirmAction = [&confirmed] {
+        ++confirmed;
+    };
+
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        WindowInLook shown(dark);
+        MainWindow &window = shown.window;
+        test::ManualAnimationClock &animations = shown.animations;
+        QApplication::setActiveWindow(&window);
+        ModalStack &stack = window.modalStack();
+        const auto present = [&](const ConfirmationPrompt &prompt) {
+            presentConfirmation(stack, prompt);
+            animations.advance(ModalOverlay::fadeInDuration);
+            return stack.card(prompt.identifier);
+        };
+        const auto closed = [&] {
+            animations.advance(ModalOverlay::fadeOutDuration);
+            return test::waitUntil([&] { return stack.isEmpty(); });
+        };
+        for (const ConfirmationPrompt &prompt : {deletion, notice}) {
+            SCOPED_TRACE(prompt.title.toStdString());
+            ModalCard *card = present(prompt);
+            ASSERT_NE(card, nullptr);
+            QList<QWidget *> outside;
+            QList<QWidget *> unringed;
+            const QList<QWidget *> stops = test::tabCycle(20, [&](QWidget *stop) {
+                if (!card->isAncestorOf(stop))
+                    outside.append(stop);
+                else if (!test::ringIsVisible(stop))
+                    unringed.append(stop);
+            });
+            EXPECT_EQ(stops.size(), prompt.showsCancel ? 2 : 1) << test::describe(stops);
+            EXPECT_TRUE(outside.isEmpty()) << "Tab left the card for " << test::describe(outside);
+            EXPECT_TRUE(unringed.isEmpty()) << "no ring shows on " << test::describe(unringed);
+            test::saveScreenshot(window.grab().toImage(),
+                                 QStringLiteral("walked-") + prompt.identifier +
+                                     (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+
+            // Return on the confirm button runs the action; on Cancel, and Esc anywhere, only closes.
+            const QWidget *confirm = card->findChild<QWidget *>(QStringLiteral("confirm"));
+            ASSERT_TRUE(test::tabTo(confirm));
+            const int before = confirmed;
+            test::pressOnFocus(Qt::Key_Return);
+            ASSERT_TRUE(closed());
+            EXPECT_EQ(confirmed, before + 1);
+            if (const QWidget *cancel = present(prompt)->findChild<QWidget *>(QStringLiteral("cancel"))) {
+                ASSERT_TRUE(test::tabTo(cancel));
+                test::pressOnFocus(Qt::Key_Return);
+                ASSERT_TRUE(closed());
+            }
+            present(prompt);
+            test::pressOnFocus(Qt::Key_Escape);
+            ASSERT_TRUE(closed());
+            EXPECT_EQ(confirmed, before + 1) << "Cancel and Esc run nothing";
+        }
+    }
+    Appearance::shared().setMode(AppearanceMode::light);
+}

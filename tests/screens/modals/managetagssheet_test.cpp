@@ -715,6 +715,52 @@ TEST_F(ManageTagsInWindowTest, a_long_list_scrolls_with_the_apps_scroller_in_bot
     Appearance::shared().setMode(AppearanceMode::light);
 }
 
+// Manage Tags with more tags than it shows, in the window at its smallest: each control Tab reaches in the
+// list brings its whole row into the list's view, ring and all, going down with Tab and back up with
+// Shift+Tab. The last row used to stay a third under the list's lower edge: only the focused button was
+// brought into view, and the row reaches past it.
+TEST_F(ManageTagsInWindowTest, every_row_the_keyboard_reaches_shows_whole_in_the_list) {
+    const QList<TagColor> colours = tagColorRawValues.cases();
+    for (int index = 0; index < 14; ++index)
+        makeTag(QStringLiteral("Tag %1").arg(index, 2, 10, QLatin1Char('0')),
+                colours[index % colours.size()]);
+    ManageTagsSheet *sheet = showFadedIn();
+    ASSERT_NE(sheet, nullptr);
+    auto *area = sheet->findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+    QWidget *viewport = area->viewport();
+    const auto expectWhole = [viewport](ManageTagRowView *row, QWidget *control, const char *how) {
+        const QRect shown(row->mapTo(viewport, QPoint()), row->size());
+        EXPECT_TRUE(viewport->rect().contains(shown))
+            << how << " to " << row->tag().name.toStdString() << "'s " << test::describe({control})
+            << ": the row lies at " << shown.top() << "–" << shown.bottom() << " in a list "
+            << viewport->height() << " high";
+        EXPECT_TRUE(test::showsFocusRing(control));
+    };
+    const QList<ManageTagRowView *> rows = sheet->rows();
+    for (ManageTagRowView *row : rows) {
+        for (QWidget *control : row->controlsInReadingOrder()) {
+            if (!control->isVisibleTo(row))
+                continue;
+            ASSERT_TRUE(test::tabTo(control)) << "Tab never reaches it";
+            expectWhole(row, control, "Tab");
+        }
+    }
+    test::saveScreenshot(mainWindow->grab().toImage(), QStringLiteral("manage-tags-last-row-whole"));
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+        for (int press = 0; press < 3 && QApplication::focusWidget() != (*row)->colorDot(); ++press)
+            test::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), (*row)->colorDot()) << "Shift+Tab walks the rows back";
+        expectWhole(*row, (*row)->colorDot(), "Shift+Tab");
+    }
+    // Shift+Tab on past "Add Tag" and the close button comes round to the last row.
+    for (int press = 0; press < 3 && QApplication::focusWidget() != rows.last()->deleteButton(); ++press)
+        test::pressOnFocus(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), rows.last()->deleteButton()) << "Shift+Tab comes round";
+    expectWhole(rows.last(), rows.last()->deleteButton(), "Shift+Tab round");
+}
+
 // A naming the user left by the keyboard ends where the user is: with the new tag's name being typed, Tab
 // leaves the row for the next row's dot, and Esc there ends the naming (the unnamed tag goes) with the
 // keyboard left on that dot, ringed; it is not taken back to "Add Tag".

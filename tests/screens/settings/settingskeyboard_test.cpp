@@ -477,3 +477,48 @@ TEST_F(SettingsKeyboardTest, edit_library_ends_with_the_keyboard_on_the_rows_men
 }
 
 } // namespace
+
+// Delete Library from a library row's "…" menu, by the keyboard alone, answered No: Esc on the question, or
+// Tab to its Cancel and Return, leaves the keyboard on that row's "…", ringed, as Edit Library does.
+TEST_F(SettingsKeyboardTest,
+       a_delete_library_question_declined_by_keyboard_leaves_it_on_the_rows_menu_button) {
+    makePanel(EditRequests::windowModal);
+    window->resize(800, 600);
+    for (const bool viaCancel : {false, true}) {
+        SCOPED_TRACE(viaCancel ? "Cancel" : "Esc");
+        open(SettingsTab::library);
+        ASSERT_TRUE(settleUntil([this] { return !panel->overlay()->card()->graphicsEffect(); }));
+        LibraryRow *row = firstLibraryRow(*this);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(tabTo(row->menuButton()));
+        pressOnFocus(Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([row] { return row->menu()->isVisible(); }));
+        while (row->menu()->activeAction() == nullptr ||
+               row->menu()->activeAction()->text() != QStringLiteral("Delete Library")) {
+            const QAction *before = row->menu()->activeAction();
+            QTest::keyClick(row->menu(), Qt::Key_Down);
+            ASSERT_NE(row->menu()->activeAction(), before) << "Down moves on to Delete Library";
+        }
+        QTest::keyClick(row->menu(), Qt::Key_Return);
+        ModalStack &modals = window->modalStack();
+        ASSERT_TRUE(settleUntil([&] {
+            return modals.topIdentifier() == QStringLiteral("TarvelDeleteLibraryConfirm") &&
+                   !modals.card(modals.topIdentifier())->graphicsEffect();
+        }));
+        if (viaCancel) {
+            ASSERT_TRUE(
+                tabTo(modals.card(modals.topIdentifier())->findChild<QWidget *>(QStringLiteral("cancel"))));
+            lookAt(QStringLiteral("settings-delete-library-by-keyboard"), window.get());
+            pressOnFocus(Qt::Key_Return);
+        } else {
+            pressOnFocus(Qt::Key_Escape);
+        }
+        ASSERT_TRUE(settleUntil([&] { return modals.isEmpty(); }));
+
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << "the keyboard went nowhere";
+        ASSERT_EQ(describe({QApplication::focusWidget()}), describe({row->menuButton()}));
+        EXPECT_TRUE(showsFocusRing(row->menuButton()));
+        EXPECT_EQ(ringedControls(window.get()), QList<QWidget *>{row->menuButton()}) << "one ring, there";
+        EXPECT_EQ(shownPage<LibrarySettingsTab>().rows().size(), 1) << "nothing deleted";
+    }
+}

@@ -1,7 +1,8 @@
-// A library opened again from the library set-up screen, as a returning user opens one, in the assembled
-// main window: once the grid shows, every cell on screen holds its picture decoded for the cell's own size.
+// A library opened again from the welcome screen the window shows while no library is open, as a returning
+// user opens one, in the assembled main window: once the grid shows, every cell on screen holds its picture
+// decoded for the cell's own size.
 
-#include "browserwindowfixture.h"
+#include "browser/content/browserwindowfixture.h"
 
 #include "browser/content/contentreloadpipeline.h"
 #include "browser/content/contentsplitviewcontroller.h"
@@ -9,9 +10,12 @@
 #include "browser/content/librarysetupoverlay.h"
 #include "browser/grid/assetthumbnailview.h"
 #include "design/appearance.h"
+#include "design/tarvelbutton.h"
 #include "library/librarynotification.h"
 #include "platform/blockingwait.h"
 #include "platform/notificationcenter.h"
+#include "screens/onboarding/onboardinglibrarysetupview.h"
+#include "shell/libraryactions.h"
 #include "shell/mainmenu.h"
 #include "shell/mainsplitview.h"
 #include "shell/mainwindow.h"
@@ -19,7 +23,6 @@
 
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -38,22 +41,24 @@ protected:
         BrowserWindowTest::SetUp();
         for (int i = 0; i < 40; ++i)
             addAsset(QStringLiteral("Shot %1").arg(i), QSize(1500, 1000));
-        // The welcome screen belongs to a later layer: a stand-in with its "Open Existing Library…" button,
-        // which hands over the library the user picked, as the screen does.
-        librarySetupScreenFactory = [this](std::function<void(const Library &)> onLibraryReady) {
-            auto *screen = new QWidget;
-            auto *open = new QPushButton(QStringLiteral("Open Existing Library…"), screen);
-            open->setObjectName(QStringLiteral("openExisting"));
-            open->setGeometry(20, 20, 220, 32);
-            QObject::connect(open, &QPushButton::clicked, screen,
-                             [this, onLibraryReady] { onLibraryReady(library); });
-            return screen;
+        // The welcome screen as the application builds it: the library it hands over opens as every other
+        // does. Its folder chooser is the desktop's dialog, which answers here with the library's folder.
+        librarySetupScreenFactory = [this](std::function<void(const Library &)>) {
+            OnboardingLibrarySetupView::Choosers choosers;
+            choosers.chooseFolder = [this](QWidget *, const QString &, const QString &) {
+                return std::optional<QUrl>(library.path);
+            };
+            choosers.defaultLocation = root.filePath(QStringLiteral("Documents/Tarvel Libraries"));
+            return new OnboardingLibrarySetupView(*store, choosers, [this](const Library &chosen) {
+                libraryActions->openLibraryInTask(chosen);
+            });
         };
     }
 
-    QPushButton *openExistingButton() const {
+    TarvelButton *openExistingButton() const {
         const QWidget *overlay = content().librarySetupOverlay();
-        return overlay ? overlay->findChild<QPushButton *>(QStringLiteral("openExisting")) : nullptr;
+        const auto *screen = overlay ? overlay->findChild<OnboardingLibrarySetupView *>() : nullptr;
+        return screen ? screen->openButton() : nullptr;
     }
 
     // Picks `path` through the menu bar with the pointer: the menu's title, then each item in turn (a
@@ -68,7 +73,8 @@ protected:
             if (QMenu *submenu = item->menu()) {
                 QTest::mouseMove(open, at);
                 QTest::mouseClick(open, Qt::LeftButton, {}, at);
-                ASSERT_TRUE(waitUntil([submenu] { return submenu->isVisible(); })) << item->text().toStdString();
+                ASSERT_TRUE(waitUntil([submenu] { return submenu->isVisible(); }))
+                    << item->text().toStdString();
                 open = submenu;
                 continue;
             }
@@ -94,7 +100,8 @@ protected:
     // screen's fade: the grid lays its cells out while it is still hidden behind the screen.
     bool opensBehindTheSetupScreen() {
         return waitUntil([this] {
-            return manager->isLoaded.get() && !grid().visibleViews().isEmpty() && content().librarySetupOverlay();
+            return manager->isLoaded.get() && !grid().visibleViews().isEmpty() &&
+                   content().librarySetupOverlay();
         });
     }
 
@@ -142,8 +149,8 @@ protected:
         waitUntil([this] { return cellsNotAtTheirSize().isEmpty(); });
         int checked = 0;
         QStringList wrong = cellsNotAtTheirSize(&checked);
-        EXPECT_GE(checked, screenful) << "a screenful of cells " << when << ", the grid " << grid().width() << " by "
-                              << grid().height();
+        EXPECT_GE(checked, screenful) << "a screenful of cells " << when << ", the grid " << grid().width()
+                                      << " by " << grid().height();
         return wrong;
     }
 };
@@ -152,7 +159,8 @@ TEST_F(OpenedLibraryGrid, a_library_opened_from_the_setup_screen_shows_every_cel
     blockingWait(manager->closeLibrary());
     noLibraryToReopen = true;
     ASSERT_NO_FATAL_FAILURE(showWindow());
-    ASSERT_TRUE(waitUntil([this] { return openExistingButton() != nullptr && openExistingButton()->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([this] { return openExistingButton() != nullptr && openExistingButton()->isVisible(); }));
 
     click(*openExistingButton());
     ASSERT_TRUE(opensBehindTheSetupScreen());
@@ -161,7 +169,8 @@ TEST_F(OpenedLibraryGrid, a_library_opened_from_the_setup_screen_shows_every_cel
     EXPECT_EQ(cellsLeftNotAtTheirSize("opened"), QStringList());
 }
 
-TEST_F(OpenedLibraryGrid, a_library_closed_and_opened_again_from_the_recent_list_shows_every_cell_at_its_size) {
+TEST_F(OpenedLibraryGrid,
+       a_library_closed_and_opened_again_from_the_recent_list_shows_every_cell_at_its_size) {
     ASSERT_NO_FATAL_FAILURE(showWindow());
     // As at start-up, once the library to reopen was found.
     NotificationCenter::defaultCenter().post(LibraryNotification::initialLibraryResolutionDidComplete);
@@ -169,7 +178,8 @@ TEST_F(OpenedLibraryGrid, a_library_closed_and_opened_again_from_the_recent_list
     ASSERT_EQ(cellsLeftNotAtTheirSize("before the close"), QStringList());
 
     ASSERT_NO_FATAL_FAILURE(chooseFromMenuBar(fileMenu(), {menu->closeLibrary}));
-    ASSERT_TRUE(waitUntil([this] { return openExistingButton() != nullptr && openExistingButton()->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([this] { return openExistingButton() != nullptr && openExistingButton()->isVisible(); }));
     QAction *item = recentItem(library.name);
     ASSERT_NE(item, nullptr) << "the recent list offers the library";
     ASSERT_NO_FATAL_FAILURE(chooseFromMenuBar(fileMenu(), {menu->recentLibrariesMenu->menuAction(), item}));
@@ -184,8 +194,9 @@ TEST_F(OpenedLibraryGrid, a_library_closed_and_opened_again_from_the_recent_list
     EXPECT_EQ(cellsLeftNotAtTheirSize("at the smallest window", 3), QStringList());
     for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         Appearance::shared().setMode(mode);
-        saveScreenshot(window->grab().toImage(), mode == AppearanceMode::dark ? QStringLiteral("reopened-grid-dark")
-                                                                                : QStringLiteral("reopened-grid-light"));
+        saveScreenshot(window->grab().toImage(), mode == AppearanceMode::dark
+                                                     ? QStringLiteral("reopened-grid-dark")
+                                                     : QStringLiteral("reopened-grid-light"));
     }
     Appearance::shared().setMode(AppearanceMode::system);
 }
