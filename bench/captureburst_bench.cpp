@@ -26,13 +26,15 @@
 // to look into it; `--app-under PROGRAM` starts the app under that program (a profiler such as heaptrack).
 //
 // `--peers` runs, instead of the bursts, the bridge alone among peers without the token, each kind in a fresh
-// child that may hold 4096 descriptors (what the app asks for): 2,400 peers each trickling a header that never
-// ends, a byte every 1.5 s (reconnecting when let go), and 2,000 peers each holding a header of 60 KiB that
-// never ends. Among them, for 10 s, an authorised capture and a health request every quarter second, each
-// from a fresh connection: the slowest answer of each from its connect (target: under 1 s); the status a
-// capture of 250 MB gets to its header (100 Continue, not 503); and for the header-heavy peers the child's
-// resident memory before them, with them, and settled once they have left. `--rounds N` repeats each kind
-// in N fresh children and prints medians (3).
+// child that may hold 4096 descriptors (what the app asks for): none at all; 2,400 peers each trickling a
+// header that never ends, a byte every 1.5 s (reconnecting when let go); 2,000 peers each holding a header of
+// 60 KiB that never ends, gone once let go; and the same 2,000 reconnecting at once whenever they are let go
+// or refused. Among them, for 10 s, an authorised capture and a health request every quarter second, each
+// from a fresh connection: the slowest answer of each from its connect (target: under 1 s), and the slowest
+// connect alone; the status a capture of 250 MB gets to its header (100 Continue, not 503); and the child's
+// resident memory before the peers, with them, and settled once they have left. `--rounds N` repeats each
+// kind in N fresh children and prints medians (3); `--peer-kind none|trickling|header-heavy|
+// header-heavy-reconnecting` runs one kind only.
 
 #include "appprocess.h"
 #include "benchsupport.h"
@@ -46,6 +48,7 @@
 #include "services/captureimporttarget.h"
 #include "services/captureinboxservice.h"
 #include "settings/appsettings.h"
+#include "support/loopbackconnect.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -74,6 +77,7 @@
 
 using namespace tarvel;
 using namespace tarvel::bench;
+using tarvel::test::connectLoopbackWithoutWaiting;
 
 namespace {
 
@@ -479,19 +483,6 @@ bool runBurst(int clients, int megabytes, ClientKind kind, bool intoTheApp, cons
 }
 
 
-// A socket to `port` on the loopback address, not blocking; its connection may still be on its way.
-int connectWithoutWaiting(quint16 port) {
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 || errno == EINPROGRESS)
-        return descriptor;
-    ::close(descriptor);
-    return -1;
-}
-
 // Whether the other end has let the connection go (ended or reset it); drops what it sent.
 bool letGo(int descriptor) {
     char buffer[4096];
@@ -504,7 +495,21 @@ bool letGo(int descriptor) {
     }
 }
 
-enum class PeerKind { trickling, headerHeavy };
+enum class PeerKind { none, trickling, headerHeavy, headerHeavyReconnecting };
+
+const char *peerKindName(PeerKind kind) {
+    switch (kind) {
+    case PeerKind::none:
+        return "no peers";
+    case PeerKind::trickling:
+        return "2,400 peers trickling a header, a byte every 1.5 s, reconnecting when let go";
+    case PeerKind::headerHeavy:
+        return "2,000 peers each holding a 60 KiB header, gone once let go";
+    case PeerKind::headerHeavyReconnecting:
+        return "2,000 peers each holding a 60 KiB header, reconnecting at once when let go";
+    }
+    return "";
+}
 
 // Peers without the token, kept at it on a thread of their own until stopped.
 class Peers final {
@@ -531,37 +536,47 @@ private:
         int descriptor = -1;
         qsizetype sent = 0;
         std::chrono::steady_clock::time_point nextByteAt;
+        bool gone = false;    // let go, and not coming back
+        bool started = false; // has sent bytes, on this connection or an earlier one
     };
 
     void run() {
         using Clock = std::chrono::steady_clock;
-        const int count = m_kind == PeerKind::trickling ? 2400 : 2000;
+        const bool trickling = m_kind == PeerKind::trickling;
+        const bool reconnecting = m_kind != PeerKind::headerHeavy;
+        const int count = m_kind == PeerKind::none ? 0 : trickling ? 2400 : 2000;
         const QByteArray header = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Endless: " +
-                                  QByteArray(m_kind == PeerKind::trickling ? 4096 : 60 * 1024, 'a');
+                                  QByteArray(trickling ? 4096 : 60 * 1024, 'a');
         const auto startedAt = Clock::now();
         for (int i = 0; i < count && !m_stopping; ++i) {
             // Trickling peers spread over the period between two bytes.
-            m_peers.push_back({connectWithoutWaiting(m_port), 0,
+            m_peers.push_back({connectLoopbackWithoutWaiting(m_port), 0,
                                startedAt + std::chrono::milliseconds(i * 1500 / count)});
         }
         while (!m_stopping) {
             bool allStarted = true;
             for (Peer &peer : m_peers) {
+                if (peer.gone)
+                    continue;
                 if (peer.descriptor < 0 || letGo(peer.descriptor)) {
                     if (peer.descriptor >= 0)
                         ::close(peer.descriptor);
-                    peer = {connectWithoutWaiting(m_port), 0, Clock::now()};
+                    peer = reconnecting ? Peer{connectLoopbackWithoutWaiting(m_port), 0, Clock::now(), false, peer.started}
+                                        : Peer{-1, peer.sent, {}, true, true};
+                    if (peer.gone)
+                        continue;
                 }
-                if (peer.sent == 0)
+                if (!peer.started)
                     allStarted = false;
                 if (peer.descriptor < 0 || peer.nextByteAt > Clock::now() || peer.sent >= header.size())
                     continue;
-                const qsizetype bytes = m_kind == PeerKind::trickling ? 1 : header.size() - peer.sent;
+                const qsizetype bytes = trickling ? 1 : header.size() - peer.sent;
                 const ssize_t sent = ::send(peer.descriptor, header.constData() + peer.sent, size_t(bytes),
                                             MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (sent > 0) {
                     peer.sent += sent;
-                    if (m_kind == PeerKind::trickling)
+                    peer.started = true;
+                    if (trickling)
                         peer.nextByteAt = Clock::now() + std::chrono::milliseconds(1500);
                 }
             }
@@ -579,12 +594,18 @@ private:
     std::thread m_thread;
 };
 
-// Sends `request` on a fresh connection and reads the reply's status line; the milliseconds from the
-// connect until then, and the status (0: none).
-std::pair<double, int> timedRequest(quint16 port, const QByteArray &request) {
+struct TimedAnswer {
+    double connectMs = 0;  // from the connect until the connection was made
+    double answerMs = 0;   // from the connect until the reply's status line
+    int status = 0;        // 0: none
+};
+
+// Sends `request` on a fresh connection and reads the reply's status line.
+TimedAnswer timedRequest(quint16 port, const QByteArray &request) {
     const auto started = std::chrono::steady_clock::now();
     const int descriptor = connectLoopback(port, std::chrono::seconds(60));
-    int status = 0;
+    TimedAnswer answer;
+    answer.connectMs = bench::millisecondsSince(started);
     if (descriptor >= 0) {
         if (sendAll(descriptor, request.constData(), request.size())) {
             QByteArray reply;
@@ -592,16 +613,18 @@ std::pair<double, int> timedRequest(quint16 port, const QByteArray &request) {
             for (ssize_t count; !reply.contains("\r\n") && (count = ::recv(descriptor, buffer, sizeof buffer, 0)) > 0;)
                 reply.append(buffer, count);
             if (reply.startsWith("HTTP/1.1 "))
-                status = reply.mid(9, 3).toInt();
+                answer.status = reply.mid(9, 3).toInt();
         }
         ::close(descriptor);
     }
-    return {bench::millisecondsSince(started), status};
+    answer.answerMs = bench::millisecondsSince(started);
+    return answer;
 }
 
 struct PeerRound {
     double slowestCaptureMs = 0;
     double slowestHealthMs = 0;
+    double slowestConnectMs = 0; // of either, until its connection was made
     bool everyAnswerRight = true;
     int largestCaptureStatus = 0;
     double residentBeforeMiB = 0;
@@ -637,27 +660,28 @@ std::optional<PeerRound> runAmongPeers(PeerKind kind) {
             const QByteArray capture = "POST /capture HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
                                        "\r\nContent-Type: application/json\r\nContent-Length: " +
                                        QByteArray::number(body.size()) + "\r\n\r\n" + body;
-            const auto [captureMs, captureStatus] = timedRequest(port, capture);
-            const auto [healthMs, healthStatus] = timedRequest(port, health);
-            round.slowestCaptureMs = std::max(round.slowestCaptureMs, captureMs);
-            round.slowestHealthMs = std::max(round.slowestHealthMs, healthMs);
+            const TimedAnswer captured = timedRequest(port, capture);
+            const TimedAnswer healthy = timedRequest(port, health);
+            round.slowestCaptureMs = std::max(round.slowestCaptureMs, captured.answerMs);
+            round.slowestHealthMs = std::max(round.slowestHealthMs, healthy.answerMs);
+            round.slowestConnectMs = std::max({round.slowestConnectMs, captured.connectMs, healthy.connectMs});
             // A capture the inbox cannot take yet is told to try again; any other answer is wrong.
-            round.everyAnswerRight = round.everyAnswerRight && (captureStatus == 202 || captureStatus == 503) &&
-                                     healthStatus == 200;
+            round.everyAnswerRight = round.everyAnswerRight &&
+                                     (captured.status == 202 || captured.status == 503) && healthy.status == 200;
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         const QByteArray largest = "POST /capture HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
                                    "\r\nExpect: 100-continue\r\nContent-Length: 250000000\r\n\r\n";
-        round.largestCaptureStatus = timedRequest(port, largest).second;
+        round.largestCaptureStatus = timedRequest(port, largest).status;
         round.residentWithPeersMiB = mebibytes(statusKilobytes("VmRSS:", child.processId()));
     }
     round.residentSettledMiB = mebibytes(settledResidentKilobytes(child.processId()));
     return round;
 }
 
-int runAllAmongPeers(int rounds) {
-    for (const PeerKind kind : {PeerKind::trickling, PeerKind::headerHeavy}) {
-        std::vector<double> capture, health, before, with, settled;
+int runAllAmongPeers(int rounds, const std::vector<PeerKind> &kinds) {
+    for (const PeerKind kind : kinds) {
+        std::vector<double> capture, health, connect, before, with, settled;
         std::map<int, int> largestStatuses;
         bool everyAnswerRight = true;
         const double loadBefore = loadAverage();
@@ -669,6 +693,7 @@ int runAllAmongPeers(int rounds) {
             }
             capture.push_back(round->slowestCaptureMs);
             health.push_back(round->slowestHealthMs);
+            connect.push_back(round->slowestConnectMs);
             before.push_back(round->residentBeforeMiB);
             with.push_back(round->residentWithPeersMiB);
             settled.push_back(round->residentSettledMiB);
@@ -676,13 +701,12 @@ int runAllAmongPeers(int rounds) {
             everyAnswerRight = everyAnswerRight && round->everyAnswerRight;
         }
         std::printf("\namong %s, medians of %d rounds in fresh children (load %.2f before, %.2f after)\n",
-                    kind == PeerKind::trickling ? "2,400 peers trickling a header, a byte every 1.5 s"
-                                                : "2,000 peers each holding a 60 KiB header",
-                    rounds, loadBefore, loadAverage());
+                    peerKindName(kind), rounds, loadBefore, loadAverage());
         std::printf("slowest authorised capture answer   %8.0f ms   target < 1000 ms: %s\n", median(capture),
                     median(capture) < 1000 && everyAnswerRight ? "met" : "missed");
         std::printf("slowest health answer               %8.0f ms   target < 1000 ms: %s\n", median(health),
                     median(health) < 1000 && everyAnswerRight ? "met" : "missed");
+        std::printf("slowest connect of either           %8.0f ms\n", median(connect));
         std::printf("a capture of 250 MB is answered:");
         for (const auto &[status, count] : largestStatuses)
             std::printf("  %s %d", status == 100 ? "100 Continue" : QByteArray::number(status).constData(), count);
@@ -714,9 +738,21 @@ int main(int argc, char **argv) {
     appWrapper = argumentAfter(arguments, QStringLiteral("--app-under")).value_or(QString());
     // The clients and the served process each hold a descriptor per connection.
     raiseOpenDescriptorLimit(applicationDescriptorLimit);
-    if (arguments.contains(QStringLiteral("--peers")))
+    if (arguments.contains(QStringLiteral("--peers"))) {
+        const QString only = argumentAfter(arguments, QStringLiteral("--peer-kind")).value_or(QString());
+        const std::vector<std::pair<QString, PeerKind>> named{{QStringLiteral("none"), PeerKind::none},
+                                                              {QStringLiteral("trickling"), PeerKind::trickling},
+                                                              {QStringLiteral("header-heavy"), PeerKind::headerHeavy},
+                                                              {QStringLiteral("header-heavy-reconnecting"),
+                                                               PeerKind::headerHeavyReconnecting}};
+        std::vector<PeerKind> peerKinds;
+        for (const auto &[name, each] : named) {
+            if (only.isEmpty() || only == name)
+                peerKinds.push_back(each);
+        }
         return runAllAmongPeers(
-            argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("3")).toInt());
+            argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("3")).toInt(), peerKinds);
+    }
     const QString kind = argumentAfter(arguments, QStringLiteral("--kind")).value_or(QString());
     std::vector<ClientKind> kinds;
     if (kind.isEmpty() || kind == QLatin1String("reading"))

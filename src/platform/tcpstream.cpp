@@ -1,7 +1,8 @@
 #include "platform/tcpstream.h"
 
-#include <QSocketNotifier>
+#include "platform/descriptornotifier.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -35,10 +36,10 @@ TcpStream::TcpStream(qintptr descriptor, QObject *parent)
     : QObject(parent)
     , m_descriptor(int(descriptor)) {
     ::fcntl(m_descriptor, F_SETFL, ::fcntl(m_descriptor, F_GETFL) | O_NONBLOCK);
-    m_readNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-    m_writeNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Write, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, &TcpStream::readAvailable);
-    connect(m_writeNotifier, &QSocketNotifier::activated, this, &TcpStream::writePending);
+    m_readNotifier = new DescriptorNotifier(m_descriptor, DescriptorNotifier::Type::read, this);
+    m_writeNotifier = new DescriptorNotifier(m_descriptor, DescriptorNotifier::Type::write, this);
+    connect(m_readNotifier, &DescriptorNotifier::activated, this, &TcpStream::readArrived);
+    connect(m_writeNotifier, &DescriptorNotifier::activated, this, &TcpStream::writePending);
     updateNotifiers();
 }
 
@@ -56,11 +57,12 @@ void TcpStream::setReading(bool reading) {
     updateNotifiers();
 }
 
-void TcpStream::readAvailable() {
+void TcpStream::readArrived() {
     for (int i = 0; i < chunksPerWakeUp && m_reading && !m_peerFinished && !m_failed && m_descriptor >= 0;
          ++i) {
         QByteArray &buffer = receiveBuffer();
-        const ssize_t count = ::recv(m_descriptor, buffer.data(), size_t(buffer.size()), 0);
+        const qsizetype most = m_arrivalLimit > 0 ? std::min(m_arrivalLimit, buffer.size()) : buffer.size();
+        const ssize_t count = ::recv(m_descriptor, buffer.data(), size_t(most), 0);
         if (count > 0) {
             emit received(QByteArrayView(buffer.constData(), count));
             continue;

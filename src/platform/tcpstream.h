@@ -5,9 +5,9 @@
 #include <QObject>
 #include <QString>
 
-class QSocketNotifier;
-
 namespace tarvel {
+
+class DescriptorNotifier;
 
 // One accepted TCP connection, read and written on its descriptor directly, with both directions under
 // the owner's control. QTcpSocket closes the whole socket as soon as the peer has finished sending, so a
@@ -16,7 +16,8 @@ namespace tarvel {
 // while it goes on reading, which lets a reply reach a peer that is still sending: closing with unread
 // bytes would reset the connection and lose the reply.
 //
-// Event-driven on the thread it lives on. It holds nothing of what it reads: each arrival is handed out at
+// Event-driven on the thread it lives on, its descriptor watched by DescriptorNotifier: a server's thread may
+// hold thousands of streams. It holds nothing of what it reads: each arrival is handed out at
 // once from a buffer all streams of the thread share, and while reading is off what arrives waits in the
 // system's buffer.
 class TcpStream final : public QObject {
@@ -29,10 +30,16 @@ public:
 
     // On by default.
     void setReading(bool reading);
+    // Reads what has arrived already, as the next wake-up would. A stream just made for a connection whose
+    // client sent at once then need not wait for the thread's turn over every other descriptor.
+    void readArrived();
     // The peer has finished sending (its end of stream was read).
     bool isPeerFinished() const { return m_peerFinished; }
     // Whether bytes have arrived that are not read yet.
     bool hasUnreadBytes() const;
+    // The most bytes one arrival hands out, the rest left in the system's buffer until the next; 0 (the
+    // default): as many as have come, up to the shared buffer's size.
+    void limitArrivals(qsizetype bytes) { m_arrivalLimit = bytes; }
 
     // Queues bytes; they are written as the peer takes them.
     void write(QByteArrayView bytes);
@@ -54,16 +61,16 @@ signals:
     void failed(const QString &error);
 
 private:
-    void readAvailable();
     void writePending();
     void fail(int error);
     void updateNotifiers();
 
     int m_descriptor;
-    QSocketNotifier *m_readNotifier = nullptr;
-    QSocketNotifier *m_writeNotifier = nullptr;
+    DescriptorNotifier *m_readNotifier = nullptr;
+    DescriptorNotifier *m_writeNotifier = nullptr;
     QByteArray m_pending;        // queued, not yet written
     qsizetype m_pendingSent = 0; // of m_pending, already written
+    qsizetype m_arrivalLimit = 0;
     bool m_reading = true;
     bool m_peerFinished = false;
     bool m_finishWriting = false;

@@ -41,6 +41,7 @@ CaptureBridgeConnection::CaptureBridgeConnection(qintptr descriptor, const QDate
     connect(m_stream, &TcpStream::writeFinished, this, &CaptureBridgeConnection::replyWritten);
     // A failed socket (a reset) carries no reply.
     connect(m_stream, &TcpStream::failed, this, &CaptureBridgeConnection::close);
+    limitHeaderReads();
     // A peer that never finishes its header would otherwise hold the connection forever.
     setDeadline(m_servedAt.addMSecs(budgets.limits.requestTimeout.count()));
 }
@@ -66,7 +67,7 @@ void CaptureBridgeConnection::setDeadline(const QDateTime &at) {
 QDateTime CaptureBridgeConnection::yieldsPlaceAt() const {
     // Bytes not read yet are a client that speaks now.
     return m_budgets.limits.headerYieldsPlaceAt(m_firstHeardAt,
-                                               hasUnreadBytes() ? m_clock.now() : m_lastHeardAt);
+                                                hasUnreadBytes() ? m_clock.now() : m_lastHeardAt);
 }
 
 void CaptureBridgeConnection::yieldPlace() {
@@ -83,6 +84,11 @@ bool CaptureBridgeConnection::hasUnreadBytes() const {
 void CaptureBridgeConnection::start(QByteArrayView firstBytes) {
     if (!firstBytes.isEmpty())
         readRequestBytes(firstBytes);
+    // A client that sent its request with its connection is answered now, not after every other connection
+    // ready on the bridge's thread has had its turn: peers that reconnect as soon as they are refused keep
+    // thousands ready.
+    if (isReceiving())
+        m_stream->readArrived();
 }
 
 void CaptureBridgeConnection::receive(QByteArrayView bytes) {
@@ -107,15 +113,24 @@ void CaptureBridgeConnection::readRequestBytes(QByteArrayView bytes) {
     takeParserStatus(m_parser.append(bytes));
     // Many connections may be reading their headers at once, idle ones among them: a header that is still
     // incomplete past what each may hold freely takes its room from the headers' budget.
-    if (m_phase != Phase::header || m_headerReservation.bytes() > 0 ||
-        m_parser.bufferedBytes() <= CaptureBridgeBudgets::headerBytesHeldFreely)
-        return;
-    std::optional<HttpByteBudget::Reservation> reservation =
-        m_budgets.headerBytes.reserve(m_budgets.limits.limits.maxHeaderBytes);
-    if (reservation)
-        m_headerReservation = std::move(*reservation);
-    else
-        reply(503, busy());
+    if (m_phase == Phase::header && m_headerReservation.bytes() == 0 &&
+        m_parser.bufferedBytes() > CaptureBridgeBudgets::headerBytesHeldFreely) {
+        std::optional<HttpByteBudget::Reservation> reservation =
+            m_budgets.headerBytes.reserve(m_budgets.limits.limits.maxHeaderBytes);
+        if (reservation)
+            m_headerReservation = std::move(*reservation);
+        else
+            reply(503, busy());
+    }
+    limitHeaderReads();
+}
+
+void CaptureBridgeConnection::limitHeaderReads() {
+    const bool heldFreely = m_phase == Phase::header && m_headerReservation.bytes() == 0;
+    m_stream->limitArrivals(heldFreely ? std::max<qsizetype>(CaptureBridgeBudgets::headerBytesHeldFreely + 1 -
+                                                                 m_parser.bufferedBytes(),
+                                                             1)
+                                       : 0);
 }
 
 void CaptureBridgeConnection::takeParserStatus(HttpRequestParser::Status status) {
@@ -171,6 +186,7 @@ void CaptureBridgeConnection::readBody(RequestHandler onRequest) {
     m_headerReservation = {};
     m_onRequest = std::move(onRequest);
     m_phase = Phase::body;
+    limitHeaderReads();
     // Counted from when the connection was served, as the header's was.
     setDeadline(m_servedAt.addMSecs(m_budgets.limits.bodyTimeFor(m_parser.contentLength()).count()));
     if (m_phase != Phase::body)
@@ -200,6 +216,7 @@ void CaptureBridgeConnection::sendAck(int status, const WebCaptureBridgeAck &ack
         m_parser.skipBody() != HttpRequestParser::Status::complete) {
         m_answerAfterBody = {status, ack};
         m_phase = Phase::skipping;
+        limitHeaderReads();
         m_stream->setReading(true);
         return;
     }
@@ -211,10 +228,9 @@ void CaptureBridgeConnection::reply(int status, const WebCaptureBridgeAck &ack) 
         return;
     // What the peer may still send of this request: the rest of the body its header declared, or, before a
     // header was read, as much as is read at most.
-    m_lingerBytesLeft =
-        std::min(m_parser.bodyBytesToCome().value_or(CaptureBridgeBudgets::lingerMaxBytes),
-                 CaptureBridgeBudgets::lingerMaxBytes) +
-        CaptureBridgeBudgets::lingerSlackBytes;
+    m_lingerBytesLeft = std::min(m_parser.bodyBytesToCome().value_or(CaptureBridgeBudgets::lingerMaxBytes),
+                                 CaptureBridgeBudgets::lingerMaxBytes) +
+                        CaptureBridgeBudgets::lingerSlackBytes;
     // Nothing of the request is kept while the connection lingers.
     m_parser = HttpRequestParser(m_budgets.limits.limits);
     m_phase = Phase::lingering;
@@ -224,6 +240,7 @@ void CaptureBridgeConnection::reply(int status, const WebCaptureBridgeAck &ack) 
     m_answerAfterBody.reset();
     m_headerReservation = {};
     m_bodyReservation = {};
+    limitHeaderReads();
     m_stream->write(
         formatResponse(status, QStringLiteral("application/json"), json::encodeCompact(ack.toJson())));
     m_stream->finishWriting();

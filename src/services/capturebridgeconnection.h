@@ -63,7 +63,8 @@ public:
                             Clock &clock, Budgets budgets, RequestHandler onHead, QObject *parent = nullptr);
     ~CaptureBridgeConnection() override;
 
-    // Starts on the request, whose first bytes were read already (by the queue it waited in).
+    // Starts on the request, whose first bytes were read already (by the queue it waited in), and reads what
+    // else has arrived.
     void start(QByteArrayView firstBytes);
 
     // Reads the body of the request whose header was handed on, then hands the whole request to
@@ -132,6 +133,9 @@ private:
     void peerFinished();
     void replyWritten();
 
+    // Until a header longer than is held freely has its share of the headers' budget, reads no more of it
+    // than shows it is longer: one that finds no share is refused before the rest is copied and searched.
+    void limitHeaderReads();
     // The request's deadline for the phase it is in; one already passed times it out at once.
     void setDeadline(const QDateTime &at);
 

@@ -19,9 +19,16 @@ namespace tarvel {
 
 namespace {
 
-// Clients that come while the waiting queue is full wait here, in the system's queue of connections not
-// yet accepted; a client beyond it has its connection attempt dropped and tries again a second later.
-constexpr int listenBacklog = 256;
+// Clients that come while the bridge takes no more wait here, in the system's queue of connections not
+// yet accepted; a client beyond it has its connection attempt dropped and tries again a second later, the
+// client with the token as much as any. Peers refused at once come back at once, thousands together: the
+// queue holds as many as the system lets it (net.core.somaxconn caps it, 4096 by default).
+constexpr int listenBacklog = 4096;
+
+// Connections taken from the backlogs on one wake-up of a listener. Each is read as soon as it is taken,
+// and a peer refused at once may be back in the backlog before the next is taken: without a bound the
+// bridge would go on taking connections for as long as such peers come, its other work waiting meanwhile.
+constexpr int acceptsPerWakeUp = 256;
 
 // Served connections after which the bridge, once it holds none, gives the allocator's free memory back:
 // a burst's buffers, not a single request's.
@@ -76,7 +83,10 @@ VoidResult CaptureBridgeServer::listen(quint16 port) {
         listener->server.pauseAccepting();
         listener->pending =
             std::make_unique<QSocketNotifier>(listener->server.socketDescriptor(), QSocketNotifier::Read);
-        connect(listener->pending.get(), &QSocketNotifier::activated, this, &CaptureBridgeServer::balance);
+        connect(listener->pending.get(), &QSocketNotifier::activated, this, [this] {
+            m_acceptsLeft = acceptsPerWakeUp;
+            balance();
+        });
     }
     updateAccepting();
     return success();
@@ -139,9 +149,9 @@ void CaptureBridgeServer::serve(WaitingConnectionQueue::Taken taken) {
                                                             HttpRequest head) {
         m_router.route(connection, std::move(head));
     };
-    auto *connection = new CaptureBridgeConnection(taken.descriptor, taken.firstHeardAt, taken.lastHeardAt,
-                                                   m_clock, {m_options, m_headerBudget, m_bodyBudget},
-                                                   std::move(onHead), this);
+    auto *connection =
+        new CaptureBridgeConnection(taken.descriptor, taken.firstHeardAt, taken.lastHeardAt, m_clock,
+                                    {m_options, m_headerBudget, m_bodyBudget}, std::move(onHead), this);
     ++m_openConnections;
     ++m_servedSinceMemoryReleased;
     connect(connection, &CaptureBridgeConnection::answered, this, [this, connection] {
@@ -243,6 +253,8 @@ bool CaptureBridgeServer::acceptOne() {
         if (!yieldsAt || *yieldsAt > now)
             return false;
     }
+    if (m_acceptsLeft <= 0)
+        return false;
     for (const std::unique_ptr<Listener> &listener : m_listeners) {
         const int descriptor = ::accept4(int(listener->server.socketDescriptor()), nullptr, nullptr,
                                          SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -256,8 +268,11 @@ bool CaptureBridgeServer::acceptOne() {
         if (makeRoom)
             m_waiting->closeFirstToYield();
         m_waiting->push(descriptor);
+        --m_acceptsLeft;
         return true;
     }
+    // The backlogs are empty: asked again once a listener tells of a connection, not on every turn.
+    m_acceptsLeft = 0;
     return false;
 }
 

@@ -73,7 +73,8 @@ private:
     // served connection has its header.
     std::optional<QDateTime> nextServedYield() const;
     // Accepts one connection from a backlog into the queue, closing the waiting connection first past its
-    // header's deadline when the queue is full; false when no connection could be taken.
+    // header's deadline when the queue is full; false when no connection could be taken, or this wake-up of
+    // the listeners has taken as many as one may.
     bool acceptOne();
     bool queueHasRoom() const;
     // Listens for connections in the backlog only while one could be taken.
@@ -95,6 +96,8 @@ private:
     ScheduledCall m_lingerLook;
     std::optional<QDateTime> m_lingerLookDue; // while a look is scheduled
     bool m_balancing = false;                 // balance() is under way
+    // Connections still to take from the backlogs on this wake-up of the listeners.
+    int m_acceptsLeft = 0;
     // Out of descriptors: the backlog is left alone until then.
     std::optional<QDateTime> m_acceptPausedUntil;
     ScheduledCall m_nextCheck;

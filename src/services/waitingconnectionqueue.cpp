@@ -1,9 +1,8 @@
 #include "services/waitingconnectionqueue.h"
 
 #include "platform/clock.h"
+#include "platform/descriptornotifier.h"
 #include "services/capturebridgebudgets.h"
-
-#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,12 +40,12 @@ bool WaitingConnectionQueue::hasSpoken() const {
 }
 
 void WaitingConnectionQueue::push(qintptr descriptor) {
-    auto *reader = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    auto *reader = new DescriptorNotifier(int(descriptor), DescriptorNotifier::Type::read, this);
     m_waiting.push_back({descriptor, reader, QByteArray(), QDateTime(), m_clock.now()});
-    connect(reader, &QSocketNotifier::activated, this, [this, reader] { readFirstBytes(reader); });
+    connect(reader, &DescriptorNotifier::activated, this, [this, reader] { readFirstBytes(reader); });
 }
 
-void WaitingConnectionQueue::readFirstBytes(QSocketNotifier *reader) {
+void WaitingConnectionQueue::readFirstBytes(DescriptorNotifier *reader) {
     const auto found = std::find_if(m_waiting.begin(), m_waiting.end(),
                                     [reader](const Waiting &waiting) { return waiting.reader == reader; });
     if (found == m_waiting.end())

@@ -7,11 +7,10 @@
 #include <deque>
 #include <optional>
 
-class QSocketNotifier;
-
 namespace tarvel {
 
 class Clock;
+class DescriptorNotifier;
 struct CaptureBridgeBudgets;
 
 // Connections accepted while the capture bridge already serves as many as it may, held until a place
@@ -67,13 +66,13 @@ signals:
 private:
     struct Waiting {
         qintptr descriptor = -1;
-        QSocketNotifier *reader = nullptr; // none once it has spoken
+        DescriptorNotifier *reader = nullptr; // none once it has spoken
         QByteArray firstBytes;
         QDateTime firstHeardAt;
         QDateTime lastHeardAt;
     };
 
-    void readFirstBytes(QSocketNotifier *reader);
+    void readFirstBytes(DescriptorNotifier *reader);
     QDateTime yieldsPlaceAt(const Waiting &waiting) const;
     static void stopReading(Waiting &waiting);
 

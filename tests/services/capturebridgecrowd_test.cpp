@@ -7,8 +7,12 @@
 #include "platform/threadsanitizer.h"
 #include "services/capturebridgebudgets.h"
 #include "services/capturebridgeconnection.h"
+#include "support/loopbackconnect.h"
 
 #include <chrono>
+
+#include <netinet/tcp.h>
+#include <poll.h>
 
 using namespace tarvel;
 using namespace tarvel::test;
@@ -187,6 +191,153 @@ TEST_F(CaptureBridgeCrowdTest, header_heavy_peers_leave_room_for_captures_and_th
     EXPECT_LT(residentBytes() - before, 16 * mebibyte)
         << "kept " << (residentBytes() - before) / mebibyte << " MiB";
 #endif
+}
+
+namespace {
+
+// A peer without the token that sends a header that never ends and connects anew as soon as the bridge
+// refuses it or lets it go, without waiting for the new connection to be made.
+class ReconnectingPeer final {
+public:
+    ReconnectingPeer(quint16 port, QByteArray header)
+        : m_port(port)
+        , m_header(std::move(header)) {}
+    ~ReconnectingPeer() { letGo(); }
+    Q_DISABLE_COPY_MOVE(ReconnectingPeer)
+
+    bool isConnected() const { return m_socket >= 0; }
+    void connect() { m_socket = connectLoopbackWithoutWaiting(m_port); }
+
+    // Sends what the connection takes of the header; true when the bridge has let the connection go, which
+    // is then closed (connect() makes the next).
+    bool keepAtIt() {
+        if (m_socket < 0)
+            return false;
+        if (m_sent < m_header.size()) {
+            const ssize_t count = ::send(m_socket, m_header.constData() + m_sent, size_t(m_header.size() - m_sent),
+                                         MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (count > 0)
+                m_sent += count;
+        }
+        char buffer[4096];
+        for (;;) {
+            const ssize_t count = ::recv(m_socket, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (count > 0)
+                continue;
+            // Still connecting, or nothing to read: held.
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ENOTCONN))
+                return false;
+            letGo();
+            return true;
+        }
+    }
+
+private:
+    void letGo() {
+        if (m_socket >= 0)
+            ::close(m_socket);
+        m_socket = -1;
+        m_sent = 0;
+    }
+
+    quint16 m_port;
+    QByteArray m_header;
+    int m_socket = -1;
+    qsizetype m_sent = 0;
+};
+
+// What the system lets a listen backlog hold at most.
+int systemBacklogCap() {
+    QFile cap(QStringLiteral("/proc/sys/net/core/somaxconn"));
+    return cap.open(QIODevice::ReadOnly) ? cap.readAll().trimmed().toInt() : 0;
+}
+
+} // namespace
+
+// Peers without the token that reconnect the moment they are refused come back together, hundreds at once,
+// and the bridge refuses them as fast as it can. A client with the token that connects right behind such a
+// wave has its connection taken by the system at its first attempt, rather than dropped from a full backlog
+// to be tried again a second later, and is answered.
+TEST_F(CaptureBridgeCrowdTest, a_client_behind_a_wave_of_reconnecting_peers_connects_at_its_first_attempt) {
+    constexpr int crowdSize = 600;
+    constexpr int wave = 320; // more than a backlog of the common 256 holds
+    if (openDescriptorLimit() < 2 * crowdSize + 256)
+        GTEST_SKIP() << "the process may hold " << openDescriptorLimit() << " descriptors";
+    if (systemBacklogCap() < 2 * crowdSize)
+        GTEST_SKIP() << "the system caps a listen backlog at " << systemBacklogCap();
+    CaptureBridgeServer::Options budgets;
+    // No room for long headers: each peer is refused as soon as it has sent more than a header holds freely.
+    budgets.maxHeaderBytesHeld = 0;
+    CaptureBridgeServer server{clock, router, budgets};
+    ASSERT_TRUE(server.listen(0));
+    const quint16 port = server.serverPort();
+    // The health answer is at hand: asking for it takes nothing but the bridge's turn.
+    {
+        WatchedClient first(port);
+        first.send(httpRequest("GET", "/health"));
+        ASSERT_TRUE(waitUntil([&] { return first.ended; }));
+    }
+
+    const QByteArray heavy = "GET /health HTTP/1.1\r\nX-Heavy: " + QByteArray(60 * 1024, 'a');
+    std::vector<std::unique_ptr<ReconnectingPeer>> crowd;
+    for (int i = 0; i < crowdSize; ++i)
+        crowd.push_back(std::make_unique<ReconnectingPeer>(port, heavy));
+    int refusals = 0;
+    // Those let go come back together once a wave of them is ready.
+    const auto keepAtIt = [&] {
+        int ready = 0;
+        for (const std::unique_ptr<ReconnectingPeer> &peer : crowd) {
+            refusals += peer->keepAtIt() ? 1 : 0;
+            ready += peer->isConnected() ? 0 : 1;
+        }
+        if (ready < wave)
+            return false;
+        for (const std::unique_ptr<ReconnectingPeer> &peer : crowd) {
+            if (!peer->isConnected())
+                peer->connect();
+        }
+        return true;
+    };
+    // Every peer has been refused, and has come back, more than once over.
+    ASSERT_TRUE(waitUntil([&] {
+        keepAtIt();
+        return refusals >= 2 * crowdSize;
+    }));
+
+    // Right behind a wave, before the bridge has had a turn.
+    int asking = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!keepAtIt())
+            return false;
+        asking = connectLoopbackWithoutWaiting(port);
+        return true;
+    }));
+    ASSERT_GE(asking, 0);
+    const auto connected = [&] {
+        pollfd watched{asking, POLLOUT, 0};
+        return ::poll(&watched, 1, 0) == 1;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        keepAtIt();
+        return connected();
+    }));
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    ASSERT_EQ(::getsockopt(asking, IPPROTO_TCP, TCP_INFO, &info, &size), 0);
+    EXPECT_EQ(info.tcpi_total_retrans, 0u) << "its connection request was dropped and sent again";
+
+    const QByteArray request = httpRequest("GET", "/health");
+    ASSERT_EQ(::send(asking, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+    QByteArray reply;
+    EXPECT_TRUE(waitUntil([&] {
+        keepAtIt();
+        char buffer[4096];
+        for (ssize_t count; (count = ::recv(asking, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+            reply.append(buffer, count);
+        return reply.contains("\r\n\r\n");
+    }));
+    EXPECT_EQ(parseReply(reply).status, 200) << reply.toStdString();
+    ::close(asking);
 }
 
 namespace {
