@@ -48,13 +48,8 @@ QtVideoPlaybackEngine::~QtVideoPlaybackEngine() {
     // The player goes before the sink it draws into.
     delete m_player;
     delete m_sink;
-    // A frame it still converts holds its own reference to the picture, which outlives the pipeline. Once
-    // the conversion thread has ended (the application quitting), nothing converts and nothing would
-    // delete it there.
-    if (m_converter.thread()->isRunning())
-        m_converter.deleteLater();
-    else
-        delete &m_converter;
+    // A frame it still converts holds its own reference to the picture, which outlives the pipeline.
+    m_converter.deleteLater();
     thread()->quit();
 }
 
