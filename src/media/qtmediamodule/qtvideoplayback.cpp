@@ -13,15 +13,59 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <mutex>
+
 namespace tarvel::mediamodule {
 
 namespace {
 
+// The playback threads still running.
+struct PlaybackThreads {
+    std::mutex mutex;
+    QList<QThread *> running; // under mutex
+};
+
+PlaybackThreads &playbackThreads() {
+    static PlaybackThreads threads;
+    return threads;
+}
+
+// Ends every playback thread still running and waits for it, as the application object goes: a program
+// that never ran its event loop (a test) would otherwise exit while a playback closed just before is still
+// being torn down on its thread, its pipeline abandoned half way.
+void endPlaybackThreads() {
+    QList<QThread *> threads;
+    {
+        const std::lock_guard lock(playbackThreads().mutex);
+        threads = playbackThreads().running;
+    }
+    for (QThread *thread : threads) {
+        thread->quit();
+        thread->wait();
+    }
+}
+
 // Starts the thread of one playback. It ends once its engine is gone, or as the application's event loop
 // ends for a playback still open then, and deletes itself.
 QThread *startPlaybackThread() {
+    static const bool endsWithTheApplication = [] {
+        qAddPostRoutine(endPlaybackThreads);
+        return true;
+    }();
+    Q_UNUSED(endsWithTheApplication);
     auto *thread = new QThread;
     thread->setObjectName(QStringLiteral("Video playback"));
+    {
+        const std::lock_guard lock(playbackThreads().mutex);
+        playbackThreads().running.append(thread);
+    }
+    QObject::connect(
+        thread, &QThread::finished, thread,
+        [thread] {
+            const std::lock_guard lock(playbackThreads().mutex);
+            playbackThreads().running.removeOne(thread);
+        },
+        Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread, [thread] {
         thread->quit();
