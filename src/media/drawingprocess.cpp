@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
+#include <time.h>
 
 namespace tarvel {
 
@@ -53,12 +53,22 @@ DrawingProcess::~DrawingProcess() {
 }
 
 bool DrawingProcess::waitForProgress(bool drawing) {
-    const qint64 left = drawing ? deadline.count() - m_started.elapsed() : pollMs;
-    if (left <= 0 || m_cancellation.isCancelled() || m_process.state() == QProcess::NotRunning)
+    if ((drawing && hasUsedItsTime()) || m_cancellation.isCancelled() ||
+        m_process.state() == QProcess::NotRunning)
         return false;
     // Also writes what is left of the drawing as the process reads it.
-    m_process.waitForReadyRead(int(std::min<qint64>(left, pollMs)));
+    m_process.waitForReadyRead(pollMs);
     return true;
+}
+
+bool DrawingProcess::hasUsedItsTime() const {
+    if (m_started.elapsed() >= wallClockLimit.count())
+        return true;
+    clockid_t clock{};
+    timespec used{};
+    if (::clock_getcpuclockid(pid_t(m_process.processId()), &clock) != 0 || ::clock_gettime(clock, &used) != 0)
+        return false; // ended meanwhile: the next wait sees it
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec) >= deadline;
 }
 
 QString DrawingProcess::failure() const {

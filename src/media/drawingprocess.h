@@ -17,15 +17,19 @@ namespace tarvel {
 // One run of the drawing process (media/drawingprocess/main.cpp), which draws an SVG drawing with librsvg
 // apart from the program: librsvg loads nothing outside a drawing, but a drawing may still take it minutes
 // and gigabytes (a long text, an expanded entity). Started with the drawing, the process tells its natural
-// size, then draws it at the size asked. When it has not drawn within `deadline` of its start, or once
-// `cancellation` is cancelled, the process is ended and the call fails; a process that ends itself (its own memory limit, a
-// crash) fails the call too. One thread at a time.
+// size, then draws it at the size asked. When it has not drawn within `deadline` of its own CPU time (or
+// `wallClockLimit` from its start), or once `cancellation` is cancelled, the process is ended and the call
+// fails; a process that ends itself (its own memory limit, a crash) fails the call too. One thread at a time.
 class DrawingProcess final {
 public:
     // Long enough for drawings made with drawing tools (a tenth of a second, most of them, the process's
     // start included), short enough that an import, which reads a drawing's size and then its thumbnail,
-    // is through with a hostile one within 5 s.
+    // is through with a hostile one within 5 s. Counted in the process's own CPU time: librsvg's work is
+    // what it bounds, and a busy machine, which gives the process less of each second, failed ordinary
+    // drawings when it was counted on the wall clock.
     static constexpr std::chrono::milliseconds deadline{2000};
+    // What bounds a process that spends no CPU time (stopped, or starved of it).
+    static constexpr std::chrono::milliseconds wallClockLimit{20000};
     // The process's file name, beside the media module (MediaModuleLoader::standardFolders()).
     static const QString fileName;
 
@@ -41,8 +45,9 @@ public:
 
 private:
     // Waits for the process to do something more; false once the token is cancelled, the process has
-    // ended or, while it is `drawing` (reading the drawing or drawing it), the deadline has passed.
+    // ended or, while it is `drawing` (reading the drawing or drawing it), its time is up.
     bool waitForProgress(bool drawing);
+    bool hasUsedItsTime() const;
     QString failure() const;
 
     QProcess m_process;

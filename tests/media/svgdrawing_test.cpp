@@ -1,5 +1,6 @@
 // Drawings from outside as the app reads them: hostile ones end quickly and draw nothing of this machine,
 // ordinary ones are drawn as a browser draws them.
+#include "media/drawingprocess.h"
 #include "media/imagedecoder.h"
 #include "media/svgdrawing.h"
 #include "media/thumbnailfiles.h"
@@ -21,9 +22,9 @@ using namespace tarvel::test;
 
 namespace {
 
-// Far above what any row takes (a few milliseconds to a few hundred), so a busy machine does not fail it,
-// far below "for good".
-constexpr qint64 slowestDecodeMs = 5000;
+// A hostile drawing was once drawn for good: each of the three reads below must end, however busy the
+// machine, which may take the drawing process to its wall-clock limit.
+constexpr qint64 slowestDecodeMs = tarvel::DrawingProcess::wallClockLimit.count();
 
 class SvgDrawingTest : public ImageFileTest {};
 
