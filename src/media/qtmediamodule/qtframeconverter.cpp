@@ -1,6 +1,7 @@
 #include "media/qtmediamodule/qtframeconverter.h"
 
 #include "media/qtmediamodule/qtmodulethread.h"
+#include "platform/threadhandoff.h"
 
 #include <utility>
 
@@ -28,7 +29,7 @@ void QtFrameConverter::offer(const QVideoFrame &frame) {
     const bool conversionOnItsWay = m_pending.has_value();
     m_pending = frame;
     if (!conversionOnItsWay)
-        QMetaObject::invokeMethod(this, &QtFrameConverter::convertPending, Qt::QueuedConnection);
+        invokeQueued(this, [this] { convertPending(); });
 }
 
 void QtFrameConverter::convertPending() {

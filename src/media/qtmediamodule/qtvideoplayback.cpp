@@ -14,6 +14,7 @@
 #include <QVideoSink>
 
 #include <mutex>
+#include <vector>
 
 namespace tarvel::mediamodule {
 
@@ -22,7 +23,7 @@ namespace {
 // The playback threads still running.
 struct PlaybackThreads {
     std::mutex mutex;
-    QList<QThread *> running; // under mutex
+    std::vector<QThread *> running; // under mutex; not implicitly shared, so a copy is the list's own
 };
 
 PlaybackThreads &playbackThreads() {
@@ -34,7 +35,7 @@ PlaybackThreads &playbackThreads() {
 // that never ran its event loop (a test) would otherwise exit while a playback closed just before is still
 // being torn down on its thread, its pipeline abandoned half way.
 void endPlaybackThreads() {
-    QList<QThread *> threads;
+    std::vector<QThread *> threads;
     {
         const std::lock_guard lock(playbackThreads().mutex);
         threads = playbackThreads().running;
@@ -57,13 +58,13 @@ QThread *startPlaybackThread() {
     thread->setObjectName(QStringLiteral("Video playback"));
     {
         const std::lock_guard lock(playbackThreads().mutex);
-        playbackThreads().running.append(thread);
+        playbackThreads().running.push_back(thread);
     }
     QObject::connect(
         thread, &QThread::finished, thread,
         [thread] {
             const std::lock_guard lock(playbackThreads().mutex);
-            playbackThreads().running.removeOne(thread);
+            std::erase(playbackThreads().running, thread);
         },
         Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
