@@ -26,9 +26,11 @@ struct PlaybackThreads {
     std::vector<QThread *> running; // under mutex; not implicitly shared, so a copy is the list's own
 };
 
+// Never destroyed: a playback thread may still be ending, and take itself off the list, as the program's
+// statics go.
 PlaybackThreads &playbackThreads() {
-    static PlaybackThreads threads;
-    return threads;
+    static auto *threads = new PlaybackThreads;
+    return *threads;
 }
 
 // Ends every playback thread still running and waits for it, as the application object goes: a program
