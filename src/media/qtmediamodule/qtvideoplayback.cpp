@@ -33,9 +33,9 @@ PlaybackThreads &playbackThreads() {
     return *threads;
 }
 
-// Ends every playback thread still running and waits for it, as the application object goes: a program
-// that never ran its event loop (a test) would otherwise exit while a playback closed just before is still
-// being torn down on its thread, its pipeline abandoned half way.
+// Ends every playback thread still running and waits for it, as the application's event loop ends and as
+// the application object goes: a program that never ran its event loop (a test) would otherwise exit while
+// a playback closed just before is still being torn down on its thread, its pipeline abandoned half way.
 void endPlaybackThreads() {
     std::vector<QThread *> threads;
     {
@@ -52,6 +52,7 @@ void endPlaybackThreads() {
 // ends for a playback still open then, and deletes itself.
 QThread *startPlaybackThread() {
     static const bool endsWithTheApplication = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, endPlaybackThreads);
         qAddPostRoutine(endPlaybackThreads);
         return true;
     }();
@@ -70,10 +71,6 @@ QThread *startPlaybackThread() {
         },
         Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread, [thread] {
-        thread->quit();
-        thread->wait();
-    });
     thread->start();
     return thread;
 }

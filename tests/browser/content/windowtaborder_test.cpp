@@ -405,6 +405,14 @@ TEST_F(ModeViewRings, closing_a_card_by_keyboard_hands_the_keyboard_to_the_next_
     ASSERT_NE(above, nullptr);
     ASSERT_FALSE(stack.isAncestorOf(above));
     const QRect sidebarArea(sidebar->mapTo(window.get(), QPoint()), sidebar->size());
+    // The sidebar as it is, in both looks, for a designer to look at.
+    const auto saveSidebarInBothLooks = [&](const QString &name) {
+        for (const bool dark : {false, true}) {
+            Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+            saveScreenshot(window->grab(sidebarArea).toImage(),
+                           QStringLiteral("%1-%2").arg(name, dark ? "dark" : "light"));
+        }
+    };
 
     ASSERT_TRUE(tabTo(&extension->closeButton()));
     press(QKeySequence(Qt::Key_Space));
@@ -415,11 +423,7 @@ TEST_F(ModeViewRings, closing_a_card_by_keyboard_hands_the_keyboard_to_the_next_
     EXPECT_EQ(nameOf(QApplication::focusWidget()), nameOf(model))
         << "the card that came forward has the keyboard";
     EXPECT_TRUE(showsRing(*model));
-    for (const bool dark : {false, true}) {
-        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        saveScreenshot(window->grab(sidebarArea).toImage(),
-                       QStringLiteral("card-closed-by-keyboard-next-card-%1").arg(dark ? "dark" : "light"));
-    }
+    saveSidebarInBothLooks(QStringLiteral("card-closed-by-keyboard-next-card"));
     press(QKeySequence(Qt::Key_Space));
     EXPECT_EQ(openedOn, SettingsTab::ai) << "Space works the card it is on";
     settingsPanel->close(false);
@@ -433,11 +437,7 @@ TEST_F(ModeViewRings, closing_a_card_by_keyboard_hands_the_keyboard_to_the_next_
     EXPECT_EQ(nameOf(QApplication::focusWidget()), nameOf(above))
         << "the control above the stack has the keyboard";
     EXPECT_TRUE(showsRing(*above));
-    for (const bool dark : {false, true}) {
-        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        saveScreenshot(window->grab(sidebarArea).toImage(),
-                       QStringLiteral("card-closed-by-keyboard-last-card-%1").arg(dark ? "dark" : "light"));
-    }
+    saveSidebarInBothLooks(QStringLiteral("card-closed-by-keyboard-last-card"));
 }
 
 TEST_F(WindowFocusRings, return_on_the_library_switcher_opens_the_library_menu) {
