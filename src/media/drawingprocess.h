@@ -2,6 +2,7 @@
 
 #include "platform/cancellationtoken.h"
 #include "platform/result.h"
+#include "platform/threadsanitizer.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -26,8 +27,9 @@ public:
     // start included), short enough that an import, which reads a drawing's size and then its thumbnail,
     // is through with a hostile one within 5 s. Counted in the process's own CPU time: librsvg's work is
     // what it bounds, and a busy machine, which gives the process less of each second, failed ordinary
-    // drawings when it was counted on the wall clock.
-    static constexpr std::chrono::milliseconds deadline{2000};
+    // drawings when it was counted on the wall clock. A process built with ThreadSanitizer spends more than
+    // that on the tool's own shadow of a large drawing's pixels.
+    static constexpr std::chrono::milliseconds deadline{2000 * threadSanitizerSlowdown};
     // What bounds a process that spends no CPU time (stopped, or starved of it).
     static constexpr std::chrono::milliseconds wallClockLimit{20000};
     // The process's file name, beside the media module (MediaModuleLoader::standardFolders()).

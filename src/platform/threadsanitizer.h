@@ -14,3 +14,7 @@
 #ifndef TARVEL_THREAD_SANITIZER
 #define TARVEL_THREAD_SANITIZER 0
 #endif
+
+// ThreadSanitizer runs the program's own code several times slower, and maps shadow memory for everything
+// it touches: a bound on time set for the program's own work stretches this much under it.
+inline constexpr int threadSanitizerSlowdown = TARVEL_THREAD_SANITIZER ? 4 : 1;

@@ -888,7 +888,10 @@ TEST_P(PngCostTest, is_probed_and_decoded_below_half_a_gigabyte) {
         const bool reduced = ImageDecoder::decode(path, 64, topWanted).ok();
         const bool whole = ImageDecoder::decode(path).ok();
         const bool asQtReads = thumbnail == costly.decodes && reduced == costly.decodes && whole == costly.decodes;
-        std::_Exit(probe && asQtReads && peakResidentBytes() < (qint64(512) << 20) ? 0 : 1);
+        // ThreadSanitizer writes its shadow of a block as the block is allocated: the interlaced picture's
+        // gigabyte, untouched by the decoder (26 MB at its peak in other builds), costs 557 MB of the tool's.
+        const bool withinMemory = TARVEL_THREAD_SANITIZER || peakResidentBytes() < (qint64(512) << 20);
+        std::_Exit(probe && asQtReads && withinMemory ? 0 : 1);
     };
     EXPECT_EXIT(probeAndDecode(), ::testing::ExitedWithCode(0), "");
 }

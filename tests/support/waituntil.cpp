@@ -8,17 +8,10 @@
 
 namespace tarvel::test {
 
-namespace {
-
-// ThreadSanitizer runs the program's own code several times slower, and ./scripts/test gives a suite four
-// times as long under it: every bound stretches as much. Under a full run's load, decoding a 1000 x 10,000
-// page in the preview took more than the 30 s that are plenty in any other build.
-constexpr int boundStretch = TARVEL_THREAD_SANITIZER ? 4 : 1;
-
-} // namespace
-
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout) {
-    const QDeadlineTimer deadline(timeout * boundStretch);
+    // ./scripts/test gives a suite as much longer under ThreadSanitizer: under a full run's load, decoding a
+    // 1000 x 10,000 page in the preview took more than the 30 s that are plenty in any other build.
+    const QDeadlineTimer deadline(timeout * threadSanitizerSlowdown);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
