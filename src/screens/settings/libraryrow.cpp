@@ -150,7 +150,7 @@ void LibraryRow::buildMenu(bool isCurrentLibrary) {
     add(tr("Edit Library"), QStringLiteral("pencil"), &Actions::edit);
     m_menu->addSeparator();
     add(tr("Delete Library"), QStringLiteral("trash"), &Actions::remove, /*destructive*/ true);
-    connect(m_menu, &QMenu::aboutToShow, this, [this, menu, symbols] {
+    const auto tintSymbols = [this, menu, symbols] {
         for (const auto &[item, symbol] : symbols) {
             const std::optional<Icon> icon = IconLibrary::shared().templateIcon(symbol);
             if (!icon)
@@ -159,9 +159,14 @@ void LibraryRow::buildMenu(bool isCurrentLibrary) {
                 (menu->isDestructive(item) ? colors::actionsDangerDefault() : colors::contentStrong()).resolve();
             item->setIcon(QIcon(IconLibrary::shared().pixmap(*icon, menuItemIconSize, devicePixelRatioF(), tint)));
         }
+    };
+    // The button ends its row at the window's right: the menu hangs from its right edge, into the window. The
+    // symbols go in first, as they widen the menu.
+    connect(m_menuButton, &PaintedButton::clicked, this, [this, tintSymbols] {
+        tintSymbols();
+        const QPoint belowRightEdge(m_menuButton->width() - m_menu->sizeHint().width(), m_menuButton->height() + 2);
+        m_menu->popup(m_menuButton->mapToGlobal(belowRightEdge));
     });
-    connect(m_menuButton, &PaintedButton::clicked, this,
-            [this] { m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height() + 2))); });
 }
 
 } // namespace tarvel

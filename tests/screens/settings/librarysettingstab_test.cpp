@@ -63,6 +63,15 @@ struct LibrarySettingsTabTest : SettingsScreenTest {
                 return row;
         return nullptr;
     }
+    // The row of `name` once its count has arrived (the count builds the rows anew); null when none comes.
+    LibraryRow *countedRow(const QString &name) {
+        LibraryRow *counted = nullptr;
+        const bool arrived = waitUntil([&] {
+            counted = row(name);
+            return counted && counted->countText() != LibraryRow::assetCountText(std::nullopt);
+        });
+        return arrived ? counted : nullptr;
+    }
     static QStringList menuEntries(const LibraryRow &row) {
         QStringList entries;
         for (const QAction *action : row.menu()->actions())
@@ -254,6 +263,30 @@ TEST_F(LibrarySettingsTabTest, the_row_menu_shows_each_items_symbol_and_delete_i
     EXPECT_EQ(deleteTint.rgb(), danger.rgb());
 }
 
+// A row's menu hangs below its button from the button's right edge: the button ends the row at the window's
+// right, and at the window's smallest size a menu opened from the button's left edge reached 70 px past it.
+TEST_F(LibrarySettingsTabTest, the_row_menu_opens_below_its_button_within_the_window_at_its_smallest) {
+    window->resize(window->minimumSize());
+    createLibrary(QStringLiteral("Other"));
+    open(createLibrary(QStringLiteral("Current")));
+    tab();
+    LibraryRow *other = countedRow(QStringLiteral("Other"));
+    ASSERT_NE(other, nullptr);
+
+    QTest::mouseClick(other->menuButton(), Qt::LeftButton);
+    QMenu &menu = *other->menu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+
+    const QRect button(other->menuButton()->mapToGlobal(QPoint(0, 0)), other->menuButton()->size());
+    const QRect shown(window->mapToGlobal(QPoint(0, 0)), window->size());
+    EXPECT_EQ(menu.geometry().right(), button.right());
+    EXPECT_GT(menu.geometry().top(), button.bottom());
+    EXPECT_TRUE(shown.contains(menu.geometry().topLeft()))
+        << "the menu opens at " << menu.geometry().x() << " in a window from " << shown.x() << " to "
+        << shown.right();
+    menu.hide();
+}
+
 namespace {
 
 // The pixels of `title`'s text in `menu` as painted now (the symbol's column left out) that are near `colour`.
@@ -288,12 +321,8 @@ TEST_F(LibrarySettingsTabTest, the_row_menu_draws_delete_librarys_text_in_the_da
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        // Once counted: the count that arrives builds the rows anew.
-        LibraryRow *other = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            other = row(QStringLiteral("Other"));
-            return other && other->countText() != LibraryRow::assetCountText(std::nullopt);
-        }));
+        LibraryRow *other = countedRow(QStringLiteral("Other"));
+        ASSERT_NE(other, nullptr);
         QTest::mouseClick(other->menuButton(), Qt::LeftButton);
         QMenu &menu = *other->menu();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
