@@ -19,6 +19,7 @@ QThread &conversionThread() {
 QtFrameConverter::QtFrameConverter() { moveToThread(&conversionThread()); }
 
 QtFrameConverter::~QtFrameConverter() {
+    markReceived(this); // handed over by the playback's engine as it goes, through deleteLater
     // A frame not yet converted is let go under the lock it was kept under, after its last offer.
     const std::lock_guard lock(m_mutex);
     m_pending.reset();

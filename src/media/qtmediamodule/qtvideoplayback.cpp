@@ -66,11 +66,18 @@ QThread *startPlaybackThread() {
     QObject::connect(
         thread, &QThread::finished, thread,
         [thread] {
-            const std::lock_guard lock(playbackThreads().mutex);
-            std::erase(playbackThreads().running, thread);
+            {
+                const std::lock_guard lock(playbackThreads().mutex);
+                std::erase(playbackThreads().running, thread);
+            }
+            markHandedOver(thread); // to the application's thread, which deletes it and this call
         },
         Qt::DirectConnection);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // Queued to the application's thread, where the thread object lives.
+    QObject::connect(thread, &QThread::finished, thread, [thread] {
+        markReceived(thread);
+        thread->deleteLater();
+    });
     thread->start();
     return thread;
 }
@@ -93,6 +100,7 @@ QtVideoPlaybackEngine::~QtVideoPlaybackEngine() {
     delete m_player;
     delete m_sink;
     // A frame it still converts holds its own reference to the picture, which outlives the pipeline.
+    markHandedOver(&m_converter);
     m_converter.deleteLater();
     thread()->quit();
 }
