@@ -9,14 +9,14 @@ namespace tarvel::mediamodule {
 
 namespace {
 
-QThread &conversionThread() {
+QtModuleThread &conversionThread() {
     static QtModuleThread shared(QStringLiteral("Video frame conversion"));
-    return shared.thread();
+    return shared;
 }
 
 } // namespace
 
-QtFrameConverter::QtFrameConverter() { moveToThread(&conversionThread()); }
+QtFrameConverter::QtFrameConverter() { moveToThread(&conversionThread().thread()); }
 
 QtFrameConverter::~QtFrameConverter() {
     markReceived(this); // handed over by the playback's engine as it goes, through deleteLater
@@ -32,6 +32,8 @@ void QtFrameConverter::offer(const QVideoFrame &frame) {
     if (!conversionOnItsWay)
         invokeQueued(this, [this] { convertPending(); });
 }
+
+void QtFrameConverter::endConversionThread() { conversionThread().stop(); }
 
 void QtFrameConverter::convertPending() {
     QVideoFrame frame;

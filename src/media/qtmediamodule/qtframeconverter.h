@@ -28,6 +28,10 @@ public:
     // Keeps `frame` to be converted, in place of one not yet converted. Any thread.
     void offer(const QVideoFrame &frame);
 
+    // Ends the conversion thread, once no playback is left to offer a frame or hand over a converter to be
+    // deleted there: as the application ends, while it is still there to deliver those deletions.
+    static void endConversionThread();
+
 signals:
     // The newest frame offered, as an image; a null image for an empty frame. On the conversion thread.
     void converted(const QImage &image);

@@ -33,9 +33,12 @@ PlaybackThreads &playbackThreads() {
     return *threads;
 }
 
-// Ends every playback thread still running and waits for it, as the application's event loop ends and as
-// the application object goes: a program that never ran its event loop (a test) would otherwise exit while
-// a playback closed just before is still being torn down on its thread, its pipeline abandoned half way.
+// Ends every playback thread still running and waits for it, then the conversion thread, as the
+// application's event loop ends and as the application object goes: a program that never ran its event
+// loop (a test) would otherwise exit while a playback closed just before is still being torn down on its
+// thread, its pipeline abandoned half way. The conversion thread ends last, as each playback's engine
+// hands its converter over to be deleted there as it goes; ended after the application, the thread drops
+// that deletion.
 void endPlaybackThreads() {
     std::vector<QThread *> threads;
     {
@@ -46,6 +49,7 @@ void endPlaybackThreads() {
         thread->quit();
         thread->wait();
     }
+    QtFrameConverter::endConversionThread();
 }
 
 // Starts the thread of one playback. It ends once its engine is gone, or as the application's event loop
