@@ -22,14 +22,21 @@ namespace tarvel {
 // `wallClockLimit` from its start), or once `cancellation` is cancelled, the process is ended and the call
 // fails; a process that ends itself (its own memory limit, a crash) fails the call too. One thread at a time.
 class DrawingProcess final {
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr int sanitizerSlowdown = 2;
+#else
+    static constexpr int sanitizerSlowdown = threadSanitizerSlowdown;
+#endif
+
 public:
     // Long enough for drawings made with drawing tools (a tenth of a second, most of them, the process's
     // start included), short enough that an import, which reads a drawing's size and then its thumbnail,
     // is through with a hostile one within 5 s. Counted in the process's own CPU time: librsvg's work is
     // what it bounds, and a busy machine, which gives the process less of each second, failed ordinary
-    // drawings when it was counted on the wall clock. A process built with ThreadSanitizer spends more than
-    // that on the tool's own shadow of a large drawing's pixels.
-    static constexpr std::chrono::milliseconds deadline{2000 * threadSanitizerSlowdown};
+    // drawings when it was counted on the wall clock. A process built with a sanitizer spends more on the
+    // tool's own work for a large drawing's pixels (measured for 32 Mi pixels on a busy machine: 1.2-2.0 s
+    // of CPU in all, 1.7-2.3 s under AddressSanitizer, 7 s under ThreadSanitizer).
+    static constexpr std::chrono::milliseconds deadline{2000 * sanitizerSlowdown};
     // What bounds a process that spends no CPU time (stopped, or starved of it).
     static constexpr std::chrono::milliseconds wallClockLimit{20000};
     // The process's file name, beside the media module (MediaModuleLoader::standardFolders()).
