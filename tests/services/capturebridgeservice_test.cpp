@@ -881,32 +881,30 @@ TEST_F(CaptureBridgeTest, a_slow_but_speaking_client_is_not_evicted) {
         waiting.push_back(std::make_unique<WatchedClient>(port));
         waiting.back()->send(httpRequest("GET", "/health"));
     }
-    // The bridge holds the waiting clients, whose requests it has read.
-    ASSERT_TRUE(waitUntil([&] {
-        return std::all_of(waiting.cbegin(), waiting.cend(), [&](const auto &client) {
+    // The bridge holds the waiting clients, whose requests it has read, and has heard the silent ones' few
+    // bytes: heard only after time moved on, their grace would count from then.
+    const auto allReadByBridge = [&](const std::vector<std::unique_ptr<WatchedClient>> &clients) {
+        return std::all_of(clients.cbegin(), clients.cend(), [&](const auto &client) {
             return client->hasSentAll() && readByBridge(port, client->socket.localPort());
         });
-    }));
+    };
+    ASSERT_TRUE(waitUntil([&] { return allReadByBridge(waiting) && allReadByBridge(silent); }));
     // Each piece read by the bridge before time moves on. Once a grace has passed, the next piece waits
-    // until the silent connections have made way.
+    // until the waiting clients are answered in the places the silent connections made way with. How many
+    // of those go depends on how soon each answer frees its place for the next waiting client.
+    const auto allEnded = [](const std::vector<std::unique_ptr<WatchedClient>> &clients) {
+        return std::all_of(clients.cbegin(), clients.cend(), [](const auto &client) { return client->ended; });
+    };
     std::chrono::milliseconds passed{0};
     for (int piece = 1; piece < pieces - 1; ++piece) {
         ASSERT_TRUE(
             waitUntil([&] { return slow.hasSentAll() && readByBridge(port, slow.socket.localPort()); }));
         clock.advance(step);
         passed += step;
-        ASSERT_TRUE(waitUntil([&] {
-            return passed < options.headerGrace ||
-                   std::all_of(silent.cbegin(), silent.cend(),
-                               [](const auto &client) { return client->ended; });
-        }));
+        ASSERT_TRUE(waitUntil([&] { return passed < options.headerGrace || allEnded(waiting); }));
         ASSERT_FALSE(slow.ended) << "evicted after " << piece << " pieces";
         slow.send(slowRequest.mid(piece * pieceSize, pieceSize));
     }
-    EXPECT_TRUE(waitUntil([&] {
-        return std::all_of(waiting.cbegin(), waiting.cend(),
-                           [](const auto &client) { return client->ended; });
-    }));
     for (const auto &client : waiting)
         EXPECT_EQ(client->status(), 200);
     EXPECT_FALSE(slow.ended);
