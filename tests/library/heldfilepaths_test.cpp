@@ -1,9 +1,9 @@
 // The paths the assets hold are made by a task on a pool thread while the import worker waits for them:
 // however that task ends, the wait ends with it.
 
-#include "failingallocation.h"
 #include "library/heldfilepaths.h"
 #include "platform/poolrun.h"
+#include "support/allocationhooks.h"
 #include "support/sampleasset.h"
 
 #include <QDateTime>

@@ -5,10 +5,19 @@
 #include "support/qtprinters.h"
 #include "services/llamacppservice.h"
 #include "services/textembeddingservice.h"
+#include "support/allocationhooks.h"
+#include "support/waituntil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <sys/mman.h>
+#include <system_error>
+#include <unistd.h>
 
 using namespace tarvel;
 using namespace std::chrono_literals;
@@ -109,6 +118,105 @@ TEST_F(VisionDownloadTest, cancelling_during_the_projector_keeps_the_weights_onl
     EXPECT_FALSE(QFile::exists(modelFile(projector)));
     EXPECT_TRUE(partFiles().isEmpty());
     EXPECT_EQ(world.drive(service->downloadingModelId()), std::nullopt);
+}
+
+// A QObject on a memory page of its own, the page made unreadable as the object is destroyed: a call that
+// reaches the object afterwards faults at once, where freed heap memory would still look like the object.
+class ObjectOnSealedPage {
+public:
+    ObjectOnSealedPage()
+        : m_size(std::size_t(sysconf(_SC_PAGESIZE)))
+        , m_page(mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {
+        if (m_page == MAP_FAILED)
+            throw std::system_error(errno, std::generic_category(), "mmap");
+        m_object = new (m_page) QObject;
+    }
+    ~ObjectOnSealedPage() {
+        destroy();
+        munmap(m_page, m_size);
+    }
+    Q_DISABLE_COPY_MOVE(ObjectOnSealedPage)
+
+    QObject *object() const { return m_object; }
+    void destroy() {
+        if (!m_object)
+            return;
+        m_object->~QObject();
+        m_object = nullptr;
+        mprotect(m_page, m_size, PROT_NONE);
+    }
+
+private:
+    const std::size_t m_size;
+    void *const m_page;
+    QObject *m_object = nullptr;
+};
+
+// Holds the service's thread inside its report of a record, after its look at the receiver and before the
+// post, until the test lets it go: the moment a user closing Settings during a download meets by chance.
+// Armed, the next copy of the handler made off the main thread (the report's) holds that thread at its next
+// allocation, which is the post's.
+class ReportHold {
+public:
+    ReportHold() { s_current = this; }
+    ~ReportHold() {
+        release(); // a failed test leaves no thread held
+        s_current = nullptr;
+    }
+    Q_DISABLE_COPY_MOVE(ReportHold)
+
+    // The progress handler that arms the hold as it is copied.
+    struct Handler {
+        QList<DownloadProgress> *records;
+        explicit Handler(QList<DownloadProgress> *records) : records(records) {}
+        Handler(const Handler &other) : records(other.records) {
+            if (QThread::currentThread() != QCoreApplication::instance()->thread() && s_current &&
+                s_current->m_armed.exchange(false))
+                test::callBeforeNextAllocationOnThisThread(&ReportHold::holdHere);
+        }
+        void operator()(const DownloadProgress &progress) const { records->append(progress); }
+    };
+
+    void arm() { m_armed = true; }
+    bool holding() {
+        const std::lock_guard lock(m_mutex);
+        return m_holding;
+    }
+    void release() {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    static void holdHere() {
+        ReportHold &hold = *s_current;
+        std::unique_lock lock(hold.m_mutex);
+        hold.m_holding = true;
+        hold.m_changed.wait(lock, [&hold] { return hold.m_released; });
+    }
+
+    static inline ReportHold *s_current = nullptr;
+    std::atomic<bool> m_armed = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_released = false;
+};
+
+TEST_F(VisionDownloadTest, a_tab_closed_while_a_record_is_being_posted_to_it_is_never_reached) {
+    ObjectOnSealedPage tab;
+    QList<DownloadProgress> tabRecords;
+    world.drive(service->setDownloadProgressHandler(tab.object(), ReportHold::Handler(&tabRecords)));
+    ReportHold hold;
+    hold.arm();
+    auto download = service->downloadModel(small); // the hub serves nothing: it fails after its first record
+    ASSERT_TRUE(test::waitUntil([&] { return hold.holding(); }));
+    tab.destroy(); // the service's thread saw it alive
+    hold.release();
+    EXPECT_EQ(world.drive(std::move(download)).error(), QStringLiteral("Download failed: HTTP error"));
+    test::deliverPostedEvents();
+    EXPECT_TRUE(tabRecords.isEmpty());
 }
 
 TEST_F(VisionDownloadTest, deleting_the_selected_model_selects_the_first_one_left) {
