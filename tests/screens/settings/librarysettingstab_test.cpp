@@ -24,6 +24,7 @@
 #include "storage/librarystore.h"
 #include "settings/appstate.h"
 #include "support/imagefixtures.h"
+#include "support/pictureprobe.h"
 #include "support/qtprinters.h"
 #include "support/sampleasset.h"
 #include "support/waituntil.h"
@@ -313,14 +314,16 @@ int textPixelsNear(QMenu &menu, const QString &title, const QColor &colour) {
 
 // "Delete Library" is drawn as destructive: its text, not only its symbol, in the danger colour of the look the
 // menu opens in; the other items' text is not.
-TEST_F(LibrarySettingsTabTest, the_row_menu_draws_delete_librarys_text_in_the_danger_colour) {
+TEST_F(LibrarySettingsTabTest, the_row_menu_draws_delete_librarys_text_in_the_danger_colour_in_both_appearances) {
     createLibrary(QStringLiteral("Other"));
     open(createLibrary(QStringLiteral("Current")));
     tab();
     const AppearanceMode mode = Appearance::shared().mode();
+    Appearance::shared().setStylesApplication(true); // the menu, a window of its own, takes the program's palette
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        deliverPostedEvents(); // the new palette reaches the widgets built before it by posted events
         LibraryRow *other = countedRow(QStringLiteral("Other"));
         ASSERT_NE(other, nullptr);
         QTest::mouseClick(other->menuButton(), Qt::LeftButton);
@@ -329,11 +332,11 @@ TEST_F(LibrarySettingsTabTest, the_row_menu_draws_delete_librarys_text_in_the_da
         const QColor danger = colors::actionsDangerDefault().resolve();
         EXPECT_GT(textPixelsNear(menu, QStringLiteral("Delete Library"), danger), 10);
         EXPECT_EQ(textPixelsNear(menu, QStringLiteral("Edit Library"), danger), 0);
-        const QDir shots(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shots")));
-        menu.grab().save(shots.filePath(dark ? QStringLiteral("library-row-menu-dark.png")
-                                             : QStringLiteral("library-row-menu-light.png")));
+        saveScreenshot(menu.grab().toImage(),
+                       dark ? QStringLiteral("library-row-menu-dark") : QStringLiteral("library-row-menu-light"));
         menu.hide();
     }
+    Appearance::shared().setStylesApplication(false);
     Appearance::shared().setMode(mode);
 }
 
