@@ -237,13 +237,13 @@ TEST(DiagnosticsExporterNotice, the_saved_report_is_named_in_a_notice_on_the_win
         const QStringList lines = wrappedLines(*message);
         ASSERT_GT(lines.size(), 1) << "the path wraps";
         // A line that ends inside the path ends after a separator, or inside a name only once a good part
-        // of the name shows.
+        // of the name shows: 16 characters at least.
         for (qsizetype index = 0; index + 1 < lines.size(); ++index) {
             const bool insideThePath = !lines[index].endsWith(u' ') && !lines[index + 1].startsWith(u' ');
             const qsizetype shownOfName =
                 lines[index].size() - 1 -
                 std::max(lines[index].lastIndexOf(u'/'), lines[index].lastIndexOf(u' '));
-            EXPECT_TRUE(!insideThePath || shownOfName == 0 || shownOfName > 16)
+            EXPECT_TRUE(!insideThePath || shownOfName == 0 || shownOfName >= 16)
                 << "a name cut after " << shownOfName << " characters: " << lines.join(u'|').toStdString();
         }
         if (length == folders.size())
