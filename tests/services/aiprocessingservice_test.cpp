@@ -14,7 +14,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -93,7 +95,10 @@ protected:
         const QDeadlineTimer deadline(limit);
         while (!deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (!blockingWait(service->isProcessing()))
+            // The service's thread answers once the step it is on has ended, a tall page's decode among
+            // them: the question may take what is left of the limit.
+            const std::chrono::milliseconds left(std::max<qint64>(deadline.remainingTime(), 1));
+            if (!blockingWait(service->isProcessing(), left))
                 return;
         }
         FAIL() << "the analyser did not finish";
