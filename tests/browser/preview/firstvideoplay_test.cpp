@@ -4,6 +4,7 @@
 // playable video plays to its end the first time, with the grid's hover scrubber at the file first or not,
 // and one that cannot be played leaves the player's own reason in the application log.
 
+#include "platform/threadsanitizer.h"
 #include "support/ffmpegtool.h"
 #include "support/programenvironment.h"
 #include "support/virtualxserver.h"
@@ -55,8 +56,10 @@ protected:
             outcome.said = process.errorString();
             return outcome;
         }
-        // A process that never says how it went is ended at the bound, and counts as a failure.
-        if (!process.waitForFinished(int(generousWait.count())))
+        // A process that never says how it went is ended at the bound, and counts as a failure. The bound
+        // stretches as waitUntil's does: under ThreadSanitizer and a whole run's load a fresh launch, its
+        // plugin cache built anew, took more than 30 s.
+        if (!process.waitForFinished(int((generousWait * threadSanitizerSlowdown).count())))
             process.kill();
         process.waitForFinished();
         outcome.said = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
