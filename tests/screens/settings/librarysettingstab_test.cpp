@@ -47,6 +47,12 @@ struct LibrarySettingsTabTest : SettingsScreenTest {
         openSettings(SettingsTab::library);
         return *page<LibrarySettingsTab>();
     }
+    // The tab with "Current" open and "Other" listed beside it: the row whose menu offers every item.
+    void showTabWithAnotherLibrary() {
+        createLibrary(QStringLiteral("Other"));
+        open(createLibrary(QStringLiteral("Current")));
+        tab();
+    }
     LibrarySettingsTab &reopenTab() {
         panel->tearDown();
         return tab();
@@ -240,9 +246,7 @@ TEST_F(LibrarySettingsTabTest, the_open_library_offers_no_switch_and_others_do) 
 
 // Opened from its button, a row's menu shows each item's symbol, "Delete Library"'s in the danger colour.
 TEST_F(LibrarySettingsTabTest, the_row_menu_shows_each_items_symbol_and_delete_in_the_danger_colour) {
-    createLibrary(QStringLiteral("Other"));
-    open(createLibrary(QStringLiteral("Current")));
-    tab();
+    showTabWithAnotherLibrary();
     LibraryRow *other = row(QStringLiteral("Other"));
     ASSERT_NE(other, nullptr);
     QTest::mouseClick(other->menuButton(), Qt::LeftButton);
@@ -268,9 +272,7 @@ TEST_F(LibrarySettingsTabTest, the_row_menu_shows_each_items_symbol_and_delete_i
 // right, and at the window's smallest size a menu opened from the button's left edge reached 70 px past it.
 TEST_F(LibrarySettingsTabTest, the_row_menu_opens_below_its_button_within_the_window_at_its_smallest) {
     window->resize(window->minimumSize());
-    createLibrary(QStringLiteral("Other"));
-    open(createLibrary(QStringLiteral("Current")));
-    tab();
+    showTabWithAnotherLibrary();
     LibraryRow *other = countedRow(QStringLiteral("Other"));
     ASSERT_NE(other, nullptr);
 
@@ -315,9 +317,7 @@ int textPixelsNear(QMenu &menu, const QString &title, const QColor &colour) {
 // "Delete Library" is drawn as destructive: its text, not only its symbol, in the danger colour of the look the
 // menu opens in; the other items' text is not.
 TEST_F(LibrarySettingsTabTest, the_row_menu_draws_delete_librarys_text_in_the_danger_colour_in_both_appearances) {
-    createLibrary(QStringLiteral("Other"));
-    open(createLibrary(QStringLiteral("Current")));
-    tab();
+    showTabWithAnotherLibrary();
     const AppearanceMode mode = Appearance::shared().mode();
     Appearance::shared().setStylesApplication(true); // the menu, a window of its own, takes the program's palette
     for (const bool dark : {false, true}) {
