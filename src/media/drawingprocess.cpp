@@ -36,8 +36,10 @@ DrawingProcess::DrawingProcess(const QByteArray &document, CancellationToken can
         m_startError = QStringLiteral("the drawing process %1 is missing").arg(fileName);
         return;
     }
-    // What it says of a drawing it refuses is read from its output; its other messages go nowhere.
-    m_process.setStandardErrorFile(QProcess::nullDevice());
+    // What it says of a drawing it refuses is read from its output; its other messages go nowhere, but to
+    // the file the tests name: a sanitizer's report of the process reached nobody else.
+    const QString errors = qEnvironmentVariable("TARVEL_DRAWING_PROCESS_ERRORS");
+    m_process.setStandardErrorFile(errors.isEmpty() ? QProcess::nullDevice() : errors, QIODevice::Append);
     // librsvg and its libraries have no use for the descriptors the app raised its limit for.
     m_process.setChildProcessModifier([] { lowerOpenDescriptorLimitInChild(); });
     m_process.start(program, {});
@@ -122,6 +124,14 @@ Result<QImage> DrawingProcess::draw(QSize size) {
             received += read;
         }
     }
+    // A process that fails on its way out, its pixels sent (a sanitizer's report, a crash), failed the
+    // drawing: its result is not to be trusted.
+    while (waitForProgress(true)) {
+    }
+    if (m_process.state() != QProcess::NotRunning)
+        return Result<QImage>::failure(failure());
+    if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
+        return Result<QImage>::failure(QStringLiteral("the drawing process failed after drawing it"));
     return image;
 }
 

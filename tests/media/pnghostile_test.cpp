@@ -12,6 +12,7 @@
 
 #include "imagefiletest.h"
 
+#include "support/peakmemory.h"
 #include "support/pngchunks.h"
 #include "support/pngrowreadertestseam.h"
 #include "support/waituntil.h"
@@ -174,8 +175,8 @@ protected:
     }
 
     // Our reader's verdict on the file matches Qt's: when it reads every row, Qt's reader reads the same
-    // rows and colour space; and the library's reduced picture exists exactly when Qt's reader reads the
-    // file, in Qt's colour space.
+    // rows and colour space; and the library's reduced and whole pictures exist exactly when Qt's reader
+    // reads the file, in Qt's colour space, the whole one with Qt's pixels.
     void expectReadAsQtReadsIt(const QByteArray &bytes) {
         const QString path = write(QStringLiteral("hostile.png"), bytes);
         const QImage byQt = readByQt(path);
@@ -186,6 +187,12 @@ protected:
         EXPECT_EQ(reduced.ok(), !byQt.isNull());
         if (reduced && !byQt.isNull()) {
             EXPECT_EQ(reduced->colorSpace(), byQt.colorSpace());
+        }
+        const Result<QImage> whole = ImageDecoder::decode(path);
+        EXPECT_EQ(whole.ok(), !byQt.isNull()) << "whole";
+        if (whole && !byQt.isNull()) {
+            EXPECT_EQ(whole->colorSpace(), byQt.colorSpace());
+            EXPECT_TRUE(*whole == byQt.convertToFormat(whole->format())) << "whole";
         }
     }
 };
@@ -860,9 +867,6 @@ qint64 statusBytes(const std::string &field) {
     }
     return -1;
 }
-
-// The most this process has held in memory at once, in bytes.
-qint64 peakResidentBytes() { return statusBytes("VmHWM:"); }
 
 // A file a page could hand to a capture, made to cost its reader time and memory.
 struct CostlyFile {

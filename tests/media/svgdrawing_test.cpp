@@ -7,9 +7,15 @@
 #include "media/thumbnailgenerator.h"
 
 #include "imagefiletest.h"
+#include "platform/descriptorlimit.h"
+#include "platform/threadsanitizer.h"
+
+#include "support/childprocesses.h"
 #include "support/hostiledrawings.h"
 #include "support/imagefixtures.h"
+#include "support/peakmemory.h"
 #include "support/qtprinters.h"
+#include "support/waituntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,14 +23,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
+#include <future>
+
 using namespace tarvel;
 using namespace tarvel::test;
 
 namespace {
 
 // A hostile drawing was once drawn for good: each of the three reads below must end, however busy the
-// machine, which may take the drawing process to its wall-clock limit.
-constexpr qint64 slowestDecodeMs = tarvel::DrawingProcess::wallClockLimit.count();
+// machine, which may take the drawing process to its wall-clock limit, and then its end and the next one's
+// start. Under ThreadSanitizer beside a whole run's load the entity drawing's three reads took 61.8 s
+// (48.5 s alone), just above three limits, each read ended by its wall clock: each gets it twice over.
+constexpr qint64 slowestDecodeMs = 2 * tarvel::DrawingProcess::wallClockLimit.count();
 
 class SvgDrawingTest : public ImageFileTest {};
 
@@ -202,6 +216,257 @@ TEST_F(SvgDrawingTest, a_cancelled_decode_of_a_drawing_fails) {
     const Result<QImage> image = ImageDecoder::decode(path, 50, {}, cancellation);
 
     EXPECT_FALSE(image);
+}
+
+// A path of the drawing process and of what hands it a drawing: a drawing librsvg refuses, one inflated
+// within the limit or not, one of a size beyond what is drawn. What the call tells, and what it draws.
+struct DrawingPath {
+    const char *what;
+    const char *fileName;
+    std::function<QByteArray()> bytes;
+    std::optional<QSize> natural; // as SvgDrawing::size() tells it; none: refused
+    std::optional<QSize> drawn;   // by SvgDrawing::render() whole; none: refused
+};
+
+void PrintTo(const DrawingPath &path, std::ostream *out) {
+    *out << path.what;
+}
+
+// A drawing of 10 x 10 pixels, padded with spaces inside to `bytes` in all.
+QByteArray paddedTo(qsizetype bytes) {
+    const QByteArray open = SVG_OPEN "width='10' height='10'>" BACKGROUND;
+    const QByteArray close = "</svg>";
+    return open + QByteArray(bytes - open.size() - close.size(), ' ') + close;
+}
+
+const QByteArray tenByTen = SVG_OPEN "width='10' height='10'>" BACKGROUND "</svg>";
+
+class DrawingPathTest : public ImageFileTest, public testing::WithParamInterface<DrawingPath> {};
+
+TEST_P(DrawingPathTest, tells_the_size_and_draws_what_it_may_and_refuses_the_rest) {
+    const DrawingPath &drawing = GetParam();
+    const QString path = write(QString::fromUtf8(drawing.fileName), drawing.bytes());
+
+    const std::optional<QSize> natural = SvgDrawing::size(path);
+    const Result<QImage> drawn = SvgDrawing::render(path, 0);
+
+    EXPECT_EQ(natural, drawing.natural);
+    EXPECT_EQ(drawn.ok(), drawing.drawn.has_value()) << (drawn ? "" : drawn.error().toStdString());
+    if (drawn && drawing.drawn) {
+        EXPECT_EQ(drawn->size(), *drawing.drawn);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DrawingPathTest,
+    testing::Values(
+        DrawingPath{"XML broken off", "broken.svg",
+                    [] { return QByteArray(SVG_OPEN "width='10' height='10'><rect"); }, std::nullopt,
+                    std::nullopt},
+        DrawingPath{"XML whose root is no drawing", "page.svg",
+                    [] { return QByteArray("<html xmlns='http://www.w3.org/1999/xhtml'/>"); }, std::nullopt,
+                    std::nullopt},
+        DrawingPath{"an empty file", "empty.svg", [] { return QByteArray(); }, std::nullopt, std::nullopt},
+        DrawingPath{"an entity expanded a billion times", "laughs.svg",
+                    [] {
+                        QByteArray entities = "<!ENTITY l0 'lol'>";
+                        for (int level = 1; level < 10; ++level) {
+                            const QByteArray below = "&l" + QByteArray::number(level - 1) + ';';
+                            entities +=
+                                "<!ENTITY l" + QByteArray::number(level) + " '" + below.repeated(10) + "'>";
+                        }
+                        return "<?xml version='1.0'?>\n<!DOCTYPE svg [" + entities +
+                               "]>\n" SVG_OPEN "width='10' height='10'><text>&l9;</text></svg>";
+                    },
+                    std::nullopt, std::nullopt},
+        DrawingPath{"a drawing compressed", "plain.svgz", [] { return gzipped(tenByTen); }, QSize(10, 10),
+                    QSize(10, 10)},
+        // librsvg would inflate the inner layer itself, without a limit.
+        DrawingPath{"a drawing compressed twice", "twice.svgz", [] { return gzipped(gzipped(tenByTen)); },
+                    std::nullopt, std::nullopt},
+        DrawingPath{"a compressed drawing broken off", "broken.svgz",
+                    [] {
+                        const QByteArray whole = gzipped(paddedTo(4096));
+                        return whole.left(whole.size() / 2);
+                    },
+                    std::nullopt, std::nullopt},
+        DrawingPath{"a compressed drawing inflating to the limit", "full.svgz",
+                    [] { return gzipped(paddedTo(SvgDrawing::maxDocumentBytes)); }, QSize(10, 10),
+                    QSize(10, 10)},
+        DrawingPath{"a compressed drawing inflating a byte beyond the limit", "over.svgz",
+                    [] { return gzipped(paddedTo(SvgDrawing::maxDocumentBytes + 1)); }, std::nullopt,
+                    std::nullopt},
+        DrawingPath{"a drawing of the largest size stored", "full.svg",
+                    [] { return paddedTo(SvgDrawing::maxDocumentBytes); }, QSize(10, 10), QSize(10, 10)},
+        DrawingPath{"a drawing a byte larger", "over.svg",
+                    [] { return paddedTo(SvgDrawing::maxDocumentBytes + 1); }, std::nullopt, std::nullopt},
+        // Within the pixels drawn, but wider than cairo's largest side.
+        DrawingPath{"a side beyond cairo's largest", "wide.svg",
+                    [] { return QByteArray(SVG_OPEN "width='100000' height='10'>" BACKGROUND "</svg>"); },
+                    QSize(100000, 10), QSize(32767, 3)}),
+    [](const auto &info) { return "path_" + std::to_string(info.index); });
+
+// One <text> of 25,000 characters, which librsvg lays out for half a minute of processor time.
+QByteArray longText() {
+    return SVG_OPEN "width='200' height='200'><text x='0' y='100' font-size='12'>" + QByteArray(25'000, 'W') +
+           "</text></svg>";
+}
+
+// A call made on a thread of its own, so that the test acts on its drawing process meanwhile; the
+// destructor waits for it.
+class CallOnThread final {
+public:
+    explicit CallOnThread(std::function<Result<QImage>()> call)
+        : m_result(std::async(std::launch::async, std::move(call))) {}
+
+    // Whether the call ended within `timeout` (stretched as waitUntil stretches it).
+    bool ended(std::chrono::milliseconds timeout = generousWait) {
+        return waitUntil(
+            [this] { return m_result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            timeout);
+    }
+    Result<QImage> result() { return m_result.get(); }
+
+private:
+    std::future<Result<QImage>> m_result;
+};
+
+// The drawing process once it runs (started by a call on another thread); none when none started in time.
+std::optional<pid_t> runningDrawingProcess() {
+    QList<pid_t> running;
+    waitUntil([&running] {
+        running = childProcessesRunning(DrawingProcess::fileName);
+        return !running.isEmpty();
+    });
+    return running.isEmpty() ? std::nullopt : std::optional(running.first());
+}
+
+// The processor time spent by the drawing processes `call` ran, which it saw end.
+std::chrono::nanoseconds processorTimeOfDrawingProcesses(const std::function<void()> &call) {
+    const std::chrono::nanoseconds before = endedChildrenProcessorTime();
+    call();
+    return endedChildrenProcessorTime() - before;
+}
+
+// Ended by its own processor time, not by the wall clock: a busy machine gives it less of each second, an
+// idle one took it to the wall clock's limit with ten times the processor time.
+TEST_F(SvgDrawingTest, a_drawing_that_spends_processor_time_is_ended_at_its_deadline) {
+    const QString path = write(QStringLiteral("text.svg"), longText());
+    std::optional<Result<QImage>> image;
+
+    const std::chrono::nanoseconds spent =
+        processorTimeOfDrawingProcesses([&image, &path] { image = SvgDrawing::render(path, 256); });
+
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(*image);
+    EXPECT_LT(spent, 2 * DrawingProcess::deadline);
+}
+
+TEST_F(SvgDrawingTest, a_drawing_process_that_spends_no_processor_time_is_ended_on_the_wall_clock) {
+    const QString path = write(QStringLiteral("text.svg"), longText());
+    CallOnThread render([path] { return SvgDrawing::render(path, 256); });
+    const std::optional<pid_t> process = runningDrawingProcess();
+    ASSERT_TRUE(process);
+
+    ::kill(*process, SIGSTOP);
+    const bool ended = render.ended(3 * DrawingProcess::wallClockLimit);
+    if (!ended)
+        ::kill(*process, SIGKILL);
+
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(render.result());
+}
+
+// Ended as the token is cancelled, not at its deadline.
+TEST_F(SvgDrawingTest, a_decode_cancelled_while_the_drawing_is_drawn_ends_at_once) {
+    const QString path = write(QStringLiteral("text.svg"), longText());
+    CancellationToken cancellation;
+    std::optional<Result<QImage>> image;
+
+    const std::chrono::nanoseconds spent = processorTimeOfDrawingProcesses([&] {
+        CallOnThread decode(
+            [path, cancellation] { return ImageDecoder::decode(path, 256, {}, cancellation); });
+        ASSERT_TRUE(runningDrawingProcess());
+        cancellation.cancel();
+        ASSERT_TRUE(decode.ended());
+        image = decode.result();
+    });
+
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(*image);
+    EXPECT_LT(spent, DrawingProcess::deadline);
+}
+
+// 48 pictures of the drawing's size kept at once, 6 GB in all, each costing nothing to make: the drawing
+// fails as its memory is refused, long before its deadline, whatever it would take without a limit.
+TEST_F(SvgDrawingTest, a_drawing_that_needs_more_memory_than_the_process_may_have_fails_at_once) {
+#if defined(__SANITIZE_ADDRESS__) || TARVEL_THREAD_SANITIZER
+    GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for a limit on the process's address space";
+#endif
+    QByteArray results;
+    for (int result = 0; result < 48; ++result)
+        results += "<feMerge result='r" + QByteArray::number(result) + "'/>";
+    const QString path =
+        write(QStringLiteral("results.svg"),
+              SVG_OPEN "width='8192' height='4096'><filter id='f' x='0' y='0' width='8192' height='4096' "
+                       "filterUnits='userSpaceOnUse'>" +
+                  results + "</filter><rect width='8192' height='4096' filter='url(#f)'/></svg>");
+    std::optional<Result<QImage>> image;
+
+    const std::chrono::nanoseconds spent =
+        processorTimeOfDrawingProcesses([&image, &path] { image = SvgDrawing::render(path, 0); });
+
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(*image);
+    EXPECT_LT(spent, DrawingProcess::deadline);
+}
+
+// Puts the process's descriptor limit back as it found it.
+class DrawingProcessDescriptorsTest : public SvgDrawingTest {
+protected:
+    DrawingProcessDescriptorsTest() { ::getrlimit(RLIMIT_NOFILE, &m_before); }
+    ~DrawingProcessDescriptorsTest() override { ::setrlimit(RLIMIT_NOFILE, &m_before); }
+
+    rlimit m_before{};
+};
+
+// librsvg and its libraries have no use for the descriptors the app raised its limit for. The program keeps
+// what its limit was before this raise for the rest of its run, as the app does: its later drawing processes
+// start with 512 descriptors, which they never come near.
+TEST_F(DrawingProcessDescriptorsTest,
+       a_drawing_process_holds_the_descriptors_the_program_had_before_raising_it) {
+    if (m_before.rlim_max != RLIM_INFINITY && m_before.rlim_max < 1024)
+        GTEST_SKIP() << "the hard limit is " << m_before.rlim_max;
+    rlimit lowered = m_before;
+    lowered.rlim_cur = 512;
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+    raiseOpenDescriptorLimit(1024);
+    const QString path = write(QStringLiteral("text.svg"), longText());
+    CancellationToken cancellation;
+
+    CallOnThread decode([path, cancellation] { return ImageDecoder::decode(path, 256, {}, cancellation); });
+    const std::optional<pid_t> process = runningDrawingProcess();
+    const std::optional<qint64> descriptors =
+        process ? softLimit(*process, QStringLiteral("Max open files")) : std::nullopt;
+    cancellation.cancel();
+
+    ASSERT_TRUE(decode.ended());
+    EXPECT_EQ(descriptors, 512);
+}
+
+// The compressed drawing of 250 MB is refused as it passes the limit, not once inflated whole: the text
+// inflated so far, whose block grows by doubling, never holds more than twice the limit.
+TEST_F(SvgDrawingTest, a_compressed_drawing_is_refused_as_it_inflates_beyond_the_limit) {
+    const HostileDrawings drawings(m_dir.path());
+    const HostileDrawing bomb = drawings.at(12);
+    const QString path = write(bomb.fileName, bomb.bytes);
+    forgetPeakMemory();
+    const qint64 before = peakResidentBytes();
+
+    const Result<QImage> image = SvgDrawing::render(path, 0);
+
+    EXPECT_FALSE(image);
+    EXPECT_LT(peakResidentBytes() - before, 2 * SvgDrawing::maxDocumentBytes);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "services/captureinboxservice.h"
 #include "services/filelogger.h"
 #include "services/inferencetestenvironment.h"
+#include "support/peakmemory.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -49,24 +50,6 @@ inline QByteArray authorized(const QByteArray &body) {
 
 inline QJsonObject replyJson(const ReceivedReply &reply) {
     return QJsonDocument::fromJson(reply.body).object();
-}
-
-// The most memory the process has had resident since forgetPeakMemory(), in bytes.
-inline qint64 peakResidentBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
-
-inline void forgetPeakMemory() {
-    QFile references(QStringLiteral("/proc/self/clear_refs"));
-    if (references.open(QIODevice::WriteOnly))
-        references.write("5");
 }
 
 // Sends every request at once, each on a connection of its own, and gathers what each one gets back until

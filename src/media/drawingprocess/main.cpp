@@ -164,17 +164,21 @@ int main() {
     cairo_t *context = cairo_create(surface);
     cairo_scale(context, double(width) / double(natural.width), double(height) / double(natural.height));
     const RsvgRectangle viewport{0, 0, double(natural.width), double(natural.height)};
-    if (!rsvg_handle_render_document(handle, context, &viewport, &error) ||
-        cairo_status(context) != CAIRO_STATUS_SUCCESS) {
+    const bool drawn = rsvg_handle_render_document(handle, context, &viewport, &error) &&
+                       cairo_status(context) == CAIRO_STATUS_SUCCESS;
+    if (!drawn)
         std::fprintf(stderr, "%s\n", error ? error->message : cairo_status_to_string(cairo_status(context)));
-        return 1;
+    // Released, not left to the process's end: a sanitizer's build reports what is left as leaked, and the
+    // program takes a process that reports anything for one that failed.
+    cairo_destroy(context);
+    bool sent = drawn;
+    if (drawn) {
+        cairo_surface_flush(surface);
+        const unsigned char *pixels = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < height && sent; ++y)
+            sent = writeAll(pixels + size_t(y) * size_t(stride), size_t(width) * 4);
     }
-    cairo_surface_flush(surface);
-    const unsigned char *pixels = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y) {
-        if (!writeAll(pixels + size_t(y) * size_t(stride), size_t(width) * 4))
-            return 1;
-    }
-    return 0;
+    cairo_surface_destroy(surface);
+    return sent ? 0 : 1;
 }
