@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QUrl>
+#include <QtEndian>
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -48,29 +49,53 @@ QByteArray expandingEntity() {
            drawing("<text x='10' y='100' font-size='20'>" + text + "</text>");
 }
 
-// 250 MB of a drawing (one element, then spaces) compressed to about 250 KB.
-QByteArray compressedBomb() {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+// `bytes` deflated by `stream` up to `flush`.
+QByteArray deflated(z_stream &stream, const QByteArray &bytes, int flush) {
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
     QByteArray compressed;
-    const auto add = [&stream, &compressed](const QByteArray &bytes, int flush) {
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-        stream.avail_in = uInt(bytes.size());
-        do {
-            char out[1 << 16];
-            stream.next_out = reinterpret_cast<Bytef *>(out);
-            stream.avail_out = sizeof out;
-            deflate(&stream, flush);
-            compressed.append(out, qsizetype(sizeof out - stream.avail_out));
-        } while (stream.avail_out == 0);
-    };
-    add(drawing("<g>"), Z_NO_FLUSH);
-    const QByteArray spaces(1 << 20, ' ');
-    for (int i = 0; i < 250; ++i)
-        add(spaces, Z_NO_FLUSH);
-    add("</g></svg>", Z_FINISH);
-    deflateEnd(&stream);
+    do {
+        char out[1 << 16];
+        stream.next_out = reinterpret_cast<Bytef *>(out);
+        stream.avail_out = sizeof out;
+        deflate(&stream, flush);
+        compressed.append(out, qsizetype(sizeof out - stream.avail_out));
+    } while (stream.avail_out == 0);
     return compressed;
+}
+
+QByteArray littleEndian(quint32 value) {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// 250 MB of a drawing (one element, then spaces) compressed to about 250 KB. A megabyte of spaces is
+// deflated once, from a fresh state, and the piece repeated, with the gzip wrapper written here: deflating
+// all 250 MB took 10 s of each test that read the drawing.
+QByteArray compressedBomb() {
+    const QByteArray head = drawing("<g>");
+    const QByteArray spaces(1 << 20, ' ');
+    const QByteArray tail = "</g></svg>";
+    constexpr int megabytes = 250;
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    // A full flush starts the next piece afresh, so every megabyte deflates to the same bytes.
+    QByteArray body = deflated(stream, head, Z_FULL_FLUSH);
+    body += deflated(stream, spaces, Z_FULL_FLUSH).repeated(megabytes);
+    body += deflated(stream, tail, Z_FINISH);
+    deflateEnd(&stream);
+    const auto checksum = [](uLong crc, const QByteArray &bytes) {
+        return crc32(crc, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
+    };
+    uLong crc = checksum(crc32(0, nullptr, 0), head);
+    const uLong spacesCrc = checksum(crc32(0, nullptr, 0), spaces);
+    for (int megabyte = 0; megabyte < megabytes; ++megabyte)
+        crc = crc32_combine(crc, spacesCrc, z_off_t(spaces.size()));
+    crc = checksum(crc, tail);
+    const qint64 length = head.size() + qint64(megabytes) * spaces.size() + tail.size();
+    return QByteArray("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10) + body + littleEndian(quint32(crc)) +
+           littleEndian(quint32(length));
 }
 
 } // namespace
@@ -78,13 +103,7 @@ QByteArray compressedBomb() {
 QByteArray gzipped(const QByteArray &bytes) {
     z_stream stream{};
     deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray compressed(qsizetype(deflateBound(&stream, uLong(bytes.size()))) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
-    stream.avail_out = uInt(compressed.size());
-    deflate(&stream, Z_FINISH);
-    compressed.resize(qsizetype(stream.total_out));
+    const QByteArray compressed = deflated(stream, bytes, Z_FINISH);
     deflateEnd(&stream);
     return compressed;
 }
