@@ -397,9 +397,12 @@ TEST_F(SvgDrawingTest, a_decode_cancelled_while_the_drawing_is_drawn_ends_at_onc
     EXPECT_LT(spent, DrawingProcess::deadline);
 }
 
+// Apart from the other drawings' tests, which a sanitizer's build runs whole.
+class DrawingProcessMemoryTest : public ImageFileTest {};
+
 // 48 pictures of the drawing's size kept at once, 6 GB in all, each costing nothing to make: the drawing
 // fails as its memory is refused, long before its deadline, whatever it would take without a limit.
-TEST_F(SvgDrawingTest, a_drawing_that_needs_more_memory_than_the_process_may_have_fails_at_once) {
+TEST_F(DrawingProcessMemoryTest, a_drawing_that_needs_more_memory_than_the_process_may_have_fails_at_once) {
 #if defined(__SANITIZE_ADDRESS__) || TARVEL_THREAD_SANITIZER
     GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for a limit on the process's address space";
 #endif
@@ -455,8 +458,15 @@ TEST_F(DrawingProcessDescriptorsTest,
 }
 
 // The compressed drawing of 250 MB is refused as it passes the limit, not once inflated whole: the text
-// inflated so far, whose block grows by doubling, never holds more than twice the limit.
+// inflated so far, whose block grows by doubling, holds at most twice the limit. Under AddressSanitizer each
+// block it outgrew stays in the tool's quarantine, as much again (102 MB in all, measured); ThreadSanitizer
+// writes its shadow of a block as the block is allocated.
 TEST_F(SvgDrawingTest, a_compressed_drawing_is_refused_as_it_inflates_beyond_the_limit) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 heldBlocks = 4;
+#else
+    constexpr qint64 heldBlocks = 2;
+#endif
     const HostileDrawings drawings(m_dir.path());
     const HostileDrawing bomb = drawings.at(12);
     const QString path = write(bomb.fileName, bomb.bytes);
@@ -466,7 +476,9 @@ TEST_F(SvgDrawingTest, a_compressed_drawing_is_refused_as_it_inflates_beyond_the
     const Result<QImage> image = SvgDrawing::render(path, 0);
 
     EXPECT_FALSE(image);
-    EXPECT_LT(peakResidentBytes() - before, 2 * SvgDrawing::maxDocumentBytes);
+    if (!TARVEL_THREAD_SANITIZER) {
+        EXPECT_LT(peakResidentBytes() - before, heldBlocks * SvgDrawing::maxDocumentBytes);
+    }
 }
 
 } // namespace
