@@ -228,7 +228,6 @@ QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl as
     const QFileInfo copied(copy);
     if (!copied.isFile())
         co_return Result<Asset>::failure(QStringLiteral("The imported copy cannot be read: ") + copy);
-    const MediaInfo media = mediaInfo(copy);
 
     Asset asset;
     asset.id = assetID;
@@ -236,16 +235,30 @@ QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl as
     asset.fileType = fileTypeFromExtension(copied.suffix());
     asset.filePath = *relativePath;
     asset.fileSize = copied.size();
-    asset.width = media.width;
-    asset.height = media.height;
-    asset.duration = media.duration;
     applyOptions(asset, options);
     asset.dateAdded = m_clock.now();
     asset.dateModified = m_clock.now();
 
     // Without a thumbnails folder the thumbnails would land wherever the process happens to be.
+    if (!thumbnails.isEmpty() && ImageDecoder::isDrawing(copy)) {
+        // One run of the drawing process gives a drawing its size and its thumbnails. A drawing it cannot
+        // draw (the program missing, a limit reached) is not imported: it was stored as an asset of 0 × 0
+        // without a thumbnail, and nobody was told why.
+        const Result<QSize> drawn = ThumbnailGenerator::generateDrawingThumbnails(assetID, copy, thumbnails,
+                                                                                  settings.thumbnailQuality);
+        if (!drawn)
+            co_return Error{drawn.error()};
+        asset.width = drawn->width();
+        asset.height = drawn->height();
+    } else {
+        const MediaInfo media = mediaInfo(copy);
+        asset.width = media.width;
+        asset.height = media.height;
+        asset.duration = media.duration;
+        if (!thumbnails.isEmpty())
+            ThumbnailGenerator::generateThumbnails(asset, copy, thumbnails, settings.thumbnailQuality, false);
+    }
     if (!thumbnails.isEmpty()) {
-        ThumbnailGenerator::generateThumbnails(asset, copy, thumbnails, settings.thumbnailQuality, false);
         if (const Result<QImage> small =
                 ImageDecoder::decode(ThumbnailFiles::smallFilePath(thumbnails, asset.id)))
             asset.colorPalette = ColorExtractor::extractColors(*small, paletteColorCount);

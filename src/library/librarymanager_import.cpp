@@ -158,6 +158,11 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     if (!imported) {
         // Refused before a byte was written: the import would have gone through a link.
         journal->tell(journal->takeImportRefusals());
+        // Or refused after the copy (a drawing that cannot be drawn): what it wrote goes with it.
+        if (hold) {
+            QCoro::Task<QStringList> removing = hold->removeFiles(databaseURL);
+            journal->tell(co_await std::move(removing));
+        }
         co_return imported;
     }
 

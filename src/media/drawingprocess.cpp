@@ -12,28 +12,59 @@ namespace tarvel {
 
 namespace {
 
-// How often a wait looks at the token.
+// How often a wait looks at the token, the quit and the limits.
 constexpr int pollMs = 50;
+// The longest line the process's answer may take (a size, or a refusal with librsvg's reason): output
+// without a line break is given up once it holds this much.
+constexpr qint64 maxLineBytes = 4096;
+// The most of a refusal's reason a failure repeats.
+constexpr qsizetype maxReasonCharacters = 300;
+// How long the end of a killed process is waited for: it ends at once, unless the kernel holds it in an
+// uninterruptible wait, which no wait of ours should outlast.
+constexpr int killedProcessWaitMs = 5000;
 
-QString processPath() {
-    for (const QString &folder : MediaModuleLoader::standardFolders()) {
-        const QString path = QDir(folder).absoluteFilePath(DrawingProcess::fileName);
-        if (QFileInfo(path).isExecutable())
-            return path;
-    }
-    return {};
+QString missingProgram() {
+    return QStringLiteral("the drawing program %1 is missing (looked for in %2)")
+        .arg(DrawingProcess::fileName, MediaModuleLoader::standardFolders().join(QStringLiteral(", ")));
+}
+
+QString seconds(std::chrono::milliseconds duration) {
+    return QString::number(double(duration.count()) / 1000.0);
 }
 
 } // namespace
 
 const QString DrawingProcess::fileName = QStringLiteral(TARVEL_DRAWING_PROCESS_FILE_NAME);
 
+QString DrawingProcess::installedProgram() {
+    for (const QString &folder : MediaModuleLoader::standardFolders()) {
+        const QString path = QDir(folder).absoluteFilePath(fileName);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+std::atomic<const DrawingProcess::StandIn *> DrawingProcess::s_standIn{nullptr};
+std::atomic_bool DrawingProcess::s_quitting{false};
+
 DrawingProcess::DrawingProcess(const QByteArray &document, CancellationToken cancellation)
     : m_cancellation(std::move(cancellation)) {
     m_started.start();
-    const QString program = processPath();
-    if (program.isEmpty()) {
-        m_startError = QStringLiteral("the drawing process %1 is missing").arg(fileName);
+    QString program = installedProgram();
+    if (const StandIn *standIn = s_standIn.load()) {
+        if (!standIn->program.isEmpty())
+            program = standIn->program;
+        m_limits = standIn->limits;
+    }
+    if (program.isEmpty() || !QFileInfo::exists(program)) {
+        m_startError = program.isEmpty() ? missingProgram()
+                                         : QStringLiteral("the drawing program %1 is missing").arg(program);
+        return;
+    }
+    // Told before a start is tried: QProcess (Qt 6.4) keeps a pipe open for good after a start that fails.
+    if (!QFileInfo(program).isExecutable()) {
+        m_startError =
+            QStringLiteral("the drawing program %1 could not start: it may not be run").arg(program);
         return;
     }
     // What it says of a drawing it refuses is read from its output; its other messages go nowhere, but to
@@ -43,6 +74,11 @@ DrawingProcess::DrawingProcess(const QByteArray &document, CancellationToken can
     // librsvg and its libraries have no use for the descriptors the app raised its limit for.
     m_process.setChildProcessModifier([] { lowerOpenDescriptorLimitInChild(); });
     m_process.start(program, {});
+    if (!m_process.waitForStarted(int(m_limits.wallClock.count()))) {
+        m_startError = QStringLiteral("the drawing program %1 could not start: %2")
+                           .arg(program, m_process.errorString());
+        return;
+    }
     m_process.write(QByteArray::number(document.size()) + '\n');
     m_process.write(document);
 }
@@ -50,49 +86,78 @@ DrawingProcess::DrawingProcess(const QByteArray &document, CancellationToken can
 DrawingProcess::~DrawingProcess() {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(-1);
+        m_process.waitForFinished(killedProcessWaitMs);
     }
 }
 
-bool DrawingProcess::waitForProgress(bool drawing) {
-    if ((drawing && hasUsedItsTime()) || m_cancellation.isCancelled() ||
-        m_process.state() == QProcess::NotRunning)
-        return false;
-    // Also writes what is left of the drawing as the process reads it.
-    m_process.waitForReadyRead(pollMs);
-    return true;
+void DrawingProcess::endAllForQuit() {
+    s_quitting = true;
 }
 
-bool DrawingProcess::hasUsedItsTime() const {
-    if (m_started.elapsed() >= wallClockLimit.count())
-        return true;
+std::optional<DrawingProcess::Stop> DrawingProcess::stopReason() const {
+    if (m_cancellation.isCancelled())
+        return Stop::cancelled;
+    if (s_quitting)
+        return Stop::quitting;
+    if (m_started.elapsed() >= m_limits.wallClock.count())
+        return Stop::wallClock;
+    if (hasUsedItsProcessorTime())
+        return Stop::processorTime;
+    return std::nullopt;
+}
+
+std::optional<DrawingProcess::Stop> DrawingProcess::waitForOutput() {
+    if (const std::optional<Stop> stop = stopReason())
+        return stop;
+    if (m_process.state() == QProcess::NotRunning)
+        return Stop::ended;
+    // Also writes what is left of the drawing as the process reads it.
+    m_process.waitForReadyRead(pollMs);
+    return std::nullopt;
+}
+
+bool DrawingProcess::hasUsedItsProcessorTime() const {
     clockid_t clock{};
     timespec used{};
     if (::clock_getcpuclockid(pid_t(m_process.processId()), &clock) != 0 || ::clock_gettime(clock, &used) != 0)
         return false; // ended meanwhile: the next wait sees it
-    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec) >= deadline;
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec) >=
+           m_limits.processorTime;
 }
 
-QString DrawingProcess::failure() const {
-    if (!m_startError.isEmpty())
-        return m_startError;
-    if (m_cancellation.isCancelled())
+QString DrawingProcess::failure(Stop stop) const {
+    switch (stop) {
+    case Stop::cancelled:
         return QStringLiteral("cancelled");
-    if (m_process.state() != QProcess::NotRunning)
-        return QStringLiteral("the drawing took longer than %1 s").arg(deadline.count() / 1000.0);
+    case Stop::quitting:
+        return QStringLiteral("the program is quitting");
+    case Stop::processorTime:
+        return QStringLiteral("the drawing was stopped at its limit of %1 s of processor time")
+            .arg(seconds(m_limits.processorTime));
+    case Stop::wallClock:
+        return QStringLiteral("the drawing process was stopped at its limit of %1 s on the wall clock")
+            .arg(seconds(m_limits.wallClock));
+    case Stop::ended:
+        break;
+    }
     return QStringLiteral("the drawing process ended without drawing it");
 }
 
 Result<QSize> DrawingProcess::naturalSize() {
-    while (m_startError.isEmpty() && !m_process.canReadLine()) {
-        if (!waitForProgress(true) && !m_process.canReadLine())
-            return Result<QSize>::failure(failure());
-    }
     if (!m_startError.isEmpty())
         return Result<QSize>::failure(m_startError);
-    const QList<QByteArray> words = m_process.readLine().trimmed().split(' ');
-    if (words.value(0) == "error")
-        return Result<QSize>::failure(QString::fromUtf8(words.mid(1).join(' ')));
+    // Its answer is a line; output without a line break is read as far as a line may go.
+    while (!m_process.canReadLine() && m_process.bytesAvailable() < maxLineBytes) {
+        if (const std::optional<Stop> stop = waitForOutput())
+            return Result<QSize>::failure(failure(*stop));
+    }
+    const QList<QByteArray> words = m_process.readLine(maxLineBytes).trimmed().split(' ');
+    if (words.value(0) == "error") {
+        QString reason = QString::fromUtf8(words.mid(1).join(' '));
+        if (reason.size() > maxReasonCharacters)
+            reason = reason.left(maxReasonCharacters) + QStringLiteral("…");
+        return Result<QSize>::failure(reason);
+    }
     bool widthRead = false;
     bool heightRead = false;
     const QSize size(words.value(0).toInt(&widthRead), words.value(1).toInt(&heightRead));
@@ -110,10 +175,13 @@ Result<QImage> DrawingProcess::draw(QSize size) {
     const qsizetype total = rowBytes * size.height();
     qsizetype received = 0;
     while (received < total) {
-        // The deadline bounds librsvg's work; the pixels that follow are as many as asked.
-        if (m_process.bytesAvailable() == 0 && !waitForProgress(received == 0) &&
-            m_process.bytesAvailable() == 0)
-            return Result<QImage>::failure(failure());
+        // Looked at between reads too: a process that writes its pixels slowly is held to its limits
+        // as one that has not begun.
+        std::optional<Stop> stop = stopReason();
+        if (!stop && m_process.bytesAvailable() == 0)
+            stop = waitForOutput();
+        if (stop)
+            return Result<QImage>::failure(failure(*stop));
         // Row by row, as QImage pads its rows.
         while (received < total && m_process.bytesAvailable() > 0) {
             const qsizetype row = received / rowBytes;

@@ -11,16 +11,20 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 
 namespace tarvel {
 
 // One run of the drawing process (media/drawingprocess/main.cpp), which draws an SVG drawing with librsvg
 // apart from the program: librsvg loads nothing outside a drawing, but a drawing may still take it minutes
 // and gigabytes (a long text, an expanded entity). Started with the drawing, the process tells its natural
-// size, then draws it at the size asked. When it has not drawn within `deadline` of its own CPU time (or
-// `wallClockLimit` from its start), or once `cancellation` is cancelled, the process is ended and the call
-// fails; a process that ends itself (its own memory limit, a crash) fails the call too. One thread at a time.
+// size, then draws it at the size asked. The whole exchange, to the last byte of the picture, is bounded
+// by `limits`: the process is ended, and the call fails with a sentence naming the limit, once it has used
+// its processor time or its time on the wall clock, once `cancellation` is cancelled, or once the program
+// quits (endAllForQuit()); a process that ends itself (its own memory limit, a crash) fails the call too.
+// One thread at a time.
 class DrawingProcess final {
 #if defined(__SANITIZE_ADDRESS__)
     static constexpr int sanitizerSlowdown = 2;
@@ -29,18 +33,27 @@ class DrawingProcess final {
 #endif
 
 public:
-    // Long enough for drawings made with drawing tools (a tenth of a second, most of them, the process's
-    // start included), short enough that an import, which reads a drawing's size and then its thumbnail,
-    // is through with a hostile one within 5 s. Counted in the process's own CPU time: librsvg's work is
-    // what it bounds, and a busy machine, which gives the process less of each second, failed ordinary
-    // drawings when it was counted on the wall clock. A process built with a sanitizer spends more on the
-    // tool's own work for a large drawing's pixels (measured for 32 Mi pixels on a busy machine: 1.2-2.0 s
-    // of CPU in all, 1.7-2.3 s under AddressSanitizer, 7 s under ThreadSanitizer).
-    static constexpr std::chrono::milliseconds deadline{2000 * sanitizerSlowdown};
-    // What bounds a process that spends no CPU time (stopped, or starved of it).
-    static constexpr std::chrono::milliseconds wallClockLimit{20000};
+    struct Limits {
+        // The process's own CPU time, from its start to its last byte: librsvg's work is what it bounds,
+        // and a busy machine, which gives the process less of each second, failed ordinary drawings when
+        // it was counted on the wall clock.
+        std::chrono::milliseconds processorTime;
+        // What bounds a process that spends no CPU time (stopped, or starved of it).
+        std::chrono::milliseconds wallClock;
+    };
+    // Fitted to designers' heavy illustrations, drawn at a thumbnail's size: hundreds to thousands of paths
+    // with gradients, transparency and blur filters took librsvg 2-10 s of CPU time at 1200 pixels (3-20 s
+    // at their own size of 1600-2000 pixels), up to a half more on a loaded machine, where the former 2 s
+    // left such drawings without a thumbnail. A process built with a sanitizer spends more on the tool's
+    // own work for a large drawing's pixels (measured for 32 Mi pixels on a busy machine: 1.2-2.0 s of CPU
+    // in all, 1.7-2.3 s under AddressSanitizer, 7 s under ThreadSanitizer). The wall clock allows a
+    // drawing that uses its whole processor time on a machine that gives it a third of a core.
+    static constexpr Limits limits{std::chrono::milliseconds(20000 * sanitizerSlowdown),
+                                   std::chrono::milliseconds(60000 * sanitizerSlowdown)};
     // The process's file name, beside the media module (MediaModuleLoader::standardFolders()).
     static const QString fileName;
+    // Where the process is: the first of those folders that has it; empty when none has.
+    static QString installedProgram();
 
     // Starts the process and hands it `document`, an SVG drawing (inflated).
     DrawingProcess(const QByteArray &document, CancellationToken cancellation);
@@ -52,17 +65,36 @@ public:
     // The whole drawing fitted into `size`, in premultiplied ARGB32; once, after naturalSize().
     Result<QImage> draw(QSize size);
 
+    // The program quits: every drawing process ends at once (within a poll of its wait), and none starts
+    // from now on. Any thread.
+    static void endAllForQuit();
+
 private:
-    // Waits for the process to do something more; false once the token is cancelled, the process has
-    // ended or, while it is `drawing` (reading the drawing or drawing it), its time is up.
-    bool waitForProgress(bool drawing);
-    bool hasUsedItsTime() const;
-    QString failure() const;
+    friend class DrawingProcessTestSeam;
+    // What a test puts in place of the drawing process: other limits, another program.
+    struct StandIn {
+        QString program; // empty: the drawing process itself
+        Limits limits;
+    };
+
+    enum class Stop { cancelled, quitting, processorTime, wallClock, ended };
+    // Why the exchange stops now, if it does; `ended` only once the process has ended and left nothing
+    // more to read.
+    std::optional<Stop> stopReason() const;
+    bool hasUsedItsProcessorTime() const;
+    QString failure(Stop stop) const;
+    // Waits for the process to write more (and takes what is left of the drawing meanwhile); the reason
+    // to give up when there is one.
+    std::optional<Stop> waitForOutput();
 
     QProcess m_process;
     CancellationToken m_cancellation;
+    Limits m_limits = limits;
     QElapsedTimer m_started;
     QString m_startError;
+
+    static std::atomic<const StandIn *> s_standIn;
+    static std::atomic_bool s_quitting;
 };
 
 } // namespace tarvel

@@ -369,6 +369,11 @@ Result<QImage> ImageDecoder::decode(const QString &path, int maxPixelSize, const
     }
 }
 
+bool ImageDecoder::isDrawing(const QString &path) {
+    QImageReader reader(path);
+    return tarvel::isDrawing(reader);
+}
+
 QSize ImageDecoder::fittedSize(QSize size, int maxPixelSize) {
     const int longest = std::max(size.width(), size.height());
     if (maxPixelSize < 1 || longest <= maxPixelSize)

@@ -62,6 +62,10 @@ public:
     static Result<QImage> decode(const QString &path, int maxPixelSize = 0, const TopRows &top = {},
                                  const CancellationToken &cancellation = CancellationToken());
 
+    // Whether the file is an SVG drawing (by its name or its content, as Qt's readers tell), which decode()
+    // has the drawing process draw (SvgDrawing).
+    static bool isDrawing(const QString &path);
+
     // The size of an image of `size` reduced to fit `maxPixelSize` on its longer side (rounded, at
     // least 1 by 1); `size` itself when it fits already.
     static QSize fittedSize(QSize size, int maxPixelSize);

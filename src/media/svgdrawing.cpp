@@ -86,20 +86,10 @@ QSize withinSurfaceLimits(QSize size) {
     return QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
 }
 
-// The drawing in `path` at the size `sizeFor` gives for its natural size.
-template <typename SizeFor>
-Result<QImage> renderDrawing(const QString &path, const CancellationToken &cancellation, SizeFor sizeFor) {
-    const Result<QByteArray> document = readDocument(path, cancellation);
-    if (!document)
-        return Result<QImage>::failure(document.error());
-    DrawingProcess process(*document, cancellation);
-    const Result<QSize> natural = process.naturalSize();
-    if (!natural)
-        return Result<QImage>::failure(drawingFailure(path, natural.error()));
-    Result<QImage> image = process.draw(withinSurfaceLimits(sizeFor(*natural)));
-    if (!image)
-        return Result<QImage>::failure(drawingFailure(path, image.error()));
-    return image;
+Result<QImage> imageOf(Result<SvgDrawing::Drawn> drawn) {
+    if (!drawn)
+        return Error{drawn.error()};
+    return std::move(drawn->image);
 }
 
 } // namespace
@@ -114,15 +104,31 @@ std::optional<QSize> SvgDrawing::size(const QString &path) {
 }
 
 Result<QImage> SvgDrawing::render(const QString &path, int maxPixelSize, const CancellationToken &cancellation) {
-    return renderDrawing(path, cancellation,
-                         [maxPixelSize](QSize natural) { return ImageDecoder::fittedSize(natural, maxPixelSize); });
+    return imageOf(draw(
+        path, [maxPixelSize](QSize natural) { return ImageDecoder::fittedSize(natural, maxPixelSize); },
+        cancellation));
 }
 
 Result<QImage> SvgDrawing::renderAtLongSide(const QString &path, int longSide) {
-    return renderDrawing(path, CancellationToken(), [longSide](QSize natural) {
+    return imageOf(draw(path, [longSide](QSize natural) {
         const double scale = double(longSide) / std::max(natural.width(), natural.height());
         return roundedSize(natural.width() * scale, natural.height() * scale);
-    });
+    }));
+}
+
+Result<SvgDrawing::Drawn> SvgDrawing::draw(const QString &path, const SizeChoice &sizeFor,
+                                           const CancellationToken &cancellation) {
+    const Result<QByteArray> document = readDocument(path, cancellation);
+    if (!document)
+        return Error{document.error()};
+    DrawingProcess process(*document, cancellation);
+    const Result<QSize> natural = process.naturalSize();
+    if (!natural)
+        return Error{drawingFailure(path, natural.error())};
+    Result<QImage> image = process.draw(withinSurfaceLimits(sizeFor(*natural)));
+    if (!image)
+        return Error{drawingFailure(path, image.error())};
+    return Drawn{*natural, *std::move(image)};
 }
 
 } // namespace tarvel

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tarvel {
@@ -23,6 +24,14 @@ namespace tarvel {
 class SvgDrawing final {
 public:
     SvgDrawing() = delete;
+
+    // A drawing drawn for one use, with the size it has of its own.
+    struct Drawn {
+        QSize naturalSize;
+        QImage image;
+    };
+    // Picks the size to draw a drawing at from its natural size.
+    using SizeChoice = std::function<QSize(QSize naturalSize)>;
 
     // The largest drawing read, as stored and once inflated: far above any drawing made with a drawing
     // tool, far below what would take the app's memory to the gigabyte.
@@ -45,6 +54,11 @@ public:
     // The drawing with exactly `longSide` pixels on its longer side, enlarged as needed: for readers that
     // want a legible picture whatever the drawing's size.
     static Result<QImage> renderAtLongSide(const QString &path, int longSide);
+    // The drawing drawn at the size `sizeFor` picks for its natural size (made smaller where that breaks
+    // the limits above), with its natural size: one run of the drawing process gives both. Fails with a
+    // sentence that names the drawing and what stopped it.
+    static Result<Drawn> draw(const QString &path, const SizeChoice &sizeFor,
+                              const CancellationToken &cancellation = CancellationToken());
 };
 
 } // namespace tarvel

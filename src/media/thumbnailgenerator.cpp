@@ -3,6 +3,7 @@
 #include "media/imagedecoder.h"
 #include "media/imageencoder.h"
 #include "media/posterframe.h"
+#include "media/svgdrawing.h"
 #include "media/thumbnailfiles.h"
 #include "platform/console.h"
 
@@ -10,12 +11,23 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvel {
 
 namespace {
 
 constexpr double thumbnailQuality = 1.0;
+
+// The rows from the top of a tall picture of `height` rows that its small thumbnail shows.
+int topRows(int height) {
+    return std::min(height, ThumbnailFiles::tallTopRows);
+}
+
+// The longer side of the large thumbnail of a tall picture of `size`.
+int tallLongSide(QSize size, ThumbnailQuality quality) {
+    return ThumbnailFiles::tallMaxPixelSize(size.width(), size.height(), quality);
+}
 
 } // namespace
 
@@ -47,6 +59,11 @@ void ThumbnailGenerator::generateThumbnails(const Asset &asset, const QString &f
         generateVideoThumbnail(file, smallPath);
         return;
     }
+    // Drawn at the thumbnail's size, whatever size the drawing claims.
+    if (ImageDecoder::isDrawing(file)) {
+        (void)generateDrawingThumbnails(asset.id, file, thumbnailsDirectory, quality);
+        return;
+    }
     if (ThumbnailFiles::isTall(asset.width, asset.height)) {
         generateTallImageThumbnails(asset, file, smallPath, thumbnailsDirectory, quality);
         return;
@@ -54,6 +71,40 @@ void ThumbnailGenerator::generateThumbnails(const Asset &asset, const QString &f
     const Result<QImage> thumbnail = ImageDecoder::decode(file, ThumbnailFiles::smallMaxPixelSize);
     if (thumbnail)
         (void)ImageEncoder::writeJpeg(*thumbnail, smallPath, thumbnailQuality);
+}
+
+Result<QSize> ThumbnailGenerator::generateDrawingThumbnails(const Uuid &assetID, const QString &file,
+                                                            const QString &thumbnailsDirectory,
+                                                            ThumbnailQuality quality,
+                                                            const CancellationToken &cancellation) {
+    // Drawn once, at the larger of the two scales the thumbnails need: the large one's, and the one at
+    // which the small one's top fits its limit.
+    const auto thumbnailSize = [quality](QSize natural) {
+        if (!ThumbnailFiles::isTall(natural.width(), natural.height()))
+            return ImageDecoder::fittedSize(natural, ThumbnailFiles::smallMaxPixelSize);
+        const double large =
+            double(ImageDecoder::fittedSize(natural, tallLongSide(natural, quality)).height()) /
+            natural.height();
+        const double smallTop =
+            double(ThumbnailFiles::smallMaxPixelSize) / std::max(natural.width(), topRows(natural.height()));
+        const double scale = std::min(1.0, std::max(large, smallTop));
+        return QSize(std::max(1, int(std::lround(natural.width() * scale))),
+                     std::max(1, int(std::lround(natural.height() * scale))));
+    };
+    const Result<SvgDrawing::Drawn> drawn = SvgDrawing::draw(file, thumbnailSize, cancellation);
+    if (!drawn)
+        return Error{drawn.error()};
+    const QSize natural = drawn->naturalSize;
+    const QString smallPath = ThumbnailFiles::smallFilePath(thumbnailsDirectory, assetID);
+    if (!ThumbnailFiles::isTall(natural.width(), natural.height())) {
+        (void)ImageEncoder::writeJpeg(drawn->image, smallPath, thumbnailQuality);
+        return natural;
+    }
+    const int drawnTopRows = std::max(
+        1, int(std::lround(double(topRows(natural.height())) * drawn->image.height() / natural.height())));
+    writeTallThumbnails(drawn->image, tallLongSide(natural, quality), drawnTopRows, smallPath,
+                        ThumbnailFiles::largeFilePath(thumbnailsDirectory, assetID));
+    return natural;
 }
 
 // The small thumbnail of a tall image shows its top, where a page or a screen begins; the large one
@@ -65,18 +116,24 @@ void ThumbnailGenerator::generateTallImageThumbnails(const Asset &asset, const Q
     const Result<QImage> decoded = ImageDecoder::decode(file);
     if (!decoded)
         return;
+    writeTallThumbnails(*decoded, ThumbnailFiles::tallMaxPixelSize(asset.width, asset.height, quality),
+                        topRows(decoded->height()), smallPath,
+                        ThumbnailFiles::largeFilePath(thumbnailsDirectory, asset.id));
+}
+
+// The thumbnails of a tall picture from `whole`, the picture decoded or drawn at a size no smaller than
+// either needs: the large one fits `largeLongSide`, the small one shows its first `topRows` rows.
+void ThumbnailGenerator::writeTallThumbnails(const QImage &whole, int largeLongSide, int topRows,
+                                             const QString &smallPath, const QString &largePath) {
     // Fitted as the reader fits an ordinary image's thumbnail, sides rounded, so that the large file
     // of a phone screenshot is the quality's width rather than a pixel short of it.
-    const QSize largeSize = ImageDecoder::fittedSize(
-        decoded->size(), ThumbnailFiles::tallMaxPixelSize(asset.width, asset.height, quality));
-    const QImage large = decoded->scaled(largeSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize largeSize = ImageDecoder::fittedSize(whole.size(), largeLongSide);
+    const QImage large = whole.scaled(largeSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (large.isNull())
         return;
-    (void)ImageEncoder::writeJpeg(large, ThumbnailFiles::largeFilePath(thumbnailsDirectory, asset.id),
-                                  thumbnailQuality);
+    (void)ImageEncoder::writeJpeg(large, largePath, thumbnailQuality);
 
-    const QImage top =
-        decoded->copy(0, 0, decoded->width(), std::min(decoded->height(), ThumbnailFiles::tallTopRows));
+    const QImage top = whole.copy(0, 0, whole.width(), std::min(whole.height(), topRows));
     const QImage small = scaleImageToFit(top, ThumbnailFiles::smallMaxPixelSize);
     (void)ImageEncoder::writeJpeg(small.isNull() ? large : small, smallPath, thumbnailQuality);
 }

@@ -2,8 +2,11 @@
 
 #include "model/asset.h"
 #include "model/thumbnailquality.h"
+#include "platform/cancellationtoken.h"
+#include "platform/result.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace tarvel {
@@ -26,8 +29,18 @@ public:
     static void generateThumbnails(const Asset &asset, const QString &file,
                                    const QString &thumbnailsDirectory, ThumbnailQuality quality,
                                    bool overwrite);
+    // Writes the thumbnail files of the asset `assetID` from its SVG drawing `file`, drawn at their own
+    // sizes, and returns the drawing's natural size: one run of the drawing process gives both. Whether
+    // the drawing is tall is read from its natural size. Fails, writing nothing, with the sentence that
+    // says why the drawing could not be drawn.
+    static Result<QSize>
+    generateDrawingThumbnails(const Uuid &assetID, const QString &file, const QString &thumbnailsDirectory,
+                              ThumbnailQuality quality,
+                              const CancellationToken &cancellation = CancellationToken());
 
 private:
+    static void writeTallThumbnails(const QImage &whole, int largeLongSide, int topRows,
+                                    const QString &smallPath, const QString &largePath);
     static void generateTallImageThumbnails(const Asset &asset, const QString &file, const QString &smallPath,
                                             const QString &thumbnailsDirectory, ThumbnailQuality quality);
     static void generateVideoThumbnail(const QString &video, const QString &smallPath);

@@ -1,5 +1,6 @@
 #include "shell/backgroundwork.h"
 
+#include "media/drawingprocess.h"
 #include "services/aiprocessingservice.h"
 
 #include <QDeadlineTimer>
@@ -11,7 +12,12 @@
 
 namespace tarvel {
 
-void cancelBackgroundWork() { AIProcessingService::shared().shutDown(); }
+void cancelBackgroundWork() {
+    AIProcessingService::shared().shutDown();
+    // A drawing is ended rather than waited for: an import's, the analysis's or a preview's took the quit
+    // past 2 s (up to 3.2) while its process drew on.
+    DrawingProcess::endAllForQuit();
+}
 
 bool waitForBackgroundWork(std::chrono::milliseconds limit) {
     const QDeadlineTimer deadline(limit);

@@ -16,7 +16,8 @@ namespace tarvel {
 // How long termination waits for cancelled work, on top of the servers' own bounded stop.
 inline constexpr std::chrono::milliseconds backgroundWorkLimit{500};
 
-// Asks the running analysis to stop at its next step and no further one to start.
+// Asks the running analysis to stop at its next step and no further one to start, and ends every drawing
+// process.
 void cancelBackgroundWork();
 // Waits at most `limit` for the analysis to stop and the global thread pool to finish; false when work is
 // still running.

@@ -5,6 +5,7 @@
 #include "media/svgdrawing.h"
 #include "media/thumbnailfiles.h"
 #include "media/thumbnailgenerator.h"
+#include "platform/threadsanitizer.h"
 
 #include "imagefiletest.h"
 #include "platform/descriptorlimit.h"
@@ -38,7 +39,7 @@ namespace {
 // machine, which may take the drawing process to its wall-clock limit, and then its end and the next one's
 // start. Under ThreadSanitizer beside a whole run's load the entity drawing's three reads took 61.8 s
 // (48.5 s alone), just above three limits, each read ended by its wall clock: each gets it twice over.
-constexpr qint64 slowestDecodeMs = 2 * tarvel::DrawingProcess::wallClockLimit.count();
+constexpr qint64 slowestDecodeMs = 2 * tarvel::DrawingProcess::limits.wallClock.count();
 
 class SvgDrawingTest : public ImageFileTest {};
 
@@ -74,6 +75,34 @@ TEST_P(HostileDrawingTest, a_hostile_drawing_ends_quickly_and_shows_nothing_of_t
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, HostileDrawingTest, testing::Range(0, HostileDrawings::count));
+
+// What the drawing process may take of the machine's memory for one drawing, whatever it is.
+constexpr long residentLimitKiB = 512 * 1024;
+
+class DrawingMemoryTest : public ImageFileTest, public testing::WithParamInterface<int> {};
+
+// Read as the app reads a new file, and drawn as the vision model's picture; the peak is the largest of
+// this suite's child processes, which are drawing processes only.
+TEST_P(DrawingMemoryTest, a_drawing_made_to_take_memory_keeps_the_drawing_process_below_512_mb) {
+#if defined(__SANITIZE_ADDRESS__) || TARVEL_THREAD_SANITIZER
+    GTEST_SKIP() << "a sanitizer's shadow memory leaves the drawing process a looser bound";
+#endif
+    const HostileDrawings drawings(m_dir.path());
+    const HostileDrawing hostile = drawings.at(GetParam());
+    SCOPED_TRACE(hostile.what);
+    const QString path = write(hostile.fileName, hostile.bytes);
+
+    (void)ImageDecoder::probe(path);
+    (void)ImageDecoder::decode(path, ThumbnailFiles::smallMaxPixelSize);
+    (void)ImageDecoder::decode(path);
+    (void)SvgDrawing::renderAtLongSide(path, 1600);
+
+    rusage children{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, residentLimitKiB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, DrawingMemoryTest, testing::Values(0, 12));
 
 TEST_F(SvgDrawingTest, a_drawing_that_names_a_picture_is_still_drawn_without_it) {
     const HostileDrawings drawings(m_dir.path());
@@ -166,30 +195,89 @@ INSTANTIATE_TEST_SUITE_P(
         OrdinaryDrawing{"a background of 100% with a size and a viewBox",
                         SVG_OPEN "width='200' height='100' viewBox='0 0 200 100'>" BACKGROUND
                                  "<rect x='100' y='50' width='100' height='50' fill='#ff0000'/></svg>",
-                        {200, 100}, backgroundBlue, QRect(100, 50, 100, 50)},
-        OrdinaryDrawing{"a viewBox only", SVG_OPEN "viewBox='0 0 400 200'>" BACKGROUND
-                                                   "<rect width='200' height='100' fill='#ff0000'/></svg>",
-                        {400, 200}, backgroundBlue, QRect(0, 0, 200, 100)},
+                        {200, 100},
+                        backgroundBlue,
+                        QRect(100, 50, 100, 50)},
+        OrdinaryDrawing{"a viewBox only",
+                        SVG_OPEN "viewBox='0 0 400 200'>" BACKGROUND
+                                 "<rect width='200' height='100' fill='#ff0000'/></svg>",
+                        {400, 200},
+                        backgroundBlue,
+                        QRect(0, 0, 200, 100)},
         OrdinaryDrawing{"a viewBox in other units than its size",
                         SVG_OPEN "width='300' height='150' viewBox='0 0 30 15'>" BACKGROUND
                                  "<rect x='10' y='5' width='10' height='5' fill='#ff0000'/></svg>",
-                        {300, 150}, backgroundBlue, QRect(100, 50, 100, 50)},
+                        {300, 150},
+                        backgroundBlue,
+                        QRect(100, 50, 100, 50)},
         OrdinaryDrawing{"a width and a height only",
                         SVG_OPEN "width='120' height='80'>" BACKGROUND
                                  "<rect x='60' y='40' width='60' height='40' fill='#ff0000'/></svg>",
-                        {120, 80}, backgroundBlue, QRect(60, 40, 60, 40)},
-        OrdinaryDrawing{"a size in inches", SVG_OPEN "width='2in' height='1in' viewBox='0 0 2 1'>" BACKGROUND
-                                                     "<rect width='1' height='1' fill='#ff0000'/></svg>",
-                        {192, 96}, backgroundBlue, QRect(0, 0, 96, 96)},
+                        {120, 80},
+                        backgroundBlue,
+                        QRect(60, 40, 60, 40)},
+        OrdinaryDrawing{"a size in inches",
+                        SVG_OPEN "width='2in' height='1in' viewBox='0 0 2 1'>" BACKGROUND
+                                 "<rect width='1' height='1' fill='#ff0000'/></svg>",
+                        {192, 96},
+                        backgroundBlue,
+                        QRect(0, 0, 96, 96)},
         OrdinaryDrawing{"a size of 100% and a viewBox",
                         SVG_OPEN "width='100%' height='100%' viewBox='0 0 160 120'>" BACKGROUND
                                  "<rect x='80' width='80' height='60' fill='#ff0000'/></svg>",
-                        {160, 120}, backgroundBlue, QRect(80, 0, 80, 60)},
-        OrdinaryDrawing{"no size at all", SVG_OPEN ">" BACKGROUND "<rect width='150' height='75' fill='#ff0000'/></svg>",
-                        {300, 150}, backgroundBlue, QRect(0, 0, 150, 75)},
-        OrdinaryDrawing{"a transparent background", SVG_OPEN "width='100' height='100'>"
-                                                             "<rect x='50' width='50' height='50' fill='#ff0000'/></svg>",
-                        {100, 100}, Qt::transparent, QRect(50, 0, 50, 50)}));
+                        {160, 120},
+                        backgroundBlue,
+                        QRect(80, 0, 80, 60)},
+        OrdinaryDrawing{"no size at all",
+                        SVG_OPEN ">" BACKGROUND "<rect width='150' height='75' fill='#ff0000'/></svg>",
+                        {300, 150},
+                        backgroundBlue,
+                        QRect(0, 0, 150, 75)},
+        OrdinaryDrawing{"a width only and a viewBox",
+                        SVG_OPEN "width='300' viewBox='0 0 100 50'>" BACKGROUND
+                                 "<rect x='50' width='50' height='25' fill='#ff0000'/></svg>",
+                        {300, 150},
+                        backgroundBlue,
+                        QRect(150, 0, 150, 75)},
+        OrdinaryDrawing{"a transparent background",
+                        SVG_OPEN "width='100' height='100'>"
+                                 "<rect x='50' width='50' height='50' fill='#ff0000'/></svg>",
+                        {100, 100},
+                        Qt::transparent,
+                        QRect(50, 0, 50, 50)}));
+
+// The size a drawing has of its own, as librsvg's own command (rsvg-convert) and browsers give it.
+struct NaturalSize {
+    const char *attributes; // of the <svg> element
+    QSize size;
+};
+
+class NaturalSizeTest : public ImageFileTest, public testing::WithParamInterface<NaturalSize> {};
+
+TEST_P(NaturalSizeTest, a_drawing_has_the_size_librsvg_gives_it) {
+    const NaturalSize &natural = GetParam();
+    SCOPED_TRACE(natural.attributes);
+    const QString path = write(QStringLiteral("drawing.svg"),
+                               SVG_OPEN + QByteArray(natural.attributes) + ">" BACKGROUND "</svg>");
+
+    const std::optional<ImageProbe> probe = ImageDecoder::probe(path);
+
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->size, natural.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, NaturalSizeTest,
+    testing::Values(NaturalSize{"height='150pt' viewBox='0 0 371 442'", {168, 200}}, // as Graphviz writes
+                    NaturalSize{"width='300' viewBox='0 0 100 50'", {300, 150}},
+                    NaturalSize{"width='2in' viewBox='0 0 10 30'", {192, 576}},
+                    NaturalSize{"width='50%' height='20' viewBox='0 0 100 50'", {40, 20}},
+                    NaturalSize{"width='101.4' height='33.6'", {102, 34}}, // rounded up, as librsvg rounds
+                    NaturalSize{"viewBox='0 0 100.2 50.2'", {101, 51}},
+                    NaturalSize{"width='10em' height='10ex'", {120, 60}},
+                    NaturalSize{"width='150pt' height='1.5in'", {200, 144}},
+                    // No viewBox to take the other side from: a browser's default for it.
+                    NaturalSize{"height='20'", {300, 20}}));
 
 TEST_F(SvgDrawingTest, a_drawing_claiming_a_huge_size_is_drawn_within_the_pixel_limit) {
     const QString path = write(QStringLiteral("huge.svg"),

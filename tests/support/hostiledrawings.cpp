@@ -49,6 +49,19 @@ QByteArray expandingEntity() {
            drawing("<text x='10' y='100' font-size='20'>" + text + "</text>");
 }
 
+// 500 masks, each masked by the next: a surface of the drawing's size for every one of them at once.
+QByteArray chainedMasks() {
+    QByteArray masks;
+    for (int i = 0; i < 500; ++i) {
+        const QByteArray masked =
+            i + 1 < 500 ? " mask='url(#m" + QByteArray::number(i + 1) + ")'" : QByteArray();
+        masks += "<mask id='m" + QByteArray::number(i) + "'><rect width='200' height='200' fill='white'" +
+                 masked + "/></mask>";
+    }
+    return drawing("<defs>" + masks +
+                   "</defs><rect width='200' height='200' fill='#008000' mask='url(#m0)'/>");
+}
+
 // `bytes` deflated by `stream` up to `flush`.
 QByteArray deflated(z_stream &stream, const QByteArray &bytes, int flush) {
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
@@ -150,6 +163,8 @@ HostileDrawing HostileDrawings::at(int index) const {
     case 11:
         return {"a carried drawing naming a picture inside a compressed one", "carried.svgz",
                 gzipped(drawing(carried(namingPicture)))};
+    case 12:
+        return {"a chain of 500 masks", "masks.svg", chainedMasks()};
     default:
         return {"a compressed drawing of 250 MB", "bomb.svgz", compressedBomb()};
     }

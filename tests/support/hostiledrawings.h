@@ -25,8 +25,9 @@ public:
     explicit HostileDrawings(const QString &folder);
 
     // How many kinds there are.
-    static constexpr int count = 13;
-    // The drawing of kind `index` (below `count`).
+    static constexpr int count = 14;
+    // The drawing of kind `index` (below `count`); the first, an expanded entity, and the 13th, a chain of
+    // masks, are made to take the drawing's memory.
     HostileDrawing at(int index) const;
     // Every drawing, one of each kind.
     QList<HostileDrawing> all() const;

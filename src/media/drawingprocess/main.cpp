@@ -31,11 +31,23 @@
 
 namespace {
 
-// Beyond this the drawing is refused: twice the largest surface the program asks for, with room for
-// librsvg's tree and the libraries themselves.
-constexpr rlim_t addressSpaceLimit = rlim_t(1536) * 1024 * 1024;
-// A backstop to the program's deadline, should the program be gone without ending this process.
-constexpr rlim_t cpuSecondsLimit = 20;
+// The memory of its own the process may have (its heap and other private writable mappings): beyond it
+// librsvg's allocations fail and the drawing with them, so that the process stays below 512 MB resident.
+// An entity expanded 50,000 times took it to 1.2 GB under the former limit of 1.5 GB of address space (a
+// chain of 500 masks, 760 MB); under this one, 335 MB and 245 MB. Counted as data, not as address space:
+// librsvg draws filters on a thread per core, each with an arena of the allocator that reserves 64 MB,
+// which failed a heavy illustration at its own size under 448 MB of address space while it used 60 MB.
+// Room for the largest surface the program asks for (128 MB), librsvg's tree and a few copies of a filter's
+// region; a heavy illustration drawn at 1600 × 1200 took 70 MB.
+constexpr rlim_t dataLimit = rlim_t(448) * 1024 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr rlim_t sanitizerSlowdown = 2;
+#else
+constexpr rlim_t sanitizerSlowdown = threadSanitizerSlowdown;
+#endif
+// A backstop to the program's limit of processor time (20 s, stretched as here under a sanitizer), should
+// the program be gone without ending this process.
+constexpr rlim_t cpuSecondsLimit = 40 * sanitizerSlowdown;
 // The pixel density a drawing's physical units (in, cm, pt) are read at: CSS's, as browsers read them.
 constexpr double pixelsPerInch = 96.0;
 // The size of a drawing that states none (no width and height in units, no viewBox): a browser's default
@@ -85,8 +97,43 @@ bool writeAll(const unsigned char *bytes, size_t size) {
     return true;
 }
 
-long long rounded(double length) {
-    return (long long)std::clamp(std::round(length), 1.0, double(std::numeric_limits<int>::max() / 2));
+// A length rounded up to whole pixels, as librsvg's own size of a document is (101.4 × 33.6 is 102 × 34):
+// the last column or row that the drawing touches is kept. A hair above a whole number, what a conversion
+// of units leaves (150pt is 200.00000000000003 pixels), stays that number.
+long long wholePixels(double length) {
+    return (long long)std::clamp(std::ceil(length - 1e-6), 1.0, double(std::numeric_limits<int>::max() / 2));
+}
+
+// Pixels in one of `unit` at `pixelsPerInch`; 0 for a percentage, which a document's size is not (it is
+// relative to a viewport the document does not have).
+double pixelsPer(RsvgUnit unit) {
+    switch (unit) {
+    case RSVG_UNIT_PX:
+        return 1;
+    // librsvg's font size for a document's own element, and its x-height, half of that.
+    case RSVG_UNIT_EM:
+        return 12;
+    case RSVG_UNIT_EX:
+        return 6;
+    case RSVG_UNIT_IN:
+        return pixelsPerInch;
+    case RSVG_UNIT_CM:
+        return pixelsPerInch / 2.54;
+    case RSVG_UNIT_MM:
+        return pixelsPerInch / 25.4;
+    case RSVG_UNIT_PT:
+        return pixelsPerInch / 72;
+    case RSVG_UNIT_PC:
+        return pixelsPerInch / 6;
+    default:
+        return 0;
+    }
+}
+
+// The length in pixels; 0 for a percentage, and for a length below 0 or of 0.
+double pixels(const RsvgLength &length) {
+    const double value = length.length * pixelsPer(length.unit);
+    return value > 0 && std::isfinite(value) ? value : 0;
 }
 
 struct Size {
@@ -94,27 +141,48 @@ struct Size {
     long long height;
 };
 
-// Width and height when both are lengths, else the viewBox (a drawing whose width and height are
-// percentages or missing takes its proportions from it), else the default viewport.
+// As librsvg's own command (rsvg-convert) and browsers size a document: the width and height it gives
+// in units; when it gives one of them only, the other from the viewBox's proportions (Graphviz writes
+// `height="150pt" viewBox="0 0 371 442"`: 168 × 200); neither, the viewBox's size; without a viewBox, a
+// side not given takes the default viewport's.
 Size naturalSize(RsvgHandle *handle) {
-    double width = 0;
-    double height = 0;
-    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) && width > 0 && height > 0)
-        return {rounded(width), rounded(height)};
     gboolean hasWidth = false;
     gboolean hasHeight = false;
     gboolean hasViewBox = false;
-    RsvgLength ignoredWidth{};
-    RsvgLength ignoredHeight{};
+    RsvgLength widthLength{};
+    RsvgLength heightLength{};
     RsvgRectangle viewBox{};
-    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &ignoredWidth, &hasHeight, &ignoredHeight, &hasViewBox,
-                                         &viewBox);
-    if (hasViewBox && viewBox.width > 0 && viewBox.height > 0)
-        return {rounded(viewBox.width), rounded(viewBox.height)};
-    return {defaultWidth, defaultHeight};
+    // Since librsvg 2.54 a width or height not given reads as 100%, which pixels() refuses.
+    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &widthLength, &hasHeight, &heightLength,
+                                         &hasViewBox, &viewBox);
+    const double width = hasWidth ? pixels(widthLength) : 0;
+    const double height = hasHeight ? pixels(heightLength) : 0;
+    const bool proportioned = hasViewBox && viewBox.width > 0 && viewBox.height > 0;
+    if (width > 0 && height > 0)
+        return {wholePixels(width), wholePixels(height)};
+    if (proportioned) {
+        if (width > 0)
+            return {wholePixels(width), wholePixels(width * viewBox.height / viewBox.width)};
+        if (height > 0)
+            return {wholePixels(height * viewBox.width / viewBox.height), wholePixels(height)};
+        return {wholePixels(viewBox.width), wholePixels(viewBox.height)};
+    }
+    return {width > 0 ? wholePixels(width) : defaultWidth, height > 0 ? wholePixels(height) : defaultHeight};
 }
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__) || TARVEL_THREAD_SANITIZER
+// Under a sanitizer, whose shadow memory and quarantine add to what a drawing takes, the sanitizer ends the
+// process beyond this much resident memory: without it an expanded entity took the process to gigabytes.
+// Options the environment gives win over these.
+extern "C" const char *__asan_default_options() {
+    return "hard_rss_limit_mb=2048";
+}
+extern "C" const char *__tsan_default_options() {
+    return "hard_rss_limit_mb=2048";
+}
+#endif
 
 int main() {
     // Ends with the program, whatever ends the program.
@@ -123,9 +191,9 @@ int main() {
     setrlimit(RLIMIT_CPU, &cpu);
 #if !defined(__SANITIZE_ADDRESS__) && !TARVEL_THREAD_SANITIZER
     // A sanitizer has already mapped terabytes of shadow memory by now: under one, this limit would leave
-    // the drawing no memory at all.
-    const rlimit memory{addressSpaceLimit, addressSpaceLimit};
-    setrlimit(RLIMIT_AS, &memory);
+    // the drawing no memory at all (the sanitizer's own limit below stands in for it).
+    const rlimit memory{dataLimit, dataLimit};
+    setrlimit(RLIMIT_DATA, &memory);
 #endif
 
     std::string line;

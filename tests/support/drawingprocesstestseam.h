@@ -1,0 +1,32 @@
+#pragma once
+
+#include "media/drawingprocess.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tarvel {
+
+// While one lives, every drawing process is `program` (a stand-in that misbehaves as the test says, or a
+// path where nothing is) held to `limits`; without a program, the drawing process itself under its own
+// limits. At its end the drawing processes are the program's own again, and a quit it saw is forgotten.
+class DrawingProcessTestSeam final {
+public:
+    explicit DrawingProcessTestSeam(std::optional<QString> program = std::nullopt,
+                                    DrawingProcess::Limits limits = DrawingProcess::limits)
+        : m_standIn{program.value_or(QString()), limits} {
+        DrawingProcess::s_standIn = &m_standIn;
+    }
+    ~DrawingProcessTestSeam() {
+        DrawingProcess::s_standIn = nullptr;
+        DrawingProcess::s_quitting = false;
+    }
+    DrawingProcessTestSeam(const DrawingProcessTestSeam &) = delete;
+    DrawingProcessTestSeam &operator=(const DrawingProcessTestSeam &) = delete;
+
+private:
+    DrawingProcess::StandIn m_standIn;
+};
+
+} // namespace tarvel
