@@ -502,6 +502,7 @@ TEST_P(PickerKeys, return_on_part_of_a_listed_name_takes_that_item_and_creates_n
     ASSERT_EQ(rows.size(), 2) << "\"Moods\", then \"Create\"";
     EXPECT_TRUE(rows[0]->showsFocusRing()) << "the keyboard's row is the match";
     EXPECT_FALSE(rows[1]->showsFocusRing());
+    lookAt(QStringLiteral("inspector-picker-typed-match-") + QString::fromLatin1(kind.label));
     pressOnFocus(Qt::Key_Return);
     EXPECT_EQ(namesOfAsset(), (QStringList{kind.existing, QStringLiteral("Moods")}));
     EXPECT_EQ(itemCount(), itemsBefore) << "nothing was created";

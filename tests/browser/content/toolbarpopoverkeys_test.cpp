@@ -314,6 +314,7 @@ TEST_P(PopoverClearByKey, the_keyboard_stays_in_the_popover_ringed_once_clear_fi
     EXPECT_TRUE(insidePopover(row.popover, focused)) << "the keyboard went to " << describe({focused});
     EXPECT_EQ(focused, expectedStops(row.popover, *split).first()) << "the next control, round at the end";
     EXPECT_EQ(ringedControls(window.get()), QList<QWidget *>{focused}) << "one ring, where the keyboard is";
+    saveScreenshot(window->grab().toImage(), QStringLiteral("popover-cleared-by-key-%1").arg(row.label));
 
     const bool sidebarCollapsed = window->splitView().isSidebarCollapsed();
     press(QKeySequence(Qt::Key_Space));
