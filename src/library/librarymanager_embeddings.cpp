@@ -5,6 +5,7 @@
 #include "library/assetembedding.h"
 #include "library/embeddingsearchcontrol.h"
 #include "platform/console.h"
+#include "platform/countedtext.h"
 #include "storage/databasemanager.h"
 
 #include <QPointer>
@@ -127,7 +128,9 @@ QCoro::Task<void> LibraryManager::generateMissingEmbeddings(EmbeddingProgress pr
 }
 
 QCoro::Task<bool> LibraryManager::regenerateAITags(QSet<Uuid> assetIDs) {
-    Console::print(QStringLiteral("🏷️ Regenerating AI tags for %1 asset(s)...").arg(assetIDs.size()));
+    Console::print(QStringLiteral("🏷️ Regenerating AI tags for ") +
+                   countedText(assetIDs.size(), QStringLiteral("asset"), QStringLiteral("assets")) +
+                   QStringLiteral("..."));
     if (!m_services.visionInference->resolveSelectedModelId()) {
         Console::print(QStringLiteral("⚠️ No vision model downloaded. Please download a model in Settings → AI."));
         co_return false;

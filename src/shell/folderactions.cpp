@@ -7,6 +7,7 @@
 #include "shell/mainsplitview.h"
 #include "shell/modalstack.h"
 #include "library/librarymanager.h"
+#include "platform/countedtext.h"
 
 #include <QPointer>
 
@@ -100,9 +101,12 @@ void FolderActions::confirmDeleteFolder(const Uuid &folderID) {
     // Trashed assets count too: they leave the folder as well.
     const qsizetype count =
         countAssets(manager, [&folderID](const Asset &asset) { return asset.folderIDs.contains(folderID); });
-    const QString message = count == 0 ? tr("This folder is empty.")
-                                       : tr("This folder contains ") + QString::number(count) +
-                                             tr(" asset(s). They will be moved out of the folder but not deleted.");
+    const QString message =
+        count == 0 ? tr("This folder is empty.")
+        : count == 1
+            ? tr("This folder contains 1 asset. It will be moved out of the folder but not deleted.")
+            : tr("This folder contains %1 assets. They will be moved out of the folder but not deleted.")
+                  .arg(count);
     const QPointer<FolderActions> self(this);
     m_modals.presentConfirmation(deletion(deleteFolderConfirm, tr("Delete folder"), message, [self, folderID] {
                             if (!self)
@@ -118,9 +122,11 @@ void FolderActions::confirmDeleteTag(const Uuid &tagID) {
         return;
     const qsizetype count =
         countAssets(manager, [&tagID](const Asset &asset) { return asset.tagIDs.contains(tagID); });
-    const QString message = count == 0 ? tr("This tag is not used by any assets.")
-                                       : tr("This tag is used by ") + QString::number(count) +
-                                             tr(" asset(s). The tag will be removed from all assets.");
+    const QString message =
+        count == 0 ? tr("This tag is not used by any assets.")
+        : count == 1
+            ? tr("This tag is used by 1 asset. The tag will be removed from it.")
+            : tr("This tag is used by %1 assets. The tag will be removed from all assets.").arg(count);
     const QPointer<FolderActions> self(this);
     m_modals.presentConfirmation(deletion(deleteTagConfirm, tr("Delete tag"), message, [self, tagID] {
                             if (!self)
@@ -140,8 +146,9 @@ void FolderActions::confirmEmptyTrash() {
     ConfirmationPrompt prompt;
     prompt.identifier = emptyTrashConfirm;
     prompt.title = tr("Empty trash");
-    prompt.message = tr("This will permanently delete ") + QString::number(trashed.size()) +
-                     tr(" asset(s). This action cannot be undone.");
+    prompt.message = tr("This will permanently delete ") +
+                     countedText(trashed.size(), tr("asset"), tr("assets")) +
+                     tr(". This action cannot be undone.");
     prompt.confirmTitle = tr("Empty Trash");
     prompt.confirmVariant = TarvelButtonVariant::danger;
     prompt.iconName = QStringLiteral("trash");

@@ -102,6 +102,17 @@ void ModalOverlay::passFocusReturn(QWidget &gone, QWidget &standIn) {
         m_focusBefore = &standIn;
 }
 
+void ModalOverlay::takeOverFrom(const ModalOverlay &gone) {
+    if (!gone.m_card || m_host != gone.m_card)
+        return;
+    m_host = gone.m_host;
+    if (m_focusBefore == nullptr || m_focusBefore == gone.m_card || gone.m_card->isAncestorOf(m_focusBefore))
+        m_focusBefore = gone.m_focusBefore;
+    if (m_backdrop)
+        m_backdrop->setCornerRadius(m_host ? ModalCard::cornerRadius : 0);
+    layout();
+}
+
 void ModalOverlay::returnFocus() {
     QWidget *focus = QApplication::focusWidget();
     if (!m_card || !focus || !m_card->isAncestorOf(focus))

@@ -63,6 +63,10 @@ public:
     QWidget *focusBeforeOpening() const;
     // The focus goes back to `standIn` instead of `gone`, when that is where it was before the card opened.
     void passFocusReturn(QWidget &gone, QWidget &standIn);
+    // `gone`, the overlay this one opened over, leaves from under it: this one now lies over what `gone` lay
+    // over, and gives the focus back where `gone` would have. Without it a notice shown over the thumbnail
+    // progress card, whose card went first, gave the keyboard to no control at all as it closed.
+    void takeOverFrom(const ModalOverlay &gone);
     // Gives the focus, when the card has it, back to focusBeforeOpening(), else to the card this one opened
     // over, else to nothing: hiding a focused card would hand it to whatever comes next in the window.
     // fadeOut() does this; an owner that deletes the overlay without a fade calls it first.

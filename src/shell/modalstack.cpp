@@ -75,6 +75,8 @@ void ModalStack::remove(const QString &identifier) {
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i]->identifier() == identifier) {
             ModalOverlay *entry = m_entries.takeAt(i);
+            for (ModalOverlay *above : std::as_const(m_entries))
+                above->takeOverFrom(*entry);
             entry->returnFocus();
             delete entry;
             emit stackChanged();

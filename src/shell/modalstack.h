@@ -53,7 +53,8 @@ public:
                  std::function<void()> completion = {});
 
     // Removes the modal with this identifier at once wherever it is in the stack, without a fade or a
-    // completion, as when a modal's window is closed by itself.
+    // completion, as when a modal's window is closed by itself. A card opened over it takes its place: over
+    // what it lay over, giving the focus back where it would have.
     void remove(const QString &identifier);
     // The cards (the base overlay's too) that give the focus back to `gone` as they close give it to
     // `standIn` instead: a control built again in place of the one they were opened from.

@@ -1,7 +1,10 @@
 #include "design/appearance.h"
 #include "design/confirmationmodal.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,63 @@ TEST(ConfirmationModal, buttons_run_the_callbacks) {
     ConfirmationModal alone(options(single, false));
     EXPECT_EQ(alone.findChild<TarvelButton *>(QStringLiteral("cancel")), nullptr);
     EXPECT_EQ(alone.width(), 400);
+}
+
+// Where the card's message breaks its lines, as offsets into the message as given (the break hints it is
+// shown with left out): the offset each line but the last ends at.
+QList<qsizetype> messageBreaks(ConfirmationModal &modal) {
+    modal.layout()->activate();
+    const auto *label = modal.findChild<QLabel *>(QStringLiteral("message"));
+    if (!label)
+        return {};
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option(label->alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QList<qsizetype> breaks;
+    qsizetype shown = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        shown += label->text()
+                     .mid(line.textStart(), line.textLength())
+                     .remove(QChar(0x200B))
+                     .remove(QChar(0x2060))
+                     .size();
+        breaks.append(shown);
+    }
+    layout.endLayout();
+    breaks.removeLast();
+    return breaks;
+}
+
+// A path in a card's message wraps only after a separator, whatever column it starts at: a line ended
+// inside "Client-Projects-2026", after its second hyphen.
+TEST(ConfirmationModal, a_path_in_the_message_wraps_only_after_a_separator) {
+    const QString path =
+        QStringLiteral("/home/ada/Client-Projects-2026/Moodboards-Autumn-Winter/reference-sheet-final.png");
+    for (int lead = 1; lead <= 48; ++lead) {
+        SCOPED_TRACE(lead);
+        Calls calls;
+        ConfirmationModalOptions shown = options(calls);
+        // Words before it of every length, so that the path starts at every column in turn.
+        QString words;
+        for (int word = 0; word <= lead / 8; ++word)
+            words += QString(lead % 8 + 1, u'x') + u' ';
+        shown.message =
+            QStringLiteral("Kept ") + words + path + QStringLiteral(": it lies outside the library.");
+        ConfirmationModal modal(shown);
+        const qsizetype pathStart = shown.message.indexOf(path);
+        const QList<qsizetype> breaks = messageBreaks(modal);
+        ASSERT_FALSE(breaks.isEmpty()) << "the message wraps";
+        for (const qsizetype at : breaks) {
+            if (at > pathStart && at < pathStart + path.size()) {
+                EXPECT_EQ(shown.message[at - 1], u'/')
+                    << "a line ends with \"" << shown.message.mid(pathStart, at - pathStart).toStdString()
+                    << "\"";
+            }
+        }
+    }
 }
 
 TEST(ConfirmationModal, icon_lookup_order) {

@@ -50,7 +50,8 @@ protected:
         ConfirmationPrompt prompt;
         prompt.identifier = identifier;
         prompt.title = QStringLiteral("Empty trash");
-        prompt.message = QStringLiteral("This will permanently delete 2 asset(s). This action cannot be undone.");
+        prompt.message =
+            QStringLiteral("This will permanently delete 2 assets. This action cannot be undone.");
         prompt.confirmTitle = QStringLiteral("Empty Trash");
         prompt.confirmVariant = TarvelButtonVariant::danger;
         prompt.iconName = QStringLiteral("trash");

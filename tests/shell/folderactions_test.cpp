@@ -68,7 +68,7 @@ TEST_F(FolderActionsTest, deleting_a_folder_asks_with_the_number_of_its_assets_t
     modal = confirmation(FolderActions::deleteFolderConfirm);
     ASSERT_NE(modal, nullptr);
     const ConfirmationModalOptions &options = modal->options();
-    EXPECT_EQ(options.message, QStringLiteral("This folder contains 3 asset(s). They will be moved out of the "
+    EXPECT_EQ(options.message, QStringLiteral("This folder contains 3 assets. They will be moved out of the "
                                               "folder but not deleted."));
     EXPECT_EQ(options.confirmTitle, QStringLiteral("Delete"));
     EXPECT_EQ(options.confirmVariant, TarvelButtonVariant::danger);
@@ -118,7 +118,7 @@ TEST_F(FolderActionsTest, deleting_a_tag_asks_with_its_use_and_removes_it_from_e
     ASSERT_NE(modal, nullptr);
     EXPECT_EQ(modal->options().title, QStringLiteral("Delete tag"));
     EXPECT_EQ(modal->options().message,
-              QStringLiteral("This tag is used by 2 asset(s). The tag will be removed from all assets."));
+              QStringLiteral("This tag is used by 2 assets. The tag will be removed from all assets."));
     EXPECT_EQ(modal->options().confirmVariant, TarvelButtonVariant::danger);
     EXPECT_EQ(modal->options().iconName, QStringLiteral("trash"));
     answer(FolderActions::deleteTagConfirm, true);
@@ -176,6 +176,31 @@ TEST_F(FolderActionsTest, emptying_an_empty_trash_shows_a_notice_with_one_ok_but
     EXPECT_EQ(manager->assets.get().size(), 1);
 }
 
+// One trashed asset in a folder and a tag: each question speaks of it in the singular, whole sentence and all
+// (it read "1 asset(s). They will be moved ...").
+TEST_F(FolderActionsTest, each_question_about_one_asset_speaks_of_it_in_the_singular) {
+    const Uuid folder = addFolder(QStringLiteral("Moods"));
+    const Uuid tag = addTag(QStringLiteral("Dark"));
+    addAsset(QStringLiteral("only"), {folder}, {tag}, true);
+    const auto messageOf = [this](const QString &identifier) {
+        ConfirmationModal *modal = confirmation(identifier);
+        const QString message = modal ? modal->options().message : QString();
+        answer(identifier, false);
+        return message;
+    };
+
+    actions->confirmDeleteFolder(folder);
+    EXPECT_EQ(
+        messageOf(FolderActions::deleteFolderConfirm),
+        QStringLiteral("This folder contains 1 asset. It will be moved out of the folder but not deleted."));
+    actions->confirmDeleteTag(tag);
+    EXPECT_EQ(messageOf(FolderActions::deleteTagConfirm),
+              QStringLiteral("This tag is used by 1 asset. The tag will be removed from it."));
+    actions->confirmEmptyTrash();
+    EXPECT_EQ(messageOf(FolderActions::emptyTrashConfirm),
+              QStringLiteral("This will permanently delete 1 asset. This action cannot be undone."));
+}
+
 TEST_F(FolderActionsTest, emptying_the_trash_deletes_only_the_trashed_assets_after_confirmation) {
     const Asset kept = addAsset(QStringLiteral("kept"));
     addAsset(QStringLiteral("gone1"), {}, {}, true);
@@ -186,7 +211,7 @@ TEST_F(FolderActionsTest, emptying_the_trash_deletes_only_the_trashed_assets_aft
     ASSERT_NE(modal, nullptr);
     EXPECT_EQ(modal->options().title, QStringLiteral("Empty trash"));
     EXPECT_EQ(modal->options().message,
-              QStringLiteral("This will permanently delete 2 asset(s). This action cannot be undone."));
+              QStringLiteral("This will permanently delete 2 assets. This action cannot be undone."));
     EXPECT_EQ(modal->options().confirmTitle, QStringLiteral("Empty Trash"));
     EXPECT_EQ(modal->options().confirmVariant, TarvelButtonVariant::danger);
     EXPECT_EQ(modal->options().iconName, QStringLiteral("trash"));

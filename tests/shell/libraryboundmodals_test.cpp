@@ -195,7 +195,7 @@ TEST_F(LibraryBoundCardsTest, emptying_the_trash_deletes_the_assets_it_counted_a
     ConfirmationModal *modal = confirmation(FolderActions::emptyTrashConfirm);
     ASSERT_NE(modal, nullptr);
     EXPECT_EQ(modal->options().message,
-              QStringLiteral("This will permanently delete 1 asset(s). This action cannot be undone."));
+              QStringLiteral("This will permanently delete 1 asset. This action cannot be undone."));
     addAsset(QStringLiteral("trashed-later"), true);
 
     modal->options().onConfirm();

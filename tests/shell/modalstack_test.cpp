@@ -130,6 +130,25 @@ TEST_F(ModalStackFixture, removing_a_lower_modal_takes_it_out_wherever_it_is) {
     EXPECT_EQ(layer->findChildren<ModalCard *>().size(), 1);
 }
 
+// The card below goes first, as the thumbnail progress card does from under a notice: the one above now dims
+// the whole window, and as it closes the keyboard goes back to the control it had before the first opened.
+TEST_F(ModalStackFixture, a_modal_whose_host_is_removed_lies_over_the_window_and_returns_the_focus_there) {
+    underneath->setFocus(Qt::OtherFocusReason);
+    stack->present(QStringLiteral("A"), screen(), ModalSize::fixed(600, 400), false);
+    stack->present(QStringLiteral("B"), screen(), ModalSize::fixed(300, 200), false);
+    finishFade();
+    stack->remove(QStringLiteral("A"));
+
+    const QList<ModalBackdrop *> backdrops = layer->findChildren<ModalBackdrop *>();
+    ASSERT_EQ(backdrops.size(), 1);
+    EXPECT_EQ(backdrops[0]->geometry(), layer->rect());
+    EXPECT_EQ(backdrops[0]->cornerRadius(), 0);
+    EXPECT_EQ(stack->card(QStringLiteral("B"))->panelRect().center(), layer->rect().center());
+    stack->dismiss(QStringLiteral("B"));
+    finishFade();
+    EXPECT_EQ(QApplication::focusWidget(), underneath);
+}
+
 TEST_F(ModalStackFixture, a_click_on_the_backdrop_keeps_the_modal_and_gives_it_the_focus) {
     stack->present(QStringLiteral("A"), screen(), ModalSize::fixed(400, 300), false);
     finishFade();

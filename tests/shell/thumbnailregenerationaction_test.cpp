@@ -9,10 +9,14 @@
 #include "shell/libraryfilenotices.h"
 #include "library/soundplayer.h"
 #include "settings/appstate.h"
+#include "design/tarvelbutton.h"
+#include "support/keyboardwalk.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <optional>
 
@@ -40,6 +44,13 @@ protected:
     void TearDown() override {
         action.reset();
         ShellActionsTest::TearDown();
+    }
+
+    // The library's thumbnails folder moved to `otherDisk`, a link to it left in its place.
+    void moveThumbnailsBehindALink(const QString &otherDisk) {
+        const QString thumbnails = QDir(libraryPath(library)).filePath(QStringLiteral("Library/Thumbnails"));
+        ASSERT_TRUE(QDir().rename(thumbnails, otherDisk));
+        ASSERT_TRUE(QFile::link(otherDisk, thumbnails));
     }
 
     AppState state;
@@ -123,10 +134,8 @@ TEST_F(ThumbnailRegenerationActionTest, regenerates_behind_the_progress_card_whi
 TEST_F(ThumbnailRegenerationActionTest, a_linked_thumbnails_folder_is_refused_with_the_reason_in_the_window) {
     LibraryFileNotices notices(notifications, stack());
     addAsset(QStringLiteral("one"));
-    const QString thumbnails = QDir(libraryPath(library)).filePath(QStringLiteral("Library/Thumbnails"));
     const QString otherDisk = folder.filePath(QStringLiteral("otherdisk"));
-    ASSERT_TRUE(QDir().rename(thumbnails, otherDisk));
-    ASSERT_TRUE(QFile::link(otherDisk, thumbnails));
+    ASSERT_NO_FATAL_FAILURE(moveThumbnailsBehindALink(otherDisk));
     QFile someoneElses(QDir(otherDisk).filePath(QStringLiteral("someone-elses.jpg")));
     ASSERT_TRUE(someoneElses.open(QIODevice::WriteOnly));
     someoneElses.close();
@@ -151,6 +160,41 @@ TEST_F(ThumbnailRegenerationActionTest, a_linked_thumbnails_folder_is_refused_wi
     EXPECT_FALSE(state.isRegeneratingThumbnails.get());
     answer(LibraryFileNotices::identifierOf(sentence), true);
     EXPECT_TRUE(stack().isEmpty());
+}
+
+// From the keyboard alone, with the thumbnails folder a link: the question is answered by Return, the
+// progress card goes from under the notice that tells why, and Return on the notice's OK gives the keys back
+// to the control that had them before the command, ringed. Before, no control had them.
+TEST_F(ThumbnailRegenerationActionTest, after_the_linked_folder_notice_the_keys_are_back_where_they_were) {
+    LibraryFileNotices notices(notifications, stack());
+    addAsset(QStringLiteral("one"));
+    const QString otherDisk = folder.filePath(QStringLiteral("otherdisk"));
+    ASSERT_NO_FATAL_FAILURE(moveThumbnailsBehindALink(otherDisk));
+    auto *before = new TarvelButton(QStringLiteral("Before"), {}, {}, TarvelButtonVariant::secondary,
+                                    TarvelButtonSize::medium, false, sidebar);
+    before->show();
+    QApplication::setActiveWindow(splitView.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(splitView.get()));
+    ASSERT_TRUE(tabTo(before));
+    ASSERT_TRUE(showsFocusRing(before));
+    QSignalSpy finished(action.get(), &ThumbnailRegenerationAction::regenerationFinished);
+
+    action->regenerateThumbnails(); // the menu's command: the keyboard stays where it is
+    ASSERT_NE(confirmation(ThumbnailRegenerationAction::confirmIdentifier), nullptr);
+    pressOnFocus(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&finished] { return finished.size() == 1; }));
+    ASSERT_TRUE(waitUntil([this] {
+        return stack().identifiers().size() == 1 &&
+               stack().topIdentifier().startsWith(QStringLiteral("TarvelLibraryFiles"));
+    })) << stack().identifiers().join(QStringLiteral(", ")).toStdString();
+    const QPointer<ModalCard> notice = stack().card(stack().topIdentifier());
+    ASSERT_TRUE(notice && notice->isAncestorOf(QApplication::focusWidget())) << "the notice takes the keys";
+    pressOnFocus(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&notice] { return notice.isNull(); }));
+
+    EXPECT_TRUE(stack().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    EXPECT_TRUE(showsFocusRing(before));
 }
 
 TEST_F(ThumbnailRegenerationActionTest, the_progress_card_closes_even_when_another_modal_opened_over_it) {

@@ -93,6 +93,10 @@ void DropdownPanel::hideEvent(QHideEvent *) {
 
 void DropdownPanel::keyPressEvent(QKeyEvent *event) { event->accept(); }
 
+bool DropdownPanel::focusNextPrevChild(bool next) {
+    return (m_focusChain && m_focusChain(next)) || QWidget::focusNextPrevChild(next);
+}
+
 void DropdownPanel::layoutChildren() {
     const QRect body = rect().adjusted(shadowInset, shadowInset, -shadowInset, -shadowInset);
     m_body->setGeometry(body);

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace tarvel {
 
 class ShadowStackView;
@@ -42,6 +44,10 @@ public:
 
     // The shadow behind the panel, for tests.
     ShadowStackView *shadow() const;
+    // Where Qt's own moves of the keyboard from a control inside go: a focused control that turns disabled
+    // ("Clear Filter" once nothing is left to clear) hands the keyboard on along this chain instead of the
+    // window's, whose next control lies behind the panel. `step` answers false when it moved nothing.
+    void setFocusChain(std::function<bool(bool next)> step) { m_focusChain = std::move(step); }
 
 protected:
     bool event(QEvent *event) override;
@@ -51,6 +57,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
     // A key that the popover's controls leave alone stops here: the window behind takes none of them.
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void layoutChildren();
@@ -59,6 +66,7 @@ private:
 
     QPointer<ShadowStackView> m_shadow; // a sibling: the window may delete it first
     QWidget *m_body;
+    std::function<bool(bool next)> m_focusChain;
 };
 
 } // namespace tarvel

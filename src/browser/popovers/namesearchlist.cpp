@@ -67,7 +67,7 @@ NameSearchList::RowKind NameSearchList::rowKind(int row) const {
     return row < m_filtered.size() ? RowKind::item : RowKind::create;
 }
 
-int NameSearchList::rowOfTypedName() const {
+int NameSearchList::rowForTypedText() const {
     const QString name = createName().toLower();
     if (name.isEmpty())
         return -1;
@@ -75,8 +75,8 @@ int NameSearchList::rowOfTypedName() const {
         if (m_filtered[row].name.toLower() == name)
             return int(row);
     }
-    // No item has the name (one that had it would be listed): the "Create" row, last, offers it.
-    return int(m_filtered.size());
+    // The first match, else "Create", the only row then (an item of the name would be listed).
+    return 0;
 }
 
 } // namespace tarvel

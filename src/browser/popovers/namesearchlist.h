@@ -41,9 +41,10 @@ public:
 
     int rowCount() const;
     RowKind rowKind(int row) const;
-    // The row that the typed name stands for: the item of that name in any letter case, else the
-    // "Create" row; -1 with nothing typed.
-    int rowOfTypedName() const;
+    // The row the keyboard takes as a name is typed: the item of that name in any letter case, else the
+    // first listed item, else the "Create" row (then the only one); -1 with nothing typed. "Create" is never
+    // taken over a listed match: "Moo" with "Mood" listed made a new "Moo" on Return.
+    int rowForTypedText() const;
 
     // Spaces and tabs only, at both ends; line breaks stay.
     static QString trimmedSpacesAndTabs(const QString &text);

@@ -16,6 +16,9 @@ PopoverFrame::PopoverFrame(DropdownPanel::Elevation elevation, DropdownTopCorrec
     , m_panel(new DropdownPanel(elevation))
     , m_topCorrection(topCorrection) {
     m_panel->hide();
+    // Seen before: "Clear Filter" pressed by key turned itself disabled, Qt handed the keyboard to the
+    // toolbar behind the open popover, and the next Space there hid the sidebar.
+    m_panel->setFocusChain([this](bool next) { return m_shown && stepKeyboard(next ? 1 : -1); });
 }
 
 PopoverFrame::~PopoverFrame() {
@@ -111,14 +114,16 @@ QList<QWidget *> PopoverFrame::keyboardStops() const {
         if (takesTab(*child, *m_panel))
             stops.append(child);
     }
-    // Reading order: top to bottom, then leading to trailing.
-    const auto place = [this](const QWidget *widget) {
-        const QPoint at = widget->mapTo(m_panel.data(), QPoint(0, 0));
-        return std::pair(at.y(), at.x());
-    };
-    std::stable_sort(stops.begin(), stops.end(),
-                     [&place](const QWidget *a, const QWidget *b) { return place(a) < place(b); });
+    std::stable_sort(stops.begin(), stops.end(), [this](const QWidget *a, const QWidget *b) {
+        return readingPlace(*a) < readingPlace(*b);
+    });
     return stops;
+}
+
+std::pair<int, int> PopoverFrame::readingPlace(const QWidget &widget) const {
+    // Top to bottom, then leading to trailing.
+    const QPoint at = widget.mapTo(m_panel.data(), QPoint(0, 0));
+    return {at.y(), at.x()};
 }
 
 bool PopoverFrame::isForPanelWindow(const QObject &receiver) const {
@@ -152,16 +157,32 @@ bool PopoverFrame::moveKeyboard(const QKeyEvent &event) {
         return false;
     }
     QWidget *focused = QApplication::focusWidget();
-    const bool inside = isInsidePanel(focused);
     const bool arrow = event.key() == Qt::Key_Up || event.key() == Qt::Key_Down;
-    if (arrow && inside && qobject_cast<QLineEdit *>(focused))
+    if (arrow && isInsidePanel(focused) && qobject_cast<QLineEdit *>(focused))
         return false;
+    stepKeyboard(step);
+    return true;
+}
+
+bool PopoverFrame::stepKeyboard(int step) {
     const QList<QWidget *> stops = keyboardStops();
     if (stops.isEmpty())
-        return true;
-    const qsizetype at = inside ? stops.indexOf(focused) : -1;
+        return false;
+    QWidget *focused = QApplication::focusWidget();
     const qsizetype count = stops.size();
-    const qsizetype next = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
+    qsizetype next = step > 0 ? 0 : count - 1; // from outside: the first, or the last
+    if (isInsidePanel(focused)) {
+        qsizetype at = stops.indexOf(focused);
+        if (at < 0) {
+            // A control that is no stop now (disabled under the focus): from its place in reading order.
+            const std::pair<int, int> place = readingPlace(*focused);
+            at = std::count_if(stops.begin(), stops.end(),
+                               [this, place](const QWidget *stop) { return readingPlace(*stop) < place; });
+            next = step > 0 ? at % count : (at - 1 + count) % count;
+        } else {
+            next = (at + step + count) % count;
+        }
+    }
     stops[next]->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QRect>
 
 #include <functional>
+#include <utility>
 
 class QKeyEvent;
 
@@ -27,6 +28,8 @@ namespace tarvel {
 //   previous one, round at the ends, also from outside it (the button that opened it), so the window
 //   behind is out of the keyboard's reach. A text field keeps Up and Down for the list under it. Rows,
 //   sliders and fields that take Tab are its controls;
+// - a focused control that turns disabled ("Clear Filter" with nothing left to clear) hands the keyboard
+//   to the next control of the popover, not to the window behind;
 // - when it closes with the keyboard inside it, or by Esc, the keyboard goes back to the control it came
 //   from: its anchor unless the owner names another (an anchor rebuilt while it was open).
 // The popover object keeps its panel and content for its whole life; closing only hides them.
@@ -81,8 +84,13 @@ private:
     bool isForPanelWindow(const QObject &receiver) const;
     // Tab, Shift+Tab, Down or Up among the panel's controls; false for any other key.
     bool moveKeyboard(const QKeyEvent &event);
+    // The keyboard to the panel's next (`step` 1) or previous (-1) control, round at the ends; the first or
+    // last from outside the panel. False when the panel has no control to take it.
+    bool stepKeyboard(int step);
     // The panel's controls that Tab visits, in reading order.
     QList<QWidget *> keyboardStops() const;
+    // Where `widget` comes in the panel's reading order (compared as a pair).
+    std::pair<int, int> readingPlace(const QWidget &widget) const;
     QWidget *focusReturnTarget() const;
 
     QPointer<DropdownPanel> m_panel; // owned; in the anchor's window while shown, parentless otherwise

@@ -182,8 +182,8 @@ void PopoverSearchList::rebuildRows() {
     }
     const bool changed = m_shownRows != count;
     m_shownRows = count;
-    setHighlightedRow(-1);
     layoutRows();
+    setHighlightedRow(m_model.rowForTypedText());
     if (changed)
         emit contentHeightChanged();
 }
@@ -202,7 +202,7 @@ bool PopoverSearchList::eventFilter(QObject *watched, QEvent *event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!key.isAutoRepeat())
-            rowClicked(m_highlightedRow >= 0 ? m_highlightedRow : m_model.rowOfTypedName());
+            rowClicked(m_highlightedRow);
         return true;
     default:
         return QWidget::eventFilter(watched, event);
@@ -213,7 +213,9 @@ void PopoverSearchList::moveHighlight(int step) {
     // The placeholder row is the only row then, and no choice.
     if (m_model.showsPlaceholder())
         return;
-    setHighlightedRow(std::clamp(m_highlightedRow + step, -1, m_shownRows - 1));
+    // With a name typed a row always stands for it: the highlight leaves the rows only with nothing typed.
+    const int first = m_model.createName().isEmpty() ? -1 : 0;
+    setHighlightedRow(std::clamp(m_highlightedRow + step, first, m_shownRows - 1));
 }
 
 void PopoverSearchList::setHighlightedRow(int row) {

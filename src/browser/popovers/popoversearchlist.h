@@ -26,9 +26,10 @@ struct PopoverListItem {
 // this view only reports clicks and tells its height.
 //
 // The keyboard stays in the search field, as in a search list of this desktop: Down and Up move a
-// highlight over the rows (the "Create" row too; Up from the first row takes it away), Return uses the
-// highlighted row as a click does, or with no highlight the row the typed name stands for (its item, or
-// "Create"). Typing starts without a highlight.
+// highlight over the rows (the "Create" row too), and Return uses the highlighted row as a click does.
+// Typing puts the highlight on the row the text stands for (NameSearchList::rowForTypedText), so Return
+// does what the ring shows; with nothing typed there is none until Down, and Up from the first row takes
+// it away again.
 class PopoverSearchList final : public QWidget {
     Q_OBJECT
 

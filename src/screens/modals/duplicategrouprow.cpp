@@ -12,6 +12,7 @@
 #include "design/keyboardfocusring.h"
 #include "design/tokenicon.h"
 #include "design/tokenlabel.h"
+#include "platform/countedtext.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -42,9 +43,8 @@ QList<Asset> DuplicateGroupRow::duplicateAssets(const DuplicateGroup &group) {
 }
 
 QString DuplicateGroupRow::duplicateCountText(qsizetype count) {
-    return QString::number(count) + QLatin1Char(' ') +
-           (count == 1 ? QCoreApplication::translate("DuplicatesModal", "duplicate")
-                       : QCoreApplication::translate("DuplicatesModal", "duplicates"));
+    return countedText(count, QCoreApplication::translate("DuplicatesModal", "duplicate"),
+                       QCoreApplication::translate("DuplicatesModal", "duplicates"));
 }
 
 DuplicateGroupRow::DuplicateGroupRow(LibraryManager &manager, ThumbnailLoader &loader, DuplicateGroup group,

@@ -19,6 +19,7 @@
 #include "design/tokenicon.h"
 #include "design/tokenlabel.h"
 #include "library/librarymanager.h"
+#include "platform/countedtext.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -297,7 +298,8 @@ qint64 DuplicatesModalView::totalPotentialSavings() const {
 }
 
 QString DuplicatesModalView::summaryText() const {
-    return QString::number(m_duplicateGroups.size()) + tr(" duplicate groups found");
+    return countedText(m_duplicateGroups.size(), tr("duplicate group"), tr("duplicate groups")) +
+           tr(" found");
 }
 
 QString DuplicatesModalView::selectionText() const { return QString::number(m_selection->size()) + tr(" selected"); }

@@ -2,6 +2,7 @@
 
 #include "design/keyboardfocusring.h"
 #include "design/controlkeys.h"
+#include "design/tokencolors.h"
 
 #include <QPainter>
 
@@ -9,7 +10,6 @@ namespace tarvel {
 
 namespace {
 
-constexpr double disabledOpacity = 0.4;
 // Room around the title for the keyboard focus ring.
 constexpr int ringPaddingX = 6;
 constexpr int ringPaddingY = 3;
@@ -33,11 +33,11 @@ QSize PlainTextButton::sizeHint() const {
 
 void PlainTextButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    if (!isEnabled())
-        painter.setOpacity(disabledOpacity);
-    painter.setPen(m_color.resolve());
+    // Disabled, the muted text colour that a disabled field's text has: with no fill of its own the label
+    // lies on its bar, where the title's colour dimmed read at 2.2:1 (dark) and the buttons' disabled
+    // label colour, made for their quiet fill, at 2.7:1 (light).
+    painter.setPen((isEnabled() ? m_color : colors::contentMuted()).resolve());
     painter.drawText(rect(), Qt::AlignCenter, text());
-    painter.setOpacity(1);
     m_focusRing->paint(painter, rect(), 6);
 }
 

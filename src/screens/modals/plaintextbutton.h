@@ -8,8 +8,9 @@ namespace tarvel {
 
 class KeyboardFocusRing;
 
-// A button drawn as its title only, without border or background ("Select All"); dimmed while
-// disabled. A Tab stop that Space and Return press, ringed when the keyboard brings the focus.
+// A button drawn as its title only, without border or background ("Select All"); in the muted text
+// colour while disabled, readable at 3:1 on the bars it sits on. A Tab stop that Space and Return press,
+// ringed when the keyboard brings the focus.
 class PlainTextButton final : public QAbstractButton {
     Q_OBJECT
 

@@ -413,6 +413,14 @@ protected:
     ItemPickerPopover *picker() const {
         return GetParam().tags ? inspector->pickers().tagPicker() : inspector->pickers().folderPicker();
     }
+    // Tab to the "+", and Return on it: the picker opens with the keyboard in its search field.
+    void openPickerByKeyboard(ItemPickerPopover *&shown) {
+        ASSERT_TRUE(tabTo(section().addButton()));
+        pressOnFocus(Qt::Key_Return);
+        shown = picker();
+        ASSERT_TRUE(shown && shown->isShown());
+        ASSERT_EQ(QApplication::focusWidget(), &shown->list().searchField());
+    }
     // The names of the tags (folders) the asset has now, sorted.
     QStringList namesOfAsset() const {
         QStringList names;
@@ -437,12 +445,9 @@ protected:
 TEST_P(PickerKeys, return_creates_or_toggles_the_highlighted_row_and_escape_returns_to_the_add_button) {
     const PickerKind &kind = GetParam();
     ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
-    ASSERT_TRUE(tabTo(section().addButton()));
-    pressOnFocus(Qt::Key_Return);
-    ItemPickerPopover *shown = picker();
-    ASSERT_TRUE(shown && shown->isShown());
+    ItemPickerPopover *shown = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPickerByKeyboard(shown));
     QLineEdit &search = shown->list().searchField();
-    ASSERT_EQ(QApplication::focusWidget(), &search);
 
     // The only row is "Create": Down highlights it, and Return creates and assigns.
     QTest::keyClicks(&search, QStringLiteral("Urgent"));
@@ -472,6 +477,36 @@ TEST_P(PickerKeys, return_creates_or_toggles_the_highlighted_row_and_escape_retu
     EXPECT_EQ(QApplication::focusWidget(), section().addButton()) << "the keyboard is back on the \"+\"";
     pressOnFocus(Qt::Key_Tab);
     EXPECT_TRUE(inspector->isAncestorOf(QApplication::focusWidget())) << "Tab goes on in the inspector";
+}
+
+// A part of a listed name and Return take the listed item: "Mood" typed with a folder "Moods" made a new
+// folder "Mood". The first match is ringed as the name is typed; "Create" waits for the keyboard to move to
+// it, or for a name that lists nothing else.
+TEST_P(PickerKeys, return_on_part_of_a_listed_name_takes_that_item_and_creates_none) {
+    const PickerKind &kind = GetParam();
+    if (kind.tags)
+        manager->createTag(QStringLiteral("Moods"), TagColor::red);
+    else
+        manager->createFolder(QStringLiteral("Moods"));
+    const auto itemCount = [this, &kind] {
+        return kind.tags ? manager->tags.get().size() : manager->folders.get().size();
+    };
+    const qsizetype itemsBefore = itemCount();
+    ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
+    ItemPickerPopover *shown = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPickerByKeyboard(shown));
+    QLineEdit &search = shown->list().searchField();
+
+    QTest::keyClicks(&search, QStringLiteral("Mood"));
+    const QList<PopoverRow *> rows = shown->list().rows();
+    ASSERT_EQ(rows.size(), 2) << "\"Moods\", then \"Create\"";
+    EXPECT_TRUE(rows[0]->showsFocusRing()) << "the keyboard's row is the match";
+    EXPECT_FALSE(rows[1]->showsFocusRing());
+    lookAt(QStringLiteral("inspector-picker-typed-match-") + QString::fromLatin1(kind.label));
+    pressOnFocus(Qt::Key_Return);
+    EXPECT_EQ(namesOfAsset(), (QStringList{kind.existing, QStringLiteral("Moods")}));
+    EXPECT_EQ(itemCount(), itemsBefore) << "nothing was created";
+    pressOnFocus(Qt::Key_Escape);
 }
 
 // With the keyboard's highlight on one row and the pointer over another, the two look apart: the

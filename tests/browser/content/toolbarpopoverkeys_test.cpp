@@ -273,6 +273,71 @@ INSTANTIATE_TEST_SUITE_P(
                                 noFilter}),
     [](const testing::TestParamInfo<RowKeysCase> &info) { return std::string(info.param.label); });
 
+// "Clear Filter" used by key leaves nothing to clear and turns itself disabled under the focus: the keyboard
+// goes on to the popover's next control, round to its first, ringed there alone, and the next Space stays in
+// the popover instead of working the toolbar behind it (it hid the sidebar).
+struct ClearByKeyCase {
+    const char *label;
+    ToolbarFilter popover;
+    std::function<void(SearchFilter &, const Tag &firstTag)> before;
+    QList<Qt::Key> toClearFilter; // from the button, once the popover opened
+    Qt::Key use;
+};
+
+void PrintTo(const ClearByKeyCase &row, std::ostream *out) {
+    *out << row.label;
+}
+
+class PopoverClearByKey : public ToolbarPopoverKeys, public testing::WithParamInterface<ClearByKeyCase> {
+protected:
+    PopoverRow &clearFilterRow(ToolbarFilter filter) const {
+        return filter == ToolbarFilter::tags ? split->tagFilterPopover().clearFilterRow()
+                                             : split->colorFilterPopover().clearFilterRow();
+    }
+};
+
+TEST_P(PopoverClearByKey, the_keyboard_stays_in_the_popover_ringed_once_clear_filter_has_nothing_left) {
+    const ClearByKeyCase &row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    SearchFilter before;
+    row.before(before, checkout);
+    split->setSearchFilter(before);
+    ASSERT_NO_FATAL_FAILURE(openByKeyboard(row.popover));
+    for (const Qt::Key key : row.toClearFilter)
+        press(QKeySequence(key));
+    ASSERT_EQ(QApplication::focusWidget(), &clearFilterRow(row.popover));
+
+    press(QKeySequence(row.use));
+    EXPECT_FALSE(filter().isActive());
+    ASSERT_TRUE(frame(row.popover).isShown());
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_TRUE(insidePopover(row.popover, focused)) << "the keyboard went to " << describe({focused});
+    EXPECT_EQ(focused, expectedStops(row.popover, *split).first()) << "the next control, round at the end";
+    EXPECT_EQ(ringedControls(window.get()), QList<QWidget *>{focused}) << "one ring, where the keyboard is";
+    saveScreenshot(window->grab().toImage(), QStringLiteral("popover-cleared-by-key-%1").arg(row.label));
+
+    const bool sidebarCollapsed = window->splitView().isSidebarCollapsed();
+    press(QKeySequence(Qt::Key_Space));
+    EXPECT_TRUE(frame(row.popover).isShown());
+    EXPECT_EQ(window->splitView().isSidebarCollapsed(), sidebarCollapsed)
+        << "Space reached the window behind";
+    EXPECT_TRUE(insidePopover(row.popover, QApplication::focusWidget()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Popovers, PopoverClearByKey,
+    testing::Values(
+        ClearByKeyCase{
+            "colors_return", ToolbarFilter::colors, chooseBlue, {Qt::Key_Down, Qt::Key_Up}, Qt::Key_Return},
+        ClearByKeyCase{
+            "colors_space", ToolbarFilter::colors, chooseBlue, {Qt::Key_Down, Qt::Key_Up}, Qt::Key_Space},
+        ClearByKeyCase{"tags_space",
+                       ToolbarFilter::tags,
+                       [](SearchFilter &filter, const Tag &firstTag) { filter.selectedTags = {firstTag.id}; },
+                       {Qt::Key_Tab, Qt::Key_Tab},
+                       Qt::Key_Space}),
+    [](const testing::TestParamInfo<ClearByKeyCase> &info) { return std::string(info.param.label); });
+
 // Where the keyboard is in each popover (the ring of its row, or of the hue slider), at the
 // window's smallest size and a large one, light and dark. The pictures are saved for a person to look at.
 class PopoverKeyboardLook : public ToolbarPopoverKeys {

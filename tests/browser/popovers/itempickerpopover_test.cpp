@@ -153,7 +153,7 @@ void PrintTo(const SearchKeysCase &keys, std::ostream *out) { *out << keys.label
 
 class SearchFieldKeys : public ItemPickerTest, public testing::WithParamInterface<SearchKeysCase> {};
 
-TEST_P(SearchFieldKeys, return_uses_the_highlighted_row_or_the_typed_name) {
+TEST_P(SearchFieldKeys, return_uses_the_ringed_row) {
     const SearchKeysCase &keys = GetParam();
     addTag(QStringLiteral("Blue"));
     addTag(QStringLiteral("Lunch"));
@@ -183,17 +183,29 @@ TEST_P(SearchFieldKeys, return_uses_the_highlighted_row_or_the_typed_name) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, SearchFieldKeys,
-    testing::Values(SearchKeysCase{"return_on_a_typed_name_ticks_it", "blue", {Qt::Key_Return}, "Blue", ""},
-                    SearchKeysCase{"return_on_a_new_name_creates_it", "Bl", {Qt::Key_Return}, "", "Bl"},
-                    SearchKeysCase{"down_down_return_ticks_the_second_row", "lu",
-                                   {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "Lunch", ""},
-                    SearchKeysCase{"down_stops_at_the_create_row", "lu",
-                                   {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "",
-                                   "lu"},
-                    SearchKeysCase{"up_from_the_first_row_leaves_the_typed_name", "lu",
-                                   {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, "", "lu"},
-                    SearchKeysCase{"enter_works_as_return", "", {Qt::Key_Down, Qt::Key_Enter}, "Blue", ""},
-                    SearchKeysCase{"return_with_nothing_typed_does_nothing", "", {Qt::Key_Return}, "", ""}),
+    testing::Values(
+        SearchKeysCase{"return_on_a_typed_name_ticks_it", "blue", {Qt::Key_Return}, "Blue", ""},
+        // Typing rings the first match: Return takes it, not "Create" of the part typed.
+        SearchKeysCase{"return_on_part_of_a_name_ticks_the_first_match", "Bl", {Qt::Key_Return}, "Blue", ""},
+        SearchKeysCase{"return_on_a_name_in_no_tag_creates_it", "Green", {Qt::Key_Return}, "", "Green"},
+        SearchKeysCase{"down_return_ticks_the_second_row", "lu", {Qt::Key_Down, Qt::Key_Return}, "Lunch", ""},
+        SearchKeysCase{"down_stops_at_the_create_row",
+                       "lu",
+                       {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return},
+                       "",
+                       "lu"},
+        SearchKeysCase{"up_stays_on_the_first_row_while_a_name_is_typed",
+                       "lu",
+                       {Qt::Key_Up, Qt::Key_Return},
+                       "Blue",
+                       ""},
+        SearchKeysCase{"enter_works_as_return", "", {Qt::Key_Down, Qt::Key_Enter}, "Blue", ""},
+        SearchKeysCase{"up_from_the_first_row_with_nothing_typed_leaves_none",
+                       "",
+                       {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return},
+                       "",
+                       ""},
+        SearchKeysCase{"return_with_nothing_typed_does_nothing", "", {Qt::Key_Return}, "", ""}),
     [](const testing::TestParamInfo<SearchKeysCase> &info) { return std::string(info.param.label); });
 
 } // namespace

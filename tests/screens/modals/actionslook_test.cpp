@@ -63,16 +63,17 @@ TEST(ShellActionsLook, the_name_progress_and_confirmation_cards_draw_in_light_an
          }},
         {"delete-folder", "TarvelDeleteFolderConfirm",
          [](ModalStack &stack) {
-             ConfirmationPrompt prompt{QStringLiteral("TarvelDeleteFolderConfirm"),
-                                       QStringLiteral("Delete folder"),
-                                       QStringLiteral("This folder contains 3 asset(s). They will be moved out of "
-                                                      "the folder but not deleted."),
-                                       QStringLiteral("Delete"),
-                                       TarvelButtonVariant::danger,
-                                       true,
-                                       QStringLiteral("trash"),
-                                       {},
-                                       {}};
+             ConfirmationPrompt prompt{
+                 QStringLiteral("TarvelDeleteFolderConfirm"),
+                 QStringLiteral("Delete folder"),
+                 QStringLiteral("This folder contains 3 assets. They will be moved out of "
+                                "the folder but not deleted."),
+                 QStringLiteral("Delete"),
+                 TarvelButtonVariant::danger,
+                 true,
+                 QStringLiteral("trash"),
+                 {},
+                 {}};
              presentConfirmation(stack, prompt);
          }},
     };

@@ -14,12 +14,15 @@
 #include "library/thumbnailloader.h"
 #include "browser/grid/overlayscrollbar.h"
 #include "support/keyboardwalk.h"
+#include "support/pictureprobe.h"
+#include "design/appearance.h"
 
 #include <QAction>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QScrollArea>
 
 #include <gtest/gtest.h>
@@ -154,6 +157,53 @@ TEST_F(DuplicatesModalTest, copies_are_grouped_largest_saving_first_the_first_ex
 
 // The list's rows take its whole width: its scroller is drawn over them while they move, as everywhere
 // else in the app, not a classic bar with arrows beside them.
+TEST_F(DuplicatesModalTest, one_group_of_copies_is_counted_in_the_singular) {
+    addAssetFile(QStringLiteral("kept.png"), content('k', 1'000), 0);
+    addAssetFile(QStringLiteral("copy.png"), content('k', 1'000), 1);
+
+    DuplicatesModalView *view = scanFromMenu();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->state(), DuplicatesModalView::State::results);
+    EXPECT_EQ(view->summaryText(),
+              QStringLiteral("1 duplicate group found")); // was "1 duplicate groups found"
+}
+
+// The disabled "Deselect All" reads at 3:1 at least in both looks, as every disabled label does, and stands
+// out less than when it is enabled. The dark look's read at 2.2:1.
+TEST_F(DuplicatesModalTest, the_disabled_deselect_all_reads_at_three_to_one_in_both_looks) {
+    addAssetFile(QStringLiteral("kept.png"), content('k', 1'000), 0);
+    addAssetFile(QStringLiteral("copy.png"), content('k', 1'000), 1);
+    Appearance::shared().setStylesApplication(true);
+    const auto restore = qScopeGuard([] {
+        Appearance::shared().setMode(AppearanceMode::light);
+        Appearance::shared().setStylesApplication(false);
+    });
+    DuplicatesModalView *view = scanFromMenu();
+    ASSERT_NE(view, nullptr);
+    PlainTextButton *deselectAll = view->deselectAllButton();
+    const auto label = [this, deselectAll] {
+        const QRect at(deselectAll->mapTo(window.get(), QPoint()), deselectAll->size());
+        return test::fillAndLabel(window->grab().toImage(), at.adjusted(4, 2, -4, -2));
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Appearance::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        QCoreApplication::processEvents();
+        view->selectAllButton()->click();
+        ASSERT_TRUE(deselectAll->isEnabled());
+        const test::FillAndLabel enabled = label();
+        deselectAll->click();
+        ASSERT_FALSE(deselectAll->isEnabled());
+        const test::FillAndLabel disabled = label();
+        EXPECT_GE(disabled.contrast(), 3.0)
+            << disabled.label.name().toStdString() << " on " << disabled.fill.name().toStdString();
+        EXPECT_LT(disabled.contrast(), enabled.contrast()) << "no quieter than enabled";
+        test::saveScreenshot(
+            window->grab().toImage(),
+            QStringLiteral("duplicates-deselect-all-disabled-%1").arg(dark ? "dark" : "light"));
+    }
+}
+
 TEST_F(DuplicatesModalTest, the_rows_take_the_lists_whole_width_under_an_overlay_scroller) {
     addAssetFile(QStringLiteral("old.png"), content('c', 1000), 0);
     addAssetFile(QStringLiteral("copy.png"), content('c', 1000), 1);
