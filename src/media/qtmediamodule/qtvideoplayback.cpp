@@ -4,6 +4,7 @@
 
 #include "media/qtmediamodule/qtaudiooutputs.h"
 #include "media/qtmediamodule/qtframeconverter.h"
+#include "media/qtmediamodule/qtmediaframework.h"
 #include "platform/threadhandoff.h"
 #include "platform/threadsanitizer.h"
 
@@ -129,6 +130,7 @@ QtVideoPlaybackEngine::~QtVideoPlaybackEngine() {
 }
 
 void QtVideoPlaybackEngine::start() {
+    makeMediaFramework();
     m_player = new QMediaPlayer;
     m_sink = new QVideoSink;
     // Without an audio output the player is silent; with one but no device to play on, it plays nothing.
