@@ -16,7 +16,10 @@ QtModuleThread &conversionThread() {
 
 } // namespace
 
-QtFrameConverter::QtFrameConverter() { moveToThread(&conversionThread().thread()); }
+QtFrameConverter::QtFrameConverter(FrameToImage toImage)
+    : m_toImage(std::move(toImage)) {
+    moveToThread(&conversionThread().thread());
+}
 
 QtFrameConverter::~QtFrameConverter() {
     markReceived(this); // handed over by the playback's engine as it goes, through deleteLater
@@ -42,7 +45,11 @@ void QtFrameConverter::convertPending() {
         frame = *std::exchange(m_pending, std::nullopt);
     }
     // Converting an empty frame to an image corrupts memory.
-    emit converted(frame.isValid() ? frame.toImage() : QImage());
+    emit converted(frame.isValid() ? m_toImage(frame) : QImage());
+}
+
+QImage QtFrameConverter::imageOfFrame(const QVideoFrame &frame) {
+    return frame.toImage();
 }
 
 } // namespace tarvel::mediamodule

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QVideoFrame>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -21,8 +22,12 @@ class QtFrameConverter final : public QObject {
     Q_OBJECT
 
 public:
-    // Made on any thread; it moves to the conversion thread.
-    QtFrameConverter();
+    // Makes an image of a frame, on the conversion thread.
+    using FrameToImage = std::function<QImage(const QVideoFrame &frame)>;
+
+    // Made on any thread; it moves to the conversion thread. `toImage`: the media framework's conversion
+    // (imageOfFrame), or a test's stand-in that sees which frames are converted and when.
+    explicit QtFrameConverter(FrameToImage toImage = imageOfFrame);
     ~QtFrameConverter() override;
 
     // Keeps `frame` to be converted, in place of one not yet converted. Any thread.
@@ -32,6 +37,9 @@ public:
     // deleted there: as the application ends, while it is still there to deliver those deletions.
     static void endConversionThread();
 
+    // The media framework's image of a valid frame.
+    static QImage imageOfFrame(const QVideoFrame &frame);
+
 signals:
     // The newest frame offered, as an image; a null image for an empty frame. On the conversion thread.
     void converted(const QImage &image);
@@ -39,6 +47,7 @@ signals:
 private:
     void convertPending();
 
+    const FrameToImage m_toImage;
     std::mutex m_mutex;
     std::optional<QVideoFrame> m_pending; // under m_mutex; a conversion is on its way while it holds one
 };
