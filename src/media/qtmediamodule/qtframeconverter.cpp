@@ -1,5 +1,6 @@
 #include "media/qtmediamodule/qtframeconverter.h"
 
+#include "media/qtmediamodule/qtframescaling.h"
 #include "media/qtmediamodule/qtmodulethread.h"
 #include "platform/threadhandoff.h"
 
@@ -36,20 +37,33 @@ void QtFrameConverter::offer(const QVideoFrame &frame) {
         invokeQueued(this, [this] { convertPending(); });
 }
 
+void QtFrameConverter::setImageSize(QSize size) {
+    const std::lock_guard lock(m_mutex);
+    m_imageSize = size;
+}
+
 void QtFrameConverter::endConversionThread() { conversionThread().stop(); }
 
 void QtFrameConverter::convertPending() {
     QVideoFrame frame;
+    QSize size;
     {
         const std::lock_guard lock(m_mutex);
         frame = *std::exchange(m_pending, std::nullopt);
+        size = m_imageSize;
     }
+    const QSize frameSize = frame.size();
+    if (size.isEmpty() || size.width() >= frameSize.width() || size.height() >= frameSize.height())
+        size = frameSize;
     // Converting an empty frame to an image corrupts memory.
-    emit converted(frame.isValid() ? m_toImage(frame) : QImage());
+    emit converted(frame.isValid() ? m_toImage(frame, size) : QImage(), frameSize);
 }
 
-QImage QtFrameConverter::imageOfFrame(const QVideoFrame &frame) {
-    return frame.toImage();
+QImage QtFrameConverter::imageOfFrame(const QVideoFrame &frame, QSize size) {
+    if (std::optional<QImage> scaled = scaledImageOfFrame(frame, size))
+        return *std::move(scaled);
+    const QImage image = frame.toImage();
+    return image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace tarvel::mediamodule

@@ -159,8 +159,9 @@ QtVideoPlayback::QtVideoPlayback(VideoPlaybackListener &listener, bool withSound
     , m_engine(new QtVideoPlaybackEngine(withSound, *m_converter)) {
     // Connected before the engine moves: each report is queued to this thread, and dropped once
     // m_reports is gone.
-    QObject::connect(m_converter, &QtFrameConverter::converted, &m_reports,
-                     [&listener](const QImage &frame) { listener.frameArrived(frame); });
+    QObject::connect(
+        m_converter, &QtFrameConverter::converted, &m_reports,
+        [&listener](const QImage &frame, QSize videoSize) { listener.frameArrived(frame, videoSize); });
     QObject::connect(m_engine, &QtVideoPlaybackEngine::playingChanged, &m_reports, [this, &listener](bool playing) {
         m_isPlaying = playing;
         listener.playingChanged(playing);
@@ -195,6 +196,10 @@ void QtVideoPlayback::play() {
 void QtVideoPlayback::pause() {
     m_isPlaying = false;
     send(m_engine, [](QMediaPlayer &player) { player.pause(); });
+}
+
+void QtVideoPlayback::setFrameSize(QSize pixels) {
+    m_converter->setImageSize(pixels);
 }
 
 void QtVideoPlayback::setPosition(qint64 milliseconds) {

@@ -708,6 +708,30 @@ TEST_F(PreviewVideoTest, return_on_a_video_shows_its_poster_frame_at_once_while_
     EXPECT_EQ(view->imageView().geometry(), posterFrame); // the video takes the poster frame's place
 }
 
+// A video larger than the view reaches it at the size it is drawn at, made so off the main thread, and
+// keeps its own size for the layout: each 1280 x 720 frame was scaled on the main thread as it was painted.
+TEST_F(PreviewVideoTest, a_video_larger_than_the_view_arrives_at_the_size_it_is_drawn_at) {
+    Asset video = addAsset("Wide", QSize(1280, 720), FileType::video);
+    ASSERT_TRUE(writeTestVideo(manager->assetFileURL(video)->toLocalFile(),
+                               QStringLiteral("testsrc=size=1280x720:rate=25:duration=1")));
+    showController(QSize(900, 640));
+    controller->enterPreviewMode(video.id, PreviewOrigin::grid);
+    finishFade();
+    PreviewContentView &view = *controller->previewContentView();
+
+    ASSERT_TRUE(test::waitUntil(
+        [&view] {
+            return view.currentPicture().quality == PreviewPicture::Quality::full ||
+                   !view.errorText().isEmpty();
+        },
+        30s));
+    ASSERT_EQ(view.errorText(), QString());
+    const QSize drawn = (QSizeF(view.imageView().size()) * view.devicePixelRatioF()).toSize();
+    EXPECT_LT(drawn.width(), 1280);
+    EXPECT_EQ(view.currentPicture().image.size(), drawn);
+    EXPECT_EQ(view.currentPicture().naturalSize, QSize(1280, 720));
+}
+
 // Pictures for a person to look at: an image and a video in light and dark.
 TEST_F(PreviewVideoTest, looks_right_in_light_and_dark) {
     const Asset picture = addAsset("Picture", QSize(1200, 800), FileType::image, QColor(220, 120, 60));

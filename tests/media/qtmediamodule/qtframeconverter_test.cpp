@@ -7,6 +7,7 @@
 
 #include "support/waituntil.h"
 
+#include <QColor>
 #include <QVideoFrameFormat>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,7 +83,7 @@ class FrameConverter : public testing::Test {
 protected:
     FrameConverter()
         : m_converter(new QtFrameConverter(
-              [this](const QVideoFrame &frame) { return m_conversion.convert(frame); })) {
+              [this](const QVideoFrame &frame, QSize) { return m_conversion.convert(frame); })) {
         QObject::connect(m_converter, &QtFrameConverter::converted, &m_receiver,
                          [this](const QImage &image) { m_shown.push_back(numberOf(image)); });
     }
@@ -137,6 +139,83 @@ TEST_F(FrameConverter, a_stream_offered_while_conversions_run_ends_on_its_newest
     EXPECT_TRUE(std::is_sorted(m_shown.begin(), m_shown.end()));
     EXPECT_EQ(std::adjacent_find(m_shown.begin(), m_shown.end()), m_shown.end()) << "a frame shown twice";
     EXPECT_EQ(m_conversion.changedUnderIt(), 0);
+}
+
+// A frame of one colour in a YUV layout the players hand over, told in BT.601's video range.
+struct YuvFrameCase {
+    const char *name;
+    QVideoFrameFormat::PixelFormat format;
+};
+
+class FrameImage : public testing::TestWithParam<YuvFrameCase> {};
+
+QVideoFrame redFrame(QVideoFrameFormat::PixelFormat pixelFormat, QSize size) {
+    QVideoFrameFormat format(size, pixelFormat);
+    format.setColorSpace(QVideoFrameFormat::ColorSpace_BT601);
+    format.setColorRange(QVideoFrameFormat::ColorRange_Video);
+    QVideoFrame frame(format);
+    if (!frame.map(QVideoFrame::WriteOnly))
+        return {};
+    constexpr uchar y = 81, u = 90, v = 240; // red
+    std::fill_n(frame.bits(0), frame.mappedBytes(0), y);
+    if (pixelFormat == QVideoFrameFormat::Format_NV12) {
+        uchar *chroma = frame.bits(1);
+        for (int index = 0; index < frame.mappedBytes(1); index += 2) {
+            chroma[index] = u;
+            chroma[index + 1] = v;
+        }
+    } else {
+        std::fill_n(frame.bits(1), frame.mappedBytes(1), u);
+        std::fill_n(frame.bits(2), frame.mappedBytes(2), v);
+    }
+    frame.unmap();
+    return frame;
+}
+
+// A frame larger than the size it is drawn at is made an image of that size, in its own colours; one
+// drawn larger keeps its own size.
+TEST_P(FrameImage, a_frame_is_made_an_image_of_the_size_it_is_drawn_at_in_its_colours) {
+    const QVideoFrame frame = redFrame(GetParam().format, QSize(64, 36));
+    ASSERT_TRUE(frame.isValid());
+
+    for (const QSize size : {QSize(32, 18), QSize(64, 36)}) {
+        const QImage image = QtFrameConverter::imageOfFrame(frame, size);
+        ASSERT_EQ(image.size(), size);
+        const QColor colour = image.pixelColor(size.width() / 2, size.height() / 2);
+        EXPECT_GE(colour.red(), 245) << colour.name().toStdString();
+        EXPECT_LE(colour.green(), 10) << colour.name().toStdString();
+        EXPECT_LE(colour.blue(), 10) << colour.name().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FrameImage,
+                         testing::Values(YuvFrameCase{"planar", QVideoFrameFormat::Format_YUV420P},
+                                         YuvFrameCase{"semi_planar", QVideoFrameFormat::Format_NV12}),
+                         [](const testing::TestParamInfo<YuvFrameCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The converter hands a frame over at the size set for it, with the frame's own size beside it.
+TEST(FrameConverterSize, frames_are_handed_over_at_the_size_set_with_their_own) {
+    auto *converter = new QtFrameConverter;
+    QObject receiver;
+    QSize shown;
+    QSize own;
+    QObject::connect(converter, &QtFrameConverter::converted, &receiver,
+                     [&](const QImage &image, QSize frameSize) {
+                         shown = image.size();
+                         own = frameSize;
+                     });
+    converter->setImageSize(QSize(32, 18));
+    converter->offer(redFrame(QVideoFrameFormat::Format_YUV420P, QSize(64, 36)));
+
+    EXPECT_TRUE(waitUntil([&] { return shown.isValid(); }));
+    EXPECT_EQ(shown, QSize(32, 18));
+    EXPECT_EQ(own, QSize(64, 36));
+    std::atomic_bool gone = false;
+    QObject::connect(converter, &QObject::destroyed, [&gone] { gone = true; });
+    converter->deleteLater();
+    EXPECT_TRUE(waitUntil([&gone] { return gone.load(); }));
 }
 
 } // namespace
