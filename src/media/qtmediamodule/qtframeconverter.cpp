@@ -27,19 +27,30 @@ QtFrameConverter::~QtFrameConverter() {
     // A frame not yet converted is let go under the lock it was kept under, after its last offer.
     const std::lock_guard lock(m_mutex);
     m_pending.reset();
+    m_last = {};
 }
 
 void QtFrameConverter::offer(const QVideoFrame &frame) {
     const std::lock_guard lock(m_mutex);
-    const bool conversionOnItsWay = m_pending.has_value();
-    m_pending = frame;
-    if (!conversionOnItsWay)
-        invokeQueued(this, [this] { convertPending(); });
+    m_last = frame;
+    keepPending(frame);
 }
 
 void QtFrameConverter::setImageSize(QSize size) {
     const std::lock_guard lock(m_mutex);
+    if (size == m_imageSize)
+        return;
     m_imageSize = size;
+    // A paused video's frame is made again at the new size, rather than drawn magnified until it plays on.
+    if (m_last.isValid())
+        keepPending(m_last);
+}
+
+void QtFrameConverter::keepPending(const QVideoFrame &frame) {
+    const bool conversionOnItsWay = m_pending.has_value();
+    m_pending = frame;
+    if (!conversionOnItsWay)
+        invokeQueued(this, [this] { convertPending(); });
 }
 
 void QtFrameConverter::endConversionThread() { conversionThread().stop(); }

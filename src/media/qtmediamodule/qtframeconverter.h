@@ -34,7 +34,8 @@ public:
     // Keeps `frame` to be converted, in place of one not yet converted. Any thread.
     void offer(const QVideoFrame &frame);
     // The size frames are drawn at, in pixels: a frame larger than that is made an image of that size, as
-    // it is drawn; an empty size, or one not smaller than the frame, keeps the frame's own. Any thread.
+    // it is drawn; an empty size, or one not smaller than the frame, keeps the frame's own. The newest frame
+    // is made again at a new size. Any thread.
     void setImageSize(QSize size);
 
     // Ends the conversion thread, once no playback is left to offer a frame or hand over a converter to be
@@ -51,11 +52,14 @@ signals:
     void converted(const QImage &image, QSize frameSize);
 
 private:
+    // Keeps `frame` to be converted next, and sends a conversion unless one is on its way. Under m_mutex.
+    void keepPending(const QVideoFrame &frame);
     void convertPending();
 
     const FrameToImage m_toImage;
     std::mutex m_mutex;
     std::optional<QVideoFrame> m_pending; // under m_mutex; a conversion is on its way while it holds one
+    QVideoFrame m_last;                   // under m_mutex; the newest offered
     QSize m_imageSize;                    // under m_mutex
 };
 

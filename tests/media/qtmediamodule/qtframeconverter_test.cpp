@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FrameImage,
                              return std::string(info.param.name);
                          });
 
-// The converter hands a frame over at the size set for it, with the frame's own size beside it.
+// The converter hands a frame over at the size set for it, with the frame's own size beside it, and the
+// newest again when the size changes, as a paused video's frame is drawn larger.
 TEST(FrameConverterSize, frames_are_handed_over_at_the_size_set_with_their_own) {
     auto *converter = new QtFrameConverter;
     QObject receiver;
@@ -212,6 +213,8 @@ TEST(FrameConverterSize, frames_are_handed_over_at_the_size_set_with_their_own) 
     EXPECT_TRUE(waitUntil([&] { return shown.isValid(); }));
     EXPECT_EQ(shown, QSize(32, 18));
     EXPECT_EQ(own, QSize(64, 36));
+    converter->setImageSize(QSize(48, 27));
+    EXPECT_TRUE(waitUntil([&] { return shown == QSize(48, 27); })) << shown.width() << "x" << shown.height();
     std::atomic_bool gone = false;
     QObject::connect(converter, &QObject::destroyed, [&gone] { gone = true; });
     converter->deleteLater();
