@@ -17,7 +17,7 @@
 namespace tarvel::mediamodule {
 
 // Bumped whenever anything below changes, so a module built from other sources is refused.
-inline constexpr int interfaceVersion = 1;
+inline constexpr int interfaceVersion = 2;
 
 // The name of the module's entry point: MediaModule *tarvelMediaModule(int interfaceVersion), which
 // returns null when the module was built for another version.
@@ -27,8 +27,9 @@ inline constexpr char entryPointName[] = "tarvelMediaModule";
 class VideoPlaybackListener {
 public:
     virtual ~VideoPlaybackListener() = default;
-    // Each new frame; a null image for an empty frame (the player reports one at the end of a video).
-    virtual void frameArrived(const QImage &frame) = 0;
+    // Each new frame, with the video's own size (the image is smaller when the playback was given a frame
+    // size); a null image for an empty frame (the player reports one at the end of a video).
+    virtual void frameArrived(const QImage &frame, QSize videoSize) = 0;
     virtual void playingChanged(bool playing) = 0;
     // The end of the video was reached; the position stays there until set again.
     virtual void mediaEnded() = 0;
@@ -45,6 +46,9 @@ public:
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void setPosition(qint64 milliseconds) = 0;
+    // The size, in pixels, frames are drawn at: frames larger are handed over at that size. Empty (as at
+    // first): each at its own size.
+    virtual void setFrameSize(QSize pixels) = 0;
     virtual qint64 position() const = 0;
     virtual bool isPlaying() const = 0;
 };

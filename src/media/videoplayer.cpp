@@ -10,7 +10,9 @@ public:
     explicit Listener(VideoPlayer &player)
         : m_player(player) {}
 
-    void frameArrived(const QImage &frame) override { emit m_player.frameArrived(frame); }
+    void frameArrived(const QImage &frame, QSize videoSize) override {
+        emit m_player.frameArrived(frame, videoSize);
+    }
     void playingChanged(bool playing) override { emit m_player.playingChanged(playing); }
     void mediaEnded() override { emit m_player.mediaEnded(); }
     void failed(const QString &reason) override { emit m_player.failed(reason); }
@@ -55,6 +57,11 @@ void VideoPlayer::pause() {
 void VideoPlayer::setPosition(qint64 milliseconds) {
     if (m_playback)
         m_playback->setPosition(milliseconds);
+}
+
+void VideoPlayer::setFrameSize(QSize pixels) {
+    if (m_playback)
+        m_playback->setFrameSize(pixels);
 }
 
 qint64 VideoPlayer::position() const { return m_playback ? m_playback->position() : 0; }

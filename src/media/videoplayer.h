@@ -38,12 +38,16 @@ public:
     void play();
     void pause();
     void setPosition(qint64 milliseconds);
+    // The size, in pixels, frames are drawn at: frames larger arrive at that size, made so off the main
+    // thread. Empty (as at first): each at its own size.
+    void setFrameSize(QSize pixels);
     qint64 position() const;
     bool isPlaying() const;
 
 signals:
-    // A null image for an empty frame (one comes at the end of a video).
-    void frameArrived(const QImage &frame);
+    // A null image for an empty frame (one comes at the end of a video). `videoSize`: the video's own,
+    // larger than the image when a frame size was set.
+    void frameArrived(const QImage &frame, QSize videoSize);
     void playingChanged(bool playing);
     // The end of the video was reached.
     void mediaEnded();

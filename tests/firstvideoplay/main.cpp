@@ -10,23 +10,23 @@
 // middle, which the open stops. With --scrub-while-playing, once the video shows its first picture, the
 // pointer rests on the cell of the other file while the video plays, as over the grid while the inspector
 // plays a video: the scrubber starts a muted playback of it. The other file may be a named pipe, standing
-// in for a file on a network share that has stalled: opening it blocks for good, so the process ends at
-// once after saying how the video went, without waiting for the player that is stuck. The video counts as
-// played only once it has reached its end (it plays in a loop) after the scrubber started.
+// in for a file on a network share that has stalled: opening it blocks for good, and the process quits
+// with the scrubber's player stuck in it. The video counts as played only once it has reached its end (it
+// plays in a loop) after the scrubber started.
+//
+// Once its event loop has ended, where the application saves what is left and closes its library, the
+// process says "quit", and then ends as the application does.
 #include "browser/grid/videohoverscrub.h"
 #include "browser/preview/previewvideoplayer.h"
 #include "media/videofile.h"
 #include "media/videoplayer.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTimer>
 #include <QtConcurrent>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
 #include <utility>
 
 using namespace tarvel;
@@ -36,12 +36,6 @@ namespace {
 void say(const char *line) {
     std::puts(line);
     std::fflush(stdout);
-}
-
-// Whether `path` is a named pipe.
-bool isPipe(const QString &path) {
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
 } // namespace
@@ -66,7 +60,6 @@ int main(int argc, char **argv) {
     };
     const qsizetype scrubWhilePlaying = arguments.indexOf(QStringLiteral("--scrub-while-playing"));
     const QString otherPath = scrubWhilePlaying > 0 ? arguments.value(scrubWhilePlaying + 1) : QString();
-    const bool stuckScrubber = !otherPath.isEmpty() && isPipe(otherPath);
     bool scrubbingWhilePlaying = false;
 
     QFuture<void> scrubFrame;
@@ -84,8 +77,6 @@ int main(int argc, char **argv) {
         if (std::exchange(saidHow, true))
             return;
         say(how);
-        if (stuckScrubber)
-            std::_Exit(status);
         QCoreApplication::exit(status);
     };
     // A picture alone is not yet a played video: a player can fail on the frames that follow the first,
@@ -123,5 +114,6 @@ int main(int argc, char **argv) {
     QTimer::singleShot(scrubPlayback ? 300 : 0, open);
     const int status = QCoreApplication::exec();
     scrubFrame.waitForFinished();
+    say("quit");
     return status;
 }

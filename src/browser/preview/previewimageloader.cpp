@@ -64,6 +64,15 @@ void PreviewImageLoader::cancel() {
 }
 
 void PreviewImageLoader::load(const Asset &asset, int maxPixelSize, int rowsInSight) {
+    loadThumbnailOnly(asset);
+    if (!m_path) {
+        fail(tr("The file of this asset is not in the library."));
+        return;
+    }
+    startDecode(*m_path, maxPixelSize, rowsInSight);
+}
+
+void PreviewImageLoader::loadThumbnailOnly(const Asset &asset) {
     cancel();
     m_asset = asset;
     m_bestQuality = PreviewPicture::Quality::thumbnail;
@@ -78,13 +87,8 @@ void PreviewImageLoader::load(const Asset &asset, int maxPixelSize, int rowsInSi
     if (std::optional<QImage> cached = m_services.thumbnailCache.image(key))
         report({*cached, naturalSizeOf(asset, cached->size(), {}), PreviewPicture::Quality::thumbnail}, generation);
     else
-        m_thumbnailTask = startTask(this, [this, asset, generation] { return loadThumbnail(asset, generation); });
-
-    if (!m_path) {
-        fail(tr("The file of this asset is not in the library."));
-        return;
-    }
-    startDecode(*m_path, maxPixelSize, rowsInSight);
+        m_thumbnailTask =
+            startTask(this, [this, asset, generation] { return loadThumbnail(asset, generation); });
 }
 
 void PreviewImageLoader::loadFullResolution() {

@@ -43,6 +43,8 @@ public:
     // taller than that, the first `rowsInSight` rows are reported as soon as they are read. The thumbnail,
     // when the cache holds it, is reported before this returns.
     void load(const Asset &asset, int maxPixelSize, int rowsInSight = 0);
+    // Starts on `asset` with its thumbnail alone: a video's poster frame, shown while its player opens it.
+    void loadThumbnailOnly(const Asset &asset);
     // Decodes the current asset's whole file, once, when the last picture was reduced.
     void loadFullResolution();
     // Drops the current request and stops its decode; nothing more is reported for it.

@@ -8,9 +8,9 @@ namespace tarvel {
 PreviewVideoPlayer::PreviewVideoPlayer(const QUrl &file, QObject *parent)
     : QObject(parent)
     , m_player(new VideoPlayer(VideoPlayer::Sound::played, this)) {
-    connect(m_player, &VideoPlayer::frameArrived, this, [this](const QImage &frame) {
+    connect(m_player, &VideoPlayer::frameArrived, this, [this](const QImage &frame, QSize videoSize) {
         if (!frame.isNull())
-            emit frameReady(frame);
+            emit frameReady(frame, videoSize);
     });
     // At the end the video starts again, unless the user paused it meanwhile. The handler lives and dies
     // with this player, so a player already dropped for the next asset can never restart.

@@ -28,7 +28,8 @@ public:
     const QString &errorText() const { return m_errorText; }
 
 signals:
-    void frameReady(const QImage &frame);
+    // `videoSize`: the video's own, larger than the frame when the player was given a frame size.
+    void frameReady(const QImage &frame, QSize videoSize);
     void playingChanged(bool playing);
     void failed(const QString &message);
 

@@ -4,10 +4,13 @@
 
 #include "media/qtmediamodule/qtaudiooutputs.h"
 #include "media/qtmediamodule/qtframeconverter.h"
+#include "media/qtmediamodule/qtmediaframework.h"
 #include "platform/threadhandoff.h"
+#include "platform/threadsanitizer.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMediaPlayer>
 #include <QThread>
 #include <QVideoFrame>
@@ -24,6 +27,9 @@ namespace {
 struct PlaybackThreads {
     std::mutex mutex;
     std::vector<QThread *> running; // under mutex; not implicitly shared, so a copy is the list's own
+    // Under mutex: those the application's end gave up on, waited for no more. Neither they nor what their
+    // stacks hold is ever freed.
+    std::vector<QThread *> abandoned;
 };
 
 // Never destroyed: a playback thread may still be ending, and take itself off the list, as the program's
@@ -33,21 +39,34 @@ PlaybackThreads &playbackThreads() {
     return *threads;
 }
 
+// How long the application's end waits for every playback thread together. Tearing a pipeline down takes a
+// noticeable part of a second; a playback opening a file on a stalled network share (a named pipe no one
+// writes to stands in for one) never comes back from the media framework's open, and a wait without a
+// bound for it kept the program from ending at all: it was killed after a minute.
+constexpr int playbackEndLimitMs = 1000 * threadSanitizerSlowdown;
+
 // Ends every playback thread still running and waits for it, then the conversion thread, as the
 // application's event loop ends and as the application object goes: a program that never ran its event
 // loop (a test) would otherwise exit while a playback closed just before is still being torn down on its
-// thread, its pipeline abandoned half way. The conversion thread ends last, as each playback's engine
-// hands its converter over to be deleted there as it goes; ended after the application, the thread drops
-// that deletion.
+// thread, its pipeline abandoned half way. A thread that has not ended within the limit is abandoned: the
+// program ends beside it, as it must whatever a playback does. The conversion thread ends last, as each
+// playback's engine hands its converter over to be deleted there as it goes; ended after the application,
+// the thread drops that deletion.
 void endPlaybackThreads() {
     std::vector<QThread *> threads;
     {
         const std::lock_guard lock(playbackThreads().mutex);
         threads = playbackThreads().running;
     }
-    for (QThread *thread : threads) {
+    for (QThread *thread : threads)
         thread->quit();
-        thread->wait();
+    const QDeadlineTimer deadline(playbackEndLimitMs);
+    for (QThread *thread : threads) {
+        if (thread->wait(deadline))
+            continue;
+        const std::lock_guard lock(playbackThreads().mutex);
+        if (std::erase(playbackThreads().running, thread) > 0) // unless it ended just now
+            playbackThreads().abandoned.push_back(thread);
     }
     QtFrameConverter::endConversionThread();
 }
@@ -73,6 +92,7 @@ QThread *startPlaybackThread() {
             {
                 const std::lock_guard lock(playbackThreads().mutex);
                 std::erase(playbackThreads().running, thread);
+                std::erase(playbackThreads().abandoned, thread);
             }
             markHandedOver(thread); // to the application's thread, which deletes it and this call
         },
@@ -110,6 +130,7 @@ QtVideoPlaybackEngine::~QtVideoPlaybackEngine() {
 }
 
 void QtVideoPlaybackEngine::start() {
+    makeMediaFramework();
     m_player = new QMediaPlayer;
     m_sink = new QVideoSink;
     // Without an audio output the player is silent; with one but no device to play on, it plays nothing.
@@ -138,8 +159,9 @@ QtVideoPlayback::QtVideoPlayback(VideoPlaybackListener &listener, bool withSound
     , m_engine(new QtVideoPlaybackEngine(withSound, *m_converter)) {
     // Connected before the engine moves: each report is queued to this thread, and dropped once
     // m_reports is gone.
-    QObject::connect(m_converter, &QtFrameConverter::converted, &m_reports,
-                     [&listener](const QImage &frame) { listener.frameArrived(frame); });
+    QObject::connect(
+        m_converter, &QtFrameConverter::converted, &m_reports,
+        [&listener](const QImage &frame, QSize videoSize) { listener.frameArrived(frame, videoSize); });
     QObject::connect(m_engine, &QtVideoPlaybackEngine::playingChanged, &m_reports, [this, &listener](bool playing) {
         m_isPlaying = playing;
         listener.playingChanged(playing);
@@ -174,6 +196,10 @@ void QtVideoPlayback::play() {
 void QtVideoPlayback::pause() {
     m_isPlaying = false;
     send(m_engine, [](QMediaPlayer &player) { player.pause(); });
+}
+
+void QtVideoPlayback::setFrameSize(QSize pixels) {
+    m_converter->setImageSize(pixels);
 }
 
 void QtVideoPlayback::setPosition(qint64 milliseconds) {

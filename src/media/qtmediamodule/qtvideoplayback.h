@@ -29,6 +29,7 @@ public:
     void play() override;
     void pause() override;
     void setPosition(qint64 milliseconds) override;
+    void setFrameSize(QSize pixels) override;
     qint64 position() const override { return m_position; }
     bool isPlaying() const override { return m_isPlaying; }
 

@@ -23,7 +23,10 @@ namespace {
 
 // What one fresh process said, and the application log it left.
 struct FirstPlay {
-    QString said;
+    QString said; // how the video went
+    // The process ended by itself, with status 0, after saying that its event loop had ended and what
+    // follows it ran.
+    bool quit = false;
     QString log;
 };
 
@@ -59,15 +62,24 @@ protected:
         // A process that never says how it went is ended at the bound, and counts as a failure. The bound
         // stretches as waitUntil's does: under ThreadSanitizer and a whole run's load a fresh launch, its
         // plugin cache built anew, took more than 30 s.
-        if (!process.waitForFinished(int((generousWait * threadSanitizerSlowdown).count())))
+        const bool ended = process.waitForFinished(int((generousWait * threadSanitizerSlowdown).count()));
+        if (!ended)
             process.kill();
         process.waitForFinished();
-        outcome.said = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+        outcome.said = lines.value(0).trimmed();
+        outcome.quit = ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+                       lines.value(1) == QStringLiteral("quit");
         QFile log(QDir(profile).filePath(QStringLiteral("data/Tarvel/logs/app.log")));
         if (log.open(QIODevice::ReadOnly))
             outcome.log = QString::fromUtf8(log.readAll());
         return outcome;
     }
+
+    // Plays the first playable video while the scrubber rests on a video that cannot be opened yet, as over
+    // the grid while the inspector plays a video and the pointer rests on one on a network share that has
+    // stalled (here a named pipe nobody writes to).
+    FirstPlay playBesideAStalledFile();
 
     VirtualXServer m_xServer{QSize(1600, 1000), generousWait};
 };
@@ -121,19 +133,31 @@ TEST_F(FirstVideoPlay, a_playable_video_plays_the_first_time_in_every_fresh_laun
                                     << failures.join(QLatin1Char('\n')).toStdString();
 }
 
-// The scrubber rests on a video that cannot be opened yet while another plays, as over the grid while the
-// inspector plays a video and the pointer rests on one on a network share that has stalled (here a named
-// pipe nobody writes to): the playing video plays on to its end.
-TEST_F(FirstVideoPlay, a_playing_video_plays_on_while_the_scrubber_waits_for_a_stalled_file) {
+FirstPlay FirstVideoPlay::playBesideAStalledFile() {
     const PlayableVideo &video = playableVideos().front();
     const QString file = path(QString::fromLatin1(video.name));
-    ASSERT_TRUE(runFfmpeg(video.encoding + QStringList{file}));
     const QString stalled = path(QStringLiteral("stalled.mp4"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(stalled).constData(), 0600), 0);
+    if (!runFfmpeg(video.encoding + QStringList{file}) ||
+        ::mkfifo(QFile::encodeName(stalled).constData(), 0600) != 0)
+        return {QStringLiteral("no video or no named pipe made"), false, {}};
+    return playInFreshProcess(file, {QStringLiteral("--scrub-while-playing"), stalled});
+}
 
-    const FirstPlay play = playInFreshProcess(file, {QStringLiteral("--scrub-while-playing"), stalled});
+// The playing video plays on to its end.
+TEST_F(FirstVideoPlay, a_playing_video_plays_on_while_the_scrubber_waits_for_a_stalled_file) {
+    const FirstPlay play = playBesideAStalledFile();
 
     EXPECT_EQ(play.said, QStringLiteral("played")) << play.log.toStdString();
+}
+
+// The quit comes while the scrubber's player is still stuck opening the stalled file: the process ends by
+// itself, after what follows its event loop, abandoning that player rather than waiting for it. It waited
+// for it without a bound, and was ended at the test's bound.
+TEST_F(FirstVideoPlay, quitting_while_a_player_is_stuck_opening_a_stalled_file_ends_the_process) {
+    const FirstPlay play = playBesideAStalledFile();
+
+    ASSERT_EQ(play.said, QStringLiteral("played")) << play.log.toStdString();
+    EXPECT_TRUE(play.quit) << play.log.toStdString();
 }
 
 TEST_F(FirstVideoPlay, a_video_that_cannot_be_played_leaves_the_players_reason_in_the_log) {

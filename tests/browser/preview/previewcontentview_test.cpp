@@ -9,13 +9,14 @@
 #include "design/appearance.h"
 #include "design/appiconbutton.h"
 #include "design/tokenslider.h"
+#include "library/thumbnailloader.h"
+#include "media/imagedecoder.h"
+#include "media/videoplayer.h"
 #include "settings/appearancemode.h"
 #include "support/ffmpegtool.h"
 #include "support/imagefixtures.h"
 #include "support/poolstart.h"
 #include "support/requiredtool.h"
-#include "media/imagedecoder.h"
-#include "media/videoplayer.h"
 #include "support/semaphore.h"
 
 #include <QScrollBar>
@@ -677,6 +678,58 @@ TEST_F(PreviewVideoTest, a_video_the_player_refuses_says_so_in_a_sentence_in_the
     EXPECT_EQ(view.errorText(), QStringLiteral("This video cannot be played. Its file may be damaged, or in a "
                                                "format that is not supported."));
     EXPECT_FALSE(view.playButton().isVisible()); // a failed video is not shown as playing
+}
+
+// Return on a video's cell shows its poster frame (its thumbnail, which the grid shows) at once, in the
+// place of the video's frames, as a picture's preview shows its thumbnail; then the frames replace it.
+// The preview showed nothing until the player's first frame, 261 to 1,010 ms after Return.
+TEST_F(PreviewVideoTest, return_on_a_video_shows_its_poster_frame_at_once_while_it_starts_playing) {
+    const Asset video = addVideo("Clip");
+    showController();
+    const QString posterKey = ThumbnailLoader::cacheKey(video.id, false, 0, false);
+    ASSERT_TRUE(test::waitUntil([&] { return cache.image(posterKey).has_value(); }));
+
+    pressReturnOn(video.id);
+
+    PreviewContentView *view = controller->previewContentView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->currentPicture().quality, PreviewPicture::Quality::thumbnail);
+    EXPECT_EQ(view->currentPicture().image, *cache.image(posterKey));
+    EXPECT_EQ(view->currentPicture().naturalSize, QSize(320, 180));
+    const QRect posterFrame = view->imageView().geometry();
+    EXPECT_FALSE(posterFrame.isEmpty());
+    ASSERT_TRUE(test::waitUntil(
+        [view] {
+            return view->currentPicture().quality == PreviewPicture::Quality::full ||
+                   !view->errorText().isEmpty();
+        },
+        30s));
+    EXPECT_EQ(view->errorText(), QString());
+    EXPECT_EQ(view->imageView().geometry(), posterFrame); // the video takes the poster frame's place
+}
+
+// A video larger than the view reaches it at the size it is drawn at, made so off the main thread, and
+// keeps its own size for the layout: each 1280 x 720 frame was scaled on the main thread as it was painted.
+TEST_F(PreviewVideoTest, a_video_larger_than_the_view_arrives_at_the_size_it_is_drawn_at) {
+    Asset video = addAsset("Wide", QSize(1280, 720), FileType::video);
+    ASSERT_TRUE(writeTestVideo(manager->assetFileURL(video)->toLocalFile(),
+                               QStringLiteral("testsrc=size=1280x720:rate=25:duration=1")));
+    showController(QSize(900, 640));
+    controller->enterPreviewMode(video.id, PreviewOrigin::grid);
+    finishFade();
+    PreviewContentView &view = *controller->previewContentView();
+
+    ASSERT_TRUE(test::waitUntil(
+        [&view] {
+            return view.currentPicture().quality == PreviewPicture::Quality::full ||
+                   !view.errorText().isEmpty();
+        },
+        30s));
+    ASSERT_EQ(view.errorText(), QString());
+    const QSize drawn = (QSizeF(view.imageView().size()) * view.devicePixelRatioF()).toSize();
+    EXPECT_LT(drawn.width(), 1280);
+    EXPECT_EQ(view.currentPicture().image.size(), drawn);
+    EXPECT_EQ(view.currentPicture().naturalSize, QSize(1280, 720));
 }
 
 // Pictures for a person to look at: an image and a video in light and dark.
