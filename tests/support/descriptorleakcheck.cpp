@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <dirent.h>
+#include <linux/netlink.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -53,14 +54,34 @@ bool isPipe(const QString &target) {
     return target.startsWith(QStringLiteral("pipe:["));
 }
 
-// The socket of the program's one connection to the sound server, which GStreamer's sound output keeps.
-bool isSoundServerConnection(int descriptor) {
+// Where a local socket leads: the path its peer listens on; empty for another socket or an unnamed peer.
+QByteArray localPeer(int descriptor) {
     sockaddr_un peer{};
     socklen_t length = sizeof peer;
     if (::getpeername(descriptor, reinterpret_cast<sockaddr *>(&peer), &length) != 0 ||
         peer.sun_family != AF_UNIX)
-        return false;
-    return QByteArray(peer.sun_path, qstrnlen(peer.sun_path, sizeof peer.sun_path)).endsWith("/pulse/native");
+        return {};
+    return QByteArray(peer.sun_path, qstrnlen(peer.sun_path, sizeof peer.sun_path));
+}
+
+int socketOption(int descriptor, int option) {
+    int value = -1;
+    socklen_t length = sizeof value;
+    return ::getsockopt(descriptor, SOL_SOCKET, option, &value, &length) == 0 ? value : -1;
+}
+
+// What GStreamer keeps once its sound output has started (its shared memory shows), whether or not a sound
+// server answered: the connection to the server, the local socket pairs and pipes its main loops and buses
+// wake up by, and its watch on the kernel's device events; never a network socket, nor a local one to
+// another program.
+bool isKeptBySoundOutput(int descriptor, const QString &target) {
+    if (isPipe(target))
+        return true;
+    const int domain = socketOption(descriptor, SO_DOMAIN);
+    if (domain == AF_NETLINK)
+        return socketOption(descriptor, SO_PROTOCOL) == NETLINK_KOBJECT_UEVENT;
+    const QByteArray peer = localPeer(descriptor);
+    return domain == AF_UNIX && (peer.isEmpty() || peer.endsWith("/pulse/native"));
 }
 
 QSet<int> numberedEntries(const QString &folder) {
@@ -149,24 +170,27 @@ QStringList leftSince(const Holdings &atStart) {
         if (before == atStart.descriptors.constEnd() || !before->isSameFile(*it))
             opened.insert(it.key(), *it);
     }
-    const bool soundServer =
+    const bool soundOutput =
         std::any_of(opened.cbegin(), opened.cend(), [](const OpenDescriptor &descriptor) {
             return descriptor.target.startsWith(QStringLiteral("/memfd:pulseaudio"));
         });
-    // The wake-up of an event dispatcher lives as long as its thread, and Qt's global pool keeps an idle
-    // thread for half a minute after its last task: each thread started meanwhile and still running may hold
-    // one (an eventfd; the sound server's and GStreamer's main loops wake theirs through a pipe).
+    // The wake-up of an event dispatcher (an eventfd) lives as long as its thread, and Qt's global pool keeps
+    // an idle thread for half a minute after its last task: each thread started meanwhile and still running
+    // may hold one.
     qsizetype wakeUpsOfNewThreads = (now.threads - atStart.threads).size();
     QStringList left;
     for (auto it = opened.cbegin(); it != opened.cend(); ++it) {
         const QString &target = it->target;
-        if (isKeptByTheFramework(target) || (soundServer && isSoundServerConnection(it.key())))
+        if (isKeptByTheFramework(target) || (soundOutput && isKeptBySoundOutput(it.key(), target)))
             continue;
-        if ((isEventWakeUp(target) || (soundServer && isPipe(target))) && wakeUpsOfNewThreads > 0) {
+        if (isEventWakeUp(target) && wakeUpsOfNewThreads > 0) {
             --wakeUpsOfNewThreads;
             continue;
         }
-        left.append(QStringLiteral("descriptor %1 -> %2").arg(it.key()).arg(target));
+        const QByteArray peer = localPeer(it.key());
+        left.append(
+            QStringLiteral("descriptor %1 -> %2").arg(it.key()).arg(target) +
+            (peer.isEmpty() ? QString() : QStringLiteral(" (to ") + QString::fromLocal8Bit(peer) + u')'));
     }
     for (const int child : now.children - atStart.children)
         left.append(QStringLiteral("child process %1 still running").arg(child));
