@@ -35,6 +35,11 @@
 // resident memory before the peers, with them, and settled once they have left. `--rounds N` repeats each
 // kind in N fresh children and prints medians (3); `--peer-kind none|trickling|header-heavy|
 // header-heavy-reconnecting` runs one kind only.
+//
+// `--silent` runs instead the first health request after 0, 400 and 1,000 peers that connect and say
+// nothing, the bridge alone in a child whose hard descriptor limit is 1,024 (a desktop session that allows
+// no more), in `--rounds N` fresh children each (5): the median and slowest answer from the connect.
+// Target: under 100 ms, as under a higher limit.
 
 #include "appprocess.h"
 #include "benchsupport.h"
@@ -51,6 +56,7 @@
 #include "support/loopbackconnect.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,6 +78,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -159,7 +166,14 @@ public:
 // The bridge alone, in a child process of this program.
 class BridgeChild final : public ServedProcess {
 public:
-    BridgeChild() {
+    // `hardDescriptorLimit`: what the child may never raise its descriptors beyond, as a session sets it.
+    explicit BridgeChild(std::optional<rlim_t> hardDescriptorLimit = std::nullopt) {
+        if (hardDescriptorLimit) {
+            m_child.setChildProcessModifier([limit = *hardDescriptorLimit] {
+                const rlimit session{limit, limit};
+                ::setrlimit(RLIMIT_NOFILE, &session);
+            });
+        }
         m_child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
         // The bridge's own lines may come first.
@@ -201,9 +215,9 @@ int connectLoopback(quint16 port, std::chrono::seconds patience) {
     return -1;
 }
 
-// What GET /health answers on `port`, as JSON; empty when nothing answers.
-QJsonObject health(quint16 port) {
-    const int descriptor = connectLoopback(port, std::chrono::seconds(5));
+// What GET /health answers on `port`, as JSON; empty when nothing answers within `patience`.
+QJsonObject health(quint16 port, std::chrono::seconds patience = std::chrono::seconds(5)) {
+    const int descriptor = connectLoopback(port, patience);
     QByteArray reply;
     if (descriptor >= 0) {
         const QByteArray request = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -717,6 +731,41 @@ int runAllAmongPeers(int rounds, const std::vector<PeerKind> &kinds) {
     return 0;
 }
 
+// The first health answer after `peers` connections that say nothing, from a fresh bridge in a child whose
+// hard descriptor limit is a desktop session's 1,024, in `rounds` fresh children each.
+int runAmongSilentPeers(int rounds) {
+    constexpr rlim_t sessionHardLimit = 1024;
+    for (const int peers : {0, 400, 1000}) {
+        const double loadBefore = loadAverage();
+        std::vector<double> firstHealth;
+        bool everyAnswer = true;
+        for (int round = 0; round < rounds; ++round) {
+            BridgeChild child(sessionHardLimit);
+            if (!child.isReady())
+                return 1;
+            std::vector<int> silent;
+            for (int i = 0; i < peers; ++i)
+                silent.push_back(connectLoopback(child.port(), std::chrono::seconds(60)));
+            QElapsedTimer asked;
+            asked.start();
+            everyAnswer = everyAnswer && !health(child.port(), std::chrono::seconds(60)).isEmpty();
+            firstHealth.push_back(double(asked.nsecsElapsed()) / 1e6);
+            for (const int each : silent) {
+                if (each >= 0)
+                    ::close(each);
+            }
+        }
+        std::printf(
+            "first health answer among %4d silent peers, hard limit %d: median %7.1f ms, slowest %7.1f ms "
+            "(%d rounds, load %.2f before, %.2f after)   target < 100 ms: %s\n",
+            peers, int(sessionHardLimit), median(firstHealth),
+            *std::max_element(firstHealth.cbegin(), firstHealth.cend()), rounds, loadBefore, loadAverage(),
+            everyAnswer && median(firstHealth) < 100 ? "met" : "missed");
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -738,6 +787,9 @@ int main(int argc, char **argv) {
     appWrapper = argumentAfter(arguments, QStringLiteral("--app-under")).value_or(QString());
     // The clients and the served process each hold a descriptor per connection.
     raiseOpenDescriptorLimit(applicationDescriptorLimit);
+    if (arguments.contains(QStringLiteral("--silent")))
+        return runAmongSilentPeers(
+            argumentAfter(arguments, QStringLiteral("--rounds")).value_or(QStringLiteral("5")).toInt());
     if (arguments.contains(QStringLiteral("--peers"))) {
         const QString only = argumentAfter(arguments, QStringLiteral("--peer-kind")).value_or(QString());
         const std::vector<std::pair<QString, PeerKind>> named{{QStringLiteral("none"), PeerKind::none},

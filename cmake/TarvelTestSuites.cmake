@@ -24,8 +24,13 @@ string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
   # Suites start at the line's start and end with a dot (a parameterised one may carry a comment after
   # it); their tests are the indented lines below.
+  # A suite named DISABLED_ runs only when a test asks for it (a planted fault a test must find), never here.
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
     set(suite "${CMAKE_MATCH_1}")
+  else()
+    set(suite "")
+  endif()
+  if(NOT suite STREQUAL "" AND NOT suite MATCHES "^DISABLED_")
     string(APPEND script
       "add_test([==[${TEST_PREFIX}${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${TEST_PREFIX}${suite}]==] PROPERTIES ENVIRONMENT [==[${TEST_ENVIRONMENT}]==]\n"

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -28,20 +29,35 @@ public:
         delete this;
     }
 
-    void setEnabled(DescriptorNotifier *notifier, bool enabled) {
-        Watch &watch = m_watches[notifier->m_descriptor];
-        DescriptorNotifier *&slot = notifier->m_type == Type::read ? watch.reader : watch.writer;
-        if (enabled)
-            slot = notifier;
-        else if (slot == notifier)
-            slot = nullptr;
-        update(notifier->m_descriptor, watch);
+    // Watches the notifier's descriptor for what it asks, or takes it out of the set when it asks nothing.
+    void update(DescriptorNotifier *notifier) {
+        const int descriptor = notifier->m_descriptor;
+        const quint32 events =
+            (notifier->m_read ? quint32(EPOLLIN) : 0u) | (notifier->m_write ? quint32(EPOLLOUT) : 0u);
+        const auto found = m_watches.find(descriptor);
+        const bool watched = found != m_watches.end() && found->notifier == notifier;
+        if (watched && found->events == events)
+            return;
+        epoll_event event{};
+        event.events = events;
+        event.data.fd = descriptor;
+        if (events == 0) {
+            // Another notifier may have taken the descriptor over since this one let it go.
+            if (watched) {
+                ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, descriptor, &event);
+                m_watches.erase(found);
+            }
+            return;
+        }
+        if (::epoll_ctl(m_epoll, watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, descriptor, &event) != 0 &&
+            errno == EEXIST)
+            ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, descriptor, &event);
+        m_watches.insert(descriptor, Watch{notifier, events});
     }
 
 private:
     struct Watch {
-        DescriptorNotifier *reader = nullptr;
-        DescriptorNotifier *writer = nullptr;
+        DescriptorNotifier *notifier = nullptr;
         quint32 events = 0; // what the epoll set holds for the descriptor
     };
 
@@ -60,31 +76,11 @@ private:
         ::close(m_epoll);
     }
 
-    void update(int descriptor, Watch &watch) {
-        const quint32 events =
-            (watch.reader ? quint32(EPOLLIN) : 0u) | (watch.writer ? quint32(EPOLLOUT) : 0u);
-        if (events == watch.events) {
-            if (events == 0)
-                m_watches.remove(descriptor);
-            return;
-        }
-        epoll_event event{};
-        event.events = events;
-        event.data.fd = descriptor;
-        if (events == 0) {
-            ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, descriptor, &event);
-            m_watches.remove(descriptor);
-            return;
-        }
-        // A descriptor closed while watched left the set by itself; its number may be back for another.
-        const int operation = watch.events == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
-        if (::epoll_ctl(m_epoll, operation, descriptor, &event) != 0) {
-            if (errno == EEXIST)
-                ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, descriptor, &event);
-            else if (errno == ENOENT)
-                ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, descriptor, &event);
-        }
-        watch.events = events;
+    // The notifier watching `descriptor` for `events`, looked up afresh each time: what a notifier's receiver
+    // does may change what it watches, or delete it or others.
+    DescriptorNotifier *watching(int descriptor, quint32 events) const {
+        const auto found = m_watches.constFind(descriptor);
+        return found != m_watches.constEnd() && (found->events & events) ? found->notifier : nullptr;
     }
 
     void dispatch() {
@@ -94,22 +90,13 @@ private:
         for (int i = 0; i < count; ++i) {
             const int descriptor = ready[size_t(i)].data.fd;
             const quint32 events = ready[size_t(i)].events;
-            // Looked up afresh each time: what a notifier's receiver does may disable or delete the others.
-            const auto reader = [&]() -> DescriptorNotifier * {
-                const auto found = m_watches.constFind(descriptor);
-                return found == m_watches.constEnd() ? nullptr : found->reader;
-            };
-            const auto writer = [&]() -> DescriptorNotifier * {
-                const auto found = m_watches.constFind(descriptor);
-                return found == m_watches.constEnd() ? nullptr : found->writer;
-            };
             if (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
-                if (DescriptorNotifier *notifier = reader())
-                    emit notifier->activated();
+                if (DescriptorNotifier *notifier = watching(descriptor, EPOLLIN))
+                    emit notifier->readable();
             }
             if (events & (EPOLLOUT | EPOLLERR)) {
-                if (DescriptorNotifier *notifier = writer())
-                    emit notifier->activated();
+                if (DescriptorNotifier *notifier = watching(descriptor, EPOLLOUT))
+                    emit notifier->writable();
             }
         }
         m_dispatching = false;
@@ -132,24 +119,30 @@ private:
 
 thread_local DescriptorNotifier::ThreadSet *DescriptorNotifier::ThreadSet::current = nullptr;
 
-DescriptorNotifier::DescriptorNotifier(int descriptor, Type type, QObject *parent)
+DescriptorNotifier::DescriptorNotifier(int descriptor, QObject *parent)
     : QObject(parent)
     , m_set(ThreadSet::acquire())
-    , m_descriptor(descriptor)
-    , m_type(type) {
-    setEnabled(true);
+    , m_descriptor(descriptor) {
 }
 
 DescriptorNotifier::~DescriptorNotifier() {
-    setEnabled(false);
+    setWatched(false, false);
     m_set->release();
 }
 
-void DescriptorNotifier::setEnabled(bool enabled) {
-    if (enabled == m_enabled)
+void DescriptorNotifier::setWatched(bool read, bool write) {
+    if (m_descriptor < 0 || (read == m_read && write == m_write))
         return;
-    m_enabled = enabled;
-    m_set->setEnabled(this, enabled);
+    m_read = read;
+    m_write = write;
+    m_set->update(this);
+}
+
+void DescriptorNotifier::closeDescriptor() {
+    if (m_descriptor < 0)
+        return;
+    setWatched(false, false);
+    ::close(std::exchange(m_descriptor, -1));
 }
 
 } // namespace tarvel

@@ -13,33 +13,41 @@ namespace tarvel {
 // and each wake-up handles at most a few dozen ready descriptors, those ready longest first, so the thread's
 // other work (queued calls, timers) comes between them rather than after them all.
 //
-// At most one enabled notifier per descriptor and type; an enabled one is disabled before its descriptor is
-// closed. Lives on the thread it was made on, and is not moved to another.
+// One notifier per descriptor, for both directions; it closes the descriptor it watches (closeDescriptor()),
+// so the epoll set always lets go of a descriptor before its number can be used again. Lives on the thread it
+// was made on, and is not moved to another.
 class DescriptorNotifier final : public QObject {
     Q_OBJECT
 
 public:
-    enum class Type { read, write };
-
-    // Enabled from the start.
-    DescriptorNotifier(int descriptor, Type type, QObject *parent = nullptr);
+    // Watches nothing until told.
+    explicit DescriptorNotifier(int descriptor, QObject *parent = nullptr);
+    // Stops watching; the descriptor stays open, for whoever it is handed over to.
     ~DescriptorNotifier() override;
 
-    void setEnabled(bool enabled);
-    bool isEnabled() const { return m_enabled; }
+    int descriptor() const { return m_descriptor; }
+    // What to tell of: that the descriptor can be read (or has ended or failed), that it can be written.
+    void setWatched(bool read, bool write);
+    bool isWatchedForReading() const { return m_read; }
+
+    // Takes the descriptor out of the thread's epoll set and then closes it; nothing is watched afterwards.
+    // In this order only: the set watches the socket, not its number, and removing a number already closed
+    // fails, so while another copy of the socket lives (a child process holds one between its fork and its
+    // exec) it would stay in the set, reporting under a number the next descriptor opened may take.
+    void closeDescriptor();
 
 signals:
-    // The descriptor can be read (or has ended or failed), or written, as its type asks; emitted again
-    // while it still can.
-    void activated();
+    // Emitted again while it still can.
+    void readable();
+    void writable();
 
 private:
     class ThreadSet;
 
     ThreadSet *m_set;
     int m_descriptor;
-    Type m_type;
-    bool m_enabled = false;
+    bool m_read = false;
+    bool m_write = false;
 };
 
 } // namespace tarvel

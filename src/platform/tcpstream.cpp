@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace tarvel {
 
@@ -36,11 +34,10 @@ TcpStream::TcpStream(qintptr descriptor, QObject *parent)
     : QObject(parent)
     , m_descriptor(int(descriptor)) {
     ::fcntl(m_descriptor, F_SETFL, ::fcntl(m_descriptor, F_GETFL) | O_NONBLOCK);
-    m_readNotifier = new DescriptorNotifier(m_descriptor, DescriptorNotifier::Type::read, this);
-    m_writeNotifier = new DescriptorNotifier(m_descriptor, DescriptorNotifier::Type::write, this);
-    connect(m_readNotifier, &DescriptorNotifier::activated, this, &TcpStream::readArrived);
-    connect(m_writeNotifier, &DescriptorNotifier::activated, this, &TcpStream::writePending);
-    updateNotifiers();
+    m_notifier = new DescriptorNotifier(m_descriptor, this);
+    connect(m_notifier, &DescriptorNotifier::readable, this, &TcpStream::readArrived);
+    connect(m_notifier, &DescriptorNotifier::writable, this, &TcpStream::writePending);
+    updateWatch();
 }
 
 TcpStream::~TcpStream() {
@@ -54,7 +51,7 @@ bool TcpStream::hasUnreadBytes() const {
 
 void TcpStream::setReading(bool reading) {
     m_reading = reading;
-    updateNotifiers();
+    updateWatch();
 }
 
 void TcpStream::readArrived() {
@@ -69,7 +66,7 @@ void TcpStream::readArrived() {
         }
         if (count == 0) {
             m_peerFinished = true;
-            updateNotifiers();
+            updateWatch();
             emit peerFinished();
             return;
         }
@@ -109,7 +106,7 @@ void TcpStream::writePending() {
             continue;
         if (!wouldBlock(errno))
             fail(errno);
-        updateNotifiers();
+        updateWatch();
         return;
     }
     m_pending.clear();
@@ -121,29 +118,24 @@ void TcpStream::writePending() {
         QMetaObject::invokeMethod(
             this, [this] { emit writeFinished(); }, Qt::QueuedConnection);
     }
-    updateNotifiers();
+    updateWatch();
 }
 
 void TcpStream::fail(int error) {
     m_failed = true;
-    updateNotifiers();
+    updateWatch();
     QMetaObject::invokeMethod(
         this, [this, text = qt_error_string(error)] { emit failed(text); }, Qt::QueuedConnection);
 }
 
-void TcpStream::updateNotifiers() {
+void TcpStream::updateWatch() {
     const bool open = m_descriptor >= 0 && !m_failed;
-    m_readNotifier->setEnabled(open && m_reading && !m_peerFinished);
-    m_writeNotifier->setEnabled(open && m_pendingSent < m_pending.size());
+    m_notifier->setWatched(open && m_reading && !m_peerFinished, open && m_pendingSent < m_pending.size());
 }
 
 void TcpStream::close() {
-    if (m_descriptor < 0)
-        return;
-    // The notifiers let go of the descriptor before it is closed and its number can be reused.
-    const int descriptor = std::exchange(m_descriptor, -1);
-    updateNotifiers();
-    ::close(descriptor);
+    m_descriptor = -1;
+    m_notifier->closeDescriptor();
 }
 
 } // namespace tarvel

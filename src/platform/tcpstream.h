@@ -63,11 +63,10 @@ signals:
 private:
     void writePending();
     void fail(int error);
-    void updateNotifiers();
+    void updateWatch();
 
     int m_descriptor;
-    DescriptorNotifier *m_readNotifier = nullptr;
-    DescriptorNotifier *m_writeNotifier = nullptr;
+    DescriptorNotifier *m_notifier; // watches and closes m_descriptor
     QByteArray m_pending;        // queued, not yet written
     qsizetype m_pendingSent = 0; // of m_pending, already written
     qsizetype m_arrivalLimit = 0;

@@ -28,6 +28,13 @@ namespace tarvel {
 // moment the phase that holds them ends, and the allocator's free memory goes back to the system once the
 // bridge has no connection left.
 //
+// Connections that send nothing. The system holds a connection whose peer has sent nothing for up to
+// silentHeldBySystem before the bridge takes it (TCP_DEFER_ACCEPT), so it costs no descriptor and no place,
+// and a client that speaks never waits behind it in the backlog: at a hard limit of 1,024 descriptors,
+// 400 silent peers held the first /health back 0.47 s, 1,000 of them 1.5 s and more, where the bridge took
+// them and waited for their graces to pass. One the system hands over after that is a peer silent all
+// along, and goes by its grace as any other.
+//
 // Time, per phase. A header must be whole within requestTimeout of the connection; while a client that has
 // spoken waits for a place, a connection whose header is incomplete gives its place up once it has sent
 // nothing for headerGrace, or once headerTime has passed since its first byte, however it keeps sending: a
@@ -73,6 +80,8 @@ struct CaptureBridgeBudgets {
     std::chrono::milliseconds requestTimeout{30000};
     std::chrono::milliseconds headerGrace{500};
     std::chrono::milliseconds headerTime{1000};
+    // Whole seconds, as the system counts them; 0: the bridge takes every connection as it comes.
+    std::chrono::seconds silentHeldBySystem{30};
 
     // How long a body of `bytes` may take to arrive once the bridge reads it.
     std::chrono::milliseconds bodyTimeFor(qint64 bytes) const;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 namespace tarvel {
@@ -80,6 +82,9 @@ VoidResult CaptureBridgeServer::listen(quint16 port) {
     if (hasIpv6)
         m_listeners.push_back(std::move(ipv6));
     for (const std::unique_ptr<Listener> &listener : m_listeners) {
+        const int deferSeconds = int(m_options.silentHeldBySystem.count());
+        ::setsockopt(int(listener->server.socketDescriptor()), IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds,
+                     sizeof deferSeconds);
         listener->server.pauseAccepting();
         listener->pending =
             std::make_unique<QSocketNotifier>(listener->server.socketDescriptor(), QSocketNotifier::Read);

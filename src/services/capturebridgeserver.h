@@ -32,11 +32,12 @@ class Clock;
 // sends: at most maxLingeringConnections linger, the one answered longest ago closing first beyond them.
 // Connections beyond those served wait in a queue of maxWaitingConnections, which reads their first bytes to
 // find who speaks, and beyond that in the system's listen backlog, until a place frees: a burst of captures
-// is answered in full, however many come together. So that peers that never finish a header cannot hold
-// every place, a connection whose header is incomplete yields by its header's deadlines (silent for
-// headerGrace, or headerTime after its first byte): a served one gives its place up while a waiting client
-// has spoken, and a waiting one gives its place in the queue up to a client in the backlog. Once the bridge
-// holds no connection after a burst, the allocator's free memory goes back to the system. Lives on the
+// is answered in full, however many come together. Peers that send nothing stay with the system until they
+// do (silentHeldBySystem), taking neither a descriptor nor a place. So that peers that never finish a header
+// cannot hold every place, a connection whose header is incomplete yields by its header's deadlines (silent
+// for headerGrace, or headerTime after its first byte): a served one gives its place up while a waiting
+// client has spoken, and a waiting one gives its place in the queue up to a client in the backlog. Once the
+// bridge holds no connection after a burst, the allocator's free memory goes back to the system. Lives on the
 // bridge's thread.
 class CaptureBridgeServer final : public QObject {
     Q_OBJECT

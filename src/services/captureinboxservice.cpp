@@ -360,7 +360,7 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
 
         if (!outcome || outcome->isLibraryUnavailable()) {
             // Not an attempt: the capture waits, unchanged and saved as it was, for a library to open.
-            noteImportEnded();
+            noteImportDidNotHappen();
             stopProcessing();
             co_return;
         }
@@ -396,10 +396,13 @@ void CaptureInboxService::noteImportBegins() {
     saveState();
 }
 
-void CaptureInboxService::noteImportEnded() {
+void CaptureInboxService::noteImportDidNotHappen() {
+    // Only this try's mark goes: those of imports the application did not live through stay. Cleared here,
+    // a crash, a launch that found no library and another crash read back as one unfinished import, and
+    // the capture was imported a third time instead of being set aside.
     if (m_state.pending.isEmpty() || m_state.pending.first().unfinishedImports == 0)
         return;
-    m_state.pending.first().unfinishedImports = 0;
+    m_state.pending.first().unfinishedImports -= 1;
     saveState();
 }
 

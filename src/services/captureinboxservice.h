@@ -137,9 +137,10 @@ private:
     void pruneProcessedIDs();
     // Gives the capture up: into the failed list with `reason`, and `told` to the user.
     void failCapture(const QueuedCapture &capture, const QString &reason, const QString &told);
-    // Notes in the file that the first pending capture's import begins, or that it has ended.
+    // Notes in the file that the first pending capture's import begins, or that it did not happen after all
+    // (no library was ready, or the application quit): only an import with an outcome clears the count.
     void noteImportBegins();
-    void noteImportEnded();
+    void noteImportDidNotHappen();
     // Gives up, when the file is read, each capture whose imports the application did not live through
     // more than once more.
     void setAsideCapturesThatEndedTheApplication();

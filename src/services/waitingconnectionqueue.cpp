@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace tarvel {
 
@@ -29,39 +28,46 @@ WaitingConnectionQueue::WaitingConnectionQueue(Clock &clock, const CaptureBridge
 
 WaitingConnectionQueue::~WaitingConnectionQueue() {
     for (Waiting &waiting : m_waiting) {
-        stopReading(waiting);
-        ::close(int(waiting.descriptor));
+        waiting.notifier->closeDescriptor();
+        release(waiting);
     }
+}
+
+bool WaitingConnectionQueue::Waiting::hasSpoken() const {
+    // Read no more once it has.
+    return !notifier->isWatchedForReading();
 }
 
 bool WaitingConnectionQueue::hasSpoken() const {
     return std::any_of(m_waiting.cbegin(), m_waiting.cend(),
-                       [](const Waiting &waiting) { return !waiting.reader; });
+                       [](const Waiting &waiting) { return waiting.hasSpoken(); });
 }
 
 void WaitingConnectionQueue::push(qintptr descriptor) {
-    auto *reader = new DescriptorNotifier(int(descriptor), DescriptorNotifier::Type::read, this);
-    m_waiting.push_back({descriptor, reader, QByteArray(), QDateTime(), m_clock.now()});
-    connect(reader, &DescriptorNotifier::activated, this, [this, reader] { readFirstBytes(reader); });
+    auto *notifier = new DescriptorNotifier(int(descriptor), this);
+    m_waiting.push_back({notifier, QByteArray(), QDateTime(), m_clock.now()});
+    connect(notifier, &DescriptorNotifier::readable, this, [this, notifier] { readFirstBytes(notifier); });
+    notifier->setWatched(true, false);
 }
 
-void WaitingConnectionQueue::readFirstBytes(DescriptorNotifier *reader) {
-    const auto found = std::find_if(m_waiting.begin(), m_waiting.end(),
-                                    [reader](const Waiting &waiting) { return waiting.reader == reader; });
+void WaitingConnectionQueue::readFirstBytes(DescriptorNotifier *notifier) {
+    const auto found = std::find_if(m_waiting.begin(), m_waiting.end(), [notifier](const Waiting &waiting) {
+        return waiting.notifier == notifier;
+    });
     if (found == m_waiting.end())
         return;
     Waiting &waiting = *found;
     const qsizetype had = waiting.firstBytes.size();
     waiting.firstBytes.resize(maxFirstBytes);
-    const ssize_t count = ::recv(int(waiting.descriptor), waiting.firstBytes.data() + had,
+    const ssize_t count = ::recv(notifier->descriptor(), waiting.firstBytes.data() + had,
                                  size_t(maxFirstBytes - had), MSG_DONTWAIT);
     waiting.firstBytes.resize(had + std::max<ssize_t>(count, 0));
     if (count < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
             return;
         // Reset before it was served: nobody is left to answer.
-        stopReading(waiting);
-        ::close(int(waiting.descriptor));
+        notifier->closeDescriptor();
+        release(waiting);
         m_waiting.erase(found);
         return;
     }
@@ -72,20 +78,21 @@ void WaitingConnectionQueue::readFirstBytes(DescriptorNotifier *reader) {
     }
     // An ended connection has spoken too: it is owed its answer.
     if (count == 0 || hasWholeHeader(waiting.firstBytes) || waiting.firstBytes.size() >= maxFirstBytes) {
-        stopReading(waiting);
+        notifier->setWatched(false, false);
         emit spoken();
     }
 }
 
 WaitingConnectionQueue::Taken WaitingConnectionQueue::takeNext() {
     auto next = std::find_if(m_waiting.begin(), m_waiting.end(),
-                             [](const Waiting &waiting) { return !waiting.reader; });
+                             [](const Waiting &waiting) { return waiting.hasSpoken(); });
     if (next == m_waiting.end())
         next = m_waiting.begin();
     Waiting taken = std::move(*next);
     m_waiting.erase(next);
-    stopReading(taken);
-    return {taken.descriptor, std::move(taken.firstBytes), taken.firstHeardAt, taken.lastHeardAt};
+    const qintptr descriptor = taken.notifier->descriptor();
+    release(taken);
+    return {descriptor, std::move(taken.firstBytes), taken.firstHeardAt, taken.lastHeardAt};
 }
 
 QDateTime WaitingConnectionQueue::yieldsPlaceAt(const Waiting &waiting) const {
@@ -95,7 +102,7 @@ QDateTime WaitingConnectionQueue::yieldsPlaceAt(const Waiting &waiting) const {
 std::optional<QDateTime> WaitingConnectionQueue::firstYieldsPlaceAt() const {
     std::optional<QDateTime> first;
     for (const Waiting &waiting : m_waiting) {
-        if (!waiting.reader)
+        if (waiting.hasSpoken())
             continue;
         const QDateTime at = yieldsPlaceAt(waiting);
         if (!first || at < *first)
@@ -107,23 +114,21 @@ std::optional<QDateTime> WaitingConnectionQueue::firstYieldsPlaceAt() const {
 void WaitingConnectionQueue::closeFirstToYield() {
     auto first = m_waiting.end();
     for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
-        if (it->reader && (first == m_waiting.end() || yieldsPlaceAt(*it) < yieldsPlaceAt(*first)))
+        if (!it->hasSpoken() && (first == m_waiting.end() || yieldsPlaceAt(*it) < yieldsPlaceAt(*first)))
             first = it;
     }
     if (first == m_waiting.end())
         return;
-    stopReading(*first);
-    ::close(int(first->descriptor));
+    first->notifier->closeDescriptor();
+    release(*first);
     m_waiting.erase(first);
 }
 
-void WaitingConnectionQueue::stopReading(Waiting &waiting) {
-    if (!waiting.reader)
-        return;
+void WaitingConnectionQueue::release(Waiting &waiting) {
     // It may be the notifier whose signal is being delivered.
-    waiting.reader->setEnabled(false);
-    waiting.reader->deleteLater();
-    waiting.reader = nullptr;
+    waiting.notifier->setWatched(false, false);
+    waiting.notifier->deleteLater();
+    waiting.notifier = nullptr;
 }
 
 } // namespace tarvel

@@ -65,16 +65,18 @@ signals:
 
 private:
     struct Waiting {
-        qintptr descriptor = -1;
-        DescriptorNotifier *reader = nullptr; // none once it has spoken
+        DescriptorNotifier *notifier =
+            nullptr; // watches the connection while it has not spoken, and closes it
         QByteArray firstBytes;
         QDateTime firstHeardAt;
         QDateTime lastHeardAt;
+        bool hasSpoken() const;
     };
 
-    void readFirstBytes(DescriptorNotifier *reader);
+    void readFirstBytes(DescriptorNotifier *notifier);
     QDateTime yieldsPlaceAt(const Waiting &waiting) const;
-    static void stopReading(Waiting &waiting);
+    // Lets go of a held connection, whose descriptor is closed or handed over.
+    static void release(Waiting &waiting);
 
     Clock &m_clock;
     const CaptureBridgeBudgets &m_budgets;

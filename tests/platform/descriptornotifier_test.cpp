@@ -49,9 +49,9 @@ TEST(DescriptorNotifier, every_ready_descriptor_has_its_turn_and_queued_work_com
     for (int i = 0; i < count; ++i) {
         pairs.push_back(std::make_unique<SocketPair>());
         ASSERT_EQ(::write(pairs.back()->ends[1], "x", 1), 1);
-        notifiers.push_back(
-            std::make_unique<DescriptorNotifier>(pairs.back()->ends[0], DescriptorNotifier::Type::read));
-        QObject::connect(notifiers.back().get(), &DescriptorNotifier::activated, &context, [&, i] {
+        notifiers.push_back(std::make_unique<DescriptorNotifier>(pairs.back()->ends[0]));
+        notifiers.back()->setWatched(true, false);
+        QObject::connect(notifiers.back().get(), &DescriptorNotifier::readable, &context, [&, i] {
             if (turns[size_t(i)]++ > 0)
                 return;
             if (++firstTurns == 1) {

@@ -7,7 +7,12 @@
 #include "platform/descriptorlimit.h"
 #include "services/capturebridgeconnection.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <chrono>
+
+#include <sys/resource.h>
 
 using namespace tarvel;
 using namespace tarvel::test;
@@ -375,4 +380,34 @@ TEST_P(CaptureBridgeSilentCrowdTest, a_client_that_speaks_is_answered_without_a_
         std::none_of(silent.cbegin(), silent.cend(), [](const auto &client) { return client->ended; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Crowds, CaptureBridgeSilentCrowdTest, ::testing::Values(200, 1000));
+// 384: as many as the test holds, both ends of each, within 1,024 descriptors; more than the bridge then
+// serves at once.
+INSTANTIATE_TEST_SUITE_P(Crowds, CaptureBridgeSilentCrowdTest, ::testing::Values(200, 384, 1000),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return "of_" + std::to_string(info.param);
+                         });
+
+// A desktop session whose hard limit is 1,024 descriptors leaves the bridge a few hundred places: the crowd
+// test runs again in a program of its own under that limit, with more silent peers than the bridge then
+// serves.
+TEST(CaptureBridgeAtASessionsLimit,
+     a_client_that_speaks_among_silent_ones_is_answered_without_a_grace_passing) {
+    constexpr rlim_t sessionLimit = 1024;
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < sessionLimit)
+        GTEST_SKIP() << "the hard limit is " << limit.rlim_max;
+    QProcess crowd;
+    crowd.setProcessChannelMode(QProcess::MergedChannels);
+    crowd.setChildProcessModifier([] {
+        const rlimit session{sessionLimit, sessionLimit};
+        ::setrlimit(RLIMIT_NOFILE, &session);
+    });
+    crowd.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=Crowds/CaptureBridgeSilentCrowdTest.*/of_384")});
+    ASSERT_TRUE(crowd.waitForFinished(int(std::chrono::milliseconds(2 * generousWait).count())));
+    const QByteArray output = crowd.readAll();
+    EXPECT_EQ(crowd.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+    EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.toStdString();
+}

@@ -411,6 +411,8 @@ TEST_F(CaptureBridgeTest, at_the_cap_a_new_client_takes_the_place_of_the_longest
 // silent longest makes room for a client that speaks, not the one that came first nor the one heard last.
 TEST_F(CaptureBridgeTest, silent_clients_heard_at_different_moments_the_longest_silent_goes_first) {
     options.requestTimeout = std::chrono::hours(1);
+    // Taken as they connect, as the system hands over those it held once their time there is up.
+    options.silentHeldBySystem = std::chrono::seconds(0);
     makeBridge();
     const quint16 port = bridge->listeningPort();
     const int timersBefore = clock.pendingCount();
@@ -795,6 +797,9 @@ TEST_F(CaptureBridgeTest, captures_beyond_what_the_inbox_keeps_are_told_to_try_a
 // more from the system than it can hold, and the rest wait in the backlog until there is room.
 TEST_F(CaptureBridgeTest, beyond_the_cap_connections_wait_in_the_backlog) {
     options.maxWaitingConnections = 2;
+    // Silent ones are handed over as they connect, as the system hands over those it held once their time
+    // there is up.
+    options.silentHeldBySystem = std::chrono::seconds(0);
     makeBridge();
     const quint16 port = bridge->listeningPort();
     constexpr int clients = 10;

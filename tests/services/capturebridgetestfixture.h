@@ -32,6 +32,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -91,35 +94,6 @@ inline bool hasHeader(const ReceivedReply &reply, const QByteArray &name) {
     });
 }
 
-// The fields of the line of /proc/net/tcp for the socket on 127.0.0.1 at `localPort` whose other end is at
-// 127.0.0.1 at `remotePort`, or for the listening socket there when no `remotePort` is given. The line is
-// found by its two ends as the table spells them (hexadecimal, 127.0.0.1 as "0100007F", a listening
-// socket's other end all zeros) before any line is split: tests ask for it once a turn for each of
-// thousands of peers, while the table lists every socket of the machine.
-inline std::optional<QList<QByteArray>> kernelSocketEntry(quint16 localPort,
-                                                          std::optional<quint16> remotePort) {
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const auto loopbackEnd = [](quint16 port) {
-        return "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    };
-    const QByteArray ends =
-        ' ' + loopbackEnd(localPort) + ' ' + (remotePort ? loopbackEnd(*remotePort) : "00000000:0000") + ' ';
-    const QByteArray all = table.readAll();
-    for (qsizetype at = all.indexOf(ends); at >= 0; at = all.indexOf(ends, at + 1)) {
-        const qsizetype start = all.lastIndexOf('\n', at) + 1;
-        const qsizetype end = all.indexOf('\n', at);
-        const QList<QByteArray> fields = all.mid(start, end < 0 ? -1 : end - start).simplified().split(' ');
-        if (fields.size() < 5)
-            continue;
-        const bool listening = fields[3] == "0A";
-        if (remotePort || listening)
-            return fields;
-    }
-    return std::nullopt;
-}
-
 // What the kernel counts for a socket: the bytes it sent that the other end has not acknowledged yet, and
 // the bytes that arrived and were not read yet (for a listening socket, the connections in its backlog,
 // not yet accepted).
@@ -127,12 +101,45 @@ struct KernelQueues {
     qint64 unacknowledged = 0;
     qint64 unread = 0;
 };
+
+// For the socket on 127.0.0.1 at `localPort` whose other end is at 127.0.0.1 at `remotePort`, or for the
+// listening socket there when no `remotePort` is given; none when there is no such socket. Asked of the
+// kernel for that one socket (sock_diag): tests ask once a turn for each of thousands of peers, and reading
+// /proc/net/tcp, which lists every socket of the machine and is made anew for each piece read, took the
+// crowd tests past their time on a busy machine.
 inline std::optional<KernelQueues> kernelQueues(quint16 localPort, std::optional<quint16> remotePort) {
-    const std::optional<QList<QByteArray>> fields = kernelSocketEntry(localPort, remotePort);
-    if (!fields)
+    const int link = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (link < 0)
         return std::nullopt;
-    const QList<QByteArray> queues = fields->at(4).split(':');
-    return KernelQueues{queues.value(0).toLongLong(nullptr, 16), queues.value(1).toLongLong(nullptr, 16)};
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } asked{};
+    asked.header.nlmsg_len = sizeof asked;
+    asked.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    asked.header.nlmsg_flags = NLM_F_REQUEST;
+    asked.request.sdiag_family = AF_INET;
+    asked.request.sdiag_protocol = IPPROTO_TCP;
+    asked.request.idiag_states = ~0u;
+    asked.request.id.idiag_sport = htons(localPort);
+    asked.request.id.idiag_src[0] = htonl(INADDR_LOOPBACK);
+    asked.request.id.idiag_dport = htons(remotePort.value_or(0));
+    asked.request.id.idiag_dst[0] = remotePort ? htonl(INADDR_LOOPBACK) : 0;
+    asked.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    asked.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    alignas(nlmsghdr) char answer[8192];
+    ssize_t length = -1;
+    if (::send(link, &asked, sizeof asked, 0) == ssize_t(sizeof asked))
+        length = ::recv(link, answer, sizeof answer, 0);
+    ::close(link);
+    const auto *header = reinterpret_cast<const nlmsghdr *>(answer);
+    if (length < ssize_t(NLMSG_LENGTH(sizeof(inet_diag_msg))) || header->nlmsg_type != SOCK_DIAG_BY_FAMILY)
+        return std::nullopt;
+    const auto *found = static_cast<const inet_diag_msg *>(NLMSG_DATA(header));
+    // Asked for a connection that is gone, the kernel answers with the listening socket at that port.
+    if (found->id.idiag_dport != asked.request.id.idiag_dport)
+        return std::nullopt;
+    return KernelQueues{qint64(found->idiag_wqueue), qint64(found->idiag_rqueue)};
 }
 
 // For the bridge's listening socket (no `peerPort`), the connections waiting in its backlog, not yet

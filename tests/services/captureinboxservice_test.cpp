@@ -46,6 +46,24 @@ protected:
         file.write(data);
     }
 
+    // The application ends during the next import: the inbox is started again over its file as the end
+    // left it.
+    void crashDuringNextImport() {
+        QByteArray leftByCrash;
+        importer.whileImporting = [&] {
+            leftByCrash = stateFile();
+        };
+        // The import ends there, the capture untouched, as though the application had.
+        importer.results.push_front(CaptureImportError::libraryUnavailable());
+        blockingWait(inbox->startProcessingIfNeeded());
+        ASSERT_TRUE(waitForIdle());
+        importer.whileImporting = {};
+        ASSERT_FALSE(leftByCrash.isEmpty());
+        inbox.reset();
+        ASSERT_NO_FATAL_FAILURE(writeStateFile(leftByCrash));
+        restart();
+    }
+
     CaptureEnqueueResult enqueue(const WebCapturePayload &payload) {
         return blockingWait(inbox->enqueueCapture(payload));
     }
@@ -195,6 +213,28 @@ TEST_F(CaptureInboxTest, a_failed_capture_is_retried_behind_the_others_and_given
 
     // Given up for good: the same id may come again.
     EXPECT_EQ(enqueue(capturePayload(QStringLiteral("a"))).status, CaptureEnqueueStatus::queued);
+}
+
+// An import that fails as imports fail, the application living through it, clears the marks of those it did
+// not live through: a capture whose import crashed the application once, then failed, then crashed it again
+// has ended it once since its last outcome, and is imported once more rather than set aside.
+TEST_F(CaptureInboxTest, an_ordinary_failure_does_not_count_towards_setting_a_capture_aside) {
+    importer.libraryOpen = false;
+    ASSERT_EQ(enqueue(capturePayload(QStringLiteral("a"))).status, CaptureEnqueueStatus::queued);
+    ASSERT_TRUE(waitForIdle());
+    importer.libraryOpen = true;
+
+    ASSERT_NO_FATAL_FAILURE(crashDuringNextImport());
+    importer.results = {failedImport(), CaptureImportError::libraryUnavailable()};
+    blockingWait(inbox->startProcessingIfNeeded());
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_NO_FATAL_FAILURE(crashDuringNextImport());
+
+    blockingWait(inbox->startProcessingIfNeeded());
+    ASSERT_TRUE(waitForIdle());
+    const CaptureInboxState after = state();
+    EXPECT_TRUE(after.failed.isEmpty());
+    EXPECT_TRUE(after.processedIDs.contains(QStringLiteral("a")));
 }
 
 TEST_F(CaptureInboxTest, without_a_library_a_capture_waits_unchanged_and_survives_a_restart) {

@@ -78,6 +78,22 @@ protected:
         ASSERT_TRUE(open(library));
     }
 
+    // The application launched over the closed library, importing what its inbox's file holds, whose import
+    // of `crashingID` ends it.
+    LibraryOperationRun launchCrashingAt(const QString &crashingID) const {
+        const QStringList operation{QStringLiteral("captures"), statePath, QStringLiteral("crash"),
+                                    crashingID};
+        return LibraryOperationRun::run(folder.filePath(QStringLiteral("support")),
+                                        folder.filePath(QStringLiteral("legacy")), operation, nowhere);
+    }
+
+    static void expectCrashedAt(const LibraryOperationRun &launch, const char *captureID) {
+        EXPECT_NE(launch.ending, LibraryOperationRun::Ending::finished) << launch.output.toStdString();
+        EXPECT_TRUE(
+            launch.output.contains(QStringLiteral("crashing while decoding ") + QLatin1String(captureID)))
+            << launch.output.toStdString();
+    }
+
     CaptureInboxState stateInFile() const {
         QFile file(statePath);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -206,17 +222,10 @@ TEST_F(CaptureReimportTest, a_capture_that_ended_the_application_is_tried_once_m
     queueInFile({hostile, pageCapture(QStringLiteral("after"))});
     const Library library = *manager->currentLibrary.get();
     close();
-    const QString registry = folder.filePath(QStringLiteral("support"));
-    const QString formerRegistry = folder.filePath(QStringLiteral("legacy"));
-    const QStringList operation{QStringLiteral("captures"), statePath, QStringLiteral("crash"), QStringLiteral("hostile")};
 
-    for (int launch = 1; launch <= 2; ++launch) {
-        const LibraryOperationRun crashed = LibraryOperationRun::run(registry, formerRegistry, operation, nowhere);
-        EXPECT_NE(crashed.ending, LibraryOperationRun::Ending::finished) << crashed.output.toStdString();
-        EXPECT_TRUE(crashed.output.contains(QStringLiteral("crashing while decoding hostile")))
-            << "launch " << launch << ": " << crashed.output.toStdString();
-    }
-    const LibraryOperationRun third = LibraryOperationRun::run(registry, formerRegistry, operation, nowhere);
+    for (int launch = 1; launch <= 2; ++launch)
+        ASSERT_NO_FATAL_FAILURE(expectCrashedAt(launchCrashingAt(QStringLiteral("hostile")), "hostile"));
+    const LibraryOperationRun third = launchCrashingAt(QStringLiteral("hostile"));
     ASSERT_EQ(third.ending, LibraryOperationRun::Ending::finished) << third.output.toStdString();
     EXPECT_FALSE(third.output.contains(QStringLiteral("crashing"))) << third.output.toStdString();
     EXPECT_EQ(third.output.count(QStringLiteral("told: ")), 1) << third.output.toStdString();
@@ -234,9 +243,42 @@ TEST_F(CaptureReimportTest, a_capture_that_ended_the_application_is_tried_once_m
 
     // Told once: the next launch reads the capture among the failed ones and says nothing.
     close();
-    const LibraryOperationRun fourth = LibraryOperationRun::run(registry, formerRegistry, operation, nowhere);
+    const LibraryOperationRun fourth = launchCrashingAt(QStringLiteral("hostile"));
     ASSERT_EQ(fourth.ending, LibraryOperationRun::Ending::finished) << fourth.output.toStdString();
     EXPECT_FALSE(fourth.output.contains(QStringLiteral("told: "))) << fourth.output.toStdString();
+    ASSERT_TRUE(open(library));
+}
+
+// A launch in between that finds no library (a capture came before the library was loaded) is no import:
+// it neither counts as one the application ended in nor forgets those it did end in. The capture that
+// ended two launches is set aside at the next, not imported a third time.
+TEST_F(CaptureReimportTest,
+       a_launch_that_finds_no_library_keeps_the_count_of_imports_that_ended_the_application) {
+    queueInFile({pageCapture(QStringLiteral("hostile")), pageCapture(QStringLiteral("after"))});
+    const Library library = *manager->currentLibrary.get();
+    close();
+
+    ASSERT_NO_FATAL_FAILURE(expectCrashedAt(launchCrashingAt(QStringLiteral("hostile")), "hostile"));
+    {
+        // The library is not loaded yet when a capture comes: the inbox tries what is first in line.
+        auto beforeTheLibrary = launchInbox();
+        ASSERT_EQ(
+            blockingWait(beforeTheLibrary->enqueueCapture(pageCapture(QStringLiteral("at-launch")))).status,
+            CaptureEnqueueStatus::queued);
+        ASSERT_TRUE(processed(*beforeTheLibrary));
+    }
+    EXPECT_EQ(stateInFile().pending.value(0).unfinishedImports, 1);
+    ASSERT_NO_FATAL_FAILURE(expectCrashedAt(launchCrashingAt(QStringLiteral("hostile")), "hostile"));
+
+    const LibraryOperationRun next = launchCrashingAt(QStringLiteral("hostile"));
+    ASSERT_EQ(next.ending, LibraryOperationRun::Ending::finished) << next.output.toStdString();
+    EXPECT_EQ(next.output.count(QStringLiteral("told: ")), 1) << next.output.toStdString();
+    const CaptureInboxState state = stateInFile();
+    EXPECT_TRUE(state.pending.isEmpty());
+    ASSERT_EQ(state.failed.size(), 1);
+    EXPECT_EQ(state.failed[0].payload.captureID, QStringLiteral("hostile"));
+    EXPECT_TRUE(state.processedIDs.contains(QStringLiteral("after")));
+    EXPECT_TRUE(state.processedIDs.contains(QStringLiteral("at-launch")));
     ASSERT_TRUE(open(library));
 }
 

@@ -43,6 +43,8 @@ public:
     QCoro::Task<CaptureImportResult> importCapturePayload(WebCapturePayload payload) override {
         if (!libraryOpen)
             co_return CaptureImportError::libraryUnavailable();
+        if (whileImporting)
+            whileImporting();
         imported.append(payload);
         importedContent.append(QByteArray::fromBase64(payload.blobBase64.value_or(QString()).toLatin1()));
         if (results.empty()) {
@@ -62,6 +64,8 @@ public:
     }
 
     bool libraryOpen = true;
+    // Called as each import into the open library begins.
+    std::function<void()> whileImporting;
     std::deque<CaptureImportResult> results;
     QList<WebCapturePayload> imported;
     QList<QByteArray> importedContent;

@@ -3,10 +3,17 @@
 #include "support/waituntil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <dirent.h>
+#include <linux/netlink.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,14 +23,13 @@ namespace tarvel::test {
 
 namespace {
 
-// Descriptors that the libraries under the program open on first use and keep beyond the test: the first
-// test to use them did not leak them.
+using Holdings = DescriptorLeakCheck::Holdings;
+using OpenDescriptor = DescriptorLeakCheck::OpenDescriptor;
+
+// Files that the libraries under the program open on first use and keep while it runs: the first test to
+// use them did not leak them.
 bool isKeptByTheFramework(const QString &target) {
     static const QList<QRegularExpression> kept{
-        // The wake-up of a thread's event dispatcher, which lives as long as its thread: Qt's global pool
-        // keeps a thread (and the dispatcher a queued call or a timer made for it) for half a minute after
-        // its last task, so the test that first woke a pool thread that way seems to hold one more.
-        QRegularExpression(QStringLiteral("^anon_inode:\\[eventfd\\]$")),
         // The shared MIME database's cache, mapped by Qt at its first use and kept while the program runs.
         QRegularExpression(QStringLiteral("/mime/mime\\.cache$")),
         // The single-instance lock, held on purpose until the process ends (SingleInstance): released
@@ -33,51 +39,194 @@ bool isKeptByTheFramework(const QString &target) {
         // program runs.
         QRegularExpression(QStringLiteral("/Tarvel/logs/app\\.log$")),
         // The sound server's shared memory: GStreamer's sound output connects once and keeps its
-        // connection while the program runs (see opensTheSoundServer).
+        // connection while the program runs.
         QRegularExpression(QStringLiteral("^/memfd:pulseaudio( \\(deleted\\))?$")),
     };
-    for (const QRegularExpression &pattern : kept) {
-        if (pattern.match(target).hasMatch())
-            return true;
-    }
-    return false;
+    return std::any_of(kept.cbegin(), kept.cend(),
+                       [&](const QRegularExpression &pattern) { return pattern.match(target).hasMatch(); });
 }
 
-// Whether a test made the program's one connection to the sound server (a video with sound played first):
-// its shared memory shows, and the sockets and pipes of that connection and of GStreamer's bus are kept by
-// the framework, not leaked by the test.
-bool opensTheSoundServer(const QMap<int, QString> &opened) {
-    return std::any_of(opened.cbegin(), opened.cend(),
-                       [](const QString &target) { return target.startsWith(QStringLiteral("/memfd:pulseaudio")); });
+bool isEventWakeUp(const QString &target) {
+    return target == QStringLiteral("anon_inode:[eventfd]");
 }
 
-bool isSocketOrPipe(const QString &target) {
-    return target.startsWith(QStringLiteral("socket:[")) || target.startsWith(QStringLiteral("pipe:["));
+bool isPipe(const QString &target) {
+    return target.startsWith(QStringLiteral("pipe:["));
 }
 
-// The descriptors open now that were not at the test's start (or that lead elsewhere now), less those the
-// framework keeps.
-QMap<int, QString> openedSince(const QMap<int, QString> &atStart) {
-    QMap<int, QString> opened;
-    const QMap<int, QString> now = DescriptorLeakCheck::openDescriptors();
-    for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        if (atStart.value(it.key()) != it.value())
-            opened.insert(it.key(), it.value());
+// Where a local socket leads: the path its peer listens on; empty for another socket or an unnamed peer.
+QByteArray localPeer(int descriptor) {
+    sockaddr_un peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(descriptor, reinterpret_cast<sockaddr *>(&peer), &length) != 0 ||
+        peer.sun_family != AF_UNIX)
+        return {};
+    return QByteArray(peer.sun_path, qstrnlen(peer.sun_path, sizeof peer.sun_path));
+}
+
+int socketOption(int descriptor, int option) {
+    int value = -1;
+    socklen_t length = sizeof value;
+    return ::getsockopt(descriptor, SOL_SOCKET, option, &value, &length) == 0 ? value : -1;
+}
+
+// What GStreamer keeps once its sound output has started (its shared memory shows), whether or not a sound
+// server answered: the connection to the server, the local socket pairs and pipes its main loops and buses
+// wake up by, and its watch on the kernel's device events; never a network socket, nor a local one to
+// another program.
+bool isKeptBySoundOutput(int descriptor, const QString &target) {
+    if (isPipe(target))
+        return true;
+    const int domain = socketOption(descriptor, SO_DOMAIN);
+    if (domain == AF_NETLINK)
+        return socketOption(descriptor, SO_PROTOCOL) == NETLINK_KOBJECT_UEVENT;
+    const QByteArray peer = localPeer(descriptor);
+    return domain == AF_UNIX && (peer.isEmpty() || peer.endsWith("/pulse/native"));
+}
+
+QSet<int> numberedEntries(const QString &folder) {
+    QSet<int> numbers;
+    for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const int number = name.toInt(&isNumber);
+        if (isNumber)
+            numbers.insert(number);
     }
-    const bool soundServer = opensTheSoundServer(opened);
-    for (auto it = opened.begin(); it != opened.end();) {
-        if (isKeptByTheFramework(it.value()) || (soundServer && isSocketOrPipe(it.value())))
-            it = opened.erase(it);
-        else
-            ++it;
+    return numbers;
+}
+
+// The processes this one started that still run (a child that ended and was not waited for is not one):
+// each thread lists those it started.
+QSet<int> runningChildren(const QSet<int> &threads) {
+    QSet<int> children;
+    for (const int thread : threads) {
+        QFile listed(QStringLiteral("/proc/self/task/%1/children").arg(thread));
+        if (!listed.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &number : listed.readAll().simplified().split(' ')) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(number)));
+            if (number.isEmpty() || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ...", the name holding any character.
+            const QByteArray line = stat.readAll();
+            if (line.mid(line.lastIndexOf(')') + 2, 1) != "Z")
+                children.insert(number.toInt());
+        }
     }
-    return opened;
+    return children;
+}
+
+// Lines of the form "tfd: <number> events: <mask> data: <data> pos:<offset> ino:<hex> sdev:<hex>".
+QList<DescriptorLeakCheck::EpollWatch> watchesOf(int epoll) {
+    QList<DescriptorLeakCheck::EpollWatch> watches;
+    QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(epoll));
+    if (!info.open(QIODevice::ReadOnly))
+        return watches;
+    static const QRegularExpression watchLine(
+        QStringLiteral("^tfd:\\s*(\\d+)\\s.*\\bino:([0-9a-f]+)\\s+sdev:([0-9a-f]+)"));
+    for (const QByteArray &line : info.readAll().split('\n')) {
+        const QRegularExpressionMatch match = watchLine.match(QString::fromLatin1(line));
+        if (!match.hasMatch())
+            continue;
+        // The kernel's own encoding of the device: 12 bits of major number above 20 of minor.
+        const quint64 device = match.captured(3).toULongLong(nullptr, 16);
+        watches.append({epoll, match.captured(1).toInt(),
+                        makedev(unsigned(device >> 20), unsigned(device & 0xfffff)),
+                        ino_t(match.captured(2).toULongLong(nullptr, 16))});
+    }
+    return watches;
+}
+
+QList<DescriptorLeakCheck::EpollWatch> watchesAmong(const QMap<int, OpenDescriptor> &open) {
+    QList<DescriptorLeakCheck::EpollWatch> watches;
+    for (auto it = open.cbegin(); it != open.cend(); ++it) {
+        if (it->target == QStringLiteral("anon_inode:[eventpoll]"))
+            watches += watchesOf(it.key());
+    }
+    return watches;
+}
+
+// What epoll sets watch under numbers that are closed now or lead to another file.
+QSet<QString> staleWatches(const QMap<int, OpenDescriptor> &open) {
+    QSet<QString> stale;
+    for (const DescriptorLeakCheck::EpollWatch &watch : watchesAmong(open)) {
+        const auto found = open.constFind(watch.descriptor);
+        if (found != open.constEnd() && found->device == watch.device && found->inode == watch.inode)
+            continue;
+        stale.insert(QStringLiteral("epoll set %1 still watches closed descriptor %2 (inode %3)")
+                         .arg(watch.epoll)
+                         .arg(watch.descriptor)
+                         .arg(quint64(watch.inode)));
+    }
+    return stale;
+}
+
+// What the process holds now and did not at `atStart`, less what the framework keeps, each line naming it.
+QStringList leftSince(const Holdings &atStart) {
+    const Holdings now = DescriptorLeakCheck::holdingsNow();
+    QMap<int, OpenDescriptor> opened;
+    for (auto it = now.descriptors.cbegin(); it != now.descriptors.cend(); ++it) {
+        const auto before = atStart.descriptors.constFind(it.key());
+        if (before == atStart.descriptors.constEnd() || !before->isSameFile(*it))
+            opened.insert(it.key(), *it);
+    }
+    const bool soundOutput =
+        std::any_of(opened.cbegin(), opened.cend(), [](const OpenDescriptor &descriptor) {
+            return descriptor.target.startsWith(QStringLiteral("/memfd:pulseaudio"));
+        });
+    // The wake-up of an event dispatcher (an eventfd) lives as long as its thread, and Qt's global pool keeps
+    // an idle thread for half a minute after its last task: each thread started meanwhile and still running
+    // may hold one.
+    qsizetype wakeUpsOfNewThreads = (now.threads - atStart.threads).size();
+    QStringList left;
+    for (auto it = opened.cbegin(); it != opened.cend(); ++it) {
+        const QString &target = it->target;
+        if (isKeptByTheFramework(target) || (soundOutput && isKeptBySoundOutput(it.key(), target)))
+            continue;
+        if (isEventWakeUp(target) && wakeUpsOfNewThreads > 0) {
+            --wakeUpsOfNewThreads;
+            continue;
+        }
+        const QByteArray peer = localPeer(it.key());
+        left.append(
+            QStringLiteral("descriptor %1 -> %2").arg(it.key()).arg(target) +
+            (peer.isEmpty() ? QString() : QStringLiteral(" (to ") + QString::fromLocal8Bit(peer) + u')'));
+    }
+    for (const int child : now.children - atStart.children)
+        left.append(QStringLiteral("child process %1 still running").arg(child));
+    for (const QString &watch : now.staleWatches - atStart.staleWatches)
+        left.append(watch);
+    return left;
+}
+
+// How long objects deleted later and work still ending on other threads have to close theirs; the check's
+// own test, which plants what it must find, shortens it.
+std::chrono::milliseconds patience() {
+    bool isSet = false;
+    const int milliseconds = qEnvironmentVariableIntValue("TARVEL_DESCRIPTOR_CHECK_PATIENCE_MS", &isSet);
+    return isSet ? std::chrono::milliseconds(milliseconds) : std::chrono::seconds(10);
+}
+
+// Waits for what objects deleted later and work still ending on other threads close, then fails the test
+// (or the suite, outside a test) with what is left.
+void expectNothingLeftSince(const Holdings &atStart, const char *what) {
+    const bool closed = waitUntil(
+        [&] {
+            if (leftSince(atStart).isEmpty())
+                return true;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return false;
+        },
+        patience());
+    if (!closed)
+        ADD_FAILURE() << what
+                      << " left open: " << leftSince(atStart).join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace
 
-QMap<int, QString> DescriptorLeakCheck::openDescriptors() {
-    QMap<int, QString> descriptors;
+QMap<int, OpenDescriptor> DescriptorLeakCheck::openDescriptors() {
+    QMap<int, OpenDescriptor> descriptors;
     DIR *listing = opendir("/proc/self/fd");
     if (!listing)
         return descriptors;
@@ -90,35 +239,42 @@ QMap<int, QString> DescriptorLeakCheck::openDescriptors() {
         char target[4096];
         const QByteArray path = QByteArrayLiteral("/proc/self/fd/") + entry->d_name;
         const ssize_t length = readlink(path.constData(), target, sizeof target);
+        struct stat file {};
         // A descriptor closed while the listing is read leads nowhere: it is not open.
-        if (length >= 0)
-            descriptors.insert(descriptor, QString::fromUtf8(target, length));
+        if (length >= 0 && ::fstat(descriptor, &file) == 0)
+            descriptors.insert(descriptor, {QString::fromUtf8(target, length), file.st_dev, file.st_ino});
     }
     closedir(listing);
     return descriptors;
 }
 
+QList<DescriptorLeakCheck::EpollWatch> DescriptorLeakCheck::epollWatches() {
+    return watchesAmong(openDescriptors());
+}
+
+DescriptorLeakCheck::Holdings DescriptorLeakCheck::holdingsNow() {
+    QMap<int, OpenDescriptor> descriptors = openDescriptors();
+    QSet<QString> stale = staleWatches(descriptors);
+    QSet<int> threads = numberedEntries(QStringLiteral("/proc/self/task"));
+    QSet<int> children = runningChildren(threads);
+    return {std::move(descriptors), std::move(threads), std::move(children), std::move(stale)};
+}
+
+void DescriptorLeakCheck::OnTestSuiteStart(const ::testing::TestSuite &) {
+    // Before the suite's set-up, whose descriptors no test's start and end compare.
+    m_atSuiteStart = holdingsNow();
+}
+
+void DescriptorLeakCheck::OnTestSuiteEnd(const ::testing::TestSuite &suite) {
+    expectNothingLeftSince(m_atSuiteStart, suite.name());
+}
+
 void DescriptorLeakCheck::OnTestStart(const ::testing::TestInfo &) {
-    m_atStart = openDescriptors();
+    m_atTestStart = holdingsNow();
 }
 
 void DescriptorLeakCheck::OnTestEnd(const ::testing::TestInfo &) {
-    // Objects deleted later and work still ending on other threads close theirs shortly.
-    const bool closed = waitUntil(
-        [this] {
-            if (openedSince(m_atStart).isEmpty())
-                return true;
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return false;
-        },
-        std::chrono::seconds(10));
-    if (closed)
-        return;
-    QStringList leaked;
-    const QMap<int, QString> opened = openedSince(m_atStart);
-    for (auto it = opened.cbegin(); it != opened.cend(); ++it)
-        leaked.append(QStringLiteral("%1 -> %2").arg(it.key()).arg(it.value()));
-    ADD_FAILURE() << "the test left descriptors open: " << leaked.join(QStringLiteral(", ")).toStdString();
+    expectNothingLeftSince(m_atTestStart, "the test");
 }
 
 } // namespace tarvel::test
