@@ -13,7 +13,8 @@
 // loaded with the module when a video, a sound or a PDF is first needed, so a launch pays nothing for them.
 //
 // The interfaces are pure abstract and everything in them is inline, so the module needs no symbol of
-// the program: it is built against Qt alone and handed objects through one C entry point.
+// the program: it is built against Qt and FFmpeg's scaler alone and handed objects through one C entry
+// point.
 namespace tarvel::mediamodule {
 
 // Bumped whenever anything below changes, so a module built from other sources is refused.
