@@ -149,11 +149,13 @@ public:
         return true;
     }
 
-    // Runs the write-backs started so far to their end, so that no round pays for an earlier one's.
+    // Runs the write-backs started so far to their end, so that no round pays for an earlier one's. Each
+    // wait is bounded by what the largest libraries take, not the blocking wait's usual 10 s: moving 20,000
+    // assets to the trash took 14-18 s, and the round died there.
     void drain() {
         for (int round = 0; round < 3; ++round) {
             QCoreApplication::processEvents();
-            blockingWait(database.currentDatabaseURL());
+            blockingWait(database.currentDatabaseURL(), std::chrono::minutes(10));
         }
     }
 

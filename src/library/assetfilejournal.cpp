@@ -156,9 +156,7 @@ std::shared_ptr<AssetFileJournal::Hold> AssetFileJournal::tryHold(const QString 
     {
         const std::lock_guard lock(m_mutex);
         if (!m_sweeping) {
-            m_holds.append(held.get());
-            for (qsizetype file = 0; file < held->m_files.size(); ++file)
-                m_heldFilesByName.insert(held->m_foldedNames[file], {held.get(), held->m_files[file]});
+            addHold(held);
             return held;
         }
         if (sweepEnds) {
@@ -167,6 +165,26 @@ std::shared_ptr<AssetFileJournal::Hold> AssetFileJournal::tryHold(const QString 
         }
     }
     return nullptr;
+}
+
+void AssetFileJournal::addHold(const std::shared_ptr<Hold> &held) {
+    m_holds.append(held.get());
+    for (qsizetype file = 0; file < held->m_files.size(); ++file)
+        m_heldFilesByName.insert(held->m_foldedNames[file], {held.get(), held->m_files[file]});
+}
+
+std::shared_ptr<AssetFileJournal::Hold> AssetFileJournal::holdMovedFile(const QString &libraryFolder,
+                                                                        const QString &filePath) {
+    // No asset of its own: a sweep leaves no note to it, and so need not wait for it either.
+    auto held = std::make_shared<Hold>(shared_from_this(), libraryFolder, QList<Uuid>(), filePath);
+    const std::lock_guard lock(m_mutex);
+    addHold(held);
+    return held;
+}
+
+bool AssetFileJournal::isRemoving() const {
+    const std::lock_guard lock(m_mutex);
+    return m_removalsRunning > 0;
 }
 
 void AssetFileJournal::release(const Hold *hold) {
@@ -269,8 +287,7 @@ AssetFileJournal::SweptNotes AssetFileJournal::sweepFiles(const QString &library
         const LibraryFileRemover::Outcome thumbnails = remover.removeThumbnails(note.assetID);
         // Counted when its files went, and none of them stayed.
         const LibraryFileRemover::Report &after = remover.report();
-        if (after.removed > before.removed && after.kept == before.kept && after.refused == before.refused &&
-            after.failed == before.failed)
+        if (after.removed > before.removed && after.stayed() == before.stayed())
             ++swept.assetsRemoved;
         // A removal refused for a passing reason is tried again at the next open.
         if (file == LibraryFileRemover::Outcome::failed || thumbnails == LibraryFileRemover::Outcome::failed)
@@ -313,17 +330,20 @@ std::shared_ptr<void> AssetFileJournal::runningRemoval() {
     });
 }
 
-QCoro::Task<VoidResult> AssetFileJournal::noteImport(QUrl databaseURL, QString libraryFolder, Uuid assetID,
-                                                     QString filePath, std::shared_ptr<Hold> *heldFiles) {
+QCoro::Task<Result<DirectoryHandle>> AssetFileJournal::noteImport(QUrl databaseURL, QString libraryFolder,
+                                                                  Uuid assetID, QString filePath,
+                                                                  std::shared_ptr<Hold> *heldFiles) {
     const std::shared_ptr<AssetFileJournal> keep = shared_from_this();
-    // What goes through a link below the library's folder would never be removed: nothing is written there.
-    if (const std::optional<QString> link =
-            LibraryFileRemover::linkBeforeWriting(libraryFolder, QFileInfo(filePath).path())) {
+    const auto refuse = [this](const QString &sentence) {
         const std::lock_guard lock(m_mutex);
-        if (!m_importRefusals.contains(*link))
-            m_importRefusals.append(*link);
-        co_return VoidResult::failure(*link);
-    }
+        if (!m_importRefusals.contains(sentence))
+            m_importRefusals.append(sentence);
+        return Result<DirectoryHandle>::failure(sentence);
+    };
+    const QString monthFolder = QFileInfo(filePath).path();
+    // What goes through a link below the library's folder would never be removed: nothing is written there.
+    if (const std::optional<QString> link = LibraryFileRemover::linkBeforeWriting(libraryFolder, monthFolder))
+        co_return refuse(*link);
     for (;;) {
         QFuture<void> sweepEnds;
         *heldFiles = tryHold(libraryFolder, {assetID}, filePath, &sweepEnds);
@@ -336,10 +356,22 @@ QCoro::Task<VoidResult> AssetFileJournal::noteImport(QUrl databaseURL, QString l
         });
         co_await futureFinished(std::move(sweepEnds));
     }
+    // The look above was by path, and the copy once went by path too: with the month folder swapped for a
+    // link meanwhile, 6 of 200 copies were written outside the library. The copy goes through this folder,
+    // opened with no link followed, whatever the path leads to later.
+    DirectoryHandle::Failure failure = DirectoryHandle::Failure::other;
+    Result<DirectoryHandle> folder =
+        LibraryFileRemover::makeMonthFolder(libraryFolder, monthFolder, &failure);
+    if (!folder && failure == DirectoryHandle::Failure::link)
+        co_return refuse(folder.error());
+    if (!folder)
+        co_return folder;
     QCoro::Task<VoidResult> noting = m_database.noteImportedAssetFiles(std::move(databaseURL), assetID,
                                                                        std::move(filePath));
     const VoidResult noted = co_await std::move(noting);
-    co_return noted;
+    if (!noted)
+        co_return Result<DirectoryHandle>::failure(noted.error());
+    co_return folder;
 }
 
 QCoro::Task<std::optional<VoidResult>> AssetFileJournal::deleteRowsThenFiles(QUrl databaseURL, QString libraryFolder,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/assetlist.h"
+#include "platform/directoryhandle.h"
 #include "platform/fileidentity.h"
 #include "platform/result.h"
 #include "platform/uuid.h"
@@ -126,13 +127,15 @@ public:
 
     // ---- Imports (the import worker's thread) ----
     // Holds the import of the asset `assetID` (its copy at `filePath` under the Assets folder and its
-    // thumbnails), waiting while a sweep runs, and notes its files in the database at `databaseURL`, before
-    // a byte is written. `heldFiles` receives the hold; the note fails when that database is not the open
-    // one, and when the import would write through a link below the library's folder (the sentence that
-    // says so waits in takeImportRefusals for the main thread to tell it). The wait for a sweep ends, with CancellationError, when the worker's actor stops: a sweep whose
-    // open was abandoned (the event loop ended under it) never ends.
-    QCoro::Task<VoidResult> noteImport(QUrl databaseURL, QString libraryFolder, Uuid assetID, QString filePath,
-                                       std::shared_ptr<Hold> *heldFiles);
+    // thumbnails), waiting while a sweep runs, opens the month folder the copy goes into (made as needed,
+    // with no link followed below the library's folder) and notes its files in the database at `databaseURL`,
+    // before a byte is written. The copy is written through the folder returned. `heldFiles` receives the
+    // hold; the note fails when that database is not the open one, and when the import would write through
+    // a link below the library's folder (the sentence that says so waits in takeImportRefusals for the main
+    // thread to tell it). The wait for a sweep ends, with CancellationError, when the worker's actor stops: a
+    // sweep whose open was abandoned (the event loop ended under it) never ends.
+    QCoro::Task<Result<DirectoryHandle>> noteImport(QUrl databaseURL, QString libraryFolder, Uuid assetID,
+                                                    QString filePath, std::shared_ptr<Hold> *heldFiles);
     // The refusals of imports since the last call, each sentence once (any thread).
     QStringList takeImportRefusals();
     // Tells the sentences in the window (main thread).
@@ -145,6 +148,15 @@ public:
     // are left to the next open's sweep, which knows the rows that then keep their files.
     QCoro::Task<std::optional<VoidResult>> deleteRowsThenFiles(QUrl databaseURL, QString libraryFolder,
                                                                QList<DoomedAsset> assets, LiveAssets liveAssets);
+    // Whether a deletion's or a sweep's removal of files is under way (any thread).
+    bool isRemoving() const;
+
+    // ---- Edits that move a live asset's file (main thread) ----
+    // Holds the file that an edit is about to move to `filePath` (relative to the Assets folder), never
+    // refused: a removal under way knows the rows as they were when it began, and a rename meanwhile may
+    // give a live asset the name a deleted row left free. Held from before the move, the file stays
+    // protected by its identity until the removals under way end, once the hold goes after the move.
+    [[nodiscard]] std::shared_ptr<Hold> holdMovedFile(const QString &libraryFolder, const QString &filePath);
 
 private:
     // What the sweep's removal did: the notes it settled (by their ids as stored), how many assets had a
@@ -171,6 +183,8 @@ private:
     // Holds the assets, or (none) refuses while a sweep runs; `sweepEnds` then receives the sweep's end.
     std::shared_ptr<Hold> tryHold(const QString &libraryFolder, const QList<Uuid> &assetIDs,
                                   const std::optional<QString> &filePath, QFuture<void> *sweepEnds = nullptr);
+    // Makes the hold known to removals. Under the lock.
+    void addHold(const std::shared_ptr<Hold> &held);
     void release(const Hold *hold);
     // Whether running work holds the asset.
     bool isHeldAsset(const Uuid &assetID) const;

@@ -1,5 +1,6 @@
 #include "library/assetimportworker.h"
 #include "library/heldfilepaths.h"
+#include "library/libraryfileremover.h"
 
 #include "settings/appsettings.h"
 #include "media/colorextractor.h"
@@ -62,6 +63,37 @@ Result<QByteArray> encodeForExtension(const QImage &image, const QString &extens
     if (!writer.write(image))
         return Result<QByteArray>::failure(writer.errorString());
     return bytes;
+}
+
+// Copies `source` into the new file `name` of `folder`, made there and never through a link; a copy that
+// fails part-way goes again.
+VoidResult copyInto(const QString &source, const DirectoryHandle &folder, const QByteArray &name) {
+    constexpr qint64 chunkSize = 1 << 20;
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        return VoidResult::failure(input.errorString());
+    DirectoryHandle::Failure failure = DirectoryHandle::Failure::other;
+    Result<std::unique_ptr<QFile>> created = folder.createFile(name, &failure);
+    if (!created)
+        return VoidResult::failure(failure == DirectoryHandle::Failure::link
+                                       ? QFile::decodeName(name) + QStringLiteral(" is a link")
+                                       : created.error());
+    QFile &output = **created;
+    QString error;
+    while (error.isEmpty() && !input.atEnd()) {
+        const QByteArray chunk = input.read(chunkSize);
+        if (chunk.isEmpty() && input.error() != QFileDevice::NoError)
+            error = input.errorString();
+        else if (output.write(chunk) != chunk.size())
+            error = output.errorString();
+    }
+    if (error.isEmpty() && !output.flush())
+        error = output.errorString();
+    output.close();
+    if (error.isEmpty())
+        return success();
+    (void)folder.removeEntry(name);
+    return VoidResult::failure(error);
 }
 
 void applyOptions(Asset &asset, const ImportOptions &options) {
@@ -161,10 +193,14 @@ QCoro::Task<Result<QString>> AssetImportWorker::copyIntoMonthFolder(QString sour
     const QFileInfo name(*fileName);
     const QString extension = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
     // A name is taken by a file, by an asset whose file is missing (a second asset on that path would lose
-    // its file when the first is deleted), and by another import's copy whose files are being noted.
+    // its file when the first is deleted), by another import's copy whose files are being noted, and by any
+    // entry there, a link included, whether or not it leads anywhere.
     const auto isTaken = [&](const QString &path) {
-        return (heldPaths && heldPaths->contains(path)) || m_placesBeingNoted.contains(assets.filePath(path)) ||
-               QFileInfo::exists(assets.filePath(path));
+        if ((heldPaths && heldPaths->contains(path)) || m_placesBeingNoted.contains(assets.filePath(path)))
+            return true;
+        const Result<std::optional<DirectoryHandle::EntryStatus>> entry =
+            DirectoryHandle::pathStatus(assets.filePath(path));
+        return entry && entry->has_value();
     };
     // Concatenated, never formatted: the name may hold "%1" itself.
     QString relativePath = month + QLatin1Char('/') + *fileName;
@@ -177,21 +213,29 @@ QCoro::Task<Result<QString>> AssetImportWorker::copyIntoMonthFolder(QString sour
 
     // Noted before a byte is written: a process killed after the copy but before the asset's row was
     // stored left the copy in the library for good, and the next import of the file got another name.
+    std::optional<DirectoryHandle> monthFolder;
     if (noteFiles) {
         m_placesBeingNoted.insert(destination);
         const auto placed = qScopeGuard([this, destination] { m_placesBeingNoted.remove(destination); });
-        QCoro::Task<VoidResult> noting = noteFiles(assetID, relativePath);
-        const VoidResult noted = co_await std::move(noting);
+        QCoro::Task<Result<DirectoryHandle>> noting = noteFiles(assetID, relativePath);
+        Result<DirectoryHandle> noted = co_await std::move(noting);
         if (!noted)
             co_return Result<QString>::failure(noted.error());
+        monthFolder.emplace(std::move(noted).value());
+    } else {
+        Result<DirectoryHandle> made =
+            LibraryFileRemover::makeMonthFolder(LibraryFileRemover::libraryFolderOf(assetsFolder), month);
+        if (!made)
+            co_return Result<QString>::failure(made.error());
+        monthFolder.emplace(std::move(made).value());
     }
 
-    // Made once the note has found no link on the way, so nothing is written through one; a folder that
-    // cannot be made makes the copy fail below.
-    assets.mkpath(month);
-    QFile file(source);
-    if (!file.copy(destination))
-        co_return Result<QString>::failure(QStringLiteral("Could not copy the file: ") + file.errorString());
+    const std::optional<QByteArray> copyName =
+        DirectoryHandle::componentName(QFileInfo(relativePath).fileName());
+    if (!copyName)
+        co_return Result<QString>::failure(QStringLiteral("The file name cannot be used: ") + relativePath);
+    if (const VoidResult copied = copyInto(source, *monthFolder, *copyName); !copied)
+        co_return Result<QString>::failure(QStringLiteral("Could not copy the file: ") + copied.error());
     co_return relativePath;
 }
 

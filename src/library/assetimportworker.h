@@ -5,6 +5,7 @@
 #include "model/asset.h"
 #include "model/librarysettings.h"
 #include "platform/actorexecutor.h"
+#include "platform/directoryhandle.h"
 #include "platform/result.h"
 
 #include <QCoro/QCoroTask>
@@ -37,9 +38,10 @@ class HeldFilePaths;
 class AssetImportWorker final {
 public:
     // Notes, where the library keeps such notes, the files the import is about to write for the new asset
-    // with this id: its copy at `filePath` (relative to the assets folder) and its thumbnails. Called on
-    // the worker's thread before anything is written; a failure stops the import there.
-    using NoteFiles = std::function<QCoro::Task<VoidResult>(Uuid assetID, QString filePath)>;
+    // with this id: its copy at `filePath` (relative to the assets folder) and its thumbnails, and opens the
+    // month folder the copy goes into (see LibraryFileRemover::makeMonthFolder). Called on the worker's
+    // thread before anything is written; a failure stops the import there.
+    using NoteFiles = std::function<QCoro::Task<Result<DirectoryHandle>>(Uuid assetID, QString filePath)>;
 
     // The application's worker, over the application's settings and the system clock; never destroyed.
     static AssetImportWorker &shared();
@@ -86,7 +88,8 @@ private:
                                              std::shared_ptr<const HeldFilePaths> heldPaths, NoteFiles noteFiles);
     // The copy's place, relative to the assets folder: the month folder and a name made from the source's
     // that neither a file, nor one of `heldPaths`, nor another import's copy on its way has. Has the files
-    // of the asset `assetID` noted there, then copies the file; the relative path on success.
+    // of the asset `assetID` noted there, then copies the file into the month folder, made and opened with
+    // no link followed below the library's folder; the relative path on success.
     QCoro::Task<Result<QString>> copyIntoMonthFolder(QString source, QString assetsFolder,
                                                      std::shared_ptr<const HeldFilePaths> heldPaths, Uuid assetID,
                                                      NoteFiles noteFiles);

@@ -1,5 +1,6 @@
 #include "library/libraryfileremover.h"
 
+#include "library/libraryassetpath.h"
 #include "media/thumbnailfiles.h"
 
 #include <QDir>
@@ -47,10 +48,23 @@ std::optional<DirectoryHandle> openedLibrary(const QString &libraryFolder) {
 
 } // namespace
 
+int LibraryFileRemover::Report::stayed() const {
+    int behindLinks = 0;
+    for (const LinkedFolder &folder : linkedFolders)
+        behindLinks += folder.filesStayed;
+    return kept + refused + refusedThumbnails + failed + behindLinks;
+}
+
 QStringList LibraryFileRemover::Report::sentences() const {
     QStringList told;
-    for (const QString &folder : linkedFolders)
-        told.append(linkedFolderSentence(folder));
+    for (const LinkedFolder &folder : linkedFolders) {
+        told.append(folder.filesStayed == 0
+                        ? linkedFolderSentence(folder.relativePath)
+                        : filesText(folder.filesStayed) + QStringLiteral(" stayed in ") +
+                              folder.relativePath +
+                              QStringLiteral(", which is a link; keep the whole library on the other disk "
+                                             "instead."));
+    }
     if (kept > 0)
         told.append(kept == 1 ? QStringLiteral("1 file stayed because another asset, or an import under way, "
                                                "still uses it.")
@@ -62,6 +76,12 @@ QStringList LibraryFileRemover::Report::sentences() const {
                                  : filesText(refused) + QStringLiteral(" stayed where they are: their stored place "
                                                                        "lies outside the library's Assets folder, "
                                                                        "behind a link, or is no plain file."));
+    if (refusedThumbnails > 0)
+        told.append(refusedThumbnails == 1
+                        ? QStringLiteral("1 file stayed in ") + thumbnailsFolderName +
+                              QStringLiteral(": it is a link, or no plain file.")
+                        : filesText(refusedThumbnails) + QStringLiteral(" stayed in ") +
+                              thumbnailsFolderName + QStringLiteral(": they are links, or no plain files."));
     if (failed > 0)
         told.append(filesText(failed) + QStringLiteral(" could not be removed (") + failure +
                     (failed == 1 ? QStringLiteral("); it is tried again when the library next opens.")
@@ -70,7 +90,8 @@ QStringList LibraryFileRemover::Report::sentences() const {
 }
 
 LibraryFileRemover::LibraryFileRemover(const QString &libraryFolder, Owners owners)
-    : m_library(openedLibrary(libraryFolder))
+    : m_libraryFolder(libraryFolder)
+    , m_library(openedLibrary(libraryFolder))
     , m_liveFiles(assetsFolder(libraryFolder), std::move(owners.liveFilePaths))
     , m_isHeld(std::move(owners.isHeld)) {
     m_assets = openFolder(assetsFolderName);
@@ -111,8 +132,50 @@ std::optional<QString> LibraryFileRemover::linkBeforeWriting(const QString &libr
     return std::nullopt;
 }
 
+Result<DirectoryHandle> LibraryFileRemover::makeMonthFolder(const QString &libraryFolder,
+                                                            const QString &monthFolder,
+                                                            DirectoryHandle::Failure *failure) {
+    const auto refused = [failure](DirectoryHandle::Failure kind, const QString &sentence) {
+        if (failure)
+            *failure = kind;
+        return Result<DirectoryHandle>::failure(sentence);
+    };
+    const std::optional<DirectoryHandle> library = openedLibrary(libraryFolder);
+    if (!library)
+        return refused(DirectoryHandle::Failure::other,
+                       QStringLiteral("The library's folder cannot be opened: ") + libraryFolder);
+    DirectoryHandle::Failure opening = DirectoryHandle::Failure::other;
+    Result<DirectoryHandle> folder = library->openBeneath(QFile::encodeName(assetsFolderName),
+                                                          DirectoryHandle::Resolution::kernel, &opening);
+    if (!folder) {
+        const std::optional<QString> link = opening == DirectoryHandle::Failure::link
+                                                ? firstLinkOnTheWay(*library, assetsFolderName)
+                                                : std::nullopt;
+        return link ? refused(opening, linkedFolderSentence(*link)) : refused(opening, folder.error());
+    }
+    QString way = assetsFolderName;
+    for (const QString &part : monthFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        way += QLatin1Char('/') + part;
+        const std::optional<QByteArray> name = DirectoryHandle::componentName(part);
+        if (!name)
+            return refused(DirectoryHandle::Failure::outside,
+                           QStringLiteral("Not a month folder: ") + monthFolder);
+        Result<DirectoryHandle> made = folder->makeFolder(*name, &opening);
+        if (!made) {
+            return opening == DirectoryHandle::Failure::link ? refused(opening, linkedFolderSentence(way))
+                                                             : refused(opening, made.error());
+        }
+        folder = std::move(made);
+    }
+    return folder;
+}
+
+QString LibraryFileRemover::libraryFolderOf(const QString &assetsFolder) {
+    return QDir::cleanPath(assetsFolder + QStringLiteral("/../.."));
+}
+
 LibraryFileRemover::Folder LibraryFileRemover::openFolder(const QString &relativePath) const {
-    Folder folder{relativePath, std::nullopt, Outcome::absent};
+    Folder folder{relativePath, std::nullopt, Outcome::absent, std::nullopt};
     if (!m_library) {
         folder.unavailable = Outcome::failed;
         return folder;
@@ -125,34 +188,33 @@ LibraryFileRemover::Folder LibraryFileRemover::openFolder(const QString &relativ
         return folder;
     }
     switch (failure) {
-    case DirectoryHandle::Failure::absent:
-        folder.unavailable = Outcome::absent;
-        break;
     case DirectoryHandle::Failure::other:
         folder.unavailable = Outcome::failed;
         break;
-    default:
-        folder.unavailable = Outcome::refused;
+    case DirectoryHandle::Failure::link:
+        folder.unavailable = Outcome::behindLink;
+        folder.link = firstLinkOnTheWay(*m_library, relativePath).value_or(relativePath);
         break;
-    }
-    if (failure == DirectoryHandle::Failure::link) {
-        if (const std::optional<QString> link = firstLinkOnTheWay(*m_library, relativePath))
-            folder.relativePath = *link;
+    default: // missing, or no folder: nothing of it can be there
+        folder.unavailable = Outcome::absent;
+        break;
     }
     return folder;
 }
 
 LibraryFileRemover::Outcome LibraryFileRemover::removeAssetFile(const QString &filePath) {
-    return count(remove(m_assets, filePath, true));
+    return count(remove(m_assets, filePath, true), m_report.refused);
 }
 
 LibraryFileRemover::Outcome LibraryFileRemover::removeThumbnails(const Uuid &assetID) {
-    const Outcome small = count(remove(m_thumbnails, ThumbnailFiles::smallFileName(assetID), false));
-    const Outcome large = count(remove(m_thumbnails, ThumbnailFiles::largeFileName(assetID), false));
+    const Outcome small = count(remove(m_thumbnails, ThumbnailFiles::smallFileName(assetID), false),
+                                m_report.refusedThumbnails);
+    const Outcome large = count(remove(m_thumbnails, ThumbnailFiles::largeFileName(assetID), false),
+                                m_report.refusedThumbnails);
     return small == Outcome::failed ? small : large;
 }
 
-LibraryFileRemover::Outcome LibraryFileRemover::count(Outcome outcome) {
+LibraryFileRemover::Outcome LibraryFileRemover::count(Outcome outcome, int &refused) {
     switch (outcome) {
     case Outcome::removed:
         ++m_report.removed;
@@ -161,27 +223,48 @@ LibraryFileRemover::Outcome LibraryFileRemover::count(Outcome outcome) {
         ++m_report.kept;
         break;
     case Outcome::refused:
-        ++m_report.refused;
+        ++refused;
         break;
     case Outcome::failed:
         ++m_report.failed;
         break;
+    case Outcome::behindLink: // counted for its link
     case Outcome::absent:
         break;
     }
     return outcome;
 }
 
-void LibraryFileRemover::noteLinkedFolder(const QString &relativePath) {
-    if (!m_report.linkedFolders.contains(relativePath))
-        m_report.linkedFolders.append(relativePath);
+LibraryFileRemover::LinkedFolder &LibraryFileRemover::noteLinkedFolder(const QString &relativePath) {
+    for (LinkedFolder &folder : m_report.linkedFolders) {
+        if (folder.relativePath == relativePath)
+            return folder;
+    }
+    m_report.linkedFolders.append({relativePath, 0});
+    return m_report.linkedFolders.last();
+}
+
+LibraryFileRemover::Outcome LibraryFileRemover::behindLink(const Folder &folder, const QString &relativePath,
+                                                           const QString &link) {
+    LinkedFolder &linked = noteLinkedFolder(link);
+    // Looked at as the program reads the library's files, links followed; a stored path that leaves the
+    // folder is not counted as one of its files.
+    const std::optional<QString> file =
+        assetFileInFolder(QDir(m_libraryFolder).filePath(folder.name), relativePath);
+    const Result<std::optional<DirectoryHandle::EntryStatus>> status =
+        file ? DirectoryHandle::pathStatus(*file)
+             : Result<std::optional<DirectoryHandle::EntryStatus>>(std::nullopt);
+    if (!status || !*status)
+        return Outcome::absent;
+    ++linked.filesStayed;
+    return Outcome::behindLink;
 }
 
 LibraryFileRemover::Outcome LibraryFileRemover::remove(const Folder &folder, const QString &relativePath,
                                                        bool askRows) {
     if (!folder.handle) {
-        if (folder.unavailable == Outcome::refused)
-            noteLinkedFolder(folder.relativePath);
+        if (folder.link)
+            return behindLink(folder, relativePath, *folder.link);
         if (folder.unavailable == Outcome::failed && m_report.failure.isEmpty())
             m_report.failure = QStringLiteral("the library's folders cannot be opened");
         return folder.unavailable;
@@ -204,20 +287,24 @@ LibraryFileRemover::Outcome LibraryFileRemover::remove(const Folder &folder, con
     if (!holder) {
         switch (failure) {
         case DirectoryHandle::Failure::absent:
+        // A path the system takes for none (a name too long, a path longer than it resolves) leads to no
+        // file the program reads or writes: a note that named one was failed at every open, for good.
+        case DirectoryHandle::Failure::badName:
             return Outcome::absent;
         case DirectoryHandle::Failure::other:
             return failed(holder.error());
         case DirectoryHandle::Failure::link:
             if (const std::optional<QString> link = firstLinkOnTheWay(*folder.handle, holderPath))
-                noteLinkedFolder(folder.relativePath + QLatin1Char('/') + *link);
+                return behindLink(folder, relativePath, folder.name + QLatin1Char('/') + *link);
             return Outcome::refused;
         default:
             return Outcome::refused;
         }
     }
-    const Result<std::optional<DirectoryHandle::EntryStatus>> status = holder->entryStatus(*name);
+    const Result<std::optional<DirectoryHandle::EntryStatus>> status =
+        holder->entryStatus(*name, false, &failure);
     if (!status)
-        return failed(status.error());
+        return failure == DirectoryHandle::Failure::badName ? Outcome::absent : failed(status.error());
     if (!*status)
         return Outcome::absent;
     const DirectoryHandle::EntryStatus &file = **status;

@@ -35,10 +35,11 @@ class LibraryFileRemover final {
 public:
     enum class Outcome {
         removed,
-        absent,  // nothing there (already gone; a folder on the way missing included)
-        owned,   // a live row or running work reads it: it stays
-        refused, // outside the folder, reached through a link, or not a plain file: it stays for good
-        failed,  // the system refused for a passing reason (permissions, a read-only mount, no descriptors)
+        absent,     // nothing there (already gone; a folder on the way missing included)
+        owned,      // a live row or running work reads it: it stays
+        refused,    // outside the folder, reached through a link, or not a plain file: it stays for good
+        behindLink, // behind a folder below the library's that is a link: it stays for good
+        failed,     // refused for a passing reason (permissions, a read-only mount, no descriptors)
     };
 
     struct Owners {
@@ -49,17 +50,27 @@ public:
         std::function<bool(const QByteArray &name, const FileIdentity &file)> isHeld;
     };
 
-    // What one operation's removals did, as the user is told it.
+    // A folder below the library's folder that is a link, and was not gone through.
+    struct LinkedFolder {
+        QString relativePath; // to the library's folder
+        int filesStayed = 0;  // the files that lie behind it and were to go
+        bool operator==(const LinkedFolder &) const = default;
+    };
+
+    // What one operation's removals did, as the user is told it. Only files that are there count.
     struct Report {
         int removed = 0;
-        int kept = 0;    // owned
-        int refused = 0; // refused, not counting those behind a linked folder
+        int kept = 0;              // owned
+        int refused = 0;           // refused in the Assets folder, not counting those behind a linked folder
+        int refusedThumbnails = 0; // the same in the Thumbnails folder
         int failed = 0;
-        // The library's folders that are links and were not gone through, relative to the library's folder.
-        QStringList linkedFolders;
+        QList<LinkedFolder> linkedFolders;
         QString failure; // the system's word for the first failure
 
-        // One sentence for each kind of file that stayed; none when every file named went.
+        // The files that were to go and stayed, for whatever reason.
+        int stayed() const;
+        // One sentence for each kind of file that stayed, and for each linked folder; none when every file
+        // named went.
         QStringList sentences() const;
     };
 
@@ -76,6 +87,13 @@ public:
     // None when Library/Assets/`monthFolder` (made or not yet) and Library/Thumbnails are reached with no
     // link; else the sentence that names the link. What an import asks before it writes.
     static std::optional<QString> linkBeforeWriting(const QString &libraryFolder, const QString &monthFolder);
+    // Library/Assets/`monthFolder` ("2025/03"), made as needed and opened as this remover opens the library's
+    // folders: no link followed below the library's folder. What an import writes its copy through. Fails
+    // with `link` and the sentence that tells the user for a link on the way.
+    static Result<DirectoryHandle> makeMonthFolder(const QString &libraryFolder, const QString &monthFolder,
+                                                   DirectoryHandle::Failure *failure = nullptr);
+    // The library's folder that holds the Assets folder `assetsFolder` (as assetsFolder() names it).
+    static QString libraryFolderOf(const QString &assetsFolder);
 
     // The file that an asset's stored `filePath` names in the Assets folder.
     Outcome removeAssetFile(const QString &filePath);
@@ -89,16 +107,21 @@ public:
 private:
     // One of the library's folders as this remover holds it: open, or why not.
     struct Folder {
-        QString relativePath; // to the library's folder
+        QString name; // relative to the library's folder: "Library/Assets"
         std::optional<DirectoryHandle> handle;
         Outcome unavailable = Outcome::absent;
+        std::optional<QString> link; // the link it lies behind (or is), relative to the library's folder
     };
 
     Folder openFolder(const QString &relativePath) const;
     Outcome remove(const Folder &folder, const QString &relativePath, bool askRows);
-    Outcome count(Outcome outcome);
-    void noteLinkedFolder(const QString &relativePath);
+    // The file `relativePath` in `folder`, found behind the link `link` (relative to the library's folder):
+    // `behindLink`, counted for that link, when it is there, else `absent`. Only looked at, never changed.
+    Outcome behindLink(const Folder &folder, const QString &relativePath, const QString &link);
+    Outcome count(Outcome outcome, int &refused);
+    LinkedFolder &noteLinkedFolder(const QString &relativePath);
 
+    QString m_libraryFolder;
     std::optional<DirectoryHandle> m_library;
     Folder m_assets;
     Folder m_thumbnails;

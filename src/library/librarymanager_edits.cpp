@@ -1,9 +1,11 @@
+#include "library/assetfilejournal.h"
 #include "library/assetlookup.h"
 #include "library/heldfilepaths.h"
 #include "library/librarymanager.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/softassert.h"
+#include "storage/folderurl.h"
 #include "storage/pathcomponent.h"
 
 #include <QFile>
@@ -37,6 +39,7 @@ QString candidateFileName(const QString &name, const QString &extension, int cou
 // A file moved by a rename whose database write may still fail.
 struct RenamedFile {
     Uuid libraryID;
+    QString libraryFolder;
     QString fromFile; // local paths
     QString toFile;
     QString oldName;
@@ -44,11 +47,25 @@ struct RenamedFile {
     QString newPath;
 };
 
+// Moves an asset's file from `fromFile` to `toFile` (local paths), where its row's stored path becomes
+// `toPath`. A removal under way knows the rows as they were when it began: a rename beside an Empty Trash
+// took the name of a deleted row whose file was missing, and the removal then took the renamed file. The
+// file is held while it moves, so that no removal takes it.
+bool moveAssetFile(AssetFileJournal &journal, const QString &libraryFolder, const QString &fromFile,
+                   const QString &toFile, const QString &toPath) {
+    const std::shared_ptr<AssetFileJournal::Hold> moving = journal.holdMovedFile(libraryFolder, toPath);
+    QFile file(fromFile);
+    if (file.rename(toFile))
+        return true;
+    Console::print(renameFailedOnDisk + file.errorString());
+    return false;
+}
+
 // After the database refused a rename, the file goes back to the name the database still holds, and so
 // does the asset in memory (and the path it holds): a library reopened later finds the file where its row
 // says it is.
-void undoRename(const QPointer<LibraryManager> &manager, HeldFilePaths &held, const Uuid &assetID,
-                const RenamedFile &renamed) {
+void undoRename(const QPointer<LibraryManager> &manager, HeldFilePaths &held, AssetFileJournal &journal,
+                const Uuid &assetID, const RenamedFile &renamed) {
     const std::optional<Library> library = manager ? manager->currentLibrary.get() : std::nullopt;
     // With the library closed (or the manager gone) only the file needs to go back.
     qsizetype position = -1;
@@ -59,11 +76,8 @@ void undoRename(const QPointer<LibraryManager> &manager, HeldFilePaths &held, co
         if (position < 0 || current[position].filePath != renamed.newPath)
             return;
     }
-    QFile file(renamed.toFile);
-    if (!file.rename(renamed.fromFile)) {
-        Console::print(renameFailedOnDisk + file.errorString());
+    if (!moveAssetFile(journal, renamed.libraryFolder, renamed.toFile, renamed.fromFile, renamed.oldPath))
         return;
-    }
     if (position < 0)
         return;
     manager->editAssetsInPlace({position}, [&](AssetList &list) {
@@ -147,25 +161,24 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
         return;
     }
 
-    QFile file(*oldFile);
-    if (!file.rename(*newFile)) {
-        Console::print(renameFailedOnDisk + file.errorString());
+    const QString libraryFolder = folderPath(library->path);
+    if (!moveAssetFile(*m_fileJournal, libraryFolder, *oldFile, *newFile, newPath))
         return;
-    }
     editAssetsInPlace({position}, [&](AssetList &list) {
         list[position].name = name;
         list[position].filePath = newPath;
         list[position].dateModified = now;
     });
     held->move(stored.filePath, newPath);
-    const RenamedFile renamed{library->id, *oldFile, *newFile, stored.name, stored.filePath, newPath};
+    const RenamedFile renamed{library->id, libraryFolder,   *oldFile, *newFile,
+                              stored.name, stored.filePath, newPath};
     startAssetWriteBack(stored.id, position,
                         QStringLiteral("✏️ Renamed asset to: ") + name + QStringLiteral(" (") + newPath +
                             QLatin1Char(')'),
                         QStringLiteral("⚠️ Failed to update renamed asset: "),
-                        [manager = QPointer<LibraryManager>(this), held, assetID = stored.id, renamed] {
-                            undoRename(manager, *held, assetID, renamed);
-                        });
+                        [manager = QPointer<LibraryManager>(this), held, journal = m_fileJournal,
+                         assetID = stored.id,
+                         renamed] { undoRename(manager, *held, *journal, assetID, renamed); });
     notifyAssetsDidChange(false);
 }
 

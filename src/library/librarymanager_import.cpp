@@ -2,7 +2,6 @@
 
 #include "library/assetfilejournal.h"
 #include "library/assetimportworker.h"
-#include "library/assetlookup.h"
 #include "library/captureimporterror.h"
 #include "library/heldfilepaths.h"
 #include "library/importextensions.h"
@@ -172,8 +171,6 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     if (isLoaded.get())
         keepOnlyExistingMembership(*imported, folders.get(), tags.get());
     // The row goes into this library's database or nowhere: the insert is queued before any close of it.
-    // Queued while the open still loads its list, it may be stored before that load reads the rows.
-    const bool storedDuringLoad = m_assetListLoad != nullptr;
     QCoro::Task<VoidResult> inserting = database.insertAssetInto(databaseURL, *imported, captureID);
     const VoidResult inserted = co_await std::move(inserting);
     if (!inserted) {
@@ -212,10 +209,11 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
             co_return imported;
         }
         listedByTheOpen = true;
-    } else if (storedDuringLoad && indexOfAsset(assets.get(), imported->id) >= 0) {
-        // Stored before the load read the rows, and heard of after the load was done.
-        listedByTheOpen = true;
     } else {
+        // Not in the list the open put in place, also when stored while it loaded: an import of this open
+        // notes its files only once the open's sweep is done, in the turn that queues the open's read of the
+        // rows, so that its insert reaches the database after that read. (An import of an earlier open
+        // stopped above.)
         if (isLoaded.get())
             keepOnlyExistingMembership(*imported, folders.get(), tags.get());
         changeAssets([&imported](AssetList &list) { list.append(*imported); }, std::nullopt, true);

@@ -23,6 +23,25 @@ namespace tarvel {
 
 namespace {
 
+// What the user is told, in the window, of the asset rows an open left out; none when it left none. The
+// library may come from someone else: a row may hold a value this program never stores (an id in lower
+// case, which would be taken for a live asset's), and the asset is not shown, nor deleted with another.
+QStringList unreadableRowsSentences(const QStringList &reasons) {
+    if (reasons.isEmpty())
+        return {};
+    // A reason quotes what the row holds, which may be long.
+    constexpr qsizetype longestReason = 160;
+    const QString reason = reasons.first().size() <= longestReason
+                               ? reasons.first()
+                               : reasons.first().first(longestReason - 1) + QChar(0x2026);
+    if (reasons.size() == 1)
+        return {QStringLiteral("1 asset of this library could not be read and is left out: ") + reason +
+                QLatin1Char('.')};
+    return {QStringLiteral("%1 assets of this library could not be read and are left out; the first: ")
+                .arg(reasons.size()) +
+            reason + QLatin1Char('.')};
+}
+
 qsizetype indexOfCollection(const QList<SmartCollection> &collections, const Uuid &id) {
     const auto found = std::find_if(collections.cbegin(), collections.cend(),
                                     [&id](const SmartCollection &collection) { return collection.id == id; });
@@ -192,6 +211,7 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData(std::unique_ptr<AssetFil
     const Result<AssetList> storedAssets = co_await m_database.fetchAllAssets();
     if (!storedAssets)
         co_return fail(storedAssets.error());
+    const QStringList unreadableRows = co_await m_database.takeUnreadableAssetRows();
     const Result<QList<Folder>> storedFolders = co_await m_database.fetchAllFolders();
     if (!storedFolders)
         co_return fail(storedFolders.error());
@@ -218,6 +238,7 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData(std::unique_ptr<AssetFil
             .arg(folders.get().size())
             .arg(tags.get().size())
             .arg(smartCollections.get().size()));
+    tellAboutFiles(unreadableRowsSentences(unreadableRows));
     queueAllForLocalAIAnalysis();
     queueUntaggedAssets(false);
     co_return success();

@@ -40,13 +40,26 @@ DirectoryHandle::Failure failureOf(int error) {
         return DirectoryHandle::Failure::link;
     case ENOTDIR:
         return DirectoryHandle::Failure::notFolder;
+    case ENAMETOOLONG:
+    case EILSEQ:
+        return DirectoryHandle::Failure::badName;
     default:
         return DirectoryHandle::Failure::other;
     }
 }
 
+// The path as a message names it: a long one with its middle left out, so that a sentence that quotes it
+// stays short (a stored path of 4,300 characters made one sentence of as many).
+QString shortPath(const QByteArray &path) {
+    constexpr qsizetype kept = 32;
+    const QString text = QFile::decodeName(path);
+    if (text.size() <= 2 * kept + 1)
+        return text;
+    return text.first(kept) + QChar(0x2026) + text.last(kept);
+}
+
 QString describe(const QByteArray &path, int error) {
-    return QFile::decodeName(path) + QStringLiteral(": ") + qt_error_string(error);
+    return shortPath(path) + QStringLiteral(": ") + qt_error_string(error);
 }
 
 DirectoryHandle::EntryStatus statusOf(const struct stat &status) {
@@ -63,14 +76,27 @@ DirectoryHandle::EntryStatus statusOf(const struct stat &status) {
 }
 
 Result<std::optional<DirectoryHandle::EntryStatus>> statusAt(int folder, const QByteArray &name,
-                                                             bool followLink = false) {
+                                                             bool followLink = false,
+                                                             DirectoryHandle::Failure *failure = nullptr) {
     struct stat status {};
     if (::fstatat(folder, name.constData(), &status, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return std::optional<DirectoryHandle::EntryStatus>();
-        return Result<std::optional<DirectoryHandle::EntryStatus>>::failure(describe(name, errno));
+        return failed<std::optional<DirectoryHandle::EntryStatus>>(failureOf(errno), failure,
+                                                                   describe(name, errno));
     }
     return std::optional(statusOf(status));
+}
+
+// What the failure `error` of an open of the entry `name` in `folder` was: O_DIRECTORY may answer ENOTDIR,
+// and O_EXCL EEXIST, before O_NOFOLLOW answers ELOOP; a link there is a link all the same.
+DirectoryHandle::Failure entryFailure(int folder, const QByteArray &name, int error) {
+    if (error == ENOTDIR || error == EEXIST) {
+        const Result<std::optional<DirectoryHandle::EntryStatus>> status = statusAt(folder, name);
+        if (status && *status && (*status)->kind == DirectoryHandle::EntryStatus::Kind::link)
+            return DirectoryHandle::Failure::link;
+    }
+    return failureOf(error);
 }
 
 bool isOneComponent(const QByteArray &name) {
@@ -133,7 +159,7 @@ Result<DirectoryHandle> DirectoryHandle::openBeneath(const QByteArray &relativeP
     if (relativePath.startsWith('/') || relativePath.contains('\0'))
         return failed<DirectoryHandle>(Failure::outside, failure,
                                        QStringLiteral("Not a path inside the folder: ") +
-                                           QFile::decodeName(relativePath));
+                                           shortPath(relativePath));
     if (resolution == Resolution::walk)
         return openByWalk(relativePath, failure);
 
@@ -165,25 +191,19 @@ Result<DirectoryHandle> DirectoryHandle::openByWalk(const QByteArray &relativePa
             if (way.empty())
                 return failed<DirectoryHandle>(Failure::outside, failure,
                                                QStringLiteral("The path leaves the folder: ") +
-                                                   QFile::decodeName(relativePath));
+                                                   shortPath(relativePath));
             way.pop_back();
             continue;
         }
         if (qsizetype(way.size()) >= maxWalkDepth)
             return failed<DirectoryHandle>(Failure::other, failure,
-                                           QStringLiteral("Too deep: ") + QFile::decodeName(relativePath));
+                                           QStringLiteral("Too deep: ") + shortPath(relativePath));
         const int from = way.empty() ? m_descriptor : way.back().m_descriptor;
         const int descriptor = ::openat(from, part.constData(), folderFlags | O_NOFOLLOW);
         if (descriptor < 0) {
             const int error = errno;
-            Failure kind = failureOf(error);
-            // O_DIRECTORY may answer before O_NOFOLLOW: a link to a file or a folder is a link all the same.
-            if (error == ENOTDIR) {
-                const Result<std::optional<EntryStatus>> status = statusAt(from, part);
-                if (status && *status && (*status)->kind == EntryStatus::Kind::link)
-                    kind = Failure::link;
-            }
-            return failed<DirectoryHandle>(kind, failure, describe(relativePath, error));
+            return failed<DirectoryHandle>(entryFailure(from, part, error), failure,
+                                           describe(relativePath, error));
         }
         way.push_back(DirectoryHandle(descriptor));
     }
@@ -195,16 +215,17 @@ Result<DirectoryHandle> DirectoryHandle::openByWalk(const QByteArray &relativePa
     return DirectoryHandle(descriptor);
 }
 
-Result<std::optional<DirectoryHandle::EntryStatus>> DirectoryHandle::entryStatus(const QByteArray &name,
-                                                                                bool followLink) const {
+Result<std::optional<DirectoryHandle::EntryStatus>>
+DirectoryHandle::entryStatus(const QByteArray &name, bool followLink, Failure *failure) const {
     if (!isOneComponent(name))
-        return Result<std::optional<EntryStatus>>::failure(QStringLiteral("Not one name: ") + QFile::decodeName(name));
-    return statusAt(m_descriptor, name, followLink);
+        return failed<std::optional<EntryStatus>>(Failure::outside, failure,
+                                                  QStringLiteral("Not one name: ") + shortPath(name));
+    return statusAt(m_descriptor, name, followLink, failure);
 }
 
 VoidResult DirectoryHandle::removeEntry(const QByteArray &name, Failure *failure) const {
     if (!isOneComponent(name))
-        return failed<Ok>(Failure::outside, failure, QStringLiteral("Not one name: ") + QFile::decodeName(name));
+        return failed<Ok>(Failure::outside, failure, QStringLiteral("Not one name: ") + shortPath(name));
     if (::unlinkat(m_descriptor, name.constData(), 0) != 0)
         return failed<Ok>(failureOf(errno), failure, describe(name, errno));
     return success();
@@ -222,7 +243,7 @@ VoidResult DirectoryHandle::removeTree(const QByteArray &name, int maxDepth) con
         return removed || failure == Failure::absent ? success() : removed;
     }
     if (maxDepth <= 0)
-        return VoidResult::failure(QStringLiteral("Too deep to remove: ") + QFile::decodeName(name));
+        return VoidResult::failure(QStringLiteral("Too deep to remove: ") + shortPath(name));
     const int descriptor = ::openat(m_descriptor, name.constData(), folderFlags | O_NOFOLLOW);
     if (descriptor < 0)
         return VoidResult::failure(describe(name, errno));
@@ -245,22 +266,42 @@ VoidResult DirectoryHandle::removeTree(const QByteArray &name, int maxDepth) con
 VoidResult DirectoryHandle::renameEntry(const QByteArray &name, const DirectoryHandle &to,
                                         const QByteArray &newName) const {
     if (!isOneComponent(name) || !isOneComponent(newName))
-        return VoidResult::failure(QStringLiteral("Not one name: ") + QFile::decodeName(name) + QStringLiteral(", ") +
-                                   QFile::decodeName(newName));
+        return VoidResult::failure(QStringLiteral("Not one name: ") + shortPath(name) + QStringLiteral(", ") +
+                                   shortPath(newName));
     if (::renameat(m_descriptor, name.constData(), to.m_descriptor, newName.constData()) != 0)
         return VoidResult::failure(describe(name, errno));
     return success();
 }
 
-Result<DirectoryHandle> DirectoryHandle::makeFolder(const QByteArray &name) const {
+Result<DirectoryHandle> DirectoryHandle::makeFolder(const QByteArray &name, Failure *failure) const {
     if (!isOneComponent(name))
-        return Result<DirectoryHandle>::failure(QStringLiteral("Not one name: ") + QFile::decodeName(name));
+        return failed<DirectoryHandle>(Failure::outside, failure,
+                                       QStringLiteral("Not one name: ") + shortPath(name));
     if (::mkdirat(m_descriptor, name.constData(), 0777) != 0 && errno != EEXIST)
-        return Result<DirectoryHandle>::failure(describe(name, errno));
+        return failed<DirectoryHandle>(failureOf(errno), failure, describe(name, errno));
     const int descriptor = ::openat(m_descriptor, name.constData(), folderFlags | O_NOFOLLOW);
     if (descriptor < 0)
-        return Result<DirectoryHandle>::failure(describe(name, errno));
+        return failed<DirectoryHandle>(entryFailure(m_descriptor, name, errno), failure,
+                                       describe(name, errno));
     return DirectoryHandle(descriptor);
+}
+
+Result<std::unique_ptr<QFile>> DirectoryHandle::createFile(const QByteArray &name, Failure *failure) const {
+    using Created = Result<std::unique_ptr<QFile>>;
+    if (!isOneComponent(name))
+        return failed<std::unique_ptr<QFile>>(Failure::outside, failure,
+                                              QStringLiteral("Not one name: ") + shortPath(name));
+    const int descriptor =
+        ::openat(m_descriptor, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return failed<std::unique_ptr<QFile>>(entryFailure(m_descriptor, name, errno), failure,
+                                              describe(name, errno));
+    auto file = std::make_unique<QFile>();
+    if (!file->open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return Created::failure(shortPath(name) + QStringLiteral(": ") + file->errorString());
+    }
+    return Created(std::move(file));
 }
 
 Result<QList<QByteArray>> DirectoryHandle::entryNames() const {

@@ -4,9 +4,11 @@
 #include "platform/result.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tarvel {
@@ -16,7 +18,8 @@ namespace tarvel {
 // without leaving it, so that a path read from outside (a library's database may come from someone else)
 // reaches only what lies beneath the folder, whatever ".." or links it holds.
 //
-// Names are the system's bytes; a name is one path component. Move-only; any thread, one at a time.
+// Names are the system's bytes; a name is one path component. A failure's message names the path shortly
+// (a path from outside may be thousands of characters long). Move-only; any thread, one at a time.
 class DirectoryHandle final {
 public:
     // How a path beneath the folder is resolved. `kernel` asks openat2 with RESOLVE_BENEATH and
@@ -31,6 +34,7 @@ public:
         outside,   // the path leaves the folder, is absolute, or is no path (empty, holding a NUL)
         link,      // a link on the way, or where a folder was expected
         notFolder, // a file where a folder was expected
+        badName,   // a name or path the system takes for none (too long, or not in the disk's encoding)
         other,     // any other error of the system (permissions, too many open files, ...)
     };
 
@@ -68,7 +72,8 @@ public:
 
     // The status of the entry `name` (with `followLink`, of what a link there points to); none when there is
     // none.
-    Result<std::optional<EntryStatus>> entryStatus(const QByteArray &name, bool followLink = false) const;
+    Result<std::optional<EntryStatus>> entryStatus(const QByteArray &name, bool followLink = false,
+                                                   Failure *failure = nullptr) const;
     // Removes the entry `name` (a file or a link, never what the link points to; not a folder).
     VoidResult removeEntry(const QByteArray &name, Failure *failure = nullptr) const;
     // Removes the entry `name` and, for a folder, everything in it, no link followed: a link is removed
@@ -77,8 +82,12 @@ public:
     VoidResult removeTree(const QByteArray &name, int maxDepth = 32) const;
     // Moves the entry `name` into `to` as `newName`, replacing what has that name there (rename(2)).
     VoidResult renameEntry(const QByteArray &name, const DirectoryHandle &to, const QByteArray &newName) const;
-    // Makes the folder `name` (one that exists already is fine) and opens it, no link followed.
-    Result<DirectoryHandle> makeFolder(const QByteArray &name) const;
+    // Makes the folder `name` (one that exists already is fine) and opens it, no link followed: fails with
+    // `link` when `name` is a link.
+    Result<DirectoryHandle> makeFolder(const QByteArray &name, Failure *failure = nullptr) const;
+    // Makes the new file `name` and opens it for writing. Fails when an entry has that name already, a link
+    // included (never followed; `link` then).
+    Result<std::unique_ptr<QFile>> createFile(const QByteArray &name, Failure *failure = nullptr) const;
     // The names of the entries, without "." and "..", in the order the system lists them.
     Result<QList<QByteArray>> entryNames() const;
     // The names of the entries that are links, in the same order.

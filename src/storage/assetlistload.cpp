@@ -202,7 +202,7 @@ std::vector<Piece> cutIntoPieces(const std::vector<qint64> &rowids, qsizetype co
 }
 
 VoidResult readPiece(SqliteConnection &db, const Piece &piece, AssetRecord::Sharing &sharing,
-                     ListSlots &list) {
+                     ListSlots &list, QStringList &unreadableRows) {
     qsizetype rowsRead = 0;
     const VoidResult read = recordsql::forEachRecord(
         db, AssetRecord::table,
@@ -220,7 +220,8 @@ VoidResult readPiece(SqliteConnection &db, const Piece &piece, AssetRecord::Shar
             const auto slot = size_t(piece.firstSlot + rowsRead - 1);
             list.fill(qsizetype(slot), std::move(row.asset));
             list.legacyFolderIDs[slot] = row.legacyFolderID;
-        });
+        },
+        &unreadableRows);
     if (read && rowsRead != piece.rowCount)
         return VoidResult::failure(QStringLiteral("The assets table read %1 rows where its index counts %2")
                                        .arg(rowsRead)
@@ -312,7 +313,7 @@ int readersWorthStarting(int cores) {
     return std::clamp(cores, 1, mostReaders);
 }
 
-Result<AssetList> load(SqlitePool::SnapshotReaders &readers) {
+Result<AssetList> load(SqlitePool::SnapshotReaders &readers, QStringList *unreadableRows) {
     using Outcome = Result<AssetList>;
     // The texts of a list loaded before, once nothing holds them any more, make room for this one's.
     ArrayBlockStore::releaseUnreferenced();
@@ -341,6 +342,8 @@ Result<AssetList> load(SqlitePool::SnapshotReaders &readers) {
         return *sharings[size_t(reader)];
     };
     std::optional<ScanPageCache> scanCache(std::in_place, readers);
+    // One list for each piece, so that the threads share none.
+    std::vector<QStringList> unreadableByPiece(pieces.size());
     const VoidResult read =
         readers.runTasks(FirstPiece + int(pieces.size()), [&](SqliteConnection &db, int task) -> VoidResult {
             switch (task) {
@@ -349,13 +352,18 @@ Result<AssetList> load(SqlitePool::SnapshotReaders &readers) {
             case FolderLinks:
                 return readLinks(db, AssetLinkTable::folders, rowCount, folderRows);
             default:
-                return readPiece(db, pieces[size_t(task - FirstPiece)], sharingOf(db), list);
+                return readPiece(db, pieces[size_t(task - FirstPiece)], sharingOf(db), list,
+                                 unreadableByPiece[size_t(task - FirstPiece)]);
             }
         });
     scanCache.reset();
     list.close(); // also after a failure, so that the list destroys the assets the pieces made
     if (!read)
         return Outcome::failure(read.error());
+    if (unreadableRows) {
+        for (const QStringList &piece : unreadableByPiece)
+            unreadableRows->append(piece);
+    }
 
     // The links are attached slot by slot, the slots of rows that could not be read still in place.
     AssetPositions positions;

@@ -5,6 +5,7 @@
 #include "storage/sqlitepool.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace tarvel::assetlistload {
 
@@ -21,7 +22,8 @@ int readersWorthStarting(int cores);
 // Every asset of the table with its folder and tag links, in the table's row order, read on all of
 // `readers` at once: the rows in pieces by row number, the two link tables beside them. A library of
 // 100,000 assets spends most of its open turning rows into values and touching fresh memory for
-// them, and both go faster on several cores. The result is the same as one reader's would be.
-Result<AssetList> load(SqlitePool::SnapshotReaders &readers);
+// them, and both go faster on several cores. The result is the same as one reader's would be. A row
+// that cannot be read is left out; why, when `unreadableRows` is given, is added to it, in row order.
+Result<AssetList> load(SqlitePool::SnapshotReaders &readers, QStringList *unreadableRows = nullptr);
 
 } // namespace tarvel::assetlistload

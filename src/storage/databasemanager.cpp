@@ -112,6 +112,10 @@ QCoro::Task<Result<AssetList>> DatabaseManager::fetchAllAssets() {
     return run(&LibraryDatabase::fetchAllAssets);
 }
 
+QCoro::Task<QStringList> DatabaseManager::takeUnreadableAssetRows() {
+    return run(&LibraryDatabase::takeUnreadableAssetRows);
+}
+
 QCoro::Task<Result<QList<Folder>>> DatabaseManager::fetchAllFolders() {
     return run(&LibraryDatabase::fetchAllFolders);
 }

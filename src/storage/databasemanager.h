@@ -67,6 +67,8 @@ public:
     QCoro::Task<VoidResult> deleteSmartCollection(Uuid id);
 
     QCoro::Task<Result<AssetList>> fetchAllAssets();
+    // See LibraryDatabase::takeUnreadableAssetRows.
+    QCoro::Task<QStringList> takeUnreadableAssetRows();
     QCoro::Task<Result<QList<Folder>>> fetchAllFolders();
     QCoro::Task<Result<QList<Tag>>> fetchAllTags();
     QCoro::Task<Result<QList<SmartCollection>>> fetchAllSmartCollections();

@@ -108,8 +108,11 @@ public:
     Result<QList<Uuid>> assetsOfCapture(const QString &captureID);
 
     // Every asset with its links, in the order SQLite returns the rows. Rows that cannot be read
-    // (an id that is no UUID, a date that is no date) are left out with a console line.
+    // (an id that is no UUID, a date that is no date) are left out with a console line, and kept for
+    // takeUnreadableAssetRows.
     Result<AssetList> fetchAllAssets();
+    // Why each row that the last fetchAllAssets left out could not be read; handed out once.
+    QStringList takeUnreadableAssetRows();
     Result<QList<Folder>> fetchAllFolders();
     // Newest first.
     Result<QList<Tag>> fetchAllTags();
@@ -154,6 +157,7 @@ private:
     std::unique_ptr<SqlitePool> m_dbPool;
     std::optional<QUrl> m_currentDatabaseURL;
     AssetFilesAtOpen m_unclaimedAtOpen;
+    QStringList m_unreadableAssetRows;
 };
 
 } // namespace tarvel

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tarvel {
@@ -203,9 +204,14 @@ Result<AssetList> LibraryDatabase::fetchAllAssets() {
     Result<SqlitePool::SnapshotReaders> readers = m_dbPool->borrowSnapshotReaders(readerCount);
     if (!readers)
         return Result<AssetList>::failure(readers.error());
-    Result<AssetList> assets = assetlistload::load(*readers);
+    m_unreadableAssetRows.clear();
+    Result<AssetList> assets = assetlistload::load(*readers, &m_unreadableAssetRows);
     returnFreeMemoryToSystem();
     return assets;
+}
+
+QStringList LibraryDatabase::takeUnreadableAssetRows() {
+    return std::exchange(m_unreadableAssetRows, {});
 }
 
 Result<QList<std::pair<Uuid, QByteArray>>> LibraryDatabase::fetchEmbeddings() {

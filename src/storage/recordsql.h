@@ -53,10 +53,12 @@ template <typename T> struct ResultValue<Result<T>> { using type = T; };
 
 // Runs `query` with its `arguments` bound, maps each row with `readRow(const SqliteStatement &) ->
 // Result<T>` and hands each record to `consume(T &&)`. A row that cannot be read is left out with a
-// console line, so one damaged row never hides a whole library.
+// console line, so one damaged row never hides a whole library; why, when `skipped` is given, is added
+// to it too.
 template <typename ReadRow, typename Consume>
 VoidResult forEachRecord(SqliteConnection &connection, const QString &table, const QString &query,
-                         const QList<SqliteValue> &arguments, ReadRow &&readRow, Consume &&consume) {
+                         const QList<SqliteValue> &arguments, ReadRow &&readRow, Consume &&consume,
+                         QStringList *skipped = nullptr) {
     Result<SqliteStatement> statement = connection.prepare(query);
     if (!statement)
         return VoidResult::failure(statement.error());
@@ -69,10 +71,13 @@ VoidResult forEachRecord(SqliteConnection &connection, const QString &table, con
         if (!*row)
             return success();
         auto record = readRow(*statement);
-        if (record)
+        if (record) {
             consume(std::move(record).value());
-        else
-            reportSkippedRow(table, record.error());
+            continue;
+        }
+        reportSkippedRow(table, record.error());
+        if (skipped)
+            skipped->append(record.error());
     }
 }
 

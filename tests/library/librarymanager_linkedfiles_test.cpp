@@ -11,15 +11,15 @@
 #include "platform/blockingwait.h"
 #include "platform/consolecapture.h"
 #include "platform/notificationcenter.h"
+#include "support/immutableflag.h"
 #include "support/libraryoperationrun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace tarvel::test {
@@ -103,6 +103,23 @@ protected:
     QStringList notices;
 };
 
+// A link that lies at the name an import would give its copy, leading nowhere yet, is an entry all the
+// same: the copy takes the next name, and nothing is written through the link.
+TEST_F(LibraryFilesTest, an_import_gives_its_copy_another_name_than_a_link_there) {
+    openNewLibrary(QStringLiteral("Links"));
+    ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("kept.png"), {40, 40}, Qt::blue)));
+    const QString nowhere = folder.filePath(QStringLiteral("nowhere.png"));
+    const QString month = QDir(assetsFolder()).filePath(QString::fromLatin1(importMonth));
+    ASSERT_TRUE(QFile::link(nowhere, QDir(month).filePath(QStringLiteral("new.png"))));
+
+    const Result<Asset> imported = importFile(writeFlatImage(QStringLiteral("new.png"), {40, 40}, Qt::green));
+
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    EXPECT_EQ(imported->filePath, QString::fromLatin1(importMonth) + QStringLiteral("/new-1.png"));
+    EXPECT_FALSE(QFileInfo::exists(nowhere)) << "nothing written through the link";
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(u'\n').toStdString();
+}
+
 // ---- A folder below the library's folder that is a link ----
 
 // The folder, relative to the library's folder, that is made a link to a folder on "another disk" (beside
@@ -145,6 +162,14 @@ protected:
         return QString::fromLatin1(linkedFolder.folder) +
                QStringLiteral(" is a link; keep the whole library on the other disk instead.");
     }
+    // The files of the asset to remove that lie behind the link: its copy, or the thumbnails made of it.
+    qsizetype filesOfTheGoneBehindTheLink() const {
+        const QString copyName = QFileInfo(gone.filePath).fileName();
+        return std::count_if(
+            filesOnTheOtherDisk.cbegin(), filesOnTheOtherDisk.cend(), [&](const QString &file) {
+                return QFileInfo(file).fileName() == copyName || file.contains(gone.id.toString());
+            });
+    }
 
     LinkedFolder linkedFolder{};
     Library library;
@@ -184,7 +209,14 @@ TEST_P(LinkedFolderRemovalTest, files_behind_the_link_stay_and_the_user_is_told_
     ASSERT_NO_FATAL_FAILURE(makeLibrary());
     ASSERT_NO_FATAL_FAILURE(removeAssets(removal(), library, {gone}));
 
-    EXPECT_TRUE(notices.contains(sentence())) << notices.join(u'\n').toStdString();
+    // Counted as they are there (a thumbnail size never made is none), and named by their folder.
+    const qsizetype stayed = filesOfTheGoneBehindTheLink();
+    ASSERT_GT(stayed, 0);
+    EXPECT_EQ(notices,
+              QStringList{(stayed == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(stayed)) +
+                          QStringLiteral(" stayed in ") + QString::fromLatin1(linkedFolder.folder) +
+                          QStringLiteral(", which is a link; keep the whole library on the other disk "
+                                         "instead.")});
     EXPECT_EQ(filesUnder(otherDisk), filesOnTheOtherDisk) << "nothing removed through the link";
     ASSERT_EQ(manager->assets.get().size(), 1);
     EXPECT_FALSE(contentOf(assetFile(live)).isEmpty());
@@ -339,22 +371,16 @@ bool makeUnremovable(const QString &file, bool unremovable) {
                                      unremovable ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
                                                  : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                        QFileDevice::ExeOwner);
-    const int descriptor = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    int flags = 0;
-    bool set = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = unremovable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    set = set && ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(descriptor);
-    return set;
+    return setImmutable(file, unremovable);
 }
 
 class PassingFailureTest : public LibraryFilesTest, public ::testing::WithParamInterface<Removal> {};
 
 TEST_P(PassingFailureTest, a_file_that_cannot_go_now_keeps_its_note_and_goes_at_the_next_open) {
     const Library library = openNewLibrary(QStringLiteral("Failing"));
-    const Result<Asset> asset = importFile(writeFlatImage(QStringLiteral("stuck.png"), {40, 40}, Qt::red));
+    // A long name, which the sentence names shortly.
+    const QString name = QStringLiteral("stuck").repeated(40) + QStringLiteral(".png");
+    const Result<Asset> asset = importFile(writeFlatImage(name, {40, 40}, Qt::red));
     ASSERT_TRUE(asset);
     const QString file = assetFile(*asset);
     if (!makeUnremovable(file, true))
@@ -367,6 +393,7 @@ TEST_P(PassingFailureTest, a_file_that_cannot_go_now_keeps_its_note_and_goes_at_
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices.first().startsWith(QStringLiteral("1 file could not be removed")))
         << notices.first().toStdString();
+    EXPECT_LT(notices.first().size(), 200) << notices.first().toStdString();
     close();
     EXPECT_EQ(notesIn(library).size(), 1) << "the note stays for the next open";
     ASSERT_TRUE(open(library));
@@ -389,6 +416,47 @@ TEST_F(LibraryFilesTest, a_note_whose_folder_is_gone_is_settled_without_a_word) 
     close();
     EXPECT_EQ(notesIn(library), QStringList());
 }
+
+// A note of a tampered library that names a path the system takes for none: a name longer than a file's
+// may be, or a path longer than the system resolves. No file the program reads or writes lies there: the
+// note is settled at the first open without a word, and not tried again at every open.
+struct UnresolvableNote {
+    const char *name;
+    QString filePath;
+};
+
+void PrintTo(const UnresolvableNote &note, std::ostream *out) {
+    *out << note.name;
+}
+
+const UnresolvableNote unresolvableNotes[] = {
+    {"a_name_longer_than_a_file_name",
+     QStringLiteral("2025/03/") + QString(300, u'a') + QStringLiteral(".png")},
+    {"a_path_longer_than_the_system_resolves",
+     QStringLiteral("2025/03/") + QStringLiteral("abcdefghi/").repeated(430) + QStringLiteral("x.png")},
+};
+
+class UnresolvableNoteTest : public LibraryFilesTest,
+                             public ::testing::WithParamInterface<UnresolvableNote> {};
+
+TEST_P(UnresolvableNoteTest, is_settled_at_the_first_open_without_a_word) {
+    const Library library = openNewLibrary(QStringLiteral("Tampered"));
+    ASSERT_TRUE(importFile(writeFlatImage(QStringLiteral("kept.png"), {40, 40}, Qt::blue)))
+        << "the month folder";
+    close();
+    ASSERT_NO_FATAL_FAILURE(
+        runSqlOn(library, noteStatement, {Uuid::create().toString(), GetParam().filePath}));
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        ASSERT_TRUE(open(library));
+        EXPECT_EQ(notices, QStringList()) << "opening " << opening;
+        close();
+        EXPECT_EQ(notesIn(library), QStringList()) << "opening " << opening;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, UnresolvableNoteTest, ::testing::ValuesIn(unresolvableNotes),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // An import still on its way when its library was closed and opened again: the reopen's sweep meets a
 // note (another asset's, as a library from elsewhere may hold) naming its copy in another spelling, and

@@ -184,6 +184,40 @@ TEST_F(LibraryFileSweepTest, an_import_started_during_the_sweep_keeps_the_free_p
     }
 }
 
+// An import looks for links on its way before it waits for the sweep, and copies after it. A month folder
+// made a link meanwhile (by another hand) must not lead the copy out of the library: the copy is written
+// through the folder as the import opens it, with no link followed, and the refusal is told.
+TEST_F(LibraryFileSweepTest, a_month_folder_made_a_link_while_an_import_waits_leads_no_copy_outside) {
+    const Library library = openNewLibrary(QStringLiteral("Imports"));
+    const QString source = writeFlatImage(QStringLiteral("large.png"), {60, 40}, Qt::red);
+    close();
+    const QString otherDisk = folder.filePath(QStringLiteral("otherdisk"));
+    ASSERT_TRUE(QDir().mkpath(otherDisk));
+    const QString month = QDir(libraryPath(library))
+                              .filePath(QStringLiteral("Library/Assets/") + QString::fromLatin1(importMonth));
+
+    QCoro::Task<VoidResult> opening = openUntilSweeping(library);
+    QCoro::Task<Result<Asset>> importing = manager->importAsset(QUrl::fromLocalFile(source), {}, false);
+    ASSERT_TRUE(waitWithoutEvents([this] { return journal().importsWaitingForSweep() == 1; }));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(month).path()));
+    ASSERT_TRUE(QFile::link(otherDisk, month));
+    ASSERT_TRUE(blockingWait(std::move(opening), 30s));
+    const Result<Asset> imported = blockingWait(std::move(importing), 30s);
+
+    const QString sentence = QStringLiteral("Library/Assets/") + QString::fromLatin1(importMonth) +
+                             QStringLiteral(" is a link; keep the whole library on the other disk instead.");
+    ASSERT_FALSE(imported) << "copied to " << imported->filePath.toStdString();
+    EXPECT_EQ(imported.error(), sentence);
+    EXPECT_TRUE(console.contains(QStringLiteral("⚠️ ") + sentence))
+        << console.lines().join(u'\n').toStdString();
+    EXPECT_EQ(QDir(otherDisk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList())
+        << "nothing written through the link";
+    EXPECT_TRUE(manager->assets.get().isEmpty());
+    close();
+    EXPECT_EQ(notesIn(library), QStringList()) << "nothing was noted for a copy never made";
+}
+
 // Emptying the trash removes the files on a pool thread, asking the list as it was when the rows had gone.
 // An import that stores its row meanwhile ends its hold before the removal is done: its files stay
 // protected until then, also from a trashed row whose stored path names the same file in another spelling.

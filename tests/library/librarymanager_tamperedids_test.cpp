@@ -4,6 +4,7 @@
 // never matched to the live one.
 
 #include "importfixture.h"
+#include "library/librarynotification.h"
 #include "media/thumbnailfiles.h"
 #include "platform/consolecapture.h"
 
@@ -14,6 +15,12 @@ namespace {
 
 class TamperedIdTest : public ImportTest {
 protected:
+    TamperedIdTest() {
+        notifications.observe(LibraryNotification::libraryFilesNotice, &observer, [this](const Notification &told) {
+            notices.append(told.userInfo.value(QStringLiteral("message")).toString());
+        });
+    }
+
     // A library with a live asset and a trashed one whose row then takes the live asset's id in lower
     // case; opened again.
     void makeLibrary() {
@@ -28,6 +35,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(runSqlOn(library, QStringLiteral("UPDATE assets SET id = lower(?) WHERE id = ?"),
                                          {liveAsset.id.toString(), trashed->id.toString()}));
         console.clear();
+        notices.clear();
         ASSERT_TRUE(open(library));
     }
 
@@ -43,12 +51,18 @@ protected:
     Library library;
     Asset liveAsset;
     ConsoleCapture console;
+    QObject observer;
+    QStringList notices;
 };
 
 TEST_F(TamperedIdTest, a_trashed_row_under_a_live_id_in_lower_case_is_refused_and_deletes_nothing) {
     ASSERT_NO_FATAL_FAILURE(makeLibrary());
     EXPECT_TRUE(console.lines().join(u'\n').contains(QStringLiteral("⚠️ Skipped an unreadable row of assets")))
         << console.lines().join(u'\n').toStdString();
+    // Told in the window too, once the open is done.
+    EXPECT_EQ(notices, QStringList{QStringLiteral("1 asset of this library could not be read and is left out: id \"") +
+                                   liveAsset.id.toString().toLower() +
+                                   QStringLiteral("\" is a UUID not in upper case, as no asset's id is stored.")});
     EXPECT_TRUE(manager->trashedAssets().isEmpty()) << "the refused row is nothing the user can delete";
     ASSERT_NO_FATAL_FAILURE(expectTheLiveAssetWhole("opened"));
 

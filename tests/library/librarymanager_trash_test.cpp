@@ -1,5 +1,11 @@
 #include "libraryeditsfixture.h"
+#include "support/heldthreadpool.h"
+#include "support/librarymanagertestseam.h"
 #include "support/visionqueuetestseam.h"
+
+#include <QThreadPool>
+
+#include <optional>
 
 namespace tarvel::test {
 namespace {
@@ -268,6 +274,37 @@ TEST_F(LibraryManagerTrashTest,
     manager->emptyTrash();
     passDebounce();
     EXPECT_EQ(posted, QStringList{LibraryNotification::libraryAssetsDidChange});
+}
+
+// Emptying the trash frees the names of the deleted rows at once, and removes their files on a pool thread,
+// knowing the live rows as they were when it began. A rename meanwhile may take the name of a trashed row
+// whose file was missing: the renamed file is the live asset's, and stays.
+TEST_F(LibraryManagerTrashTest, a_rename_while_the_trash_is_emptied_keeps_the_renamed_file) {
+    const Asset live = addAsset(QStringLiteral("a"), QStringLiteral("2026/12/a.png"));
+    const Asset missing = addAsset(QStringLiteral("foo"), QStringLiteral("2026/12/foo.png"));
+    ASSERT_TRUE(QFile::remove(assetFile(missing.filePath)));
+    const Asset trashed = addAssetWithThumbnails(QStringLiteral("Trashed"));
+    manager->moveAssetsToTrash({missing.id, trashed.id});
+    settle();
+    const AssetFileJournal &journal = LibraryManagerTestSeam::fileJournal(*manager);
+
+    std::optional<HeldThreadPool> pool(std::in_place, *QThreadPool::globalInstance());
+    manager->emptyTrash();
+    ASSERT_TRUE(waitUntil([&journal] { return journal.isRemoving(); }))
+        << "the rows are gone, the files not yet";
+    manager->renameAsset(inMemory(live.id), QStringLiteral("foo"));
+    ASSERT_EQ(inMemory(live.id).filePath, missing.filePath) << "the name the deleted row left free";
+    pool.reset();
+    ASSERT_TRUE(waitUntil([&journal] { return !journal.isRemoving(); }));
+    settle();
+
+    EXPECT_TRUE(QFileInfo::exists(assetFile(missing.filePath))) << "the renamed asset's file";
+    EXPECT_EQ(inDatabase(live.id)->filePath, missing.filePath);
+    EXPECT_FALSE(hasAnyFile(trashed));
+    EXPECT_EQ(linesStartingWith(QStringLiteral("⚠️ ")),
+              QStringList{QStringLiteral("⚠️ 1 file stayed because another asset, or an import under way, still "
+                                         "uses it.")})
+        << "the renamed file, at the deleted row's name";
 }
 
 TEST_F(LibraryManagerTrashTest, a_delete_that_reaches_the_database_after_it_closed_keeps_the_files) {

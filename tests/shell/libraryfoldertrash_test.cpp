@@ -6,7 +6,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "support/immutableflag.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace tarvel;
 
@@ -103,6 +107,35 @@ TEST_F(LibraryFolderTrashTest, a_trash_that_refuses_is_named_and_the_library_sta
     EXPECT_TRUE(moved.isEmpty());
     EXPECT_EQ(libraryItemsMadeByTarvel(folder).size(), 5);
     EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("Library/Assets/2026/12/shot.png"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Tarvel Library"))));
+}
+
+// Makes the folder one that cannot move elsewhere: for a user, by taking away its write permission (a folder
+// that moves to another parent changes its own ".." entry); for the superuser, whom permissions do not
+// stop, by making it immutable. False where neither can be had.
+bool makeUnmovable(const QString &path, bool unmovable) {
+    if (::geteuid() != 0)
+        return QFile::setPermissions(path, unmovable ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ExeOwner);
+    return test::setImmutable(path, unmovable);
+}
+
+// Delete Library gathers the library's items one by one before the trash takes them. Gathering stops at the
+// "Library" folder, the last to move: the items that had moved go back where they were, and nothing goes to
+// the trash.
+TEST_F(LibraryFolderTrashTest, delete_library_puts_back_what_it_moved_when_gathering_stops_part_way) {
+    writeFile(QDir(folder).filePath(QStringLiteral("brief.pdf")));
+    const QString library = QDir(folder).filePath(QStringLiteral("Library"));
+    if (!makeUnmovable(library, true))
+        GTEST_SKIP() << "no way here to make a folder that cannot move";
+    const VoidResult result = trash();
+    ASSERT_TRUE(makeUnmovable(library, false));
+
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().contains(QDir::toNativeSeparators(library))) << result.error().toStdString();
+    EXPECT_TRUE(moved.isEmpty());
+    EXPECT_EQ(libraryItemsMadeByTarvel(folder).size(), 5) << "every item where it was";
     EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Tarvel Library"))));
 }
 
