@@ -6,6 +6,7 @@
 #include "screens/playground/promptplaygroundview.h"
 #include "services/capturebridgeservice.h"
 #include "services/captureinboxservice.h"
+#include "services/consolefailurelog.h"
 #include "services/librarycaptureimporter.h"
 #include "services/llamacppvisioninference.h"
 #include "services/textembeddingsearch.h"
@@ -84,6 +85,7 @@ private:
     LlamaCppVisionInference m_visionInference;
     TextEmbeddingSearch m_embeddingSearch;
     TerminationSignals m_terminationSignals;
+    ConsoleFailureLog m_consoleFailureLog; // the failures the console reports, kept in the application log
 
     // ---- The library, and the capture services that import into it ----
     LibraryManager &m_library;

@@ -50,6 +50,9 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
                      [this](const Uuid &assetID) { return assetWithID(assetID); },
                      [this](Asset asset, CancellationToken loopToken) {
                          return processVisionAsset(std::move(asset), std::move(loopToken));
+                     },
+                     [this](const Uuid &assetID, const VisionError &error) {
+                         recordAnalysisFailure(assetID, error);
                      }}) {
     // The registry announces a renamed or recoloured current library after its own change has finished.
     connect(&m_libraryStore, &LibraryStore::currentLibraryInfoChanged, this,

@@ -202,6 +202,10 @@ public:
     // With AI tagging on (and, unless forced, the library's auto-queue setting), queues the assets outside
     // the trash without a caption for vision analysis.
     void queueUntaggedAssets(bool force);
+    // Queues the assets whose analysis failed under a model other than the one selected now (another model
+    // may read them) or with no model run at all, when AI tagging is on. Called when the selected vision
+    // model changes; the failures a file caused stay until the file changes.
+    void retryAnalysesFailedUnderAnotherModel();
     // Queues assets for vision analysis (the analysis queue's loop).
     void enqueueVisionProcessing(const QList<Uuid> &assetIDs);
     // Empties the vision queue and resets its run; with `disableAutoQueue` also turns the library's
@@ -445,6 +449,11 @@ private:
     // `loopToken` is the token of the loop that runs it: an analysis its cancellation interrupts ends
     // quietly.
     QCoro::Task<void> processVisionAsset(Asset asset, CancellationToken loopToken);
+    // Keeps with the asset, and in its row, why its analysis failed for good and what caused it.
+    void recordAnalysisFailure(const Uuid &assetID, const VisionError &error);
+    // Whether the asset may be queued for analysis without the user asking: not when its last analysis
+    // failed for a cause that is still there (the same model, or the same file).
+    bool mayRetryAnalysisUnasked(const Asset &asset) const;
     // The asset with this id as the list holds it now.
     std::optional<Asset> assetWithID(const Uuid &assetID) const;
     // Its position in the list; none when no asset has the id.

@@ -198,7 +198,11 @@ void LibraryManager::queueAllForLocalAIAnalysis() {
         return;
     QList<ProcessingItem> items;
     for (const AssetList all = assets.get(); const Asset &asset : all) {
-        if (asset.isInTrash || asset.aiProcessedAt)
+        // A file that gives the vision model no image gives the labels none either.
+        const bool unreadable = asset.analysisFailure &&
+                                asset.analysisFailure->cause == AnalysisFailure::Cause::file &&
+                                !mayRetryAnalysisUnasked(asset);
+        if (asset.isInTrash || asset.aiProcessedAt || unreadable)
             continue;
         items.append(labelAnalysisItem(*this, folderPath(*thumbnails), asset));
     }
@@ -228,8 +232,11 @@ void LibraryManager::queueUntaggedAssets(bool force) {
         return;
     }
     QList<Uuid> untagged;
+    // Opened, the library does not bring back the assets whose analysis failed for a cause still there: a
+    // file that is no picture was queued, and failed, at every open. The user's own request takes them all.
     for (const AssetList all = assets.get(); const Asset &asset : all) {
-        if (!asset.isInTrash && asset.aiCaption.value_or(QString()).isEmpty())
+        if (!asset.isInTrash && asset.aiCaption.value_or(QString()).isEmpty() &&
+            (force || mayRetryAnalysisUnasked(asset)))
             untagged.append(asset.id);
     }
     if (untagged.isEmpty()) {

@@ -115,7 +115,6 @@ QCoro::Task<void> LibraryManager::closeOpenLibrary() {
     // The stop also drops the pending retries and the capture watchdogs.
     stopVisionQueue(false);
     m_visionQueue.endCaptureWarmup();
-    m_visionQueue.forgetAnalysisFailures();
 
     co_await m_services.visionServer->stopServer();
     co_await m_services.labelAnalysis->stopProcessing();

@@ -6,6 +6,7 @@
 #include "library/librarynotification.h"
 #include "library/visionimages.h"
 #include "library/visionresultfields.h"
+#include "library/visionretrypolicy.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/notificationcenter.h"
@@ -45,6 +46,20 @@ QString firstCharacters(const QString &text, qsizetype count) {
     return text.left(count);
 }
 
+// The size and modification time of an asset's file, which tell whether it changed since a failure; -1
+// and 0 when there is no file to read.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modifiedAtMs = 0;
+};
+
+FileStamp fileStamp(const std::optional<QUrl> &file) {
+    const QFileInfo info(file ? file->toLocalFile() : QString());
+    if (!file || !info.exists())
+        return {};
+    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
 QCoro::Task<VisionInferenceControl::Analysis> analyzeImageTask(VisionInferenceControl *inference, QUrl image,
                                                                CancellationToken token) {
     co_return co_await inference->analyzeImage(image, token);
@@ -73,6 +88,47 @@ void LibraryManager::resumeVisionQueue() {
 
 void LibraryManager::cancelVisionProcessing(const Uuid &assetID) {
     m_visionQueue.cancelVisionProcessing(assetID);
+}
+
+void LibraryManager::recordAnalysisFailure(const Uuid &assetID, const VisionError &error) {
+    const std::optional<qsizetype> position = positionOfAsset(assetID);
+    if (!position)
+        return;
+    const FileStamp file = fileStamp(assetFileURL(assets.get().at(*position)));
+    const AnalysisFailure failure{error.localizedDescription(), VisionRetryPolicy::causeOf(error),
+                                  m_services.visionInference->resolveSelectedModelId().value_or(QString()),
+                                  file.size, file.modifiedAtMs};
+    if (assets.get().at(*position).analysisFailure == failure)
+        return;
+    editAssetInPlace(assetID, [&failure](Asset &stored) { stored.analysisFailure = failure; });
+    startAssetWriteBack(assetID, *position, QString(),
+                        QStringLiteral("⚠️ Failed to save why the analysis failed: "));
+}
+
+bool LibraryManager::mayRetryAnalysisUnasked(const Asset &asset) const {
+    if (!asset.analysisFailure)
+        return true;
+    const FileStamp file = asset.analysisFailure->cause == AnalysisFailure::Cause::file
+                               ? fileStamp(assetFileURL(asset))
+                               : FileStamp{};
+    return asset.analysisFailure->isWorthRetrying(m_services.visionInference->resolveSelectedModelId(),
+                                                  file.size, file.modifiedAtMs);
+}
+
+void LibraryManager::retryAnalysesFailedUnderAnotherModel() {
+    if (!librarySettings.get().enableAITagging || !m_services.visionInference->resolveSelectedModelId())
+        return;
+    QList<Uuid> failed;
+    for (const AssetList all = assets.get(); const Asset &asset : all) {
+        if (!asset.isInTrash && asset.analysisFailure &&
+            asset.analysisFailure->cause != AnalysisFailure::Cause::file && mayRetryAnalysisUnasked(asset))
+            failed.append(asset.id);
+    }
+    if (failed.isEmpty())
+        return;
+    Console::print(
+        QStringLiteral("🤖 Queueing %1 assets that failed under another model").arg(failed.size()));
+    enqueueVisionProcessing(failed);
 }
 
 std::optional<Asset> LibraryManager::assetWithID(const Uuid &assetID) const {
@@ -121,7 +177,8 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
     const std::optional<QUrl> assetFile = assetFileURL(asset);
     if (!assetFile) {
         Console::print(QStringLiteral("🤖 Vision: Could not get image URL for ") + asset.name);
-        m_visionQueue.failVisionAsset(assetID, VisionError{VisionError::Kind::other, QStringLiteral("Could not get image URL")});
+        m_visionQueue.failVisionAsset(assetID,
+                                      VisionError::unreadableFile(QStringLiteral("Could not get image URL")));
         co_return;
     }
 
@@ -146,7 +203,7 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
         } else {
             Console::print(QStringLiteral("⚠️ Vision: Could not extract frame for video ") + asset.name);
             m_visionQueue.failVisionAsset(
-                assetID, VisionError{VisionError::Kind::other, QStringLiteral("Could not extract video frame")});
+                assetID, VisionError::unreadableFile(QStringLiteral("Could not extract video frame")));
             co_return;
         }
     }

@@ -31,10 +31,16 @@ struct VisionError {
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
     // The status of the server's answer when the analysis failed on one (an HTTP status outside 2xx).
     std::optional<int> answeredStatus = std::nullopt;
+    // The file holds no image the model can read (not a picture, cut short, empty): no model can mend it.
+    bool isFileUnreadable = false;
 
     // An analysis the server answered with `status`, outside 2xx.
     static VisionError answered(int status, QString message) {
         return {Kind::analysisFailed, std::move(message), QNetworkReply::NoError, status};
+    }
+    // An analysis that could not start because the file gives no image.
+    static VisionError unreadableFile(QString message) {
+        return {Kind::analysisFailed, std::move(message), QNetworkReply::NoError, std::nullopt, true};
     }
     // The time-out of one analysis, which the queue raises itself.
     static VisionError timedOut() { return {Kind::timeout, QStringLiteral("Request timed out")}; }

@@ -32,6 +32,7 @@ VisionQueue::VisionQueue(Dependencies dependencies, QObject *parent)
     , m_isAITaggingEnabled(std::move(dependencies.isAITaggingEnabled))
     , m_assetWithID(std::move(dependencies.assetWithID))
     , m_analyzeAsset(std::move(dependencies.analyzeAsset))
+    , m_recordFailure(std::move(dependencies.recordFailure))
     , m_lastQueueProgressAt(dependencies.clock.now()) {}
 
 VisionQueue::~VisionQueue() = default;
@@ -93,8 +94,6 @@ void VisionQueue::enqueueVisionProcessing(const QList<Uuid> &assetIDs) {
     m_queueTotalAtStart.set(m_queueTotalAtStart.get() + kept.size());
     for (const Uuid &assetID : kept) {
         m_processingQueue.mutate([&assetID](QList<Uuid> &queue) { queue.append(assetID); });
-        if (m_analysisFailures.get().contains(assetID))
-            m_analysisFailures.mutate([&assetID](QHash<Uuid, QString> &failures) { failures.remove(assetID); });
         setProcessingState(AssetProcessingState::queued(), assetID);
     }
     startQueueHealthWatchdog();

@@ -53,6 +53,9 @@ public:
         // Analyses one asset with the vision model and applies the result; the outcome shows in its
         // processing state. The token is the loop's: an analysis its cancellation interrupts ends quietly.
         std::function<QCoro::Task<void>(Asset, CancellationToken)> analyzeAsset;
+        // Keeps with the asset why its analysis failed for good, so that the reason outlives the run (which
+        // clears the processing states) and the launch.
+        std::function<void(const Uuid &, const VisionError &)> recordFailure;
     };
 
     explicit VisionQueue(Dependencies dependencies, QObject *parent = nullptr);
@@ -80,10 +83,6 @@ public:
     const Observable<QSet<Uuid>> &cancelledAssetIDs() const { return m_cancelledAssetIDs; }
     // The retries scheduled so far for each asset that failed and will be tried again.
     const Observable<QHash<Uuid, qint64>> &visionRetryAttempts() const { return m_visionRetryAttempts; }
-    // Why each asset's last analysis failed for good. Kept past the end of its run, which clears the
-    // processing states, so that the inspector can still say why; dropped when the asset is queued again
-    // and when the library closes.
-    const Observable<QHash<Uuid, QString>> &analysisFailures() const { return m_analysisFailures; }
     // One watchdog per captured asset awaiting analysis.
     const Observable<QHash<Uuid, TrackedTask>> &captureProcessingWatchdogs() const {
         return m_captureProcessingWatchdogs;
@@ -134,11 +133,9 @@ public:
     bool handleVisionFailure(const Uuid &assetID, const VisionError &error);
     // Drops the asset's retry count, so that a retry already scheduled does nothing.
     void forgetRetry(const Uuid &assetID);
-    // Ends the asset's analysis as failed with the error's description, its retry count dropped; when no
-    // retry could mend the failure, the asset's capture watchdog ends too.
+    // Ends the asset's analysis as failed with the error's description, its retry count dropped, and has the
+    // failure recorded with the asset; when no retry could mend the failure, its capture watchdog ends too.
     void failVisionAsset(const Uuid &assetID, const VisionError &error);
-    // Forgets every failure kept for the inspector (the library closes).
-    void forgetAnalysisFailures();
 
     // ---- Captured assets ----
     // Re-queues a captured asset a few times over the next 77 s while it still lacks a caption, and warms
@@ -196,6 +193,7 @@ private:
     std::function<bool()> m_isAITaggingEnabled;
     std::function<std::optional<Asset>(const Uuid &)> m_assetWithID;
     std::function<QCoro::Task<void>(Asset, CancellationToken)> m_analyzeAsset;
+    std::function<void(const Uuid &, const VisionError &)> m_recordFailure;
 
     Observable<QHash<Uuid, AssetProcessingState>> m_processingStates;
     Observable<QList<Uuid>> m_processingQueue;
@@ -215,7 +213,6 @@ private:
     // The retries whose delay runs, by asset: the attempt each delay ends in. Their assets still belong to
     // the run, which does not end before they are analysed or dropped.
     QHash<Uuid, qint64> m_retriesWaiting;
-    Observable<QHash<Uuid, QString>> m_analysisFailures;
     Observable<QHash<Uuid, TrackedTask>> m_captureProcessingWatchdogs;
     Observable<std::optional<TrackedTask>> m_captureWarmupTask;
     Observable<QDateTime> m_lastCaptureWarmupAttemptAt{distantPast()};

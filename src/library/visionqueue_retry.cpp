@@ -148,13 +148,8 @@ void VisionQueue::failVisionAsset(const Uuid &assetID, const VisionError &error)
     // times in 80 s. The state itself cannot stop the watchdog, since the end of the run clears it.
     if (!VisionRetryPolicy::isWorthRetrying(error))
         cancelCaptureProcessingWatchdog(assetID);
-    m_analysisFailures.mutate(
-        [&](QHash<Uuid, QString> &failures) { failures.insert(assetID, error.localizedDescription()); });
+    m_recordFailure(assetID, error);
     setProcessingState(AssetProcessingState::failed(error.localizedDescription()), assetID);
-}
-
-void VisionQueue::forgetAnalysisFailures() {
-    m_analysisFailures.set({});
 }
 
 } // namespace tarvel

@@ -51,6 +51,7 @@ void VisionResultFields::apply(Asset &asset, const VisionAnalysisResult &result,
     asset.aiProcessedAt = processedAt;
     asset.aiProcessingTime = result.processingTimeSeconds;
     asset.aiSummary = result.caption;
+    asset.analysisFailure.reset();
 
     const TagConfidence confidence = confidenceOf(result.confidence);
     asset.highLevelTags = {ScoredTag{result.screenType, highLevelScore(confidence), confidence}};

@@ -61,6 +61,20 @@ bool VisionRetryPolicy::isWorthRetrying(const VisionError &error) {
     return false;
 }
 
+AnalysisFailure::Cause VisionRetryPolicy::causeOf(const VisionError &error) {
+    const bool refused = error.answeredStatus && *error.answeredStatus >= 400 && *error.answeredStatus <= 499;
+    if (error.isFileUnreadable || refused)
+        return AnalysisFailure::Cause::file;
+    switch (error.kind) {
+    case VisionError::Kind::analysisFailed:
+    case VisionError::Kind::invalidResponse:
+    case VisionError::Kind::timeout:
+        return AnalysisFailure::Cause::model;
+    default:
+        return AnalysisFailure::Cause::server;
+    }
+}
+
 std::chrono::seconds VisionRetryPolicy::delayBeforeRetry(qint64 attempt) {
     return std::chrono::seconds(qint64(1) << std::clamp<qint64>(attempt, 1, 30));
 }

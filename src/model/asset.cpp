@@ -139,8 +139,8 @@ size_t qHash(const Asset &asset, size_t seed) {
                       asset.aiSurface, asset.aiScreenType, asset.aiContentSubtype, asset.aiColorScheme,
                       asset.aiNavPattern, asset.aiComponentsCore, asset.aiComponentsFree, asset.aiCaption,
                       asset.aiConfidence, asset.aiModelId, asset.aiProcessedAt, asset.aiProcessingTime,
-                      asset.aiSummary, asset.uiElementTags, asset.highLevelTags, asset.sourceURL,
-                      asset.sourceTitle, asset.dateAdded, asset.dateModified);
+                      asset.analysisFailure, asset.aiSummary, asset.uiElementTags, asset.highLevelTags,
+                      asset.sourceURL, asset.sourceTitle, asset.dateAdded, asset.dateModified);
 }
 
 } // namespace tarvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/analysisfailure.h"
 #include "model/filetype.h"
 #include "model/optionaltext.h"
 #include "model/optionalurl.h"
@@ -55,6 +56,8 @@ struct Asset {
     OptionalText aiModelId;
     std::optional<QDateTime> aiProcessedAt;
     std::optional<double> aiProcessingTime; // held in memory only; the database has no column for it
+    // Why the last analysis failed, until one succeeds; the JSON form leaves it out.
+    std::optional<AnalysisFailure> analysisFailure;
     QString aiSummary;
     QList<ScoredTag> uiElementTags;
     QList<ScoredTag> highLevelTags;
@@ -81,7 +84,7 @@ size_t qHash(const Asset &asset, size_t seed = 0);
 
 } // namespace tarvel
 
-// Every member is a number, an id, a Qt value, a std::optional of one, an OptionalText or an
-// OptionalUrl, all of which may be moved in memory as bytes, so a list of 100,000 assets grows and
+// Every member is a number, an id, a Qt value, a std::optional of one or of a struct of them, an
+// OptionalText or an OptionalUrl, all of which may be moved in memory as bytes, so a list of 100,000 assets grows and
 // shifts by moving its memory rather than one asset at a time.
 Q_DECLARE_TYPEINFO(tarvel::Asset, Q_RELOCATABLE_TYPE);

@@ -23,6 +23,11 @@ QList<ConsoleCapture *> &activeCaptures() {
     return captures;
 }
 
+std::function<void(const QString &)> &failureListener() {
+    static std::function<void(const QString &)> listener;
+    return listener;
+}
+
 } // namespace
 
 void Console::print(const QString &line) {
@@ -32,6 +37,20 @@ void Console::print(const QString &line) {
     std::fflush(stdout);
     for (ConsoleCapture *capture : std::as_const(activeCaptures()))
         capture->m_lines.append(line);
+    // Under the lock, so that a listener being replaced is not called any more once the replacement returns;
+    // a listener therefore never prints.
+    if (failureListener() && reportsFailure(line))
+        failureListener()(line);
+}
+
+bool Console::reportsFailure(const QString &line) {
+    // "⚠" with or without its emoji selector, and "❌".
+    return line.startsWith(QChar(0x26A0)) || line.startsWith(QChar(0x274C));
+}
+
+void Console::setFailureListener(std::function<void(const QString &line)> listener) {
+    const std::lock_guard locker(consoleMutex());
+    failureListener() = std::move(listener);
 }
 
 void Console::attach(ConsoleCapture *capture) {

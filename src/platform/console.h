@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tarvel {
 
 class ConsoleCapture;
@@ -15,6 +17,13 @@ public:
     Console() = delete;
 
     static void print(const QString &line);
+
+    // Whether a line reports a failure: it begins with "⚠️" or "❌".
+    static bool reportsFailure(const QString &line);
+    // Hands each line that reports a failure to `listener` as well, on the thread that printed it, until
+    // another listener (or none) takes its place. The application keeps them in its log, which the
+    // diagnostics report the user sends holds: on the console alone, they were lost to the report.
+    static void setFailureListener(std::function<void(const QString &line)> listener);
 
 private:
     friend class ConsoleCapture;

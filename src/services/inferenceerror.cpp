@@ -50,7 +50,7 @@ QString inferenceErrorMessage(InferenceService service, InferenceErrorKind kind,
     case InferenceErrorKind::invalidResponse:
         return texts.invalidResponse + detail;
     case InferenceErrorKind::serverNotFound:
-        return QStringLiteral("llama-server binary not found in app bundle");
+        return QStringLiteral("llama-server binary not found in the program's folder or on PATH");
     case InferenceErrorKind::modelNotDownloaded:
         return texts.modelNotDownloaded;
     case InferenceErrorKind::timeout:

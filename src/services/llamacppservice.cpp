@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/threadhandoff.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -162,6 +163,27 @@ QCoro::Task<bool> LlamaCppService::isServerRunning() {
     return m_actor.call([this] { return m_server.hasRunningProcess(); });
 }
 
+QCoro::Task<void> LlamaCppService::followServerState(QObject *context,
+                                                     std::function<void(bool running)> handler) {
+    return m_actor.call([this, guard = QPointer<QObject>(context), handler = std::move(handler)] {
+        m_serverStateFollowers.append({guard, handler});
+    });
+}
+
+void LlamaCppService::announceServerState(bool always) {
+    const bool running = m_server.hasRunningProcess();
+    if (running == m_announcedRunning && !always)
+        return;
+    m_announcedRunning = running;
+    m_serverStateFollowers.removeIf([](const ServerStateFollower &follower) { return !follower.context; });
+    for (const ServerStateFollower &follower : std::as_const(m_serverStateFollowers)) {
+        invokeQueued(&m_followerRelay, [context = follower.context, handler = follower.handler, running] {
+            if (context)
+                handler(running);
+        });
+    }
+}
+
 QCoro::Task<LlamaCppService::Analysis> LlamaCppService::analyzeImage(QString filePath, CancellationToken token) {
     return m_actor.call(&LlamaCppService::analyzeNow, this, std::move(filePath), std::move(token));
 }
@@ -193,6 +215,7 @@ void LlamaCppService::printDiagnostics(const QString &label) const {
 }
 
 void LlamaCppService::handleServerExit(const LlamaServerExitNote &note) {
+    announceServerState();
     const ServerExit &exit = note.exit;
     m_lastServerExitSummary = QStringLiteral("pid=%1,reason=%2,status=%3,expected=%4")
                                   .arg(exit.pid)

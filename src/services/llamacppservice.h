@@ -98,6 +98,11 @@ public:
     QCoro::Task<void> logServerDiagnostics(QString label);
     QCoro::Task<VisionServerLaunchProfile> launchProfile();
     QCoro::Task<bool> isServerRunning();
+    // Tells `handler`, on the thread that made the service where `context` lives, whether a server runs
+    // each time that changes, whoever started or stopped it (the library's analyses, a crash, the settings),
+    // and after each start that failed, until `context` is gone. The settings' status followed only its own
+    // starts and stops: it said "Server stopped" while the library's server ran and answered.
+    QCoro::Task<void> followServerState(QObject *context, std::function<void(bool running)> handler);
 
     // --- Analysis.
     // What an analysis gave: the model's reading, or why there is none and, when the server answered the
@@ -107,9 +112,16 @@ public:
             : result(std::move(result))
             , answeredStatus(answeredStatus) {}
         static Analysis failure(QString message) { return Result<VisionAnalysisResult>::failure(std::move(message)); }
+        // The file holds no image the model can read: sent to no server.
+        static Analysis unreadableFile(QString message) {
+            Analysis analysis = failure(std::move(message));
+            analysis.isFileUnreadable = true;
+            return analysis;
+        }
 
         Result<VisionAnalysisResult> result;
         std::optional<int> answeredStatus;
+        bool isFileUnreadable = false;
     };
     // Reduces the image at `filePath`, sends it to the running server (starting it when needed) and decodes
     // the model's answer; up to three attempts with health checks and restarts in between.
@@ -160,6 +172,8 @@ private:
     QStringList launchArguments(const QString &modelId, const QString &modelFile, int port) const;
 
     void handleServerExit(const LlamaServerExitNote &note);
+    // Tells the followers whether a server runs, when that changed since they were last told or `always`.
+    void announceServerState(bool always = false);
     void applyCrashLoopGuard(const ServerExit &exit);
     QString stateSummary() const;
     void printDiagnostics(const QString &label) const;
@@ -181,6 +195,13 @@ private:
     std::optional<QString> m_lastVisionRequestContext;
     VisionServerLaunchProfile m_launchProfile = VisionServerLaunchProfile::defaultFast;
     QList<QDateTime> m_unexpectedKillTimestamps;
+    struct ServerStateFollower {
+        QPointer<QObject> context;
+        std::function<void(bool)> handler;
+    };
+    QList<ServerStateFollower> m_serverStateFollowers;
+    bool m_announcedRunning = false;
+    QObject m_followerRelay; // of the thread that made the service; posting to it changes nothing here
 
     ModelDownloadFlow m_downloads;
 

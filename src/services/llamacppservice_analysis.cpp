@@ -202,7 +202,7 @@ QCoro::Task<LlamaCppService::Analysis> LlamaCppService::analyzeNow(QString fileP
 
     const Result<VisionImageFile> image = readVisionImage(filePath);
     if (!image)
-        co_return Result<VisionAnalysisResult>::failure(image.error());
+        co_return Analysis::unreadableFile(image.error());
     const PreparedVisionImage &prepared = image->prepared;
     const QByteArray base64 = prepared.bytes.toBase64();
     const qsizetype preparedSize = prepared.bytes.size();

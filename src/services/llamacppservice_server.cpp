@@ -37,6 +37,8 @@ QCoro::Task<VoidResult> LlamaCppService::startNow(CancellationToken token) {
     QCoro::Task<VoidResult> starting = m_server.startSelectedModel(
         serverBinaryPath(), m_models, arguments, {profileLine}, m_actor.context(), std::move(token));
     const VoidResult outcome = co_await std::move(starting);
+    // A failed start is told too: the settings then look again for the server program.
+    announceServerState(!outcome);
     co_return outcome;
 }
 
@@ -94,7 +96,8 @@ QCoro::Task<bool> LlamaCppService::probeHealth(std::chrono::milliseconds timeout
 }
 
 QCoro::Task<void> LlamaCppService::stopNow() {
-    return m_server.stop();
+    co_await m_server.stop();
+    announceServerState();
 }
 
 } // namespace tarvel

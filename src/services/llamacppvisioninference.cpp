@@ -90,6 +90,7 @@ QCoro::Task<VisionInferenceControl::Analysis> LlamaCppVisionInference::analyzeIm
     if (!analysed) {
         VisionError error = errorOf(analysed.error());
         error.answeredStatus = outcome->answeredStatus;
+        error.isFileUnreadable = outcome->isFileUnreadable;
         co_return error;
     }
     co_return *analysed;

@@ -50,6 +50,7 @@ enum Column {
     SourceTitle,
     DateAdded,
     DateModified,
+    AnalysisFailureJSON,
     ColumnCount
 };
 
@@ -109,8 +110,9 @@ const QStringList &AssetRecord::columns() {
         "sourceTitle",
         "dateAdded",
         "dateModified",
+        "analysisFailureJSON",
     };
-    static_assert(ColumnCount == 37);
+    static_assert(ColumnCount == 38);
     return names;
 }
 
@@ -177,6 +179,7 @@ Result<QList<SqliteValue>> AssetRecord::fromAsset(const Asset &asset) {
         asset.sourceTitle,
         *dateAdded,
         *dateModified,
+        asset.analysisFailure ? std::optional(jsonText(asset.analysisFailure->encoded())) : std::nullopt,
     };
     return values;
 }
@@ -270,6 +273,8 @@ Result<AssetRecord::Row> AssetRecord::fromRow(const SqliteStatement &row, Sharin
     asset.sourceTitle = optionalText(SourceTitle);
     asset.dateAdded = *dateAdded;
     asset.dateModified = *dateModified;
+    if (!row.isNull(AnalysisFailureJSON))
+        asset.analysisFailure = AnalysisFailure::decode(row.utf8(AnalysisFailureJSON).toByteArray());
 
     if (!row.isNull(FolderID))
         result.legacyFolderID = recordsql::parseUuid(row.utf8(FolderID));

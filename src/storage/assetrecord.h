@@ -23,7 +23,7 @@ namespace tarvel {
 class AssetRecord final {
 public:
     static const QString table;
-    // The 37 columns in the record's order; "id" first.
+    // The 38 columns in the record's order; "id" first.
     static const QStringList &columns();
 
     // The row's values in column order. Fails for an asset whose dates cannot be stored.

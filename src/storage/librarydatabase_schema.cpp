@@ -137,6 +137,7 @@ const ColumnUpgrade assetColumnUpgrades[] = {
     {"aiCaption", "ALTER TABLE assets ADD COLUMN aiCaption TEXT"},
     {"aiConfidence", "ALTER TABLE assets ADD COLUMN aiConfidence TEXT"},
     {"aiModelId", "ALTER TABLE assets ADD COLUMN aiModelId TEXT"},
+    {"analysisFailureJSON", "ALTER TABLE assets ADD COLUMN analysisFailureJSON TEXT"},
 };
 
 const QStringList createIndexes{

@@ -62,7 +62,7 @@ TEST_F(VisionQueueTest, server_errors_are_retried_after_two_four_eight_and_sixte
 
 // Two assets the server refuses every time: the run holds both while their retries wait, counts each as
 // done once its tries are used up, and ends once, with both counted. Each failure's reason outlives the run,
-// for the inspector, until the asset is queued again.
+// kept with the asset in the list and in the database, until an analysis of it succeeds.
 TEST_F(VisionQueueTest, assets_refused_every_time_are_counted_in_their_run_and_their_reasons_kept_after_it) {
     const Asset a = addAsset(QStringLiteral("a")), b = addAsset(QStringLiteral("b"));
     const VisionError serverError = VisionError::answered(500, QStringLiteral("Analysis failed: HTTP 500: refused"));
@@ -87,14 +87,24 @@ TEST_F(VisionQueueTest, assets_refused_every_time_are_counted_in_their_run_and_t
     EXPECT_EQ(progress, (QStringList{QStringLiteral("0/2"), QStringLiteral("1/2"), QStringLiteral("2/2"),
                                      QStringLiteral("2/0"), QStringLiteral("0/0")}))
         << "the run ended before its failures were counted";
-    EXPECT_EQ(queue.analysisFailures().get(),
-              (QHash<Uuid, QString>{{a.id, serverError.message}, {b.id, serverError.message}}));
+    const AnalysisFailure kept{serverError.message, AnalysisFailure::Cause::model,
+                               QStringLiteral("test-model")};
+    const Result<AssetList> stored = blockingWait(database.fetchAllAssets());
+    ASSERT_TRUE(stored) << stored.error().toStdString();
+    const AssetList listed = manager->assets.get();
+    for (const AssetList *list : {&listed, &*stored}) {
+        ASSERT_EQ(list->size(), 2);
+        for (const Asset &asset : *list)
+            EXPECT_EQ(asset.analysisFailure, kept) << asset.name.toStdString();
+    }
     // Each asset's tries end within its own retry delays, the other's tries between them.
     EXPECT_EQ(vision.analyses.mid(0, 4), (QStringList{"a.png@0", "b.png@0", "b.png@2", "a.png@2"}));
 
+    vision.answers = {Answer{analysisResult(QStringLiteral("At last"))}};
     manager->enqueueVisionProcessing({a.id});
-    EXPECT_FALSE(queue.analysisFailures().get().contains(a.id));
-    EXPECT_TRUE(queue.analysisFailures().get().contains(b.id));
+    settle();
+    EXPECT_EQ(manager->assets.get()[0].analysisFailure, std::nullopt);
+    EXPECT_EQ(manager->assets.get()[1].analysisFailure, kept);
 }
 
 TEST_F(VisionQueueTest, a_lasting_error_fails_at_once_with_the_server_tail_printed) {

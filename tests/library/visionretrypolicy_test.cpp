@@ -54,6 +54,39 @@ INSTANTIATE_TEST_SUITE_P(
         RetryCase{{Kind::other, QStringLiteral("Disk full")}, false}),
     [](const ::testing::TestParamInfo<RetryCase> &info) { return std::to_string(info.index); });
 
+struct CauseCase {
+    VisionError error;
+    AnalysisFailure::Cause cause;
+};
+
+class FailureCause : public ::testing::TestWithParam<CauseCase> {};
+
+// What a lasting failure is blamed on decides when the analysis is tried again by itself: a file that gives
+// no picture or that the server refuses waits for the file to change, a model that gave no analysis for
+// another model, and a model that never ran for any later try.
+TEST_P(FailureCause, a_failure_is_blamed_on_the_file_the_model_or_the_server) {
+    EXPECT_EQ(VisionRetryPolicy::causeOf(GetParam().error), GetParam().cause)
+        << GetParam().error.localizedDescription().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, FailureCause,
+    ::testing::Values(
+        CauseCase{VisionError::unreadableFile(QStringLiteral("“a.png” is not an image")),
+                  AnalysisFailure::Cause::file},
+        CauseCase{
+            VisionError::answered(400, QStringLiteral("Analysis failed: HTTP 400: Failed to load image")),
+            AnalysisFailure::Cause::file},
+        CauseCase{VisionError::answered(500, QStringLiteral("Analysis failed: HTTP 500: peg-native format")),
+                  AnalysisFailure::Cause::model},
+        CauseCase{VisionError::timedOut(), AnalysisFailure::Cause::model},
+        CauseCase{{Kind::invalidResponse, QStringLiteral("not JSON")}, AnalysisFailure::Cause::model},
+        CauseCase{{Kind::serverNotFound, QStringLiteral("not found")}, AnalysisFailure::Cause::server},
+        CauseCase{{Kind::serverStartFailed, QStringLiteral("exit 1")}, AnalysisFailure::Cause::server},
+        CauseCase{{Kind::modelNotDownloaded, QStringLiteral("No model downloaded")},
+                  AnalysisFailure::Cause::server}),
+    [](const ::testing::TestParamInfo<CauseCase> &info) { return std::to_string(info.index); });
+
 TEST(VisionRetryPolicy, the_delays_double_from_two_seconds) {
     using std::chrono::seconds;
     EXPECT_EQ(VisionRetryPolicy::delayBeforeRetry(1), seconds(2));

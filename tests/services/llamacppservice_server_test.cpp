@@ -97,7 +97,7 @@ TEST_F(VisionServerTest, start_without_a_server_program_fails_clearly_and_change
     LlamaCppService without(environment);
     downloadSmallModel();
     EXPECT_EQ(world.drive(without.startServer()).error(),
-              QStringLiteral("llama-server binary not found in app bundle"));
+              QStringLiteral("llama-server binary not found in the program's folder or on PATH"));
     EXPECT_FALSE(without.isServerBinaryAvailable());
     EXPECT_EQ(world.drive(without.serverStateSummary()).left(29),
               QStringLiteral("running=false,starting=false,"));

@@ -2,12 +2,15 @@
 // model and the embeddings, through the services' library interfaces.
 #include "inferencetestenvironment.h"
 
-#include "platform/consolecapture.h"
 #include "library/librarymanager.h"
 #include "media/imageencoder.h"
 #include "platform/blockingwait.h"
+#include "platform/console.h"
 #include "platform/consolecapture.h"
 #include "platform/notificationcenter.h"
+#include "services/consolefailurelog.h"
+#include "services/diagnosticsreport.h"
+#include "services/filelogger.h"
 #include "services/inferenceshutdown.h"
 #include "services/llamacppservice.h"
 #include "services/llamacppvisioninference.h"
@@ -23,12 +26,13 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QImage>
 #include <QPainter>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -347,6 +351,47 @@ TEST_F(VisionAnalysisEndToEndTest, a_request_the_server_refuses_fails_once_with_
     EXPECT_EQ(chatRequests(), 1);
 }
 
+// The report the user sends holds what the console told as a failure, in the order told: the analysis the
+// server refused, and the crash of the server that was asked next.
+TEST_F(VisionAnalysisEndToEndTest, the_diagnostics_report_holds_the_failures_the_console_told) {
+    FileLogger logger(world.path(QStringLiteral("Logs")), world.clock());
+    ConsoleFailureLog failureLog(logger);
+    world.setBehaviour(QStringLiteral("chat-status=400"));
+    ASSERT_NO_FATAL_FAILURE(restartVisionServer());
+    QObject observer;
+    const QStringList &failures = watchFailures(observer);
+    world.drive(manager->importFiles({QUrl::fromLocalFile(screenshot())}, ImportOptions{}));
+    ASSERT_TRUE(world.runUntil([&] { return !failures.isEmpty() && queueIsIdle(); }));
+    // Told on a thread of the pool too, as the services' actors tell theirs.
+    QThreadPool::globalInstance()->start(
+        [] { Console::print(QStringLiteral("❌ llama-server exited unexpectedly: signal 9")); });
+    QThreadPool::globalInstance()->waitForDone();
+    Console::print(QStringLiteral("✅ Processing queue completed")); // no failure, not kept
+    QCoreApplication::processEvents();
+
+    const QString report =
+        DiagnosticsReport::build({SystemInfo::current(), logger.logPath(), logger.previousLogPath(),
+                                  world.path(QStringLiteral("Crashes")), QStringLiteral("Tarvel")},
+                                 world.clock());
+    const QStringList lines = report.split(u'\n');
+    // The line of the log with this level and text, by its place in the report.
+    const auto lineOf = [&lines](const QString &level, const QString &text) {
+        for (qsizetype index = 0; index < lines.size(); ++index)
+            if (lines[index].startsWith(u'[' + level + QStringLiteral("] ")) &&
+                lines[index].endsWith(QStringLiteral("[console] ") + text))
+                return index;
+        return qsizetype(-1);
+    };
+    const qsizetype refused = lineOf(
+        QStringLiteral("WARN"),
+        QStringLiteral("⚠️ Vision: Failed to analyze screen: Analysis failed: HTTP 400: refused"));
+    const qsizetype crashed =
+        lineOf(QStringLiteral("ERROR"), QStringLiteral("❌ llama-server exited unexpectedly: signal 9"));
+    EXPECT_GE(refused, 0) << report.toStdString();
+    EXPECT_GT(crashed, refused) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("Processing queue completed")));
+}
+
 // A server error (an answer of 5xx, whatever its reason says) may pass: the analysis is tried again, four
 // times, before it fails with the server's reason.
 TEST_F(VisionAnalysisEndToEndTest, a_server_error_is_tried_again_until_the_tries_run_out) {
@@ -359,6 +404,65 @@ TEST_F(VisionAnalysisEndToEndTest, a_server_error_is_tried_again_until_the_tries
     EXPECT_EQ(failures, QStringList{QStringLiteral("Analysis failed: HTTP 503: refused")});
     EXPECT_EQ(chatRequests(), 5);
 }
+
+// Files that give the model no picture, as a new user's library held them. Each fails once with its reason,
+// which the asset keeps over a relaunch; the library, opened again with its untagged assets analysed at
+// open, does not queue them again (they were queued, and failed, at every open) until the file changes.
+struct UnreadableFile {
+    const char *name;
+    QByteArray bytes;
+    const char *reason;
+};
+
+class VisionAnalysisUnreadableFileTest : public VisionAnalysisEndToEndTest,
+                                         public ::testing::WithParamInterface<UnreadableFile> {};
+
+TEST_P(VisionAnalysisUnreadableFileTest,
+       a_file_that_gives_no_picture_keeps_its_reason_and_waits_for_a_change) {
+    const QString file = world.path(QString::fromLatin1(GetParam().name));
+    ASSERT_TRUE(writeBytes(file, GetParam().bytes));
+    manager->setAutoProcessUntaggedOnLibraryOpen(true);
+    QObject observer;
+    const QStringList &failures = watchFailures(observer);
+    world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
+    ASSERT_EQ(manager->assets.get().size(), 1);
+    const Uuid assetID = manager->assets.get().first().id;
+    ASSERT_TRUE(world.runUntil([&] { return !failures.isEmpty() && queueIsIdle(); }));
+    const QString reason = QString::fromUtf8(GetParam().reason);
+    EXPECT_EQ(failures, QStringList{reason});
+    ConsoleCapture console;
+
+    for (int open = 1; open <= 2; ++open) {
+        world.drive(manager->closeLibrary());
+        ASSERT_TRUE(world.drive(manager->openLibrary(library)));
+        ASSERT_TRUE(waitForQueue());
+        ASSERT_TRUE(stored(assetID));
+        ASSERT_TRUE(stored(assetID)->analysisFailure) << "the reason went with the close";
+        EXPECT_EQ(stored(assetID)->analysisFailure->reason, reason);
+        EXPECT_EQ(stored(assetID)->analysisFailure->cause, AnalysisFailure::Cause::file);
+    }
+    EXPECT_EQ(console.lines().filter(QStringLiteral("🤖 Vision: Analyzing")), QStringList())
+        << "queued again at open";
+
+    // The file mended (a picture written over it): the next open analyses it.
+    const QString libraryFile = manager->assetFileURL(*stored(assetID))->toLocalFile();
+    ASSERT_TRUE(writeBytes(libraryFile, encoded(flatImage({640, 400}, Qt::darkGreen), "png")));
+    world.drive(manager->closeLibrary());
+    ASSERT_TRUE(world.drive(manager->openLibrary(library)));
+    ASSERT_TRUE(world.runUntil([&] { return !stored(assetID)->aiCaption.value_or(QString()).isEmpty(); }))
+        << "the changed file was not analysed";
+    EXPECT_EQ(stored(assetID)->analysisFailure, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VisionAnalysisUnreadableFileTest,
+    ::testing::Values(UnreadableFile{"notes.png", "not a picture, only words",
+                                     "Analysis failed: “notes.png” is not an image; the vision model reads images only"},
+                      UnreadableFile{"empty.jpg", QByteArray(),
+                                     "Analysis failed: “empty.jpg” is not an image; the vision model reads images only"}),
+    [](const ::testing::TestParamInfo<UnreadableFile> &info) {
+        return QString::fromLatin1(info.param.name).replace(u'.', u'_').toStdString();
+    });
 
 // A capture is brought back to the queue for a minute while it lacks a caption, but a refusal would only
 // come again: the capture is analysed once, and its watchdog ends at its next check.

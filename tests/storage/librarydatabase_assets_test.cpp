@@ -31,6 +31,9 @@ Asset fullAsset() {
     Asset asset = test::sampleAsset();
     asset.aiProcessingTime.reset();
     asset.sourceURL = QUrl(QStringLiteral("https://example.com/a path?q=1"));
+    asset.analysisFailure =
+        AnalysisFailure{QStringLiteral("Analysis failed: HTTP 400: refused"), AnalysisFailure::Cause::file,
+                        QStringLiteral("qwen3-vl-2b-q4"), 4096, 1740000000123};
     return asset;
 }
 
@@ -279,6 +282,8 @@ TEST_P(AssetColumnFallbacks, bad_column_text_reads_as_the_fallback) {
         EXPECT_FALSE(read.sourceURL);
     else if (field == u"fileType")
         EXPECT_EQ(read.fileType, FileType::image);
+    else if (field == u"analysisFailure")
+        EXPECT_EQ(read.analysisFailure, std::nullopt);
     else
         FAIL() << "unknown field " << GetParam().expectation;
     // Everything else still reads.
@@ -299,7 +304,11 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableColumn{"highLevelTagsJSON = '[{\"tag\":\"a\",\"score\":1,\"confidence\":\"High\"}]'",
                          "highLevelTags"},
         UnreadableColumn{"sourceURL = 'not a url'", "sourceURL"},
-        UnreadableColumn{"sourceURL = ''", "sourceURL"}, UnreadableColumn{"fileType = 'webp'", "fileType"}));
+        UnreadableColumn{"sourceURL = ''", "sourceURL"}, UnreadableColumn{"fileType = 'webp'", "fileType"},
+        UnreadableColumn{"analysisFailureJSON = 'not json'", "analysisFailure"},
+        UnreadableColumn{"analysisFailureJSON = '{\"reason\":\"x\",\"cause\":\"weather\",\"modelId\":\"\","
+                         "\"fileSize\":1,\"fileModifiedAtMs\":2}'",
+                         "analysisFailure"}));
 
 TEST_F(AssetStorage, rows_that_cannot_be_assets_are_skipped_and_the_rest_load) {
     const Asset good = sparseAsset(QStringLiteral("Good"));

@@ -116,6 +116,7 @@ TEST_F(DatabaseSchema, fresh_database_in_a_missing_folder_has_exactly_the_listed
                                                        "aiCaption|TEXT|0|NULL|0",
                                                        "aiConfidence|TEXT|0|NULL|0",
                                                        "aiModelId|TEXT|0|NULL|0",
+                                                       "analysisFailureJSON|TEXT|0|NULL|0",
                                                    }));
     EXPECT_EQ(columnsOf(QStringLiteral("assetFolders")),
               (QStringList{"assetID|TEXT|1|NULL|1", "folderID|TEXT|1|NULL|2"}));
@@ -189,7 +190,7 @@ TEST_F(DatabaseSchema, oldest_assets_table_gains_every_later_column_with_its_def
     openDatabase();
 
     const QStringList columns = queryRows(QStringLiteral("SELECT name FROM pragma_table_info('assets')"));
-    ASSERT_EQ(columns.size(), 37);
+    ASSERT_EQ(columns.size(), 38);
     // Added columns follow the old ones in the order they were added.
     EXPECT_EQ(columns.mid(16), (QStringList{"dateAdded",
                                             "dateModified",
@@ -211,13 +212,14 @@ TEST_F(DatabaseSchema, oldest_assets_table_gains_every_later_column_with_its_def
                                             "aiComponentsFreeJSON",
                                             "aiCaption",
                                             "aiConfidence",
-                                            "aiModelId"}));
+                                            "aiModelId",
+                                            "analysisFailureJSON"}));
     EXPECT_EQ(
         queryRows(QStringLiteral(
             "SELECT colorPalette, aiLabels, ocrText, aiSummary, uiElementTagsJSON, highLevelTagsJSON, "
             "aiComponentsCoreJSON, aiComponentsFreeJSON, aiProcessedAt, embedding, aiPlatform, aiCaption, "
-            "aiConfidence, aiModelId FROM assets")),
-        QStringList{"[]||||[]|[]|[]|[]|NULL|NULL|NULL|NULL|NULL|NULL"});
+            "aiConfidence, aiModelId, analysisFailureJSON FROM assets")),
+        QStringList{"[]||||[]|[]|[]|[]|NULL|NULL|NULL|NULL|NULL|NULL|NULL"});
     // The tables of later versions arrive empty beside the rows: nothing is taken for a leftover.
     EXPECT_EQ(queryRows(QStringLiteral("SELECT (SELECT count(*) FROM assetFileJournal), "
                                        "(SELECT count(*) FROM assetCaptures), (SELECT count(*) FROM assets)")),

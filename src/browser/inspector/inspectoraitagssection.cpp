@@ -168,17 +168,17 @@ void InspectorAITagsSection::show(const Asset &asset, const AssetProcessingState
     else
         showResults(asset);
     // A failed new analysis says so above what an earlier one found, if anything.
-    if (const std::optional<QString> failure = analysisFailure(asset.id, state))
+    if (const std::optional<QString> failure = analysisFailure(asset, state))
         showFailure(*failure);
 }
 
-std::optional<QString> InspectorAITagsSection::analysisFailure(const Uuid &assetID,
-                                                               const AssetProcessingState &state) const {
+std::optional<QString> InspectorAITagsSection::analysisFailure(const Asset &asset,
+                                                               const AssetProcessingState &state) {
     if (state.kind() == AssetProcessingState::Kind::failed)
         return state.failureReason();
-    const QHash<Uuid, QString> &failures = m_library.visionQueue().analysisFailures().get();
-    const auto failure = failures.constFind(assetID);
-    return failure == failures.cend() ? std::nullopt : std::optional<QString>(*failure);
+    if (asset.analysisFailure)
+        return asset.analysisFailure->reason;
+    return std::nullopt;
 }
 
 void InspectorAITagsSection::showFailure(const QString &reason) {

@@ -82,9 +82,9 @@ private:
     void updateProcessingUI();
     void showNotProcessed();
     void showResults(const Asset &asset);
-    // Why the asset's last analysis failed for good, while the queue still knows: from its state during the
-    // run, kept by the queue after it.
-    std::optional<QString> analysisFailure(const Uuid &assetID, const AssetProcessingState &state) const;
+    // Why the asset's last analysis failed for good: from its state during the run, kept with the asset after
+    // it, until an analysis of it succeeds.
+    static std::optional<QString> analysisFailure(const Asset &asset, const AssetProcessingState &state);
     void showFailure(const QString &reason);
     void setResultsVisible(bool visible);
     // The caption cut to three lines of the label's width (the whole caption then in its tooltip).

@@ -48,6 +48,9 @@ QCoro::Task<void> VisionModelController::loadServiceState() {
     // Only the tab asks: a tab closed meanwhile asks nothing more of a service that may have ended with it.
     if (!self)
         co_return;
+    co_await service.followServerState(this, [this](bool serverRuns) { followServer(serverRuns); });
+    if (!self)
+        co_return;
     const std::optional<QString> downloading = co_await service.downloadingModelId();
     if (!self)
         co_return;
@@ -67,6 +70,19 @@ QCoro::Task<void> VisionModelController::loadServiceState() {
     co_await followDownloadProgress(service, self);
     if (self)
         emit serviceStateLoaded();
+}
+
+void VisionModelController::followServer(bool running) {
+    // A start, stop or restart of the tab's own says what runs when it ends.
+    if (m_state.serverTransition != ServerTransition::none)
+        return;
+    const bool programFound = m_dependencies.service.isServerBinaryAvailable();
+    update([&](VisionModelState &state) {
+        state.isServerRunning = running;
+        state.isServerBinaryAvailable = programFound;
+        if (running)
+            state.serverStatusError.reset();
+    });
 }
 
 void VisionModelController::applyDownloadProgress(const DownloadProgress &progress) {
@@ -108,9 +124,14 @@ QCoro::Task<void> VisionModelController::runSelection(QString modelId) {
         });
         co_return;
     }
+    // The library outlives the tab, whose controller may be gone when the restart ends.
+    LibraryManager &library = m_dependencies.library;
     const bool runningBefore = co_await service.isServerRunning();
-    if (!runningBefore || !self)
-        co_return; // the new choice takes effect at the next start
+    if (!runningBefore || !self) {
+        // The new choice takes effect at the next start, which the analyses it may mend start.
+        library.retryAnalysesFailedUnderAnotherModel();
+        co_return;
+    }
     update([](VisionModelState &state) {
         state.serverTransition = ServerTransition::restarting;
         state.serverStatusError.reset();
@@ -127,6 +148,8 @@ QCoro::Task<void> VisionModelController::runSelection(QString modelId) {
         running = co_await service.isServerRunning();
     }
     const bool stillDownloaded = service.isModelDownloaded(modelId);
+    // Queued once the server serves the new model, so that no analysis is cut short by the restart.
+    library.retryAnalysesFailedUnderAnotherModel();
     if (!self)
         co_return;
     update([&](VisionModelState &state) {
@@ -167,6 +190,7 @@ QCoro::Task<void> VisionModelController::runDownload(QString modelId, quint64 do
     LlamaCppService &service = m_dependencies.service;
     NotificationCenter &notifications = m_dependencies.notifications;
     SoundPlayer &sounds = m_dependencies.sounds;
+    LibraryManager &library = m_dependencies.library;
     const ServiceOutcome outcome = co_await awaitServiceOutcome(service.downloadModel(modelId));
     if (self && m_downloads.release(download)) {
         update([&](VisionModelState &state) {
@@ -198,6 +222,7 @@ QCoro::Task<void> VisionModelController::runDownload(QString modelId, quint64 do
         co_return;
     // The first model downloaded becomes the choice, and the server starts with it.
     service.models().storeSelection(modelId);
+    library.retryAnalysesFailedUnderAnotherModel();
     if (self && !m_state.isServerRunning)
         startServer();
 }

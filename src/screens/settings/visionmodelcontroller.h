@@ -69,6 +69,8 @@ private:
     }
 
     QCoro::Task<void> loadServiceState();
+    // The service started or stopped a server, or failed to start one, for whatever reason.
+    void followServer(bool running);
     QCoro::Task<void> runSelection(QString modelId);
     QCoro::Task<void> runDownload(QString modelId, quint64 download, bool wasEmpty);
     QCoro::Task<void> runCancel();

@@ -41,15 +41,16 @@ protected:
         store = std::make_unique<LibraryStore>(
             LibraryStore::Folders{world.path(QStringLiteral("support")), world.path(QStringLiteral("legacy"))},
             world.clock());
-        const Result<Library> library = store->createLibrary(
+        const Result<Library> created = store->createLibrary(
             QStringLiteral("Shots"), folderURL(world.path(QStringLiteral("Shots"))), LibraryColor::blue);
-        ASSERT_TRUE(library) << library.error().toStdString();
+        ASSERT_TRUE(created) << created.error().toStdString();
+        library = *created;
         LibraryServices services;
         services.visionServer = &vision;
         services.visionInference = &visionInference;
         manager = std::make_unique<LibraryManager>(
             LibraryManager::Dependencies{world.clock(), notifications(), database, *store, services});
-        const VoidResult opened = world.drive(manager->openLibrary(*library));
+        const VoidResult opened = world.drive(manager->openLibrary(library));
         ASSERT_TRUE(opened) << opened.error().toStdString();
         inspector = std::make_unique<InspectorViewController>(AssetGridServices{
             *manager, notifications(), cache, loader, world.clock(), sounds, desktop, prompts, nullptr, {}});
@@ -95,6 +96,7 @@ protected:
     LlamaCppVisionInference visionInference{vision};
     DatabaseManager database;
     std::unique_ptr<LibraryStore> store;
+    Library library;
     std::unique_ptr<LibraryManager> manager;
     ThumbnailCache cache{16 * 1024 * 1024};
     ThumbnailLoader loader{cache};
@@ -202,6 +204,26 @@ TEST_F(AIAnalysisQueueTest, an_asset_the_server_refuses_every_time_counts_as_don
     ASSERT_TRUE(world.runUntil([&] { return status() != told; }));
     ASSERT_TRUE(world.runUntil([&] { return !section().classificationFlow().arrangedSubviews().isEmpty(); }));
     EXPECT_FALSE(section().statusLabel().isVisibleTo(&section())) << status().toStdString();
+}
+
+// The server refuses the picture; the user quits and comes back later. The section still says why the
+// analysis failed, rather than that the asset was never analysed.
+TEST_F(AIAnalysisQueueTest, a_failures_reason_is_still_told_after_the_library_is_opened_again) {
+    world.setBehaviour(QStringLiteral("chat-status=400"));
+    world.drive(vision.stopServer()); // the next analysis starts a server that answers so
+    const Asset shot = addScreenshot(QStringLiteral("Refused"));
+    inspector->updateSelection({shot.id});
+    QTest::mouseClick(&section().actionButton(), Qt::LeftButton);
+    const QString told = QStringLiteral("Could not analyze this asset (HTTP 400: refused).");
+    ASSERT_TRUE(world.runUntil([&] {
+        return status() == told && manager->visionQueue().queueTotalAtStart().get() == 0;
+    })) << status().toStdString();
+
+    inspector->updateSelection({});
+    world.drive(manager->closeLibrary());
+    ASSERT_TRUE(world.drive(manager->openLibrary(library)));
+    inspector->updateSelection({shot.id});
+    EXPECT_EQ(status(), told);
 }
 
 // How the server answers the analysis that the user cancels while it runs.

@@ -24,6 +24,7 @@
 #include "support/waituntil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -243,6 +244,55 @@ TEST_F(AISettingsTabTest, the_server_starts_and_stops_from_its_row) {
     ASSERT_TRUE(settleUntil([&] { return status.statusText() == QStringLiteral("Server stopped"); }));
     EXPECT_FALSE(visionServerRuns());
     EXPECT_TRUE(tab.modelErrorLine()->isHidden());
+}
+
+// The library's analyses start and stop the server without the tab: the status row follows the server that
+// runs, not only the tab's own starts and stops. It said "Server stopped" beside an enabled "Start Server"
+// while the library's server ran and answered.
+TEST_F(AISettingsTabTest, the_status_follows_the_server_the_library_starts_and_stops) {
+    world.placeSmallVisionModel();
+    world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), smallVisionModel);
+    AISettingsTab &tab = appear();
+    VisionServerStatusRow &status = *tab.serverStatusRow();
+    ASSERT_EQ(status.statusText(), QStringLiteral("Server stopped"));
+
+    ASSERT_TRUE(world.drive(vision->startServer())); // as an analysis starts it
+    ASSERT_TRUE(settleUntil([&] { return status.statusText() == QStringLiteral("Server running"); }))
+        << status.statusText().toStdString();
+    EXPECT_EQ(status.button()->title(), QStringLiteral("Stop Server"));
+    EXPECT_EQ(status.tone(), ServerStatusTone::running);
+    lookAt(QStringLiteral("ai-search-server-started-by-the-library"));
+
+    world.drive(vision->stopServer()); // as the library's close stops it
+    ASSERT_TRUE(settleUntil([&] { return status.statusText() == QStringLiteral("Server stopped"); }))
+        << status.statusText().toStdString();
+    EXPECT_EQ(status.button()->title(), QStringLiteral("Start Server"));
+}
+
+// The server program goes after the tab looked for it: the start an analysis asks for fails, and the status
+// row says where the program was looked for, as the analysis' own reason does, in this system's terms.
+TEST_F(AISettingsTabTest, a_server_program_gone_before_a_start_is_said_on_the_status_row) {
+    world.placeSmallVisionModel();
+    world.defaults().set(QStringLiteral("llamaCpp.selectedModelId"), smallVisionModel);
+    InferenceEnvironment environment = world.environment();
+    const QString program = world.path(QStringLiteral("bin/llama-server"));
+    ASSERT_TRUE(QDir().mkpath(world.path(QStringLiteral("bin"))));
+    ASSERT_TRUE(QFile::copy(*environment.serverBinary, program));
+    environment.serverBinary = program;
+    vision = std::make_unique<LlamaCppService>(environment);
+    AISettingsTab &tab = appear();
+    VisionServerStatusRow &status = *tab.serverStatusRow();
+    ASSERT_EQ(status.statusText(), QStringLiteral("Server stopped"));
+
+    ASSERT_TRUE(QFile::remove(program));
+    const VoidResult started = world.drive(vision->startServer());
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(),
+              QStringLiteral("llama-server binary not found in the program's folder or on PATH"));
+    const QString expected = QStringLiteral("llama-server not found at ") + program;
+    ASSERT_TRUE(settleUntil([&] { return status.statusText() == expected; }))
+        << status.statusText().toStdString();
+    EXPECT_TRUE(status.button()->isHidden());
 }
 
 struct TaggingCase {

@@ -2,12 +2,14 @@
 #include "screens/settings/visionmodelcontroller.h"
 
 #include "platform/consolecapture.h"
+#include "services/llamacppvisioninference.h"
 #include "services/visionmodel.h"
 #include "settings/settingsnotification.h"
 #include "support/qtprinters.h"
 #include "support/visionqueuetestseam.h"
 
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 
 using namespace tarvel;
@@ -234,6 +236,64 @@ TEST_F(VisionModelControllerTest, selecting_while_the_server_runs_restarts_it_wi
     EXPECT_EQ(storedSelection(), mediumVisionModel);
     ASSERT_EQ(world.launches().size(), 2);
     EXPECT_TRUE(world.launches().last().join(' ').contains(QStringLiteral("/qwen3-vl-4b-q4/")));
+}
+
+// A library whose analyses run on the tab's vision service, on the services' clock, as the application's do.
+class VisionModelSwitchTest : public VisionModelControllerTest {
+protected:
+    void openAnalysingLibrary() {
+        LibraryServices services;
+        services.visionServer = vision.get();
+        services.visionInference = &inference;
+        makeRegistry();
+        library = createLibrary(QStringLiteral("Shots"));
+        manager = std::make_unique<LibraryManager>(
+            LibraryManager::Dependencies{world.clock(), notifications, database, *store, services});
+        ASSERT_TRUE(world.drive(manager->openLibrary(library)));
+    }
+    Uuid importScreenshot(const QString &name) {
+        const QString file = root.filePath(name + QStringLiteral(".png"));
+        QImage screen(640, 400, QImage::Format_RGB32);
+        screen.fill(Qt::darkBlue);
+        EXPECT_TRUE(screen.save(file));
+        world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
+        return manager->assets.get().last().id;
+    }
+    bool queueIsIdle() const { return manager->visionQueue().queueTotalAtStart().get() == 0; }
+    ~VisionModelSwitchTest() override {
+        // The manager's tasks use the inference below: it goes first.
+        if (manager)
+            world.drive(manager->closeLibrary());
+        manager.reset();
+    }
+
+    LlamaCppVisionInference inference{*vision};
+};
+
+// The model the analyses ran under answers every one with a server error; the user switches to one that
+// works. What failed under the first model is analysed again under the second without being asked for.
+TEST_F(VisionModelSwitchTest, switching_to_a_working_model_analyses_again_what_failed_under_the_former_one) {
+    place(smallVisionModel);
+    place(mediumVisionModel);
+    world.defaults().set(selectionKey, smallVisionModel);
+    world.setBehaviour(QStringLiteral("chat-status=500")); // for the server the library's open starts
+    ASSERT_NO_FATAL_FAILURE(openAnalysingLibrary());
+    const Uuid first = importScreenshot(QStringLiteral("First")),
+               second = importScreenshot(QStringLiteral("Second"));
+    ASSERT_TRUE(settleUntil(
+        [&] { return asset(first).analysisFailure && asset(second).analysisFailure && queueIsIdle(); }));
+    EXPECT_EQ(asset(first).analysisFailure->reason, QStringLiteral("Analysis failed: HTTP 500: refused"));
+
+    const auto controller = makeController();
+    world.setBehaviour(QString()); // the server the switch starts answers
+    controller->selectModel(mediumVisionModel);
+    ASSERT_TRUE(settleUntil([&] {
+        return asset(first).aiCaption && asset(second).aiCaption && queueIsIdle();
+    })) << "still: "
+        << asset(first).analysisFailure.value_or(AnalysisFailure{}).reason.toStdString();
+    EXPECT_EQ(asset(first).aiModelId, mediumVisionModel);
+    EXPECT_EQ(asset(first).analysisFailure, std::nullopt);
+    EXPECT_EQ(asset(second).analysisFailure, std::nullopt);
 }
 
 TEST_F(VisionModelControllerTest, deleting_the_running_model_starts_the_first_one_left) {
