@@ -193,11 +193,14 @@ Result<QImage> DrawingProcess::draw(QSize size) {
         }
     }
     // A process that fails on its way out, its pixels sent (a sanitizer's report, a crash), failed the
-    // drawing: its result is not to be trusted.
-    while (waitForProgress(true)) {
+    // drawing: its result is not to be trusted. Its end is waited for under the same limits as its pixels.
+    for (;;) {
+        const std::optional<Stop> stop = waitForOutput();
+        if (stop == Stop::ended)
+            break;
+        if (stop)
+            return Result<QImage>::failure(failure(*stop));
     }
-    if (m_process.state() != QProcess::NotRunning)
-        return Result<QImage>::failure(failure());
     if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
         return Result<QImage>::failure(QStringLiteral("the drawing process failed after drawing it"));
     return image;

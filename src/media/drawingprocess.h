@@ -20,11 +20,11 @@ namespace tarvel {
 // One run of the drawing process (media/drawingprocess/main.cpp), which draws an SVG drawing with librsvg
 // apart from the program: librsvg loads nothing outside a drawing, but a drawing may still take it minutes
 // and gigabytes (a long text, an expanded entity). Started with the drawing, the process tells its natural
-// size, then draws it at the size asked. The whole exchange, to the last byte of the picture, is bounded
-// by `limits`: the process is ended, and the call fails with a sentence naming the limit, once it has used
-// its processor time or its time on the wall clock, once `cancellation` is cancelled, or once the program
-// quits (endAllForQuit()); a process that ends itself (its own memory limit, a crash) fails the call too.
-// One thread at a time.
+// size, then draws it at the size asked. The whole exchange, to the last byte of the picture and the
+// process's end after it, is bounded by `limits`: the process is ended, and the call fails with a sentence
+// naming the limit, once it has used its processor time or its time on the wall clock, once `cancellation`
+// is cancelled, or once the program quits (endAllForQuit()); a process that ends itself (its own memory
+// limit, a crash), or fails on its way out after its pixels, fails the call too. One thread at a time.
 class DrawingProcess final {
 #if defined(__SANITIZE_ADDRESS__)
     static constexpr int sanitizerSlowdown = 2;
@@ -34,7 +34,7 @@ class DrawingProcess final {
 
 public:
     struct Limits {
-        // The process's own CPU time, from its start to its last byte: librsvg's work is what it bounds,
+        // The process's own CPU time, from its start to its end: librsvg's work is what it bounds,
         // and a busy machine, which gives the process less of each second, failed ordinary drawings when
         // it was counted on the wall clock.
         std::chrono::milliseconds processorTime;

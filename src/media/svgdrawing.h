@@ -14,7 +14,7 @@
 namespace tarvel {
 
 // An SVG drawing from outside (a file of the library, a capture, a file dropped in), drawn by librsvg, a
-// renderer made for untrusted drawings, in a process of its own under a deadline (DrawingProcess): librsvg
+// renderer made for untrusted drawings, in a process of its own under limits (DrawingProcess): librsvg
 // reads it from memory with no base file, so by its own rule the drawing cannot load anything outside
 // itself (a picture, a style sheet, another drawing named by path or address); pictures it carries inside
 // itself (data: addresses) are drawn. What librsvg does not bound (the time and memory a long text or an

@@ -67,23 +67,28 @@ constexpr DrawingProcess::Limits shortWallClock{DrawingProcess::limits.processor
 
 INSTANTIATE_TEST_SUITE_P(
     StandIns, DrawingProcessStandInTest,
-    testing::Values(StandInCase{"stops after the first megabyte of the picture",
-                                READS_THE_DRAWING
-                                "echo 1000 1000\nread size\nhead -c 1048576 /dev/zero\n" STARVES,
-                                shortWallClock, "stopped at its limit of 1 s on the wall clock"},
-                    StandInCase{"stops before it tells the size", READS_THE_DRAWING STARVES, shortWallClock,
-                                "stopped at its limit of 1 s on the wall clock"},
-                    StandInCase{"answers a megabyte without a line break",
-                                READS_THE_DRAWING "head -c 1048576 /dev/zero\n" STARVES, ownLimits,
-                                "the drawing process told no size"},
-                    StandInCase{"refuses the drawing with a reason of a megabyte",
-                                READS_THE_DRAWING
-                                "printf 'error '\nhead -c 1048576 /dev/zero | tr '\\0' x\necho\n",
-                                ownLimits, "xxxxxxxxxx"},
-                    StandInCase{"ends without an answer", READS_THE_DRAWING "exit 3\n", ownLimits,
-                                "the drawing process ended without drawing it"},
-                    StandInCase{"is not there", QByteArray(), ownLimits, "is missing"},
-                    StandInCase{"cannot be run", "not a program", ownLimits, "could not start"}));
+    testing::Values(
+        StandInCase{"stops after the first megabyte of the picture",
+                    READS_THE_DRAWING "echo 1000 1000\nread size\nhead -c 1048576 /dev/zero\n" STARVES,
+                    shortWallClock, "stopped at its limit of 1 s on the wall clock"},
+        StandInCase{"stops before it tells the size", READS_THE_DRAWING STARVES, shortWallClock,
+                    "stopped at its limit of 1 s on the wall clock"},
+        StandInCase{"does not end after the whole picture",
+                    READS_THE_DRAWING "echo 1000 1000\nread size\nhead -c 4000000 /dev/zero\n" STARVES,
+                    shortWallClock, "stopped at its limit of 1 s on the wall clock"},
+        StandInCase{"fails on its way out after the whole picture",
+                    READS_THE_DRAWING "echo 1000 1000\nread size\nhead -c 4000000 /dev/zero\nexit 1\n",
+                    ownLimits, "the drawing process failed after drawing it"},
+        StandInCase{"answers a megabyte without a line break",
+                    READS_THE_DRAWING "head -c 1048576 /dev/zero\n" STARVES, ownLimits,
+                    "the drawing process told no size"},
+        StandInCase{"refuses the drawing with a reason of a megabyte",
+                    READS_THE_DRAWING "printf 'error '\nhead -c 1048576 /dev/zero | tr '\\0' x\necho\n",
+                    ownLimits, "xxxxxxxxxx"},
+        StandInCase{"ends without an answer", READS_THE_DRAWING "exit 3\n", ownLimits,
+                    "the drawing process ended without drawing it"},
+        StandInCase{"is not there", QByteArray(), ownLimits, "is missing"},
+        StandInCase{"cannot be run", "not a program", ownLimits, "could not start"}));
 
 // The program's own drawing process: what names it when it is missing names the program.
 TEST_F(DrawingLimitsTest, a_missing_drawing_program_is_named) {

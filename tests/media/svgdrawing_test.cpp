@@ -5,13 +5,12 @@
 #include "media/svgdrawing.h"
 #include "media/thumbnailfiles.h"
 #include "media/thumbnailgenerator.h"
-#include "platform/threadsanitizer.h"
-
-#include "imagefiletest.h"
 #include "platform/descriptorlimit.h"
 #include "platform/threadsanitizer.h"
 
+#include "imagefiletest.h"
 #include "support/childprocesses.h"
+#include "support/drawingprocesstestseam.h"
 #include "support/hostiledrawings.h"
 #include "support/imagefixtures.h"
 #include "support/peakmemory.h"
@@ -26,7 +25,6 @@
 
 #include <sys/resource.h>
 
-#include <csignal>
 #include <functional>
 #include <future>
 
@@ -407,11 +405,10 @@ public:
     explicit CallOnThread(std::function<Result<QImage>()> call)
         : m_result(std::async(std::launch::async, std::move(call))) {}
 
-    // Whether the call ended within `timeout` (stretched as waitUntil stretches it).
-    bool ended(std::chrono::milliseconds timeout = generousWait) {
+    // Whether the call ended within waitUntil's bound.
+    bool ended() {
         return waitUntil(
-            [this] { return m_result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-            timeout);
+            [this] { return m_result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     }
     Result<QImage> result() { return m_result.get(); }
 
@@ -436,37 +433,42 @@ std::chrono::nanoseconds processorTimeOfDrawingProcesses(const std::function<voi
     return endedChildrenProcessorTime() - before;
 }
 
+// What SvgDrawing::render() made of a drawing, and the processor time its drawing process spent.
+struct Rendered {
+    Result<QImage> image;
+    std::chrono::nanoseconds spent;
+};
+
+Rendered renderedCountingProcessorTime(const QString &path, int maxPixelSize) {
+    std::optional<Result<QImage>> image;
+    const std::chrono::nanoseconds spent = processorTimeOfDrawingProcesses(
+        [&image, &path, maxPixelSize] { image = SvgDrawing::render(path, maxPixelSize); });
+    return {std::move(*image), spent};
+}
+
+// The drawing process under a limit of processor time that the long text passes within seconds, so that a
+// test of the limit need not spend the process's own 20 s.
+constexpr DrawingProcess::Limits shortProcessorTime{std::chrono::seconds(2),
+                                                    DrawingProcess::limits.wallClock};
+
 // Ended by its own processor time, not by the wall clock: a busy machine gives it less of each second, an
 // idle one took it to the wall clock's limit with ten times the processor time.
-TEST_F(SvgDrawingTest, a_drawing_that_spends_processor_time_is_ended_at_its_deadline) {
+TEST_F(SvgDrawingTest, a_drawing_that_spends_processor_time_is_ended_at_its_limit) {
+    const DrawingProcessTestSeam seam(std::nullopt, shortProcessorTime);
     const QString path = write(QStringLiteral("text.svg"), longText());
-    std::optional<Result<QImage>> image;
 
-    const std::chrono::nanoseconds spent =
-        processorTimeOfDrawingProcesses([&image, &path] { image = SvgDrawing::render(path, 256); });
+    const Rendered rendered = renderedCountingProcessorTime(path, 256);
 
-    ASSERT_TRUE(image);
-    EXPECT_FALSE(*image);
-    EXPECT_LT(spent, 2 * DrawingProcess::deadline);
+    ASSERT_FALSE(rendered.image);
+    EXPECT_TRUE(
+        rendered.image.error().contains(QStringLiteral("stopped at its limit of 2 s of processor time")))
+        << rendered.image.error().toStdString();
+    EXPECT_LT(rendered.spent, 2 * shortProcessorTime.processorTime);
 }
 
-TEST_F(SvgDrawingTest, a_drawing_process_that_spends_no_processor_time_is_ended_on_the_wall_clock) {
-    const QString path = write(QStringLiteral("text.svg"), longText());
-    CallOnThread render([path] { return SvgDrawing::render(path, 256); });
-    const std::optional<pid_t> process = runningDrawingProcess();
-    ASSERT_TRUE(process);
-
-    ::kill(*process, SIGSTOP);
-    const bool ended = render.ended(3 * DrawingProcess::wallClockLimit);
-    if (!ended)
-        ::kill(*process, SIGKILL);
-
-    EXPECT_TRUE(ended);
-    EXPECT_FALSE(render.result());
-}
-
-// Ended as the token is cancelled, not at its deadline.
+// Ended as the token is cancelled, not at its limit.
 TEST_F(SvgDrawingTest, a_decode_cancelled_while_the_drawing_is_drawn_ends_at_once) {
+    const DrawingProcessTestSeam seam(std::nullopt, shortProcessorTime);
     const QString path = write(QStringLiteral("text.svg"), longText());
     CancellationToken cancellation;
     std::optional<Result<QImage>> image;
@@ -481,18 +483,20 @@ TEST_F(SvgDrawingTest, a_decode_cancelled_while_the_drawing_is_drawn_ends_at_onc
     });
 
     ASSERT_TRUE(image);
-    EXPECT_FALSE(*image);
-    EXPECT_LT(spent, DrawingProcess::deadline);
+    ASSERT_FALSE(*image);
+    EXPECT_TRUE(image->error().endsWith(QStringLiteral(": cancelled"))) << image->error().toStdString();
+    EXPECT_LT(spent, shortProcessorTime.processorTime);
 }
 
 // Apart from the other drawings' tests, which a sanitizer's build runs whole.
 class DrawingProcessMemoryTest : public ImageFileTest {};
 
 // 48 pictures of the drawing's size kept at once, 6 GB in all, each costing nothing to make: the drawing
-// fails as its memory is refused, long before its deadline, whatever it would take without a limit.
+// fails as its memory is refused, the process ending itself long before its limits, whatever it would take
+// without its limit of memory.
 TEST_F(DrawingProcessMemoryTest, a_drawing_that_needs_more_memory_than_the_process_may_have_fails_at_once) {
 #if defined(__SANITIZE_ADDRESS__) || TARVEL_THREAD_SANITIZER
-    GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for a limit on the process's address space";
+    GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for a limit on the process's memory";
 #endif
     QByteArray results;
     for (int result = 0; result < 48; ++result)
@@ -502,14 +506,14 @@ TEST_F(DrawingProcessMemoryTest, a_drawing_that_needs_more_memory_than_the_proce
               SVG_OPEN "width='8192' height='4096'><filter id='f' x='0' y='0' width='8192' height='4096' "
                        "filterUnits='userSpaceOnUse'>" +
                   results + "</filter><rect width='8192' height='4096' filter='url(#f)'/></svg>");
-    std::optional<Result<QImage>> image;
 
-    const std::chrono::nanoseconds spent =
-        processorTimeOfDrawingProcesses([&image, &path] { image = SvgDrawing::render(path, 0); });
+    const Rendered rendered = renderedCountingProcessorTime(path, 0);
 
-    ASSERT_TRUE(image);
-    EXPECT_FALSE(*image);
-    EXPECT_LT(spent, DrawingProcess::deadline);
+    ASSERT_FALSE(rendered.image);
+    EXPECT_TRUE(
+        rendered.image.error().endsWith(QStringLiteral("the drawing process ended without drawing it")))
+        << rendered.image.error().toStdString();
+    EXPECT_LT(rendered.spent, DrawingProcess::limits.processorTime / 4);
 }
 
 // Puts the process's descriptor limit back as it found it.
@@ -556,7 +560,7 @@ TEST_F(SvgDrawingTest, a_compressed_drawing_is_refused_as_it_inflates_beyond_the
     constexpr qint64 heldBlocks = 2;
 #endif
     const HostileDrawings drawings(m_dir.path());
-    const HostileDrawing bomb = drawings.at(12);
+    const HostileDrawing bomb = drawings.at(HostileDrawings::count - 1);
     const QString path = write(bomb.fileName, bomb.bytes);
     forgetPeakMemory();
     const qint64 before = peakResidentBytes();

@@ -27,7 +27,8 @@ public:
     // How many kinds there are.
     static constexpr int count = 14;
     // The drawing of kind `index` (below `count`); the first, an expanded entity, and the 13th, a chain of
-    // masks, are made to take the drawing's memory.
+    // masks, are made to take the drawing's memory, and the last, a compressed drawing of 250 MB, the
+    // memory of what inflates it.
     HostileDrawing at(int index) const;
     // Every drawing, one of each kind.
     QList<HostileDrawing> all() const;

@@ -1,9 +1,9 @@
 // The drawing process: draws one SVG drawing with librsvg, apart from the program. librsvg bounds what a
 // drawing may load (nothing outside it, read from memory with no base file) but not the time or memory its
 // drawing takes: one <text> of 25,000 characters takes it half a minute, and an internal entity expanded
-// 50,000 times, gigabytes. The program runs this process under a deadline and ends it when the deadline
-// passes or nobody waits any more (media/drawingprocess.cpp), and it holds itself to the memory and CPU
-// time below, so whatever a drawing does, it does it here.
+// 50,000 times, gigabytes. The program ends this process once it has used its processor time or its time
+// on the wall clock, or nobody waits any more, or the program quits (media/drawingprocess.cpp), and it
+// holds itself to the memory and CPU time below, so whatever a drawing does, it does it here.
 //
 // On standard input: the length of the drawing in bytes and a line break, then the drawing (inflated
 // already). On standard output: its natural size in pixels, "<width> <height>\n" (or "error <reason>\n").
