@@ -59,7 +59,15 @@ Result<VisionImageFile> readVisionImage(const QString &filePath) {
             QStringLiteral("“%1” is not an image; the vision model reads images only")
                 .arg(QFileInfo(filePath).fileName()));
     const QByteArray fileBytes = file.readAll();
-    return VisionImageFile{prepareVisionImage(fileBytes, filePath), fileBytes.size()};
+    // A header that promises a picture its data does not hold (a download cut short) is the file's fault:
+    // sent as it was, the model could make nothing of it.
+    const std::optional<PreparedVisionImage> prepared = prepareVisionImage(fileBytes, filePath);
+    if (!prepared)
+        return LlamaCppError::fail<VisionImageFile>(
+            LlamaCppError::Kind::analysisFailed,
+            QStringLiteral("“%1” is damaged or cut short; its picture cannot be read")
+                .arg(QFileInfo(filePath).fileName()));
+    return VisionImageFile{*prepared, fileBytes.size()};
 }
 
 // How the prepared image compares with the file: "3.2x smaller", or "2.4x larger" for a small,

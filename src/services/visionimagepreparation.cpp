@@ -81,11 +81,11 @@ QImage drawn(const QImage &source, int width, int height) {
 
 } // namespace
 
-PreparedVisionImage prepareVisionImage(const QByteArray &fileBytes, const QString &filePath) {
+std::optional<PreparedVisionImage> prepareVisionImage(const QByteArray &fileBytes, const QString &filePath) {
     const PreparedVisionImage unchanged{fileBytes, false};
     const std::optional<StoredImage> stored = decodeAsStored(fileBytes, filePath);
     if (!stored)
-        return unchanged;
+        return std::nullopt;
     const QImage &image = stored->image;
     const int w = image.width();
     const int h = image.height();

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace tarvel {
 
 // The bytes sent to the vision model for an image file, and whether they are a JPEG made here (true) or
@@ -23,8 +25,10 @@ struct PreparedVisionImage {
 // load) is read as the library reads its images, from `filePath`. A JPEG,
 // PNG, GIF or BMP file that has a side under 200 pixels, or already has its target size and fewer than
 // 500,000 bytes, passes unchanged; an image of another format is always sent as a JPEG, as the server
-// reads no other (HEIC, WebP, TIFF, SVG). Bytes that hold no image pass unchanged. Prints the "📐 Optimize"
-// line and, when a lower quality was needed, the quality fallback line. Never fails.
-PreparedVisionImage prepareVisionImage(const QByteArray &fileBytes, const QString &filePath = {});
+// reads no other (HEIC, WebP, TIFF, SVG). Prints the "📐 Optimize" line and, when a lower quality was needed,
+// the quality fallback line. None, silently, for bytes whose image cannot be read (no image, or one damaged
+// or cut short): the model would be sent bytes it can make nothing of, or a picture it would guess at.
+std::optional<PreparedVisionImage> prepareVisionImage(const QByteArray &fileBytes,
+                                                      const QString &filePath = {});
 
 } // namespace tarvel

@@ -427,7 +427,9 @@ TEST_P(VisionAnalysisUnreadableFileTest,
     world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
     ASSERT_EQ(manager->assets.get().size(), 1);
     const Uuid assetID = manager->assets.get().first().id;
-    ASSERT_TRUE(world.runUntil([&] { return !failures.isEmpty() && queueIsIdle(); }));
+    // Until the analysis ends either way: a file analysed as if it held a picture gets no failure at all.
+    ASSERT_TRUE(world.runUntil(
+        [&] { return (!failures.isEmpty() || stored(assetID)->aiCaption.has_value()) && queueIsIdle(); }));
     const QString reason = QString::fromUtf8(GetParam().reason);
     EXPECT_EQ(failures, QStringList{reason});
     ConsoleCapture console;
@@ -456,10 +458,13 @@ TEST_P(VisionAnalysisUnreadableFileTest,
 
 INSTANTIATE_TEST_SUITE_P(
     Files, VisionAnalysisUnreadableFileTest,
-    ::testing::Values(UnreadableFile{"notes.png", "not a picture, only words",
-                                     "Analysis failed: “notes.png” is not an image; the vision model reads images only"},
-                      UnreadableFile{"empty.jpg", QByteArray(),
-                                     "Analysis failed: “empty.jpg” is not an image; the vision model reads images only"}),
+    ::testing::Values(
+        UnreadableFile{"notes.png", "not a picture, only words",
+                       "Analysis failed: “notes.png” is not an image; the vision model reads images only"},
+        UnreadableFile{"empty.jpg", QByteArray(),
+                       "Analysis failed: “empty.jpg” is not an image; the vision model reads images only"},
+        UnreadableFile{"cut.png", pngCutInItsImageData(busyImage({640, 400})),
+                       "Analysis failed: “cut.png” is damaged or cut short; its picture cannot be read"}),
     [](const ::testing::TestParamInfo<UnreadableFile> &info) {
         return QString::fromLatin1(info.param.name).replace(u'.', u'_').toStdString();
     });

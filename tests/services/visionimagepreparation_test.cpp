@@ -36,13 +36,14 @@ TEST_P(VisionImagePreparationTest, images_are_fitted_to_what_the_model_reads) {
     const PreparationCase &expected = GetParam();
     const QByteArray png = test::encoded(test::flatImage(expected.source, Qt::darkCyan), "PNG");
     ConsoleCapture console;
-    const PreparedVisionImage prepared = prepareVisionImage(png);
-    EXPECT_EQ(prepared.optimized, expected.optimized);
+    const std::optional<PreparedVisionImage> prepared = prepareVisionImage(png);
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(prepared->optimized, expected.optimized);
     if (expected.optimized) {
-        EXPECT_EQ(sizeOf(prepared.bytes), expected.result);
-        EXPECT_TRUE(prepared.bytes.startsWith("\xff\xd8")); // a JPEG
+        EXPECT_EQ(sizeOf(prepared->bytes), expected.result);
+        EXPECT_TRUE(prepared->bytes.startsWith("\xff\xd8")); // a JPEG
     } else {
-        EXPECT_EQ(prepared.bytes, png);
+        EXPECT_EQ(prepared->bytes, png);
     }
     if (QByteArray(expected.line).isEmpty())
         EXPECT_TRUE(console.lines().isEmpty());
@@ -71,24 +72,36 @@ INSTANTIATE_TEST_SUITE_P(
             "at_target", QSize(1080, 700), false, {}, "1080×700 → 1080×700 [LANDSCAPE] src:no-crop"}),
     [](const ::testing::TestParamInfo<PreparationCase> &info) { return std::string(info.param.name); });
 
-TEST(VisionImagePreparationBytesTest, bytes_that_are_no_image_pass_unchanged_and_silently) {
-    ConsoleCapture console;
-    const PreparedVisionImage prepared = prepareVisionImage(QByteArray("not an image"));
-    EXPECT_FALSE(prepared.optimized);
-    EXPECT_EQ(prepared.bytes, QByteArray("not an image"));
-    EXPECT_TRUE(console.lines().isEmpty());
+TEST(VisionImagePreparationBytesTest, bytes_whose_image_cannot_be_read_give_none_silently) {
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } unreadable[] = {
+        {"no image", QByteArray("not an image")},
+        {"a PNG cut short", test::pngCutInItsImageData(test::flatImage({640, 400}, Qt::darkGreen))}};
+    for (const auto &file : unreadable) {
+        SCOPED_TRACE(file.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("image.png"));
+        ASSERT_TRUE(test::writeBytes(path, file.bytes));
+        ConsoleCapture console;
+        EXPECT_FALSE(prepareVisionImage(file.bytes));
+        EXPECT_FALSE(prepareVisionImage(file.bytes, path)) << "read as the library reads it";
+        EXPECT_TRUE(console.lines().isEmpty());
+    }
 }
 
 TEST(VisionImagePreparationBytesTest, a_busy_image_falls_back_to_a_lower_quality) {
     const QByteArray png = test::encoded(test::busyImage(QSize(2400, 2400), 3), "PNG");
     ConsoleCapture console;
-    const PreparedVisionImage prepared = prepareVisionImage(png);
-    ASSERT_TRUE(prepared.optimized);
+    const std::optional<PreparedVisionImage> prepared = prepareVisionImage(png);
+    ASSERT_TRUE(prepared);
+    ASSERT_TRUE(prepared->optimized);
     const QStringList fallback = console.lines().filter(QStringLiteral("🗜️ JPEG quality fallback: q="));
     if (!fallback.isEmpty())
-        EXPECT_TRUE(prepared.bytes.size() <= 300000 || fallback.first().contains(QStringLiteral("q=0.45")));
+        EXPECT_TRUE(prepared->bytes.size() <= 300000 || fallback.first().contains(QStringLiteral("q=0.45")));
     else
-        EXPECT_LE(prepared.bytes.size(), 300000);
+        EXPECT_LE(prepared->bytes.size(), 300000);
 }
 
 struct ForeignFormatCase {
@@ -119,11 +132,12 @@ TEST_P(VisionImageForeignFormatTest, images_the_server_cannot_read_are_sent_as_j
     const QString path = folder.filePath(QStringLiteral("image.") + QString::fromLatin1(test.format));
     ASSERT_TRUE(test::writeBytes(path, bytes));
 
-    const PreparedVisionImage prepared = prepareVisionImage(bytes, path);
+    const std::optional<PreparedVisionImage> prepared = prepareVisionImage(bytes, path);
+    ASSERT_TRUE(prepared);
 
-    EXPECT_TRUE(prepared.optimized);
-    EXPECT_TRUE(prepared.bytes.startsWith("\xff\xd8"));
-    EXPECT_EQ(sizeOf(prepared.bytes), test.size);
+    EXPECT_TRUE(prepared->optimized);
+    EXPECT_TRUE(prepared->bytes.startsWith("\xff\xd8"));
+    EXPECT_EQ(sizeOf(prepared->bytes), test.size);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VisionImageForeignFormatTest,

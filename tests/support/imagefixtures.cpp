@@ -117,6 +117,13 @@ QByteArray encoded(const QImage &image, const char *format, int quality) {
     return writer.write(image) ? bytes : QByteArray();
 }
 
+QByteArray pngCutInItsImageData(const QImage &image) {
+    const QByteArray png = encoded(image, "png");
+    const qsizetype data = png.indexOf("IDAT") + 4;
+    const quint32 length = qFromBigEndian<quint32>(png.constData() + data - 8);
+    return png.left(data + length / 2);
+}
+
 QByteArray exifWithOrientation(int orientation) {
     QByteArray tiff("MM\0\x2A", 4);
     appendBigEndian32(tiff, 8); // the first directory follows the header

@@ -29,6 +29,8 @@ QByteArray readBytes(const QString &path);
 
 // Encodes with Qt's writer; quality as QImageWriter takes it (-1: the format's default).
 QByteArray encoded(const QImage &image, const char *format, int quality = -1);
+// The image as a PNG cut short halfway through its image data, as a download that stopped.
+QByteArray pngCutInItsImageData(const QImage &image);
 
 // A big-endian TIFF block holding only the EXIF orientation tag, as cameras write it.
 QByteArray exifWithOrientation(int orientation);
