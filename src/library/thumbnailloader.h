@@ -46,15 +46,23 @@ public:
     // stored size. Views use it to look the cache up themselves before they ask the loader.
     static QString cacheKey(const Uuid &assetId, bool full, int maxPixelSize, bool original);
 
+    // The asset's drawing (an SVG drawing, a PDF's first page) in `drawingFile` (its file in the library),
+    // drawn on white with `pixelSize` pixels, rounded up to a multiple of 32, on its longer side: a drawing
+    // has no pixels of its own, and its thumbnail file, made at its natural size, showed a 16-pixel icon as
+    // blocks in a cell of 150 pixels. Cached under drawingCacheKey; none when it cannot be drawn.
+    QCoro::Task<std::optional<QImage>> loadDrawing(Uuid assetId, QString drawingFile, int pixelSize);
+    static QString drawingCacheKey(const Uuid &assetId, int pixelSize);
+
     // The default Decoder: reads the file with the library's image decoder.
     static std::optional<QImage> decodeThumbnail(const QString &file, int decodeSize, bool unlimited);
 
 private:
     using Decode = QFuture<std::optional<QImage>>;
 
-    // Run on the actor's thread.
-    QCoro::Task<std::optional<QImage>> loadOnActor(Uuid assetId, QString thumbnailsDirectory, bool full,
-                                                   int maxPixelSize, bool original);
+    // Run on the actor's thread: the image cached under `key`, else `decode`'s on the pool (none: nothing
+    // to decode).
+    QCoro::Task<std::optional<QImage>> loadOnActor(QString key,
+                                                   std::function<std::optional<QImage>()> decode);
     ThumbnailCache &m_cache;
     const Decoder m_decoder;
     QHash<QString, Decode> m_inFlight; // actor's thread only; at most one decode per key

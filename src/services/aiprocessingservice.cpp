@@ -7,6 +7,7 @@
 #include "platform/futurefinished.h"
 #include "platform/poolrun.h"
 #include "platform/threadhandoff.h"
+#include "services/vectorimagerasterizer.h"
 
 #include <QFileInfo>
 
@@ -25,6 +26,17 @@ std::optional<QImage> loadImage(const QUrl &location) {
     if (!image)
         return std::nullopt;
     return std::move(*image);
+}
+
+// The original as the text is read from it. A drawing has no pixels of its own: decoded at the size it
+// claims, one of 32768 × 32768 pixels was drawn at 32 megapixels and took the app from 68 to 442 MB, one
+// with 39 lines of text 10.6 s of recognition. It is read as the vision model's picture is drawn, on white
+// at a bounded size.
+std::optional<QImage> loadOriginal(const QUrl &location) {
+    const QString path = location.toLocalFile();
+    if (VectorImageRasterizer::isVectorImage(path))
+        return VectorImageRasterizer::draw(path);
+    return loadImage(location);
 }
 
 QString shortID(const Uuid &assetID) {
@@ -143,7 +155,7 @@ QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {
         co_return;
     }
     const std::optional<QImage> original =
-        item.originalURL && !m_shutDown ? loadImage(*item.originalURL) : std::nullopt;
+        item.originalURL && !m_shutDown ? loadOriginal(*item.originalURL) : std::nullopt;
     if (m_shutDown)
         co_return;
 

@@ -1,50 +1,30 @@
 #include "services/vectorimagerasterizer.h"
 
-#include "media/pdffirstpage.h"
-#include "media/svgdrawing.h"
+#include "media/vectorpicture.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryFile>
 
 namespace tarvel {
 
-namespace {
-
-bool isPdfDocument(const QString &path) {
-    return QFileInfo(path).suffix().toLower() == QLatin1String("pdf");
-}
-
-std::optional<QImage> drawSvg(const QString &path, int longSide) {
-    const Result<QImage> drawing = SvgDrawing::renderAtLongSide(path, longSide);
-    if (!drawing)
-        return std::nullopt;
-    QImage image(drawing->size(), QImage::Format_RGB32);
-    image.fill(Qt::white); // transparent areas read as the page they would be shown on
-    QPainter painter(&image);
-    painter.drawImage(0, 0, *drawing);
-    painter.end();
-    return image;
-}
-
-std::optional<QImage> drawPdf(const QString &path, int longSide) {
-    Result<QImage> page = PdfFirstPage::renderAtLongSide(path, longSide);
-    if (!page)
-        return std::nullopt;
-    return std::move(*page);
-}
-
-} // namespace
-
 bool VectorImageRasterizer::isVectorImage(const QString &path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("svg") || suffix == QLatin1String("svgz") || isPdfDocument(path);
+    const bool named =
+        suffix == QLatin1String("svg") || suffix == QLatin1String("svgz") || suffix == QLatin1String("pdf");
+    return named || VectorPicture::isVector(path);
+}
+
+std::optional<QImage> VectorImageRasterizer::draw(const QString &path) {
+    // Transparent areas read as the page they would be shown on.
+    Result<QImage> image = VectorPicture::drawOnWhite(path, longSide);
+    if (!image)
+        return std::nullopt;
+    return std::move(*image);
 }
 
 std::optional<QString> VectorImageRasterizer::rasterizeToTemporaryPNG(const QString &path) {
-    const std::optional<QImage> image = isPdfDocument(path) ? drawPdf(path, longSide) : drawSvg(path, longSide);
+    const std::optional<QImage> image = draw(path);
     if (!image)
         return std::nullopt;
 

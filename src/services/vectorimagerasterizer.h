@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -7,18 +8,22 @@
 namespace tarvel {
 
 // Draws vector images (SVG, and the first page of a PDF document) into bitmaps for readers that take
-// bitmaps only (the vision server).
+// bitmaps only (the vision server, the text recognizer). A drawing has no pixels of its own: it is drawn at
+// one bounded size, whatever size it claims.
 struct VectorImageRasterizer final {
     VectorImageRasterizer() = delete;
 
-    // The long side of the drawn bitmap: enough for the vision model, which reduces images further.
+    // The long side of the drawn bitmap: enough for the vision model, which reduces images further, and for
+    // the text recognizer (a page of 40 lines gets 40 rows a line).
     static constexpr int longSide = 1600;
 
-    // Whether the file is an SVG image or a PDF document, by its extension.
+    // Whether the file is an SVG image or a PDF document, by its extension or by its content (a drawing
+    // under another name is still drawn, never decoded at the size it claims).
     static bool isVectorImage(const QString &path);
-    // Draws the SVG, or the PDF's first page, on white at `longSide` pixels on its long side into a new
-    // PNG in the temporary folder and returns its path (the caller removes it); none when the file is not
-    // a valid SVG or PDF.
+    // The SVG, or the PDF's first page, drawn on white at `longSide` pixels on its long side; none when the
+    // file is not a valid SVG or PDF.
+    static std::optional<QImage> draw(const QString &path);
+    // draw() into a new PNG in the temporary folder, whose path is returned (the caller removes it).
     static std::optional<QString> rasterizeToTemporaryPNG(const QString &path);
 };
 

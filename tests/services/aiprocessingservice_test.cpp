@@ -1,8 +1,9 @@
 #include "services/aiprocessingservice.h"
 
-#include "platform/blockingwait.h"
 #include "media/imageencoder.h"
+#include "platform/blockingwait.h"
 #include "platform/consolecapture.h"
+#include "services/vectorimagerasterizer.h"
 #include "support/heicfixture.h"
 #include "support/imagefixtures.h"
 #include "support/qtprinters.h"
@@ -233,6 +234,35 @@ TEST_F(AIProcessingServiceTest, the_text_of_a_heic_original_is_recognised) {
     ASSERT_EQ(reported.size(), 1);
     EXPECT_EQ(reported[0].text, QStringLiteral("Sign in"));
 }
+
+// A drawing has no pixels of its own: one claiming 32768 × 32768 pixels (under its own name or another's)
+// is read at the size the vision model's picture is drawn at, not at the most pixels a drawing may have
+// (32 megapixels, hundreds of megabytes with the recognizer's copies), and its text is still read. Its
+// thumbnail is blank, so the classifier is shown the original too.
+class PosterSizedDrawing : public AIProcessingServiceTest,
+                           public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(PosterSizedDrawing, is_read_for_analysis_at_a_bounded_size) {
+    const QByteArray drawing =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='32768' height='32768' "
+        "viewBox='0 0 1000 1000'><rect width='1000' height='1000' fill='white'/>"
+        "<text x='100' y='500' font-family='DejaVu Sans' font-size='80'>Sign in</text></svg>";
+    const QString original = folder.filePath(QString::fromUtf8(GetParam()));
+    ASSERT_TRUE(writeBytes(original, drawing));
+    QImage blank(64, 64, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const Uuid id = Uuid::create();
+    blockingWait(service->enqueue({id, save(blank, "blank.png"), QUrl::fromLocalFile(original)}));
+    waitUntilIdle(1min);
+
+    ASSERT_EQ(reported.size(), 1);
+    ASSERT_EQ(classifier->shownSizes.size(), 1);
+    EXPECT_LE(std::max(classifier->shownSizes[0].width(), classifier->shownSizes[0].height()),
+              VectorImageRasterizer::longSide);
+    EXPECT_EQ(reported[0].text, QStringLiteral("Sign in"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PosterSizedDrawing, ::testing::Values("poster.svg", "poster.png"));
 
 TEST(AIProcessingServiceLifetime, a_service_destroyed_during_an_analysis_waits_for_it_to_end) {
     QTemporaryDir folder;

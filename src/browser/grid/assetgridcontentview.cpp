@@ -1,4 +1,5 @@
 #include "browser/grid/assetgridcontentview.h"
+#include "browser/grid/picturecopy.h"
 
 #include "browser/grid/assetgridview.h"
 #include "browser/grid/assetthumbnailview.h"
@@ -23,7 +24,8 @@ namespace tarvel {
 
 AssetGridContentView::AssetGridContentView(AssetGridView &gridView)
     : QWidget(nullptr)
-    , m_gridView(gridView) {
+    , m_gridView(gridView)
+    , m_pictureCopy(new PictureCopy(gridView.services().desktop, gridView.services().prompts, this)) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     enableContextMenuKeys();

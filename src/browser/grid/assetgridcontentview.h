@@ -17,6 +17,7 @@ class QMenu;
 namespace tarvel {
 
 class AssetGridView;
+class PictureCopy;
 class RubberBandView;
 struct AssetGridServices;
 
@@ -46,7 +47,8 @@ public:
     // ---- Edits shared by the keys and the menus ----
     // Selects every shown asset: Ctrl+A, and the window's Edit ▸ Select All while the grid has the focus.
     Q_INVOKABLE void selectAll();
-    // The window's Edit ▸ Copy and Ctrl+C: the selection's files and first image on the clipboard.
+    // The window's Edit ▸ Copy and Ctrl+C: the selection's files and the first picture that decodes on the
+    // clipboard, once it is decoded off the window's thread (PictureCopy).
     Q_INVOKABLE void copy();
     // The window's Edit ▸ Delete, Delete and Backspace: the selection to the trash, unless it is there.
     Q_INVOKABLE void deleteSelection();
@@ -112,6 +114,7 @@ private:
     std::optional<Uuid> firstAssetInView() const;
 
     AssetGridView &m_gridView;
+    PictureCopy *m_pictureCopy; // a child
     RubberBandView *m_rubberBand = nullptr;
     std::optional<QPointF> m_dragStartPoint;
     bool m_isDragging = false; // a rubber band is in progress

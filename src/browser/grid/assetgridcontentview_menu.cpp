@@ -3,9 +3,9 @@
 #include "browser/grid/assetgridcontentview.h"
 
 #include "browser/grid/assetgridview.h"
-#include "browser/grid/clipboardpicture.h"
 #include "browser/grid/desktopservices.h"
 #include "browser/grid/gridsymbols.h"
+#include "browser/grid/picturecopy.h"
 #include "design/tokencolors.h"
 #include "library/assetlookup.h"
 #include "library/importextensions.h"
@@ -240,17 +240,10 @@ void AssetGridContentView::toggleFavorite(const QList<Uuid> &assetIDs) {
 }
 
 void AssetGridContentView::copyToClipboard(const QList<Uuid> &assetIDs) {
-    QList<QUrl> urls;
-    QImage firstImage;
-    for (const auto &[asset, file] : assetFiles(services().library, assetIDs)) {
-        urls.append(file);
-        if (firstImage.isNull() && asset.fileType != FileType::video)
-            firstImage = clipboardPicture(file);
-    }
-    // Without any image the clipboard keeps what it held.
-    if (firstImage.isNull())
-        return;
-    services().desktop.copyFiles(urls, firstImage);
+    QList<PictureCopy::File> files;
+    for (const auto &[asset, file] : assetFiles(services().library, assetIDs))
+        files.append(PictureCopy::fileOf(asset, file));
+    m_pictureCopy->copy(files);
 }
 
 void AssetGridContentView::moveToFolder(const QList<Uuid> &assetIDs, const std::optional<Uuid> &folderID) {

@@ -153,7 +153,13 @@ void AssetThumbnailView::applyCachedThumbnail(const Request &request, std::optio
     const QString sizedKey = ThumbnailLoader::cacheKey(id, request.full, request.maxPixelSize, false);
     const QString baseKey = ThumbnailLoader::cacheKey(id, request.full, 0, false);
     const int required = bucket.value_or(request.maxPixelSize);
-    if (std::optional<QImage> exact = m_services.thumbnailCache.image(sizedKey)) {
+    const std::optional<QImage> drawn =
+        drawsItself(request)
+            ? m_services.thumbnailCache.image(ThumbnailLoader::drawingCacheKey(id, request.maxPixelSize))
+            : std::nullopt;
+    if (drawn) {
+        showImage(*drawn);
+    } else if (std::optional<QImage> exact = m_services.thumbnailCache.image(sizedKey)) {
         showImage(*exact);
     } else if (std::optional<QImage> larger = m_services.thumbnailCache.image(baseKey);
                larger && std::max(larger->width(), larger->height()) >= required) {
@@ -182,19 +188,38 @@ QCoro::Task<void> AssetThumbnailView::loadThumbnail(Request request, Cancellatio
     const std::optional<QUrl> folder = m_services.library.thumbnailsDirectory();
     if (!folder)
         co_return;
-    const QString thumbnails = folder->toLocalFile();
-    std::optional<QImage> image = co_await m_services.thumbnailLoader.loadThumbnail(
-        request.asset.id, thumbnails, request.full, request.maxPixelSize, false);
-    if (token.isCancelled())
-        co_return;
-    if (!image && request.full) {
-        // A tall asset whose full-length file is missing still has its regular thumbnail.
-        image = co_await m_services.thumbnailLoader.loadThumbnail(request.asset.id, thumbnails, false,
-                                                                  request.maxPixelSize, false);
+    const bool drawing = drawsItself(request);
+    // A drawing's thumbnail file stands in only while the cell shows nothing yet.
+    if (!drawing || m_image.isNull()) {
+        const QString thumbnails = folder->toLocalFile();
+        std::optional<QImage> image = co_await m_services.thumbnailLoader.loadThumbnail(
+            request.asset.id, thumbnails, request.full, request.maxPixelSize, false);
         if (token.isCancelled())
             co_return;
+        if (!image && request.full) {
+            // A tall asset whose full-length file is missing still has its regular thumbnail.
+            image = co_await m_services.thumbnailLoader.loadThumbnail(request.asset.id, thumbnails, false,
+                                                                      request.maxPixelSize, false);
+            if (token.isCancelled())
+                co_return;
+        }
+        applyLoadedThumbnail(request.asset.id, image);
     }
-    applyLoadedThumbnail(request.asset.id, image);
+    if (!drawing)
+        co_return;
+    const std::optional<QUrl> file = m_services.library.assetFileURL(request.asset);
+    if (!file)
+        co_return;
+    const std::optional<QImage> drawn = co_await m_services.thumbnailLoader.loadDrawing(
+        request.asset.id, file->toLocalFile(), request.maxPixelSize);
+    if (token.isCancelled() || !drawn || !m_asset || m_asset->id != request.asset.id)
+        co_return;
+    showImage(*drawn);
+}
+
+bool AssetThumbnailView::drawsItself(const Request &request) {
+    const FileType type = request.asset.fileType;
+    return (type == FileType::svg || type == FileType::pdf) && !request.full && request.maxPixelSize > 0;
 }
 
 void AssetThumbnailView::applyLoadedThumbnail(const Uuid &assetID, const std::optional<QImage> &image) {

@@ -4,8 +4,8 @@
 
 namespace tarvel {
 
-QImage clipboardPicture(const QUrl &file) {
-    Result<QImage> decoded = ImageDecoder::decode(file.toLocalFile());
+QImage clipboardPicture(const QUrl &file, const CancellationToken &cancellation) {
+    Result<QImage> decoded = ImageDecoder::decode(file.toLocalFile(), 0, {}, cancellation);
     return decoded ? *std::move(decoded) : QImage();
 }
 

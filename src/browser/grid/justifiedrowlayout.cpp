@@ -13,7 +13,7 @@ double JustifiedRowLayout::displayAspect(const Asset &asset) {
     double aspect = double(asset.width) / double(asset.height);
     if (aspect > 0 && aspect < tallAspect)
         aspect = double(asset.width) / std::min(double(asset.height), tallHeightCap);
-    return aspect > 0 ? aspect : 1;
+    return aspect > 0 ? std::clamp(aspect, narrowestAspect, widestAspect) : 1;
 }
 
 JustifiedRowLayout::Positions JustifiedRowLayout::positionsOf(const QList<Asset> &assets) {

@@ -59,10 +59,17 @@ public:
     static constexpr double padding = 16;         // left, right and bottom inset; default top inset
     static constexpr double tallAspect = 0.4;     // below this width/height an asset counts as tall
     static constexpr double tallHeightCap = 3000; // pixels a tall asset's height counts as at most
+    // The narrowest and the widest a cell is laid out: a strip of 1 × 1,000,000,000 pixels still gets 8
+    // pixels of a row at the smallest thumbnail size (80), and a wide one alone in a row of the narrowest
+    // grid is still several pixels high. A panorama of 6000 × 100 keeps its aspect.
+    static constexpr double narrowestAspect = 0.1;
+    static constexpr double widestAspect = 64;
     static constexpr double rowTolerance = 20;    // up/down: items whose edge is this close share a row
 
     // The width/height ratio an asset is laid out with: 1 for missing dimensions, and for very tall assets
-    // a height of at most 3000 pixels, so a full-page screenshot still gets a readable cell.
+    // a height of at most 3000 pixels, so a full-page screenshot still gets a readable cell; never below
+    // narrowestAspect nor above widestAspect, so every asset keeps a cell that can be seen and clicked (an
+    // asset claiming 1,000,000 × 1 pixels had a cell a few millionths of a pixel high).
     static double displayAspect(const Asset &asset);
 
     // Replaces every result of the previous layout. An empty list or a width that is not positive (NaN

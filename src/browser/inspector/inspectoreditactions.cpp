@@ -1,7 +1,7 @@
 #include "browser/inspector/inspectoreditactions.h"
 
-#include "browser/grid/clipboardpicture.h"
 #include "browser/grid/desktopservices.h"
+#include "browser/grid/picturecopy.h"
 #include "library/assetlookup.h"
 #include "library/librarymanager.h"
 #include "library/soundplayer.h"
@@ -43,7 +43,9 @@ QString renameRefusalReason(const QString &name, const QString &extension) {
 
 InspectorEditActions::InspectorEditActions(AssetGridServices services, QObject *parent)
     : QObject(parent)
-    , m_services(std::move(services)) {}
+    , m_services(std::move(services))
+    , m_pictureCopy(new PictureCopy(m_services.desktop, m_services.prompts, this)) {
+}
 
 std::optional<Asset> InspectorEditActions::currentAsset(const Uuid &assetID) const {
     return assetWithID(m_services.library.assets.get(), assetID);
@@ -180,14 +182,23 @@ std::optional<Asset> InspectorEditActions::rename(const Uuid &assetID, const QSt
 
 // ---- The desktop ----
 
-bool InspectorEditActions::copyToClipboard(const Uuid &assetID) {
+bool InspectorEditActions::copyToClipboard(const Uuid &assetID, std::function<void()> onCopied) {
     const std::optional<Asset> asset = currentAsset(assetID);
     const std::optional<QUrl> file = asset ? m_services.library.assetFileURL(*asset) : std::nullopt;
     if (!file)
         return false;
-    const QImage image = asset->fileType == FileType::video ? QImage() : clipboardPicture(*file);
-    m_services.desktop.copyFiles({*file}, image);
-    m_services.sounds.play(SoundEvent::copySuccess);
+    const auto copied = [this, onCopied = std::move(onCopied)] {
+        m_services.sounds.play(SoundEvent::copySuccess);
+        if (onCopied)
+            onCopied();
+    };
+    const PictureCopy::File copiedFile = PictureCopy::fileOf(*asset, *file);
+    if (!copiedFile.isPicture) {
+        m_services.desktop.copyFiles({*file}, QImage());
+        copied();
+        return true;
+    }
+    m_pictureCopy->copy({copiedFile}, copied);
     return true;
 }
 

@@ -13,6 +13,8 @@
 
 namespace tarvel {
 
+class PictureCopy;
+
 // What the inspector does with every edit its sections and pickers report. Each edit names the asset by
 // id, takes the library's current copy of that asset at the moment it saves, changes only its own
 // field(s), stamps dateModified with the clock's now and stores the copy with LibraryManager::updateAsset.
@@ -53,10 +55,11 @@ public:
     std::optional<Asset> rename(const Uuid &assetID, const QString &newName);
 
     // ---- The desktop ----
-    // Puts the asset on the clipboard: its file (text/uri-list and the file managers' format) and, for
-    // images and GIFs whose file reads as an image, the picture; then plays the copy sound. False, with
+    // Puts the asset on the clipboard: its file (text/uri-list and the file managers' format) and, but for a
+    // video, its picture, once decoded off the window's thread (PictureCopy); then plays the copy sound and
+    // runs `onCopied`. A picture that does not decode copies nothing and is told in the window. False, with
     // nothing done, without an open library or a readable stored path.
-    bool copyToClipboard(const Uuid &assetID);
+    bool copyToClipboard(const Uuid &assetID, std::function<void()> onCopied = {});
     // Shows the asset's file selected in the file manager.
     void revealInFileManager(const Uuid &assetID);
 
@@ -72,6 +75,7 @@ private:
     std::optional<Asset> currentAsset(const Uuid &assetID) const;
 
     AssetGridServices m_services;
+    PictureCopy *m_pictureCopy; // a child
 };
 
 } // namespace tarvel

@@ -154,7 +154,8 @@ void InspectorPreviewView::startThumbnailLoad() {
     // same frame. Else the largest copy it holds stands in (the grid's, sized for a cell) until the sharp
     // one is decoded: taken as the answer, it left the preview blurred for good.
     const std::optional<QImage> exact =
-        m_services.thumbnailCache.image(ThumbnailLoader::cacheKey(id, false, pixelSize, false));
+        m_services.thumbnailCache.image(isDrawing() ? ThumbnailLoader::drawingCacheKey(id, pixelSize)
+                                                    : ThumbnailLoader::cacheKey(id, false, pixelSize, false));
     if (exact) {
         m_thumbnail = *exact;
         update();
@@ -173,13 +174,33 @@ QCoro::Task<void> InspectorPreviewView::loadThumbnail(Uuid assetID, int pixelSiz
     const std::optional<QUrl> folder = m_services.library.thumbnailsDirectory();
     if (!folder || token.isCancelled())
         co_return;
-    const std::optional<QImage> image =
-        co_await m_services.thumbnailLoader.loadThumbnail(assetID, folder->toLocalFile(), false, pixelSize, false);
-    // A late result for an asset no longer shown (or a cancelled request) is dropped.
-    if (token.isCancelled() || !image || !m_asset || m_asset->id != assetID)
+    // A drawing's thumbnail file stands in only while the box shows nothing yet.
+    if (!isDrawing() || m_thumbnail.isNull()) {
+        const std::optional<QImage> image = co_await m_services.thumbnailLoader.loadThumbnail(
+            assetID, folder->toLocalFile(), false, pixelSize, false);
+        // A late result for an asset no longer shown (or a cancelled request) is dropped.
+        if (token.isCancelled() || !m_asset || m_asset->id != assetID)
+            co_return;
+        if (image) {
+            m_thumbnail = *image;
+            update();
+        }
+    }
+    // A drawing is then drawn for the box's pixels: its thumbnail file, made at its natural size, showed a
+    // small icon as blocks.
+    const std::optional<QUrl> file = isDrawing() ? m_services.library.assetFileURL(*m_asset) : std::nullopt;
+    if (!file)
         co_return;
-    m_thumbnail = *image;
+    const std::optional<QImage> drawn =
+        co_await m_services.thumbnailLoader.loadDrawing(assetID, file->toLocalFile(), pixelSize);
+    if (token.isCancelled() || !drawn || !m_asset || m_asset->id != assetID)
+        co_return;
+    m_thumbnail = *drawn;
     update();
+}
+
+bool InspectorPreviewView::isDrawing() const {
+    return m_asset && (m_asset->fileType == FileType::svg || m_asset->fileType == FileType::pdf);
 }
 
 // ---- Playback ----

@@ -22,11 +22,11 @@ class VideoPlayer;
 // a "1/3" badge in the top-right corner while several assets are selected. A double click is reported.
 //
 // The thumbnail is asked for at the pixels the box shows (its longer side times the screen's pixel ratio),
-// and again when the box grows past them: a smaller copy the cache holds already (the grid's) shows at
-// once meanwhile, and the loader decodes the sharp one off the main thread; a result for an asset no
-// longer shown is dropped. Video frames come from a VideoPlayer as images and are painted like the
-// thumbnail, so the button and the badge stay on top; a player error is written over the preview, and the
-// player's own reason goes to the application log.
+// a drawing drawn for them, and again when the box grows past them: a smaller copy the cache holds already
+// (the grid's) shows at once meanwhile, and the loader decodes the sharp one off the main thread; a result
+// for an asset no longer shown is dropped. Video frames come from a VideoPlayer as images and are painted
+// like the thumbnail, so the button and the badge stay on top; a player error is written over the preview,
+// and the player's own reason goes to the application log.
 class InspectorPreviewView final : public QWidget, public InspectorSection {
     Q_OBJECT
 
@@ -94,6 +94,8 @@ private:
     // loader's step so that the decode is never smaller than what is shown.
     int wantedPixelSize() const;
     void startThumbnailLoad();
+    // An SVG drawing or a PDF: drawn for the box rather than taken from its thumbnail file.
+    bool isDrawing() const;
     QCoro::Task<void> loadThumbnail(Uuid assetID, int pixelSize, CancellationToken token);
     void makePlayer();
     void tearDownPlayer();

@@ -45,8 +45,8 @@ void InspectorViewController::toggleFavorite() {
 }
 
 void InspectorViewController::copyCurrentAsset() {
-    if (m_currentAsset && m_editActions->copyToClipboard(m_currentAsset->id))
-        m_actionsBar->showCopySuccess();
+    if (m_currentAsset)
+        m_editActions->copyToClipboard(m_currentAsset->id, [this] { m_actionsBar->showCopySuccess(); });
 }
 
 void InspectorViewController::exploreSimilar() {

@@ -242,10 +242,16 @@ void PreviewContentView::updateImageLayout() {
 }
 
 void PreviewContentView::sharpenIfMagnified() {
-    // Past the pixels of the first decode the picture would blur: the whole file is read then.
+    // Past the pixels of the first decode the picture would blur: the whole file is read then, and a drawing
+    // is drawn again for the pixels shown.
     const QSize drawn = m_imageView->size() * devicePixelRatioF();
-    if (m_picture.quality == PreviewPicture::Quality::reduced &&
-        std::max(drawn.width(), drawn.height()) > std::max(m_picture.image.width(), m_picture.image.height()) * 1.05)
+    const int shown = std::max(drawn.width(), drawn.height());
+    if (m_picture.image.isNull() ||
+        shown <= std::max(m_picture.image.width(), m_picture.image.height()) * 1.05)
+        return;
+    if (m_imageLoader->isDrawing())
+        m_imageLoader->drawAt(shown);
+    else if (m_picture.quality == PreviewPicture::Quality::reduced)
         m_imageLoader->loadFullResolution();
 }
 

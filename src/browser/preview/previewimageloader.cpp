@@ -5,6 +5,7 @@
 #include "library/thumbnailcache.h"
 #include "library/thumbnailloader.h"
 #include "media/imagedecoder.h"
+#include "media/vectorpicture.h"
 #include "platform/poolrun.h"
 #include "platform/threadpools.h"
 
@@ -61,6 +62,9 @@ void PreviewImageLoader::cancel() {
     m_decodeCancellation.cancel();
     m_thumbnailTask.cancel();
     m_decodeTask.cancel();
+    m_drawingTask.cancel();
+    m_drawnSide = 0;
+    m_pendingSide = 0;
 }
 
 void PreviewImageLoader::load(const Asset &asset, int maxPixelSize, int rowsInSight) {
@@ -75,6 +79,8 @@ void PreviewImageLoader::load(const Asset &asset, int maxPixelSize, int rowsInSi
 void PreviewImageLoader::loadThumbnailOnly(const Asset &asset) {
     cancel();
     m_asset = asset;
+    m_isDrawing = asset.fileType == FileType::svg || asset.fileType == FileType::pdf;
+    m_naturalSize = {};
     m_bestQuality = PreviewPicture::Quality::thumbnail;
     m_errorText.clear();
     // Every path to the file goes through the library, which refuses one that leads out of its folder.
@@ -95,6 +101,47 @@ void PreviewImageLoader::loadFullResolution() {
     if (!m_path || m_bestQuality != PreviewPicture::Quality::reduced || m_decodeTask.isRunning())
         return;
     startDecode(*m_path, 0, 0);
+}
+
+void PreviewImageLoader::drawAt(int longSide) {
+    const int side = std::min(longSide, VectorPicture::largestSide);
+    if (!m_isDrawing || !m_path || m_bestQuality < PreviewPicture::Quality::reduced || side <= m_drawnSide)
+        return;
+    if (m_drawingTask.isRunning()) {
+        m_pendingSide = std::max(m_pendingSide, side);
+        return;
+    }
+    startDrawing(side);
+}
+
+void PreviewImageLoader::startDrawing(int longSide) {
+    m_drawnSide = longSide;
+    m_pendingSide = 0;
+    QFuture<Result<QImage>> drawing = runOnPool(&decodeThreads(), [path = *m_path, longSide] {
+        // The thread's edge: whatever the drawing throws (memory it cannot have) fails this picture only.
+        try {
+            return VectorPicture::draw(path, longSide);
+        } catch (...) {
+            return Result<QImage>::failure(QStringLiteral("No memory to draw %1").arg(path));
+        }
+    });
+    const quint64 generation = m_generation;
+    m_drawingTask =
+        startTask(this, [this, drawing, generation] { return finishDrawing(drawing, generation); });
+}
+
+QCoro::Task<void> PreviewImageLoader::finishDrawing(QFuture<Result<QImage>> drawing, quint64 generation) {
+    QPointer<PreviewImageLoader> self(this);
+    QFuture<Result<QImage>> finishing = drawing;
+    co_await std::move(finishing);
+    if (!self || generation != m_generation)
+        co_return; // the user has left the asset
+    const Result<QImage> drawn = drawing.result();
+    // A drawing that cannot be drawn larger keeps the picture it has.
+    if (drawn && !drawn->isNull())
+        report({*drawn, m_naturalSize, PreviewPicture::Quality::full}, generation);
+    if (m_pendingSide > m_drawnSide)
+        startDrawing(m_pendingSide);
 }
 
 QCoro::Task<void> PreviewImageLoader::loadThumbnail(Asset asset, quint64 generation) {
@@ -210,6 +257,7 @@ void PreviewImageLoader::report(const PreviewPicture &picture, quint64 generatio
     if (generation != m_generation || !m_errorText.isEmpty())
         return;
     m_bestQuality = std::max(m_bestQuality, picture.quality);
+    m_naturalSize = picture.naturalSize;
     emit pictureReady(picture);
 }
 

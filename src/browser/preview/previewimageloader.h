@@ -47,6 +47,13 @@ public:
     void loadThumbnailOnly(const Asset &asset);
     // Decodes the current asset's whole file, once, when the last picture was reduced.
     void loadFullResolution();
+    // Draws the current drawing (an SVG drawing, a PDF's first page) again with `longSide` pixels on its
+    // longer side (at most VectorPicture::largestSide), for a zoom past the pixels it was drawn with: it has
+    // no pixels of its own, and enlarged it showed stairs. Once its first picture has come, on the decode
+    // threads, one drawing at a time: a request made meanwhile waits for the running one, only the largest
+    // kept. A drawing for an asset the user has left is dropped by the request's stamp.
+    void drawAt(int longSide);
+    bool isDrawing() const { return m_isDrawing; }
     // Drops the current request and stops its decode; nothing more is reported for it.
     void cancel();
 
@@ -84,6 +91,8 @@ private:
     void reportTop(const Decoded &decoded, quint64 generation);
     QCoro::Task<void> finishDecode(QFuture<Decoded> decoding, int maxPixelSize, quint64 generation);
     void report(const PreviewPicture &picture, quint64 generation);
+    void startDrawing(int longSide);
+    QCoro::Task<void> finishDrawing(QFuture<Result<QImage>> drawing, quint64 generation);
     void fail(const QString &reason);
 
     AssetGridServices &m_services;
@@ -97,6 +106,13 @@ private:
     QString m_errorText;
     TaskHandle<void> m_thumbnailTask;
     TaskHandle<void> m_decodeTask;
+    // The current asset's drawing: whether it is one, the picture's own size, the longest side drawn or
+    // being drawn, and the one asked for while that drawing runs.
+    bool m_isDrawing = false;
+    QSize m_naturalSize;
+    int m_drawnSide = 0;
+    int m_pendingSide = 0;
+    TaskHandle<void> m_drawingTask;
     QFutureWatcher<Decoded> m_decodeWatcher; // hands over the top rows of the running decode
 };
 

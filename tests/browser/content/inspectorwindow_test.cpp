@@ -38,8 +38,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTest>
 
 #include <functional>
@@ -159,6 +161,65 @@ TEST_F(InspectorWindowTest, after_a_launch_at_the_smallest_zoom_the_preview_show
     EXPECT_TRUE(waitUntil([&] { return longerSide(preview.thumbnail()) >= needed; }))
         << "the preview shows " << longerSide(preview.thumbnail()) << " pixels of the " << needed << " it needs";
     lookAt(QStringLiteral("inspector-preview-smallest-zoom"));
+}
+
+// The preview's picture covers the pixels of its box: the box's longer side in pixels, at most the thumbnail
+// file's own 400.
+bool previewCoversItsBox(const InspectorPreviewView &preview) {
+    const int shown = int(std::max(preview.width(), preview.height()) * preview.devicePixelRatioF());
+    return std::max(preview.thumbnail().width(), preview.thumbnail().height()) >= std::min(shown, 400);
+}
+
+// Dragging the divider widens the inspector past the pixels its preview was decoded for: the preview asks
+// for its picture again, at the new size.
+TEST_F(InspectorWindowTest, a_preview_box_grown_past_its_picture_asks_again) {
+    ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
+    const InspectorPreviewView &preview = inspector->previewView();
+    ASSERT_TRUE(waitUntil([&] { return previewCoversItsBox(preview); }));
+    const int before = std::max(preview.thumbnail().width(), preview.thumbnail().height());
+    ASSERT_LT(before, 400) << "the box at the smallest window is smaller than the thumbnail file";
+
+    window->resize(1400, 800);
+    ASSERT_TRUE(waitUntil([this] { return window->size() == QSize(1400, 800); }));
+    QSplitter &divider = split->splitView();
+    const int total = divider.sizes().value(0) + divider.sizes().value(1);
+    divider.setSizes({total - ContentSplitViewController::inspectorMaximumWidth,
+                      ContentSplitViewController::inspectorMaximumWidth});
+    QCoreApplication::processEvents();
+    ASSERT_GT(preview.width(), before) << "the box grew past its picture";
+
+    EXPECT_TRUE(waitUntil([&] { return previewCoversItsBox(preview); }))
+        << "the preview stays at " << std::max(preview.thumbnail().width(), preview.thumbnail().height())
+        << " pixels in a box " << preview.width() << " wide";
+}
+
+// On a screen of two pixels to the point the preview's picture has the box's pixels, not its points. Every
+// other test runs at one pixel to the point: this one runs itself again in a program of its own, at two.
+TEST_F(InspectorWindowTest, the_preview_is_sharp_at_pixel_ratio_2) {
+    if (!qEnvironmentVariableIsSet("TARVEL_TEST_AT_PIXEL_RATIO_2")) {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        environment.insert(QStringLiteral("TARVEL_TEST_AT_PIXEL_RATIO_2"), QStringLiteral("1"));
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        const ::testing::TestInfo *self = ::testing::UnitTest::GetInstance()->current_test_info();
+        run.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
+        ASSERT_TRUE(run.waitForFinished(120'000));
+        const QString output = QString::fromUtf8(run.readAll());
+        EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(showAtMinimumWithTheAssetSelected());
+    const InspectorPreviewView &preview = inspector->previewView();
+    ASSERT_EQ(preview.devicePixelRatioF(), 2);
+    ASSERT_LT(std::max(preview.width(), preview.height()), 400)
+        << "the box's points fit in the thumbnail file";
+    EXPECT_TRUE(waitUntil([&] { return previewCoversItsBox(preview); }))
+        << "the preview shows " << std::max(preview.thumbnail().width(), preview.thumbnail().height())
+        << " pixels in a box " << preview.width() << " points wide";
 }
 
 // ---- At the smallest window ----

@@ -139,7 +139,8 @@ TEST_F(WindowCommandsTest, with_the_grid_focused_copy_and_delete_act_on_the_sele
     EXPECT_EQ(enabledEditCommands(), QStringList({"Copy", "Delete", "Select All"}));
 
     press(QKeySequence::Copy);
-    EXPECT_EQ(desktop.copies, 1);
+    // The picture is decoded off the window's thread: the clipboard is filled once it is ready.
+    EXPECT_TRUE(waitUntil([this] { return desktop.copies == 1; }));
     EXPECT_EQ(desktop.copiedFiles.size(), 1);
 
     menu->deleteSelection->trigger();

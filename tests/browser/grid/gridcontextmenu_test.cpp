@@ -149,6 +149,7 @@ TEST_F(GridContextMenuTest, file_actions_go_to_the_desktop_with_the_library_file
     grid->contentView().copyToClipboard({video.id});
     EXPECT_EQ(desktop.copies, 0); // no image: the clipboard keeps what it had
     grid->contentView().copyToClipboard({video.id, a.id});
+    ASSERT_TRUE(waitUntil([this] { return desktop.copies == 1; }));
     EXPECT_EQ(desktop.copiedFiles.size(), 2);
     EXPECT_FALSE(desktop.copiedImage.isNull());
 }

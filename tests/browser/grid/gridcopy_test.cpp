@@ -14,12 +14,17 @@ namespace {
 
 class GridCopyTest : public GridTest {
 protected:
-    // Selects `asset` alone in a fresh grid of the library and presses Ctrl+C on it.
+    // Selects `asset` alone in a fresh grid of the library, presses Ctrl+C on it and waits for the copy to
+    // end: the clipboard filled, or the window saying why not.
     void pressCopyOn(const Asset &asset) {
         auto grid = makeGrid();
         grid->setSelection({asset.id});
         grid->contentView().setFocus();
+        const int copiesBefore = desktop.copies;
+        const qsizetype errorsBefore = prompts.errors.size();
         QTest::keyClick(&grid->contentView(), Qt::Key_C, Qt::ControlModifier);
+        ASSERT_TRUE(
+            waitUntil([&] { return desktop.copies > copiesBefore || prompts.errors.size() > errorsBefore; }));
     }
 };
 
@@ -33,11 +38,12 @@ TEST_F(GridCopyTest, ctrl_c_on_a_hostile_drawing_copies_the_programs_decode_and_
         const QString file = manager->assetFileURL(asset)->toLocalFile();
         const int copiesBefore = desktop.copies;
 
-        pressCopyOn(asset);
+        ASSERT_NO_FATAL_FAILURE(pressCopyOn(asset));
 
         const Result<QImage> decoded = ImageDecoder::decode(file);
         if (!decoded) {
             EXPECT_EQ(desktop.copies, copiesBefore); // no picture: the clipboard keeps what it held
+            EXPECT_TRUE(prompts.errors.last().contains(asset.name)) << prompts.errors.last().toStdString();
             continue;
         }
         ASSERT_EQ(desktop.copies, copiesBefore + 1);
@@ -52,7 +58,7 @@ TEST_F(GridCopyTest, ctrl_c_on_a_drawing_copies_it_drawn) {
                                    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 20'>"
                                    "<rect width='100%' height='100%' fill='#ff0000'/></svg>");
 
-    pressCopyOn(asset);
+    ASSERT_NO_FATAL_FAILURE(pressCopyOn(asset));
 
     ASSERT_EQ(desktop.copies, 1);
     EXPECT_EQ(desktop.copiedImage.size(), QSize(40, 20));

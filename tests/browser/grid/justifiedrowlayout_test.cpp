@@ -92,16 +92,20 @@ struct AspectCase {
 
 class DisplayAspect : public ::testing::TestWithParam<AspectCase> {};
 
-TEST_P(DisplayAspect, caps_tall_assets_and_squares_broken_ones) {
+TEST_P(DisplayAspect, caps_tall_and_wide_assets_and_squares_broken_ones) {
     EXPECT_NEAR(JustifiedRowLayout::displayAspect(sized(GetParam().width, GetParam().height)),
                 GetParam().aspect, 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DisplayAspect,
                          ::testing::Values(AspectCase{1000, 20000, 1000.0 / 3000.0},
-                                           AspectCase{1000, 2600, 1000.0 / 2600.0},
-                                           AspectCase{0, 100, 1}, AspectCase{100, 0, 1},
-                                           AspectCase{6000, 100, 60}, AspectCase{400, 1000, 0.4}));
+                                           AspectCase{1000, 2600, 1000.0 / 2600.0}, AspectCase{0, 100, 1},
+                                           AspectCase{100, 0, 1}, AspectCase{6000, 100, 60},
+                                           AspectCase{400, 1000, 0.4},
+                                           AspectCase{1'000'000'000, 1, JustifiedRowLayout::widestAspect},
+                                           AspectCase{1'000'000, 1, JustifiedRowLayout::widestAspect},
+                                           AspectCase{1, 1'000'000'000, JustifiedRowLayout::narrowestAspect},
+                                           AspectCase{200, 20000, JustifiedRowLayout::narrowestAspect}));
 
 struct RowCase {
     const char *name;

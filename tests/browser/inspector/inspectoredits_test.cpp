@@ -144,6 +144,7 @@ TEST_P(InspectorCopy, the_copy_button_puts_the_file_and_for_images_the_picture_o
 
     QTest::mousePress(&inspector->actionsBar().copyButton(), Qt::LeftButton);
 
+    ASSERT_TRUE(waitUntil([this] { return desktop.copies == 1; }));
     EXPECT_EQ(desktop.copiedFiles, QList<QUrl>{*manager->assetFileURL(shown)});
     EXPECT_EQ(desktop.copiedImage.isNull(), !copy.copiesPicture);
     EXPECT_EQ(sounds.played, QList<SoundEvent>{SoundEvent::copySuccess});
@@ -152,7 +153,7 @@ TEST_P(InspectorCopy, the_copy_button_puts_the_file_and_for_images_the_picture_o
 
     // A second click during the tick copies again but starts no second tick; it ends after 1.1 s.
     QTest::mousePress(&inspector->actionsBar().copyButton(), Qt::LeftButton);
-    EXPECT_EQ(desktop.copies, 2);
+    ASSERT_TRUE(waitUntil([this] { return desktop.copies == 2; }));
     clock.advance(std::chrono::milliseconds(1100));
     EXPECT_FALSE(inspector->actionsBar().isShowingCopySuccess());
     EXPECT_EQ(inspector->actionsBar().copyButton().iconTransform(), AppIconButtonIconTransform{});
@@ -175,13 +176,22 @@ TEST_F(InspectorDrawingCopy, the_copy_button_on_a_hostile_drawing_copies_the_pro
         const Asset asset = addDrawing(QStringLiteral("drawing-%1").arg(index++), drawing.bytes);
         inspector->updateSelection({asset.id});
         const int copiesBefore = desktop.copies;
+        const qsizetype errorsBefore = prompts.errors.size();
 
         QTest::mousePress(&inspector->actionsBar().copyButton(), Qt::LeftButton);
 
+        ASSERT_TRUE(
+            waitUntil([&] { return desktop.copies > copiesBefore || prompts.errors.size() > errorsBefore; }));
+        const Result<QImage> decoded = ImageDecoder::decode(manager->assetFileURL(asset)->toLocalFile());
+        if (!decoded) {
+            // Nothing copied, and the window says which drawing could not be drawn.
+            EXPECT_EQ(desktop.copies, copiesBefore);
+            EXPECT_TRUE(prompts.errors.last().contains(asset.name)) << prompts.errors.last().toStdString();
+            continue;
+        }
         ASSERT_EQ(desktop.copies, copiesBefore + 1);
         EXPECT_EQ(desktop.copiedFiles, QList<QUrl>{*manager->assetFileURL(asset)});
-        const Result<QImage> decoded = ImageDecoder::decode(manager->assetFileURL(asset)->toLocalFile());
-        EXPECT_EQ(desktop.copiedImage, decoded ? *decoded : QImage());
+        EXPECT_EQ(desktop.copiedImage, *decoded);
         EXPECT_FALSE(HostileDrawings::showsPlantedColor(desktop.copiedImage));
     }
 }

@@ -14,6 +14,7 @@
 #include "media/videoplayer.h"
 #include "settings/appearancemode.h"
 #include "support/ffmpegtool.h"
+#include "support/heldthreadpool.h"
 #include "support/imagefixtures.h"
 #include "support/poolstart.h"
 #include "support/requiredtool.h"
@@ -538,6 +539,59 @@ TEST_F(PreviewViewTest, a_stale_decode_never_replaces_the_picture_of_a_newer_ass
     EXPECT_EQ(view.currentAsset()->id, second.id);
     EXPECT_EQ(view.currentPicture().naturalSize, QSize(300, 500));
     EXPECT_EQ(view.imageView().image().pixelColor(5, 5), QColor(40, 200, 40));
+}
+
+// A 16-pixel symbolic icon: a dark square ring on nothing.
+const QByteArray symbolicIcon =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16' viewBox='0 0 16 16'>"
+    "<path d='M2 2 L14 2 L14 14 L2 14 Z M5 5 L5 11 L11 11 L11 5 Z' "
+    "fill='#2e3436' fill-rule='evenodd'/></svg>";
+
+// A drawing has no pixels of its own: zoomed in to ten times, it is drawn again for the pixels shown
+// (off the window's thread), not enlarged from its 16 pixels into blocks; and a drawing still on its way
+// when the user steps to the next asset never replaces that asset's picture.
+TEST_F(PreviewViewTest, a_drawing_zoomed_in_is_drawn_again_for_the_pixels_shown) {
+    Asset icon = addDrawing(QStringLiteral("go-home-symbolic"), symbolicIcon);
+    icon.width = 16;
+    icon.height = 16;
+    manager->updateAsset(icon);
+    const Asset photo = addAsset("Photo", QSize(300, 500), FileType::image, QColor(40, 200, 40));
+    showController();
+    const auto zoomInFully = [this] {
+        for (int step = 0; step < 11; ++step)
+            press(Qt::Key_Equal, Qt::ControlModifier);
+    };
+
+    // Zoomed in while the preview's threads are busy, then stepped on: the drawing comes too late.
+    PreviewContentView *view = &open(icon);
+    {
+        test::HeldThreadPool held(PreviewImageLoader::decodeThreads());
+        zoomInFully();
+        view->showAsset(photo);
+    }
+    ASSERT_TRUE(test::waitUntil(
+        [view] { return view->currentPicture().quality != PreviewPicture::Quality::thumbnail; }));
+    PreviewImageLoader::decodeThreads().waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->currentPicture().naturalSize, QSize(300, 500));
+    EXPECT_EQ(view->imageView().image().pixelColor(5, 5), QColor(40, 200, 40));
+
+    view->showAsset(icon);
+    ASSERT_TRUE(test::waitUntil([view] {
+        return view->currentPicture().quality != PreviewPicture::Quality::thumbnail &&
+               !view->imageLoader().isDecoding();
+    }));
+    zoomInFully();
+    ASSERT_DOUBLE_EQ(view->currentZoom(), 10);
+    const int shown =
+        int(std::max(view->imageView().width(), view->imageView().height()) * view->devicePixelRatioF());
+    ASSERT_GE(shown, 150);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QImage &image = view->imageView().image();
+        return std::max(image.width(), image.height()) >= shown;
+    })) << "the picture has "
+        << view->imageView().image().width() << " pixels for " << shown;
 }
 
 TEST_F(PreviewViewTest, a_file_outside_the_library_or_unreadable_shows_a_message_and_no_picture) {
