@@ -86,7 +86,7 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
     // What the library tells of files it kept: one behind a link, one still in use.
     LibraryFileRemover::Report filesStayed;
     filesStayed.kept = 1;
-    filesStayed.linkedFolders = {QStringLiteral("Library/Assets")};
+    filesStayed.linkedFolders = {{QStringLiteral("Library/Assets"), 1}};
     const QList<std::pair<QString, ConfirmationPrompt>> prompts{
         {QStringLiteral("delete-library"), deletion},
         {QStringLiteral("delete-library-shared-folder"), sharedDeletion},
