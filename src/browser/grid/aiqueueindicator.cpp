@@ -5,6 +5,7 @@
 #include "design/fonts.h"
 #include "design/tokencolors.h"
 
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
@@ -87,8 +88,26 @@ QString AIQueueIndicator::pauseButtonToolTip() const {
     return m_pauseButton->toolTip();
 }
 
+int AIQueueIndicator::statusWidth() const {
+    // The font's digits differ in width: measured as they stand, "1 / 63" came out a pixel narrower than
+    // "0 / 63" and the pill, centred over the grid, moved at its first count. Each digit is measured as the
+    // widest, so the pill keeps its place while the counts run.
+    const QFontMetrics metrics(m_statusLabel->font());
+    QChar widestDigit = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = QLatin1Char(digit);
+    const QString text = m_statusLabel->text();
+    QString widest = text;
+    for (QChar &character : widest)
+        if (character.isDigit())
+            character = widestDigit;
+    return m_statusLabel->sizeHint().width() + metrics.horizontalAdvance(widest) -
+           metrics.horizontalAdvance(text);
+}
+
 QSize AIQueueIndicator::preferredSize() const {
-    const int textWidth = m_statusLabel->sizeHint().width();
+    const int textWidth = statusWidth();
     const bool pause = !m_pauseButton->isHidden();
     const bool cancel = !m_cancelButton->isHidden();
     const int trailing = pause || cancel ? itemSpacing : horizontalPadding;
@@ -152,10 +171,11 @@ void AIQueueIndicator::applyColors() {
 }
 
 void AIQueueIndicator::resizeToPreferred() {
-    const QSize preferred = preferredSize();
-    const int centreX = geometry().center().x();
-    setGeometry(centreX - preferred.width() / 2, y(), preferred.width(), preferred.height());
+    resize(preferredSize());
     layoutContent();
+    // Placed by its host, which knows the room: placing itself around its own centre put a pill never placed
+    // before at the host's left edge.
+    emit placementNeeded();
 }
 
 void AIQueueIndicator::show() {
@@ -164,6 +184,7 @@ void AIQueueIndicator::show() {
     if (!isVisible()) {
         m_opacity = 0;
         setVisible(true);
+        emit placementNeeded();
     }
     m_isFadingOut = false;
     if (m_spinner.state() == QAbstractAnimation::Stopped)
@@ -214,7 +235,7 @@ void AIQueueIndicator::layoutContent() {
         return;
     const int middle = pill.center().y() + 1;
     const int labelX = pill.left() + horizontalPadding + spinnerSize + itemSpacing;
-    const QSize label = m_statusLabel->sizeHint();
+    const QSize label(statusWidth(), m_statusLabel->sizeHint().height());
     m_statusLabel->setGeometry(labelX, middle - label.height() / 2, label.width(), label.height());
     int x = labelX + label.width();
     if (!m_pauseButton->isHidden()) {

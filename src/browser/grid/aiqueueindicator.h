@@ -66,6 +66,10 @@ public:
     void pauseButtonClicked();
     void cancelButtonClicked();
 
+signals:
+    // Its size changed or it appeared: the host places it again.
+    void placementNeeded();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -76,6 +80,8 @@ private:
     // Text and icon colours of the current appearance.
     void applyColors();
     void resizeToPreferred();
+    // The status label's width, with every digit as wide as the widest.
+    int statusWidth() const;
     void layoutContent();
     void fadeTo(double opacity);
 

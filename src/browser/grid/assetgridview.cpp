@@ -80,6 +80,7 @@ AssetGridView::AssetGridView(AssetGridServices services, QWidget *parent)
 
     m_queueIndicator = new AIQueueIndicator(this);
     m_queueIndicator->setDelegate(this);
+    connect(m_queueIndicator, &AIQueueIndicator::placementNeeded, this, &AssetGridView::layoutQueueIndicator);
     m_queueIndicator->raise();
     for (const QString &name :
          {LibraryNotification::assetProcessingStateChanged, LibraryNotification::importProgressChanged}) {

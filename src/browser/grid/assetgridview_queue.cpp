@@ -31,7 +31,6 @@ void AssetGridView::updateQueueIndicator() {
         m_lastImportCurrent = current;
         m_lastImportTotal = total;
         m_queueIndicator->showImporting(current, total);
-        layoutQueueIndicator();
         return;
     }
     m_lastImportCurrent = m_lastImportTotal = -1;
@@ -48,7 +47,6 @@ void AssetGridView::updateQueueIndicator() {
     m_lastProcessingCurrent = processed;
     m_lastProcessingTotal = total;
     m_queueIndicator->showProcessing(processed, total);
-    layoutQueueIndicator();
 }
 
 void AssetGridView::queueIndicatorDidRequestPause(AIQueueIndicator &indicator) {

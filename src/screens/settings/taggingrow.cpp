@@ -39,16 +39,29 @@ TaggingRow::TaggingRow(Actions actions, QWidget *parent)
 void TaggingRow::show(const State &state) {
     m_count->setText(tr("%1 / %2 assets tagged").arg(state.tagged).arg(state.active));
     const bool running = state.queueTotal >= 1;
+    const bool untagged = !running && state.tagged < state.active;
+    keepFocusInRow(running ? static_cast<QWidget *>(m_pause) : untagged ? m_tag : nullptr);
     m_queue->setVisible(running);
     m_pause->setVisible(running);
     m_stop->setVisible(running);
     m_queue->setText(running ? analysisrowparts::runProgress(state.queueProcessed, state.queueTotal) : QString());
     m_pause->setSymbolName(state.isPaused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
     m_pause->setToolTip(state.isPaused ? tr("Resume queue") : tr("Pause queue"));
-    const bool untagged = !running && state.tagged < state.active;
     m_tag->setVisible(untagged);
     m_tag->setTitle(state.tagged == 0 ? tr("Tag All") : tr("Tag Remaining"));
     m_done->setVisible(!running && !untagged);
+}
+
+void TaggingRow::keepFocusInRow(QWidget *successor) {
+    // A focused control that hides passes the focus along the tab chain: from Tag All, pressed by Space, to
+    // the search model's delete button below, where the next Space asked to delete the model. The control
+    // that takes its place takes the focus first.
+    const bool focusHides = (m_tag->hasFocus() && successor != m_tag) ||
+                            ((m_pause->hasFocus() || m_stop->hasFocus()) && successor != m_pause);
+    if (!focusHides || !successor)
+        return;
+    successor->setVisible(true);
+    successor->setFocus(Qt::TabFocusReason);
 }
 
 QString TaggingRow::countText() const {

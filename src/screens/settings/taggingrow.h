@@ -44,6 +44,9 @@ public:
     bool showsCheckmark() const;
 
 private:
+    // Gives the focus to `successor` when the focused trailing control is about to hide.
+    void keepFocusInRow(QWidget *successor);
+
     QLabel *m_count;
     QLabel *m_queue;
     AppIconButton *m_pause;

@@ -5,6 +5,8 @@
 #include "support/manualanimationclock.h"
 #include "support/visionqueuetestseam.h"
 
+#include <QTest>
+
 namespace tarvel::test {
 namespace {
 
@@ -101,6 +103,44 @@ TEST_F(GridQueueTest, the_grid_shows_import_then_analysis_progress_and_answers_t
     indicator.cancelButtonClicked();
     EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0);
     EXPECT_FALSE(indicator.isShownOrShowing());
+}
+
+// The pill appears where it stays: centred over the grid from its first show, before the first analysis
+// ends, whether the grid was shown when the run began or only later, so that a click on its Stop where it
+// was first shown stops the run. The first count used to move it.
+TEST_F(GridQueueTest, the_pill_appears_where_it_stays_and_its_stop_works_where_first_shown) {
+    for (const bool shownLater : {false, true}) {
+        SCOPED_TRACE(shownLater ? "grid shown after the run began" : "grid shown");
+        const std::unique_ptr<AssetGridView> grid = makeGrid();
+        AIQueueIndicator &indicator = grid->queueIndicator();
+        if (shownLater)
+            grid->hide();
+        VisionQueueTestSeam::setRun(manager->visionQueue(), 63, 0);
+        notifications.post(LibraryNotification::assetProcessingStateChanged);
+        if (shownLater) {
+            grid->show();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(indicator.isShownOrShowing());
+        const QRect firstShown = indicator.geometry();
+        EXPECT_NEAR(firstShown.center().x(), grid->width() / 2, 1) << "first shown off centre";
+        QWidget *stop = nullptr;
+        for (QWidget *child : indicator.findChildren<QWidget *>())
+            if (child->toolTip() == QStringLiteral("Cancel all"))
+                stop = child;
+        ASSERT_NE(stop, nullptr);
+        const QPoint stopCentre = stop->mapTo(grid.get(), stop->rect().center());
+
+        VisionQueueTestSeam::setRun(manager->visionQueue(), 63, 1);
+        notifications.post(LibraryNotification::assetProcessingStateChanged);
+        EXPECT_EQ(indicator.geometry(), firstShown) << "the first count moved it";
+
+        QWidget *hit = grid->childAt(stopCentre);
+        ASSERT_NE(hit, nullptr);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(grid.get(), stopCentre));
+        EXPECT_EQ(manager->visionQueue().queueTotalAtStart().get(), 0)
+            << "the click where Stop was shown missed";
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "design/appiconbutton.h"
 #include "design/paintedbutton.h"
+#include "design/tarvelbutton.h"
 #include "design/tokenslider.h"
 #include "screens/settings/embeddingsrow.h"
 #include "screens/settings/generalsettingstab.h"
@@ -18,6 +19,7 @@
 #include "screens/settings/settingsswitch.h"
 #include "screens/settings/settingstabbutton.h"
 #include "screens/settings/settingstogglerow.h"
+#include "screens/settings/taggingrow.h"
 #include "screens/settings/thumbnailqualitysettingsrow.h"
 #include "screens/settings/visionmodelcontroller.h"
 #include "shell/modalcard.h"
@@ -422,6 +424,43 @@ TEST_F(SettingsKeyboardTest, in_the_two_rows_of_accent_colours_down_and_up_move_
     pressOnFocus(Qt::Key_Right);
     EXPECT_EQ(focused(), swatches.value(1)->accessibleName().toStdString()) << "Right goes along";
     EXPECT_EQ(appSettings->accentColor.get(), AppAccentColor::defaultColor) << "an arrow picks nothing";
+}
+
+// Tag All pressed by Space leaves the keyboard on the control that takes its place, the run's pause, ringed:
+// a second Space pauses the run. The keyboard used to fall on to the search model's delete button, and the
+// second Space asked to delete that model.
+TEST_F(SettingsKeyboardTest, tag_all_by_space_leaves_the_keyboard_on_the_runs_pause) {
+    window->resize(800, 600);
+    world.placeSmallVisionModel();
+    world.placeEmbeddingModel();
+    for (int index = 0; index < 3; ++index) {
+        Asset asset = sampleAsset();
+        asset.id = Uuid::create();
+        asset.filePath = asset.name = QStringLiteral("untagged%1.png").arg(index);
+        asset.isInTrash = false;
+        asset.aiCaption = QString();
+        asset.aiProcessedAt.reset();
+        asset.embedding.reset();
+        addToLibrary(asset);
+    }
+    open(SettingsTab::ai);
+    ASSERT_TRUE(settleUntil([this] { return !panel->overlay()->card()->graphicsEffect(); }));
+    AISettingsTab &page = shownPage<AISettingsTab>();
+    TaggingRow &tagging = *page.taggingRow();
+    ASSERT_TRUE(settleUntil([&] {
+        return tagging.isVisible() && tagging.tagButton()->isVisible() &&
+               page.embeddingCards().value(0)->inputs().isDownloaded;
+    }));
+    ASSERT_TRUE(tabTo(tagging.tagButton()));
+    pressOnFocus(Qt::Key_Space);
+    ASSERT_GE(manager->visionQueue().queueTotalAtStart().get(), 1) << "Space started no run";
+    ASSERT_EQ(describe({QApplication::focusWidget()}), describe({tagging.pauseButton()}));
+    EXPECT_TRUE(showsFocusRing(tagging.pauseButton()));
+    EXPECT_EQ(ringedControls(window.get()), QList<QWidget *>{tagging.pauseButton()}) << "one ring, there";
+    lookAt(QStringLiteral("settings-ai-after-tag-all-by-keyboard"), window.get());
+    pressOnFocus(Qt::Key_Space);
+    EXPECT_TRUE(manager->visionQueue().isProcessingPaused().get()) << "the second Space pauses the run";
+    EXPECT_EQ(window->modalStack().card(ModelCard::deleteConfirmIdentifier), nullptr);
 }
 
 // Edit Library from a library row's "…" menu, by the keyboard alone, over the settings as the application
