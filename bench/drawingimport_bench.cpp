@@ -6,14 +6,18 @@
 // drawing processes (against rsvg-convert's, target at most 1.3×), of the import as a whole (the program's
 // own work and its drawing processes) and the wall time, per drawing, with the load average.
 // `--rounds N` sets the number of rounds (3).
+// First, each of the tests' hostile drawings is drawn at its own size by a fresh drawing process, and the
+// bench prints that process's peak resident memory (target: below 512 MB) and whether it drew or refused.
 #include "benchsupport.h"
 
 #include "library/assetimportworker.h"
+#include "media/svgdrawing.h"
 #include "media/thumbnailfiles.h"
 #include "platform/blockingwait.h"
 #include "platform/systemclock.h"
 #include "platform/userdefaults.h"
 #include "settings/appsettings.h"
+#include "support/hostiledrawings.h"
 #include "support/illustration.h"
 
 #include <QCoreApplication>
@@ -28,12 +32,16 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tarvel;
 
 namespace {
 
 constexpr double targetRatio = 1.3;
+// What the drawing process may take of the machine's memory for one drawing, whatever it is.
+constexpr long hostileTargetKiB = 512 * 1024;
 
 double seconds(const timeval &time) {
     return double(time.tv_sec) + double(time.tv_usec) / 1e6;
@@ -99,8 +107,9 @@ QStringList writeDrawings(const QString &folder) {
 Figures importAll(AssetImportWorker &worker, const QStringList &drawings, const QString &library,
                   QList<Uuid> *imported = nullptr) {
     QDir(library).removeRecursively();
-    const QString assets = QDir(library).filePath(QStringLiteral("Assets"));
-    const QString thumbnails = QDir(library).filePath(QStringLiteral("Thumbnails"));
+    // Where a library keeps them: the import opens the library's folder two levels above the assets.
+    const QString assets = QDir(library).filePath(QStringLiteral("Library/Assets"));
+    const QString thumbnails = QDir(library).filePath(QStringLiteral("Library/Thumbnails"));
     QDir().mkpath(assets);
     QDir().mkpath(thumbnails);
     const CpuTime before = CpuTime::now();
@@ -124,7 +133,7 @@ Figures importAll(AssetImportWorker &worker, const QStringList &drawings, const 
 // The size each asset's drawing was drawn at, the same thumbnails for rsvg-convert: its small thumbnail's, or
 // for a tall drawing, whose small thumbnail shows its top, its large one's.
 QList<QSize> drawnSizes(const QString &library, const QList<Uuid> &assets) {
-    const QString thumbnails = QDir(library).filePath(QStringLiteral("Thumbnails"));
+    const QString thumbnails = QDir(library).filePath(QStringLiteral("Library/Thumbnails"));
     QList<QSize> sizes;
     for (const Uuid &asset : assets) {
         const QSize small = QImageReader(ThumbnailFiles::smallFilePath(thumbnails, asset)).size();
@@ -153,9 +162,91 @@ Figures convertAll(const QString &rsvgConvert, const QStringList &drawings, cons
     return {used.children, used.self + used.children, elapsed};
 }
 
+// How one hostile drawing's run of the drawing process went.
+struct HostileRun {
+    long peakKiB = 0;
+    bool drawn = false;
+    QString refusal;
+};
+
+// Draws `path` at its own size in a forked child, which starts an application of its own: the child's
+// ended children are its drawing process alone, where this process's would give the largest peak of every
+// drawing so far. Called while this process has one thread, so that the child may start its own.
+HostileRun drawInChild(const QString &path, int argc, char **argv) {
+    int channel[2];
+    if (pipe(channel) != 0)
+        return {0, false, QStringLiteral("no pipe to a child")};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        int childArgc = argc;
+        QCoreApplication childApplication(childArgc, argv);
+        const Result<QImage> image = SvgDrawing::render(path, 0);
+        rusage children{};
+        getrusage(RUSAGE_CHILDREN, &children);
+        const QByteArray report = QByteArray::number(qlonglong(children.ru_maxrss)) + '\n' +
+                                  (image ? QByteArray() : image.error().toUtf8());
+        for (qsizetype written = 0; written < report.size();) {
+            const ssize_t part =
+                write(channel[1], report.constData() + written, size_t(report.size() - written));
+            if (part <= 0)
+                break;
+            written += part;
+        }
+        _exit(image ? 0 : 1);
+    }
+    close(channel[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t part; (part = read(channel[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, part);
+    close(channel[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return {0, false, QStringLiteral("no child to draw in")};
+    const qsizetype lineEnd = report.indexOf('\n');
+    if (lineEnd < 0)
+        return {0, false, QStringLiteral("the child ended with no report (status %1)").arg(status)};
+    const bool drawn = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return {report.left(lineEnd).toLong(), drawn,
+            QString::fromUtf8(report.mid(lineEnd + 1)).replace(QLatin1Char('\n'), QLatin1Char(' '))};
+}
+
+// One line per hostile drawing: its drawing process's peak resident memory against the target, and how
+// the drawing ended.
+void printHostilePeaks(int argc, char **argv) {
+    QTemporaryDir folder(QStringLiteral("/tmp/tarvel-drawingimport-hostile-XXXXXX"));
+    const test::HostileDrawings drawings(folder.path());
+    std::printf("Hostile drawings, each drawn at its own size by a fresh drawing process: its peak resident "
+                "memory (target < %ld MB)\n",
+                hostileTargetKiB / 1024);
+    for (int index = 0; index < test::HostileDrawings::count; ++index) {
+        const test::HostileDrawing hostile = drawings.at(index);
+        const QString path = folder.filePath(hostile.fileName);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(hostile.bytes) != hostile.bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            continue;
+        }
+        file.close();
+        const HostileRun run = drawInChild(path, argc, argv);
+        // A drawing refused before any drawing process starts (one that does not inflate within the limit)
+        // leaves no peak to show.
+        const QString peak = run.peakKiB > 0 ? QString::asprintf("%7.1f MB", double(run.peakKiB) / 1024)
+                                             : QStringLiteral("no process");
+        std::printf("  %-58s %10s (< %ld MB: %s)  %s\n", hostile.what, qPrintable(peak),
+                    hostileTargetKiB / 1024, run.peakKiB < hostileTargetKiB ? "met" : "NOT met",
+                    run.drawn ? "drawn" : qPrintable(QStringLiteral("refused: ") + run.refusal));
+        std::fflush(stdout);
+        QFile::remove(path);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    // Before the application starts any thread: each hostile drawing is drawn in a forked child.
+    printHostilePeaks(argc, argv);
     QCoreApplication application(argc, argv);
     int rounds = 3;
     const QStringList arguments = QCoreApplication::arguments();
