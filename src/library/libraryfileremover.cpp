@@ -162,8 +162,9 @@ Result<DirectoryHandle> LibraryFileRemover::makeMonthFolder(const QString &libra
                            QStringLiteral("Not a month folder: ") + monthFolder);
         Result<DirectoryHandle> made = folder->makeFolder(*name, &opening);
         if (!made) {
-            return opening == DirectoryHandle::Failure::link ? refused(opening, linkedFolderSentence(way))
-                                                             : refused(opening, made.error());
+            return opening == DirectoryHandle::Failure::link
+                       ? refused(opening, linkedFolderSentence(way))
+                       : refused(opening, QStringLiteral("Could not make the month folder: ") + made.error());
         }
         folder = std::move(made);
     }

@@ -83,7 +83,7 @@ TEST_F(GridDropImportTest, files_that_fail_are_reported_once_the_import_has_ende
     EXPECT_EQ(parts[1], QStringLiteral("2 files could not be imported"));
     const QStringList lines = parts[2].split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("first.png: Could not copy the file")))
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("first.png: Could not make the month folder: ")))
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("second.png: "))) << lines[1].toStdString();
 }

@@ -180,6 +180,8 @@ TEST_F(DuplicatesModalTest, the_disabled_deselect_all_reads_at_three_to_one_in_b
     });
     DuplicatesModalView *view = scanFromMenu();
     ASSERT_NE(view, nullptr);
+    // Read once the card has faded in: a grab during the fade draws its labels faintly, or not at all.
+    ASSERT_TRUE(waitUntil([&] { return modals().card(duplicatesModal)->graphicsEffect() == nullptr; }));
     PlainTextButton *deselectAll = view->deselectAllButton();
     const auto label = [this, deselectAll] {
         const QRect at(deselectAll->mapTo(window.get(), QPoint()), deselectAll->size());
