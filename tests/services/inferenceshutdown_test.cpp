@@ -50,16 +50,21 @@ TEST(InferenceShutDown, quitting_cancels_requests_in_flight_starts_nothing_and_k
     LlamaCppService vision(world.environment());
     TextEmbeddingService embedding(world.environment());
 
-    auto analysis = std::make_shared<Outcome<LlamaCppService::Analysis>>();
-    record(vision.analyzeImage(image), analysis);
-    auto embeddingRequest = std::make_shared<Outcome<Result<EmbeddingVector>>>();
-    record(embedding.embedText(QStringLiteral("checkout")), embeddingRequest);
     const auto requested = [&world](const QString &path) {
         for (const auto &[received, body] : world.requests())
             if (received == path)
                 return true;
         return false;
     };
+    // Both servers started before either request: a request the server holds is work in flight, during
+    // which the test's clock stands still, so a server still starting when the other's request was held
+    // waited for good for its readiness poll (seen once beside a whole run's load).
+    ASSERT_TRUE(world.drive(vision.startServer()));
+    ASSERT_TRUE(world.drive(embedding.startServer()));
+    auto analysis = std::make_shared<Outcome<LlamaCppService::Analysis>>();
+    record(vision.analyzeImage(image), analysis);
+    auto embeddingRequest = std::make_shared<Outcome<Result<EmbeddingVector>>>();
+    record(embedding.embedText(QStringLiteral("checkout")), embeddingRequest);
     ASSERT_TRUE(world.runUntil([&] {
         return requested(QStringLiteral("POST /v1/chat/completions")) && requested(QStringLiteral("POST /v1/embeddings"));
     })) << "both requests reached their servers";
