@@ -44,11 +44,13 @@ QCoro::Task<void> VisionModelController::loadServiceState() {
     const QPointer<VisionModelController> self(this);
     const quint64 downloadsBefore = m_downloads.begun();
     LlamaCppService &service = m_dependencies.service;
-    const bool running = co_await service.isServerRunning();
+    // Followed before the first question, so that a start or stop made meanwhile is told: followed after it,
+    // a start asked for as the tab opened reached nobody, and the row kept "Server stopped".
+    co_await service.followServerState(this, [this](bool serverRuns) { followServer(serverRuns); });
     // Only the tab asks: a tab closed meanwhile asks nothing more of a service that may have ended with it.
     if (!self)
         co_return;
-    co_await service.followServerState(this, [this](bool serverRuns) { followServer(serverRuns); });
+    const bool running = co_await service.isServerRunning();
     if (!self)
         co_return;
     const std::optional<QString> downloading = co_await service.downloadingModelId();
