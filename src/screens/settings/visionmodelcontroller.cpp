@@ -46,7 +46,8 @@ QCoro::Task<void> VisionModelController::loadServiceState() {
     LlamaCppService &service = m_dependencies.service;
     // Followed before the first question, so that a start or stop made meanwhile is told: followed after it,
     // a start asked for as the tab opened reached nobody, and the row kept "Server stopped".
-    co_await service.followServerState(this, [this](bool serverRuns) { followServer(serverRuns); });
+    std::function<void(bool)> follow = [this](bool serverRuns) { followServer(serverRuns); };
+    co_await service.followServerState(this, std::move(follow));
     // Only the tab asks: a tab closed meanwhile asks nothing more of a service that may have ended with it.
     if (!self)
         co_return;
