@@ -117,9 +117,11 @@ std::optional<DrawingProcess::Stop> DrawingProcess::waitForOutput() {
 }
 
 bool DrawingProcess::hasUsedItsProcessorTime() const {
+    // Once the process has ended and been reaped its id reads 0, which names this program's own clock.
+    const pid_t process = pid_t(m_process.processId());
     clockid_t clock{};
     timespec used{};
-    if (::clock_getcpuclockid(pid_t(m_process.processId()), &clock) != 0 || ::clock_gettime(clock, &used) != 0)
+    if (process <= 0 || ::clock_getcpuclockid(process, &clock) != 0 || ::clock_gettime(clock, &used) != 0)
         return false; // ended meanwhile: the next wait sees it
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec) >=
            m_limits.processorTime;

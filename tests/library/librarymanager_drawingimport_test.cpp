@@ -108,6 +108,24 @@ TEST_F(DrawingImportTest, a_large_illustration_gets_its_thumbnail_on_a_loaded_ma
               QSize(1200, 900));
 }
 
+// What a drawing costs is the drawing's, not the machine's: librsvg's thread pool, as a machine of 128
+// cores would make it, took 14 s of processor time for an illustration that two threads draw in 3 s.
+TEST_F(DrawingImportTest, a_large_illustrations_processor_time_does_not_grow_with_the_machines_cores) {
+    const QString drawing = writeSource(QStringLiteral("illustration.svg"), illustration());
+    ASSERT_FALSE(qEnvironmentVariableIsSet("RAYON_NUM_THREADS"));
+    qputenv("RAYON_NUM_THREADS", "128");
+    const DrawingProcessTestSeam seam(std::nullopt, {DrawingProcess::limits.processorTime / 3,
+                                                     DrawingProcess::limits.wallClock});
+
+    const Result<Asset> imported =
+        blockingWait(manager->importAsset(QUrl::fromLocalFile(drawing), {}, false), 4 * generousWait);
+    qunsetenv("RAYON_NUM_THREADS");
+
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    EXPECT_EQ(QImage(ThumbnailFiles::smallFilePath(thumbnailsFolder(), imported->id)).size(),
+              QSize(1200, 900));
+}
+
 // A drawing the drawing process cannot draw, and what the import's failure says.
 struct UndrawnCase {
     const char *what;

@@ -12,6 +12,8 @@
 
 #include <future>
 
+#include <time.h>
+
 #include <gtest/gtest.h>
 
 using namespace tarvel;
@@ -121,6 +123,27 @@ TEST_F(DrawingLimitsTest, a_drawing_in_progress_ends_when_the_program_quits) {
     const Result<QImage> image = decoding.get();
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error(), QStringLiteral("Cannot read drawing \"%1\": the program is quitting").arg(path));
+}
+
+// Only the drawing's own processor time counts against it: a program that has worked for longer than the
+// limit itself, as one does after a while in use, still gets its drawings, to the end of the process.
+TEST_F(DrawingLimitsTest, the_programs_own_processor_time_is_not_the_drawings) {
+    const QString path = write(QStringLiteral("drawing.svg"), drawing);
+    constexpr DrawingProcess::Limits limits{200ms, DrawingProcess::limits.wallClock};
+    const DrawingProcessTestSeam seam(std::nullopt, limits);
+    const auto ownProcessorTime = [] {
+        timespec used{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+        return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+    };
+    volatile unsigned spins = 0;
+    while (ownProcessorTime() < 2 * limits.processorTime)
+        spins = spins + 1;
+
+    const Result<QImage> image = ImageDecoder::decode(path, 100);
+
+    ASSERT_TRUE(image) << image.error().toStdString();
+    EXPECT_EQ(image->size(), QSize(100, 100));
 }
 
 } // namespace

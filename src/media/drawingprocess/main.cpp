@@ -35,7 +35,7 @@ namespace {
 // librsvg's allocations fail and the drawing with them, so that the process stays below 512 MB resident.
 // An entity expanded 50,000 times took it to 1.2 GB under the former limit of 1.5 GB of address space (a
 // chain of 500 masks, 760 MB); under this one, 335 MB and 245 MB. Counted as data, not as address space:
-// librsvg draws filters on a thread per core, each with an arena of the allocator that reserves 64 MB,
+// librsvg draws filters on threads of its own, each with an arena of the allocator that reserves 64 MB,
 // which failed a heavy illustration at its own size under 448 MB of address space while it used 60 MB.
 // Room for the largest surface the program asks for (128 MB), librsvg's tree and a few copies of a filter's
 // region; a heavy illustration drawn at 1600 × 1200 took 70 MB.
@@ -54,6 +54,10 @@ constexpr double pixelsPerInch = 96.0;
 // for a picture without a size.
 constexpr int defaultWidth = 300;
 constexpr int defaultHeight = 150;
+// The threads librsvg draws filters on. Its thread pool has one per core unless told otherwise, and its
+// idle threads spin for work between the rows of a blur: with a pool of 128 threads, as a large machine
+// gives, a heavy illustration took over 20 s of processor time in 5 s; two threads draw it in under 3 s.
+constexpr const char *filterThreads = "2";
 
 int fail(const char *reason) {
     std::printf("error %s\n", reason);
@@ -195,6 +199,8 @@ int main() {
     const rlimit memory{dataLimit, dataLimit};
     setrlimit(RLIMIT_DATA, &memory);
 #endif
+    // Read once, as librsvg first draws a filter; set over any the environment gives.
+    setenv("RAYON_NUM_THREADS", filterThreads, 1);
 
     std::string line;
     if (!readLine(line))
