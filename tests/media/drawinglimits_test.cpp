@@ -11,6 +11,8 @@
 #include <QFile>
 
 #include <future>
+#include <thread>
+#include <vector>
 
 #include <time.h>
 
@@ -129,16 +131,24 @@ TEST_F(DrawingLimitsTest, a_drawing_in_progress_ends_when_the_program_quits) {
 // limit itself, as one does after a while in use, still gets its drawings, to the end of the process.
 TEST_F(DrawingLimitsTest, the_programs_own_processor_time_is_not_the_drawings) {
     const QString path = write(QStringLiteral("drawing.svg"), drawing);
-    constexpr DrawingProcess::Limits limits{200ms, DrawingProcess::limits.wallClock};
+    // Twenty times what the drawing takes, so that a loaded machine does not take it there.
+    const DrawingProcess::Limits limits{DrawingProcess::limits.processorTime / 20, DrawingProcess::limits.wallClock};
     const DrawingProcessTestSeam seam(std::nullopt, limits);
     const auto ownProcessorTime = [] {
         timespec used{};
         ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
         return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
     };
-    volatile unsigned spins = 0;
-    while (ownProcessorTime() < 2 * limits.processorTime)
-        spins = spins + 1;
+    // Spent on four threads, for a quarter of the time.
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < 4; ++worker)
+        workers.emplace_back([&] {
+            volatile unsigned spins = 0;
+            while (ownProcessorTime() < limits.processorTime * 11 / 10)
+                spins = spins + 1;
+        });
+    for (std::thread &worker : workers)
+        worker.join();
 
     const Result<QImage> image = ImageDecoder::decode(path, 100);
 

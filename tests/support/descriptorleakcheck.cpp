@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace tarvel::test {
 
@@ -161,6 +162,16 @@ QSet<QString> staleWatches(const QMap<int, OpenDescriptor> &open) {
     return stale;
 }
 
+// Whether two looks found the same threads, and the same files at the same descriptors.
+bool lookedTheSame(const Holdings &first, const Holdings &second) {
+    return first.threads == second.threads &&
+           std::equal(first.descriptors.keyValueBegin(), first.descriptors.keyValueEnd(),
+                      second.descriptors.keyValueBegin(), second.descriptors.keyValueEnd(),
+                      [](const auto &one, const auto &other) {
+                          return one.first == other.first && one.second.isSameFile(other.second);
+                      });
+}
+
 // What the process holds now and did not at `atStart`, less what the framework keeps, each line naming it.
 QStringList leftSince(const Holdings &atStart) {
     const Holdings now = DescriptorLeakCheck::holdingsNow();
@@ -260,9 +271,25 @@ DescriptorLeakCheck::Holdings DescriptorLeakCheck::holdingsNow() {
     return {std::move(descriptors), std::move(threads), std::move(children), std::move(stale)};
 }
 
+DescriptorLeakCheck::Holdings DescriptorLeakCheck::settledHoldings() {
+    // A thread that starts while the process is looked at (one a former test's work still asks of a pool)
+    // may be listed with the threads and its dispatcher's wake-up missed by the descriptors, and the end
+    // would take that wake-up for a leak: the look is taken again until nothing changed across it.
+    Holdings holdings = holdingsNow();
+    for (int look = 0; look < 100; ++look) {
+        std::this_thread::yield();
+        Holdings again = holdingsNow();
+        const bool settled = lookedTheSame(holdings, again);
+        holdings = std::move(again);
+        if (settled)
+            break;
+    }
+    return holdings;
+}
+
 void DescriptorLeakCheck::OnTestSuiteStart(const ::testing::TestSuite &) {
     // Before the suite's set-up, whose descriptors no test's start and end compare.
-    m_atSuiteStart = holdingsNow();
+    m_atSuiteStart = settledHoldings();
 }
 
 void DescriptorLeakCheck::OnTestSuiteEnd(const ::testing::TestSuite &suite) {
@@ -270,7 +297,7 @@ void DescriptorLeakCheck::OnTestSuiteEnd(const ::testing::TestSuite &suite) {
 }
 
 void DescriptorLeakCheck::OnTestStart(const ::testing::TestInfo &) {
-    m_atTestStart = holdingsNow();
+    m_atTestStart = settledHoldings();
 }
 
 void DescriptorLeakCheck::OnTestEnd(const ::testing::TestInfo &) {

@@ -54,6 +54,8 @@ public:
         QSet<QString> staleWatches; // an epoll set watching a descriptor closed since, each told in a line
     };
     static Holdings holdingsNow();
+    // What the process holds, once two looks in a row agree.
+    static Holdings settledHoldings();
 
 private:
     void OnTestSuiteStart(const ::testing::TestSuite &) override;
