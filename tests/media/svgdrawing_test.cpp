@@ -33,12 +33,6 @@ using namespace tarvel::test;
 
 namespace {
 
-// A hostile drawing was once drawn for good: each of the three reads below must end, however busy the
-// machine, which may take the drawing process to its wall-clock limit, and then its end and the next one's
-// start. Under ThreadSanitizer beside a whole run's load the entity drawing's three reads took 61.8 s
-// (48.5 s alone), just above three limits, each read ended by its wall clock: each gets it twice over.
-constexpr qint64 slowestDecodeMs = 2 * tarvel::DrawingProcess::limits.wallClock.count();
-
 class SvgDrawingTest : public ImageFileTest {};
 
 class HostileDrawingTest : public ImageFileTest, public testing::WithParamInterface<int> {};
@@ -69,7 +63,10 @@ TEST_P(HostileDrawingTest, a_hostile_drawing_ends_quickly_and_shows_nothing_of_t
     if (whole) {
         EXPECT_FALSE(HostileDrawings::showsPlantedColor(*whole));
     }
-    EXPECT_LT(timer.elapsed(), 3 * slowestDecodeMs);
+    // A hostile drawing was once drawn for good: each of the three reads above must end, however busy the
+    // machine. Under ThreadSanitizer beside a whole run's load the entity drawing's three reads took 61.8 s
+    // (48.5 s alone), just above three limits, each read ended by its wall clock.
+    EXPECT_LT(timer.elapsed(), 3 * slowestDrawingDecode.count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, HostileDrawingTest, testing::Range(0, HostileDrawings::count));

@@ -5,10 +5,19 @@
 #include <QList>
 #include <QString>
 
+#include "media/drawingprocess.h"
+
+#include <chrono>
+
 // Drawings a web page could hand to a capture, each made to reach a file of this machine or to take the
 // app's time and memory, with what they name planted in a folder of the test's: a brightly coloured
 // picture, a style sheet that paints in that colour, and a FIFO nobody writes to.
 namespace tarvel::test {
+
+// How long a test waits for one drawing's decode: the drawing process's wall-clock limit, which ends a
+// hostile drawing on a machine too busy to give it its processor time, and as much again for its start,
+// its end and a loaded machine.
+inline constexpr std::chrono::milliseconds slowestDrawingDecode = 2 * DrawingProcess::limits.wallClock;
 
 struct HostileDrawing {
     const char *what;

@@ -24,7 +24,8 @@ protected:
         const qsizetype errorsBefore = prompts.errors.size();
         QTest::keyClick(&grid->contentView(), Qt::Key_C, Qt::ControlModifier);
         ASSERT_TRUE(
-            waitUntil([&] { return desktop.copies > copiesBefore || prompts.errors.size() > errorsBefore; }));
+            test::waitUntil([&] { return desktop.copies > copiesBefore || prompts.errors.size() > errorsBefore; },
+                            slowestDrawingDecode));
     }
 };
 

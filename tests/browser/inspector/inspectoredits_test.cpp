@@ -181,7 +181,8 @@ TEST_F(InspectorDrawingCopy, the_copy_button_on_a_hostile_drawing_copies_the_pro
         QTest::mousePress(&inspector->actionsBar().copyButton(), Qt::LeftButton);
 
         ASSERT_TRUE(
-            waitUntil([&] { return desktop.copies > copiesBefore || prompts.errors.size() > errorsBefore; }));
+            test::waitUntil([&] { return desktop.copies > copiesBefore || prompts.errors.size() > errorsBefore; },
+                            slowestDrawingDecode));
         const Result<QImage> decoded = ImageDecoder::decode(manager->assetFileURL(asset)->toLocalFile());
         if (!decoded) {
             // Nothing copied, and the window says which drawing could not be drawn.
