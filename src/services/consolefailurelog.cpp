@@ -1,6 +1,7 @@
 #include "services/consolefailurelog.h"
 
 #include "platform/console.h"
+#include "platform/threadhandoff.h"
 #include "services/filelogger.h"
 
 namespace tarvel {
@@ -11,8 +12,7 @@ ConsoleFailureLog::ConsoleFailureLog(FileLogger &logger, QObject *parent)
     // The console calls the listener under its lock, and no longer once it has been replaced: this object is
     // alive whenever it is called. A line posted then and not yet written goes with the object.
     Console::setFailureListener([this](const QString &line) {
-        QMetaObject::invokeMethod(
-            this, [this, line] { write(line); }, Qt::QueuedConnection);
+        invokeQueued(this, [this, line] { write(line); });
     });
 }
 

@@ -251,8 +251,9 @@ QMap<int, OpenDescriptor> DescriptorLeakCheck::openDescriptors() {
         const QByteArray path = QByteArrayLiteral("/proc/self/fd/") + entry->d_name;
         const ssize_t length = readlink(path.constData(), target, sizeof target);
         struct stat file {};
-        // A descriptor closed while the listing is read leads nowhere: it is not open.
-        if (length >= 0 && ::fstat(descriptor, &file) == 0)
+        // A descriptor closed while the listing is read leads nowhere: it is not open. Looked at through its
+        // name, not itself: ThreadSanitizer takes a use of another thread's descriptor for a race with it.
+        if (length >= 0 && ::stat(path.constData(), &file) == 0)
             descriptors.insert(descriptor, {QString::fromUtf8(target, length), file.st_dev, file.st_ino});
     }
     closedir(listing);

@@ -4,6 +4,7 @@
 // memory is inside the framework, so the sanitizers see no frame used after a newer offer replaced it.
 
 #include "media/qtmediamodule/qtframeconverter.h"
+#include "platform/threadhandoff.h"
 
 #include "support/waituntil.h"
 
@@ -92,6 +93,7 @@ protected:
         m_conversion.open();
         std::atomic_bool gone = false;
         QObject::connect(m_converter, &QObject::destroyed, [&gone] { gone = true; });
+        tarvel::markHandedOver(m_converter);
         m_converter->deleteLater(); // on the conversion thread, as a playback's engine hands it over
         EXPECT_TRUE(waitUntil([&gone] { return gone.load(); }));
     }
@@ -217,6 +219,7 @@ TEST(FrameConverterSize, frames_are_handed_over_at_the_size_set_with_their_own) 
     EXPECT_TRUE(waitUntil([&] { return shown == QSize(48, 27); })) << shown.width() << "x" << shown.height();
     std::atomic_bool gone = false;
     QObject::connect(converter, &QObject::destroyed, [&gone] { gone = true; });
+    tarvel::markHandedOver(converter);
     converter->deleteLater();
     EXPECT_TRUE(waitUntil([&gone] { return gone.load(); }));
 }
