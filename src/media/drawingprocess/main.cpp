@@ -183,8 +183,11 @@ Size naturalSize(RsvgHandle *handle) {
 extern "C" const char *__asan_default_options() {
     return "hard_rss_limit_mb=2048";
 }
+// ignore_noninstrumented_modules: the process's own code only calls librsvg, from its one thread; the tool
+// would otherwise report the libraries under it, none built with it (librsvg's filter threads, ordered by
+// Rust's atomics; GLib, Pango and GDK-Pixbuf unlocking mutexes their static set-up locked unseen).
 extern "C" const char *__tsan_default_options() {
-    return "hard_rss_limit_mb=2048";
+    return "hard_rss_limit_mb=2048:ignore_noninstrumented_modules=1";
 }
 #endif
 
