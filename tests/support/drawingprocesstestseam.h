@@ -1,6 +1,10 @@
 #pragma once
 
 #include "media/drawingprocess.h"
+#include "support/descriptorleakcheck.h"
+#include "support/waituntil.h"
+
+#include <QFile>
 
 #include <QString>
 
@@ -20,6 +24,21 @@ public:
     }
     ~DrawingProcessTestSeam() {
         DrawingProcess::s_standIn = nullptr;
+        DrawingProcess::s_quitting = false;
+    }
+    // Ends every drawing process still running, as the program's quit ends them, and waits until none runs.
+    // Work a test leaves behind (a grid's cells, an analysis) draws hostile drawings to their limits, which a
+    // sanitizer stretches to minutes: longer than a test's end waits for the processes it started.
+    void endRunningDrawings() const {
+        DrawingProcess::s_quitting = true;
+        test::waitUntil([] {
+            for (const int child : test::DescriptorLeakCheck::holdingsNow().children) {
+                QFile name(QStringLiteral("/proc/%1/comm").arg(child));
+                if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == QFile::encodeName(DrawingProcess::fileName))
+                    return false;
+            }
+            return true;
+        });
         DrawingProcess::s_quitting = false;
     }
     DrawingProcessTestSeam(const DrawingProcessTestSeam &) = delete;

@@ -4,6 +4,7 @@
 #include "gridfixture.h"
 #include "media/imagedecoder.h"
 
+#include "support/drawingprocesstestseam.h"
 #include "support/hostiledrawings.h"
 
 #include <QDir>
@@ -30,6 +31,7 @@ protected:
 };
 
 TEST_F(GridCopyTest, ctrl_c_on_a_hostile_drawing_copies_the_programs_decode_and_nothing_of_this_machine) {
+    const DrawingProcessTestSeam seam;
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("machine")));
     const HostileDrawings drawings(root.filePath(QStringLiteral("machine")));
     int index = 0;
@@ -52,6 +54,7 @@ TEST_F(GridCopyTest, ctrl_c_on_a_hostile_drawing_copies_the_programs_decode_and_
         EXPECT_EQ(desktop.copiedImage, *decoded);
         EXPECT_FALSE(HostileDrawings::showsPlantedColor(desktop.copiedImage));
     }
+    seam.endRunningDrawings();
 }
 
 TEST_F(GridCopyTest, ctrl_c_on_a_drawing_copies_it_drawn) {
