@@ -212,7 +212,6 @@ TEST_F(VisionAnalysisEndToEndTest, an_imported_heic_screenshot_is_analysed) {
 // The picture the vision model is sent for a drawing from outside is drawn by the library's decoder: a
 // drawing made to reach this machine's files shows none of them, and none holds the queue.
 TEST_F(VisionAnalysisEndToEndTest, the_picture_sent_for_a_hostile_drawing_shows_nothing_of_this_machine) {
-    const DrawingProcessTestSeam seam;
     const HostileDrawings drawings(world.path(QString()));
     QList<QUrl> files;
     for (const HostileDrawing &drawing : drawings.all()) {
@@ -239,7 +238,7 @@ TEST_F(VisionAnalysisEndToEndTest, the_picture_sent_for_a_hostile_drawing_shows_
         ++pictures;
     }
     EXPECT_GT(pictures, 0);
-    seam.endRunningDrawings();
+    DrawingProcessTestSeam::endRunningDrawings();
 }
 
 // A designer's long note, and a pasted brief as a search query, are embedded: the server takes inputs up

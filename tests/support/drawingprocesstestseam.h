@@ -29,7 +29,7 @@ public:
     // Ends every drawing process still running, as the program's quit ends them, and waits until none runs.
     // Work a test leaves behind (a grid's cells, an analysis) draws hostile drawings to their limits, which a
     // sanitizer stretches to minutes: longer than a test's end waits for the processes it started.
-    void endRunningDrawings() const {
+    static void endRunningDrawings() {
         DrawingProcess::s_quitting = true;
         test::waitUntil([] {
             for (const int child : test::DescriptorLeakCheck::holdingsNow().children) {

@@ -31,7 +31,6 @@ protected:
 };
 
 TEST_F(GridCopyTest, ctrl_c_on_a_hostile_drawing_copies_the_programs_decode_and_nothing_of_this_machine) {
-    const DrawingProcessTestSeam seam;
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("machine")));
     const HostileDrawings drawings(root.filePath(QStringLiteral("machine")));
     int index = 0;
@@ -54,7 +53,7 @@ TEST_F(GridCopyTest, ctrl_c_on_a_hostile_drawing_copies_the_programs_decode_and_
         EXPECT_EQ(desktop.copiedImage, *decoded);
         EXPECT_FALSE(HostileDrawings::showsPlantedColor(desktop.copiedImage));
     }
-    seam.endRunningDrawings();
+    DrawingProcessTestSeam::endRunningDrawings();
 }
 
 TEST_F(GridCopyTest, ctrl_c_on_a_drawing_copies_it_drawn) {

@@ -168,7 +168,6 @@ INSTANTIATE_TEST_SUITE_P(Types, InspectorCopy,
 class InspectorDrawingCopy : public InspectorTest {};
 
 TEST_F(InspectorDrawingCopy, the_copy_button_on_a_hostile_drawing_copies_the_programs_decode_and_nothing_of_this_machine) {
-    const DrawingProcessTestSeam seam;
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("machine")));
     const HostileDrawings drawings(root.filePath(QStringLiteral("machine")));
     auto inspector = makeInspector();
@@ -197,7 +196,7 @@ TEST_F(InspectorDrawingCopy, the_copy_button_on_a_hostile_drawing_copies_the_pro
         EXPECT_EQ(desktop.copiedImage, *decoded);
         EXPECT_FALSE(HostileDrawings::showsPlantedColor(desktop.copiedImage));
     }
-    seam.endRunningDrawings();
+    DrawingProcessTestSeam::endRunningDrawings();
 }
 
 } // namespace
