@@ -36,6 +36,9 @@ ActorExecutor::~ActorExecutor() {
 }
 
 void ActorExecutor::stop() {
+    // Cancelled before the actor reads as stopped: work queued behind a running call, which its caller may
+    // let end once isStopped() is true, then finds the token cancelled and does not start.
+    m_stopToken.cancel();
     std::unique_ptr<QObject> context;
     {
         std::lock_guard lock(m_mutex);
@@ -47,7 +50,6 @@ void ActorExecutor::stop() {
     // its coroutine's resumption to the thread, which quits only after them, once they have unwound. Once
     // the application object is gone (an actor of the program's statics, stopped as it exits), Qt delivers
     // no event at all, and a quit posted behind them never came: the thread quits at once.
-    m_stopToken.cancel();
     if (QCoreApplication::instance())
         invokeQueued(context.get(), [thread = m_thread.get()] { thread->quit(); });
     else
