@@ -18,8 +18,8 @@ struct ScalerDeleter {
     void operator()(SwsContext *context) const { sws_freeContext(context); }
 };
 
-// The YUV layouts the players hand over, as libswscale names them; YV12 is YUV420P with its chroma planes
-// the other way round.
+// The layouts the players hand over, as libswscale names them; YV12 is YUV420P with its chroma planes the
+// other way round.
 std::optional<AVPixelFormat> sourceFormat(QVideoFrameFormat::PixelFormat format) {
     switch (format) {
     case QVideoFrameFormat::Format_YUV420P:
@@ -39,6 +39,16 @@ std::optional<AVPixelFormat> sourceFormat(QVideoFrameFormat::PixelFormat format)
         return AV_PIX_FMT_YUV420P10LE;
     case QVideoFrameFormat::Format_P010:
         return AV_PIX_FMT_P010LE;
+    // Opaque packed RGB, named by its bytes' order in memory on both sides; GStreamer's sink hands a VP9
+    // video over as XBGR.
+    case QVideoFrameFormat::Format_XRGB8888:
+        return AV_PIX_FMT_0RGB;
+    case QVideoFrameFormat::Format_XBGR8888:
+        return AV_PIX_FMT_0BGR;
+    case QVideoFrameFormat::Format_RGBX8888:
+        return AV_PIX_FMT_RGB0;
+    case QVideoFrameFormat::Format_BGRX8888:
+        return AV_PIX_FMT_BGR0;
     default:
         return std::nullopt;
     }

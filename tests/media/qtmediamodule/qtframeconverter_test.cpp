@@ -4,6 +4,7 @@
 // memory is inside the framework, so the sanitizers see no frame used after a newer offer replaced it.
 
 #include "media/qtmediamodule/qtframeconverter.h"
+#include "media/qtmediamodule/qtframescaling.h"
 #include "platform/threadhandoff.h"
 
 #include "support/waituntil.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,24 +145,40 @@ TEST_F(FrameConverter, a_stream_offered_while_conversions_run_ends_on_its_newest
     EXPECT_EQ(m_conversion.changedUnderIt(), 0);
 }
 
-// A frame of one colour in a YUV layout the players hand over, told in BT.601's video range.
-struct YuvFrameCase {
+// A frame of one colour in a layout the players hand over: YUV told in BT.601's video range, or packed
+// opaque RGB, four bytes a pixel with red at `redByte` and the unused byte at `unusedByte`.
+struct FrameLayoutCase {
     const char *name;
     QVideoFrameFormat::PixelFormat format;
+    int redByte = -1;
+    int unusedByte = -1;
 };
 
-class FrameImage : public testing::TestWithParam<YuvFrameCase> {};
+void PrintTo(const FrameLayoutCase &layout, std::ostream *out) {
+    *out << layout.name;
+}
 
-QVideoFrame redFrame(QVideoFrameFormat::PixelFormat pixelFormat, QSize size) {
-    QVideoFrameFormat format(size, pixelFormat);
+class FrameImage : public testing::TestWithParam<FrameLayoutCase> {};
+
+QVideoFrame redFrame(const FrameLayoutCase &layout, QSize size) {
+    QVideoFrameFormat format(size, layout.format);
     format.setColorSpace(QVideoFrameFormat::ColorSpace_BT601);
     format.setColorRange(QVideoFrameFormat::ColorRange_Video);
     QVideoFrame frame(format);
     if (!frame.map(QVideoFrame::WriteOnly))
         return {};
+    if (layout.redByte >= 0) {
+        std::fill_n(frame.bits(0), frame.mappedBytes(0), uchar(0));
+        for (int index = 0; index + 4 <= frame.mappedBytes(0); index += 4) {
+            frame.bits(0)[index + layout.redByte] = 255;
+            frame.bits(0)[index + layout.unusedByte] = 255;
+        }
+        frame.unmap();
+        return frame;
+    }
     constexpr uchar y = 81, u = 90, v = 240; // red
     std::fill_n(frame.bits(0), frame.mappedBytes(0), y);
-    if (pixelFormat == QVideoFrameFormat::Format_NV12) {
+    if (layout.format == QVideoFrameFormat::Format_NV12) {
         uchar *chroma = frame.bits(1);
         for (int index = 0; index < frame.mappedBytes(1); index += 2) {
             chroma[index] = u;
@@ -174,28 +192,53 @@ QVideoFrame redFrame(QVideoFrameFormat::PixelFormat pixelFormat, QSize size) {
     return frame;
 }
 
+QVideoFrame redFrame(QVideoFrameFormat::PixelFormat format, QSize size) {
+    return redFrame(FrameLayoutCase{"", format}, size);
+}
+
+void expectRed(const QImage &image) {
+    const QColor colour = image.pixelColor(image.width() / 2, image.height() / 2);
+    EXPECT_GE(colour.red(), 245) << colour.name().toStdString();
+    EXPECT_LE(colour.green(), 10) << colour.name().toStdString();
+    EXPECT_LE(colour.blue(), 10) << colour.name().toStdString();
+}
+
 // A frame larger than the size it is drawn at is made an image of that size, in its own colours; one
-// drawn larger keeps its own size.
+// drawn larger keeps its own size. The media framework's own conversion reads the frame's bytes as red too,
+// so each row's layout is the framework's.
 TEST_P(FrameImage, a_frame_is_made_an_image_of_the_size_it_is_drawn_at_in_its_colours) {
-    const QVideoFrame frame = redFrame(GetParam().format, QSize(64, 36));
+    const QVideoFrame frame = redFrame(GetParam(), QSize(64, 36));
     ASSERT_TRUE(frame.isValid());
+    expectRed(QVideoFrame(frame).toImage());
 
     for (const QSize size : {QSize(32, 18), QSize(64, 36)}) {
         const QImage image = QtFrameConverter::imageOfFrame(frame, size);
         ASSERT_EQ(image.size(), size);
-        const QColor colour = image.pixelColor(size.width() / 2, size.height() / 2);
-        EXPECT_GE(colour.red(), 245) << colour.name().toStdString();
-        EXPECT_LE(colour.green(), 10) << colour.name().toStdString();
-        EXPECT_LE(colour.blue(), 10) << colour.name().toStdString();
+        expectRed(image);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, FrameImage,
-                         testing::Values(YuvFrameCase{"planar", QVideoFrameFormat::Format_YUV420P},
-                                         YuvFrameCase{"semi_planar", QVideoFrameFormat::Format_NV12}),
-                         [](const testing::TestParamInfo<YuvFrameCase> &info) {
-                             return std::string(info.param.name);
-                         });
+// The packed RGB frames are scaled on the conversion thread as the YUV ones are, rather than by the media
+// framework, whose conversion renders each frame through OpenGL on that thread.
+TEST_P(FrameImage, a_frame_is_made_an_image_without_the_frameworks_conversion) {
+    const QVideoFrame frame = redFrame(GetParam(), QSize(64, 36));
+    ASSERT_TRUE(frame.isValid());
+
+    const std::optional<QImage> image = scaledImageOfFrame(frame, QSize(32, 18));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->size(), QSize(32, 18));
+    expectRed(*image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FrameImage,
+    testing::Values(FrameLayoutCase{"planar", QVideoFrameFormat::Format_YUV420P},
+                    FrameLayoutCase{"semi_planar", QVideoFrameFormat::Format_NV12},
+                    FrameLayoutCase{"xrgb", QVideoFrameFormat::Format_XRGB8888, 1, 0},
+                    FrameLayoutCase{"xbgr", QVideoFrameFormat::Format_XBGR8888, 3, 0},
+                    FrameLayoutCase{"rgbx", QVideoFrameFormat::Format_RGBX8888, 0, 3},
+                    FrameLayoutCase{"bgrx", QVideoFrameFormat::Format_BGRX8888, 2, 3}),
+    [](const testing::TestParamInfo<FrameLayoutCase> &info) { return std::string(info.param.name); });
 
 // The converter hands a frame over at the size set for it, with the frame's own size beside it, and the
 // newest again when the size changes, as a paused video's frame is drawn larger.
