@@ -67,10 +67,8 @@ DrawingProcess::DrawingProcess(const QByteArray &document, CancellationToken can
             QStringLiteral("the drawing program %1 could not start: it may not be run").arg(program);
         return;
     }
-    // What it says of a drawing it refuses is read from its output; its other messages go nowhere, but to
-    // the file the tests name: a sanitizer's report of the process reached nobody else.
-    const QString errors = qEnvironmentVariable("TARVEL_DRAWING_PROCESS_ERRORS");
-    m_process.setStandardErrorFile(errors.isEmpty() ? QProcess::nullDevice() : errors, QIODevice::Append);
+    // What it says of a drawing it refuses is read from its output; its other messages go nowhere.
+    m_process.setStandardErrorFile(QProcess::nullDevice());
     // librsvg and its libraries have no use for the descriptors the app raised its limit for.
     m_process.setChildProcessModifier([] { lowerOpenDescriptorLimitInChild(); });
     m_process.start(program, {});

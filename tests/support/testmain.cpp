@@ -1,5 +1,5 @@
 #include "support/descriptorleakcheck.h"
-#include "support/drawingprocessreportcheck.h"
+#include "support/childprocessreportcheck.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -34,7 +34,7 @@ int main(int argc, char **argv) {
     ::testing::UnitTest::GetInstance()->listeners().Append(new PointerReset);
     // After the pointer's reset, whose events may open what a first window needs.
     ::testing::UnitTest::GetInstance()->listeners().Append(new tarvel::test::DescriptorLeakCheck);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new tarvel::test::DrawingProcessReportCheck);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new tarvel::test::ChildProcessReportCheck);
     const int status = RUN_ALL_TESTS();
     // CTest names the code that tells it the run passed with skips (cmake/TarvelTargets.cmake); a
     // failure keeps its own code, so a skip never hides it.
