@@ -161,7 +161,6 @@ inline RoundTimes timeRounds(int rounds, const std::function<void()> &work) {
     return {median(times), *std::max_element(times.begin(), times.end())};
 }
 
-// The machine's one-minute load average, printed beside figures that a busy machine inflates.
 // Runs the event loop until `condition` holds or `timeoutMs` has passed, sleeping between events: a
 // spinning wait would take a core from the work it waits for. Whether the condition holds at the end.
 inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10'000) {
@@ -174,6 +173,7 @@ inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10'0
     return condition();
 }
 
+// The machine's one-minute load average, printed beside figures that a busy machine inflates.
 inline double loadAverage() {
     QFile file(QStringLiteral("/proc/loadavg"));
     if (!file.open(QIODevice::ReadOnly))

@@ -96,8 +96,7 @@ void BM_GroupsOnScreen(benchmark::State &state) {
                                                           SystemClock::instance(), std::function<void()>(),
                                                           QStringLiteral("Bench"));
         view->show();
-        while (view->state() == DuplicatesModalView::State::scanning)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::waitFor([&] { return view->state() != DuplicatesModalView::State::scanning; }, 600'000);
         QApplication::processEvents(); // the first rows laid out and painted
         const double elapsed = millisecondsSince(start);
         if (view->duplicateGroups().size() != duplicatePairs || view->groupRows().isEmpty())

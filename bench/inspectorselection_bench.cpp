@@ -57,13 +57,6 @@ struct PaintedWhen final : QObject {
     }
 };
 
-void waitFor(const std::function<bool()> &condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 10'000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
-
 void BM_ClickToInspectorRedrawn(benchmark::State &state) {
     NotificationCenter &center = NotificationCenter::defaultCenter();
     bench::LargeLibraryFixture library(center);
@@ -91,7 +84,7 @@ void BM_ClickToInspectorRedrawn(benchmark::State &state) {
     window.resize(1440, 900);
     window.show();
     AssetGridView &grid = content.gridView();
-    waitFor([&] { return inspector && grid.visibleViews().size() >= rounds; });
+    bench::waitFor([&] { return inspector && grid.visibleViews().size() >= rounds; });
     if (!inspector || grid.visibleViews().isEmpty()) {
         state.SkipWithError("the grid did not show its first screen");
         return;
@@ -112,7 +105,7 @@ void BM_ClickToInspectorRedrawn(benchmark::State &state) {
         state.SkipWithError("the thumbnails could not be written");
         return;
     }
-    waitFor([&] {
+    bench::waitFor([&] {
         for (AssetThumbnailView *cell : grid.visibleViews()) {
             if (cell->isLoading())
                 return false;
@@ -142,7 +135,7 @@ void BM_ClickToInspectorRedrawn(benchmark::State &state) {
         const QPoint point = cell->mapTo(&window, cell->rect().center());
         sinceClick.start();
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, point);
-        waitFor([&] { return gridDrawn.atMs && inspectorDrawn.atMs; });
+        bench::waitFor([&] { return gridDrawn.atMs && inspectorDrawn.atMs; });
         cell->removeEventFilter(&gridDrawn);
         picture.removeEventFilter(&inspectorDrawn);
         if (!gridDrawn.atMs || !inspectorDrawn.atMs) {

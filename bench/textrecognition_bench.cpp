@@ -93,8 +93,8 @@ int recognizeOnce(const QString &folder) {
     blockingWait(analyser.enqueue(
         {Uuid::create(), QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("thumbnail.jpg"))),
          QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("page.png")))}));
-    while (!text)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    // Waits without spinning: the process's CPU is a figure.
+    bench::waitFor([&] { return text.has_value(); }, 600'000);
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
     const double cpu = double(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
     const qint64 peak = bench::peakResidentKilobytes();

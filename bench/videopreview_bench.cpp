@@ -125,8 +125,8 @@ std::optional<VideoOpenings> timeOpenings(bench::ContentWorkspace &workspace, co
             const double cpuBefore = ownCpuSeconds();
             QElapsedTimer playing;
             playing.start();
-            while (playing.elapsed() < playSeconds * 1000)
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            // Waits without spinning: the process's CPU is the figure.
+            bench::waitFor([&] { return playing.elapsed() >= playSeconds * 1000; }, playSeconds * 1000 + 1000);
             const double wall = double(playing.elapsed()) / 1000;
             openings.framesPerSecond = frames / wall;
             openings.cpuPercent = 100 * (ownCpuSeconds() - cpuBefore) / wall;
