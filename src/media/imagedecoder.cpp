@@ -201,28 +201,41 @@ bool isPngFile(QIODevice &file) {
     return file.peek(8) == QByteArray("\x89PNG\r\n\x1a\n", 8);
 }
 
+// A row of 8-bit R, G and B samples as 32-bit opaque pixels.
+void spreadColourRow(const unsigned char *row, QRgb *pixels, int width) {
+    for (int x = 0; x < width; ++x, row += 3)
+        pixels[x] = qRgb(row[0], row[1], row[2]);
+}
+
 // The whole picture from its rows, in the format Qt's reader gives a PNG of its kind (8-bit colour, with
-// or without alpha, or 16-bit); false when its rows fail.
+// or without alpha, or 16-bit); false when its rows fail. Opaque 8-bit colour goes straight into its 32-bit
+// format: read into a 24-bit picture and converted after, a page 65,536 rows tall held both at once, 1.75
+// times the picture.
 bool readWhole(PngRowReader &reader, QImage &image, const CancellationToken &cancellation) {
     const bool wide = reader.sampleBytes() == 2;
-    QImage::Format rowFormat = reader.channels() == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+    const bool opaqueColour = !wide && reader.channels() == 3;
+    QImage::Format rowFormat = opaqueColour ? QImage::Format_RGB32 : QImage::Format_RGBA8888;
     if (wide)
         rowFormat = reader.hasAlpha() ? QImage::Format_RGBA64 : QImage::Format_RGBX64;
     image = QImage(reader.size(), rowFormat);
     if (image.isNull())
         throw std::bad_alloc();
-    const size_t rowBytes = size_t(reader.size().width()) * size_t(reader.channels() * reader.sampleBytes());
+    const int width = reader.size().width();
+    const size_t rowBytes = size_t(width) * size_t(reader.channels() * reader.sampleBytes());
     for (int y = 0; y < reader.size().height() && !cancellation.isCancelled(); ++y) {
         const unsigned char *row = reader.nextRow();
         if (!row)
             return false;
-        std::memcpy(image.scanLine(y), row, rowBytes);
+        if (opaqueColour)
+            spreadColourRow(row, reinterpret_cast<QRgb *>(image.scanLine(y)), width);
+        else
+            std::memcpy(image.scanLine(y), row, rowBytes);
     }
     // Past the last row: the chunks after the image data, whose damage fails the read as it fails Qt's.
     if (cancellation.isCancelled() || reader.nextRow() || reader.failed())
         return false;
-    if (!wide)
-        image.convertTo(reader.channels() == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (!wide && !opaqueColour)
+        image.convertTo(QImage::Format_ARGB32);
     image.setColorSpace(reader.colorSpace());
     return true;
 }

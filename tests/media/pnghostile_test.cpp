@@ -868,6 +868,26 @@ qint64 statusBytes(const std::string &field) {
     return -1;
 }
 
+// A large picture read whole, as the text of a tall page is read from it, holds little more than itself at
+// its peak, opaque or not. An opaque one was read into a 24-bit picture and converted after, holding both: a
+// 2048 × 65,536 page took 1.75 times its picture.
+TEST_F(PngFreshProcessDeathTest, a_large_picture_read_whole_holds_little_more_than_itself_at_its_peak) {
+#if defined(__SANITIZE_ADDRESS__) || TARVEL_THREAD_SANITIZER
+    GTEST_SKIP() << "a sanitizer maps its own memory beside each block";
+#endif
+    for (const int channels : {3, 4}) {
+        const QString path = write(QStringLiteral("large-%1.png").arg(channels), zeroPng(6000, 6000, channels));
+        const auto readWhole = [&path] {
+            forgetPeakMemory();
+            const qint64 before = statusBytes("VmRSS:");
+            const Result<QImage> image = ImageDecoder::decode(path);
+            const qint64 added = peakResidentBytes() - before;
+            std::_Exit(image.ok() && added < image->sizeInBytes() * 5 / 4 ? 0 : 1);
+        };
+        EXPECT_EXIT(readWhole(), ::testing::ExitedWithCode(0), "") << channels << " channels";
+    }
+}
+
 // A file a page could hand to a capture, made to cost its reader time and memory.
 struct CostlyFile {
     const char *name;
