@@ -1,10 +1,8 @@
 #pragma once
 
 #include "media/drawingprocess.h"
-#include "support/descriptorleakcheck.h"
+#include "support/childprocesses.h"
 #include "support/waituntil.h"
-
-#include <QFile>
 
 #include <QString>
 
@@ -31,14 +29,7 @@ public:
     // sanitizer stretches to minutes: longer than a test's end waits for the processes it started.
     static void endRunningDrawings() {
         DrawingProcess::s_quitting = true;
-        test::waitUntil([] {
-            for (const int child : test::DescriptorLeakCheck::holdingsNow().children) {
-                QFile name(QStringLiteral("/proc/%1/comm").arg(child));
-                if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == QFile::encodeName(DrawingProcess::fileName))
-                    return false;
-            }
-            return true;
-        });
+        test::waitUntil([] { return test::childProcessesRunning(DrawingProcess::fileName).isEmpty(); });
         DrawingProcess::s_quitting = false;
     }
     DrawingProcessTestSeam(const DrawingProcessTestSeam &) = delete;
