@@ -15,10 +15,10 @@ bool VectorPicture::isVector(const QString &path) {
     return PdfFirstPage::isPdf(path) || QImageReader(path).format().startsWith("svg");
 }
 
-Result<QImage> VectorPicture::draw(const QString &path, int longSide) {
+Result<QImage> VectorPicture::draw(const QString &path, int longSide, const CancellationToken &cancellation) {
     const int side = std::clamp(longSide, 1, largestSide);
     return PdfFirstPage::isPdf(path) ? PdfFirstPage::renderAtLongSide(path, side)
-                                     : SvgDrawing::renderAtLongSide(path, side);
+                                     : SvgDrawing::renderAtLongSide(path, side, cancellation);
 }
 
 Result<QImage> VectorPicture::drawOnWhite(const QString &path, int longSide) {

@@ -62,9 +62,14 @@ void PreviewImageLoader::cancel() {
     m_decodeCancellation.cancel();
     m_thumbnailTask.cancel();
     m_decodeTask.cancel();
-    m_drawingTask.cancel();
+    // The drawing's own token ends its process; the task, whose result is stale now, is no longer one a new
+    // request waits for.
+    m_drawingCancellation.cancel();
+    m_drawingTask = {};
+    m_shownSide = 0;
     m_drawnSide = 0;
     m_pendingSide = 0;
+    m_refusedSide = 0;
 }
 
 void PreviewImageLoader::load(const Asset &asset, int maxPixelSize, int rowsInSight) {
@@ -104,7 +109,7 @@ void PreviewImageLoader::loadFullResolution() {
 }
 
 void PreviewImageLoader::drawAt(int longSide) {
-    const int side = std::min(longSide, VectorPicture::largestSide);
+    const int side = affordableSide(longSide);
     if (!m_isDrawing || !m_path || m_bestQuality < PreviewPicture::Quality::reduced || side <= m_drawnSide)
         return;
     if (m_drawingTask.isRunning()) {
@@ -114,34 +119,50 @@ void PreviewImageLoader::drawAt(int longSide) {
     startDrawing(side);
 }
 
+int PreviewImageLoader::affordableSide(int longSide) const {
+    const int side = std::min(longSide, VectorPicture::largestSide);
+    // Half the pixels of the smallest size refused: a drawing's cost grows at least with its pixels.
+    return m_refusedSide > 0 ? std::min(side, int(m_refusedSide / M_SQRT2)) : side;
+}
+
 void PreviewImageLoader::startDrawing(int longSide) {
     m_drawnSide = longSide;
     m_pendingSide = 0;
-    QFuture<Result<QImage>> drawing = runOnPool(&decodeThreads(), [path = *m_path, longSide] {
-        // The thread's edge: whatever the drawing throws (memory it cannot have) fails this picture only.
-        try {
-            return VectorPicture::draw(path, longSide);
-        } catch (...) {
-            return Result<QImage>::failure(QStringLiteral("No memory to draw %1").arg(path));
-        }
-    });
+    m_drawingCancellation = CancellationToken();
+    QFuture<Result<QImage>> drawing =
+        runOnPool(&decodeThreads(), [path = *m_path, longSide, cancellation = m_drawingCancellation] {
+            // The thread's edge: whatever the drawing throws (memory it cannot have) fails this picture only.
+            try {
+                return VectorPicture::draw(path, longSide, cancellation);
+            } catch (...) {
+                return Result<QImage>::failure(QStringLiteral("No memory to draw %1").arg(path));
+            }
+        });
     const quint64 generation = m_generation;
-    m_drawingTask =
-        startTask(this, [this, drawing, generation] { return finishDrawing(drawing, generation); });
+    m_drawingTask = startTask(
+        this, [this, drawing, longSide, generation] { return finishDrawing(drawing, longSide, generation); });
 }
 
-QCoro::Task<void> PreviewImageLoader::finishDrawing(QFuture<Result<QImage>> drawing, quint64 generation) {
+QCoro::Task<void> PreviewImageLoader::finishDrawing(QFuture<Result<QImage>> drawing, int longSide,
+                                                    quint64 generation) {
     QPointer<PreviewImageLoader> self(this);
     QFuture<Result<QImage>> finishing = drawing;
     co_await std::move(finishing);
     if (!self || generation != m_generation)
         co_return; // the user has left the asset
     const Result<QImage> drawn = drawing.result();
-    // A drawing that cannot be drawn larger keeps the picture it has.
-    if (drawn && !drawn->isNull())
+    const bool refused = !drawn || drawn->isNull();
+    if (refused) {
+        // The picture shown stays, and the drawing is tried again smaller, as far as it is still sharper.
+        m_refusedSide = longSide;
+        m_drawnSide = m_shownSide;
+    } else {
         report({*drawn, m_naturalSize, PreviewPicture::Quality::full}, generation);
-    if (m_pendingSide > m_drawnSide)
-        startDrawing(m_pendingSide);
+    }
+    const int next = affordableSide(std::max(m_pendingSide, refused ? longSide : 0));
+    m_pendingSide = 0;
+    if (next > m_drawnSide)
+        startDrawing(next);
 }
 
 QCoro::Task<void> PreviewImageLoader::loadThumbnail(Asset asset, quint64 generation) {
@@ -258,6 +279,7 @@ void PreviewImageLoader::report(const PreviewPicture &picture, quint64 generatio
         return;
     m_bestQuality = std::max(m_bestQuality, picture.quality);
     m_naturalSize = picture.naturalSize;
+    m_shownSide = std::max(picture.image.width(), picture.image.height());
     emit pictureReady(picture);
 }
 

@@ -51,7 +51,9 @@ public:
     // longer side (at most VectorPicture::largestSide), for a zoom past the pixels it was drawn with: it has
     // no pixels of its own, and enlarged it showed stairs. Once its first picture has come, on the decode
     // threads, one drawing at a time: a request made meanwhile waits for the running one, only the largest
-    // kept. A drawing for an asset the user has left is dropped by the request's stamp.
+    // kept. A size the drawing's limits refuse (a heavy illustration spent its 20 s of processor time at
+    // 4096 pixels, and took 2.5 s at 3200) is tried smaller, and no size as large is asked again. Leaving
+    // the asset ends its drawing, process and all.
     void drawAt(int longSide);
     bool isDrawing() const { return m_isDrawing; }
     // Drops the current request and stops its decode; nothing more is reported for it.
@@ -91,8 +93,10 @@ private:
     void reportTop(const Decoded &decoded, quint64 generation);
     QCoro::Task<void> finishDecode(QFuture<Decoded> decoding, int maxPixelSize, quint64 generation);
     void report(const PreviewPicture &picture, quint64 generation);
+    // `longSide` made no larger than what the drawing's limits allowed so far.
+    int affordableSide(int longSide) const;
     void startDrawing(int longSide);
-    QCoro::Task<void> finishDrawing(QFuture<Result<QImage>> drawing, quint64 generation);
+    QCoro::Task<void> finishDrawing(QFuture<Result<QImage>> drawing, int longSide, quint64 generation);
     void fail(const QString &reason);
 
     AssetGridServices &m_services;
@@ -106,13 +110,19 @@ private:
     QString m_errorText;
     TaskHandle<void> m_thumbnailTask;
     TaskHandle<void> m_decodeTask;
-    // The current asset's drawing: whether it is one, the picture's own size, the longest side drawn or
-    // being drawn, and the one asked for while that drawing runs.
+    // The current asset's drawing: whether it is one, the picture's own size, the longest side of the
+    // picture shown, the longest drawn or being drawn, the one asked for while that drawing runs, and the
+    // smallest its limits refused.
     bool m_isDrawing = false;
     QSize m_naturalSize;
+    int m_shownSide = 0;
     int m_drawnSide = 0;
     int m_pendingSide = 0;
+    int m_refusedSide = 0;
     TaskHandle<void> m_drawingTask;
+    // Of the running drawing, read by its process's wait: a stale drawing left running held a decode
+    // thread, and the next asset's drawing waited behind it, for as long as its limits allowed.
+    CancellationToken m_drawingCancellation;
     QFutureWatcher<Decoded> m_decodeWatcher; // hands over the top rows of the running decode
 };
 

@@ -10,9 +10,12 @@
 #include "design/appiconbutton.h"
 #include "design/tokenslider.h"
 #include "library/thumbnailloader.h"
+#include "media/drawingprocess.h"
 #include "media/imagedecoder.h"
 #include "media/videoplayer.h"
 #include "settings/appearancemode.h"
+#include "support/childprocesses.h"
+#include "support/drawingprocesstestseam.h"
 #include "support/ffmpegtool.h"
 #include "support/heldthreadpool.h"
 #include "support/imagefixtures.h"
@@ -23,6 +26,7 @@
 #include <QScrollBar>
 #include <QSpontaneKeyEvent>
 
+#include <cmath>
 #include <mutex>
 
 namespace tarvel::test {
@@ -592,6 +596,97 @@ TEST_F(PreviewViewTest, a_drawing_zoomed_in_is_drawn_again_for_the_pixels_shown)
         return std::max(image.width(), image.height()) >= shown;
     })) << "the picture has "
         << view->imageView().image().width() << " pixels for " << shown;
+}
+
+// A drawing of 400 × 400, shown whole at first in the preview.
+const QByteArray squareDrawing = "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='400'/>";
+
+// In place of the drawing process, a shell script that speaks its language: it reads the drawing, tells a
+// size of 400 × 400 and draws at the size asked (transparent pixels), unless the shell code `instead`,
+// run with the drawing's text in $document and the size asked in $width and $height, does otherwise.
+class PreviewDrawingTest : public PreviewViewTest {
+protected:
+    QString writeStandIn(const QByteArray &instead) {
+        const QString program = root.filePath(QStringLiteral("drawing-stand-in"));
+        EXPECT_TRUE(writeBytes(program, "#!/bin/sh\nread length\ndocument=$(head -c \"$length\")\necho 400 400\n"
+                                        "read width height\n" +
+                                            instead + "\nhead -c $((width * height * 4)) /dev/zero\n"));
+        EXPECT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+        return program;
+    }
+
+    Asset addSquareDrawing(const QString &name) {
+        Asset drawing = addDrawing(name, squareDrawing);
+        drawing.width = 400;
+        drawing.height = 400;
+        manager->updateAsset(drawing);
+        return drawing;
+    }
+
+    void zoomIn(int steps) {
+        for (int step = 0; step < steps; ++step)
+            press(Qt::Key_Equal, Qt::ControlModifier);
+    }
+
+    static int longSide(QSize size) { return std::max(size.width(), size.height()); }
+    static int longSide(const QImage &image) { return longSide(image.size()); }
+};
+
+// Zoomed in on a drawing that takes long to draw, then stepped on to the next drawing and zoomed in there
+// while the first one's drawing still runs: the step ends that drawing, its process too, and the next
+// drawing is drawn for its zoom at once, not left blocky behind a picture nobody will see.
+TEST_F(PreviewDrawingTest, a_step_on_ends_the_stale_drawing_and_the_next_one_is_drawn_for_its_zoom) {
+    // A drawing marked "slow", drawn larger than any grid cell, writes its process's id and never ends: the
+    // process sleeps in place of the script.
+    const QString program = writeStandIn("if [ \"$width\" -gt 1000 ]; then case \"$document\" in *slow*) "
+                                         "echo $$ >\"$0-slow\"; exec sleep 600;; esac; fi");
+    const DrawingProcessTestSeam seam(program);
+    const Asset one = addSquareDrawing(QStringLiteral("One"));
+    const Asset other = addSquareDrawing(QStringLiteral("Other"));
+    showController();
+    const QList<Uuid> order = gridOrder();
+    ASSERT_EQ(order.size(), 2);
+    const Asset &slow = order[0] == one.id ? one : other;
+    ASSERT_TRUE(writeBytes(manager->assetFileURL(slow)->toLocalFile(),
+                           "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='400'><!-- slow --></svg>"));
+
+    PreviewContentView &view = open(slow);
+    zoomIn(5); // 400 × 1.25^5: 1,220 pixels
+    ASSERT_TRUE(test::waitUntil([&program] { return QFile::exists(program + QStringLiteral("-slow")); }));
+    press(Qt::Key_Right);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return shownID() == order[1] && view.currentPicture().quality != PreviewPicture::Quality::thumbnail &&
+               !view.imageLoader().isDecoding();
+    }));
+    zoomIn(1);
+
+    const int shown = int(longSide(view.imageView().size()) * view.devicePixelRatioF());
+    ASSERT_GT(shown, longSide(view.currentPicture().naturalSize));
+    EXPECT_TRUE(test::waitUntil([&] { return longSide(view.imageView().image()) >= shown; }))
+        << "the picture has " << longSide(view.imageView().image()) << " pixels for " << shown;
+    EXPECT_TRUE(test::waitUntil([] { return test::childProcessesRunning(QStringLiteral("sleep")).isEmpty(); }))
+        << "the stale drawing's process still runs";
+}
+
+// A heavy illustration zoomed in to ten times: its drawing at the size asked is stopped at its limit of
+// processor time, and the picture is drawn at a smaller size the limit allows rather than staying as it was.
+TEST_F(PreviewDrawingTest, a_zoom_past_what_the_drawings_limits_allow_still_sharpens_the_picture) {
+    // With more than 2,000 × 2,000 pixels the drawing spends processor time until it is stopped.
+    constexpr int affordableSide = 2000;
+    const QString program =
+        writeStandIn("if [ $((width * height)) -gt 4000000 ]; then while :; do :; done; fi");
+    const DrawingProcessTestSeam seam(program, {250ms, DrawingProcess::limits.wallClock});
+    const Asset drawing = addSquareDrawing(QStringLiteral("Illustration"));
+    showController();
+    PreviewContentView &view = open(drawing);
+    ASSERT_EQ(longSide(view.imageView().image()), 400);
+
+    zoomIn(11);
+
+    ASSERT_DOUBLE_EQ(view.currentZoom(), 10);
+    EXPECT_TRUE(test::waitUntil([&] { return longSide(view.imageView().image()) > affordableSide / M_SQRT2; }))
+        << "the picture has " << longSide(view.imageView().image()) << " pixels";
+    EXPECT_LE(longSide(view.imageView().image()), affordableSide);
 }
 
 TEST_F(PreviewViewTest, a_file_outside_the_library_or_unreadable_shows_a_message_and_no_picture) {
