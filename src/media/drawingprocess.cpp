@@ -82,10 +82,17 @@ DrawingProcess::DrawingProcess(const QByteArray &document, CancellationToken can
 }
 
 DrawingProcess::~DrawingProcess() {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(killedProcessWaitMs);
-    }
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    // A process that has answered and is asked for no picture ends by itself: its end is waited for under its
+    // limits, so that what it does on its way out is done. A sanitizer writes its report of the process there
+    // (a leak on the way of a refusal), which a kill right after the answer lost.
+    if (m_answer == Answer::size)
+        m_process.write("0 0\n");
+    if (m_answer != Answer::none && waitForEnd() == Stop::ended)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(killedProcessWaitMs);
 }
 
 void DrawingProcess::endAllForQuit() {
@@ -112,6 +119,13 @@ std::optional<DrawingProcess::Stop> DrawingProcess::waitForOutput() {
     // Also writes what is left of the drawing as the process reads it.
     m_process.waitForReadyRead(pollMs);
     return std::nullopt;
+}
+
+std::optional<DrawingProcess::Stop> DrawingProcess::waitForEnd() {
+    for (;;) {
+        if (const std::optional<Stop> stop = waitForOutput())
+            return stop;
+    }
 }
 
 bool DrawingProcess::hasUsedItsProcessorTime() const {
@@ -153,6 +167,7 @@ Result<QSize> DrawingProcess::naturalSize() {
     }
     const QList<QByteArray> words = m_process.readLine(maxLineBytes).trimmed().split(' ');
     if (words.value(0) == "error") {
+        m_answer = Answer::refused;
         QString reason = QString::fromUtf8(words.mid(1).join(' '));
         if (reason.size() > maxReasonCharacters)
             reason = reason.left(maxReasonCharacters) + QStringLiteral("…");
@@ -163,6 +178,7 @@ Result<QSize> DrawingProcess::naturalSize() {
     const QSize size(words.value(0).toInt(&widthRead), words.value(1).toInt(&heightRead));
     if (!widthRead || !heightRead || size.isEmpty())
         return Result<QSize>::failure(QStringLiteral("the drawing process told no size"));
+    m_answer = Answer::size;
     return size;
 }
 
@@ -171,6 +187,7 @@ Result<QImage> DrawingProcess::draw(QSize size) {
     if (image.isNull())
         return Result<QImage>::failure(QStringLiteral("out of memory"));
     m_process.write(QByteArray::number(size.width()) + ' ' + QByteArray::number(size.height()) + '\n');
+    m_answer = Answer::none; // asked for its picture: it ends after the picture, or is given up
     const qsizetype rowBytes = qsizetype(size.width()) * 4;
     const qsizetype total = rowBytes * size.height();
     qsizetype received = 0;
@@ -194,13 +211,8 @@ Result<QImage> DrawingProcess::draw(QSize size) {
     }
     // A process that fails on its way out, its pixels sent (a sanitizer's report, a crash), failed the
     // drawing: its result is not to be trusted. Its end is waited for under the same limits as its pixels.
-    for (;;) {
-        const std::optional<Stop> stop = waitForOutput();
-        if (stop == Stop::ended)
-            break;
-        if (stop)
-            return Result<QImage>::failure(failure(*stop));
-    }
+    if (const std::optional<Stop> stop = waitForEnd(); stop != Stop::ended)
+        return Result<QImage>::failure(failure(*stop));
     if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
         return Result<QImage>::failure(QStringLiteral("the drawing process failed after drawing it"));
     return image;

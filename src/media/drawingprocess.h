@@ -86,12 +86,17 @@ private:
     // Waits for the process to write more (and takes what is left of the drawing meanwhile); the reason
     // to give up when there is one.
     std::optional<Stop> waitForOutput();
+    // Waits for the process to end by itself; the reason to give up first when there is one.
+    std::optional<Stop> waitForEnd();
 
     QProcess m_process;
     CancellationToken m_cancellation;
     Limits m_limits = limits;
     QElapsedTimer m_started;
     QString m_startError;
+    // What the process answered and was asked nothing after: it then ends by itself (told no size to draw at).
+    enum class Answer { none, refused, size };
+    Answer m_answer = Answer::none;
 
     static std::atomic<const StandIn *> s_standIn;
     static std::atomic_bool s_quitting;

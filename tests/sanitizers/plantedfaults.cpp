@@ -199,6 +199,8 @@ int main(int argc, char **argv) {
         {"leak-under-vision-prestart", leakUnder<tarvel::LlamaCppService::prestartNow>},
         {"leak-under-capture-processing", leakUnder<tarvel::CaptureInboxService::processPendingCaptures>},
         {"leak-under-ai-processing", leakUnder<tarvel::AIProcessingService::processQueue>},
+        {"leak-on-a-drawing-refusal", leakOnADrawingRefusal},
+        {"leak-of-a-glib-string-in-a-drawing-process", leakOfAGLibStringInADrawingProcess},
     };
     const auto found = argc == 2 ? cases.find(argv[1]) : cases.end();
     if (found == cases.end()) {

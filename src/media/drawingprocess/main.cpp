@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,17 @@ constexpr int defaultHeight = 150;
 // idle threads spin for work between the rows of a blur: with a pool of 128 threads, as a large machine
 // gives, a heavy illustration took over 20 s of processor time in 5 s; two threads draw it in under 3 s.
 constexpr const char *filterThreads = "2";
+
+// What the process holds of GLib's is released, not left to its end: a sanitizer's build reports what is
+// left as leaked, and the program takes a process that reports anything for one that failed.
+struct ObjectRelease {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T> using HeldObject = std::unique_ptr<T, ObjectRelease>;
+struct ErrorRelease {
+    void operator()(GError *error) const { g_error_free(error); }
+};
+using HeldError = std::unique_ptr<GError, ErrorRelease>;
 
 int fail(const char *reason) {
     std::printf("error %s\n", reason);
@@ -215,13 +227,16 @@ int main() {
 
     // From memory, with no base file: by librsvg's own rule nothing outside the drawing is loaded. Without
     // RSVG_HANDLE_FLAG_UNLIMITED, libxml2 and librsvg keep their limits.
-    GInputStream *stream = g_memory_input_stream_new_from_data(document.data(), gssize(length), nullptr);
+    const HeldObject<GInputStream> stream(
+        g_memory_input_stream_new_from_data(document.data(), gssize(length), nullptr));
     GError *error = nullptr;
-    RsvgHandle *handle = rsvg_handle_new_from_stream_sync(stream, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
+    const HeldObject<RsvgHandle> handle(
+        rsvg_handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error));
+    const HeldError opening(error);
     if (!handle)
-        return fail(error ? error->message : "not a drawing");
-    rsvg_handle_set_dpi(handle, pixelsPerInch);
-    const Size natural = naturalSize(handle);
+        return fail(opening ? opening->message : "not a drawing");
+    rsvg_handle_set_dpi(handle.get(), pixelsPerInch);
+    const Size natural = naturalSize(handle.get());
     std::printf("%lld %lld\n", natural.width, natural.height);
     std::fflush(stdout);
 
@@ -241,12 +256,12 @@ int main() {
     cairo_t *context = cairo_create(surface);
     cairo_scale(context, double(width) / double(natural.width), double(height) / double(natural.height));
     const RsvgRectangle viewport{0, 0, double(natural.width), double(natural.height)};
-    const bool drawn = rsvg_handle_render_document(handle, context, &viewport, &error) &&
+    const bool drawn = rsvg_handle_render_document(handle.get(), context, &viewport, &error) &&
                        cairo_status(context) == CAIRO_STATUS_SUCCESS;
+    const HeldError drawing(error);
     if (!drawn)
-        std::fprintf(stderr, "%s\n", error ? error->message : cairo_status_to_string(cairo_status(context)));
-    // Released, not left to the process's end: a sanitizer's build reports what is left as leaked, and the
-    // program takes a process that reports anything for one that failed.
+        std::fprintf(stderr, "%s\n", drawing ? drawing->message : cairo_status_to_string(cairo_status(context)));
+    // Released as the GLib objects are.
     cairo_destroy(context);
     bool sent = drawn;
     if (drawn) {
