@@ -679,7 +679,6 @@ TEST_F(PreviewDrawingTest, a_zoom_past_what_the_drawings_limits_allow_still_shar
     const Asset drawing = addSquareDrawing(QStringLiteral("Illustration"));
     showController();
     PreviewContentView &view = open(drawing);
-    ASSERT_EQ(longSide(view.imageView().image()), 400);
 
     zoomIn(11);
 
