@@ -200,6 +200,47 @@ TEST_F(LibraryManagerTest, queues_uncaptioned_assets_when_the_library_asks_for_i
     EXPECT_EQ(manager->librarySettings.get(), settings);
 }
 
+// An uncaptioned asset whose last analysis failed, and whether an open that queues the uncaptioned assets
+// brings it back, under the selected model of the recording services ("recording-model").
+struct FailedAtOpen {
+    const char *what;
+    AnalysisFailure::Cause cause;
+    const char *failedUnder;
+    bool queued;
+};
+
+void PrintTo(const FailedAtOpen &failed, std::ostream *out) {
+    *out << failed.what;
+}
+
+class FailedAnalysisAtOpenTest : public LibraryManagerTest, public testing::WithParamInterface<FailedAtOpen> {};
+
+// A failure the model caused would only come again under that model: an open queues it under another one,
+// and a failure where no model ran, at any open.
+TEST_P(FailedAnalysisAtOpenTest, an_open_queues_a_failed_analysis_again_only_where_it_may_pass) {
+    const Library library = makeLibrary(QStringLiteral("Queue"));
+    Asset failed = storedAsset(QStringLiteral("failed.png"), clock.now());
+    failed.analysisFailure = AnalysisFailure{QStringLiteral("Invalid model response: not JSON"), GetParam().cause,
+                                             QLatin1String(GetParam().failedUnder)};
+    {
+        StoredDatabase stored(library);
+        ASSERT_TRUE(stored->insertAsset(failed));
+    }
+    LibrarySettings settings;
+    settings.autoProcessUntaggedOnLibraryOpen = true;
+    ASSERT_TRUE(LibraryStore::saveSettings(library, settings));
+
+    ASSERT_TRUE(open(library));
+
+    EXPECT_EQ(manager->visionQueue().processingStates().get().contains(failed.id), GetParam().queued);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailedAnalysisAtOpenTest,
+    testing::Values(FailedAtOpen{"the model selected now", AnalysisFailure::Cause::model, "recording-model", false},
+                    FailedAtOpen{"another model", AnalysisFailure::Cause::model, "former-model", true},
+                    FailedAtOpen{"no model ran", AnalysisFailure::Cause::server, "recording-model", true}));
+
 TEST_F(LibraryManagerTest, loads_stored_embeddings_in_the_background_and_announces_them) {
     const Library library = makeLibrary(QStringLiteral("Embeddings"));
     const Asset asset = storedAsset(QStringLiteral("a.png"), clock.now());

@@ -4,6 +4,7 @@
 #include "platform/blockingwait.h"
 #include "platform/cancellationerror.h"
 #include "storage/folderurl.h"
+#include "support/librarymanagertestseam.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -167,6 +168,7 @@ LibraryManagerTest::LibraryManagerTest() {
 }
 
 LibraryManagerTest::~LibraryManagerTest() {
+    LibraryManagerTestSeam::waitOutLibraryChange(*manager);
     // Ends what an open started in the background (the embedding loading) before the services go, and lets
     // every recorded call end its pause: the manager hands some over without awaiting them (an imported
     // asset's analysis), and a call still paused when the program ends is never freed.

@@ -3,6 +3,7 @@
 #include "platform/blockingwait.h"
 #include "storage/folderurl.h"
 #include "storage/sqliteconnection.h"
+#include "support/librarymanagertestseam.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -11,6 +12,11 @@ namespace tarvel::test {
 
 OpenLibraryTest::OpenLibraryTest(QDateTime clockStart)
     : clock(std::move(clockStart)) {}
+
+OpenLibraryTest::~OpenLibraryTest() {
+    if (manager)
+        LibraryManagerTestSeam::waitOutLibraryChange(*manager);
+}
 
 void OpenLibraryTest::openNewLibrary(const QString &name, LibraryColor color, LibraryServices services,
                                      NotificationCenter *center) {

@@ -25,6 +25,8 @@ namespace tarvel::test {
 class OpenLibraryTest : public ::testing::Test {
 protected:
     explicit OpenLibraryTest(QDateTime clockStart = {});
+    // Waits for an open or a close the test gave up on before the manager goes.
+    ~OpenLibraryTest() override;
 
     // Creates the library `name` in the temporary folder and opens it with `services`; the manager posts
     // to `center`, or to the fixture's own notification center when none is given. A failure is fatal to

@@ -255,6 +255,39 @@ INSTANTIATE_TEST_SUITE_P(States, StoredOptionalTexts,
                                                               "'it''s'"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A cause of a failed analysis and the word its column gives it.
+struct StoredFailureCause {
+    AnalysisFailure::Cause cause;
+    const char *word;
+};
+
+void PrintTo(const StoredFailureCause &stored, std::ostream *out) {
+    *out << stored.word;
+}
+
+class StoredFailureCauses : public AssetStorage, public ::testing::WithParamInterface<StoredFailureCause> {};
+
+// What a failure is blamed on decides when the analysis is tried again by itself, after a relaunch too:
+// each cause is written as its own word and reads back as itself.
+TEST_P(StoredFailureCauses, each_cause_of_a_failed_analysis_is_written_as_its_word_and_reads_back) {
+    Asset asset = sparseAsset(QStringLiteral("Failed"));
+    asset.analysisFailure = AnalysisFailure{QStringLiteral("Analysis failed"), GetParam().cause,
+                                            QStringLiteral("qwen3-vl-2b-q4"), 4096, 1740000000123};
+    insert(asset);
+
+    EXPECT_EQ(queryRows(QStringLiteral("SELECT json_extract(analysisFailureJSON, '$.cause') FROM assets")),
+              QStringList{QLatin1String(GetParam().word)});
+    const QList<Asset> back = fetchAll();
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back.first().analysisFailure, asset.analysisFailure);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, StoredFailureCauses,
+                         ::testing::Values(StoredFailureCause{AnalysisFailure::Cause::model, "model"},
+                                           StoredFailureCause{AnalysisFailure::Cause::file, "file"},
+                                           StoredFailureCause{AnalysisFailure::Cause::server, "server"}),
+                         [](const auto &info) { return std::string(info.param.word); });
+
 struct UnreadableColumn {
     const char *assignment;
     const char *expectation; // which field reads empty or falls back

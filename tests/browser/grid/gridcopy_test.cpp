@@ -6,6 +6,7 @@
 
 #include "support/drawingprocesstestseam.h"
 #include "support/hostiledrawings.h"
+#include "support/imagefixtures.h"
 
 #include <QDir>
 #include <QTest>
@@ -54,6 +55,24 @@ TEST_F(GridCopyTest, ctrl_c_on_a_hostile_drawing_copies_the_programs_decode_and_
         EXPECT_FALSE(HostileDrawings::showsPlantedColor(desktop.copiedImage));
     }
     DrawingProcessTestSeam::endRunningDrawings();
+}
+
+// Videos give the clipboard no picture: Copy with only videos selected copies nothing and tells nothing.
+TEST_F(GridCopyTest, ctrl_c_on_videos_alone_copies_nothing_and_says_nothing) {
+    const Asset first = addAsset(QStringLiteral("clip-1"), QSize(64, 36), FileType::video);
+    const Asset second = addAsset(QStringLiteral("clip-2"), QSize(64, 36), FileType::video);
+    // Their files are there to be copied; what they hold is never read.
+    for (const Asset &clip : {first, second})
+        ASSERT_TRUE(writeBytes(QDir(manager->assetsDirectory()->toLocalFile()).filePath(clip.filePath), "video"));
+    auto grid = makeGrid();
+    grid->setSelection({first.id, second.id});
+    grid->contentView().setFocus();
+
+    QTest::keyClick(&grid->contentView(), Qt::Key_C, Qt::ControlModifier);
+    settle();
+
+    EXPECT_EQ(desktop.copies, 0);
+    EXPECT_EQ(prompts.errors, QStringList());
 }
 
 TEST_F(GridCopyTest, ctrl_c_on_a_drawing_copies_it_drawn) {
