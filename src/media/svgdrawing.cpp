@@ -109,11 +109,15 @@ Result<QImage> SvgDrawing::render(const QString &path, int maxPixelSize, const C
         cancellation));
 }
 
-Result<QImage> SvgDrawing::renderAtLongSide(const QString &path, int longSide) {
-    return imageOf(draw(path, [longSide](QSize natural) {
-        const double scale = double(longSide) / std::max(natural.width(), natural.height());
-        return roundedSize(natural.width() * scale, natural.height() * scale);
-    }));
+Result<QImage> SvgDrawing::renderAtLongSide(const QString &path, int longSide,
+                                            const CancellationToken &cancellation) {
+    return imageOf(draw(
+        path,
+        [longSide](QSize natural) {
+            const double scale = double(longSide) / std::max(natural.width(), natural.height());
+            return roundedSize(natural.width() * scale, natural.height() * scale);
+        },
+        cancellation));
 }
 
 Result<SvgDrawing::Drawn> SvgDrawing::draw(const QString &path, const SizeChoice &sizeFor,

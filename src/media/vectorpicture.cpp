@@ -15,14 +15,15 @@ bool VectorPicture::isVector(const QString &path) {
     return PdfFirstPage::isPdf(path) || QImageReader(path).format().startsWith("svg");
 }
 
-Result<QImage> VectorPicture::draw(const QString &path, int longSide) {
+Result<QImage> VectorPicture::draw(const QString &path, int longSide, const CancellationToken &cancellation) {
     const int side = std::clamp(longSide, 1, largestSide);
     return PdfFirstPage::isPdf(path) ? PdfFirstPage::renderAtLongSide(path, side)
-                                     : SvgDrawing::renderAtLongSide(path, side);
+                                     : SvgDrawing::renderAtLongSide(path, side, cancellation);
 }
 
-Result<QImage> VectorPicture::drawOnWhite(const QString &path, int longSide) {
-    const Result<QImage> drawing = draw(path, longSide);
+Result<QImage> VectorPicture::drawOnWhite(const QString &path, int longSide,
+                                          const CancellationToken &cancellation) {
+    const Result<QImage> drawing = draw(path, longSide, cancellation);
     if (!drawing)
         return drawing;
     QImage image(drawing->size(), QImage::Format_RGB32);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cancellationtoken.h"
 #include "platform/result.h"
 
 #include <QImage>
@@ -25,11 +26,14 @@ public:
 
     // The drawing with `longSide` pixels on its longer side (at most largestSide, and fewer where the
     // drawing's own limits say so), enlarged as needed, in premultiplied ARGB32: transparent where a
-    // drawing draws nothing, a page white.
-    static Result<QImage> draw(const QString &path, int longSide);
+    // drawing draws nothing, a page white. An SVG drawing's stops soon after `cancellation` is cancelled,
+    // its process ended.
+    static Result<QImage> draw(const QString &path, int longSide,
+                               const CancellationToken &cancellation = CancellationToken());
     // The same flattened onto white, as the drawing's thumbnail file and the readers that take no
     // transparency (the vision model, the text recognizer) see it.
-    static Result<QImage> drawOnWhite(const QString &path, int longSide);
+    static Result<QImage> drawOnWhite(const QString &path, int longSide,
+                                      const CancellationToken &cancellation = CancellationToken());
 };
 
 } // namespace tarvel
