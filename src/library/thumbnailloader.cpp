@@ -1,12 +1,16 @@
 #include "library/thumbnailloader.h"
 
+#include "media/drawingqueue.h"
 #include "media/imagedecoder.h"
 #include "media/thumbnailfiles.h"
 #include "media/vectorpicture.h"
 #include "platform/futurefinished.h"
 #include "platform/poolrun.h"
+#include "platform/threadpools.h"
 
-#include <QThreadPool>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 
@@ -32,6 +36,12 @@ int drawingSizeFor(int pixelSize) {
     return std::max((pixelSize + drawingSizeStep - 1) / drawingSizeStep * drawingSizeStep, drawingSizeStep);
 }
 
+// The decodes of thumbnail files, short and many (a screenful of cells at once).
+QThreadPool &decodeThreads() {
+    static QThreadPool *const pool = newThreadPool(QStringLiteral("Thumbnail decode"), QThread::idealThreadCount());
+    return *pool;
+}
+
 } // namespace
 
 ThumbnailLoader &ThumbnailLoader::shared() {
@@ -43,6 +53,13 @@ ThumbnailLoader::ThumbnailLoader(ThumbnailCache &cache, Decoder decoder)
     : m_cache(cache)
     , m_decoder(std::move(decoder))
     , m_actor(QStringLiteral("ThumbnailLoader")) {
+}
+
+ThumbnailLoader::~ThumbnailLoader() {
+    // Stopped first: its thread, which alone touches the drawings in flight, has ended when this reads them.
+    m_actor.stop();
+    for (const std::shared_ptr<Drawing> &drawing : std::as_const(m_drawings))
+        drawing->withdrawal.cancel();
 }
 
 QCoro::Task<std::optional<QImage>> ThumbnailLoader::loadThumbnail(Uuid assetId, QString thumbnailsDirectory,
@@ -62,16 +79,15 @@ QCoro::Task<std::optional<QImage>> ThumbnailLoader::loadThumbnail(Uuid assetId, 
     return m_actor.call(&ThumbnailLoader::loadOnActor, this, key, decode);
 }
 
+bool ThumbnailLoader::covers(const QImage &thumbnail, int maxPixelSize) {
+    // The file is decoded to the size's step, never enlarged: smaller than the step, it was smaller.
+    return std::max(thumbnail.width(), thumbnail.height()) >= decodeSizeFor(maxPixelSize);
+}
+
 QCoro::Task<std::optional<QImage>> ThumbnailLoader::loadDrawing(Uuid assetId, QString drawingFile,
-                                                                int pixelSize) {
-    const int side = drawingSizeFor(pixelSize);
-    std::function<std::optional<QImage>()> draw = [drawingFile, side]() -> std::optional<QImage> {
-        Result<QImage> drawn = VectorPicture::drawOnWhite(drawingFile, side);
-        if (!drawn)
-            return std::nullopt;
-        return std::move(drawn).value();
-    };
-    return m_actor.call(&ThumbnailLoader::loadOnActor, this, drawingCacheKey(assetId, pixelSize), draw);
+                                                                int pixelSize, CancellationToken cancellation) {
+    return m_actor.call(&ThumbnailLoader::drawOnActor, this, drawingCacheKey(assetId, pixelSize), drawingFile,
+                        drawingSizeFor(pixelSize), cancellation);
 }
 
 QString ThumbnailLoader::drawingCacheKey(const Uuid &assetId, int pixelSize) {
@@ -109,7 +125,7 @@ ThumbnailLoader::loadOnActor(QString key, std::function<std::optional<QImage>()>
 
     if (!decode)
         co_return std::nullopt;
-    const Decode decoding = runOnPool(QThreadPool::globalInstance(), std::move(decode));
+    const Decode decoding = runOnPool(&decodeThreads(), std::move(decode));
     m_inFlight.insert(key, decoding);
     const std::optional<QImage> image = co_await futureFinished(decoding);
 
@@ -120,6 +136,58 @@ ThumbnailLoader::loadOnActor(QString key, std::function<std::optional<QImage>()>
         co_return std::nullopt;
     m_cache.insert(*image, key);
     co_return image;
+}
+
+ThumbnailLoader::FileVersion ThumbnailLoader::versionOf(const QString &file) {
+    const QFileInfo info(file);
+    if (!info.exists())
+        return {};
+    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
+QCoro::Task<std::optional<QImage>> ThumbnailLoader::drawOnActor(QString key, QString drawingFile, int side,
+                                                                CancellationToken cancellation) {
+    if (std::optional<QImage> cached = m_cache.image(key))
+        co_return cached;
+    if (cancellation.isCancelled())
+        co_return std::nullopt;
+    // A drawing that failed fails again, at the cost of its whole limit for a costly one: a cell asked
+    // each time it was shown.
+    const FileVersion version = versionOf(drawingFile);
+    if (const auto failed = m_failedDrawings.constFind(drawingFile);
+        failed != m_failedDrawings.cend() && *failed == version)
+        co_return std::nullopt;
+
+    std::shared_ptr<Drawing> drawing = m_drawings.value(key);
+    // One withdrawn already is not joined: it is ending without its picture.
+    if (!drawing || drawing->withdrawal.isCancelled()) {
+        drawing = std::make_shared<Drawing>();
+        drawing->drawn = DrawingQueue::shared().draw(
+            [drawingFile, side](const CancellationToken &withdrawal) {
+                return VectorPicture::drawOnWhite(drawingFile, side, withdrawal);
+            },
+            drawing->withdrawal);
+        m_drawings.insert(key, drawing);
+    }
+    ++drawing->requests;
+    const CancellationToken::Registration withdrawing = cancellation.onCancel(m_actor.context(), [drawing] {
+        if (--drawing->requests == 0)
+            drawing->withdrawal.cancel();
+    });
+    const QFuture<Result<QImage>> drawn = drawing->drawn;
+    const Result<QImage> image = co_await futureFinished(drawn);
+
+    // Each request that resumes does the same, the first one for all.
+    if (m_drawings.value(key) == drawing)
+        m_drawings.remove(key);
+    if (!image) {
+        if (!drawing->withdrawal.isCancelled())
+            m_failedDrawings.insert(drawingFile, version);
+        co_return std::nullopt;
+    }
+    m_failedDrawings.remove(drawingFile);
+    m_cache.insert(*image, key);
+    co_return *image;
 }
 
 } // namespace tarvel

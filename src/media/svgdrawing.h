@@ -52,7 +52,7 @@ public:
     static Result<QImage> render(const QString &path, int maxPixelSize,
                                  const CancellationToken &cancellation = CancellationToken());
     // The drawing with exactly `longSide` pixels on its longer side, enlarged as needed: for readers that
-    // want a legible picture whatever the drawing's size.
+    // want a legible picture whatever the drawing's size. Cancelled, it fails at once, its process ended.
     static Result<QImage> renderAtLongSide(const QString &path, int longSide,
                                            const CancellationToken &cancellation = CancellationToken());
     // The drawing drawn at the size `sizeFor` picks for its natural size (made smaller where that breaks

@@ -21,8 +21,9 @@ Result<QImage> VectorPicture::draw(const QString &path, int longSide, const Canc
                                      : SvgDrawing::renderAtLongSide(path, side, cancellation);
 }
 
-Result<QImage> VectorPicture::drawOnWhite(const QString &path, int longSide) {
-    const Result<QImage> drawing = draw(path, longSide);
+Result<QImage> VectorPicture::drawOnWhite(const QString &path, int longSide,
+                                          const CancellationToken &cancellation) {
+    const Result<QImage> drawing = draw(path, longSide, cancellation);
     if (!drawing)
         return drawing;
     QImage image(drawing->size(), QImage::Format_RGB32);

@@ -2,11 +2,13 @@
 
 #include "media/imagedecoder.h"
 #include "media/posterframe.h"
+#include "media/thumbnailfiles.h"
 #include "platform/console.h"
 #include "platform/freememory.h"
 #include "platform/futurefinished.h"
 #include "platform/poolrun.h"
 #include "platform/threadhandoff.h"
+#include "platform/threadpools.h"
 #include "services/vectorimagerasterizer.h"
 
 #include <QFileInfo>
@@ -30,13 +32,26 @@ std::optional<QImage> loadImage(const QUrl &location) {
 
 // The original as the text is read from it. A drawing has no pixels of its own: decoded at the size it
 // claims, one of 32768 × 32768 pixels was drawn at 32 megapixels and took the app from 68 to 442 MB, one
-// with 39 lines of text 10.6 s of recognition. It is read as the vision model's picture is drawn, on white
-// at a bounded size.
-std::optional<QImage> loadOriginal(const QUrl &location) {
-    const QString path = location.toLocalFile();
-    if (VectorImageRasterizer::isVectorImage(path))
-        return VectorImageRasterizer::draw(path);
-    return loadImage(location);
+// with 39 lines of text 10.6 s of recognition. Its stored thumbnail is read where the import drew the whole
+// drawing at the thumbnail's full size (30 rows to a line of a page of 40): drawn again, each drawing cost
+// a second run of its process. Else it is drawn as the vision model's picture is, on white at a bounded size.
+std::optional<QImage> loadOriginal(const ProcessingItem &item, const QImage &thumbnail) {
+    const QString path = item.originalURL->toLocalFile();
+    if (!VectorImageRasterizer::isVectorImage(path))
+        return loadImage(*item.originalURL);
+    // A tall drawing's small thumbnail shows its top alone.
+    const QString thumbnails = QFileInfo(item.thumbnailURL.toLocalFile()).absolutePath();
+    const bool whole = !QFileInfo::exists(ThumbnailFiles::largeFilePath(thumbnails, item.assetID));
+    if (whole && std::max(thumbnail.width(), thumbnail.height()) >= ThumbnailFiles::smallMaxPixelSize)
+        return thumbnail;
+    return VectorImageRasterizer::draw(path);
+}
+
+// The analysis's long work (recognition, a video's frame), one item at a time, off Qt's global pool:
+// Qt 6.4 scales and converts the window's images there, and waits.
+QThreadPool &analysisThread() {
+    static QThreadPool *const pool = newSerialThreadPool(QStringLiteral("Label analysis"));
+    return *pool;
 }
 
 QString shortID(const Uuid &assetID) {
@@ -155,7 +170,7 @@ QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {
         co_return;
     }
     const std::optional<QImage> original =
-        item.originalURL && !m_shutDown ? loadOriginal(*item.originalURL) : std::nullopt;
+        item.originalURL && !m_shutDown ? loadOriginal(item, *thumbnail) : std::nullopt;
     if (m_shutDown)
         co_return;
 
@@ -169,7 +184,7 @@ QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {
                    videoExtensions().contains(QFileInfo(item.originalURL->toLocalFile()).suffix().toLower())) {
             const QString video = item.originalURL->toLocalFile();
             const QFuture<std::optional<QImage>> extraction =
-                runOnPool([video] { return extractVideoPosterFrame(video, posterFrameLimit); });
+                runOnPool(&analysisThread(), [video] { return extractVideoPosterFrame(video, posterFrameLimit); });
             const std::optional<QImage> frame = co_await futureFinished(extraction);
             if (frame) {
                 labelImage = *frame;
@@ -184,7 +199,7 @@ QCoro::Task<void> AIProcessingService::processItem(ProcessingItem item) {
 
     // Classification and recognition run on the pool so that the actor keeps taking calls meanwhile; only
     // one item is analysed at a time, so the recognizer is never used twice at once.
-    m_analysing = runOnPool([this, labelImage, textImage] {
+    m_analysing = runOnPool(&analysisThread(), [this, labelImage, textImage] {
         Analysis analysis = analyse(labelImage, textImage);
         // The destructor's wait for the analysis is inside Qt, out of ThreadSanitizer's sight.
         markHandedOver(&m_analysing);

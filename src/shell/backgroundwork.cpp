@@ -21,7 +21,7 @@ void cancelBackgroundWork() {
 
 bool waitForBackgroundWork(std::chrono::milliseconds limit) {
     const QDeadlineTimer deadline(limit);
-    // The analysis runs its steps on its own thread and hands the long ones to the pool; it notices the
+    // The analysis runs its steps on its own thread and hands the long ones to another; it notices the
     // cancellation between steps, so a short poll finds it idle soon.
     constexpr unsigned long pollMs = 5;
     while (!AIProcessingService::shared().isIdle()) {

@@ -188,30 +188,32 @@ QCoro::Task<void> AssetThumbnailView::loadThumbnail(Request request, Cancellatio
     const std::optional<QUrl> folder = m_services.library.thumbnailsDirectory();
     if (!folder)
         co_return;
-    const bool drawing = drawsItself(request);
-    // A drawing's thumbnail file stands in only while the cell shows nothing yet.
-    if (!drawing || m_image.isNull()) {
-        const QString thumbnails = folder->toLocalFile();
-        std::optional<QImage> image = co_await m_services.thumbnailLoader.loadThumbnail(
-            request.asset.id, thumbnails, request.full, request.maxPixelSize, false);
+    const QString thumbnails = folder->toLocalFile();
+    std::optional<QImage> image = co_await m_services.thumbnailLoader.loadThumbnail(
+        request.asset.id, thumbnails, request.full, request.maxPixelSize, false);
+    if (token.isCancelled())
+        co_return;
+    if (!image && request.full) {
+        // A tall asset whose full-length file is missing still has its regular thumbnail.
+        image = co_await m_services.thumbnailLoader.loadThumbnail(request.asset.id, thumbnails, false,
+                                                                  request.maxPixelSize, false);
         if (token.isCancelled())
             co_return;
-        if (!image && request.full) {
-            // A tall asset whose full-length file is missing still has its regular thumbnail.
-            image = co_await m_services.thumbnailLoader.loadThumbnail(request.asset.id, thumbnails, false,
-                                                                      request.maxPixelSize, false);
-            if (token.isCancelled())
-                co_return;
-        }
-        applyLoadedThumbnail(request.asset.id, image);
     }
-    if (!drawing)
+    // A drawing's stored thumbnail serves where it has the cell's pixels; else it stands in while the cell
+    // shows nothing yet, and the drawing is drawn for them.
+    if (!drawsItself(request) || (image && ThumbnailLoader::covers(*image, request.maxPixelSize))) {
+        applyLoadedThumbnail(request.asset.id, image);
         co_return;
+    }
+    if (m_image.isNull())
+        applyLoadedThumbnail(request.asset.id, image);
     const std::optional<QUrl> file = m_services.library.assetFileURL(request.asset);
     if (!file)
         co_return;
+    // Withdrawn with the request when the cell leaves the view or asks for another size.
     const std::optional<QImage> drawn = co_await m_services.thumbnailLoader.loadDrawing(
-        request.asset.id, file->toLocalFile(), request.maxPixelSize);
+        request.asset.id, file->toLocalFile(), request.maxPixelSize, token);
     if (token.isCancelled() || !drawn || !m_asset || m_asset->id != request.asset.id)
         co_return;
     showImage(*drawn);

@@ -89,8 +89,8 @@ private:
         int maxPixelSize = 0; // 0: the file at its own size
     };
 
-    // A drawing (an SVG, a PDF's first page) is drawn from its file for the cell's pixels once its thumbnail
-    // file shows: made at the drawing's natural size, the thumbnail showed a small icon as blocks. A tall
+    // A drawing (an SVG, a PDF's first page) is drawn from its file for the cell's pixels where its thumbnail
+    // file has fewer: made at the drawing's natural size, the thumbnail showed a small icon as blocks. A tall
     // one shows its top from its large thumbnail, as a tall picture does.
     static bool drawsItself(const Request &request);
     double devicePixelScale() const;

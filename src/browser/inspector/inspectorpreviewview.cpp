@@ -174,28 +174,27 @@ QCoro::Task<void> InspectorPreviewView::loadThumbnail(Uuid assetID, int pixelSiz
     const std::optional<QUrl> folder = m_services.library.thumbnailsDirectory();
     if (!folder || token.isCancelled())
         co_return;
-    // A drawing's thumbnail file stands in only while the box shows nothing yet.
-    if (!isDrawing() || m_thumbnail.isNull()) {
-        const std::optional<QImage> image = co_await m_services.thumbnailLoader.loadThumbnail(
-            assetID, folder->toLocalFile(), false, pixelSize, false);
-        // A late result for an asset no longer shown (or a cancelled request) is dropped.
-        if (token.isCancelled() || !m_asset || m_asset->id != assetID)
-            co_return;
-        if (image) {
-            m_thumbnail = *image;
-            update();
-        }
+    const std::optional<QImage> image = co_await m_services.thumbnailLoader.loadThumbnail(
+        assetID, folder->toLocalFile(), false, pixelSize, false);
+    // A late result for an asset no longer shown (or a cancelled request) is dropped.
+    if (token.isCancelled() || !m_asset || m_asset->id != assetID)
+        co_return;
+    // A drawing's stored thumbnail serves where it has the box's pixels; else it stands in while the box
+    // shows nothing yet, and the drawing is drawn for them: made at a small drawing's natural size, the
+    // thumbnail showed it as blocks.
+    const bool drawsIt = isDrawing() && !(image && ThumbnailLoader::covers(*image, pixelSize));
+    if (image && (!drawsIt || m_thumbnail.isNull())) {
+        m_thumbnail = *image;
+        update();
     }
-    // A drawing is then drawn for the box's pixels: its thumbnail file, made at its natural size, showed a
-    // small icon as blocks.
-    const std::optional<QUrl> file = isDrawing() ? m_services.library.assetFileURL(*m_asset) : std::nullopt;
+    const std::optional<QUrl> file = drawsIt ? m_services.library.assetFileURL(*m_asset) : std::nullopt;
     if (!file)
         co_return;
-    const std::optional<QImage> drawn =
-        co_await m_services.thumbnailLoader.loadDrawing(assetID, file->toLocalFile(), pixelSize);
-    if (token.isCancelled() || !drawn || !m_asset || m_asset->id != assetID)
+    const std::optional<QImage> drawing =
+        co_await m_services.thumbnailLoader.loadDrawing(assetID, file->toLocalFile(), pixelSize, token);
+    if (token.isCancelled() || !drawing || !m_asset || m_asset->id != assetID)
         co_return;
-    m_thumbnail = *drawn;
+    m_thumbnail = *drawing;
     update();
 }
 

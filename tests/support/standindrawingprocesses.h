@@ -1,0 +1,50 @@
+#pragma once
+
+#include "media/drawingprocess.h"
+#include "support/imagefixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QString>
+
+// Programs a test puts in place of the drawing process (DrawingProcessTestSeam), written into one of its
+// folders: one that counts the drawing process's runs, one that never draws.
+namespace tarvel::test {
+
+// A shell script at `path` running `body`, that only its owner may run.
+inline bool writeScript(const QString &path, const QByteArray &body) {
+    return writeBytes(path, "#!/bin/sh\n" + body) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The drawing process itself, behind a script in `folder` that writes a line to drawingRuns' file each time
+// it starts.
+inline QString countingDrawingProcess(const QString &folder) {
+    const QString script = QDir(folder).filePath(QStringLiteral("counting-drawing-process"));
+    const bool written = writeScript(script, "echo run >> \"$0.runs\"\nexec '" +
+                                                 QFile::encodeName(DrawingProcess::installedProgram()) + "'\n");
+    return written ? script : QString();
+}
+
+// How many times the counting drawing process at `script` has started.
+inline qsizetype drawingRuns(const QString &script) {
+    QFile runs(script + QStringLiteral(".runs"));
+    return runs.open(QIODevice::ReadOnly) ? runs.readAll().count('\n') : 0;
+}
+
+// The file name of the process unendingDrawingProcess runs, to find it among the running ones.
+inline const QString unendingDrawingName = QStringLiteral("unending-drawing");
+
+// A drawing process, in `folder`, that takes every drawing and never answers, as a drawing that takes all its
+// time does: it ends at its limit, when its drawing is withdrawn, or at quit. A copy of sleep under its own
+// name, so that it is told apart from every other process.
+inline QString unendingDrawingProcess(const QString &folder) {
+    const QString sleeper = QDir(folder).filePath(unendingDrawingName);
+    const QString script = QDir(folder).filePath(QStringLiteral("unending-drawing-process"));
+    const bool written = QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), sleeper) &&
+                         writeScript(script, "exec '" + QFile::encodeName(sleeper) + "' 3600\n");
+    return written ? script : QString();
+}
+
+} // namespace tarvel::test
