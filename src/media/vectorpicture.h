@@ -26,13 +26,14 @@ public:
 
     // The drawing with `longSide` pixels on its longer side (at most largestSide, and fewer where the
     // drawing's own limits say so), enlarged as needed, in premultiplied ARGB32: transparent where a
-    // drawing draws nothing, a page white. An SVG drawing fails at once, its process ended, once
-    // `cancellation` is cancelled.
+    // drawing draws nothing, a page white. An SVG drawing stops soon after `cancellation` is cancelled,
+    // its process ended.
     static Result<QImage> draw(const QString &path, int longSide,
                                const CancellationToken &cancellation = CancellationToken());
     // The same flattened onto white, as the drawing's thumbnail file and the readers that take no
     // transparency (the vision model, the text recognizer) see it.
-    static Result<QImage> drawOnWhite(const QString &path, int longSide);
+    static Result<QImage> drawOnWhite(const QString &path, int longSide,
+                                      const CancellationToken &cancellation = CancellationToken());
 };
 
 } // namespace tarvel
