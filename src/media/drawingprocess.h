@@ -94,7 +94,8 @@ private:
     Limits m_limits = limits;
     QElapsedTimer m_started;
     QString m_startError;
-    // What the process answered and was asked nothing after: it then ends by itself (told no size to draw at).
+    // What the process answered and was asked nothing after: it then ends by itself (told no size to draw
+    // at).
     enum class Answer { none, refused, size };
     Answer m_answer = Answer::none;
 

@@ -52,12 +52,13 @@ QStringList MediaModuleLoader::standardFolders() {
 
 #if defined(__SANITIZE_ADDRESS__)
 // A program that loads the media module plays video through Qt Multimedia's GStreamer, which leaves its
-// once-a-process tables (its registry, GLib's quarks and types) and a few objects of a pipeline it tore down to
-// the process's end. Unwound by frame pointers, as the leak checker unwinds an allocation, their stacks end
-// at GLib's allocator, which GLib keeps none of; unwound in full, they show GStreamer's frames, which also lie
-// under code of ours (the frame converter runs on a streaming thread). So GLib's allocator is what names them,
-// here, in the programs that run Qt, where no code of ours calls GLib; not in the suppressions every process
-// reads: the drawing process calls GLib, does not link this, and has its GLib allocations reported.
+// once-a-process tables (its registry, GLib's quarks and types) and a few objects of a pipeline it tore
+// down to the process's end. Unwound by frame pointers, as the leak checker unwinds an allocation, their
+// stacks end at GLib's allocator (GLib is built without them); unwound in full, they show GStreamer's
+// frames, which also lie under code of ours (the frame converter runs on a streaming thread). So GLib's
+// allocator is what names them, here, in the programs that run Qt, where no code of ours calls GLib; not in
+// the suppressions every process reads: the drawing process calls GLib, does not link this, and has its GLib
+// allocations reported.
 extern "C" const char *__lsan_default_suppressions() {
     return "leak:^g_malloc\n"
            "leak:^g_realloc\n"

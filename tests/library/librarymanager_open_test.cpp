@@ -213,15 +213,16 @@ void PrintTo(const FailedAtOpen &failed, std::ostream *out) {
     *out << failed.what;
 }
 
-class FailedAnalysisAtOpenTest : public LibraryManagerTest, public testing::WithParamInterface<FailedAtOpen> {};
+class FailedAnalysisAtOpenTest : public LibraryManagerTest,
+                                 public testing::WithParamInterface<FailedAtOpen> {};
 
 // A failure the model caused would only come again under that model: an open queues it under another one,
 // and a failure where no model ran, at any open.
 TEST_P(FailedAnalysisAtOpenTest, an_open_queues_a_failed_analysis_again_only_where_it_may_pass) {
     const Library library = makeLibrary(QStringLiteral("Queue"));
     Asset failed = storedAsset(QStringLiteral("failed.png"), clock.now());
-    failed.analysisFailure = AnalysisFailure{QStringLiteral("Invalid model response: not JSON"), GetParam().cause,
-                                             QLatin1String(GetParam().failedUnder)};
+    failed.analysisFailure = AnalysisFailure{QStringLiteral("Invalid model response: not JSON"),
+                                             GetParam().cause, QLatin1String(GetParam().failedUnder)};
     {
         StoredDatabase stored(library);
         ASSERT_TRUE(stored->insertAsset(failed));
@@ -237,9 +238,10 @@ TEST_P(FailedAnalysisAtOpenTest, an_open_queues_a_failed_analysis_again_only_whe
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailedAnalysisAtOpenTest,
-    testing::Values(FailedAtOpen{"the model selected now", AnalysisFailure::Cause::model, "recording-model", false},
-                    FailedAtOpen{"another model", AnalysisFailure::Cause::model, "former-model", true},
-                    FailedAtOpen{"no model ran", AnalysisFailure::Cause::server, "recording-model", true}));
+    testing::Values(
+        FailedAtOpen{"the model selected now", AnalysisFailure::Cause::model, "recording-model", false},
+        FailedAtOpen{"another model", AnalysisFailure::Cause::model, "former-model", true},
+        FailedAtOpen{"no model ran", AnalysisFailure::Cause::server, "recording-model", true}));
 
 TEST_F(LibraryManagerTest, loads_stored_embeddings_in_the_background_and_announces_them) {
     const Library library = makeLibrary(QStringLiteral("Embeddings"));

@@ -20,7 +20,8 @@ namespace {
 
 // Has the stand-in refuse a drawing with the leak `leak`, and prints what the tool reported of it.
 void refusedDrawingLeaking(const QByteArray &leak) {
-    // The tool writes the process's report to a file, as it does for the tests (support/childprocessreportcheck.h).
+    // The tool writes the process's report to a file, as it does for the tests
+    // (support/childprocessreportcheck.h).
     QTemporaryDir folder;
     const QByteArray reports = QFile::encodeName(folder.filePath(QStringLiteral("report")));
     const QByteArray options = qgetenv("ASAN_OPTIONS");

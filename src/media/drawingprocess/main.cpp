@@ -260,7 +260,8 @@ int main() {
                        cairo_status(context) == CAIRO_STATUS_SUCCESS;
     const HeldError drawing(error);
     if (!drawn)
-        std::fprintf(stderr, "%s\n", drawing ? drawing->message : cairo_status_to_string(cairo_status(context)));
+        std::fprintf(stderr, "%s\n",
+                     drawing ? drawing->message : cairo_status_to_string(cairo_status(context)));
     // Released as the GLib objects are.
     cairo_destroy(context);
     bool sent = drawn;

@@ -62,8 +62,9 @@ TEST_F(GridCopyTest, ctrl_c_on_videos_alone_copies_nothing_and_says_nothing) {
     const Asset first = addAsset(QStringLiteral("clip-1"), QSize(64, 36), FileType::video);
     const Asset second = addAsset(QStringLiteral("clip-2"), QSize(64, 36), FileType::video);
     // Their files are there to be copied; what they hold is never read.
+    const QDir assetFiles(manager->assetsDirectory()->toLocalFile());
     for (const Asset &clip : {first, second})
-        ASSERT_TRUE(writeBytes(QDir(manager->assetsDirectory()->toLocalFile()).filePath(clip.filePath), "video"));
+        ASSERT_TRUE(writeBytes(assetFiles.filePath(clip.filePath), "video"));
     auto grid = makeGrid();
     grid->setSelection({first.id, second.id});
     grid->contentView().setFocus();
