@@ -18,7 +18,7 @@
 namespace tarvel::mediamodule {
 
 // Bumped whenever anything below changes, so a module built from other sources is refused.
-inline constexpr int interfaceVersion = 2;
+inline constexpr int interfaceVersion = 3;
 
 // The name of the module's entry point: MediaModule *tarvelMediaModule(int interfaceVersion), which
 // returns null when the module was built for another version.
@@ -84,6 +84,12 @@ public:
     virtual std::unique_ptr<VideoPlayback> createVideoPlayback(VideoPlaybackListener &listener, bool withSound) = 0;
     virtual std::unique_ptr<SoundEffectPlayer> createSoundEffectPlayer() = 0;
     virtual std::unique_ptr<PdfDocument> createPdfDocument() = 0;
+    // Ends the thread of every video playback still running and waits a bounded time for them together, as
+    // the program ends: false when one still runs then (stuck opening a file on a stalled network share,
+    // or only slow on a busy machine). Such a thread goes on, into whatever of Qt the program tears down
+    // after: a program told false ends at once, tearing nothing down. On the main thread, once no playback
+    // will be made any more.
+    virtual bool endVideoPlaybacks() = 0;
 
 protected:
     ~MediaModule() = default;

@@ -2,6 +2,8 @@
 
 #include "media/mediamoduleloader.h"
 
+#include <atomic>
+
 namespace tarvel {
 
 // Turns the module's calls into this player's signals.
@@ -21,19 +23,33 @@ private:
     VideoPlayer &m_player;
 };
 
+namespace {
+
+// The module the program's playbacks were made by, once one was: its threads are ended as the program ends.
+std::atomic<mediamodule::MediaModule *> playingModule = nullptr;
+
+} // namespace
+
 VideoPlayer::VideoPlayer(Sound sound, QObject *parent)
     : VideoPlayer(sound, MediaModuleLoader::shared(), parent) {}
 
 VideoPlayer::VideoPlayer(Sound sound, const MediaModuleLoader &loader, QObject *parent)
     : QObject(parent)
     , m_listener(std::make_unique<Listener>(*this)) {
-    if (mediamodule::MediaModule *module = loader.module())
+    if (mediamodule::MediaModule *module = loader.module()) {
         m_playback = module->createVideoPlayback(*m_listener, sound == Sound::played);
-    else
+        playingModule.store(module);
+    } else {
         m_unavailableReason = QStringLiteral("video playback is not available (%1)").arg(loader.error());
+    }
 }
 
 VideoPlayer::~VideoPlayer() = default;
+
+bool VideoPlayer::endPlaybacks() {
+    mediamodule::MediaModule *module = playingModule.load();
+    return !module || module->endVideoPlaybacks();
+}
 
 void VideoPlayer::setSource(const QUrl &file) {
     if (m_playback) {

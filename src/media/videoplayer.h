@@ -32,6 +32,12 @@ public:
     VideoPlayer(Sound sound, const MediaModuleLoader &loader, QObject *parent = nullptr);
     ~VideoPlayer() override;
 
+    // Ends the thread of every playback still running, as the program ends, and waits a bounded time for
+    // them: false when one still runs then. That thread goes on, and ran into Qt's parts as the program tore
+    // them down (a crash at exit): a program told false ends at once, tearing nothing down. True at once
+    // when no playback was ever made. On the main thread, once no player will be made any more.
+    static bool endPlaybacks();
+
     // The file to play, set once the signals are connected: a file that cannot be opened may be reported
     // at once.
     void setSource(const QUrl &file);

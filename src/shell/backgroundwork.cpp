@@ -1,6 +1,7 @@
 #include "shell/backgroundwork.h"
 
 #include "media/drawingprocess.h"
+#include "media/videoplayer.h"
 #include "services/aiprocessingservice.h"
 
 #include <QDeadlineTimer>
@@ -29,7 +30,12 @@ bool waitForBackgroundWork(std::chrono::milliseconds limit) {
             return false;
         QThread::msleep(pollMs);
     }
-    return QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime()));
+    if (!QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime())))
+        return false;
+    // Last, as the program's end follows at once: a playback thread left running is never waited for
+    // again, and must not live on into the teardown of Qt. One still building its player on a busy machine
+    // went on into Qt Multimedia's plugin loader after the program had destroyed it, and the quit crashed.
+    return VideoPlayer::endPlaybacks();
 }
 
 void endProcessWithoutWaiting(int exitCode) {

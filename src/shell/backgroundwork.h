@@ -3,10 +3,11 @@
 #include <chrono>
 
 // The work the application runs beside its event loop, as termination deals with it: the label pass's
-// analysis (text recognition can take a minute on a large image) and Qt's global thread pool that it,
-// thumbnail decoding and hashing run on. Qt's application object waits for that pool without a bound
-// when it goes; so termination cancels the work, waits for it a bounded time, and a process whose work
-// still runs after that ends without waiting:
+// analysis (text recognition can take a minute on a large image), Qt's global thread pool that it,
+// thumbnail decoding and hashing run on, and the threads of video playbacks. Qt's application object waits
+// for that pool without a bound when it goes, and a playback thread left running goes on into Qt's parts
+// as they are torn down; so termination cancels the work, waits for it a bounded time, and a process whose
+// work still runs after that ends without waiting:
 //   cancelBackgroundWork();
 //   ... stop the servers ...
 //   if (!waitForBackgroundWork(backgroundWorkLimit))
@@ -19,8 +20,8 @@ inline constexpr std::chrono::milliseconds backgroundWorkLimit{500};
 // Asks the running analysis to stop at its next step and no further one to start, and ends every drawing
 // process.
 void cancelBackgroundWork();
-// Waits at most `limit` for the analysis to stop and the global thread pool to finish; false when work is
-// still running.
+// Waits at most `limit` for the analysis to stop and the global thread pool to finish, then for the video
+// playbacks' threads to end within their own bound; false when work is still running.
 bool waitForBackgroundWork(std::chrono::milliseconds limit);
 // Flushes what was written to the standard streams and ends the process at once, running no destructor
 // (which would wait for the work). The single-instance lock is released by the system as the process

@@ -7,6 +7,7 @@
 #include "platform/blockingwait.h"
 #include "support/drawingprocesstestseam.h"
 #include "support/illustration.h"
+#include "support/loadedmachine.h"
 #include "support/waituntil.h"
 
 #include <QDir>
@@ -15,39 +16,10 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include <atomic>
-#include <thread>
-#include <vector>
-
 namespace tarvel::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Keeps every core busy with work of its own while it lives.
-class LoadedMachine final {
-public:
-    LoadedMachine() {
-        for (unsigned core = 0; core < std::max(2u, std::thread::hardware_concurrency()); ++core)
-            m_threads.emplace_back([this] {
-                unsigned spins = 0;
-                while (!m_stop.load(std::memory_order_relaxed))
-                    spins = spins * 1664525u + 1013904223u;
-                m_spins += spins;
-            });
-    }
-    ~LoadedMachine() {
-        m_stop = true;
-        for (std::thread &thread : m_threads)
-            thread.join();
-    }
-    Q_DISABLE_COPY_MOVE(LoadedMachine)
-
-private:
-    std::atomic_bool m_stop = false;
-    std::atomic_uint m_spins = 0;
-    std::vector<std::thread> m_threads;
-};
 
 class DrawingImportTest : public ImportTest {
 protected:

@@ -1,8 +1,12 @@
 // Quitting the real program while its text recognition reads large pages: the process ends, and a launch
 // made meanwhile never runs beside it. Quitting it while its vision server holds an analysis request it
-// never answers: the process ends and leaves no server behind. How soon it ends is a figure of quit_bench,
-// not a limit here.
+// never answers: the process ends and leaves no server behind. Quitting it as a video's playback starts on
+// a machine whose every core is busy: it ends with status 0, every time. How soon it ends is a figure of
+// quit_bench, not a limit here.
 
+#include "platform/threadsanitizer.h"
+#include "support/ffmpegtool.h"
+#include "support/loadedmachine.h"
 #include "support/requiredtool.h"
 #include "support/unreadpageslibrary.h"
 #include "support/visionserverstandin.h"
@@ -127,5 +131,84 @@ TEST_P(QuitWithVisionRequestInFlight, ends_the_process_restarts_no_server_and_le
 
 INSTANTIATE_TEST_SUITE_P(TarvelProgram, QuitWithVisionRequestInFlight,
                          ::testing::Values("hang-requests", "hang-requests,ignore-sigterm"));
+
+// ---- Quit as a video starts ----
+
+// A library whose one asset is the video `video`, copied in, with a thumbnail for its cell.
+QString makeLibraryOfOneVideo(const QString &dataHome, const QString &folder, const QString &video) {
+    return test::makeReopenedLibrary(
+        dataHome, folder, QStringLiteral("Clips"), {},
+        [&video](DatabaseManager &database, const QString &folder, const QDateTime &now) -> QString {
+            Asset asset;
+            asset.id = Uuid::create();
+            asset.name = QStringLiteral("clip");
+            asset.fileType = FileType::video;
+            asset.filePath = QStringLiteral("2026/03/clip.mp4");
+            asset.width = 320;
+            asset.height = 180;
+            asset.duration = 2;
+            asset.dateAdded = now;
+            asset.dateModified = now;
+            QDir().mkpath(folder + QStringLiteral("/Library/Assets/2026/03"));
+            if (!QFile::copy(video, folder + QStringLiteral("/Library/Assets/") + asset.filePath))
+                return QStringLiteral("cannot copy the video in");
+            QImage frame(320, 180, QImage::Format_RGB32);
+            frame.fill(Qt::darkCyan);
+            if (!frame.save(ThumbnailFiles::smallFilePath(folder + QStringLiteral("/Library/Thumbnails"), asset.id)))
+                return QStringLiteral("cannot save the thumbnail");
+            if (!blockingWait(database.insertAsset(asset)))
+                return QStringLiteral("cannot record the video");
+            return QString();
+        });
+}
+
+class QuitAsAVideoStarts : public test::VideoFixtureTest {};
+
+// The program, its window driven by a hand of its own (tests/videoclickquit), clicks the video's cell and
+// rests the pointer there, and Quit is pressed as soon as the grid's hover scrub has started its playback's
+// thread: about a second after the click, while that playback still makes its player. Each launch has
+// caches of its own that start empty, as after a fresh launch of a new user, so the media framework is
+// slow to come up. The quit gave up on the playback's thread after its bound, and the thread went on
+// building its player into Qt Multimedia's plugin loader as the program's end destroyed it: SIGSEGV in
+// every launch or nearly.
+TEST_F(QuitAsAVideoStarts, with_every_core_busy_the_program_ends_with_status_0_in_every_launch) {
+    const QString program =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarvel-video-click-quit"));
+    if (!QFileInfo::exists(program))
+        SKIP_WITHOUT_TOOL("the tarvel program with a hand on its window");
+    const QString video = path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(test::writeTestVideo(video, QStringLiteral("testsrc=size=320x180:rate=25:duration=2")));
+    const QString made = makeLibraryOfOneVideo(path(QStringLiteral("data")), path(QStringLiteral("Clips")), video);
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+
+    constexpr int launches = 10;
+    QStringList failures;
+    const test::LoadedMachine load(2); // two threads a core: the crash came in 1 of 10 launches with one
+    for (int launch = 1; launch <= launches; ++launch) {
+        QProcessEnvironment environment = test::programEnvironment(path(QString()));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache-%1").arg(launch)));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, {});
+        ASSERT_TRUE(process.waitForStarted());
+        const bool ended = process.waitForFinished(int((test::generousWait * threadSanitizerSlowdown).count()));
+        if (!ended)
+            process.kill();
+        process.waitForFinished();
+        const QString said = QString::fromUtf8(process.readAllStandardOutput());
+        if (!said.contains(QStringLiteral("quitting")))
+            failures << QStringLiteral("launch %1 never quit: %2").arg(launch).arg(said);
+        else if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            failures << QStringLiteral("launch %1 ended %2 with status %3")
+                            .arg(launch)
+                            .arg(!ended ? QStringLiteral("at the test's bound")
+                                 : process.exitStatus() == QProcess::CrashExit ? QStringLiteral("by a crash")
+                                                                               : QStringLiteral("by itself"))
+                            .arg(process.exitCode());
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of " << launches << " launches failed:\n"
+                                    << failures.join(QLatin1Char('\n')).toStdString();
+}
 
 } // namespace

@@ -19,6 +19,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <functional>
+
 // Header-only, as the support library sits below the library layer: the quit test and the quit benchmark
 // include it. Both need a QGuiApplication (the pages are drawn with a font).
 
@@ -42,18 +44,19 @@ inline QImage pageOfText(int number) {
     return page;
 }
 
-// A library in `folder`, current in the registry of `dataHome`, whose three pages are not analysed yet:
-// the program queues them for recognition as it opens the library at start-up (and for the vision model
-// too, when `settings` ask for the untagged to be queued at open). An empty text, or what went wrong.
-inline QString makeLibraryOfUnreadPages(const QString &dataHome, const QString &folder,
-                                        const LibrarySettings &settings = {}) {
+// A library named `name` in `folder`, current in the registry of `dataHome`, with `settings`: the library
+// the program reopens at start-up. `fill` puts the assets in it (each file in the library's folder, its row
+// through `database`, added at `now`) and answers as this does: an empty text, or what went wrong.
+using LibraryFill = std::function<QString(DatabaseManager &database, const QString &folder, const QDateTime &now)>;
+inline QString makeReopenedLibrary(const QString &dataHome, const QString &folder, const QString &name,
+                                   const LibrarySettings &settings, const LibraryFill &fill) {
     ManualClock clock;
     NotificationCenter notifications;
     DatabaseManager database;
     LibraryStore store({QDir(dataHome).filePath(QStringLiteral("Tarvel")), QDir(dataHome).filePath(QStringLiteral("Quarn"))},
                        clock);
     LibraryManager manager({clock, notifications, database, store, {}});
-    const Result<Library> library = store.createLibrary(QStringLiteral("Scans"), folderURL(folder), LibraryColor::blue);
+    const Result<Library> library = store.createLibrary(name, folderURL(folder), LibraryColor::blue);
     if (!library)
         return library.error();
     if (const VoidResult saved = LibraryStore::saveSettings(*library, settings); !saved)
@@ -61,21 +64,34 @@ inline QString makeLibraryOfUnreadPages(const QString &dataHome, const QString &
     const VoidResult opened = blockingWait(manager.openLibrary(*library));
     if (!opened)
         return opened.error();
-    for (int number = 1; number <= 3; ++number) {
-        const QString name = QStringLiteral("page-%1").arg(number);
-        const Asset asset = plainImageAsset(name, QStringLiteral("2026/03/") + name + QStringLiteral(".png"), clock.now());
-        const QImage page = pageOfText(number);
-        QDir().mkpath(folder + QStringLiteral("/Library/Assets/2026/03"));
-        if (!page.save(folder + QStringLiteral("/Library/Assets/") + asset.filePath))
-            return QStringLiteral("cannot save ") + asset.filePath;
-        if (!page.scaledToWidth(200).save(
-                ThumbnailFiles::smallFilePath(folder + QStringLiteral("/Library/Thumbnails"), asset.id)))
-            return QStringLiteral("cannot save the thumbnail of ") + asset.filePath;
-        if (!blockingWait(database.insertAsset(asset)))
-            return QStringLiteral("cannot record ") + asset.filePath;
-    }
+    const QString filled = fill(database, folder, clock.now());
     blockingWait(manager.closeLibrary());
-    return {};
+    return filled;
+}
+
+// A library in `folder`, current in the registry of `dataHome`, whose three pages are not analysed yet:
+// the program queues them for recognition as it opens the library at start-up (and for the vision model
+// too, when `settings` ask for the untagged to be queued at open). An empty text, or what went wrong.
+inline QString makeLibraryOfUnreadPages(const QString &dataHome, const QString &folder,
+                                        const LibrarySettings &settings = {}) {
+    return makeReopenedLibrary(
+        dataHome, folder, QStringLiteral("Scans"), settings,
+        [](DatabaseManager &database, const QString &folder, const QDateTime &now) -> QString {
+            for (int number = 1; number <= 3; ++number) {
+                const QString name = QStringLiteral("page-%1").arg(number);
+                const Asset asset = plainImageAsset(name, QStringLiteral("2026/03/") + name + QStringLiteral(".png"), now);
+                const QImage page = pageOfText(number);
+                QDir().mkpath(folder + QStringLiteral("/Library/Assets/2026/03"));
+                if (!page.save(folder + QStringLiteral("/Library/Assets/") + asset.filePath))
+                    return QStringLiteral("cannot save ") + asset.filePath;
+                if (!page.scaledToWidth(200).save(
+                        ThumbnailFiles::smallFilePath(folder + QStringLiteral("/Library/Thumbnails"), asset.id)))
+                    return QStringLiteral("cannot save the thumbnail of ") + asset.filePath;
+                if (!blockingWait(database.insertAsset(asset)))
+                    return QStringLiteral("cannot record ") + asset.filePath;
+            }
+            return QString();
+        });
 }
 
 // The environment of a program run on that library, its data in `root` (as `dataHome` "data"): its own

@@ -159,7 +159,8 @@ void AssetGridView::setShownAssets(QList<ShownAsset> shown) {
 void AssetGridView::setEntries(QList<ShownAsset> shown) {
     m_shown = std::move(shown);
     m_assetIndex = JustifiedRowLayout::positionsOf(m_shown);
-    m_selectedAssetIDs.removeIf([this](const Uuid &id) { return !m_assetIndex.contains(id); });
+    const bool selectionLeft =
+        m_selectedAssetIDs.removeIf([this](const Uuid &id) { return !m_assetIndex.contains(id); }) > 0;
 
     updateLayout(false, false);
     if (m_shown.isEmpty() && emptyStateMode != EmptyStateMode::none) {
@@ -168,6 +169,9 @@ void AssetGridView::setEntries(QList<ShownAsset> shown) {
     } else {
         hideEmptyState();
     }
+    // Told, so that what follows the selection (the inspector) shows what the grid shows selected.
+    if (selectionLeft)
+        emit gridSelectionDidChange(m_selectedAssetIDs);
 }
 
 void AssetGridView::insertAssets(const QList<qsizetype> &positions, const QList<Asset> &assets) {

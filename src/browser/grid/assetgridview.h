@@ -65,8 +65,8 @@ public:
 
     // ---- Contents ----
     // Replaces the assets (ids unique) and relayouts without animation; selected assets that left drop
-    // out of the selection without a report. setAssets keeps the assets themselves; setShownAssets shows
-    // entries of the library manager's list, read from it.
+    // out of the selection, reported when any did. setAssets keeps the assets themselves; setShownAssets
+    // shows entries of the library manager's list, read from it.
     void setAssets(QList<Asset> assets);
     void setShownAssets(QList<ShownAsset> shown);
     // Inserts assets (ids not shown yet) at `positions`, ascending positions in the list after the

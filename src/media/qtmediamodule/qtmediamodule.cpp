@@ -17,6 +17,7 @@ public:
         return std::make_unique<QtSoundEffectPlayer>();
     }
     std::unique_ptr<PdfDocument> createPdfDocument() override { return std::make_unique<QtPdfDocument>(); }
+    bool endVideoPlaybacks() override { return QtVideoPlayback::endPlaybackThreads(); }
 };
 
 } // namespace

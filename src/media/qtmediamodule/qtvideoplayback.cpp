@@ -39,20 +39,16 @@ PlaybackThreads &playbackThreads() {
     return *threads;
 }
 
-// How long the application's end waits for every playback thread together. Tearing a pipeline down takes a
+// How long the program's end waits for every playback thread together. Tearing a pipeline down takes a
 // noticeable part of a second; a playback opening a file on a stalled network share (a named pipe no one
 // writes to stands in for one) never comes back from the media framework's open, and a wait without a
 // bound for it kept the program from ending at all: it was killed after a minute.
 constexpr int playbackEndLimitMs = 1000 * threadSanitizerSlowdown;
 
-// Ends every playback thread still running and waits for it, then the conversion thread, as the
-// application's event loop ends and as the application object goes: a program that never ran its event
-// loop (a test) would otherwise exit while a playback closed just before is still being torn down on its
-// thread, its pipeline abandoned half way. A thread that has not ended within the limit is abandoned: the
-// program ends beside it, as it must whatever a playback does. The conversion thread ends last, as each
-// playback's engine hands its converter over to be deleted there as it goes; ended after the application,
-// the thread drops that deletion.
-void endPlaybackThreads() {
+// Asks every playback thread still running to end, and returns them. Asked as the application's event loop
+// ends, each tears its pipeline down while the application closes its library; the program's end waits for
+// it after.
+std::vector<QThread *> askPlaybackThreadsToEnd() {
     std::vector<QThread *> threads;
     {
         const std::lock_guard lock(playbackThreads().mutex);
@@ -60,23 +56,16 @@ void endPlaybackThreads() {
     }
     for (QThread *thread : threads)
         thread->quit();
-    const QDeadlineTimer deadline(playbackEndLimitMs);
-    for (QThread *thread : threads) {
-        if (thread->wait(deadline))
-            continue;
-        const std::lock_guard lock(playbackThreads().mutex);
-        if (std::erase(playbackThreads().running, thread) > 0) // unless it ended just now
-            playbackThreads().abandoned.push_back(thread);
-    }
-    QtFrameConverter::endConversionThread();
+    return threads;
 }
 
 // Starts the thread of one playback. It ends once its engine is gone, or as the application's event loop
 // ends for a playback still open then, and deletes itself.
 QThread *startPlaybackThread() {
     static const bool endsWithTheApplication = [] {
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, endPlaybackThreads);
-        qAddPostRoutine(endPlaybackThreads);
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         [] { askPlaybackThreadsToEnd(); });
+        qAddPostRoutine([] { QtVideoPlayback::endPlaybackThreads(); });
         return true;
     }();
     Q_UNUSED(endsWithTheApplication);
@@ -113,6 +102,30 @@ void send(QtVideoPlaybackEngine *engine, Command command) {
 }
 
 } // namespace
+
+// Ends every playback thread still running and waits for it, then the conversion thread: the application
+// calls it once it has closed its library, and a program that never ran its event loop (a test) comes here
+// as its application object goes, else it would exit while a playback closed just before is still being
+// torn down on its thread, its pipeline abandoned half way. A thread that has not ended within the limit is
+// abandoned: the program ends beside it, as it must whatever a playback does. The conversion thread ends
+// last, as each playback's engine hands its converter over to be deleted there as it goes; ended after the
+// application, the thread drops that deletion.
+bool QtVideoPlayback::endPlaybackThreads() {
+    const std::vector<QThread *> threads = askPlaybackThreadsToEnd();
+    const QDeadlineTimer deadline(playbackEndLimitMs);
+    bool allEnded = true;
+    for (QThread *thread : threads) {
+        if (thread->wait(deadline))
+            continue;
+        const std::lock_guard lock(playbackThreads().mutex);
+        if (std::erase(playbackThreads().running, thread) > 0) { // unless it ended just now
+            playbackThreads().abandoned.push_back(thread);
+            allEnded = false;
+        }
+    }
+    QtFrameConverter::endConversionThread();
+    return allEnded;
+}
 
 QtVideoPlaybackEngine::QtVideoPlaybackEngine(bool withSound, QtFrameConverter &converter)
     : m_withSound(withSound)

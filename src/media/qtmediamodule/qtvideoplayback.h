@@ -33,6 +33,10 @@ public:
     qint64 position() const override { return m_position; }
     bool isPlaying() const override { return m_isPlaying; }
 
+    // Ends every playback's thread and waits for them together, at most a second: false when one still
+    // runs then (see MediaModule::endVideoPlaybacks). As the program ends, on its main thread.
+    static bool endPlaybackThreads();
+
 private:
     QObject m_reports;               // the main-thread end of the engine's reports; they stop when it goes
     QtFrameConverter *m_converter;   // on the conversion thread, deleted by the engine

@@ -5,8 +5,10 @@
 #include "browserwindowfixture.h"
 #include "popoverrowlooks.h"
 
+#include "browser/content/contenttoolbarview.h"
 #include "browser/content/contentviewcontroller.h"
 #include "browser/content/maintoolbar.h"
+#include "browser/content/toolbarsearchbox.h"
 #include "browser/content/thumbnailsizekey.h"
 #include "browser/grid/assetthumbnailview.h"
 #include "browser/inspector/addchipview.h"
@@ -20,6 +22,7 @@
 #include "browser/inspector/inspectorpreviewview.h"
 #include "browser/inspector/inspectortagssection.h"
 #include "browser/inspector/inspectorviewcontroller.h"
+#include "browser/inspector/navigationbadgeview.h"
 #include "browser/inspector/paletteswatchview.h"
 #include "browser/inspector/removablechipview.h"
 #include "browser/popovers/itempickerpopover.h"
@@ -220,6 +223,40 @@ TEST_F(InspectorWindowTest, the_preview_is_sharp_at_pixel_ratio_2) {
     EXPECT_TRUE(waitUntil([&] { return previewCoversItsBox(preview); }))
         << "the preview shows " << std::max(preview.thumbnail().width(), preview.thumbnail().height())
         << " pixels in a box " << preview.width() << " points wide";
+}
+
+// ---- Following the grid's selection ----
+
+// Select All from the window's menu, then a search that leaves two of the selected assets in the grid: the
+// grid shows those two selected, and the inspector shows one of them, "1/2". It kept the asset it showed
+// before the search, counted among everything selected ("1/6"), though the grid no longer showed it.
+TEST_F(InspectorWindowTest, after_select_all_a_narrowing_search_leaves_the_inspector_on_the_selection_the_grid_shows) {
+    for (const char *name : {"wireframe", "poster spring", "mood board", "poster autumn", "logo sketch"})
+        addAsset(QString::fromLatin1(name), QSize(240, 160));
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    ASSERT_NE(inspector, nullptr);
+    AssetThumbnailView *cell = grid().visibleViews().value(asset.id);
+    ASSERT_NE(cell, nullptr);
+    click(*cell); // the grid takes the keyboard
+    press(QKeySequence::SelectAll);
+    ASSERT_EQ(grid().selectedAssetIDs().size(), 6);
+    ASSERT_TRUE(waitUntil([this] { return inspector->previewView().navigationBadge() &&
+                                          inspector->previewView().navigationBadge()->text() == QStringLiteral("1/6"); }));
+
+    ContentToolbarView &toolbar = content().toolbarView();
+    QLineEdit &search = (toolbar.useGlassControls() ? toolbar.glassSearchBox() : toolbar.searchBox()).field();
+    click(search);
+    QTest::keyClicks(&search, QStringLiteral("poster"));
+    ASSERT_NO_FATAL_FAILURE(reload());
+
+    ASSERT_EQ(grid().shownAssets().size(), 2);
+    ASSERT_EQ(grid().selectedAssetIDs().size(), 2) << "the grid shows its two selected";
+    ASSERT_TRUE(inspector->currentAsset());
+    EXPECT_TRUE(grid().selectedAssetIDs().contains(inspector->currentAsset()->id))
+        << "the inspector shows " << inspector->currentAsset()->name.toStdString();
+    const NavigationBadgeView *badge = inspector->previewView().navigationBadge();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text().toStdString(), "1/2");
 }
 
 // ---- At the smallest window ----
