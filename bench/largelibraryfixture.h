@@ -169,7 +169,7 @@ private:
     }
     void makeManager() {
         manager = std::make_unique<LibraryManager>(LibraryManager::Dependencies{
-            SystemClock::instance(), m_notifications, database, *m_store, LibraryServices{}});
+            SystemClock::instance(), m_notifications, database, *m_store, services});
     }
 
     QTemporaryDir m_folder;
@@ -177,6 +177,8 @@ private:
     std::unique_ptr<LibraryStore> m_store;
 
 public:
+    // What the manager is made with; none of the application's services unless a benchmark sets them first.
+    LibraryServices services;
     Library library;
     DatabaseManager database;
     std::unique_ptr<LibraryManager> manager; // after what it uses, so it goes first

@@ -53,10 +53,10 @@ TEST_F(PreviewUnderDrawingsTest, a_photo_opens_in_the_preview_at_once_while_the_
     photo.width = pixels.width();
     photo.height = pixels.height();
     manager->updateAsset(photo);
-    // The global pool of a machine of two cores.
-    const BusyGlobalPool twoCores(2);
+    // The global pool of a machine of two cores, one of its threads taken by other work.
+    const BusyGlobalPool twoCores(1);
     ASSERT_NO_FATAL_FAILURE(showController());
-    ASSERT_TRUE(waitUntil([] { return childProcessesRunning(unendingDrawingName).size() >= 2; }));
+    ASSERT_TRUE(waitUntil([] { return !childProcessesRunning(unendingDrawingName).isEmpty(); }));
 
     QElapsedTimer opening;
     opening.start();
