@@ -276,7 +276,8 @@ QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl as
     Asset asset;
     asset.id = assetID;
     asset.name = copied.completeBaseName();
-    asset.fileType = fileTypeFromExtension(copied.suffix());
+    // A drawing under another name is a drawing too, to every view that draws it.
+    asset.fileType = ImageDecoder::isDrawing(copy) ? FileType::svg : fileTypeFromExtension(copied.suffix());
     asset.filePath = *relativePath;
     asset.fileSize = copied.size();
     applyOptions(asset, options);
@@ -284,7 +285,7 @@ QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl as
     asset.dateModified = m_clock.now();
 
     // Without a thumbnails folder the thumbnails would land wherever the process happens to be.
-    if (!thumbnails.isEmpty() && ImageDecoder::isDrawing(copy)) {
+    if (!thumbnails.isEmpty() && asset.fileType == FileType::svg) {
         // One run of the drawing process gives a drawing its size and its thumbnails. A drawing it cannot
         // draw (the program missing, a limit reached) is not imported: it was stored as an asset of 0 × 0
         // without a thumbnail, and nobody was told why.
@@ -299,6 +300,16 @@ QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl as
         asset.width = media.width;
         asset.height = media.height;
         asset.duration = media.duration;
+        // A picture whose headers do not tell its size is decoded to learn it, and refused with the reason
+        // it cannot be read: stored 0 x 0, it was a row without a thumbnail that Copy and the preview
+        // refused.
+        if (asset.fileType != FileType::video && (asset.width < 1 || asset.height < 1)) {
+            const Result<QImage> decoded = ImageDecoder::decode(copy);
+            if (!decoded)
+                co_return Error{decoded.error()};
+            asset.width = decoded->width();
+            asset.height = decoded->height();
+        }
         if (!thumbnails.isEmpty())
             ThumbnailGenerator::generateThumbnails(asset, copy, thumbnails, settings.thumbnailQuality, false);
     }

@@ -59,9 +59,10 @@ public:
     QCoro::Task<QList<QUrl>> collectFiles(QList<QUrl> locations, QSet<QString> extensions);
 
     // Imports one file into the library whose folders are given and returns its new asset. Fails when
-    // the file cannot be copied (missing, unreadable, no room), the copy cannot be read back, or it is an
-    // SVG drawing that the drawing process cannot draw (its size and thumbnails come from one run of it);
-    // any later problem is absorbed (no resize, no thumbnail, an empty palette). The source is only read.
+    // the file cannot be copied (missing, unreadable, no room), the copy cannot be read back, it is an
+    // SVG drawing that the drawing process cannot draw (its size and thumbnails come from one run of it), or
+    // a picture whose size cannot be read (with the decoder's reason); any later problem is absorbed (no
+    // resize, no thumbnail, an empty palette). The source is only read.
     // `heldPaths` are the filePath values the library's assets hold, asked when the copy is placed: the
     // copy never takes one of them, also when its file is missing. `noteFiles`, when given, is called
     // once the copy's place is chosen, before it is copied.

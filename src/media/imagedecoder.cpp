@@ -10,7 +10,9 @@
 #include <QColorSpace>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QTextStream>
 #include <QTransform>
 #include <QtEndian>
 
@@ -164,17 +166,25 @@ QImage oriented(QImage image, QImageIOHandler::Transformations transformation) {
     return image;
 }
 
-// Qt's SVG reader trusts its drawing: it loads whatever file a drawing names while it reads it, its size
-// included. Whatever Qt takes for a drawing (by its name or its content) is drawn by librsvg instead.
-bool isDrawing(QImageReader &reader) {
-    return reader.format().startsWith("svg");
+// Whether `start`, the start of a file, begins as a drawing. Decoded as Qt's SVG reader decodes it (UTF-8,
+// or UTF-16 or UTF-32 by a byte-order mark, the mark dropped), but looked at past all its white space: that
+// reader looks at the first 16 characters only, and took a drawing after 16 blank bytes for no drawing. Every
+// start it takes is taken here, a compressed file whatever it holds, since that reader trusts its drawing: it
+// loads whatever file a drawing names while it reads it.
+bool beginsAsDrawing(const QByteArray &start) {
+    if (start.startsWith("\x1f\x8b"))
+        return true;
+    QTextStream stream(start);
+    const QString text = stream.readAll();
+    const auto content = std::find_if_not(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+    const QStringView opening(content, text.cend());
+    return opening.startsWith(u"<?xml") || opening.startsWith(u"<svg") || opening.startsWith(u"<!--") ||
+           opening.startsWith(u"<!DOCTYPE svg");
 }
 
 Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const CancellationToken &cancellation) {
     CancellableFile file(path, cancellation);
     QImageReader reader(&file);
-    if (isDrawing(reader))
-        return SvgDrawing::render(path, maxPixelSize, cancellation);
     // At this quality the JPEG reader uses the accurate DCT and finishes a reduction with smooth
     // scaling; below it, it drops pixels, which shows as jagged thumbnails.
     reader.setQuality(100);
@@ -321,6 +331,10 @@ std::optional<ImageProbe> probePng(const QString &path) {
 }
 
 std::optional<ImageProbe> probeFile(const QString &path) {
+    if (ImageDecoder::isDrawing(path)) {
+        const std::optional<QSize> drawing = SvgDrawing::size(path);
+        return drawing ? std::optional(ImageProbe{*drawing, 1, std::nullopt}) : std::nullopt;
+    }
     if (isHeifFile(path))
         return probeHeif(path);
     if (PdfFirstPage::isPdf(path)) {
@@ -331,10 +345,6 @@ std::optional<ImageProbe> probeFile(const QString &path) {
     if (std::optional<ImageProbe> png = probePng(path))
         return png;
     QImageReader reader(path);
-    if (isDrawing(reader)) {
-        const std::optional<QSize> drawing = SvgDrawing::size(path);
-        return drawing ? std::optional(ImageProbe{*drawing, 1, std::nullopt}) : std::nullopt;
-    }
     if (!reader.canRead())
         return std::nullopt;
     ImageProbe probe;
@@ -368,6 +378,8 @@ Result<QImage> ImageDecoder::decode(const QString &path, int maxPixelSize, const
     // Memory a decode cannot have fails that decode, not the process (and no exception leaves the thread
     // of a caller that decodes off the main thread).
     try {
+        if (isDrawing(path))
+            return SvgDrawing::render(path, maxPixelSize, cancellation);
         if (isHeifFile(path))
             return decodeHeif(path, maxPixelSize);
         if (PdfFirstPage::isPdf(path))
@@ -383,8 +395,11 @@ Result<QImage> ImageDecoder::decode(const QString &path, int maxPixelSize, const
 }
 
 bool ImageDecoder::isDrawing(const QString &path) {
-    QImageReader reader(path);
-    return tarvel::isDrawing(reader);
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare(u"svg", Qt::CaseInsensitive) == 0 || suffix.compare(u"svgz", Qt::CaseInsensitive) == 0)
+        return true;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && beginsAsDrawing(file.read(drawingStartBytes));
 }
 
 QSize ImageDecoder::fittedSize(QSize size, int maxPixelSize) {

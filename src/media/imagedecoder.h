@@ -33,11 +33,11 @@ struct TopRows {
 // Every image file the library reads goes through here, so all readers agree on what an image is:
 // the file's orientation is applied (a phone photo stored sideways comes out upright), its colour
 // profile stays attached to the image unconverted, and only the first image of an animation is read.
-// HEIC, HEIF and AVIF are read with libheif, a PDF document as its first page (PdfFirstPage), an SVG drawing
-// with librsvg (SvgDrawing), everything else with Qt's image reader and its format plugins (JPEG, GIF, WebP,
-// TIFF, BMP, ...). A PNG is read with libpng (PngRowReader), probed too, its text and other chunks no pixel
-// needs skipped unread. The format is recognised by content, so a file with the wrong extension still
-// reads. Thread-safe.
+// HEIC, HEIF and AVIF are read with libheif, a PDF document as its first page (PdfFirstPage), an SVG
+// drawing (isDrawing) with librsvg (SvgDrawing), everything else with Qt's image reader and its format
+// plugins (JPEG, GIF, WebP, TIFF, BMP, ...). A PNG is read with libpng (PngRowReader), probed too, its text
+// and other chunks no pixel needs skipped unread. The format is recognised by content, so a file with the
+// wrong extension still reads; a file named as a drawing is read as one. Thread-safe.
 class ImageDecoder final {
 public:
     ImageDecoder() = delete;
@@ -62,8 +62,16 @@ public:
     static Result<QImage> decode(const QString &path, int maxPixelSize = 0, const TopRows &top = {},
                                  const CancellationToken &cancellation = CancellationToken());
 
-    // Whether the file is an SVG drawing (by its name or its content, as Qt's readers tell), which decode()
-    // has the drawing process draw (SvgDrawing).
+    // The start of a file read to tell whether it is a drawing: far more white space than a drawing tool
+    // writes before its drawing, in one read of the disk.
+    static constexpr qint64 drawingStartBytes = 4096;
+
+    // Whether the file is an SVG drawing, which decode() and probe() have the drawing process draw
+    // (SvgDrawing): named as one (.svg, .svgz), or beginning as one within its first `drawingStartBytes`
+    // (compressed, or after a byte-order mark and white space an XML declaration, a comment, an SVG document
+    // type or an <svg> element). The one rule of every path that reads, draws or copies a file: librsvg
+    // draws a drawing after any amount of blank lines, and one taken for a picture was stored 0 x 0. Every
+    // file Qt's SVG reader would take is a drawing, so that reader never reads a file from outside.
     static bool isDrawing(const QString &path);
 
     // The size of an image of `size` reduced to fit `maxPixelSize` on its longer side (rounded, at

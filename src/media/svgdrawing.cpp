@@ -49,6 +49,20 @@ std::optional<QByteArray> inflatedWithinLimit(const QByteArray &compressed) {
     return inflated;
 }
 
+// The document without the white space before its first mark, nor a UTF-8 byte-order mark before that:
+// libxml2 refuses an XML declaration anywhere but at the very start, and the blank lines, spaces or tabs
+// that editors and scripts leave before one made a drawing it otherwise reads undrawable.
+QByteArray fromFirstMark(QByteArray document) {
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const qsizetype byteOrderMark = document.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    qsizetype first = byteOrderMark;
+    while (first < document.size() && isBlank(document.at(first)))
+        ++first;
+    if (first > byteOrderMark)
+        document.remove(0, first);
+    return document;
+}
+
 // The drawing's text, read through the cancellable file and inflated when it is compressed.
 Result<QByteArray> readDocument(const QString &path, const CancellationToken &cancellation) {
     CancellableFile file(path, cancellation);
@@ -60,7 +74,7 @@ Result<QByteArray> readDocument(const QString &path, const CancellationToken &ca
     if (stored.size() > SvgDrawing::maxDocumentBytes)
         return Result<QByteArray>::failure(drawingFailure(path, QStringLiteral("the drawing is too large")));
     if (!isGzip(stored))
-        return stored;
+        return fromFirstMark(stored);
     std::optional<QByteArray> inflated = inflatedWithinLimit(stored);
     if (!inflated)
         return Result<QByteArray>::failure(
@@ -68,7 +82,7 @@ Result<QByteArray> readDocument(const QString &path, const CancellationToken &ca
     // librsvg would inflate a second layer itself, without a limit.
     if (isGzip(*inflated))
         return Result<QByteArray>::failure(drawingFailure(path, QStringLiteral("the drawing is compressed twice")));
-    return *std::move(inflated);
+    return fromFirstMark(*std::move(inflated));
 }
 
 QSize roundedSize(double width, double height) {

@@ -1,9 +1,9 @@
 #include "media/vectorpicture.h"
 
+#include "media/imagedecoder.h"
 #include "media/pdffirstpage.h"
 #include "media/svgdrawing.h"
 
-#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -11,8 +11,7 @@
 namespace tarvel {
 
 bool VectorPicture::isVector(const QString &path) {
-    // Only the reader's look at the file's start: nothing is read with it.
-    return PdfFirstPage::isPdf(path) || QImageReader(path).format().startsWith("svg");
+    return PdfFirstPage::isPdf(path) || ImageDecoder::isDrawing(path);
 }
 
 Result<QImage> VectorPicture::draw(const QString &path, int longSide, const CancellationToken &cancellation) {

@@ -20,8 +20,8 @@ public:
     // beyond the pixels of any screen the picture is shown on.
     static constexpr int largestSide = 4096;
 
-    // Whether the file holds an SVG drawing or a PDF document, by its content, as the image decoder tells
-    // them apart (a drawing named like a PNG is still a drawing).
+    // Whether the file holds an SVG drawing or a PDF document, as the image decoder tells them apart (a
+    // drawing named like a PNG is still a drawing).
     static bool isVector(const QString &path);
 
     // The drawing with `longSide` pixels on its longer side (at most largestSide, and fewer where the

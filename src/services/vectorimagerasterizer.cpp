@@ -9,10 +9,7 @@
 namespace tarvel {
 
 bool VectorImageRasterizer::isVectorImage(const QString &path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    const bool named =
-        suffix == QLatin1String("svg") || suffix == QLatin1String("svgz") || suffix == QLatin1String("pdf");
-    return named || VectorPicture::isVector(path);
+    return QFileInfo(path).suffix().toLower() == QLatin1String("pdf") || VectorPicture::isVector(path);
 }
 
 std::optional<QImage> VectorImageRasterizer::draw(const QString &path) {

@@ -89,7 +89,8 @@ TEST_F(AssetImportWorkerTest, a_name_taken_in_the_month_folder_gets_the_next_fre
 TEST_F(AssetImportWorkerTest, a_numbered_name_keeps_percent_signs_of_the_source_name) {
     // Placeholders of a formatted text must never come from the name itself.
     for (const QString &name : {QStringLiteral("sale%2Cbanner.png"), QStringLiteral("clip%1%3%4.mp4")}) {
-        const QString source = writeSource(name, "bytes");
+        // A picture's bytes: a file whose size cannot be read is not imported.
+        const QString source = writeSource(name, encoded(flatImage({8, 8}, Qt::green), "png"));
         const QFileInfo info(name);
         const Result<Asset> first = importWithWorker(source);
         const Result<Asset> second = importWithWorker(source);

@@ -5,6 +5,7 @@
 #include "media/drawingprocess.h"
 #include "media/thumbnailfiles.h"
 #include "platform/blockingwait.h"
+#include "support/blankleddrawings.h"
 #include "support/drawingprocesstestseam.h"
 #include "support/illustration.h"
 #include "support/loadedmachine.h"
@@ -96,6 +97,19 @@ TEST_F(DrawingImportTest, a_large_illustrations_processor_time_does_not_grow_wit
     ASSERT_TRUE(imported) << imported.error().toStdString();
     EXPECT_EQ(QImage(ThumbnailFiles::smallFilePath(thumbnailsFolder(), imported->id)).size(),
               QSize(1200, 900));
+}
+
+// By its start, as every view reads it: the grid, the preview and Copy draw it as the drawing it is.
+TEST_F(DrawingImportTest, a_drawing_under_a_pictures_name_is_imported_as_a_drawing) {
+    const QString drawing = writeSource(QStringLiteral("sketch.png"), blankLedDrawings().first().bytes);
+
+    const Result<Asset> imported = importFile(drawing);
+
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    EXPECT_EQ(imported->fileType, FileType::svg);
+    EXPECT_EQ(QSize(int(imported->width), int(imported->height)), blankLedDrawingSize);
+    EXPECT_EQ(QImage(ThumbnailFiles::smallFilePath(thumbnailsFolder(), imported->id)).size(),
+              blankLedDrawingSize);
 }
 
 // A drawing the drawing process cannot draw, and what the import's failure says.

@@ -230,6 +230,23 @@ TEST_F(LibraryManagerImportTest, a_file_that_fails_is_printed_and_the_run_goes_o
     EXPECT_NE(failure, events.cend()) << events.join(u'\n').toStdString();
 }
 
+// A file named as a picture whose size no reader can tell is not stored as a row of 0 x 0, which nothing
+// could show or copy: the import refuses it with the reason the decoder gives, and keeps nothing of it.
+TEST_F(LibraryManagerImportTest, a_picture_whose_size_cannot_be_read_is_refused_with_the_reason) {
+    openNewLibrary(QStringLiteral("Sizes"));
+    const QString notes = writeSource(QStringLiteral("notes.png"), "not an image at all");
+
+    const Result<Asset> imported = importFile(notes);
+
+    ASSERT_FALSE(imported);
+    EXPECT_TRUE(imported.error().startsWith(QStringLiteral("Cannot read image")))
+        << imported.error().toStdString();
+    EXPECT_TRUE(imported.error().endsWith(QStringLiteral("Unsupported image format")))
+        << imported.error().toStdString();
+    EXPECT_TRUE(manager->assets.get().isEmpty());
+    expectEveryFileWithItsAsset();
+}
+
 TEST_F(LibraryManagerImportTest, nothing_to_import_posts_and_prints_nothing) {
     const QString text = writeSource(QStringLiteral("only/notes.txt"), "text");
     importFiles({sourcePath(QStringLiteral("only"))}); // no library open

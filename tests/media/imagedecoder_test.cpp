@@ -3,12 +3,15 @@
 #include "media/imageencoder.h"
 
 #include "imagefiletest.h"
+#include "support/blankleddrawings.h"
+#include "support/hostiledrawings.h"
 #include "support/imagefixtures.h"
 #include "support/qtprinters.h"
 #include "support/requiredtool.h"
 
 #include <QColorSpace>
 #include <QPainter>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -213,5 +216,77 @@ TEST_F(ImageDecoderTest, a_file_that_is_no_image_is_refused) {
     EXPECT_FALSE(ImageDecoder::decode(m_dir.filePath("missing.jpg")));
     EXPECT_FALSE(ImageDecoder::probe(m_dir.filePath("missing.jpg")));
 }
+
+
+// Which files are drawings, by their name or their start, and what the decoder makes of each: a drawing is
+// drawn by librsvg at its own size, the rest read as a picture or refused.
+struct DrawingRuleCase {
+    const char *what;
+    const char *fileName;
+    std::function<QByteArray()> bytes;
+    bool isDrawing;
+    std::optional<QSize> size; // as the probe and the decode tell it; none: refused
+};
+
+void PrintTo(const DrawingRuleCase &rule, std::ostream *out) {
+    *out << rule.what;
+}
+
+// The drawing of blankLedDrawings(), without the white space before it.
+QByteArray plainDrawing() {
+    return blankLedDrawings().first().bytes.trimmed();
+}
+
+class DrawingRuleTest : public ImageDecoderTest, public testing::WithParamInterface<DrawingRuleCase> {};
+
+TEST_P(DrawingRuleTest, a_file_is_a_drawing_by_its_name_or_its_start_and_is_read_as_that_tells) {
+    const DrawingRuleCase &rule = GetParam();
+    const QString path = write(QString::fromUtf8(rule.fileName), rule.bytes());
+
+    EXPECT_EQ(ImageDecoder::isDrawing(path), rule.isDrawing);
+    const std::optional<ImageProbe> probe = ImageDecoder::probe(path);
+    EXPECT_EQ(probe ? std::optional(probe->size) : std::nullopt, rule.size);
+    const Result<QImage> decoded = ImageDecoder::decode(path);
+    EXPECT_EQ(decoded ? std::optional(decoded->size()) : std::nullopt, rule.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DrawingRuleTest,
+    testing::Values(
+        DrawingRuleCase{"blank lines before a drawing named as a picture", "page.png",
+                        [] { return blankLedDrawings().first().bytes; }, true, blankLedDrawingSize},
+        DrawingRuleCase{"a byte-order mark and spaces before an XML declaration, named as a picture",
+                        "page.png", [] { return blankLedDrawings().last().bytes; }, true,
+                        blankLedDrawingSize},
+        DrawingRuleCase{"UTF-16 with its byte-order mark, after spaces", "page.png",
+                        [] {
+                            QStringEncoder utf16(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+                            return QByteArray(utf16(QString(20, u' ') + QString::fromUtf8(plainDrawing())));
+                        },
+                        true, blankLedDrawingSize},
+        DrawingRuleCase{"a compressed drawing named as a picture", "page.png",
+                        [] { return gzipped(plainDrawing()); }, true, blankLedDrawingSize},
+        // A file of white space is not read to its end to find what follows it.
+        DrawingRuleCase{"white space beyond the start read, then a drawing", "page.png",
+                        [] { return QByteArray(ImageDecoder::drawingStartBytes, ' ') + plainDrawing(); },
+                        false, std::nullopt},
+        DrawingRuleCase{"the same named as a drawing", "page.svg",
+                        [] { return QByteArray(ImageDecoder::drawingStartBytes, ' ') + plainDrawing(); },
+                        true, blankLedDrawingSize},
+        DrawingRuleCase{"a drawing named in capitals", "LOGO.SVG", [] { return plainDrawing(); }, true,
+                        blankLedDrawingSize},
+        DrawingRuleCase{"a picture named as a drawing", "photo.svg",
+                        [] {
+                            return encoded(flatImage({30, 20}, Qt::red), "png");
+                        },
+                        true, std::nullopt},
+        DrawingRuleCase{"a picture", "photo.png",
+                        [] {
+                            return encoded(flatImage({30, 20}, Qt::red), "png");
+                        },
+                        false, QSize(30, 20)},
+        DrawingRuleCase{"text named as a picture", "notes.png",
+                        [] { return QByteArray("not an image at all"); }, false, std::nullopt}),
+    [](const auto &info) { return "file_" + std::to_string(info.index); });
 
 } // namespace

@@ -421,14 +421,24 @@ class VisionAnalysisUnreadableFileTest : public VisionAnalysisEndToEndTest,
 
 TEST_P(VisionAnalysisUnreadableFileTest,
        a_file_that_gives_no_picture_keeps_its_reason_and_waits_for_a_change) {
-    const QString file = world.path(QString::fromLatin1(GetParam().name));
-    ASSERT_TRUE(writeBytes(file, GetParam().bytes));
-    manager->setAutoProcessUntaggedOnLibraryOpen(true);
-    QObject observer;
-    const QStringList &failures = watchFailures(observer);
+    // The import refuses a file that gives no picture: the library holds it as a picture imported before
+    // and written over since, analysed when the library opens.
+    const QString name = QString::fromLatin1(GetParam().name);
+    const QString file = world.path(name);
+    const QByteArray format = QFileInfo(name).suffix().toLatin1();
+    ASSERT_TRUE(writeBytes(file, encoded(flatImage({640, 400}, Qt::darkGreen), format)));
+    LibrarySettings noAnalysisOnImport = manager->librarySettings.get();
+    noAnalysisOnImport.autoProcessOnImport = false;
+    ASSERT_TRUE(manager->updateLibrarySettings(noAnalysisOnImport));
     world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
     ASSERT_EQ(manager->assets.get().size(), 1);
     const Uuid assetID = manager->assets.get().first().id;
+    ASSERT_TRUE(writeBytes(manager->assetFileURL(*stored(assetID))->toLocalFile(), GetParam().bytes));
+    manager->setAutoProcessUntaggedOnLibraryOpen(true);
+    QObject observer;
+    const QStringList &failures = watchFailures(observer);
+    world.drive(manager->closeLibrary());
+    ASSERT_TRUE(world.drive(manager->openLibrary(library)));
     // Until the analysis ends either way: a file analysed as if it held a picture gets no failure at all.
     ASSERT_TRUE(world.runUntil(
         [&] { return (!failures.isEmpty() || stored(assetID)->aiCaption.has_value()) && queueIsIdle(); }));
