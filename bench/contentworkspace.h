@@ -69,7 +69,8 @@ public:
             new ContentViewController(manager, SystemClock::instance(), defaults, gridServices, &window);
         sidebar = new SidebarViewController(
             SidebarServices{
-                manager, settings, SystemClock::instance(), SoundPlayer::silent(), nullptr, {}, {}},
+                manager, settings, SystemClock::instance(), SoundPlayer::silent(), AssetGridPrompts::messageBoxes(),
+                nullptr, {}, {}},
             &window);
         auto *layout = new QHBoxLayout(&window);
         layout->addWidget(sidebar);

@@ -137,14 +137,15 @@ ContentSplitViewController &installContent(MainWindow &window, LibraryManager &l
 
 // The sidebar, with the cards that tell of updates and models, shown in the window's sidebar pane.
 SidebarViewController &installSidebar(MainWindow &window, LibraryManager &library, AppSettings &settings, Clock &clock,
-                                      QUndoStack &undoStack, SidebarWindowDelegate &delegate) {
+                                      AssetGridPrompts &prompts, QUndoStack &undoStack,
+                                      SidebarWindowDelegate &delegate) {
     SidebarCardSources cards;
     cards.latestVersion = [] { return RemoteConfigService::shared().latestVersion.get(); };
     cards.updateURL = [] { return RemoteConfigService::shared().updateUrl.get(); };
     cards.appVersion = AppInfo::version();
     cards.hasDownloadedModels = [] { return !LlamaCppService::shared().downloadedModels().isEmpty(); };
     auto *sidebar =
-        new SidebarViewController({library, settings, clock, SoundManager::shared(), &undoStack, {}, cards});
+        new SidebarViewController({library, settings, clock, SoundManager::shared(), prompts, &undoStack, {}, cards});
     sidebar->setDelegate(&delegate);
     window.setSidebarView(sidebar, sidebar);
     return *sidebar;
@@ -251,7 +252,7 @@ Application::Application(SingleInstance &instance)
         return new DuplicatesModalView(m_library, ThumbnailLoader::shared(), m_clock, std::move(dismiss), identifier);
     });
     SidebarViewController &sidebar =
-        installSidebar(m_window, m_library, m_settings, m_clock, m_undoStack, m_sidebarDelegate);
+        installSidebar(m_window, m_library, m_settings, m_clock, m_gridPrompts, m_undoStack, m_sidebarDelegate);
     m_sidebarDelegate.setLibraryActions(&m_libraryActions);
     m_sidebarDelegate.setSettingsPanel(&m_settingsPanel);
     // The sidebar's settings button and cards open the settings: live only while the panel has its screen.

@@ -66,34 +66,32 @@ Result<QByteArray> encodeForExtension(const QImage &image, const QString &extens
 }
 
 // Copies `source` into the new file `name` of `folder`, made there and never through a link; a copy that
-// fails part-way goes again.
+// fails part-way goes again. A failure says the system's reason: a full disk is told as one.
 VoidResult copyInto(const QString &source, const DirectoryHandle &folder, const QByteArray &name) {
     constexpr qint64 chunkSize = 1 << 20;
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         return VoidResult::failure(input.errorString());
     DirectoryHandle::Failure failure = DirectoryHandle::Failure::other;
-    Result<std::unique_ptr<QFile>> created = folder.createFile(name, &failure);
+    Result<NewFile> created = folder.createFile(name, &failure);
     if (!created)
         return VoidResult::failure(failure == DirectoryHandle::Failure::link
                                        ? QFile::decodeName(name) + QStringLiteral(" is a link")
                                        : created.error());
-    QFile &output = **created;
-    QString error;
-    while (error.isEmpty() && !input.atEnd()) {
+    NewFile &output = *created;
+    VoidResult copied = success();
+    while (copied && !input.atEnd()) {
         const QByteArray chunk = input.read(chunkSize);
         if (chunk.isEmpty() && input.error() != QFileDevice::NoError)
-            error = input.errorString();
-        else if (output.write(chunk) != chunk.size())
-            error = output.errorString();
+            copied = VoidResult::failure(input.errorString());
+        else
+            copied = output.write(chunk);
     }
-    if (error.isEmpty() && !output.flush())
-        error = output.errorString();
-    output.close();
-    if (error.isEmpty())
+    const VoidResult closed = output.close();
+    if (copied && closed)
         return success();
     (void)folder.removeEntry(name);
-    return VoidResult::failure(error);
+    return copied ? closed : copied;
 }
 
 void applyOptions(Asset &asset, const ImportOptions &options) {
@@ -258,7 +256,6 @@ QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl as
     if (!relativePath)
         co_return Error{relativePath.error()};
     const QString copy = QDir(assets).filePath(*relativePath);
-    Console::print(QStringLiteral("✅ Imported: ") + copy);
 
     if (m_settings.resizeOnImport.get())
         resizeImageIfNeeded(copy, pixelWidth(m_settings.maxImportWidth.get()));

@@ -12,6 +12,7 @@
 #include "storage/folderurl.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
 #include <QPointer>
 
 #include <algorithm>
@@ -185,6 +186,9 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
         co_return Error{inserted.error()};
     }
     Console::print(QStringLiteral("💾 Saved to database: ") + imported->name);
+    // Only now: a file refused after its copy (a drawing that cannot be read, a row the database refused)
+    // was said to be imported before its failure.
+    Console::print(QStringLiteral("✅ Imported: ") + QDir(folderPath(*assetsFolder)).filePath(imported->filePath));
     // Closed while the row was written (or its open failed): the asset is saved in the library it was
     // imported into and shows when that library opens again.
     const auto staysInItsLibrary = [&imported, &library] {

@@ -286,22 +286,14 @@ Result<DirectoryHandle> DirectoryHandle::makeFolder(const QByteArray &name, Fail
     return DirectoryHandle(descriptor);
 }
 
-Result<std::unique_ptr<QFile>> DirectoryHandle::createFile(const QByteArray &name, Failure *failure) const {
-    using Created = Result<std::unique_ptr<QFile>>;
+Result<NewFile> DirectoryHandle::createFile(const QByteArray &name, Failure *failure) const {
     if (!isOneComponent(name))
-        return failed<std::unique_ptr<QFile>>(Failure::outside, failure,
-                                              QStringLiteral("Not one name: ") + shortPath(name));
+        return failed<NewFile>(Failure::outside, failure, QStringLiteral("Not one name: ") + shortPath(name));
     const int descriptor =
         ::openat(m_descriptor, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0)
-        return failed<std::unique_ptr<QFile>>(entryFailure(m_descriptor, name, errno), failure,
-                                              describe(name, errno));
-    auto file = std::make_unique<QFile>();
-    if (!file->open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        return Created::failure(shortPath(name) + QStringLiteral(": ") + file->errorString());
-    }
-    return Created(std::move(file));
+        return failed<NewFile>(entryFailure(m_descriptor, name, errno), failure, describe(name, errno));
+    return NewFile(descriptor);
 }
 
 Result<QList<QByteArray>> DirectoryHandle::entryNames() const {

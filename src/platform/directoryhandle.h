@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/fileidentity.h"
+#include "platform/newfile.h"
 #include "platform/result.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 namespace tarvel {
@@ -87,7 +86,7 @@ public:
     Result<DirectoryHandle> makeFolder(const QByteArray &name, Failure *failure = nullptr) const;
     // Makes the new file `name` and opens it for writing. Fails when an entry has that name already, a link
     // included (never followed; `link` then).
-    Result<std::unique_ptr<QFile>> createFile(const QByteArray &name, Failure *failure = nullptr) const;
+    Result<NewFile> createFile(const QByteArray &name, Failure *failure = nullptr) const;
     // The names of the entries, without "." and "..", in the order the system lists them.
     Result<QList<QByteArray>> entryNames() const;
     // The names of the entries that are links, in the same order.

@@ -27,6 +27,8 @@ namespace {
 // The file carries the content of the captures sent as Base64, so it can be large; beyond this it is not
 // read whole.
 constexpr qint64 maxStateFileSize = 1LL << 30;
+// The mark of an import under way holds one capture's id.
+constexpr qint64 maxImportMarkSize = 4096;
 
 bool isStitchFrame(const WebCapturePayload &payload) {
     return payload.clientMeta && payload.clientMeta->stitchGroup && payload.clientMeta->stitchTotal &&
@@ -358,9 +360,9 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
             // The application is shutting down: the capture stays first in line for the next launch.
         }
 
+        noteImportEnded();
         if (!outcome || outcome->isLibraryUnavailable()) {
             // Not an attempt: the capture waits, unchanged and saved as it was, for a library to open.
-            noteImportDidNotHappen();
             stopProcessing();
             co_return;
         }
@@ -391,19 +393,40 @@ QCoro::Task<void> CaptureInboxService::processPendingCaptures() {
 }
 
 void CaptureInboxService::noteImportBegins() {
-    // Before a byte of it is decoded: should the import end the application, the next launch knows.
-    m_state.pending.first().unfinishedImports += 1;
-    saveState();
+    // Before a byte of it is decoded: should the import end the application, the next launch finds the mark.
+    // A mark of its own, not a count in the file: the file is written whole, and a disk that filled during
+    // the import kept the count of an import that had ended, so that a capture that met a full disk twice
+    // was set aside as one that had ended the application. Removing the mark needs no space.
+    if (m_stateFilePath.isEmpty())
+        return;
+    const VoidResult marked = fileio::writeFileAtomically(
+        importMarkPath(), m_state.pending.first().payload.normalizedCaptureID().toUtf8(), fileio::ownerOnly);
+    if (!marked)
+        Console::print(QStringLiteral("⚠️ Could not mark the capture import: ") + marked.error());
 }
 
-void CaptureInboxService::noteImportDidNotHappen() {
-    // Only this try's mark goes: those of imports the application did not live through stay. Cleared here,
-    // a crash, a launch that found no library and another crash read back as one unfinished import, and
-    // the capture was imported a third time instead of being set aside.
-    if (m_state.pending.isEmpty() || m_state.pending.first().unfinishedImports == 0)
+void CaptureInboxService::noteImportEnded() {
+    // Only this try's mark goes: the imports the application did not live through are counted in the file.
+    if (!m_stateFilePath.isEmpty())
+        QFile::remove(importMarkPath());
+}
+
+void CaptureInboxService::countImportThatEndedTheApplication() {
+    const Result<std::optional<QByteArray>> mark = fileio::readFileIfExists(importMarkPath(), maxImportMarkSize);
+    if (!mark || !mark->has_value())
         return;
-    m_state.pending.first().unfinishedImports -= 1;
-    saveState();
+    const QString captureID = QString::fromUtf8(**mark);
+    for (QueuedCapture &capture : m_state.pending) {
+        if (capture.payload.normalizedCaptureID() == captureID)
+            capture.unfinishedImports += 1;
+    }
+    // Counted in the file, or counted again at the next launch.
+    if (saveState())
+        noteImportEnded();
+}
+
+QString CaptureInboxService::importMarkPath() const {
+    return m_stateFilePath + QStringLiteral(".importing");
 }
 
 void CaptureInboxService::setAsideCapturesThatEndedTheApplication() {
@@ -484,6 +507,7 @@ void CaptureInboxService::loadStateIfNeeded() {
         return;
     }
     m_state = std::move(*loaded);
+    countImportThatEndedTheApplication();
     setAsideCapturesThatEndedTheApplication();
     // The capture first in line may have been imported just before the application stopped, with no
     // chance to save that it was.

@@ -34,9 +34,9 @@ class NotificationCenter;
 // on the disk; one that cannot be saved is not kept, and the answer says so, so the sender tries again.
 // Content sent as Base64 stays in the file until its capture is imported. A capture that fails is tried
 // again behind the others and given up after three failed attempts, and the user is told (once, by
-// captureDidFailNotification). The file notes each import before it begins: a capture whose import the
-// application did not live through (its picture crashed a decoder, say) is imported once more at most,
-// then given up and told, so that it cannot end every launch. One that finds no library ready
+// captureDidFailNotification). A mark beside the file notes each import while it runs: a capture whose
+// import the application did not live through (its picture crashed a decoder, say) is imported once more at
+// most, then given up and told, so that it cannot end every launch; one that met a full disk was no crash. One that finds no library ready
 // waits, unchanged, for the next library open or the next capture. The capture that was first in line when
 // the file was read may have been imported just before the application stopped: if the library holds an
 // asset of it already, it is marked processed instead of imported again.
@@ -137,10 +137,13 @@ private:
     void pruneProcessedIDs();
     // Gives the capture up: into the failed list with `reason`, and `told` to the user.
     void failCapture(const QueuedCapture &capture, const QString &reason, const QString &told);
-    // Notes in the file that the first pending capture's import begins, or that it did not happen after all
-    // (no library was ready, or the application quit): only an import with an outcome clears the count.
+    // Marks beside the file that the first pending capture's import begins, and takes the mark away once the
+    // import has ended, whatever its outcome (none: no library was ready, or the application quit).
     void noteImportBegins();
-    void noteImportDidNotHappen();
+    void noteImportEnded();
+    // A mark found when the file is read: the application ended during that import. Counted in the file.
+    void countImportThatEndedTheApplication();
+    QString importMarkPath() const;
     // Gives up, when the file is read, each capture whose imports the application did not live through
     // more than once more.
     void setAsideCapturesThatEndedTheApplication();

@@ -24,9 +24,9 @@ struct QueuedCapture {
     // Read only from a file an earlier version wrote, which kept the content decoded in a file of its own
     // by this id; the inbox puts the content back into the payload on load. Never written.
     std::optional<Uuid> contentID;
-    // Its imports begun and not ended, written to the file before each import starts and cleared once the
-    // import has an outcome: read back above zero, the application ended during an import of it (a crash in
-    // decoding its picture, say). Omitted from the file when zero.
+    // Its imports that the application did not live through (a crash in decoding its picture, say), counted
+    // from the mark an import leaves beside the file while it runs, and cleared once an import of it has an
+    // outcome. Omitted from the file when zero.
     qint64 unfinishedImports = 0;
 
     // Its object in the file's "pending" list.

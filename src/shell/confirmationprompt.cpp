@@ -21,6 +21,13 @@ ConfirmationPrompt ConfirmationPrompt::notice(const QString &identifier, const Q
     return prompt;
 }
 
+ConfirmationPrompt ConfirmationPrompt::failure(const QString &identifier, const QString &title,
+                                               const QString &message) {
+    ConfirmationPrompt prompt = notice(identifier, title, message);
+    prompt.iconName = QStringLiteral("exclamationmark.triangle.fill");
+    return prompt;
+}
+
 void presentConfirmation(ModalStack &stack, ConfirmationPrompt prompt) {
     const QPointer<ModalStack> guard(&stack);
     const QString identifier = prompt.identifier;

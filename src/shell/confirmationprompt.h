@@ -33,6 +33,8 @@ struct ConfirmationPrompt {
 
     // A message with one "OK" button that only closes it.
     static ConfirmationPrompt notice(const QString &identifier, const QString &title, const QString &message);
+    // A notice of something that went wrong, under a warning sign.
+    static ConfirmationPrompt failure(const QString &identifier, const QString &title, const QString &message);
 };
 
 // Shows `prompt` fitted to its content at the card's width, not movable. A prompt whose identifier is

@@ -8,6 +8,7 @@
 #include "shell/initiallibrary.h"
 #include "shell/mainmenu.h"
 #include "shell/modalstack.h"
+#include "library/importfailurenotice.h"
 #include "library/librarymanager.h"
 #include "platform/console.h"
 #include "platform/taskhandle.h"
@@ -183,7 +184,15 @@ void LibraryActions::importFiles() {
     if (files.isEmpty())
         return;
     LibraryManager &manager = m_dependencies.manager;
-    startTask(this, [&manager, files] { return manager.importFiles(files, {}); });
+    const QPointer<ModalStack> modals(&m_dependencies.modals);
+    startTask(this, [&manager, files, modals] {
+        return importTellingFailures(manager, files, {}, [modals](const QList<ImportFailure> &failures) {
+            const ImportFailureNotice notice = ImportFailureNotice::of(failures);
+            if (modals)
+                presentConfirmation(*modals, ConfirmationPrompt::failure(ImportFailureNotice::identifier(),
+                                                                         notice.title, notice.message));
+        });
+    });
 }
 
 // ---- The switcher ----

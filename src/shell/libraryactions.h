@@ -107,7 +107,8 @@ public:
     void clearRecentLibraries();
 
     // ---- Importing ----
-    // Without a loaded library the "TarvelImportNoLibrary" notice; else asks for files and imports them.
+    // Without a loaded library the "TarvelImportNoLibrary" notice; else asks for files and imports them,
+    // and once the run has ended tells in the import failure card which of them were not added, and why.
     void importFiles();
 
     // ---- The switcher ----

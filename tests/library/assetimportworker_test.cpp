@@ -77,7 +77,8 @@ TEST_F(AssetImportWorkerTest, a_name_taken_in_the_month_folder_gets_the_next_fre
     EXPECT_EQ(asset->name, QStringLiteral("shot-2"));
     EXPECT_EQ(asset->filePath, QStringLiteral("2025/03/shot-2.png"));
     EXPECT_EQ(readBytes(copyOf(*asset)), sourceBytes);
-    EXPECT_TRUE(console.contains(QStringLiteral("✅ Imported: ") + copyOf(*asset)));
+    // The copy is not the import yet: the library says the file is imported once its row is stored.
+    EXPECT_FALSE(console.contains(QStringLiteral("✅ Imported: ") + copyOf(*asset)));
 
     const Result<Asset> again = importWithWorker(source);
     ASSERT_TRUE(again);

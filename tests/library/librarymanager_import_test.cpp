@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -247,6 +248,27 @@ TEST_F(LibraryManagerImportTest, a_picture_whose_size_cannot_be_read_is_refused_
     expectEveryFileWithItsAsset();
 }
 
+// The console says a file is imported only once it is: a drawing cut off is copied, then refused.
+TEST_F(LibraryManagerImportTest, a_file_refused_after_its_copy_is_never_said_to_be_imported) {
+    openNewLibrary(QStringLiteral("Said"));
+    ASSERT_TRUE(waitUntil([this] { return !manager->isEmbeddingCacheLoading.get(); }));
+    const QString cut = writeSource(QStringLiteral("cut.svg"),
+                                    "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='80'>"
+                                    "<rect x='4' y='4' width='112' height='72' fill='#2d6cdf'/><circle cx='60' cy");
+    log.clear();
+
+    importFiles({cut});
+
+    EXPECT_TRUE(manager->assets.get().isEmpty());
+    const QStringList events = orderedEvents();
+    EXPECT_TRUE(std::any_of(events.cbegin(), events.cend(), [](const QString &line) {
+        return line.startsWith(QStringLiteral("❌ Failed to import cut.svg: "));
+    })) << events.join(u'\n').toStdString();
+    EXPECT_FALSE(std::any_of(events.cbegin(), events.cend(), [](const QString &line) {
+        return line.startsWith(QStringLiteral("✅ Imported"));
+    })) << events.join(u'\n').toStdString();
+}
+
 TEST_F(LibraryManagerImportTest, nothing_to_import_posts_and_prints_nothing) {
     const QString text = writeSource(QStringLiteral("only/notes.txt"), "text");
     importFiles({sourcePath(QStringLiteral("only"))}); // no library open
@@ -270,8 +292,8 @@ TEST_F(LibraryManagerImportTest, each_imported_asset_is_saved_counted_and_queued
 
     // The analysis loop may already have taken the asset: only the events of the import itself are fixed.
     EXPECT_EQ(orderedEvents().mid(0, 5),
-              QStringList({QStringLiteral("✅ Imported: ") + assetFile(*asset),
-                           QStringLiteral("💾 Saved to database: one"), QStringLiteral("📊 Total assets: 1"),
+              QStringList({QStringLiteral("💾 Saved to database: one"), QStringLiteral("✅ Imported: ") + assetFile(*asset),
+                           QStringLiteral("📊 Total assets: 1"),
                            QStringLiteral("labelAnalysis.enqueueBatch"),
                            QStringLiteral("post assetProcessingStateChanged")}));
     ASSERT_EQ(recording.labelAnalysisBatch.size(), 1);

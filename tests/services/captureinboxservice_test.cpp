@@ -3,6 +3,7 @@
 #include "capturetestsupport.h"
 #include "platform/blockingwait.h"
 #include "platform/consolecapture.h"
+#include "platform/fileio.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
 #include "services/capturebridgeservice.h"
@@ -50,8 +51,13 @@ protected:
     // left it.
     void crashDuringNextImport() {
         QByteArray leftByCrash;
+        QByteArray markLeftByCrash;
+        const QString markPath = statePath() + QStringLiteral(".importing");
         importer.whileImporting = [&] {
             leftByCrash = stateFile();
+            QFile mark(markPath);
+            if (mark.open(QIODevice::ReadOnly))
+                markLeftByCrash = mark.readAll();
         };
         // The import ends there, the capture untouched, as though the application had.
         importer.results.push_front(CaptureImportError::libraryUnavailable());
@@ -59,8 +65,10 @@ protected:
         ASSERT_TRUE(waitForIdle());
         importer.whileImporting = {};
         ASSERT_FALSE(leftByCrash.isEmpty());
+        ASSERT_FALSE(markLeftByCrash.isEmpty());
         inbox.reset();
         ASSERT_NO_FATAL_FAILURE(writeStateFile(leftByCrash));
+        ASSERT_TRUE(fileio::writeFileAtomically(markPath, markLeftByCrash));
         restart();
     }
 

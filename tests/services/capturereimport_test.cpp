@@ -7,7 +7,9 @@
 #include "services/librarycaptureimporter.h"
 #include "support/imagefixtures.h"
 #include "support/libraryoperationrun.h"
+#include "support/newfiletestseam.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -280,6 +282,45 @@ TEST_F(CaptureReimportTest,
     EXPECT_TRUE(state.processedIDs.contains(QStringLiteral("after")));
     EXPECT_TRUE(state.processedIDs.contains(QStringLiteral("at-launch")));
     ASSERT_TRUE(open(library));
+}
+
+// A full disk is a passing failure: the capture's import fails, and so does the inbox's save of that
+// outcome, launch after launch. The capture is not taken for one that ended the application: once there is
+// room again it is imported.
+TEST_F(CaptureReimportTest, a_capture_that_met_a_full_disk_is_not_set_aside_as_a_crash) {
+    ASSERT_NO_FATAL_FAILURE(queueInFile({pageCapture(QStringLiteral("full"))}));
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE(launch);
+        const NewFileTestSeam fullDisk;
+        auto inbox = launchInbox();
+        workerClock.hold();
+        blockingWait(inbox->startProcessingIfNeeded());
+        ASSERT_TRUE(waitUntil([this] { return workerClock.isHolding(); }));
+        // The inbox's file cannot be replaced from now on, as on a full disk: a folder takes its name.
+        QFile file(statePath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray beforeTheImport = file.readAll();
+        file.close();
+        ASSERT_TRUE(QFile::remove(statePath));
+        ASSERT_TRUE(QDir().mkpath(statePath + QStringLiteral("/full")));
+        workerClock.release();
+        ASSERT_TRUE(processed(*inbox));
+        inbox.reset();
+        // The application quits; the disk is the same at the next launch.
+        ASSERT_TRUE(QDir(statePath).removeRecursively());
+        ASSERT_TRUE(fileio::writeFileAtomically(statePath, beforeTheImport));
+        EXPECT_TRUE(manager->assets.get().isEmpty());
+    }
+
+    ConsoleCapture console;
+    auto roomAgain = launchInbox();
+    blockingWait(roomAgain->startProcessingIfNeeded());
+    ASSERT_TRUE(processed(*roomAgain));
+
+    const CaptureInboxState state = blockingWait(roomAgain->state());
+    EXPECT_TRUE(state.failed.isEmpty()) << console.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(state.processedIDs.contains(QStringLiteral("full")));
+    EXPECT_EQ(manager->assets.get().size(), 1);
 }
 
 } // namespace

@@ -49,6 +49,13 @@ AssetGridPrompts &AssetGridPrompts::messageBoxes() {
     return prompts;
 }
 
+void AssetGridPrompts::showImportFailures(const QList<ImportFailure> &failures) {
+    if (failures.isEmpty())
+        return;
+    const ImportFailureNotice notice = ImportFailureNotice::of(failures);
+    showError(ImportFailureNotice::identifier(), notice.title, notice.message);
+}
+
 AssetGridServices AssetGridServices::application(LibraryManager &library, AssetGridPrompts &prompts,
                                                  QUndoStack *undoStack, SoundPlayer &sounds) {
     return AssetGridServices{library,

@@ -123,11 +123,7 @@ public:
     bool isEmptyStateActionShown() const;
 
     // ---- Drops ----
-    // A dropped file the library could not import, and why.
-    struct ImportFailure {
-        QUrl file;
-        QString reason;
-    };
+    using ImportFailure = tarvel::ImportFailure;
     // Tells the user which dropped files were not imported (the first few by name, then a count).
     void reportImportFailures(const QList<ImportFailure> &failures);
 

@@ -2,6 +2,7 @@
 #include "browser/grid/assetgridview.h"
 
 #include "browser/grid/assetidsmime.h"
+#include "library/importfailurenotice.h"
 #include "library/importoptions.h"
 #include "library/librarymanager.h"
 #include "library/soundplayer.h"
@@ -12,27 +13,7 @@
 #include <QMimeData>
 #include <QPointer>
 
-#include <algorithm>
-
 namespace tarvel {
-namespace {
-
-constexpr qsizetype listedFailures = 5;
-
-// Runs the import of a drop and reports what failed to the grid, when it is still there.
-QCoro::Task<void> importDroppedFiles(QPointer<AssetGridView> grid, LibraryManager *library, QList<QUrl> files,
-                                     ImportOptions options) {
-    QList<AssetGridView::ImportFailure> failures;
-    LibraryManager::ImportFailureHandler collect = [&failures](const QUrl &file, const QString &reason) {
-        failures.append({file, reason});
-    };
-    QCoro::Task<void> importing = library->importFiles(std::move(files), std::move(options), std::move(collect));
-    co_await std::move(importing);
-    if (grid && !failures.isEmpty())
-        grid->reportImportFailures(failures);
-}
-
-} // namespace
 
 const QStringList &AssetGridView::supportedDropExtensions() {
     static const QStringList extensions = {
@@ -108,25 +89,17 @@ void AssetGridView::dropEvent(QDropEvent *event) {
     // The drop does not wait for the import: its progress shows in the queue indicator, its failures in a
     // notice once the run has ended.
     startMainThreadTask([grid = QPointer<AssetGridView>(this), library = &m_services.library, files, options] {
-        return importDroppedFiles(grid, library, files, options);
+        return importTellingFailures(*library, files, options, [grid](const QList<ImportFailure> &failures) {
+            if (grid)
+                grid->reportImportFailures(failures);
+        });
     });
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
 
 void AssetGridView::reportImportFailures(const QList<ImportFailure> &failures) {
-    if (failures.isEmpty())
-        return;
-    const QString title = failures.size() == 1 ? QStringLiteral("A file could not be imported")
-                                               : QStringLiteral("%1 files could not be imported").arg(failures.size());
-    QStringList lines;
-    for (qsizetype index = 0; index < std::min(failures.size(), listedFailures); ++index) {
-        const ImportFailure &failure = failures[index];
-        lines.append(QFileInfo(failure.file.toLocalFile()).fileName() + QStringLiteral(": ") + failure.reason);
-    }
-    if (failures.size() > listedFailures)
-        lines.append(QStringLiteral("and %1 more").arg(failures.size() - listedFailures));
-    m_services.prompts.showError(QStringLiteral("TarvelImportError"), title, lines.join(QLatin1Char('\n')));
+    m_services.prompts.showImportFailures(failures);
 }
 
 } // namespace tarvel

@@ -57,9 +57,7 @@ void ModalStackGridPrompts::showError(const QString &identifier, const QString &
         messageBoxes().showError(identifier, title, message);
         return;
     }
-    ConfirmationPrompt prompt = ConfirmationPrompt::notice(identifier, title, message);
-    prompt.iconName = QStringLiteral("exclamationmark.triangle.fill");
-    presentConfirmation(*stack, std::move(prompt));
+    presentConfirmation(*stack, ConfirmationPrompt::failure(identifier, title, message));
 }
 
 } // namespace tarvel

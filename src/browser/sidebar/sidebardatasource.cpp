@@ -2,6 +2,7 @@
 
 #include "browser/sidebar/sidebardatasource.h"
 
+#include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetidsmime.h"
 #include "browser/grid/trashundocommand.h"
 #include "browser/sidebar/sidebardelegates.h"
@@ -339,10 +340,15 @@ bool SidebarDataSource::importDroppedFiles(const QList<QUrl> &files, const Sideb
         break;
     }
     succeed(row);
-    // The drop does not wait for the import: its progress shows in the grid's indicator.
+    // The drop does not wait for the import: its progress shows in the grid's indicator, its failures in
+    // the grid's notice once the run has ended.
     LibraryManager *library = &m_services.library;
-    startMainThreadTask(
-        [library, files, options]() -> QCoro::Task<void> { return library->importFiles(files, options); });
+    startMainThreadTask([library, self = QPointer<SidebarDataSource>(this), files, options]() -> QCoro::Task<void> {
+        return importTellingFailures(*library, files, options, [self](const QList<ImportFailure> &failures) {
+            if (self)
+                self->m_services.prompts.showImportFailures(failures);
+        });
+    });
     return true;
 }
 

@@ -9,6 +9,7 @@ class QUndoStack;
 namespace tarvel {
 
 class AppSettings;
+class AssetGridPrompts;
 class Clock;
 class LibraryManager;
 class SoundPlayer;
@@ -20,6 +21,8 @@ struct SidebarServices {
     AppSettings &settings;
     Clock &clock;
     SoundPlayer &sounds;
+    // Where files dropped on the sidebar that could not be imported are told: the grid's card.
+    AssetGridPrompts &prompts;
     QUndoStack *undoStack = nullptr;
     // The short error sound of a drop that changes nothing; it plays whatever the sound settings say.
     // None: the desktop's beep.

@@ -234,7 +234,7 @@ TEST_F(AppendedAssetsTest, imported_assets_join_the_shown_grid_and_counts_as_a_f
         settle();
         addExisting(test.existingDays);
         auto updated = makeController(test);
-        SidebarViewController sidebar(SidebarServices{*manager, settings, clock, sounds, nullptr, {}, {}});
+        SidebarViewController sidebar(SidebarServices{*manager, settings, clock, sounds, prompts, nullptr, {}, {}});
         sidebar.show();
         ASSERT_TRUE(waitUntil([&sidebar] { return sidebar.dataSource().rootNodes().size() > 0; }));
 

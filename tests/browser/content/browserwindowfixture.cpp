@@ -56,7 +56,7 @@ void BrowserWindowTest::showWindow() {
     window->setContentView(split, split);
     folderActions = std::make_unique<FolderActions>(FolderActions::Dependencies{*manager, window->splitView(), nameEntryScreen});
     sidebarDelegate = std::make_unique<SidebarWindowDelegate>(window->splitView(), *folderActions);
-    sidebar = new SidebarViewController({*manager, settings, clock, sounds, &undoStack, {}, cardSources});
+    sidebar = new SidebarViewController({*manager, settings, clock, sounds, prompts, &undoStack, {}, cardSources});
     sidebar->setDelegate(sidebarDelegate.get());
     window->setSidebarView(sidebar, sidebar);
 

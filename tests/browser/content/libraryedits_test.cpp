@@ -41,7 +41,7 @@ protected:
         content->resize(720, 480);
         content->show();
         sidebar = std::make_unique<SidebarViewController>(
-            SidebarServices{*manager, settings, clock, sounds, nullptr, {}, {}});
+            SidebarServices{*manager, settings, clock, sounds, prompts, nullptr, {}, {}});
         sidebar->resize(240, 480);
         sidebar->show();
         settleViews();

@@ -9,12 +9,17 @@
 #include "browser/sidebar/sidebardatasource.h"
 #include "browser/sidebar/sidebaroutlineview.h"
 #include "browser/sidebar/sidebarviewcontroller.h"
+#include "design/confirmationmodal.h"
 #include "shell/mainmenu.h"
 #include "shell/mainwindow.h"
+#include "shell/modalcard.h"
+#include "shell/modalstack.h"
+#include "support/newfiletestseam.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -231,6 +236,72 @@ TEST_F(WindowCommandsTest, import_takes_a_chosen_folder_with_its_hidden_files) {
     EXPECT_EQ(importChooserOpened, 1);
     EXPECT_TRUE(waitUntil([this] { return manager->assets.get().size() == 2; }))
         << manager->assets.get().size() << " assets";
+}
+
+// A drawing as drawing tools write them, long enough that its first 200 bytes end inside an element.
+const QByteArray wholeDrawing =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"80\" viewBox=\"0 0 120 80\">\n"
+    "  <rect x=\"4\" y=\"4\" width=\"112\" height=\"72\" rx=\"8\" fill=\"#2d6cdf\" stroke=\"#10306a\"/>\n"
+    "  <circle cx=\"60\" cy=\"40\" r=\"22\" fill=\"#ffd166\"/>\n"
+    "</svg>\n";
+
+// A failure told in the window: the import failure card of the window's modal stack, as "title | message".
+QString shownImportFailures(MainWindow &window) {
+    ModalCard *card = window.modalStack().card(QStringLiteral("TarvelImportError"));
+    auto *notice = card ? qobject_cast<ConfirmationModal *>(card->content()) : nullptr;
+    return notice ? notice->options().title + QStringLiteral(" | ") + notice->options().message : QString();
+}
+
+// Every file the user chose is added or named in the window with its reason: a drawing cut off, one without
+// its end, beside a picture that is imported.
+TEST_F(WindowCommandsTest, import_names_in_the_window_each_file_it_did_not_add_with_its_reason) {
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const QString folder = root.filePath(QStringLiteral("Day"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(folder + QStringLiteral("/good.png")));
+    for (const auto &[name, bytes] : {std::pair{"cut.svg", wholeDrawing.first(200)},
+                                      std::pair{"unended.svg", wholeDrawing.first(wholeDrawing.indexOf("</svg>"))}}) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    filesToImport = {QUrl::fromLocalFile(folder)};
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_I));
+
+    ASSERT_TRUE(waitUntil([this] { return !shownImportFailures(*window).isEmpty(); }));
+    EXPECT_EQ(manager->assets.get().size(), 1);
+    const QStringList told = shownImportFailures(*window).split(QStringLiteral(" | "));
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[0], QStringLiteral("2 files could not be imported"));
+    QStringList lines = told[1].split(QLatin1Char('\n'));
+    lines.sort();
+    ASSERT_EQ(lines.size(), 2) << told[1].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("cut.svg: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("unended.svg: "))) << lines[1].toStdString();
+    for (const QString &line : std::as_const(lines))
+        EXPECT_GT(line.size(), line.indexOf(QStringLiteral(": ")) + 2) << "a reason: " << line.toStdString();
+}
+
+// A full disk is told with the system's own reason, not "Unknown error".
+TEST_F(WindowCommandsTest, import_onto_a_full_disk_tells_the_window_that_no_space_is_left) {
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString picture = root.filePath(QStringLiteral("shot.png"));
+    ASSERT_TRUE(image.save(picture));
+    filesToImport = {QUrl::fromLocalFile(picture)};
+    const NewFileTestSeam fullDisk;
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_I));
+
+    ASSERT_TRUE(waitUntil([this] { return !shownImportFailures(*window).isEmpty(); }));
+    EXPECT_EQ(shownImportFailures(*window),
+              QStringLiteral("A file could not be imported | shot.png: Could not copy the file: No space left on device"));
+    EXPECT_TRUE(manager->assets.get().isEmpty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "browser/grid/assetgridservices.h"
 #include "browser/grid/assetgridview.h"
 #include "browser/grid/desktopservices.h"
+#include "browser/grid/recordingprompts.h"
 #include "library/openlibraryfixture.h"
 #include "library/soundplayer.h"
 #include "library/thumbnailcache.h"
@@ -20,26 +21,6 @@
 // database, real asset and thumbnail files), its own thumbnail cache and loader, a manual clock, and
 // recording stand-ins for the desktop, the prompts and the sounds.
 namespace tarvel::test {
-
-class RecordingPrompts final : public AssetGridPrompts {
-public:
-    void confirmDestructive(const QString &identifier, const QString &title, const QString &message,
-                            const QString &confirmTitle, std::function<void()> onConfirm) override {
-        asked.append(identifier + QStringLiteral(" | ") + title + QStringLiteral(" | ") + message +
-                     QStringLiteral(" | ") + confirmTitle);
-        if (confirms)
-            onConfirm();
-    }
-    void showVisionModelRequired() override { ++modelRequired; }
-    void showError(const QString &identifier, const QString &title, const QString &message) override {
-        errors.append(identifier + QStringLiteral(" | ") + title + QStringLiteral(" | ") + message);
-    }
-
-    bool confirms = true;
-    QStringList asked;
-    int modelRequired = 0;
-    QStringList errors;
-};
 
 class RecordingSounds final : public SoundPlayer {
 public:

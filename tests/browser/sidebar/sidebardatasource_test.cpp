@@ -4,8 +4,13 @@
 
 #include "browser/grid/assetidsmime.h"
 #include "browser/sidebar/sidebardatasource.h"
+#include "library/assetimportworker.h"
+#include "settings/appstate.h"
+#include "support/newfiletestseam.h"
+#include "support/waituntil.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 #include <QMimeData>
 
@@ -222,6 +227,32 @@ TEST_F(SidebarDataSourceTest, files_are_refused_by_the_trash_and_taken_as_copies
     EXPECT_TRUE(dataSource->acceptDrop(row(SidebarItem::folder(folder)), &files, false));
     EXPECT_EQ(sounds.played, QList<SoundEvent>({SoundEvent::dragDrop}));
     settle();
+}
+
+// Files dropped on a folder that the library could not take are named in the window, with the system's
+// reason.
+TEST_F(SidebarDataSourceTest, files_dropped_that_could_not_be_imported_are_told_with_their_reason) {
+    AssetImportWorker worker{*settings, clock};
+    AppState state;
+    manager->setImportServices({&worker, &state, &sounds});
+    const Uuid folder = addFolder(QStringLiteral("Imports"));
+    dataSource->reloadTree();
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString picture = root.filePath(QStringLiteral("shot.png"));
+    ASSERT_TRUE(image.save(picture));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(picture)});
+    const NewFileTestSeam fullDisk;
+
+    EXPECT_TRUE(dataSource->acceptDrop(row(SidebarItem::folder(folder)), &files, false));
+
+    ASSERT_TRUE(waitUntil([this] { return !prompts.errors.isEmpty(); }));
+    EXPECT_EQ(prompts.errors, QStringList(QStringLiteral("TarvelImportError | A file could not be imported | "
+                                                         "shot.png: Could not copy the file: No space left on device")));
+    EXPECT_TRUE(manager->assets.get().isEmpty());
+    settle();
+    manager->setImportServices({}); // the worker goes with this test
 }
 
 } // namespace

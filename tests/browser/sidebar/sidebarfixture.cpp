@@ -24,7 +24,7 @@ void SidebarTest::TearDown() {
 }
 
 SidebarServices SidebarTest::services() {
-    return SidebarServices{*manager, *settings, clock, sounds, &undoStack, [this] { ++errorSounds; }, cardSources};
+    return SidebarServices{*manager, *settings, clock, sounds, prompts, &undoStack, [this] { ++errorSounds; }, cardSources};
 }
 
 Asset SidebarTest::addAsset(const QString &name, double daysAgo) {

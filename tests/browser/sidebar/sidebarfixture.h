@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/grid/recordingprompts.h"
 #include "browser/sidebar/sidebardelegates.h"
 #include "browser/sidebar/sidebarservices.h"
 #include "library/openlibraryfixture.h"
@@ -58,6 +59,7 @@ protected:
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<AppSettings> settings;
     RecordingSidebarSounds sounds;
+    RecordingPrompts prompts;
     QUndoStack undoStack;
     int errorSounds = 0;
     // No cards by default: the extension card is closed and models are there.

@@ -1,0 +1,47 @@
+#include "library/importfailurenotice.h"
+
+#include "library/librarymanager.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace tarvel {
+
+namespace {
+
+// Beyond these the card would outgrow the window; the rest are counted.
+constexpr qsizetype listedFailures = 5;
+
+} // namespace
+
+ImportFailureNotice ImportFailureNotice::of(const QList<ImportFailure> &failures) {
+    if (failures.isEmpty())
+        return {};
+    ImportFailureNotice notice;
+    notice.title = failures.size() == 1 ? QStringLiteral("A file could not be imported")
+                                        : QStringLiteral("%1 files could not be imported").arg(failures.size());
+    QStringList lines;
+    for (qsizetype index = 0; index < std::min(failures.size(), listedFailures); ++index) {
+        const ImportFailure &failure = failures[index];
+        lines.append(QFileInfo(failure.file.toLocalFile()).fileName() + QStringLiteral(": ") + failure.reason);
+    }
+    if (failures.size() > listedFailures)
+        lines.append(QStringLiteral("and %1 more").arg(failures.size() - listedFailures));
+    notice.message = lines.join(QLatin1Char('\n'));
+    return notice;
+}
+
+QCoro::Task<void> importTellingFailures(LibraryManager &library, QList<QUrl> files, ImportOptions options,
+                                        ImportFailureTeller tell) {
+    QList<ImportFailure> failures;
+    LibraryManager::ImportFailureHandler collect = [&failures](const QUrl &file, const QString &reason) {
+        failures.append({file, reason});
+    };
+    QCoro::Task<void> importing = library.importFiles(std::move(files), std::move(options), std::move(collect));
+    co_await std::move(importing);
+    if (!failures.isEmpty())
+        tell(failures);
+}
+
+} // namespace tarvel
