@@ -116,14 +116,16 @@ Figures importAll(AssetImportWorker &worker, const QStringList &drawings, const 
     QElapsedTimer wall;
     wall.start();
     for (const QString &drawing : drawings) {
-        const Result<Asset> asset = blockingWait(
+        const Result<AssetImportWorker::Imported> asset = blockingWait(
             worker.importFile(QUrl::fromLocalFile(drawing), QUrl::fromLocalFile(assets),
                               QUrl::fromLocalFile(thumbnails), LibrarySettings{}, ImportOptions{}),
             std::chrono::minutes(2));
         if (!asset)
             std::fprintf(stderr, "import failed: %s\n", qPrintable(asset.error()));
-        else if (imported)
-            imported->append(asset->id);
+        else if (asset->thumbnailsLeftToDraw)
+            std::fprintf(stderr, "thumbnails left to be drawn later: %s\n", qPrintable(drawing));
+        if (asset && imported)
+            imported->append(asset->asset.id);
     }
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     const CpuTime used = CpuTime::now() - before;

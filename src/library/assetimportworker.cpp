@@ -130,11 +130,10 @@ QCoro::Task<QList<QUrl>> AssetImportWorker::collectFiles(QList<QUrl> locations, 
                         std::move(extensions));
 }
 
-QCoro::Task<Result<Asset>> AssetImportWorker::importFile(QUrl source, QUrl assetsFolder,
-                                                         QUrl thumbnailsFolder, LibrarySettings settings,
-                                                         ImportOptions options,
-                                                         std::shared_ptr<const HeldFilePaths> heldPaths,
-                                                         NoteFiles noteFiles) {
+QCoro::Task<Result<AssetImportWorker::Imported>>
+AssetImportWorker::importFile(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder, LibrarySettings settings,
+                              ImportOptions options, std::shared_ptr<const HeldFilePaths> heldPaths,
+                              NoteFiles noteFiles) {
     return m_actor.call(&AssetImportWorker::importOnActor, this, std::move(source), std::move(assetsFolder),
                         std::move(thumbnailsFolder), std::move(settings), std::move(options),
                         std::move(heldPaths), std::move(noteFiles));
@@ -237,15 +236,14 @@ QCoro::Task<Result<QString>> AssetImportWorker::copyIntoMonthFolder(QString sour
     co_return relativePath;
 }
 
-QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder,
-                                                            QUrl thumbnailsFolder, LibrarySettings settings,
-                                                            ImportOptions options,
-                                                            std::shared_ptr<const HeldFilePaths> heldPaths,
-                                                            NoteFiles noteFiles) {
+QCoro::Task<Result<AssetImportWorker::Imported>>
+AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder, LibrarySettings settings,
+                                 ImportOptions options, std::shared_ptr<const HeldFilePaths> heldPaths,
+                                 NoteFiles noteFiles) {
     const QString assets = folderPath(assetsFolder);
     const QString thumbnails = folderPath(thumbnailsFolder);
     if (!source.isLocalFile() || assets.isEmpty())
-        co_return Result<Asset>::failure(
+        co_return Result<Imported>::failure(
             QStringLiteral("Only local files can be imported into a local library"));
 
     // Known before the copy, so that its thumbnails, named by it, are noted with it.
@@ -268,7 +266,7 @@ QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl as
 
     const QFileInfo copied(copy);
     if (!copied.isFile())
-        co_return Result<Asset>::failure(QStringLiteral("The imported copy cannot be read: ") + copy);
+        co_return Result<Imported>::failure(QStringLiteral("The imported copy cannot be read: ") + copy);
 
     Asset asset;
     asset.id = assetID;
@@ -281,17 +279,20 @@ QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl as
     asset.dateAdded = m_clock.now();
     asset.dateModified = m_clock.now();
 
+    bool thumbnailsLeftToDraw = false;
     // Without a thumbnails folder the thumbnails would land wherever the process happens to be.
     if (!thumbnails.isEmpty() && asset.fileType == FileType::svg) {
         // One run of the drawing process gives a drawing its size and its thumbnails. A drawing it cannot
-        // draw (the program missing, a limit reached) is not imported: it was stored as an asset of 0 × 0
-        // without a thumbnail, and nobody was told why.
-        const Result<QSize> drawn = ThumbnailGenerator::generateDrawingThumbnails(assetID, copy, thumbnails,
-                                                                                  settings.thumbnailQuality);
+        // read (the program missing, not a drawing) is not imported: it was stored as an asset of 0 × 0
+        // without a thumbnail, and nobody was told why. One it reads is imported whatever its picture
+        // costs; a picture beyond an import's share of the limits is left to be drawn later.
+        const Result<ThumbnailGenerator::DrawingThumbnails> drawn = ThumbnailGenerator::generateDrawingThumbnails(
+            assetID, copy, thumbnails, settings.thumbnailQuality, CancellationToken(), DrawingProcess::Share::import);
         if (!drawn)
             co_return Error{drawn.error()};
-        asset.width = drawn->width();
-        asset.height = drawn->height();
+        asset.width = drawn->naturalSize.width();
+        asset.height = drawn->naturalSize.height();
+        thumbnailsLeftToDraw = drawn->notDrawn.has_value();
     } else {
         const MediaInfo media = mediaInfo(copy);
         asset.width = media.width;
@@ -315,7 +316,7 @@ QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl as
                 ImageDecoder::decode(ThumbnailFiles::smallFilePath(thumbnails, asset.id)))
             asset.colorPalette = ColorExtractor::extractColors(*small, paletteColorCount);
     }
-    co_return asset;
+    co_return Imported{std::move(asset), thumbnailsLeftToDraw};
 }
 
 MediaInfo AssetImportWorker::mediaInfo(const QString &path) {

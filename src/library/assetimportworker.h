@@ -58,18 +58,26 @@ public:
     // path. A location that does not exist gives nothing. Prints nothing.
     QCoro::Task<QList<QUrl>> collectFiles(QList<QUrl> locations, QSet<QString> extensions);
 
+    // An imported file: its new asset, and whether its thumbnails are left to be drawn later (a drawing
+    // whose picture costs more than an import waits for, see DrawingProcess::Share).
+    struct Imported {
+        Asset asset;
+        bool thumbnailsLeftToDraw = false;
+    };
+
     // Imports one file into the library whose folders are given and returns its new asset. Fails when
     // the file cannot be copied (missing, unreadable, no room), the copy cannot be read back, it is an
-    // SVG drawing that the drawing process cannot draw (its size and thumbnails come from one run of it), or
+    // SVG drawing that the drawing process cannot read (its size and thumbnails come from one run of it), or
     // a picture whose size cannot be read (with the decoder's reason); any later problem is absorbed (no
-    // resize, no thumbnail, an empty palette). The source is only read.
+    // resize, no thumbnail, an empty palette). A drawing that is read but not drawn within an import's
+    // share of the limits is imported with its size and without thumbnails. The source is only read.
     // `heldPaths` are the filePath values the library's assets hold, asked when the copy is placed: the
     // copy never takes one of them, also when its file is missing. `noteFiles`, when given, is called
     // once the copy's place is chosen, before it is copied.
-    QCoro::Task<Result<Asset>> importFile(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder,
-                                          LibrarySettings settings, ImportOptions options,
-                                          std::shared_ptr<const HeldFilePaths> heldPaths = {},
-                                          NoteFiles noteFiles = {});
+    QCoro::Task<Result<Imported>> importFile(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder,
+                                             LibrarySettings settings, ImportOptions options,
+                                             std::shared_ptr<const HeldFilePaths> heldPaths = {},
+                                             NoteFiles noteFiles = {});
 
     // Pixel size and playing time of a media file: probed as video for the video extensions, as an
     // image otherwise. An animated GIF plays for its first frame's delay times its frame count. Reads
@@ -84,7 +92,7 @@ public:
 
 private:
     QList<QUrl> collectOnActor(const QList<QUrl> &locations, const QSet<QString> &extensions) const;
-    QCoro::Task<Result<Asset>> importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder,
+    QCoro::Task<Result<Imported>> importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder,
                                              LibrarySettings settings, ImportOptions options,
                                              std::shared_ptr<const HeldFilePaths> heldPaths, NoteFiles noteFiles);
     // The copy's place, relative to the assets folder: the month folder and a name made from the source's

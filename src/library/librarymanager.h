@@ -296,6 +296,12 @@ public:
     // are removed at the end. Without a `progress` the end plays the process-complete sound. A call made
     // while a regeneration runs waits for that one instead of starting another.
     QCoro::Task<void> regenerateAllThumbnails(RegenerationProgress progress = {});
+    // Why the asset's drawing has no thumbnails, when the last try to draw them did not (a limit of the
+    // drawing process stopped it, say): the views show the generic picture meanwhile, and the inspector
+    // this sentence. Set by the drawing an import left for later and by a regeneration, which also clear
+    // it once they draw them; "thumbnailDrawingDidChange" follows each of their drawings. Forgotten when
+    // the library closes.
+    std::optional<QString> undrawnThumbnails(const Uuid &assetID) const;
     // The application state whose regeneration fields a regeneration keeps: a view follows a run there,
     // whoever started it.
     AppState &applicationState() const { return m_importServices.applicationState(); }
@@ -467,6 +473,14 @@ private:
     QCoro::Task<void> removeLeftoverRegenerationStaging();
     // Runs the regeneration noted as unfinished again, when its library is the one open.
     void resumeUnfinishedRegeneration();
+    // The asset's thumbnails, left by its import, are drawn after those left before, under the drawing
+    // process's whole limits, on a thread of their own: the import goes on meanwhile.
+    void drawThumbnailsLater(const Uuid &assetID);
+    // The body of that drawing, for the library with this id and folder, while thumbnails are left.
+    QCoro::Task<void> drawLeftThumbnails(Uuid libraryID, QString libraryFolder, CancellationToken token);
+    // The outcome of a drawing of the asset's thumbnails: why they were not drawn, or none when they were.
+    // Posts "thumbnailDrawingDidChange": the thumbnail files may have changed too.
+    void noteThumbnailDrawing(const Uuid &assetID, const std::optional<QString> &notDrawn);
 
     QCoro::Task<void> closeOpenLibrary();
     // Opens the database and loads the library's data; ends `sweeping`, begun before the library became
@@ -498,6 +512,11 @@ private:
     TaskHandle<void> m_thumbnailRegeneration;
     // The library being opened whose thumbnails a regeneration left part rebuilt.
     std::optional<Uuid> m_unfinishedRegenerationLibrary;
+    // The assets whose thumbnails imports left to be drawn, in order, and the drawing of them, if it runs.
+    QList<Uuid> m_thumbnailsLeftToDraw;
+    TaskHandle<void> m_leftThumbnailDrawing;
+    // See undrawnThumbnails().
+    QHash<Uuid, QString> m_undrawnThumbnails;
     // The open library's database is open (set after its open succeeded, cleared when it closes).
     bool m_hasDatabase = false;
     // Opens and closes, one at a time.

@@ -137,10 +137,11 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
                                                                                         QString filePath) {
         return journal->noteImport(databaseURL, libraryFolder, assetID, std::move(filePath), held.get());
     };
-    QCoro::Task<Result<Asset>> copying = m_importServices.importWorker().importFile(
+    QCoro::Task<Result<AssetImportWorker::Imported>> copying = m_importServices.importWorker().importFile(
         file, *assetsFolder, *thumbnailsFolder, librarySettings.get(), std::move(options), heldFilePaths(),
         std::move(noteFiles));
-    Result<Asset> imported = co_await std::move(copying);
+    const Result<AssetImportWorker::Imported> worked = co_await std::move(copying);
+    Result<Asset> imported = worked ? Result<Asset>(worked->asset) : Result<Asset>(Error{worked.error()});
     // Given back when the import ends, once the row claims the files or they are gone.
     const std::shared_ptr<AssetFileJournal::Hold> hold = *held;
     if (!self)
@@ -158,7 +159,7 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     if (!imported) {
         // Refused before a byte was written: the import would have gone through a link.
         journal->tell(journal->takeImportRefusals());
-        // Or refused after the copy (a drawing that cannot be drawn): what it wrote goes with it.
+        // Or refused after the copy (a drawing that cannot be read): what it wrote goes with it.
         if (hold) {
             QCoro::Task<QStringList> removing = hold->removeFiles(databaseURL);
             journal->tell(co_await std::move(removing));
@@ -225,6 +226,8 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     }
     Console::print(QStringLiteral("📊 Total assets: ") + QString::number(assets.get().size()));
     notifyAssetsDidChange(immediate);
+    if (worked->thumbnailsLeftToDraw)
+        drawThumbnailsLater(imported->id);
 
     const LibrarySettings settings = librarySettings.get();
     if (settings.enableAITagging && settings.autoProcessOnImport) {

@@ -128,6 +128,9 @@ QCoro::Task<void> LibraryManager::closeOpenLibrary() {
     smartCollections.set({});
     isLoaded.set(false);
     m_services.thumbnailCache->removeAll();
+    m_leftThumbnailDrawing.cancel();
+    m_thumbnailsLeftToDraw.clear();
+    m_undrawnThumbnails.clear();
     co_await m_services.textEmbedding->clearEmbeddingCache();
     if (const std::optional<TrackedTask> loading = embeddingWarmupTask.get())
         loading->cancel();

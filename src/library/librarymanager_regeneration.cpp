@@ -74,13 +74,20 @@ Result<RunFolders> prepareRun(const QString &libraryFolder) {
                       std::make_shared<const DirectoryHandle>(std::move(staging).value())};
 }
 
-// The names of the files now in the thumbnails folder that this rebuild wrote.
-QStringList rebuildThumbnails(const Asset &asset, const QString &source, const QString &thumbnails,
-                              const RunFolders &folders, ThumbnailQuality quality) {
-    // The staging folder was made empty for the run: nothing of the asset's is there to write over.
-    ThumbnailGenerator::generateThumbnails(asset, source, QDir(thumbnails).filePath(stagingFolderName), quality,
-                                           false);
+// What one asset's rebuild did: the names of the files now in the thumbnails folder that it wrote, and why
+// the thumbnails of a drawing were not drawn, when they were not.
+struct Rebuilt {
     QStringList written;
+    std::optional<QString> notDrawn;
+};
+
+Rebuilt rebuildThumbnails(const Asset &asset, const QString &source, const QString &thumbnails,
+                          const RunFolders &folders, ThumbnailQuality quality) {
+    // The staging folder was made empty for the run: nothing of the asset's is there to write over.
+    Rebuilt rebuilt{{},
+                    ThumbnailGenerator::generateThumbnails(asset, source, QDir(thumbnails).filePath(stagingFolderName),
+                                                           quality, false)};
+    QStringList &written = rebuilt.written;
     for (const QString &name : {ThumbnailFiles::smallFileName(asset.id), ThumbnailFiles::largeFileName(asset.id)}) {
         const QByteArray native = nativeName(name);
         const Result<std::optional<DirectoryHandle::EntryStatus>> staged = folders.staging->entryStatus(native);
@@ -92,7 +99,7 @@ QStringList rebuildThumbnails(const Asset &asset, const QString &source, const Q
         else
             (void)folders.staging->removeEntry(native);
     }
-    return written;
+    return rebuilt;
 }
 
 // Removes everything in the thumbnails folder but the files with the kept names, told by their identity
@@ -177,14 +184,16 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
         if (source) {
             const QString sourceFile = source->toLocalFile();
             const ThumbnailQuality quality = librarySettings.get().thumbnailQuality;
-            QFuture<QStringList> rebuilding =
+            QFuture<Rebuilt> rebuilding =
                 runOnPool(rebuildThumbnails, asset, sourceFile, thumbnails, *folders, quality);
-            const QStringList files = co_await rebuilding;
+            const Rebuilt rebuilt = co_await rebuilding;
             token.throwIfCancelled();
-            for (const QString &file : files)
+            for (const QString &file : rebuilt.written)
                 written.insert(file);
             // A view may have cached the old image meanwhile.
             m_services.thumbnailCache->removeImages(asset.id);
+            if (rebuilt.notDrawn || undrawnThumbnails(asset.id))
+                noteThumbnailDrawing(asset.id, rebuilt.notDrawn);
         }
         const qint64 done = index + 1;
         if (progress)

@@ -21,6 +21,9 @@ struct LibraryNotification final {
     // No object. userInfo "assetID" (Uuid) for one asset's state change; none when the queue stops,
     // pauses or resumes.
     static inline const QString assetProcessingStateChanged = QStringLiteral("assetProcessingStateChanged");
+    // No object. userInfo "assetID" (Uuid): the asset's thumbnails were drawn again, or could not be (see
+    // LibraryManager::undrawnThumbnails).
+    static inline const QString thumbnailDrawingDidChange = QStringLiteral("thumbnailDrawingDidChange");
     // No object. userInfo "current" and "total" (integers) and "isImporting" (Boolean).
     static inline const QString importProgressChanged = QStringLiteral("importProgressChanged");
     // A sentence for the user about the library's files: what stayed of files that were to go and why, or

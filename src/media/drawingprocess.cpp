@@ -182,7 +182,9 @@ Result<QSize> DrawingProcess::naturalSize() {
     return size;
 }
 
-Result<QImage> DrawingProcess::draw(QSize size) {
+Result<QImage> DrawingProcess::draw(QSize size, Share share) {
+    if (share == Share::import)
+        m_limits = {m_limits.processorTime / importShareDivisor, m_limits.wallClock / importShareDivisor};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return Result<QImage>::failure(QStringLiteral("out of memory"));

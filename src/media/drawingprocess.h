@@ -50,6 +50,12 @@ public:
     // drawing that uses its whole processor time on a machine that gives it a third of a core.
     static constexpr Limits limits{std::chrono::milliseconds(20000 * sanitizerSlowdown),
                                    std::chrono::milliseconds(60000 * sanitizerSlowdown)};
+    // How much of its limits a drawing's picture may take. An import waits for its drawings in line with
+    // the files behind them: ten heavy illustrations held fifty ordinary files for minutes. It gives a
+    // picture a twentieth of them (1 s of processor time, 3 s on the wall clock; an ordinary drawing takes
+    // a fraction of that) and leaves a costlier one to be drawn later, whole.
+    enum class Share { whole, import };
+    static constexpr int importShareDivisor = 20;
     // The process's file name, beside the media module (MediaModuleLoader::standardFolders()).
     static const QString fileName;
     // Where the process is: the first of those folders that has it; empty when none has.
@@ -62,8 +68,9 @@ public:
 
     // The drawing's natural size in pixels, as the process tells it; asked once, first.
     Result<QSize> naturalSize();
-    // The whole drawing fitted into `size`, in premultiplied ARGB32; once, after naturalSize().
-    Result<QImage> draw(QSize size);
+    // The whole drawing fitted into `size`, in premultiplied ARGB32; once, after naturalSize(). Held to
+    // `share` of the limits from here on (counted from the process's start, as the limits are).
+    Result<QImage> draw(QSize size, Share share = Share::whole);
 
     // The program quits: every drawing process ends at once (within a poll of its wait), and none starts
     // from now on. Any thread.

@@ -100,9 +100,12 @@ QSize withinSurfaceLimits(QSize size) {
     return QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
 }
 
-Result<QImage> imageOf(Result<SvgDrawing::Drawn> drawn) {
+// The picture, or the sentence that names the drawing and why it has none.
+Result<QImage> imageOf(const QString &path, Result<SvgDrawing::Drawn> drawn) {
     if (!drawn)
         return Error{drawn.error()};
+    if (!drawn->image)
+        return Error{drawingFailure(path, drawn->image.error())};
     return std::move(drawn->image);
 }
 
@@ -118,14 +121,14 @@ std::optional<QSize> SvgDrawing::size(const QString &path) {
 }
 
 Result<QImage> SvgDrawing::render(const QString &path, int maxPixelSize, const CancellationToken &cancellation) {
-    return imageOf(draw(
+    return imageOf(path, draw(
         path, [maxPixelSize](QSize natural) { return ImageDecoder::fittedSize(natural, maxPixelSize); },
         cancellation));
 }
 
 Result<QImage> SvgDrawing::renderAtLongSide(const QString &path, int longSide,
                                             const CancellationToken &cancellation) {
-    return imageOf(draw(
+    return imageOf(path, draw(
         path,
         [longSide](QSize natural) {
             const double scale = double(longSide) / std::max(natural.width(), natural.height());
@@ -135,7 +138,7 @@ Result<QImage> SvgDrawing::renderAtLongSide(const QString &path, int longSide,
 }
 
 Result<SvgDrawing::Drawn> SvgDrawing::draw(const QString &path, const SizeChoice &sizeFor,
-                                           const CancellationToken &cancellation) {
+                                           const CancellationToken &cancellation, DrawingProcess::Share share) {
     const Result<QByteArray> document = readDocument(path, cancellation);
     if (!document)
         return Error{document.error()};
@@ -143,10 +146,7 @@ Result<SvgDrawing::Drawn> SvgDrawing::draw(const QString &path, const SizeChoice
     const Result<QSize> natural = process.naturalSize();
     if (!natural)
         return Error{drawingFailure(path, natural.error())};
-    Result<QImage> image = process.draw(withinSurfaceLimits(sizeFor(*natural)));
-    if (!image)
-        return Error{drawingFailure(path, image.error())};
-    return Drawn{*natural, *std::move(image)};
+    return Drawn{*natural, process.draw(withinSurfaceLimits(sizeFor(*natural)), share)};
 }
 
 } // namespace tarvel

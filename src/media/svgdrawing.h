@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/drawingprocess.h"
 #include "platform/cancellationtoken.h"
 #include "platform/result.h"
 
@@ -25,10 +26,11 @@ class SvgDrawing final {
 public:
     SvgDrawing() = delete;
 
-    // A drawing drawn for one use, with the size it has of its own.
+    // A drawing read for one use: the size it has of its own, and its picture, or why the picture was not
+    // drawn though the drawing was read ("the drawing was stopped at its limit of 20 s of processor time").
     struct Drawn {
         QSize naturalSize;
-        QImage image;
+        Result<QImage> image;
     };
     // Picks the size to draw a drawing at from its natural size.
     using SizeChoice = std::function<QSize(QSize naturalSize)>;
@@ -56,10 +58,12 @@ public:
     static Result<QImage> renderAtLongSide(const QString &path, int longSide,
                                            const CancellationToken &cancellation = CancellationToken());
     // The drawing drawn at the size `sizeFor` picks for its natural size (made smaller where that breaks
-    // the limits above), with its natural size: one run of the drawing process gives both. Fails with a
-    // sentence that names the drawing and what stopped it.
+    // the limits above), within `share` of the drawing process's limits, with its natural size: one run of
+    // the drawing process gives both. Fails, with a sentence that names the drawing and what stopped it,
+    // only when the drawing cannot be read; a picture that could not be drawn says why in its own result.
     static Result<Drawn> draw(const QString &path, const SizeChoice &sizeFor,
-                              const CancellationToken &cancellation = CancellationToken());
+                              const CancellationToken &cancellation = CancellationToken(),
+                              DrawingProcess::Share share = DrawingProcess::Share::whole);
 };
 
 } // namespace tarvel

@@ -44,39 +44,40 @@ QImage scaleImageToFit(const QImage &image, double maxPixelSize) {
                         Qt::SmoothTransformation);
 }
 
-void ThumbnailGenerator::generateThumbnails(const Asset &asset, const QString &file,
-                                            const QString &thumbnailsDirectory, ThumbnailQuality quality,
-                                            bool overwrite) {
+std::optional<QString> ThumbnailGenerator::generateThumbnails(const Asset &asset, const QString &file,
+                                                              const QString &thumbnailsDirectory,
+                                                              ThumbnailQuality quality, bool overwrite) {
     const QString smallPath = ThumbnailFiles::smallFilePath(thumbnailsDirectory, asset.id);
     if (QFileInfo::exists(smallPath)) {
         if (!overwrite)
-            return;
+            return std::nullopt;
         QFile::remove(smallPath);
         QFile::remove(ThumbnailFiles::largeFilePath(thumbnailsDirectory, asset.id));
     }
 
     if (videoExtensions().contains(QFileInfo(file).suffix().toLower())) {
         generateVideoThumbnail(file, smallPath);
-        return;
+        return std::nullopt;
     }
     // Drawn at the thumbnail's size, whatever size the drawing claims.
     if (ImageDecoder::isDrawing(file)) {
-        (void)generateDrawingThumbnails(asset.id, file, thumbnailsDirectory, quality);
-        return;
+        const Result<DrawingThumbnails> drawn = generateDrawingThumbnails(asset.id, file, thumbnailsDirectory, quality);
+        return drawn ? drawn->notDrawn : std::optional(drawn.error());
     }
     if (ThumbnailFiles::isTall(asset.width, asset.height)) {
         generateTallImageThumbnails(asset, file, smallPath, thumbnailsDirectory, quality);
-        return;
+        return std::nullopt;
     }
     const Result<QImage> thumbnail = ImageDecoder::decode(file, ThumbnailFiles::smallMaxPixelSize);
     if (thumbnail)
         (void)ImageEncoder::writeJpeg(*thumbnail, smallPath, thumbnailQuality);
+    return std::nullopt;
 }
 
-Result<QSize> ThumbnailGenerator::generateDrawingThumbnails(const Uuid &assetID, const QString &file,
-                                                            const QString &thumbnailsDirectory,
-                                                            ThumbnailQuality quality,
-                                                            const CancellationToken &cancellation) {
+Result<ThumbnailGenerator::DrawingThumbnails>
+ThumbnailGenerator::generateDrawingThumbnails(const Uuid &assetID, const QString &file,
+                                              const QString &thumbnailsDirectory, ThumbnailQuality quality,
+                                              const CancellationToken &cancellation, DrawingProcess::Share share) {
     // Drawn once, at the larger of the two scales the thumbnails need: the large one's, and the one at
     // which the small one's top fits its limit.
     const auto thumbnailSize = [quality](QSize natural) {
@@ -91,20 +92,23 @@ Result<QSize> ThumbnailGenerator::generateDrawingThumbnails(const Uuid &assetID,
         return QSize(std::max(1, int(std::lround(natural.width() * scale))),
                      std::max(1, int(std::lround(natural.height() * scale))));
     };
-    const Result<SvgDrawing::Drawn> drawn = SvgDrawing::draw(file, thumbnailSize, cancellation);
+    const Result<SvgDrawing::Drawn> drawn = SvgDrawing::draw(file, thumbnailSize, cancellation, share);
     if (!drawn)
         return Error{drawn.error()};
     const QSize natural = drawn->naturalSize;
+    if (!drawn->image)
+        return DrawingThumbnails{natural, drawn->image.error()};
+    const QImage &image = *drawn->image;
     const QString smallPath = ThumbnailFiles::smallFilePath(thumbnailsDirectory, assetID);
     if (!ThumbnailFiles::isTall(natural.width(), natural.height())) {
-        (void)ImageEncoder::writeJpeg(drawn->image, smallPath, thumbnailQuality);
-        return natural;
+        (void)ImageEncoder::writeJpeg(image, smallPath, thumbnailQuality);
+        return DrawingThumbnails{natural, std::nullopt};
     }
-    const int drawnTopRows = std::max(
-        1, int(std::lround(double(topRows(natural.height())) * drawn->image.height() / natural.height())));
-    writeTallThumbnails(drawn->image, tallLongSide(natural, quality), drawnTopRows, smallPath,
+    const int drawnTopRows =
+        std::max(1, int(std::lround(double(topRows(natural.height())) * image.height() / natural.height())));
+    writeTallThumbnails(image, tallLongSide(natural, quality), drawnTopRows, smallPath,
                         ThumbnailFiles::largeFilePath(thumbnailsDirectory, assetID));
-    return natural;
+    return DrawingThumbnails{natural, std::nullopt};
 }
 
 // The small thumbnail of a tall image shows its top, where a page or a screen begins; the large one

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/drawingprocess.h"
 #include "model/asset.h"
 #include "model/thumbnailquality.h"
 #include "platform/cancellationtoken.h"
@@ -8,6 +9,8 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 namespace tarvel {
 
@@ -23,20 +26,28 @@ class ThumbnailGenerator final {
 public:
     ThumbnailGenerator() = delete;
 
+    // A drawing's thumbnails: the drawing's natural size, and, when they were not drawn (nothing was
+    // written then), the sentence that says why.
+    struct DrawingThumbnails {
+        QSize naturalSize;
+        std::optional<QString> notDrawn;
+    };
+
     // Reads the asset's id and stored width and height. Without `overwrite`, an asset that already
     // has its small thumbnail keeps both files untouched; with it, both are removed first. The
-    // thumbnails folder is never created: without it nothing is written.
-    static void generateThumbnails(const Asset &asset, const QString &file,
-                                   const QString &thumbnailsDirectory, ThumbnailQuality quality,
-                                   bool overwrite);
+    // thumbnails folder is never created: without it nothing is written. Returns why the thumbnails of a
+    // drawing were not drawn, when they were not.
+    static std::optional<QString> generateThumbnails(const Asset &asset, const QString &file,
+                                                     const QString &thumbnailsDirectory, ThumbnailQuality quality,
+                                                     bool overwrite);
     // Writes the thumbnail files of the asset `assetID` from its SVG drawing `file`, drawn at their own
-    // sizes, and returns the drawing's natural size: one run of the drawing process gives both. Whether
-    // the drawing is tall is read from its natural size. Fails, writing nothing, with the sentence that
-    // says why the drawing could not be drawn.
-    static Result<QSize>
+    // sizes within `share` of the drawing process's limits, and returns the drawing's natural size: one run
+    // of the drawing process gives both. Whether the drawing is tall is read from its natural size. Fails,
+    // writing nothing, with the sentence that says why, only when the drawing cannot be read.
+    static Result<DrawingThumbnails>
     generateDrawingThumbnails(const Uuid &assetID, const QString &file, const QString &thumbnailsDirectory,
-                              ThumbnailQuality quality,
-                              const CancellationToken &cancellation = CancellationToken());
+                              ThumbnailQuality quality, const CancellationToken &cancellation = CancellationToken(),
+                              DrawingProcess::Share share = DrawingProcess::Share::whole);
 
 private:
     static void writeTallThumbnails(const QImage &whole, int largeLongSide, int topRows,

@@ -27,9 +27,13 @@ protected:
 
     Result<Asset> importWithWorker(const QString &source, const LibrarySettings &librarySettings = {},
                                    const ImportOptions &options = {}) {
-        return blockingWait(worker.importFile(QUrl::fromLocalFile(source), folderURL(assets),
-                                              folderURL(thumbnails), librarySettings, options),
-                            std::chrono::seconds(30));
+        const Result<AssetImportWorker::Imported> imported =
+            blockingWait(worker.importFile(QUrl::fromLocalFile(source), folderURL(assets), folderURL(thumbnails),
+                                           librarySettings, options),
+                         std::chrono::seconds(30));
+        if (!imported)
+            return Error{imported.error()};
+        return imported->asset;
     }
 
     QStringList collect(const QStringList &paths) {

@@ -1,11 +1,14 @@
 // Drawings imported as a user imports them: one run of the drawing process gives a drawing its size and its
-// thumbnails, a heavy illustration gets its thumbnail on a loaded machine too, and a drawing that cannot be
-// drawn is not imported, with a sentence that says why.
+// thumbnails, a heavy illustration gets its thumbnail on a loaded machine too, without holding the files
+// behind it; one too costly to draw is imported with the generic picture and the limit that stopped it, and
+// drawn again later; a drawing that cannot be read is not imported, with a sentence that says why.
 #include "importfixture.h"
 #include "media/drawingprocess.h"
+#include "media/svgdrawing.h"
 #include "media/thumbnailfiles.h"
 #include "platform/blockingwait.h"
 #include "support/blankleddrawings.h"
+#include "support/childprocesses.h"
 #include "support/drawingprocesstestseam.h"
 #include "support/illustration.h"
 #include "support/loadedmachine.h"
@@ -16,6 +19,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace tarvel::test {
 namespace {
@@ -25,6 +34,15 @@ using namespace std::chrono_literals;
 class DrawingImportTest : public ImportTest {
 protected:
     DrawingImportTest() { openNewLibrary(QStringLiteral("Drawings")); }
+
+    QString smallThumbnail(const Asset &asset) const {
+        return ThumbnailFiles::smallFilePath(thumbnailsFolder(), asset.id);
+    }
+    // Waits for the thumbnails an import left to be drawn later: drawn, or told why not.
+    bool waitForLeftDrawing(const Asset &asset, std::chrono::milliseconds bound = generousWait) const {
+        return test::waitUntil(
+            [&] { return QFileInfo::exists(smallThumbnail(asset)) || manager->undrawnThumbnails(asset.id); }, bound);
+    }
 
     // The files in the library's Assets and Thumbnails folders.
     QStringList libraryFiles() const {
@@ -67,36 +85,48 @@ TEST_F(DrawingImportTest, one_run_of_the_drawing_process_gives_a_drawing_its_siz
 TEST_F(DrawingImportTest, a_large_illustration_gets_its_thumbnail_on_a_loaded_machine) {
     const QString drawing = writeSource(QStringLiteral("illustration.svg"), illustration());
 
-    Result<Asset> imported = Error{};
-    {
-        const LoadedMachine load;
-        // A bound for a drawing that takes librsvg seconds, on a machine that gives it a share of a core.
-        imported =
-            blockingWait(manager->importAsset(QUrl::fromLocalFile(drawing), {}, false), 4 * generousWait);
-    }
+    const LoadedMachine load;
+    // A bound for a drawing that takes librsvg seconds, on a machine that gives it a share of a core.
+    const Result<Asset> imported =
+        blockingWait(manager->importAsset(QUrl::fromLocalFile(drawing), {}, false), 4 * generousWait);
 
     ASSERT_TRUE(imported) << imported.error().toStdString();
     EXPECT_EQ(QSize(int(imported->width), int(imported->height)), QSize(1600, 1200));
-    EXPECT_EQ(QImage(ThumbnailFiles::smallFilePath(thumbnailsFolder(), imported->id)).size(),
-              QSize(1200, 900));
+    ASSERT_TRUE(waitForLeftDrawing(*imported, 4 * generousWait));
+    EXPECT_EQ(manager->undrawnThumbnails(imported->id), std::nullopt);
+    EXPECT_EQ(QImage(smallThumbnail(*imported)).size(), QSize(1200, 900));
 }
 
 // What a drawing costs is the drawing's, not the machine's: librsvg's thread pool, as a machine of 128
-// cores would make it, took 14 s of processor time for an illustration that two threads draw in 3 s.
+// cores would make it, took 14 s of processor time for an illustration that two threads draw in 3 s. The
+// bound is what two threads take in the same run, three times over: on a loaded machine processor time
+// itself grows two to three times, and a fixed bound failed there.
 TEST_F(DrawingImportTest, a_large_illustrations_processor_time_does_not_grow_with_the_machines_cores) {
     const QString drawing = writeSource(QStringLiteral("illustration.svg"), illustration());
     ASSERT_FALSE(qEnvironmentVariableIsSet("RAYON_NUM_THREADS"));
+    const auto thumbnailWithThreads = [&drawing](const QByteArray &threads) {
+        qputenv("RAYON_NUM_THREADS", threads);
+        const std::chrono::nanoseconds before = endedChildrenProcessorTime();
+        const Result<QImage> drawn = SvgDrawing::render(drawing, ThumbnailFiles::smallMaxPixelSize);
+        qunsetenv("RAYON_NUM_THREADS");
+        EXPECT_TRUE(drawn) << drawn.error().toStdString();
+        return endedChildrenProcessorTime() - before;
+    };
+    const std::chrono::nanoseconds twoThreads = thumbnailWithThreads("2");
+    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(3 * twoThreads);
+    const DrawingProcessTestSeam seam(std::nullopt, {bound, DrawingProcess::limits.wallClock});
     qputenv("RAYON_NUM_THREADS", "128");
-    const DrawingProcessTestSeam seam(std::nullopt, {DrawingProcess::limits.processorTime / 3,
-                                                     DrawingProcess::limits.wallClock});
 
     const Result<Asset> imported =
         blockingWait(manager->importAsset(QUrl::fromLocalFile(drawing), {}, false), 4 * generousWait);
+    const bool drawnOrTold = imported && waitForLeftDrawing(*imported, 4 * generousWait);
     qunsetenv("RAYON_NUM_THREADS");
 
     ASSERT_TRUE(imported) << imported.error().toStdString();
-    EXPECT_EQ(QImage(ThumbnailFiles::smallFilePath(thumbnailsFolder(), imported->id)).size(),
-              QSize(1200, 900));
+    ASSERT_TRUE(drawnOrTold);
+    EXPECT_EQ(manager->undrawnThumbnails(imported->id), std::nullopt)
+        << "two threads took " << twoThreads.count() / 1000000 << " ms";
+    EXPECT_EQ(QImage(smallThumbnail(*imported)).size(), QSize(1200, 900));
 }
 
 // By its start, as every view reads it: the grid, the preview and Copy draw it as the drawing it is.
@@ -108,11 +138,84 @@ TEST_F(DrawingImportTest, a_drawing_under_a_pictures_name_is_imported_as_a_drawi
     ASSERT_TRUE(imported) << imported.error().toStdString();
     EXPECT_EQ(imported->fileType, FileType::svg);
     EXPECT_EQ(QSize(int(imported->width), int(imported->height)), blankLedDrawingSize);
-    EXPECT_EQ(QImage(ThumbnailFiles::smallFilePath(thumbnailsFolder(), imported->id)).size(),
-              blankLedDrawingSize);
+    EXPECT_EQ(QImage(smallThumbnail(*imported)).size(), blankLedDrawingSize);
 }
 
-// A drawing the drawing process cannot draw, and what the import's failure says.
+// An illustration too costly for the limits (made small here) is still the user's file: it is imported with
+// its size and the generic picture, the library says which limit stopped its drawing, and Regenerate
+// Thumbnails draws it once the limits allow.
+TEST_F(DrawingImportTest, a_drawing_too_costly_to_draw_is_imported_and_told_and_drawn_again_by_regeneration) {
+    const QString drawing = writeSource(QStringLiteral("illustration.svg"), illustration());
+    std::optional<DrawingProcessTestSeam> seam(std::in_place, std::nullopt,
+                                               DrawingProcess::Limits{100ms, DrawingProcess::limits.wallClock});
+
+    const Result<Asset> imported = importFile(drawing);
+
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    EXPECT_EQ(QSize(int(imported->width), int(imported->height)), QSize(1600, 1200));
+    ASSERT_EQ(manager->assets.get().size(), 1);
+    ASSERT_TRUE(waitForLeftDrawing(*imported));
+    EXPECT_FALSE(QFileInfo::exists(smallThumbnail(*imported)));
+    const QString told = manager->undrawnThumbnails(imported->id).value_or(QString());
+    EXPECT_TRUE(told.contains(QStringLiteral("stopped at its limit of 0.1 s of processor time"))) << told.toStdString();
+
+    seam.reset();
+    blockingWait(manager->regenerateAllThumbnails([](qint64, qint64) {}), 4 * generousWait);
+
+    EXPECT_EQ(manager->undrawnThumbnails(imported->id), std::nullopt);
+    EXPECT_EQ(QImage(smallThumbnail(*imported)).size(), QSize(1200, 900));
+}
+
+// A drawing whose picture takes long holds the import only for an import's share of the limits: the
+// ordinary files behind it become assets while it is still being drawn.
+TEST_F(DrawingImportTest, a_costly_drawing_does_not_hold_the_files_behind_it) {
+    // Tells the drawing's size at once, then draws until the test lets it end, spending no processor time.
+    const QString release = sourcePath(QStringLiteral("release"));
+    const QString costly = writeSource(QStringLiteral("costly-drawing-process"),
+                                       "#!/bin/sh\nread length\nhead -c \"$length\" >/dev/null\necho 1600 1200\n"
+                                       "read size\nwhile [ ! -e '" + QFile::encodeName(release) +
+                                           "' ]; do sleep 0.05; done\n");
+    ASSERT_TRUE(QFile::setPermissions(costly, QFile::ReadOwner | QFile::ExeOwner));
+    // Longer on the wall clock than the test waits: an import that waited for the whole drawing would hold
+    // the files behind it until the test gave up.
+    const DrawingProcessTestSeam seam(costly, {DrawingProcess::limits.processorTime, 2 * generousWait});
+    const auto releaseDrawings = qScopeGuard([&release] {
+        (void)QFile(release).open(QIODevice::WriteOnly);
+        DrawingProcessTestSeam::endRunningDrawings();
+    });
+    writeSource(QStringLiteral("folder/a-illustration.svg"), illustration());
+    writeFlatImage(QStringLiteral("folder/b.png"), {40, 30}, Qt::red);
+    writeFlatImage(QStringLiteral("folder/c.png"), {40, 30}, Qt::blue);
+
+    QCoro::Task<void> importing = manager->importFiles({QUrl::fromLocalFile(sourcePath(QStringLiteral("folder")))}, {});
+    const auto named = [this](const QString &name) {
+        const AssetList assets = manager->assets.get();
+        return std::any_of(assets.cbegin(), assets.cend(), [&name](const Asset &asset) { return asset.name == name; });
+    };
+
+    const auto drawing = [this] {
+        const AssetList assets = manager->assets.get();
+        const auto found = std::find_if(assets.cbegin(), assets.cend(),
+                                        [](const Asset &asset) { return asset.name == u"a-illustration"; });
+        return found == assets.cend() ? std::nullopt : std::optional(*found);
+    };
+    // The stand-in draws until it is let go: a drawing neither drawn nor told is still being drawn.
+    const auto stillDrawn = [&] {
+        const std::optional<Asset> asset = drawing();
+        return asset && !QFileInfo::exists(smallThumbnail(*asset)) && !manager->undrawnThumbnails(asset->id);
+    };
+
+    EXPECT_TRUE(test::waitUntil([&] { return named(QStringLiteral("b")) && named(QStringLiteral("c")) && stillDrawn(); }))
+        << "the ordinary files are imported while the drawing before them is still drawn";
+    blockingWait(std::move(importing));
+    ASSERT_TRUE(stillDrawn());
+    ASSERT_TRUE(QFile(release).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(waitForLeftDrawing(*drawing()));
+    const QString told = manager->undrawnThumbnails(drawing()->id).value_or(QString());
+    EXPECT_TRUE(told.contains(QStringLiteral("ended without drawing it"))) << told.toStdString();
+}
+
+// A drawing the drawing process cannot read, and what the import's failure says.
 struct UndrawnCase {
     const char *what;
     // The program in place of the drawing process (none: the program's own), and its limits.
@@ -124,7 +227,7 @@ struct UndrawnCase {
 
 class UndrawnDrawingTest : public DrawingImportTest, public testing::WithParamInterface<UndrawnCase> {};
 
-TEST_P(UndrawnDrawingTest, a_drawing_that_cannot_be_drawn_is_not_imported_and_the_failure_says_why) {
+TEST_P(UndrawnDrawingTest, a_drawing_that_cannot_be_read_is_not_imported_and_the_failure_says_why) {
     const UndrawnCase &undrawn = GetParam();
     SCOPED_TRACE(undrawn.what);
     const DrawingProcessTestSeam seam(undrawn.program, undrawn.limits);
@@ -146,9 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 QStringLiteral("/no-such-folder/drawing-program"), DrawingProcess::limits,
                                 plainDrawing,
                                 "the drawing program /no-such-folder/drawing-program is missing"},
-                    UndrawnCase{"a drawing stopped for its cost", std::nullopt,
-                                DrawingProcess::Limits{100ms, DrawingProcess::limits.wallClock},
-                                illustration(), "stopped at its limit of 0.1 s of processor time"},
                     UndrawnCase{"not a drawing librsvg reads", std::nullopt, DrawingProcess::limits,
                                 "<svg xmlns='http://www.w3.org/2000/svg'", "Cannot read drawing"}));
 
