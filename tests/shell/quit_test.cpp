@@ -165,12 +165,12 @@ QString makeLibraryOfOneVideo(const QString &dataHome, const QString &folder, co
 class QuitAsAVideoStarts : public test::VideoFixtureTest {};
 
 // The program, its window driven by a hand of its own (tests/videoclickquit), clicks the video's cell and
-// rests the pointer there, and Quit is pressed as soon as the grid's hover scrub has started its playback's
-// thread: about a second after the click, while that playback still makes its player. Each launch has
-// caches of its own that start empty, as after a fresh launch of a new user, so the media framework is
-// slow to come up. The quit gave up on the playback's thread after its bound, and the thread went on
-// building its player into Qt Multimedia's plugin loader as the program's end destroyed it: SIGSEGV in
-// every launch or nearly.
+// rests the pointer there, and Quit is pressed as soon as the grid's hover scrub has begun to make its
+// playback's player: while that playback waits for the media framework to come up. Each launch has caches
+// of its own that start empty, as after a fresh launch of a new user, so the framework is slow to come up
+// (8 s with every core busy). The quit gave up on the playback's thread after its bound, and the thread
+// went on building its player into Qt Multimedia's plugin loader as the program's end destroyed it:
+// SIGSEGV in 3 of 10 launches here, 4 of 4 by hand on a busier machine.
 TEST_F(QuitAsAVideoStarts, with_every_core_busy_the_program_ends_with_status_0_in_every_launch) {
     const QString program =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarvel-video-click-quit"));
@@ -183,7 +183,7 @@ TEST_F(QuitAsAVideoStarts, with_every_core_busy_the_program_ends_with_status_0_i
 
     constexpr int launches = 10;
     QStringList failures;
-    const test::LoadedMachine load(2); // two threads a core: the crash came in 1 of 10 launches with one
+    const test::LoadedMachine load(2); // two threads a core: with one, the crash came in 1 launch of 10
     for (int launch = 1; launch <= launches; ++launch) {
         QProcessEnvironment environment = test::programEnvironment(path(QString()));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -74,7 +74,8 @@ TEST_F(AssetGridViewTest, only_visible_rows_have_cells_and_scrolling_back_and_fo
     }
 }
 
-TEST_F(AssetGridViewTest, set_selection_reports_every_call_and_set_assets_drops_gone_ids_silently) {
+// What follows the selection (the inspector) is told when assets leave it with the list, and only then.
+TEST_F(AssetGridViewTest, set_selection_reports_every_call_and_set_assets_reports_only_gone_ids_dropped) {
     const Asset a = addAsset(QStringLiteral("A"), {800, 600});
     const Asset b = addAsset(QStringLiteral("B"), {800, 600});
     const std::unique_ptr<AssetGridView> grid = makeGrid();
@@ -83,9 +84,12 @@ TEST_F(AssetGridViewTest, set_selection_reports_every_call_and_set_assets_drops_
     grid->setSelection({a.id, b.id});
     EXPECT_EQ(reports.size(), 2);
     EXPECT_TRUE(grid->visibleViews().value(a.id)->isSelected());
+    grid->setAssets({a, b});
+    EXPECT_EQ(reports.size(), 2) << "no selected asset left";
     grid->setAssets({a});
     EXPECT_EQ(grid->selectedAssetIDs(), QSet<Uuid>{a.id});
-    EXPECT_EQ(reports.size(), 2);
+    ASSERT_EQ(reports.size(), 3);
+    EXPECT_EQ(reports.last().at(0).value<QSet<Uuid>>(), QSet<Uuid>{a.id});
 }
 
 TEST_F(AssetGridViewTest, assets_inserted_in_place_are_found_and_laid_out_as_in_a_grid_given_the_whole_list) {
