@@ -231,6 +231,15 @@ VoidResult DirectoryHandle::removeEntry(const QByteArray &name, Failure *failure
     return success();
 }
 
+VoidResult DirectoryHandle::removeFile(const QByteArray &name, const FileIdentity &file, Failure *failure) const {
+    const Result<std::optional<EntryStatus>> status = entryStatus(name, false, failure);
+    if (!status)
+        return VoidResult::failure(status.error());
+    if (!*status || (*status)->identity != file)
+        return failed<Ok>(Failure::absent, failure, describe(name, ENOENT));
+    return removeEntry(name, failure);
+}
+
 VoidResult DirectoryHandle::removeTree(const QByteArray &name, int maxDepth) const {
     const Result<std::optional<EntryStatus>> status = entryStatus(name);
     if (!status)
@@ -286,7 +295,8 @@ Result<DirectoryHandle> DirectoryHandle::makeFolder(const QByteArray &name, Fail
     return DirectoryHandle(descriptor);
 }
 
-Result<std::unique_ptr<QFile>> DirectoryHandle::createFile(const QByteArray &name, Failure *failure) const {
+Result<std::unique_ptr<QFile>> DirectoryHandle::createFile(const QByteArray &name, Failure *failure,
+                                                           FileIdentity *identity) const {
     using Created = Result<std::unique_ptr<QFile>>;
     if (!isOneComponent(name))
         return failed<std::unique_ptr<QFile>>(Failure::outside, failure,
@@ -296,6 +306,15 @@ Result<std::unique_ptr<QFile>> DirectoryHandle::createFile(const QByteArray &nam
     if (descriptor < 0)
         return failed<std::unique_ptr<QFile>>(entryFailure(m_descriptor, name, errno), failure,
                                               describe(name, errno));
+    if (identity) {
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0) {
+            const int error = errno;
+            ::close(descriptor); // the empty file stays: nothing known of it says it is this call's
+            return failed<std::unique_ptr<QFile>>(failureOf(error), failure, describe(name, error));
+        }
+        *identity = statusOf(status).identity;
+    }
     auto file = std::make_unique<QFile>();
     if (!file->open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
