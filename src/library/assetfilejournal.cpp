@@ -158,11 +158,10 @@ int AssetFileJournal::importsHolding() const {
     }));
 }
 
-std::shared_ptr<AssetFileJournal::Hold> AssetFileJournal::tryHold(const QString &libraryFolder,
-                                                                  const QList<Uuid> &assetIDs,
-                                                                  const std::optional<QString> &filePath,
-                                                                  QFuture<void> *sweepEnds,
-                                                                  const std::shared_ptr<const AssetFileNames::Claim> &name) {
+std::shared_ptr<AssetFileJournal::Hold>
+AssetFileJournal::tryHold(const QString &libraryFolder, const QList<Uuid> &assetIDs,
+                          const std::optional<QString> &filePath, QFuture<void> *sweepEnds,
+                          const std::shared_ptr<const AssetFileNames::Claim> &name) {
     // Made and, when refused, let go outside the lock: the hold's destructor takes it.
     auto held = std::make_shared<Hold>(shared_from_this(), libraryFolder, assetIDs, filePath, name);
     {

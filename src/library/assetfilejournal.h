@@ -125,7 +125,7 @@ public:
     // Whether a sweep runs, and how many imports wait for its end to take their hold (any thread).
     bool isSweeping() const;
     int importsWaitingForSweep() const;
-    // How many imports hold their files: each has chosen its copy's name and notes it, or writes (any thread).
+    // How many imports hold their files, each past the choice of its copy's name (any thread).
     int importsHolding() const;
     // Removes the files that the notes found at the database's open name, as far as nothing owns them
     // (the rows the database held then, running work), and forgets those notes. Notes of held assets are
@@ -134,15 +134,17 @@ public:
 
     // ---- Imports (the import worker's thread) ----
     // Holds the import of the asset `assetID` (its copy at `filePath` under the Assets folder, claimed as
-    // `name`, and its thumbnails), waiting while a sweep runs, opens the month folder the copy goes into (made as needed,
-    // with no link followed below the library's folder) and notes its files in the database at `databaseURL`,
-    // before a byte is written. The copy is written through the folder returned. `heldFiles` receives the
-    // hold; the note fails when that database is not the open one, and when the import would write through
-    // a link below the library's folder (the sentence that says so waits in takeImportRefusals for the main
-    // thread to tell it). The wait for a sweep ends, with CancellationError, when the worker's actor stops: a
-    // sweep whose open was abandoned (the event loop ended under it) never ends.
+    // `name`, and its thumbnails), waiting while a sweep runs, opens the month folder the copy goes into
+    // (made as needed, with no link followed below the library's folder) and notes its files in the database
+    // at `databaseURL`, before a byte is written. The copy is written through the folder returned.
+    // `heldFiles` receives the hold; the note fails when that database is not the open one, and when the
+    // import would write through a link below the library's folder (the sentence that says so waits in
+    // takeImportRefusals for the main thread to tell it). The wait for a sweep ends, with CancellationError,
+    // when the worker's actor stops: a sweep whose open was abandoned (the event loop ended under it) never
+    // ends.
     QCoro::Task<Result<DirectoryHandle>> noteImport(QUrl databaseURL, QString libraryFolder, Uuid assetID,
-                                                    QString filePath, std::shared_ptr<AssetFileNames::Claim> name,
+                                                    QString filePath,
+                                                    std::shared_ptr<AssetFileNames::Claim> name,
                                                     std::shared_ptr<Hold> *heldFiles);
     // The refusals of imports since the last call, each sentence once (any thread).
     QStringList takeImportRefusals();

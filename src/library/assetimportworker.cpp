@@ -134,12 +134,10 @@ QCoro::Task<QList<QUrl>> AssetImportWorker::collectFiles(QList<QUrl> locations, 
                         std::move(extensions));
 }
 
-QCoro::Task<Result<Asset>> AssetImportWorker::importFile(QUrl source, QUrl assetsFolder,
-                                                         QUrl thumbnailsFolder, LibrarySettings settings,
-                                                         ImportOptions options,
-                                                         std::shared_ptr<const HeldFilePaths> heldPaths,
-                                                         std::shared_ptr<AssetFileNames> names,
-                                                         NoteFiles noteFiles) {
+QCoro::Task<Result<Asset>>
+AssetImportWorker::importFile(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder, LibrarySettings settings,
+                              ImportOptions options, std::shared_ptr<const HeldFilePaths> heldPaths,
+                              std::shared_ptr<AssetFileNames> names, NoteFiles noteFiles) {
     return m_actor.call(&AssetImportWorker::importOnActor, this, std::move(source), std::move(assetsFolder),
                         std::move(thumbnailsFolder), std::move(settings), std::move(options),
                         std::move(heldPaths), std::move(names), std::move(noteFiles));
@@ -178,10 +176,9 @@ QList<QUrl> AssetImportWorker::collectOnActor(const QList<QUrl> &locations,
     return files;
 }
 
-QCoro::Task<Result<AssetImportWorker::PlacedCopy>>
-AssetImportWorker::copyIntoMonthFolder(QString source, QString assetsFolder,
-                                       std::shared_ptr<const HeldFilePaths> heldPaths,
-                                       std::shared_ptr<AssetFileNames> names, Uuid assetID, NoteFiles noteFiles) {
+QCoro::Task<Result<AssetImportWorker::PlacedCopy>> AssetImportWorker::copyIntoMonthFolder(
+    QString source, QString assetsFolder, std::shared_ptr<const HeldFilePaths> heldPaths,
+    std::shared_ptr<AssetFileNames> names, Uuid assetID, NoteFiles noteFiles) {
     using Placed = Result<PlacedCopy>;
     // The name comes from outside the library; it must stay one name inside the month folder.
     const Result<QString> fileName = safePathComponent(QFileInfo(source).fileName());
@@ -278,7 +275,7 @@ QCoro::Task<Result<Asset>> AssetImportWorker::importOnActor(QUrl source, QUrl as
         if (optimized.success && optimized.savedBytes >= 1)
             Console::print(QStringLiteral("📦 Auto-optimized: ") + optimized.summary());
     }
-    // Resized or optimised, the copy is a new file under its claimed name, written by the import all the same.
+    // Resized or optimised, the copy is a new file under its claimed name, the import's all the same.
     if (const Result<std::optional<DirectoryHandle::EntryStatus>> written = DirectoryHandle::pathStatus(copy);
         written && *written)
         placed->name->setWritten((*written)->identity);

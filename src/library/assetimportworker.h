@@ -73,7 +73,8 @@ public:
     QCoro::Task<Result<Asset>> importFile(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder,
                                           LibrarySettings settings, ImportOptions options,
                                           std::shared_ptr<const HeldFilePaths> heldPaths = {},
-                                          std::shared_ptr<AssetFileNames> names = {}, NoteFiles noteFiles = {});
+                                          std::shared_ptr<AssetFileNames> names = {},
+                                          NoteFiles noteFiles = {});
 
     // Pixel size and playing time of a media file: probed as video for the video extensions, as an
     // image otherwise. An animated GIF plays for its first frame's delay times its frame count. Reads

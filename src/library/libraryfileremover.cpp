@@ -204,7 +204,7 @@ LibraryFileRemover::Folder LibraryFileRemover::openFolder(const QString &relativ
 }
 
 LibraryFileRemover::Outcome LibraryFileRemover::removeAssetFile(const QString &filePath,
-                                                                 const std::optional<FileIdentity> &only) {
+                                                                const std::optional<FileIdentity> &only) {
     return count(remove(m_assets, filePath, true, only), m_report.refused);
 }
 
@@ -263,7 +263,8 @@ LibraryFileRemover::Outcome LibraryFileRemover::behindLink(const Folder &folder,
 }
 
 LibraryFileRemover::Outcome LibraryFileRemover::remove(const Folder &folder, const QString &relativePath,
-                                                       bool askRows, const std::optional<FileIdentity> &only) {
+                                                       bool askRows,
+                                                       const std::optional<FileIdentity> &only) {
     if (!folder.handle) {
         if (folder.link)
             return behindLink(folder, relativePath, *folder.link);
@@ -319,7 +320,8 @@ LibraryFileRemover::Outcome LibraryFileRemover::remove(const Folder &folder, con
     if (m_isHeld && m_isHeld(*name, file.identity))
         return Outcome::owned;
     // Looked at again as it goes, when only one file may: the rows and holds above take a while to ask.
-    const VoidResult removed = only ? holder->removeFile(*name, *only, &failure) : holder->removeEntry(*name, &failure);
+    const VoidResult removed =
+        only ? holder->removeFile(*name, *only, &failure) : holder->removeEntry(*name, &failure);
     if (!removed)
         return failure == DirectoryHandle::Failure::absent ? Outcome::absent : failed(removed.error());
     return Outcome::removed;

@@ -132,12 +132,12 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     // open. A library closed meanwhile refuses the note, and nothing is written. The hold keeps the copy's
     // name claimed until the import ends.
     const auto held = std::make_shared<std::shared_ptr<AssetFileJournal::Hold>>();
-    AssetImportWorker::NoteFiles noteFiles = [journal, databaseURL, held, libraryFolder = folderPath(library->path)](
-                                                 Uuid assetID, QString filePath,
-                                                 std::shared_ptr<AssetFileNames::Claim> name) {
-        return journal->noteImport(databaseURL, libraryFolder, assetID, std::move(filePath), std::move(name),
-                                   held.get());
-    };
+    AssetImportWorker::NoteFiles noteFiles =
+        [journal, databaseURL, held, libraryFolder = folderPath(library->path)](
+            Uuid assetID, QString filePath, std::shared_ptr<AssetFileNames::Claim> name) {
+            return journal->noteImport(databaseURL, libraryFolder, assetID, std::move(filePath),
+                                       std::move(name), held.get());
+        };
     QCoro::Task<Result<Asset>> copying = m_importServices.importWorker().importFile(
         file, *assetsFolder, *thumbnailsFolder, librarySettings.get(), std::move(options), heldFilePaths(),
         m_assetFileNames, std::move(noteFiles));

@@ -231,7 +231,8 @@ VoidResult DirectoryHandle::removeEntry(const QByteArray &name, Failure *failure
     return success();
 }
 
-VoidResult DirectoryHandle::removeFile(const QByteArray &name, const FileIdentity &file, Failure *failure) const {
+VoidResult DirectoryHandle::removeFile(const QByteArray &name, const FileIdentity &file,
+                                       Failure *failure) const {
     const Result<std::optional<EntryStatus>> status = entryStatus(name, false, failure);
     if (!status)
         return VoidResult::failure(status.error());

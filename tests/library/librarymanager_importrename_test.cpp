@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Notes, ImportBesideRenameTest,
 
 // The user renames an asset to the name of a file on its way in while that import waits for its note: the
 // asset's file keeps its place under another name, and survives the import whether it ends or gives up.
-TEST_P(ImportBesideRenameTest, a_rename_while_an_import_waits_for_its_note_takes_another_name_and_keeps_its_file) {
+TEST_P(ImportBesideRenameTest,
+       a_rename_while_an_import_waits_for_its_note_takes_another_name_and_keeps_its_file) {
     const Library library = openNewLibrary(QStringLiteral("Names"));
     const Result<Asset> kept = importFile(writeFlatImage(QStringLiteral("kept.png"), {40, 40}, Qt::blue));
     ASSERT_TRUE(kept) << kept.error().toStdString();
@@ -103,7 +104,8 @@ TEST_P(ImportBesideRenameTest, a_rename_while_an_import_waits_for_its_note_takes
         otherProgram.reset();
     const Result<Asset> imported = blockingWait(std::move(importing), 30s);
     otherProgram.reset();
-    ASSERT_TRUE(test::waitUntil([this] { return renameWritten(); })) << console.lines().join(u'\n').toStdString();
+    ASSERT_TRUE(test::waitUntil([this] { return renameWritten(); }))
+        << console.lines().join(u'\n').toStdString();
 
     const std::optional<Asset> renamed = assetWithID(kept->id);
     ASSERT_TRUE(renamed);
