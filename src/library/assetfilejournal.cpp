@@ -50,11 +50,13 @@ QString foldedFileName(const QString &path) {
 } // namespace
 
 AssetFileJournal::Hold::Hold(std::shared_ptr<AssetFileJournal> journal, QString libraryFolder,
-                             QList<Uuid> assetIDs, std::optional<QString> filePath)
+                             QList<Uuid> assetIDs, std::optional<QString> filePath,
+                             std::shared_ptr<const AssetFileNames::Claim> name)
     : m_journal(std::move(journal))
     , m_libraryFolder(std::move(libraryFolder))
     , m_assetIDs(std::move(assetIDs))
-    , m_filePath(std::move(filePath)) {
+    , m_filePath(std::move(filePath))
+    , m_name(std::move(name)) {
     if (!m_filePath)
         return;
     if (const std::optional<QString> copy =
@@ -78,9 +80,11 @@ QCoro::Task<QStringList> AssetFileJournal::Hold::removeFiles(QUrl databaseURL) c
         if (!rows)
             return QStringList(); // the note stays, for the open that can read the rows
         LibraryFileRemover remover(held->m_libraryFolder, {*rows, held->m_journal->heldByOthers(held.get())});
-        // The note stays in any case: the next open's sweep clears it, and retries what could not go.
-        if (held->m_filePath)
-            remover.removeAssetFile(*held->m_filePath);
+        // The note stays in any case: the next open's sweep clears it, and retries what could not go. By
+        // name alone, a failed import took the file of an asset renamed onto its name meanwhile.
+        const std::optional<FileIdentity> written = held->m_name ? held->m_name->written() : std::nullopt;
+        if (held->m_filePath && written)
+            remover.removeAssetFile(*held->m_filePath, *written);
         for (const Uuid &id : held->m_assetIDs)
             remover.removeThumbnails(id);
         return remover.report().sentences();
@@ -147,12 +151,19 @@ int AssetFileJournal::importsWaitingForSweep() const {
     return m_waitingForSweep;
 }
 
-std::shared_ptr<AssetFileJournal::Hold> AssetFileJournal::tryHold(const QString &libraryFolder,
-                                                                  const QList<Uuid> &assetIDs,
-                                                                  const std::optional<QString> &filePath,
-                                                                  QFuture<void> *sweepEnds) {
+int AssetFileJournal::importsHolding() const {
+    const std::lock_guard lock(m_mutex);
+    return int(std::count_if(m_holds.cbegin(), m_holds.cend(), [](const Hold *hold) {
+        return hold->m_filePath && !hold->m_assetIDs.isEmpty();
+    }));
+}
+
+std::shared_ptr<AssetFileJournal::Hold>
+AssetFileJournal::tryHold(const QString &libraryFolder, const QList<Uuid> &assetIDs,
+                          const std::optional<QString> &filePath, QFuture<void> *sweepEnds,
+                          const std::shared_ptr<const AssetFileNames::Claim> &name) {
     // Made and, when refused, let go outside the lock: the hold's destructor takes it.
-    auto held = std::make_shared<Hold>(shared_from_this(), libraryFolder, assetIDs, filePath);
+    auto held = std::make_shared<Hold>(shared_from_this(), libraryFolder, assetIDs, filePath, name);
     {
         const std::lock_guard lock(m_mutex);
         if (!m_sweeping) {
@@ -332,6 +343,7 @@ std::shared_ptr<void> AssetFileJournal::runningRemoval() {
 
 QCoro::Task<Result<DirectoryHandle>> AssetFileJournal::noteImport(QUrl databaseURL, QString libraryFolder,
                                                                   Uuid assetID, QString filePath,
+                                                                  std::shared_ptr<AssetFileNames::Claim> name,
                                                                   std::shared_ptr<Hold> *heldFiles) {
     const std::shared_ptr<AssetFileJournal> keep = shared_from_this();
     const auto refuse = [this](const QString &sentence) {
@@ -346,7 +358,7 @@ QCoro::Task<Result<DirectoryHandle>> AssetFileJournal::noteImport(QUrl databaseU
         co_return refuse(*link);
     for (;;) {
         QFuture<void> sweepEnds;
-        *heldFiles = tryHold(libraryFolder, {assetID}, filePath, &sweepEnds);
+        *heldFiles = tryHold(libraryFolder, {assetID}, filePath, &sweepEnds, name);
         if (*heldFiles)
             break;
         // Suspended, not blocking the worker's thread; a stop of the worker's actor ends the wait.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/assetfilenames.h"
 #include "model/assetlist.h"
 #include "platform/directoryhandle.h"
 #include "platform/fileidentity.h"
@@ -55,16 +56,18 @@ public:
     class Hold final : public std::enable_shared_from_this<Hold> {
     public:
         // `filePath`, for an import: its copy's path in the Assets folder, which with its thumbnails no other
-        // removal takes meanwhile. A deletion's hold protects no file.
+        // removal takes meanwhile, and `name`, the claim on that path that knows the copy once written. A
+        // deletion's hold protects no file.
         Hold(std::shared_ptr<AssetFileJournal> journal, QString libraryFolder, QList<Uuid> assetIDs,
-             std::optional<QString> filePath);
+             std::optional<QString> filePath, std::shared_ptr<const AssetFileNames::Claim> name = {});
         ~Hold();
         Q_DISABLE_COPY_MOVE(Hold)
 
         // The import gives up what it wrote (main thread): its copy and thumbnails go, on a pool thread, as
         // far as no row of its own library (read from its database at `databaseURL`) and no other running
-        // work owns them. A file that could not go, or rows that could not be read, leave the note to the
-        // next open's sweep. Returns the sentences that tell what stayed.
+        // work owns them. The copy is the file its claimed name says the import wrote: none when it wrote
+        // none, and never another file that has its name now. A file that could not go, or rows that could
+        // not be read, leave the note to the next open's sweep. Returns the sentences that tell what stayed.
         QCoro::Task<QStringList> removeFiles(QUrl databaseURL) const;
 
     private:
@@ -74,6 +77,8 @@ public:
         QString m_libraryFolder;
         QList<Uuid> m_assetIDs;
         std::optional<QString> m_filePath;
+        // Kept until the import ends: the name stays its own until its row holds it or its files are gone.
+        std::shared_ptr<const AssetFileNames::Claim> m_name;
         // The paths of the files it protects, and their names case-folded, as the journal finds them.
         QStringList m_files;
         QStringList m_foldedNames;
@@ -120,22 +125,27 @@ public:
     // Whether a sweep runs, and how many imports wait for its end to take their hold (any thread).
     bool isSweeping() const;
     int importsWaitingForSweep() const;
+    // How many imports hold their files, each past the choice of its copy's name (any thread).
+    int importsHolding() const;
     // Removes the files that the notes found at the database's open name, as far as nothing owns them
     // (the rows the database held then, running work), and forgets those notes. Notes of held assets are
     // left to their work.
     QCoro::Task<void> sweep(QString libraryFolder);
 
     // ---- Imports (the import worker's thread) ----
-    // Holds the import of the asset `assetID` (its copy at `filePath` under the Assets folder and its
-    // thumbnails), waiting while a sweep runs, opens the month folder the copy goes into (made as needed,
-    // with no link followed below the library's folder) and notes its files in the database at `databaseURL`,
-    // before a byte is written. The copy is written through the folder returned. `heldFiles` receives the
-    // hold; the note fails when that database is not the open one, and when the import would write through
-    // a link below the library's folder (the sentence that says so waits in takeImportRefusals for the main
-    // thread to tell it). The wait for a sweep ends, with CancellationError, when the worker's actor stops: a
-    // sweep whose open was abandoned (the event loop ended under it) never ends.
+    // Holds the import of the asset `assetID` (its copy at `filePath` under the Assets folder, claimed as
+    // `name`, and its thumbnails), waiting while a sweep runs, opens the month folder the copy goes into
+    // (made as needed, with no link followed below the library's folder) and notes its files in the database
+    // at `databaseURL`, before a byte is written. The copy is written through the folder returned.
+    // `heldFiles` receives the hold; the note fails when that database is not the open one, and when the
+    // import would write through a link below the library's folder (the sentence that says so waits in
+    // takeImportRefusals for the main thread to tell it). The wait for a sweep ends, with CancellationError,
+    // when the worker's actor stops: a sweep whose open was abandoned (the event loop ended under it) never
+    // ends.
     QCoro::Task<Result<DirectoryHandle>> noteImport(QUrl databaseURL, QString libraryFolder, Uuid assetID,
-                                                    QString filePath, std::shared_ptr<Hold> *heldFiles);
+                                                    QString filePath,
+                                                    std::shared_ptr<AssetFileNames::Claim> name,
+                                                    std::shared_ptr<Hold> *heldFiles);
     // The refusals of imports since the last call, each sentence once (any thread).
     QStringList takeImportRefusals();
     // Tells the sentences in the window (main thread).
@@ -182,7 +192,8 @@ private:
 
     // Holds the assets, or (none) refuses while a sweep runs; `sweepEnds` then receives the sweep's end.
     std::shared_ptr<Hold> tryHold(const QString &libraryFolder, const QList<Uuid> &assetIDs,
-                                  const std::optional<QString> &filePath, QFuture<void> *sweepEnds = nullptr);
+                                  const std::optional<QString> &filePath, QFuture<void> *sweepEnds = nullptr,
+                                  const std::shared_ptr<const AssetFileNames::Claim> &name = {});
     // Makes the hold known to removals. Under the lock.
     void addHold(const std::shared_ptr<Hold> &held);
     void release(const Hold *hold);

@@ -26,7 +26,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QScopeGuard>
 
 namespace tarvel {
 
@@ -65,19 +64,23 @@ Result<QByteArray> encodeForExtension(const QImage &image, const QString &extens
     return bytes;
 }
 
-// Copies `source` into the new file `name` of `folder`, made there and never through a link; a copy that
-// fails part-way goes again. A failure says the system's reason: a full disk is told as one.
-VoidResult copyInto(const QString &source, const DirectoryHandle &folder, const QByteArray &name) {
+// Copies `source` into the new file `name` of `folder`, made there and never through a link, and tells
+// `claim` which file it made; a copy that fails part-way goes again. A failure says the system's reason: a
+// full disk is told as one.
+VoidResult copyInto(const QString &source, const DirectoryHandle &folder, const QByteArray &name,
+                    AssetFileNames::Claim &claim) {
     constexpr qint64 chunkSize = 1 << 20;
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         return VoidResult::failure(input.errorString());
     DirectoryHandle::Failure failure = DirectoryHandle::Failure::other;
-    Result<NewFile> created = folder.createFile(name, &failure);
+    FileIdentity made;
+    Result<NewFile> created = folder.createFile(name, &failure, &made);
     if (!created)
         return VoidResult::failure(failure == DirectoryHandle::Failure::link
                                        ? QFile::decodeName(name) + QStringLiteral(" is a link")
                                        : created.error());
+    claim.setWritten(made);
     NewFile &output = *created;
     VoidResult copied = success();
     while (copied && !input.atEnd()) {
@@ -90,7 +93,7 @@ VoidResult copyInto(const QString &source, const DirectoryHandle &folder, const 
     const VoidResult closed = output.close();
     if (copied && closed)
         return success();
-    (void)folder.removeEntry(name);
+    (void)folder.removeFile(name, made);
     return copied ? closed : copied;
 }
 
@@ -133,10 +136,10 @@ QCoro::Task<QList<QUrl>> AssetImportWorker::collectFiles(QList<QUrl> locations, 
 QCoro::Task<Result<AssetImportWorker::Imported>>
 AssetImportWorker::importFile(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder, LibrarySettings settings,
                               ImportOptions options, std::shared_ptr<const HeldFilePaths> heldPaths,
-                              NoteFiles noteFiles) {
+                              std::shared_ptr<AssetFileNames> names, NoteFiles noteFiles) {
     return m_actor.call(&AssetImportWorker::importOnActor, this, std::move(source), std::move(assetsFolder),
                         std::move(thumbnailsFolder), std::move(settings), std::move(options),
-                        std::move(heldPaths), std::move(noteFiles));
+                        std::move(heldPaths), std::move(names), std::move(noteFiles));
 }
 
 QList<QUrl> AssetImportWorker::collectOnActor(const QList<QUrl> &locations,
@@ -172,28 +175,35 @@ QList<QUrl> AssetImportWorker::collectOnActor(const QList<QUrl> &locations,
     return files;
 }
 
-QCoro::Task<Result<QString>> AssetImportWorker::copyIntoMonthFolder(QString source, QString assetsFolder,
-                                                                    std::shared_ptr<const HeldFilePaths> heldPaths,
-                                                                    Uuid assetID, NoteFiles noteFiles) {
+QCoro::Task<Result<AssetImportWorker::PlacedCopy>> AssetImportWorker::copyIntoMonthFolder(
+    QString source, QString assetsFolder, std::shared_ptr<const HeldFilePaths> heldPaths,
+    std::shared_ptr<AssetFileNames> names, Uuid assetID, NoteFiles noteFiles) {
+    using Placed = Result<PlacedCopy>;
     // The name comes from outside the library; it must stay one name inside the month folder.
     const Result<QString> fileName = safePathComponent(QFileInfo(source).fileName());
     if (!fileName)
-        co_return Result<QString>::failure(QStringLiteral("The file name cannot be used: ") + fileName.error());
+        co_return Placed::failure(QStringLiteral("The file name cannot be used: ") + fileName.error());
 
     // Without the names the assets hold, any name may be one of them.
     if (heldPaths && !heldPaths->waitUntilMade())
-        co_return Result<QString>::failure(QStringLiteral("The names of the library's files could not be read"));
+        co_return Placed::failure(QStringLiteral("The names of the library's files could not be read"));
+    // Nobody else chooses names in this folder: the import never waits between its choice and its copy.
+    if (!names)
+        names = std::make_shared<AssetFileNames>();
 
     const QString month = monthFolder(m_clock.now());
     const QDir assets(assetsFolder);
 
     const QFileInfo name(*fileName);
     const QString extension = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
-    // A name is taken by a file, by an asset whose file is missing (a second asset on that path would lose
-    // its file when the first is deleted), by another import's copy whose files are being noted, and by any
-    // entry there, a link included, whether or not it leads anywhere.
+    // A name is taken by a name other work claimed (an import whose files are being noted, a rename), by a
+    // file, by an asset whose file is missing (a second asset on that path would lose its file when the
+    // first is deleted), and by any entry there, a link included, whether or not it leads anywhere. Claimed
+    // before it is looked at, as a rename does: of the two, one finds it taken.
+    std::shared_ptr<AssetFileNames::Claim> claimed;
     const auto isTaken = [&](const QString &path) {
-        if ((heldPaths && heldPaths->contains(path)) || m_placesBeingNoted.contains(assets.filePath(path)))
+        claimed = names->claim(assets.filePath(path));
+        if (!claimed || (heldPaths && heldPaths->contains(path)))
             return true;
         const Result<std::optional<DirectoryHandle::EntryStatus>> entry =
             DirectoryHandle::pathStatus(assets.filePath(path));
@@ -206,40 +216,37 @@ QCoro::Task<Result<QString>> AssetImportWorker::copyIntoMonthFolder(QString sour
     for (int n = 1; isTaken(relativePath); ++n)
         relativePath = month + QLatin1Char('/') +
                        fittedFileName(name.completeBaseName(), QLatin1Char('-') + QString::number(n) + extension);
-    const QString destination = assets.filePath(relativePath);
 
     // Noted before a byte is written: a process killed after the copy but before the asset's row was
     // stored left the copy in the library for good, and the next import of the file got another name.
     std::optional<DirectoryHandle> monthFolder;
     if (noteFiles) {
-        m_placesBeingNoted.insert(destination);
-        const auto placed = qScopeGuard([this, destination] { m_placesBeingNoted.remove(destination); });
-        QCoro::Task<Result<DirectoryHandle>> noting = noteFiles(assetID, relativePath);
+        QCoro::Task<Result<DirectoryHandle>> noting = noteFiles(assetID, relativePath, claimed);
         Result<DirectoryHandle> noted = co_await std::move(noting);
         if (!noted)
-            co_return Result<QString>::failure(noted.error());
+            co_return Placed::failure(noted.error());
         monthFolder.emplace(std::move(noted).value());
     } else {
         Result<DirectoryHandle> made =
             LibraryFileRemover::makeMonthFolder(LibraryFileRemover::libraryFolderOf(assetsFolder), month);
         if (!made)
-            co_return Result<QString>::failure(made.error());
+            co_return Placed::failure(made.error());
         monthFolder.emplace(std::move(made).value());
     }
 
     const std::optional<QByteArray> copyName =
         DirectoryHandle::componentName(QFileInfo(relativePath).fileName());
     if (!copyName)
-        co_return Result<QString>::failure(QStringLiteral("The file name cannot be used: ") + relativePath);
-    if (const VoidResult copied = copyInto(source, *monthFolder, *copyName); !copied)
-        co_return Result<QString>::failure(QStringLiteral("Could not copy the file: ") + copied.error());
-    co_return relativePath;
+        co_return Placed::failure(QStringLiteral("The file name cannot be used: ") + relativePath);
+    if (const VoidResult copied = copyInto(source, *monthFolder, *copyName, *claimed); !copied)
+        co_return Placed::failure(QStringLiteral("Could not copy the file: ") + copied.error());
+    co_return PlacedCopy{relativePath, claimed};
 }
 
 QCoro::Task<Result<AssetImportWorker::Imported>>
 AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder, LibrarySettings settings,
                                  ImportOptions options, std::shared_ptr<const HeldFilePaths> heldPaths,
-                                 NoteFiles noteFiles) {
+                                 std::shared_ptr<AssetFileNames> names, NoteFiles noteFiles) {
     const QString assets = folderPath(assetsFolder);
     const QString thumbnails = folderPath(thumbnailsFolder);
     if (!source.isLocalFile() || assets.isEmpty())
@@ -248,12 +255,13 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
 
     // Known before the copy, so that its thumbnails, named by it, are noted with it.
     const Uuid assetID = Uuid::create();
-    QCoro::Task<Result<QString>> copying =
-        copyIntoMonthFolder(source.toLocalFile(), assets, std::move(heldPaths), assetID, std::move(noteFiles));
-    const Result<QString> relativePath = co_await std::move(copying);
-    if (!relativePath)
-        co_return Error{relativePath.error()};
-    const QString copy = QDir(assets).filePath(*relativePath);
+    QCoro::Task<Result<PlacedCopy>> copying = copyIntoMonthFolder(
+        source.toLocalFile(), assets, std::move(heldPaths), std::move(names), assetID, std::move(noteFiles));
+    const Result<PlacedCopy> placed = co_await std::move(copying);
+    if (!placed)
+        co_return Error{placed.error()};
+    const QString &relativePath = placed->relativePath;
+    const QString copy = QDir(assets).filePath(relativePath);
 
     if (m_settings.resizeOnImport.get())
         resizeImageIfNeeded(copy, pixelWidth(m_settings.maxImportWidth.get()));
@@ -263,6 +271,10 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
         if (optimized.success && optimized.savedBytes >= 1)
             Console::print(QStringLiteral("📦 Auto-optimized: ") + optimized.summary());
     }
+    // Resized or optimised, the copy is a new file under its claimed name, the import's all the same.
+    if (const Result<std::optional<DirectoryHandle::EntryStatus>> written = DirectoryHandle::pathStatus(copy);
+        written && *written)
+        placed->name->setWritten((*written)->identity);
 
     const QFileInfo copied(copy);
     if (!copied.isFile())
@@ -273,7 +285,7 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
     asset.name = copied.completeBaseName();
     // A drawing under another name is a drawing too, to every view that draws it.
     asset.fileType = ImageDecoder::isDrawing(copy) ? FileType::svg : fileTypeFromExtension(copied.suffix());
-    asset.filePath = *relativePath;
+    asset.filePath = relativePath;
     asset.fileSize = copied.size();
     applyOptions(asset, options);
     asset.dateAdded = m_clock.now();

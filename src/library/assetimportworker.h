@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/assetfilenames.h"
 #include "library/importoptions.h"
 #include "media/mediainfo.h"
 #include "model/asset.h"
@@ -33,15 +34,18 @@ class HeldFilePaths;
 //
 // An actor: its calls run one at a time on its own thread (they decode images and video), and
 // interleave only while an import waits for the library to note its files or for the image compressor.
-// A name chosen for a copy is held from then until the copy is made, so two imports never pick the same
-// name.
+// A name chosen for a copy is claimed (AssetFileNames) from then until the library holds the copy, so
+// that two imports, or an import and a rename, never pick the same name.
 class AssetImportWorker final {
 public:
     // Notes, where the library keeps such notes, the files the import is about to write for the new asset
     // with this id: its copy at `filePath` (relative to the assets folder) and its thumbnails, and opens the
-    // month folder the copy goes into (see LibraryFileRemover::makeMonthFolder). Called on the worker's
-    // thread before anything is written; a failure stops the import there.
-    using NoteFiles = std::function<QCoro::Task<Result<DirectoryHandle>>(Uuid assetID, QString filePath)>;
+    // month folder the copy goes into (see LibraryFileRemover::makeMonthFolder). `name` is the copy's claimed
+    // name: it says, once the copy is written, which file is the import's; kept until the import ends, it
+    // keeps the name from other work meanwhile. Called on the worker's thread before anything is written; a
+    // failure stops the import there.
+    using NoteFiles = std::function<QCoro::Task<Result<DirectoryHandle>>(
+        Uuid assetID, QString filePath, std::shared_ptr<AssetFileNames::Claim> name)>;
 
     // The application's worker, over the application's settings and the system clock; never destroyed.
     static AssetImportWorker &shared();
@@ -72,11 +76,13 @@ public:
     // resize, no thumbnail, an empty palette). A drawing that is read but not drawn within an import's
     // share of the limits is imported with its size and without thumbnails. The source is only read.
     // `heldPaths` are the filePath values the library's assets hold, asked when the copy is placed: the
-    // copy never takes one of them, also when its file is missing. `noteFiles`, when given, is called
-    // once the copy's place is chosen, before it is copied.
+    // copy never takes one of them, also when its file is missing. `names` are the names claimed by other
+    // work in the library (none: the import shares its folder with nobody). `noteFiles`, when given, is
+    // called once the copy's place is chosen, before it is copied.
     QCoro::Task<Result<Imported>> importFile(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder,
                                              LibrarySettings settings, ImportOptions options,
                                              std::shared_ptr<const HeldFilePaths> heldPaths = {},
+                                             std::shared_ptr<AssetFileNames> names = {},
                                              NoteFiles noteFiles = {});
 
     // Pixel size and playing time of a media file: probed as video for the video extensions, as an
@@ -94,20 +100,25 @@ private:
     QList<QUrl> collectOnActor(const QList<QUrl> &locations, const QSet<QString> &extensions) const;
     QCoro::Task<Result<Imported>> importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder,
                                              LibrarySettings settings, ImportOptions options,
-                                             std::shared_ptr<const HeldFilePaths> heldPaths, NoteFiles noteFiles);
-    // The copy's place, relative to the assets folder: the month folder and a name made from the source's
-    // that neither a file, nor one of `heldPaths`, nor another import's copy on its way has. Has the files
-    // of the asset `assetID` noted there, then copies the file into the month folder, made and opened with
-    // no link followed below the library's folder; the relative path on success.
-    QCoro::Task<Result<QString>> copyIntoMonthFolder(QString source, QString assetsFolder,
-                                                     std::shared_ptr<const HeldFilePaths> heldPaths, Uuid assetID,
-                                                     NoteFiles noteFiles);
+                                             std::shared_ptr<const HeldFilePaths> heldPaths,
+                                             std::shared_ptr<AssetFileNames> names, NoteFiles noteFiles);
+    // A copy in the library: its path relative to the assets folder, and its claimed name, which says which
+    // file the copy is.
+    struct PlacedCopy {
+        QString relativePath;
+        std::shared_ptr<AssetFileNames::Claim> name;
+    };
+    // The copy's place: the month folder and a name made from the source's that neither a file, nor one of
+    // `heldPaths`, nor a name other work claimed in `names` has. Has the files of the asset `assetID` noted
+    // there, then copies the file into the month folder, made and opened with no link followed below the
+    // library's folder.
+    QCoro::Task<Result<PlacedCopy>> copyIntoMonthFolder(QString source, QString assetsFolder,
+                                                        std::shared_ptr<const HeldFilePaths> heldPaths,
+                                                        std::shared_ptr<AssetFileNames> names, Uuid assetID,
+                                                        NoteFiles noteFiles);
 
     AppSettings &m_settings;
     Clock &m_clock;
-    // The places (absolute paths) chosen for copies whose files are being noted; touched on the worker's
-    // thread only.
-    QSet<QString> m_placesBeingNoted;
     ActorExecutor m_actor{QStringLiteral("AssetImportWorker")}; // last member: stops first
 };
 

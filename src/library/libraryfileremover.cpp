@@ -203,8 +203,9 @@ LibraryFileRemover::Folder LibraryFileRemover::openFolder(const QString &relativ
     return folder;
 }
 
-LibraryFileRemover::Outcome LibraryFileRemover::removeAssetFile(const QString &filePath) {
-    return count(remove(m_assets, filePath, true), m_report.refused);
+LibraryFileRemover::Outcome LibraryFileRemover::removeAssetFile(const QString &filePath,
+                                                                const std::optional<FileIdentity> &only) {
+    return count(remove(m_assets, filePath, true, only), m_report.refused);
 }
 
 LibraryFileRemover::Outcome LibraryFileRemover::removeThumbnails(const Uuid &assetID) {
@@ -262,7 +263,8 @@ LibraryFileRemover::Outcome LibraryFileRemover::behindLink(const Folder &folder,
 }
 
 LibraryFileRemover::Outcome LibraryFileRemover::remove(const Folder &folder, const QString &relativePath,
-                                                       bool askRows) {
+                                                       bool askRows,
+                                                       const std::optional<FileIdentity> &only) {
     if (!folder.handle) {
         if (folder.link)
             return behindLink(folder, relativePath, *folder.link);
@@ -309,13 +311,18 @@ LibraryFileRemover::Outcome LibraryFileRemover::remove(const Folder &folder, con
     if (!*status)
         return Outcome::absent;
     const DirectoryHandle::EntryStatus &file = **status;
+    if (only && file.identity != *only)
+        return Outcome::absent; // the file asked for is gone; the one there now is another's
     if (file.kind != DirectoryHandle::EntryStatus::Kind::file)
         return Outcome::refused;
     if (askRows && m_liveFiles.holds(holder->identity(), *name, file))
         return Outcome::owned;
     if (m_isHeld && m_isHeld(*name, file.identity))
         return Outcome::owned;
-    if (const VoidResult removed = holder->removeEntry(*name, &failure); !removed)
+    // Looked at again as it goes, when only one file may: the rows and holds above take a while to ask.
+    const VoidResult removed =
+        only ? holder->removeFile(*name, *only, &failure) : holder->removeEntry(*name, &failure);
+    if (!removed)
         return failure == DirectoryHandle::Failure::absent ? Outcome::absent : failed(removed.error());
     return Outcome::removed;
 }

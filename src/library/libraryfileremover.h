@@ -95,8 +95,9 @@ public:
     // The library's folder that holds the Assets folder `assetsFolder` (as assetsFolder() names it).
     static QString libraryFolderOf(const QString &assetsFolder);
 
-    // The file that an asset's stored `filePath` names in the Assets folder.
-    Outcome removeAssetFile(const QString &filePath);
+    // The file that an asset's stored `filePath` names in the Assets folder; with `only`, while it is that
+    // file (`absent` when another has the name).
+    Outcome removeAssetFile(const QString &filePath, const std::optional<FileIdentity> &only = std::nullopt);
     // The thumbnails of the asset with this id: `failed` when either could not go for a passing reason.
     // Their names are made from the id, never read: another asset's thumbnails have other names, whatever
     // the file system's rules for names.
@@ -114,7 +115,8 @@ private:
     };
 
     Folder openFolder(const QString &relativePath) const;
-    Outcome remove(const Folder &folder, const QString &relativePath, bool askRows);
+    Outcome remove(const Folder &folder, const QString &relativePath, bool askRows,
+                   const std::optional<FileIdentity> &only = std::nullopt);
     // The file `relativePath` in `folder`, found behind the link `link` (relative to the library's folder):
     // `behindLink`, counted for that link, when it is there, else `absent`. Only looked at, never changed.
     Outcome behindLink(const Folder &folder, const QString &relativePath, const QString &link);

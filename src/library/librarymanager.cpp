@@ -1,5 +1,6 @@
 #include "library/librarymanager.h"
 #include "library/assetfilejournal.h"
+#include "library/assetfilenames.h"
 #include "library/heldfilepaths.h"
 #include "library/libraryassetpath.h"
 
@@ -39,6 +40,7 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
               if (manager)
                   manager->tellAboutFiles(sentences);
           }))
+    , m_assetFileNames(std::make_shared<AssetFileNames>())
     , m_searchIndexUpdate(dependencies.clock, this,
                           [this] {
                               if (!assets.get().isEmpty())

@@ -49,6 +49,7 @@
 
 namespace tarvel {
 
+class AssetFileNames;
 class Clock;
 class HeldFilePaths;
 class SearchIndex;
@@ -534,6 +535,9 @@ private:
     // The asset files on their way in or out, and the sweep at an open; the import worker holds its files
     // there on its own thread.
     std::shared_ptr<AssetFileJournal> m_fileJournal;
+    // The names that imports and renames have chosen for files they are about to put in place; the import
+    // worker claims its copies' names there on its own thread.
+    std::shared_ptr<AssetFileNames> m_assetFileNames;
     // Counts the changes of `assets`, naming each list for what is kept of it.
     quint64 m_assetsRevision = 0;
     AssetAppendLog m_assetAppendLog;

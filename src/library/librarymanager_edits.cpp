@@ -1,4 +1,5 @@
 #include "library/assetfilejournal.h"
+#include "library/assetfilenames.h"
 #include "library/assetlookup.h"
 #include "library/heldfilepaths.h"
 #include "library/librarymanager.h"
@@ -136,17 +137,25 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
     const QString extension = QFileInfo(*oldFile).suffix();
     const qsizetype lastSlash = stored.filePath.lastIndexOf(QLatin1Char('/'));
     const QString folder = lastSlash < 0 ? QString() : stored.filePath.left(lastSlash + 1);
-    // A name is taken by a file and by another asset, also one whose file is missing: two assets on one
-    // path would lose the file when either is deleted. The asset's own file does not count as taken, so a
-    // name that is already the file's keeps it.
+    // A name is taken by a file, by another asset, also one whose file is missing (two assets on one path
+    // would lose the file when either is deleted), and by a name an import on its way chose, claimed until
+    // the file moves: claimed before it is looked at, as the import does, so that of the two one finds it
+    // taken. The asset's own file does not count as taken, so a name that is already the file's keeps it.
     const std::shared_ptr<HeldFilePaths> held = m_heldFilePaths;
     int counter = 0;
     QString newPath;
     std::optional<QString> newFile;
+    std::shared_ptr<AssetFileNames::Claim> claimed;
+    const auto isTaken = [&] {
+        if (!newFile || *newFile == *oldFile)
+            return false;
+        claimed = m_assetFileNames->claim(*newFile);
+        return !claimed || holdsFilePath(newPath) || QFileInfo::exists(*newFile);
+    };
     do {
         newPath = folder + candidateFileName(name, extension, counter++);
         newFile = libraryAssetPath(newPath);
-    } while (newFile && *newFile != *oldFile && (holdsFilePath(newPath) || QFileInfo::exists(*newFile)));
+    } while (isTaken());
     // One checked file name in a folder that is inside the library cannot lead out of it.
     TARVEL_ASSERT(newFile, return );
 

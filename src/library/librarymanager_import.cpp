@@ -130,16 +130,18 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
         options.captureMetadata ? std::optional(options.captureMetadata->captureID) : std::nullopt;
     // The copy's files are held and noted in this library's database before they are written, and the
     // row's insert clears the note: files that the end of the process leaves without a row go at the next
-    // open. A library closed meanwhile refuses the note, and nothing is written.
+    // open. A library closed meanwhile refuses the note, and nothing is written. The hold keeps the copy's
+    // name claimed until the import ends.
     const auto held = std::make_shared<std::shared_ptr<AssetFileJournal::Hold>>();
-    AssetImportWorker::NoteFiles noteFiles = [journal, databaseURL, held,
-                                              libraryFolder = folderPath(library->path)](Uuid assetID,
-                                                                                        QString filePath) {
-        return journal->noteImport(databaseURL, libraryFolder, assetID, std::move(filePath), held.get());
-    };
+    AssetImportWorker::NoteFiles noteFiles =
+        [journal, databaseURL, held, libraryFolder = folderPath(library->path)](
+            Uuid assetID, QString filePath, std::shared_ptr<AssetFileNames::Claim> name) {
+            return journal->noteImport(databaseURL, libraryFolder, assetID, std::move(filePath),
+                                       std::move(name), held.get());
+        };
     QCoro::Task<Result<AssetImportWorker::Imported>> copying = m_importServices.importWorker().importFile(
         file, *assetsFolder, *thumbnailsFolder, librarySettings.get(), std::move(options), heldFilePaths(),
-        std::move(noteFiles));
+        m_assetFileNames, std::move(noteFiles));
     const Result<AssetImportWorker::Imported> worked = co_await std::move(copying);
     Result<Asset> imported = worked ? Result<Asset>(worked->asset) : Result<Asset>(Error{worked.error()});
     // Given back when the import ends, once the row claims the files or they are gone.

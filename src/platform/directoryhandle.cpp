@@ -231,6 +231,16 @@ VoidResult DirectoryHandle::removeEntry(const QByteArray &name, Failure *failure
     return success();
 }
 
+VoidResult DirectoryHandle::removeFile(const QByteArray &name, const FileIdentity &file,
+                                       Failure *failure) const {
+    const Result<std::optional<EntryStatus>> status = entryStatus(name, false, failure);
+    if (!status)
+        return VoidResult::failure(status.error());
+    if (!*status || (*status)->identity != file)
+        return failed<Ok>(Failure::absent, failure, describe(name, ENOENT));
+    return removeEntry(name, failure);
+}
+
 VoidResult DirectoryHandle::removeTree(const QByteArray &name, int maxDepth) const {
     const Result<std::optional<EntryStatus>> status = entryStatus(name);
     if (!status)
@@ -286,13 +296,23 @@ Result<DirectoryHandle> DirectoryHandle::makeFolder(const QByteArray &name, Fail
     return DirectoryHandle(descriptor);
 }
 
-Result<NewFile> DirectoryHandle::createFile(const QByteArray &name, Failure *failure) const {
+Result<NewFile> DirectoryHandle::createFile(const QByteArray &name, Failure *failure,
+                                            FileIdentity *identity) const {
     if (!isOneComponent(name))
         return failed<NewFile>(Failure::outside, failure, QStringLiteral("Not one name: ") + shortPath(name));
     const int descriptor =
         ::openat(m_descriptor, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return failed<NewFile>(entryFailure(m_descriptor, name, errno), failure, describe(name, errno));
+    if (identity) {
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0) {
+            const int error = errno;
+            ::close(descriptor); // the empty file stays: nothing known of it says it is this call's
+            return failed<NewFile>(failureOf(error), failure, describe(name, error));
+        }
+        *identity = statusOf(status).identity;
+    }
     return NewFile(descriptor);
 }
 

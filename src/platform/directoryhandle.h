@@ -75,6 +75,9 @@ public:
                                                    Failure *failure = nullptr) const;
     // Removes the entry `name` (a file or a link, never what the link points to; not a folder).
     VoidResult removeEntry(const QByteArray &name, Failure *failure = nullptr) const;
+    // Removes the entry `name` while it is the file `file`: fails with `absent` when no entry or another
+    // file has the name (one that took it since the caller wrote its own there).
+    VoidResult removeFile(const QByteArray &name, const FileIdentity &file, Failure *failure = nullptr) const;
     // Removes the entry `name` and, for a folder, everything in it, no link followed: a link is removed
     // itself. Nested deeper than `maxDepth` folders, the rest stays and the removal fails. A missing entry is
     // removed already.
@@ -84,9 +87,10 @@ public:
     // Makes the folder `name` (one that exists already is fine) and opens it, no link followed: fails with
     // `link` when `name` is a link.
     Result<DirectoryHandle> makeFolder(const QByteArray &name, Failure *failure = nullptr) const;
-    // Makes the new file `name` and opens it for writing. Fails when an entry has that name already, a link
-    // included (never followed; `link` then).
-    Result<NewFile> createFile(const QByteArray &name, Failure *failure = nullptr) const;
+    // Makes the new file `name` and opens it for writing; `identity` receives the new file's. Fails when an
+    // entry has that name already, a link included (never followed; `link` then).
+    Result<NewFile> createFile(const QByteArray &name, Failure *failure = nullptr,
+                               FileIdentity *identity = nullptr) const;
     // The names of the entries, without "." and "..", in the order the system lists them.
     Result<QList<QByteArray>> entryNames() const;
     // The names of the entries that are links, in the same order.
