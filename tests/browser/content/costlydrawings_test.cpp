@@ -29,22 +29,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class CostlyDrawingsTest : public ImportedFilesWindowTest {
+class CostlyDrawingsTest : public ImportedFilesInspectorTest {
 protected:
-    void SetUp() override {
-        ImportedFilesWindowTest::SetUp();
-        inspectorFactory = [this] {
-            inspector = new InspectorViewController(services());
-            inspector->followGridSelection(grid());
-            return inspector;
-        };
-    }
-
     QString smallThumbnail(const Asset &asset) const {
         return ThumbnailFiles::smallFilePath(manager->thumbnailsDirectory()->toLocalFile(), asset.id);
     }
-
-    InspectorViewController *inspector = nullptr; // owned by the window
 };
 
 TEST_F(CostlyDrawingsTest, a_drawing_too_costly_to_draw_is_imported_told_in_the_inspector_and_drawn_again_from_the_menu) {
