@@ -147,7 +147,7 @@ TEST_F(DrawingImportTest, a_drawing_under_a_pictures_name_is_imported_as_a_drawi
 TEST_F(DrawingImportTest, a_drawing_too_costly_to_draw_is_imported_and_told_and_drawn_again_by_regeneration) {
     const QString drawing = writeSource(QStringLiteral("illustration.svg"), illustration());
     std::optional<DrawingProcessTestSeam> seam(std::in_place, std::nullopt,
-                                               DrawingProcess::Limits{100ms, DrawingProcess::limits.wallClock});
+                                               DrawingProcess::Limits{1s, DrawingProcess::limits.wallClock});
 
     const Result<Asset> imported = importFile(drawing);
 
@@ -157,7 +157,7 @@ TEST_F(DrawingImportTest, a_drawing_too_costly_to_draw_is_imported_and_told_and_
     ASSERT_TRUE(waitForLeftDrawing(*imported));
     EXPECT_FALSE(QFileInfo::exists(smallThumbnail(*imported)));
     const QString told = manager->undrawnThumbnails(imported->id).value_or(QString());
-    EXPECT_TRUE(told.contains(QStringLiteral("stopped at its limit of 0.1 s of processor time"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("stopped at its limit of 1 s of processor time"))) << told.toStdString();
 
     seam.reset();
     blockingWait(manager->regenerateAllThumbnails([](qint64, qint64) {}), 4 * generousWait);

@@ -5,6 +5,7 @@
 #include "browser/inspector/inspectoractionsbar.h"
 #include "browser/inspector/inspectoraitagssection.h"
 #include "browser/inspector/inspectoreditactions.h"
+#include "browser/inspector/inspectorinfosection.h"
 #include "browser/inspector/inspectornotessection.h"
 #include "browser/inspector/inspectorheaderview.h"
 #include "browser/inspector/inspectorpreviewview.h"
@@ -188,6 +189,7 @@ void InspectorViewController::configure(const std::optional<Asset> &asset, int i
     m_previewView->configure(*asset, index, total);
     for (InspectorSection *section : std::as_const(m_sections))
         section->configure(*asset);
+    m_infoSection->showUndrawnThumbnails(m_services.library.undrawnThumbnails(asset->id));
 }
 
 void InspectorViewController::showEmptyState() {
@@ -253,6 +255,11 @@ void InspectorViewController::setupObservers() {
     m_services.library.isOpeningLibrary.observe(this, [this](bool opening) {
         if (opening)
             savePendingEdits();
+    });
+    observeNotification(LibraryNotification::thumbnailDrawingDidChange, [this](const Notification &notification) {
+        const QVariant id = notification.userInfo.value(QStringLiteral("assetID"));
+        if (m_currentAsset && id.canConvert<Uuid>() && id.value<Uuid>() == m_currentAsset->id)
+            refreshCurrentAsset();
     });
     observeNotification(LibraryNotification::assetProcessingStateChanged, [this](const Notification &notification) {
         const QVariant id = notification.userInfo.value(QStringLiteral("assetID"));

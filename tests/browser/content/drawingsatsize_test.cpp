@@ -23,19 +23,7 @@ int longerSide(QSize size) {
     return std::max(size.width(), size.height());
 }
 
-class DrawingsAtSizeTest : public ImportedFilesWindowTest {
-protected:
-    void SetUp() override {
-        ImportedFilesWindowTest::SetUp();
-        inspectorFactory = [this] {
-            inspector = new InspectorViewController(services());
-            inspector->followGridSelection(grid());
-            return inspector;
-        };
-    }
-
-    InspectorViewController *inspector = nullptr; // owned by the window
-};
+using DrawingsAtSizeTest = ImportedFilesInspectorTest;
 
 TEST_F(DrawingsAtSizeTest, a_small_drawing_is_drawn_for_its_grid_cell_and_the_inspectors_preview) {
     ASSERT_NO_FATAL_FAILURE(import({{"go-home-symbolic.svg", symbolicIcon}}));

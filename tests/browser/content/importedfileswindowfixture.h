@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browserwindowfixture.h"
+#include "browser/inspector/inspectorviewcontroller.h"
 #include "library/assetimportworker.h"
 #include "platform/blockingwait.h"
 #include "settings/appstate.h"
@@ -41,6 +42,21 @@ protected:
 
     AppState state{clock};
     AssetImportWorker worker{settings, clock};
+};
+
+// The same window with the application's inspector, following the grid's selection.
+class ImportedFilesInspectorTest : public ImportedFilesWindowTest {
+protected:
+    void SetUp() override {
+        ImportedFilesWindowTest::SetUp();
+        inspectorFactory = [this] {
+            inspector = new InspectorViewController(services());
+            inspector->followGridSelection(grid());
+            return inspector;
+        };
+    }
+
+    InspectorViewController *inspector = nullptr; // owned by the window
 };
 
 } // namespace tarvel::test
