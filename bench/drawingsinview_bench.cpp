@@ -272,9 +272,10 @@ int main(int argc, char **argv) {
         thumbnailAlone.push_back(thumbnail);
         previewAlone.push_back(preview);
     }
-    dropDrawingThumbnails(workspace, drawings.mid(drawings.size() - drawingCount));
     qsizetype fewestDrawing = drawingCount;
     for (int round = 0; round < rounds; ++round) {
+        // Drawn afresh each round: drawn for their cells, they would be done before the next.
+        dropDrawingThumbnails(workspace, drawings.mid(drawings.size() - drawingCount));
         fewestDrawing = std::min(fewestDrawing, test::childProcessesRunning(DrawingProcess::fileName).size());
         const auto [thumbnail, preview] = photoRound(workspace, write(QStringLiteral("jpg"), photoBytes));
         thumbnailBeside.push_back(thumbnail);
