@@ -6,7 +6,8 @@
 //   drawing processes, against rsvg-convert drawing the same thumbnails (target at most 1.3x, both);
 // - a 12-megapixel photo imported until its cell shows its thumbnail, and opened in the preview until its
 //   sharp picture is painted, with 20 of those drawings in view being drawn for their cells (their
-//   thumbnails gone, as for drawings too costly at their import) against none being drawn.
+//   thumbnails gone, as for drawings too costly at their import) against none being drawn; with the
+//   fewest drawing processes seen running as a round began.
 // Each prints medians and worst rounds, and the load average. `--rounds N` sets the rounds of each (3).
 // Needs rsvg-convert (Debian: librsvg2-bin). Run on X11:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env QT_QPA_PLATFORM=xcb build/bench/drawingsinview_bench
@@ -23,6 +24,7 @@
 #include "media/thumbnailfiles.h"
 #include "platform/blockingwait.h"
 #include "services/aiprocessingservice.h"
+#include "support/childprocesses.h"
 #include "support/illustration.h"
 
 #include <QApplication>
@@ -270,8 +272,11 @@ int main(int argc, char **argv) {
         thumbnailAlone.push_back(thumbnail);
         previewAlone.push_back(preview);
     }
-    dropDrawingThumbnails(workspace, drawings.mid(drawings.size() - drawingCount));
+    qsizetype fewestDrawing = drawingCount;
     for (int round = 0; round < rounds; ++round) {
+        // Drawn afresh each round: drawn for their cells, they would be done before the next.
+        dropDrawingThumbnails(workspace, drawings.mid(drawings.size() - drawingCount));
+        fewestDrawing = std::min(fewestDrawing, test::childProcessesRunning(DrawingProcess::fileName).size());
         const auto [thumbnail, preview] = photoRound(workspace, write(QStringLiteral("jpg"), photoBytes));
         thumbnailBeside.push_back(thumbnail);
         previewBeside.push_back(preview);
@@ -280,6 +285,7 @@ int main(int argc, char **argv) {
                 drawingCount, rounds, bench::loadAverage());
     printFigure("imported until its cell shows its thumbnail", thumbnailBeside, thumbnailAlone);
     printFigure("opened in the preview until painted sharp", previewBeside, previewAlone);
+    std::printf("  drawing processes running as each round began: at least %lld\n", qlonglong(fewestDrawing));
     DrawingProcess::endAllForQuit();
     return 0;
 }
