@@ -297,6 +297,9 @@ public:
     // are removed at the end. Without a `progress` the end plays the process-complete sound. A call made
     // while a regeneration runs waits for that one instead of starting another.
     QCoro::Task<void> regenerateAllThumbnails(RegenerationProgress progress = {});
+    // Waits up to `limit` for the asset a regeneration is rebuilding (its own thread goes on after its
+    // library closes): true once none is, so that quit never tears Qt down under it.
+    static bool waitForThumbnailRebuilds(std::chrono::milliseconds limit);
     // Why the asset's drawing has no thumbnails, when the last try to draw them did not (a limit of the
     // drawing process stopped it, say): the views show the generic picture meanwhile, and the inspector
     // this sentence. Set by the drawing an import left for later and by a regeneration, which also clear

@@ -10,6 +10,7 @@
 #include "platform/directoryhandle.h"
 #include "platform/poolrun.h"
 #include "platform/taskhandle.h"
+#include "platform/threadpools.h"
 #include "settings/appstate.h"
 #include "storage/folderurl.h"
 
@@ -21,7 +22,7 @@
 
 #include <utility>
 
-// Rebuilding every thumbnail of the open library. The files are decoded and written on pool threads;
+// Rebuilding every thumbnail of the open library. The files are decoded and written off the main thread;
 // the progress reaches the application state on the main thread, asset by asset.
 
 namespace tarvel {
@@ -81,6 +82,14 @@ struct Rebuilt {
     std::optional<QString> notDrawn;
 };
 
+// The rebuilds, one after the other on a thread of their own: a drawing may take its process 20 s and a photo
+// a long decode, and Qt 6.4 scales and converts the window's large images in pieces on the global pool and
+// waits for them.
+QThreadPool *rebuildPool() {
+    static QThreadPool *const pool = newSerialThreadPool(QStringLiteral("Tarvel thumbnail regeneration"));
+    return pool;
+}
+
 Rebuilt rebuildThumbnails(const Asset &asset, const QString &source, const QString &thumbnails,
                           const RunFolders &folders, ThumbnailQuality quality) {
     // The staging folder was made empty for the run: nothing of the asset's is there to write over.
@@ -124,6 +133,10 @@ void removeAllExcept(const RunFolders &folders, const QSet<QString> &kept) {
 }
 
 } // namespace
+
+bool LibraryManager::waitForThumbnailRebuilds(std::chrono::milliseconds limit) {
+    return rebuildPool()->waitForDone(int(limit.count()));
+}
 
 QCoro::Task<void> LibraryManager::regenerateAllThumbnails(RegenerationProgress progress) {
     const std::optional<QUrl> thumbnailsFolder = thumbnailsDirectory();
@@ -185,7 +198,7 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
             const QString sourceFile = source->toLocalFile();
             const ThumbnailQuality quality = librarySettings.get().thumbnailQuality;
             QFuture<Rebuilt> rebuilding =
-                runOnPool(rebuildThumbnails, asset, sourceFile, thumbnails, *folders, quality);
+                runOnPool(rebuildPool(), rebuildThumbnails, asset, sourceFile, thumbnails, *folders, quality);
             const Rebuilt rebuilt = co_await rebuilding;
             token.throwIfCancelled();
             for (const QString &file : rebuilt.written)

@@ -1,5 +1,6 @@
 #include "shell/backgroundwork.h"
 
+#include "library/librarymanager.h"
 #include "media/drawingprocess.h"
 #include "media/videoplayer.h"
 #include "services/aiprocessingservice.h"
@@ -31,6 +32,8 @@ bool waitForBackgroundWork(std::chrono::milliseconds limit) {
         QThread::msleep(pollMs);
     }
     if (!QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime())))
+        return false;
+    if (!LibraryManager::waitForThumbnailRebuilds(std::chrono::milliseconds(deadline.remainingTime())))
         return false;
     // Last, as the program's end follows at once: a playback thread left running is never waited for
     // again, and must not live on into the teardown of Qt. One still building its player on a busy machine

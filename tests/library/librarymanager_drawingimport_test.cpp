@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QScopeGuard>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -213,6 +214,41 @@ TEST_F(DrawingImportTest, a_costly_drawing_does_not_hold_the_files_behind_it) {
     ASSERT_TRUE(waitForLeftDrawing(*drawing()));
     const QString told = manager->undrawnThumbnails(drawing()->id).value_or(QString());
     EXPECT_TRUE(told.contains(QStringLiteral("ended without drawing it"))) << told.toStdString();
+}
+
+// Regenerate Thumbnails draws on threads of its own: a drawing may take its process 20 s, and Qt 6.4 scales
+// and converts the window's large images in pieces on its global pool and waits for them.
+TEST_F(DrawingImportTest, regenerating_a_costly_drawing_leaves_the_global_pool_free) {
+    const Result<Asset> imported = importFile(writeSource(QStringLiteral("illustration.svg"), illustration()));
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    // Tells the drawing's size, says it has started, then draws until the test lets it end.
+    const QString started = sourcePath(QStringLiteral("started"));
+    const QString release = sourcePath(QStringLiteral("release"));
+    const QString costly = writeSource(QStringLiteral("costly-drawing-process"),
+                                       "#!/bin/sh\nread length\nhead -c \"$length\" >/dev/null\necho 1600 1200\n"
+                                       "read size\ntouch '" + QFile::encodeName(started) + "'\nwhile [ ! -e '" +
+                                           QFile::encodeName(release) + "' ]; do sleep 0.05; done\n");
+    ASSERT_TRUE(QFile::setPermissions(costly, QFile::ReadOwner | QFile::ExeOwner));
+    const DrawingProcessTestSeam seam(costly, {DrawingProcess::limits.processorTime, 2 * generousWait});
+    const auto releaseDrawings = qScopeGuard([&release] {
+        (void)QFile(release).open(QIODevice::WriteOnly);
+        DrawingProcessTestSeam::endRunningDrawings();
+    });
+    // As on a machine of one core: a drawing on the global pool would hold the whole of it.
+    QThreadPool &global = *QThreadPool::globalInstance();
+    const int threads = global.maxThreadCount();
+    global.setMaxThreadCount(1);
+    const auto restoreThreads = qScopeGuard([&global, threads] { global.setMaxThreadCount(threads); });
+
+    QCoro::Task<void> regenerating = manager->regenerateAllThumbnails([](qint64, qint64) {});
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(started); }));
+    std::atomic<bool> ran = false;
+    global.start([&ran] { ran = true; });
+
+    EXPECT_TRUE(test::waitUntil([&] { return ran.load(); })) << "a task on the global pool waited behind a drawing";
+    ASSERT_TRUE(QFile(release).open(QIODevice::WriteOnly));
+    blockingWait(std::move(regenerating), 4 * generousWait);
+    global.waitForDone();
 }
 
 // A drawing the drawing process cannot read, and what the import's failure says.
