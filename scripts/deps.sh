@@ -12,7 +12,7 @@ packages=(
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
   gstreamer1.0-libav gstreamer1.0-plugins-good
   libgtest-dev libgmock-dev libbenchmark-dev
-  libvips-tools
+  libvips-tools librsvg2-bin
   fonts-inter xvfb xauth dbus-daemon
 )
 # The real llama-server's test: the model maker needs NumPy and YAML, the server OpenMP.
