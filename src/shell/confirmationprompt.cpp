@@ -28,12 +28,20 @@ ConfirmationPrompt ConfirmationPrompt::failure(const QString &identifier, const 
     return prompt;
 }
 
+void presentImportFailures(ModalStack &stack, const QList<ImportFailure> &failures) {
+    const ImportFailureNotice notice = ImportFailureNotice::of(failures);
+    ConfirmationPrompt prompt = ConfirmationPrompt::failure(ImportFailureNotice::identifier(), notice.title, {});
+    prompt.details = notice.lines;
+    presentConfirmation(stack, std::move(prompt));
+}
+
 void presentConfirmation(ModalStack &stack, ConfirmationPrompt prompt) {
     const QPointer<ModalStack> guard(&stack);
     const QString identifier = prompt.identifier;
     ConfirmationModalOptions options;
     options.title = prompt.title;
     options.message = prompt.message;
+    options.details = prompt.details;
     options.confirmTitle = prompt.confirmTitle;
     options.confirmVariant = prompt.confirmVariant;
     options.showsCancel = prompt.showsCancel;

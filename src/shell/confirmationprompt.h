@@ -1,8 +1,10 @@
 #pragma once
 
 #include "design/tarvelbutton.h"
+#include "library/importfailurenotice.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -30,12 +32,16 @@ struct ConfirmationPrompt {
     QString iconName;         // a symbol ("trash"), or none
     QString iconAssetBaseName; // a state-aware icon ("ai"), or none
     std::function<void()> confirmAction;
+    QStringList details; // lines listed in a scrolling box under the message, or none
 
     // A message with one "OK" button that only closes it.
     static ConfirmationPrompt notice(const QString &identifier, const QString &title, const QString &message);
     // A notice of something that went wrong, under a warning sign.
     static ConfirmationPrompt failure(const QString &identifier, const QString &title, const QString &message);
 };
+
+// Shows the import failure notice of `failures`: its title, and every file with its reason in the details.
+void presentImportFailures(ModalStack &stack, const QList<ImportFailure> &failures);
 
 // Shows `prompt` fitted to its content at the card's width, not movable. A prompt whose identifier is
 // already shown only gets the focus back.
