@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -32,10 +34,12 @@ constexpr int symbolIconSize = 20;
 constexpr int titleGap = 6;
 constexpr int buttonSpacing = 8;
 constexpr int detailsGap = 16;
-// About eight lines: the card with its icon, title and buttons stays well inside the smallest window.
-constexpr int detailsMaxHeight = 150;
+// About six entries: the card with its icon, title and buttons stays well inside the smallest window.
+constexpr int detailsMaxHeight = 200;
 constexpr int detailsInset = 10;
 constexpr int detailsRadius = 8;
+constexpr int hangingIndent = 12;
+constexpr int lineGap = 4;
 constexpr double detailsKnobAlpha = 0.3; // the overlay scrollers' resting knob
 
 bool isTrashSymbol(const ConfirmationModalOptions &options) {
@@ -142,6 +146,15 @@ public:
         // A name longer than the box breaks where it must rather than running past its edge.
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         setPlainText(lines.join(QLatin1Char('\n')));
+        // A line that wraps hangs under its first word and the lines keep a little apart, so a wrapped
+        // reason never reads as the next file.
+        QTextBlockFormat hanging;
+        hanging.setLeftMargin(hangingIndent);
+        hanging.setTextIndent(-hangingIndent);
+        hanging.setBottomMargin(lineGap);
+        QTextCursor all(document());
+        all.select(QTextCursor::Document);
+        all.mergeBlockFormat(hanging);
         document()->setTextWidth(cardWidth - 2 * headerPadding);
         setFixedHeight(std::min(detailsMaxHeight, int(std::ceil(document()->size().height()))));
         m_ring = KeyboardFocusRing::paintedBy(this, parent);

@@ -28,11 +28,11 @@ ConfirmationPrompt ConfirmationPrompt::failure(const QString &identifier, const 
     return prompt;
 }
 
-void presentImportFailures(ModalStack &stack, const QList<ImportFailure> &failures) {
+ConfirmationPrompt ConfirmationPrompt::importFailures(const QList<ImportFailure> &failures) {
     const ImportFailureNotice notice = ImportFailureNotice::of(failures);
-    ConfirmationPrompt prompt = ConfirmationPrompt::failure(ImportFailureNotice::identifier(), notice.title, {});
+    ConfirmationPrompt prompt = failure(ImportFailureNotice::identifier(), notice.title, QString());
     prompt.details = notice.lines;
-    presentConfirmation(stack, std::move(prompt));
+    return prompt;
 }
 
 void presentConfirmation(ModalStack &stack, ConfirmationPrompt prompt) {

@@ -38,10 +38,10 @@ struct ConfirmationPrompt {
     static ConfirmationPrompt notice(const QString &identifier, const QString &title, const QString &message);
     // A notice of something that went wrong, under a warning sign.
     static ConfirmationPrompt failure(const QString &identifier, const QString &title, const QString &message);
+    // The import failure notice of `failures` as a failure: its title, and every file with its reason
+    // in the details.
+    static ConfirmationPrompt importFailures(const QList<ImportFailure> &failures);
 };
-
-// Shows the import failure notice of `failures`: its title, and every file with its reason in the details.
-void presentImportFailures(ModalStack &stack, const QList<ImportFailure> &failures);
 
 // Shows `prompt` fitted to its content at the card's width, not movable. A prompt whose identifier is
 // already shown only gets the focus back.

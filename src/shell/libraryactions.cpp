@@ -188,7 +188,7 @@ void LibraryActions::importFiles() {
     startTask(this, [&manager, files, modals] {
         return importTellingFailures(manager, files, {}, [modals](const QList<ImportFailure> &failures) {
             if (modals)
-                presentImportFailures(*modals, failures);
+                presentConfirmation(*modals, ConfirmationPrompt::importFailures(failures));
         });
     });
 }

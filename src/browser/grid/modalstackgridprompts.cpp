@@ -67,7 +67,7 @@ void ModalStackGridPrompts::showImportFailures(const QList<ImportFailure> &failu
         return;
     }
     if (!failures.isEmpty())
-        presentImportFailures(*stack, failures);
+        presentConfirmation(*stack, ConfirmationPrompt::importFailures(failures));
 }
 
 } // namespace tarvel
