@@ -4,6 +4,7 @@
 #include "design/breakabletext.h"
 #include "design/controlpainting.h"
 #include "design/fonts.h"
+#include "design/keyboardfocusring.h"
 #include "design/systemcolors.h"
 #include "design/tokencolors.h"
 #include "design/tokenlabel.h"
@@ -12,6 +13,13 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tarvel {
 
@@ -25,6 +33,14 @@ constexpr int assetIconSize = 28;
 constexpr int symbolIconSize = 20;
 constexpr int titleGap = 6;
 constexpr int buttonSpacing = 8;
+constexpr int detailsGap = 16;
+// About six entries: the card with its icon, title and buttons stays well inside the smallest window.
+constexpr int detailsMaxHeight = 200;
+constexpr int detailsInset = 10;
+constexpr int detailsRadius = 8;
+constexpr int hangingIndent = 12;
+constexpr int lineGap = 4;
+constexpr double detailsKnobAlpha = 0.3; // the overlay scrollers' resting knob
 
 bool isTrashSymbol(const ConfirmationModalOptions &options) {
     return options.iconAssetBaseName.isEmpty() && options.iconName == QLatin1String("trash");
@@ -111,6 +127,61 @@ private:
     ConfirmationModal *m_modal;
 };
 
+// The details: plain lines on a muted box of bounded height, which the card paints with its focus ring
+// under this transparent view. It scrolls by the wheel and, focused, by the arrow and page keys; Tab
+// passes through it and Return stays the card's.
+class ConfirmationModal::DetailsView final : public QTextEdit {
+public:
+    DetailsView(const QStringList &lines, QWidget *parent)
+        : QTextEdit(parent) {
+        setObjectName(QStringLiteral("details"));
+        setReadOnly(true);
+        setTabChangesFocus(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        setFont(fonts::system(12));
+        document()->setDocumentMargin(detailsInset);
+        // A name longer than the box breaks where it must rather than running past its edge.
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setPlainText(lines.join(QLatin1Char('\n')));
+        // A line that wraps hangs under its first word and the lines keep a little apart, so a wrapped
+        // reason never reads as the next file.
+        QTextBlockFormat hanging;
+        hanging.setLeftMargin(hangingIndent);
+        hanging.setTextIndent(-hangingIndent);
+        hanging.setBottomMargin(lineGap);
+        QTextCursor all(document());
+        all.select(QTextCursor::Document);
+        all.mergeBlockFormat(hanging);
+        document()->setTextWidth(cardWidth - 2 * headerPadding);
+        setFixedHeight(std::min(detailsMaxHeight, int(std::ceil(document()->size().height()))));
+        m_ring = KeyboardFocusRing::paintedBy(this, parent);
+        followLook();
+        connect(&Appearance::shared(), &Appearance::changed, this, &DetailsView::followLook);
+    }
+
+    const KeyboardFocusRing &ring() const { return *m_ring; }
+
+private:
+    void followLook() {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Text, colors::contentSubtle().resolve());
+        setPalette(palette);
+        QColor knob = colors::contentStrong().resolve();
+        knob.setAlphaF(float(detailsKnobAlpha));
+        verticalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical { width: 10px; background: transparent; margin: 4px 4px 4px 0; }"
+                           "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                .arg(knob.name(QColor::HexArgb)));
+    }
+
+    KeyboardFocusRing *m_ring = nullptr;
+};
+
 ConfirmationModal::ConfirmationModal(ConfirmationModalOptions options, QWidget *parent)
     : QWidget(parent)
     , m_options(std::move(options)) {
@@ -156,7 +227,13 @@ QWidget *ConfirmationModal::buildHeader() {
     message->setObjectName(QStringLiteral("message"));
     message->setAlignment(Qt::AlignHCenter);
     message->setWordWrap(true);
+    message->setVisible(!m_options.message.isEmpty());
     column->addWidget(message);
+    if (!m_options.details.isEmpty()) {
+        column->addSpacing(m_options.message.isEmpty() ? detailsGap - titleGap : detailsGap);
+        m_details = new DetailsView(m_options.details, this);
+        column->addWidget(m_details);
+    }
     return header;
 }
 
@@ -211,6 +288,11 @@ void ConfirmationModal::paintEvent(QPaintEvent *) {
                             cornerRadius - 0.5);
     if (const QWidget *divider = findChild<QWidget *>(QStringLiteral("divider")))
         painter.fillRect(divider->geometry(), colors::borderSubtle().resolve());
+    if (m_details) {
+        const QRectF box(m_details->mapTo(this, QPoint(0, 0)), m_details->size());
+        painting::fillRounded(painter, box, detailsRadius, colors::surfaceMuted().resolve());
+        m_details->ring().paint(painter, box, detailsRadius);
+    }
 }
 
 void ConfirmationModal::showEvent(QShowEvent *event) {

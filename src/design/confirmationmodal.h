@@ -18,7 +18,7 @@ enum class ConfirmationModalAssetIconVariant { active, hover, defaultState };
 // What a confirmation, notice or error shows and does. The presenter sets every field.
 struct ConfirmationModalOptions {
     QString title;
-    QString message;
+    QString message;                 // none: no message line
     QString confirmTitle;
     TarvelButtonVariant confirmVariant = TarvelButtonVariant::primary;
     bool showsCancel = true;
@@ -29,16 +29,18 @@ struct ConfirmationModalOptions {
     std::optional<ConfirmationModalAssetIconVariant> iconAssetVariant;
     std::optional<DynamicColor> iconColor; // tint of a symbol icon
     QString modalIdentifier;               // "Tarvel" + a name; limits the keys to that modal
+    QStringList details;                   // one line each, in a scrolling box under the message, or none
 };
 
 // The names a modal tries for its icon, in order, for a theme: per state, the plain name then the
 // themed one ("ai_default", "dark_ai_default", then hover, …). Empty when the modal shows a symbol.
 QStringList confirmationModalIconCandidates(const ConfirmationModalOptions &options, IconTheme theme);
 
-// The dialog card of the main window: an optional icon, a title, a message, a divider, and one confirm
-// button or Cancel and confirm side by side. 400 px wide, its height from its content, drawn on
-// "surface.overlay" with 16 px corners. It never closes itself: the presenter's callbacks close it
-// through the modal stack and then act.
+// The dialog card of the main window: an optional icon, a title, a message, optional details, a divider,
+// and one confirm button or Cancel and confirm side by side. 400 px wide, its height from its content,
+// drawn on "surface.overlay" with 16 px corners. The details, however many, sit in a read-only box of
+// bounded height that scrolls by the wheel and, once Tab has reached it, by the arrow and page keys.
+// It never closes itself: the presenter's callbacks close it through the modal stack and then act.
 //
 // Its first focus goes to the confirm button (the focus proxy), without a ring until the user moves it.
 // Return, keypad Enter and Space press the focused button, as everywhere on this desktop: a user who
@@ -71,6 +73,7 @@ protected:
 
 private:
     class IconView;
+    class DetailsView;
     bool keysAreMine() const;
     QWidget *buildHeader();
     QWidget *buildFooter();
@@ -78,6 +81,7 @@ private:
     ConfirmationModalOptions m_options;
     std::function<QString()> m_keyTargetQuery;
     bool m_monitoring = false;
+    DetailsView *m_details = nullptr;
 };
 
 } // namespace tarvel

@@ -4,16 +4,7 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-
 namespace tarvel {
-
-namespace {
-
-// Beyond these the card would outgrow the window; the rest are counted.
-constexpr qsizetype listedFailures = 5;
-
-} // namespace
 
 ImportFailureNotice ImportFailureNotice::of(const QList<ImportFailure> &failures) {
     if (failures.isEmpty())
@@ -21,14 +12,9 @@ ImportFailureNotice ImportFailureNotice::of(const QList<ImportFailure> &failures
     ImportFailureNotice notice;
     notice.title = failures.size() == 1 ? QStringLiteral("A file could not be imported")
                                         : QStringLiteral("%1 files could not be imported").arg(failures.size());
-    QStringList lines;
-    for (qsizetype index = 0; index < std::min(failures.size(), listedFailures); ++index) {
-        const ImportFailure &failure = failures[index];
-        lines.append(QFileInfo(failure.file.toLocalFile()).fileName() + QStringLiteral(": ") + failure.reason);
-    }
-    if (failures.size() > listedFailures)
-        lines.append(QStringLiteral("and %1 more").arg(failures.size() - listedFailures));
-    notice.message = lines.join(QLatin1Char('\n'));
+    for (const ImportFailure &failure : failures)
+        notice.lines.append(QFileInfo(failure.file.toLocalFile()).fileName() + QStringLiteral(": ") +
+                            failure.reason);
     return notice;
 }
 

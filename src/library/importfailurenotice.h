@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -22,8 +23,8 @@ struct ImportFailure {
 };
 
 // What the window tells of the files an import did not add: a title that counts them, and a line for each
-// of the first few naming the file and its reason, then a count of the rest. Every road that imports the
-// user's files (File ▸ Import, a drop on the grid or the sidebar) tells it in the same card.
+// naming the file and its reason, however many (the card lists them in a scrolling box). Every road that
+// imports the user's files (File ▸ Import, a drop on the grid or the sidebar) tells it in the same card.
 struct ImportFailureNotice {
     // The card's identifier on the window's modal stack.
     static QString identifier() { return QStringLiteral("TarvelImportError"); }
@@ -31,7 +32,7 @@ struct ImportFailureNotice {
     static ImportFailureNotice of(const QList<ImportFailure> &failures);
 
     QString title;
-    QString message;
+    QStringList lines;
 };
 
 // Imports `files` as LibraryManager::importFiles does and, once the run has ended with files left out

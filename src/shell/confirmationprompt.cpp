@@ -28,12 +28,20 @@ ConfirmationPrompt ConfirmationPrompt::failure(const QString &identifier, const 
     return prompt;
 }
 
+ConfirmationPrompt ConfirmationPrompt::importFailures(const QList<ImportFailure> &failures) {
+    const ImportFailureNotice notice = ImportFailureNotice::of(failures);
+    ConfirmationPrompt prompt = failure(ImportFailureNotice::identifier(), notice.title, QString());
+    prompt.details = notice.lines;
+    return prompt;
+}
+
 void presentConfirmation(ModalStack &stack, ConfirmationPrompt prompt) {
     const QPointer<ModalStack> guard(&stack);
     const QString identifier = prompt.identifier;
     ConfirmationModalOptions options;
     options.title = prompt.title;
     options.message = prompt.message;
+    options.details = prompt.details;
     options.confirmTitle = prompt.confirmTitle;
     options.confirmVariant = prompt.confirmVariant;
     options.showsCancel = prompt.showsCancel;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "design/tarvelbutton.h"
+#include "library/importfailurenotice.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -30,11 +32,15 @@ struct ConfirmationPrompt {
     QString iconName;         // a symbol ("trash"), or none
     QString iconAssetBaseName; // a state-aware icon ("ai"), or none
     std::function<void()> confirmAction;
+    QStringList details; // lines listed in a scrolling box under the message, or none
 
     // A message with one "OK" button that only closes it.
     static ConfirmationPrompt notice(const QString &identifier, const QString &title, const QString &message);
     // A notice of something that went wrong, under a warning sign.
     static ConfirmationPrompt failure(const QString &identifier, const QString &title, const QString &message);
+    // The import failure notice of `failures` as a failure: its title, and every file with its reason
+    // in the details.
+    static ConfirmationPrompt importFailures(const QList<ImportFailure> &failures);
 };
 
 // Shows `prompt` fitted to its content at the card's width, not movable. A prompt whose identifier is

@@ -187,10 +187,8 @@ void LibraryActions::importFiles() {
     const QPointer<ModalStack> modals(&m_dependencies.modals);
     startTask(this, [&manager, files, modals] {
         return importTellingFailures(manager, files, {}, [modals](const QList<ImportFailure> &failures) {
-            const ImportFailureNotice notice = ImportFailureNotice::of(failures);
             if (modals)
-                presentConfirmation(*modals, ConfirmationPrompt::failure(ImportFailureNotice::identifier(),
-                                                                         notice.title, notice.message));
+                presentConfirmation(*modals, ConfirmationPrompt::importFailures(failures));
         });
     });
 }

@@ -87,6 +87,12 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
     LibraryFileRemover::Report filesStayed;
     filesStayed.kept = 1;
     filesStayed.linkedFolders = {{QStringLiteral("Library/Assets"), 1}};
+    // A full disk: every picture of a large import left out, each named with its reason.
+    QList<ImportFailure> diskFull;
+    for (int index = 1; index <= 108; ++index)
+        diskFull.append({QUrl::fromLocalFile(QStringLiteral("/home/designer/Pictures/Trip/IMG_%1.jpg")
+                                                 .arg(4000 + index)),
+                         QStringLiteral("Could not copy the file: No space left on device")});
     const QList<std::pair<QString, ConfirmationPrompt>> prompts{
         {QStringLiteral("delete-library"), deletion},
         {QStringLiteral("delete-library-shared-folder"), sharedDeletion},
@@ -106,6 +112,7 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
         {QStringLiteral("library-files-link-refused"),
          ConfirmationPrompt::notice(QStringLiteral("TarvelLibraryFilesLinkInfo"),
                                     QStringLiteral("Library files"), filesStayed.sentences().value(0))},
+        {QStringLiteral("import-failures"), ConfirmationPrompt::importFailures(diskFull)},
         {QStringLiteral("import-no-library"),
          ConfirmationPrompt::notice(QStringLiteral("TarvelImportNoLibrary"),
                                     QStringLiteral("No library open"),

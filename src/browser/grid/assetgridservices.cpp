@@ -53,7 +53,7 @@ void AssetGridPrompts::showImportFailures(const QList<ImportFailure> &failures) 
     if (failures.isEmpty())
         return;
     const ImportFailureNotice notice = ImportFailureNotice::of(failures);
-    showError(ImportFailureNotice::identifier(), notice.title, notice.message);
+    showError(ImportFailureNotice::identifier(), notice.title, notice.lines.join(QLatin1Char('\n')));
 }
 
 AssetGridServices AssetGridServices::application(LibraryManager &library, AssetGridPrompts &prompts,

@@ -34,8 +34,9 @@ public:
     virtual void showVisionModelRequired() = 0;
     // Tells the user that something failed, with one button that closes the notice.
     virtual void showError(const QString &identifier, const QString &title, const QString &message) = 0;
-    // Tells the user which files an import did not add, and why: the import failure notice as an error.
-    void showImportFailures(const QList<ImportFailure> &failures);
+    // Tells the user which files an import did not add, and why: the import failure notice as an error,
+    // its lines as the message.
+    virtual void showImportFailures(const QList<ImportFailure> &failures);
 
     // Message boxes over the active window.
     static AssetGridPrompts &messageBoxes();

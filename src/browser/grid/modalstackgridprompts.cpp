@@ -60,4 +60,14 @@ void ModalStackGridPrompts::showError(const QString &identifier, const QString &
     presentConfirmation(*stack, ConfirmationPrompt::failure(identifier, title, message));
 }
 
+void ModalStackGridPrompts::showImportFailures(const QList<ImportFailure> &failures) {
+    ModalStack *stack = m_findStack();
+    if (!stack) {
+        messageBoxes().showImportFailures(failures);
+        return;
+    }
+    if (!failures.isEmpty())
+        presentConfirmation(*stack, ConfirmationPrompt::importFailures(failures));
+}
+
 } // namespace tarvel

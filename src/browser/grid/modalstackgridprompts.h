@@ -28,6 +28,8 @@ public:
                             const QString &confirmTitle, std::function<void()> onConfirm) override;
     void showVisionModelRequired() override;
     void showError(const QString &identifier, const QString &title, const QString &message) override;
+    // The import failure card, every file listed in its scrolling details.
+    void showImportFailures(const QList<ImportFailure> &failures) override;
 
 private:
     // The bound cards of `stack`, made anew should the window hand over another stack.

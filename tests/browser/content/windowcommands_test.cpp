@@ -24,7 +24,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace tarvel::test {
@@ -246,11 +248,23 @@ const QByteArray wholeDrawing =
     "  <circle cx=\"60\" cy=\"40\" r=\"22\" fill=\"#ffd166\"/>\n"
     "</svg>\n";
 
-// A failure told in the window: the import failure card of the window's modal stack, as "title | message".
-QString shownImportFailures(MainWindow &window) {
+ConfirmationModal *importFailureCard(MainWindow &window) {
     ModalCard *card = window.modalStack().card(QStringLiteral("TarvelImportError"));
-    auto *notice = card ? qobject_cast<ConfirmationModal *>(card->content()) : nullptr;
-    return notice ? notice->options().title + QStringLiteral(" | ") + notice->options().message : QString();
+    return card ? qobject_cast<ConfirmationModal *>(card->content()) : nullptr;
+}
+
+// The card's list of the files left out, one "name: reason" a line.
+QTextEdit *importFailureList(MainWindow &window) {
+    ConfirmationModal *notice = importFailureCard(window);
+    return notice ? notice->findChild<QTextEdit *>(QStringLiteral("details")) : nullptr;
+}
+
+// A failure told in the window: the import failure card of the window's modal stack, as "title | lines",
+// the lines as its list shows them.
+QString shownImportFailures(MainWindow &window) {
+    ConfirmationModal *notice = importFailureCard(window);
+    QTextEdit *list = importFailureList(window);
+    return notice && list ? notice->options().title + QStringLiteral(" | ") + list->toPlainText() : QString();
 }
 
 // Every file the user chose is added or named in the window with its reason: a drawing cut off, one without
@@ -284,6 +298,52 @@ TEST_F(WindowCommandsTest, import_names_in_the_window_each_file_it_did_not_add_w
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("unended.svg: "))) << lines[1].toStdString();
     for (const QString &line : std::as_const(lines))
         EXPECT_GT(line.size(), line.indexOf(QStringLiteral(": ")) + 2) << "a reason: " << line.toStdString();
+}
+
+// However many files are left out, the card names every one with its reason in a list that scrolls, and
+// stays inside the smallest window; Tab reaches the list, the keys scroll it, and Return still closes.
+TEST_F(WindowCommandsTest, import_names_every_file_left_out_in_a_list_that_fits_the_smallest_window) {
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    window->resize(window->minimumSize());
+    const QString folder = root.filePath(QStringLiteral("Drawings"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList names;
+    for (int index = 1; index <= 12; ++index) {
+        names << QStringLiteral("drawing-%1.svg").arg(index, 2, 10, QLatin1Char('0'));
+        QFile file(folder + QLatin1Char('/') + names.last());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(wholeDrawing.first(200)), 200);
+    }
+    filesToImport = {QUrl::fromLocalFile(folder)};
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_I));
+
+    ASSERT_TRUE(waitUntil([this] { return !shownImportFailures(*window).isEmpty(); }));
+    const QStringList told = shownImportFailures(*window).split(QStringLiteral(" | "));
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[0], QStringLiteral("12 files could not be imported"));
+    QStringList lines = told[1].split(QLatin1Char('\n'));
+    lines.sort();
+    ASSERT_EQ(lines.size(), names.size()) << told[1].toStdString();
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        EXPECT_TRUE(lines[index].startsWith(names[index] + QStringLiteral(": "))) << lines[index].toStdString();
+        EXPECT_GT(lines[index].size(), names[index].size() + 2) << "a reason: " << lines[index].toStdString();
+    }
+
+    ModalCard *card = window->modalStack().card(QStringLiteral("TarvelImportError"));
+    QTextEdit *list = importFailureList(*window);
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible() && list->isVisible(); }));
+    EXPECT_TRUE(window->rect().contains(QRect(card->mapTo(window.get(), QPoint(0, 0)), card->size())))
+        << card->height() << " px high in a window " << window->height() << " px high";
+    QScrollBar *scroller = list->verticalScrollBar();
+    ASSERT_GT(scroller->maximum(), 0) << "the list scrolls rather than the card growing";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_PageDown);
+    EXPECT_GT(scroller->value(), 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([this] { return !window->modalStack().contains(QStringLiteral("TarvelImportError")); }));
 }
 
 // A full disk is told with the system's own reason, not "Unknown error".

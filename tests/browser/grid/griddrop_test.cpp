@@ -88,7 +88,7 @@ TEST_F(GridDropImportTest, files_that_fail_are_reported_once_the_import_has_ende
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("second.png: "))) << lines[1].toStdString();
 }
 
-TEST_F(GridDropImportTest, a_long_list_of_failures_names_the_first_five_and_counts_the_rest) {
+TEST_F(GridDropImportTest, a_long_list_of_failures_names_every_file) {
     const std::unique_ptr<AssetGridView> grid = makeGrid();
     QList<AssetGridView::ImportFailure> failures;
     for (int index = 1; index <= 7; ++index)
@@ -99,7 +99,7 @@ TEST_F(GridDropImportTest, a_long_list_of_failures_names_the_first_five_and_coun
     EXPECT_EQ(prompts.errors.first(),
               QStringLiteral("TarvelImportError | 7 files could not be imported | shot1.png: Unreadable\n"
                              "shot2.png: Unreadable\nshot3.png: Unreadable\nshot4.png: Unreadable\n"
-                             "shot5.png: Unreadable\nand 2 more"));
+                             "shot5.png: Unreadable\nshot6.png: Unreadable\nshot7.png: Unreadable"));
 }
 
 } // namespace
