@@ -189,7 +189,8 @@ void ModelCard::presentDeleteConfirmation() {
                               true,
                               QStringLiteral("trash"),
                               {},
-                              m_actions.onDelete};
+                              m_actions.onDelete,
+                              {}};
     m_confirm(std::move(prompt));
 }
 

@@ -73,6 +73,7 @@ TEST(ShellActionsLook, the_name_progress_and_confirmation_cards_draw_in_light_an
                  true,
                  QStringLiteral("trash"),
                  {},
+                 {},
                  {}};
              presentConfirmation(stack, prompt);
          }},
