@@ -128,7 +128,8 @@ TEST_F(CostlyDrawingsTest, a_drawing_too_costly_to_draw_is_imported_told_in_the_
 
 // A drawing that cannot be drawn at any size (its process spends its processor time until it is stopped): the
 // grid's cell and the inspector's picture both show the generic picture, and the sentence under the picture is
-// in sight at the window's smallest, in either look. Once Regenerate Thumbnails draws it, both go.
+// in sight at the window's smallest, in either look. Once Regenerate Thumbnails draws it, the sentence goes
+// and the cell and the inspector show the drawing.
 TEST_F(CostlyDrawingsTest, a_drawing_no_view_can_draw_shows_the_generic_picture_in_the_inspector_and_why_in_sight) {
     const auto endDrawings = qScopeGuard([] { DrawingProcessTestSeam::endRunningDrawings(); });
     const QString spinning = root.filePath(QStringLiteral("spinning-drawing-process"));
@@ -169,6 +170,10 @@ TEST_F(CostlyDrawingsTest, a_drawing_no_view_can_draw_shows_the_generic_picture_
     ASSERT_NO_FATAL_FAILURE(regenerateThumbnailsFromTheMenu());
     EXPECT_TRUE(waitUntil([&note] { return note.isHidden(); })) << note.text().toStdString();
     EXPECT_TRUE(waitUntil([&preview] { return !preview.thumbnail().isNull(); })) << "the preview shows the drawing";
+    EXPECT_TRUE(waitUntil([&] {
+        const AssetThumbnailView *shown = grid().visibleViews().value(drawing.id);
+        return shown && !shown->image().isNull();
+    })) << "the cell shows the drawing";
     saveScreenshot(window->grab().toImage(), QStringLiteral("undrawable-drawing-drawn"));
 }
 
