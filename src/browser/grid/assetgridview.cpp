@@ -87,6 +87,17 @@ AssetGridView::AssetGridView(AssetGridServices services, QWidget *parent)
         m_observers.append(
             m_services.notifications.observe(name, this, [this](const Notification &) { updateQueueIndicator(); }));
     }
+    // The library drew a drawing's thumbnails at last (or was stopped again): its cell, which stopped asking
+    // once its load found nothing, asks again.
+    m_observers.append(m_services.notifications.observe(
+        LibraryNotification::thumbnailDrawingDidChange, this, [this](const Notification &notification) {
+            const QVariant id = notification.userInfo.value(QStringLiteral("assetID"));
+            AssetThumbnailView *view = id.canConvert<Uuid>() ? m_visibleViews.value(id.value<Uuid>()) : nullptr;
+            if (!view || !view->asset())
+                return;
+            const Asset asset = *view->asset();
+            view->configure(asset, view->isSelected());
+        }));
     QTimer::singleShot(0, this, [this] {
         layoutQueueIndicator();
         updateQueueIndicator();

@@ -1,6 +1,6 @@
 #include "browser/grid/assetthumbnailview.h"
 
-#include "browser/grid/gridsymbols.h"
+#include "browser/grid/genericpicture.h"
 #include "browser/grid/scrubdiagnostics.h"
 #include "browser/grid/tallimagehoverscroll.h"
 #include "browser/grid/videohoverscrub.h"
@@ -30,22 +30,6 @@ constexpr int maximumFullPixelSize = 2048;
 
 QFont badgeFont() {
     return fonts::system(12, QFont::Medium);
-}
-
-QString placeholderSymbol(FileType type) {
-    switch (type) {
-    case FileType::image:
-        return QStringLiteral("photo");
-    case FileType::video:
-        return QStringLiteral("video");
-    case FileType::gif:
-        return QStringLiteral("photo.stack");
-    case FileType::svg:
-        return QStringLiteral("square.on.circle");
-    case FileType::pdf:
-        return QStringLiteral("doc");
-    }
-    return QStringLiteral("photo");
 }
 
 QPainterPath roundedRing(const QRectF &bounds, double inset) {
@@ -329,13 +313,7 @@ void AssetThumbnailView::paintImage(QPainter &painter) const {
 void AssetThumbnailView::paintPlaceholder(QPainter &painter) const {
     if (!m_showsPlaceholder || !m_asset)
         return;
-    const double scale = devicePixelRatioF();
-    const QPixmap symbol = gridSymbol(placeholderSymbol(m_asset->fileType), 32, colors::contentMuted().resolve(), scale);
-    if (symbol.isNull())
-        return;
-    const QSizeF size = symbol.deviceIndependentSize();
-    painter.drawPixmap(QRectF(QPointF(width() - size.width(), height() - size.height()) / 2, size), symbol,
-                       QRectF(symbol.rect()));
+    GenericPicture::paint(painter, rect(), m_asset->fileType, devicePixelRatioF());
 }
 
 void AssetThumbnailView::paintRings(QPainter &painter) const {

@@ -46,11 +46,6 @@ InspectorInfoSection::InspectorInfoSection(DesktopServices &desktop, QWidget *pa
     m_dateAddedRow = addRow(tr("Created"));
     m_dateModifiedRow = addRow(tr("Modified"));
     m_sourceRow = addRow(tr("Source"));
-    // A sentence of its own, wrapped: a row's value is cut to one line.
-    m_undrawnThumbnailsNote = new TokenLabel(QString(), fonts::system(12), colors::contentSubtle());
-    m_undrawnThumbnailsNote->setWordWrap(true);
-    m_undrawnThumbnailsNote->hide();
-    rows->addWidget(m_undrawnThumbnailsNote);
 
     auto *container = new QVBoxLayout(this);
     container->setContentsMargins(0, 0, 0, 0);
@@ -77,17 +72,6 @@ void InspectorInfoSection::configure(const Asset &asset) {
         m_sourceRow->configure(QString());
         m_sourceRow->hide();
     }
-}
-
-void InspectorInfoSection::showUndrawnThumbnails(const std::optional<QString> &notDrawn) {
-    if (!notDrawn) {
-        m_undrawnThumbnailsNote->clear();
-        m_undrawnThumbnailsNote->hide();
-        return;
-    }
-    m_undrawnThumbnailsNote->setText(
-        tr("The thumbnail was not drawn: %1. File ▸ Regenerate Thumbnails draws it again.").arg(*notDrawn));
-    m_undrawnThumbnailsNote->show();
 }
 
 void InspectorInfoSection::toggleExpanded() {

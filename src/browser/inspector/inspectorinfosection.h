@@ -1,11 +1,8 @@
 #pragma once
 
 #include "browser/inspector/inspectorsection.h"
-#include "design/tokenlabel.h"
 
 #include <QWidget>
-
-#include <optional>
 
 namespace tarvel {
 
@@ -15,8 +12,7 @@ class InfoRowView;
 
 // The inspector's collapsible "Metadata" section: the shown asset's dimensions, duration (videos and
 // GIFs), dates added and modified, and the address it came from, shortened to its site, as a link (web
-// addresses only; any other address is shown as plain text), and why its thumbnails were not drawn when
-// they were not (the grid then shows the generic picture). Read-only; it changes no library data.
+// addresses only; any other address is shown as plain text). Read-only; it changes no library data.
 class InspectorInfoSection final : public QWidget, public InspectorSection {
     Q_OBJECT
 
@@ -24,8 +20,6 @@ public:
     explicit InspectorInfoSection(DesktopServices &desktop, QWidget *parent = nullptr);
 
     void configure(const Asset &asset) override;
-    // Why the shown asset's thumbnails were not drawn (LibraryManager::undrawnThumbnails), or none.
-    void showUndrawnThumbnails(const std::optional<QString> &notDrawn);
 
     bool isExpanded() const { return m_expanded; }
     void toggleExpanded();
@@ -35,7 +29,6 @@ public:
     InfoRowView &dateAddedRow() const { return *m_dateAddedRow; }
     InfoRowView &dateModifiedRow() const { return *m_dateModifiedRow; }
     InfoRowView &sourceRow() const { return *m_sourceRow; }
-    TokenLabel &undrawnThumbnailsNote() const { return *m_undrawnThumbnailsNote; }
     AppIconButton &chevronButton() const { return *m_chevronButton; }
     QWidget &titleContainer() const { return *m_titleContainer; }
     QWidget &infoStack() const { return *m_infoStack; }
@@ -49,7 +42,6 @@ private:
     InfoRowView *m_dateAddedRow;
     InfoRowView *m_dateModifiedRow;
     InfoRowView *m_sourceRow;
-    TokenLabel *m_undrawnThumbnailsNote;
     bool m_expanded = true;
 };
 

@@ -1,5 +1,6 @@
 #include "browser/inspector/inspectorpreviewview.h"
 
+#include "browser/grid/genericpicture.h"
 #include "browser/inspector/navigationbadgeview.h"
 #include "browser/inspector/previewplaybutton.h"
 #include "browser/videoplaybackfailurelog.h"
@@ -285,6 +286,10 @@ void InspectorPreviewView::paintEvent(QPaintEvent *) {
         const QSizeF fitted = QSizeF(picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
         const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
         painter.drawImage(target, picture);
+    } else if (m_asset) {
+        // No picture yet, or none to be had (the thumbnail missing, the drawing too costly to draw): the
+        // generic picture the grid's cell shows.
+        GenericPicture::paint(painter, QRectF(rect()), m_asset->fileType, devicePixelRatioF());
     }
     if (!m_playerError.isEmpty()) {
         const QRectF band(0, height() / 2.0 + PreviewPlayButton::side / 2.0 + 4, width(),

@@ -26,7 +26,8 @@ class VideoPlayer;
 // (the grid's) shows at once meanwhile, and the loader decodes the sharp one off the main thread; a result
 // for an asset no longer shown is dropped. Video frames come from a VideoPlayer as images and are painted
 // like the thumbnail, so the button and the badge stay on top; a player error is written over the preview,
-// and the player's own reason goes to the application log.
+// and the player's own reason goes to the application log. While there is no picture (none arrived yet, or
+// none to be had: no thumbnail, a drawing too costly to draw) the box shows the grid cell's generic picture.
 class InspectorPreviewView final : public QWidget, public InspectorSection {
     Q_OBJECT
 
@@ -77,6 +78,8 @@ public:
     // The thumbnail painted now (null while none arrived).
     const QImage &thumbnail() const { return m_thumbnail; }
     const QImage &videoFrame() const { return m_videoFrame; }
+    // While the thumbnail (or, for a drawing, its drawing for the box) is being loaded.
+    bool isLoading() const { return m_thumbnailTask.isRunning(); }
 
 signals:
     void didDoubleClick();

@@ -10,6 +10,7 @@
 #include "browser/inspector/inspectorheaderview.h"
 #include "browser/inspector/inspectorpreviewview.h"
 #include "browser/inspector/navigationbadgeview.h"
+#include "browser/inspector/undrawnthumbnailnote.h"
 #include "design/appbutton.h"
 #include "design/fonts.h"
 #include "design/tokencolors.h"
@@ -39,6 +40,7 @@ constexpr int previewInset = 8;
 constexpr int stackInset = 20;
 constexpr int bottomInset = 20;
 constexpr int previewToStack = 16;
+constexpr int previewToNote = 8;
 constexpr int emptyStateIconSide = 24;
 
 // The 1-pixel line across the middle of a divider row.
@@ -68,6 +70,7 @@ InspectorViewController::InspectorViewController(AssetGridServices services, QWi
     , m_contentView(new QWidget)
     , m_stack(new QVBoxLayout)
     , m_previewView(new InspectorPreviewView(m_services, m_contentView))
+    , m_undrawnThumbnailNote(new UndrawnThumbnailNote(m_contentView))
     , m_headerView(new InspectorHeaderView(m_contentView))
     , m_actionsBar(new InspectorActionsBar(m_services.clock, m_contentView))
     , m_emptyStateView(makeEmptyState()) {
@@ -88,6 +91,12 @@ InspectorViewController::InspectorViewController(AssetGridServices services, QWi
     column->setContentsMargins(previewInset, previewInset, previewInset, bottomInset);
     column->setSpacing(0);
     column->addWidget(m_previewView);
+    // Right under the picture it speaks of, where it is seen without scrolling; its text lines up with
+    // the sections'.
+    auto *note = new QVBoxLayout;
+    note->setContentsMargins(stackInset - previewInset, previewToNote, stackInset - previewInset, 0);
+    note->addWidget(m_undrawnThumbnailNote);
+    column->addLayout(note);
     column->addSpacing(previewToStack);
     m_stack->setContentsMargins(stackInset - previewInset, 0, stackInset - previewInset, 0);
     m_stack->setSpacing(stackSpacing);
@@ -189,7 +198,7 @@ void InspectorViewController::configure(const std::optional<Asset> &asset, int i
     m_previewView->configure(*asset, index, total);
     for (InspectorSection *section : std::as_const(m_sections))
         section->configure(*asset);
-    m_infoSection->showUndrawnThumbnails(m_services.library.undrawnThumbnails(asset->id));
+    m_undrawnThumbnailNote->showReason(m_services.library.undrawnThumbnails(asset->id));
 }
 
 void InspectorViewController::showEmptyState() {

@@ -26,10 +26,12 @@ class InspectorPickers;
 class InspectorTagsSection;
 class InspectorPreviewView;
 class InspectorSection;
+class UndrawnThumbnailNote;
 
 // The right-hand pane of the content area: one asset of the selection, closely. A scrolling column holds
-// the preview, then the sections (header, actions bar, folders, tags, notes, analysis, metadata) fed from
-// a copy of the shown asset; with nothing to show, "No Selection" stands in its place. The selection
+// the preview (under it, when the asset's thumbnails were not drawn, the sentence saying why), then the
+// sections (header, actions bar, folders, tags, notes, analysis, metadata) fed from a copy of the shown
+// asset; with nothing to show, "No Selection" stands in its place. The selection
 // arrives as an ordered list of ids (the grid's, in grid order, or the inline preview's single asset);
 // the first id is shown and the others only count for the preview's "1/n" badge.
 //
@@ -88,6 +90,7 @@ public:
 
     InspectorEditActions &editActions() const { return *m_editActions; }
     InspectorPreviewView &previewView() const { return *m_previewView; }
+    UndrawnThumbnailNote &undrawnThumbnailNote() const { return *m_undrawnThumbnailNote; }
     InspectorHeaderView &headerView() const { return *m_headerView; }
     InspectorActionsBar &actionsBar() const { return *m_actionsBar; }
     InspectorFoldersSection &foldersSection() const { return *m_foldersSection; }
@@ -139,6 +142,7 @@ private:
     QWidget *m_contentView;
     QVBoxLayout *m_stack;
     InspectorPreviewView *m_previewView;
+    UndrawnThumbnailNote *m_undrawnThumbnailNote;
     InspectorHeaderView *m_headerView;
     InspectorActionsBar *m_actionsBar;
     InspectorFoldersSection *m_foldersSection = nullptr;

@@ -30,6 +30,11 @@ void BrowserWindowTest::SetUp() {
     settings.extensionBannerDismissed.set(true);
 }
 
+AssetGridServices BrowserWindowTest::services() {
+    return AssetGridServices{*manager, NotificationCenter::defaultCenter(), cache, *loader, clock, sounds, desktop,
+                             prompts, &undoStack, {}};
+}
+
 void BrowserWindowTest::TearDown() {
     closeWindow();
     GridTest::TearDown();

@@ -45,6 +45,9 @@ protected:
     void closeWindow();
     // Lets the search debounce and the reload's quiet period pass, and the reload finish.
     void reload();
+    // The grid's services, listening on the default notification centre the manager posts to, as in the
+    // application.
+    AssetGridServices services();
 
     // A click (press and release) at `point` of `widget`, delivered to the window at that place.
     void click(const QWidget &widget, QPoint point, Qt::MouseButton button = Qt::LeftButton);
