@@ -53,8 +53,10 @@ QCoro::Task<void> EmbeddingModelController::loadServiceState() {
         });
     }
     co_await followDownloadProgress(service, self);
-    if (self)
-        emit serviceStateLoaded();
+    if (!self)
+        co_return;
+    m_serviceStateLoaded = true;
+    emit serviceStateLoaded();
 }
 
 void EmbeddingModelController::applyDownloadProgress(const DownloadProgress &progress) {

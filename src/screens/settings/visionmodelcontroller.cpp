@@ -71,8 +71,10 @@ QCoro::Task<void> VisionModelController::loadServiceState() {
     if (!downloadBegan && downloading != m_state.downloadingModelId)
         m_downloads.disown();
     co_await followDownloadProgress(service, self);
-    if (self)
-        emit serviceStateLoaded();
+    if (!self)
+        co_return;
+    m_serviceStateLoaded = true;
+    emit serviceStateLoaded();
 }
 
 void VisionModelController::followServer(bool running) {

@@ -56,6 +56,8 @@ public:
     void setErrorMessage(std::optional<QString> message);
 
     void applyDownloadProgress(const DownloadProgress &progress);
+    // Whether serviceStateLoaded was emitted: a download begun before then reports its progress to nobody.
+    bool hasLoadedServiceState() const { return m_serviceStateLoaded; }
 
 signals:
     void changed();
@@ -81,6 +83,7 @@ private:
     Dependencies m_dependencies;
     VisionModelState m_state;
     DownloadOwnership m_downloads;
+    bool m_serviceStateLoaded = false;
 };
 
 } // namespace tarvel

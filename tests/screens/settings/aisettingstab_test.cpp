@@ -34,16 +34,13 @@ namespace {
 
 class AISettingsTabTest : public test::AISettingsScreenTest {
 protected:
-    // Opens the tab and waits until it has heard from both services.
+    // Opens the tab and waits until it has heard from both services and follows their downloads' progress.
     AISettingsTab &appear() {
         AISettingsTab &tab = openAITab();
-        EXPECT_TRUE(settleUntil([&] { return loaded(tab); }));
+        EXPECT_TRUE(settleUntil([&] {
+            return tab.visionModels().hasLoadedServiceState() && tab.embeddingModels().hasLoadedServiceState();
+        }));
         return tab;
-    }
-    bool loaded(AISettingsTab &tab) {
-        // The appear hook's reads end with the progress handlers installed; a second read shows them.
-        return world.drive(vision->downloadingModelId()) == tab.visionModels().state().downloadingModelId &&
-               tab.visionModels().state().isServerBinaryAvailable;
     }
     void setAITagging(bool on) {
         ASSERT_TRUE(manager->updateLibrarySettings([&] {
