@@ -4,6 +4,7 @@
 #include "library/librarynotification.h"
 #include "media/thumbnailfiles.h"
 #include "platform/blockingwait.h"
+#include "platform/consolecapture.h"
 #include "storage/librarydatabase.h"
 #include "support/ffmpegtool.h"
 #include "support/poolstart.h"
@@ -348,11 +349,15 @@ TEST_F(LibraryManagerImportTest, a_name_is_held_while_an_asset_has_it_through_re
     ASSERT_TRUE(first);
     ASSERT_EQ(first->filePath, shot);
 
-    // Renamed away, the name is free again.
+    // Renamed away, the name is free again once the new one is stored: until then the file may go back.
+    const ConsoleCapture console;
     manager->renameAsset(*first, QStringLiteral("renamed"));
     Asset renamed = *first;
     renamed.filePath = QStringLiteral("2025/03/renamed.png");
     ASSERT_TRUE(QFileInfo::exists(assetFile(renamed)));
+    ASSERT_TRUE(waitUntil([&console] {
+        return console.contains(QStringLiteral("✏️ Renamed asset to: renamed (2025/03/renamed.png)"));
+    }));
     const Result<Asset> second = importFile(source);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->filePath, shot);
