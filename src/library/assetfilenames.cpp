@@ -23,8 +23,16 @@ std::optional<FileIdentity> AssetFileNames::Claim::written() const {
     return m_written;
 }
 
+bool AssetFileNames::Claim::covers(const QString &path) const {
+    return keyOf(path) == m_key;
+}
+
+QString AssetFileNames::keyOf(const QString &path) {
+    return QDir::cleanPath(path).toCaseFolded();
+}
+
 std::shared_ptr<AssetFileNames::Claim> AssetFileNames::claim(const QString &path) {
-    QString key = QDir::cleanPath(path).toCaseFolded();
+    QString key = keyOf(path);
     {
         const std::lock_guard lock(m_mutex);
         if (m_claimed.contains(key))

@@ -13,10 +13,11 @@ namespace tarvel {
 
 // The names of a library's asset files that work under way has chosen and not yet put where the choice of
 // a new name looks (the folder and the rows): an import's copy, from the choice of its name until its row
-// holds it or the import has given up, and a renamed file until it has moved. Import and rename both
-// claim a name here before they look whether it is free, and keep it until then, so that of two that want
-// one name only one takes it: a rename moved an asset's file onto the name an import was still noting, and
-// the import's clean-up removed that file.
+// holds it or the import has given up, a renamed file until it has moved, and the name it left until its
+// row holds the new one (a refused rename moves the file back). Import and rename both claim a name here
+// before they look whether it is free, and keep it until then, so that of two that want one name only one
+// takes it: a rename moved an asset's file onto the name an import was still noting, and the import's
+// clean-up removed that file.
 //
 // Names are the files' absolute paths, compared ignoring case: where the file system ignores case, two
 // spellings are one file. Thread-safe: imports choose on the import worker's thread, renames on the main
@@ -34,6 +35,8 @@ public:
         void setWritten(const FileIdentity &file);
         // None while it wrote nothing there.
         std::optional<FileIdentity> written() const;
+        // Whether `path` (absolute) is this claim's name, as names are compared here.
+        bool covers(const QString &path) const;
 
     private:
         friend class AssetFileNames;
@@ -50,6 +53,7 @@ public:
     std::shared_ptr<Claim> claim(const QString &path);
 
 private:
+    static QString keyOf(const QString &path);
     void release(const QString &key);
 
     std::mutex m_mutex;

@@ -90,11 +90,7 @@ VoidResult copyInto(const QString &source, const DirectoryHandle &folder, const 
         else
             copied = output.write(chunk);
     }
-    const VoidResult closed = output.close();
-    if (copied && closed)
-        return success();
-    (void)folder.removeFile(name, made);
-    return copied ? closed : copied;
+    return folder.closeNewFile(name, made, output, copied);
 }
 
 void applyOptions(Asset &asset, const ImportOptions &options) {
@@ -292,6 +288,7 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
     asset.dateModified = m_clock.now();
 
     bool thumbnailsLeftToDraw = false;
+    std::optional<QString> thumbnailsNotWritten;
     // Without a thumbnails folder the thumbnails would land wherever the process happens to be.
     if (!thumbnails.isEmpty() && asset.fileType == FileType::svg) {
         // One run of the drawing process gives a drawing its size and its thumbnails. A drawing it cannot
@@ -305,6 +302,7 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
         asset.width = drawn->naturalSize.width();
         asset.height = drawn->naturalSize.height();
         thumbnailsLeftToDraw = drawn->notDrawn.has_value();
+        thumbnailsNotWritten = drawn->notWritten;
     } else {
         const MediaInfo media = mediaInfo(copy);
         asset.width = media.width;
@@ -321,14 +319,16 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
             asset.height = decoded->height();
         }
         if (!thumbnails.isEmpty())
-            ThumbnailGenerator::generateThumbnails(asset, copy, thumbnails, settings.thumbnailQuality, false);
+            thumbnailsNotWritten = ThumbnailGenerator::generateThumbnails(asset, copy, thumbnails,
+                                                                          settings.thumbnailQuality, false)
+                                       .notWritten;
     }
     if (!thumbnails.isEmpty()) {
         if (const Result<QImage> small =
                 ImageDecoder::decode(ThumbnailFiles::smallFilePath(thumbnails, asset.id)))
             asset.colorPalette = ColorExtractor::extractColors(*small, paletteColorCount);
     }
-    co_return Imported{std::move(asset), thumbnailsLeftToDraw};
+    co_return Imported{std::move(asset), thumbnailsLeftToDraw, std::move(thumbnailsNotWritten)};
 }
 
 MediaInfo AssetImportWorker::mediaInfo(const QString &path) {

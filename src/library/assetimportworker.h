@@ -62,23 +62,25 @@ public:
     // path. A location that does not exist gives nothing. Prints nothing.
     QCoro::Task<QList<QUrl>> collectFiles(QList<QUrl> locations, QSet<QString> extensions);
 
-    // An imported file: its new asset, and whether its thumbnails are left to be drawn later (a drawing
-    // whose picture costs more than an import waits for, see DrawingProcess::Share).
+    // An imported file: its new asset, whether its thumbnails are left to be drawn later (a drawing
+    // whose picture costs more than an import waits for, see DrawingProcess::Share), and why thumbnails
+    // made for it could not be written (the system's reason: "No space left on device").
     struct Imported {
         Asset asset;
         bool thumbnailsLeftToDraw = false;
+        std::optional<QString> thumbnailsNotWritten;
     };
 
     // Imports one file into the library whose folders are given and returns its new asset. Fails when
     // the file cannot be copied (missing, unreadable, no room), the copy cannot be read back, it is an
     // SVG drawing that the drawing process cannot read (its size and thumbnails come from one run of it), or
     // a picture whose size cannot be read (with the decoder's reason); any later problem is absorbed (no
-    // resize, no thumbnail, an empty palette). A drawing that is read but not drawn within an import's
-    // share of the limits is imported with its size and without thumbnails. The source is only read.
-    // `heldPaths` are the filePath values the library's assets hold, asked when the copy is placed: the
-    // copy never takes one of them, also when its file is missing. `names` are the names claimed by other
-    // work in the library (none: the import shares its folder with nobody). `noteFiles`, when given, is
-    // called once the copy's place is chosen, before it is copied.
+    // resize, no thumbnail, an empty palette; a thumbnail not written says why). A drawing that is read but
+    // not drawn within an import's share of the limits is imported with its size and without thumbnails. The
+    // source is only read. `heldPaths` are the filePath values the library's assets hold, asked when the copy
+    // is placed: the copy never takes one of them, also when its file is missing. `names` are the names
+    // claimed by other work in the library (none: the import shares its folder with nobody). `noteFiles`,
+    // when given, is called once the copy's place is chosen, before it is copied.
     QCoro::Task<Result<Imported>> importFile(QUrl source, QUrl assetsFolder, QUrl thumbnailsFolder,
                                              LibrarySettings settings, ImportOptions options,
                                              std::shared_ptr<const HeldFilePaths> heldPaths = {},

@@ -392,14 +392,15 @@ private:
     // then; an asset deleted meanwhile is skipped. `position` is where the edit found it, looked at first:
     // the task starts at once, and a search of 100,000 assets took a good part of an edit. `afterFailedWrite`
     // runs on the main thread when the database refused the write or had closed before it, also when the
-    // manager is gone by then.
+    // manager is gone by then, and is given the reason.
+    using AfterFailedWrite = std::function<void(const QString &reason)>;
     void startAssetWriteBack(const Uuid &assetID, qsizetype position, QString successLine, QString failurePrefix,
-                             std::function<void()> afterFailedWrite = {});
+                             AfterFailedWrite afterFailedWrite = {});
     // The write-back task of a batch that must not be left half done: the assets with these ids when the
     // task runs are written in one transaction, and `successLine` is printed once per asset written. A
     // refused batch prints `failurePrefix` and the error once; `afterFailedWrite` as above.
     void startBatchWriteBack(QList<Uuid> assetIDs, QString successLine, QString failurePrefix,
-                             std::function<void()> afterFailedWrite);
+                             AfterFailedWrite afterFailedWrite);
     enum class ModifiedDate { renew, keep };
     // One asset changed by an edit: where it was, and the asset after the change.
     struct AssetEdit {

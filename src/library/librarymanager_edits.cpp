@@ -44,29 +44,34 @@ struct RenamedFile {
     QString fromFile; // local paths
     QString toFile;
     QString oldName;
+    QString newName;
     QString oldPath; // stored filePath values
     QString newPath;
+    // The name the file left, claimed until the write is done, so that the file can go back to it: an import
+    // that chose it meanwhile failed with "File exists" once the file went back there.
+    std::shared_ptr<const AssetFileNames::Claim> oldFileName;
 };
 
 // Moves an asset's file from `fromFile` to `toFile` (local paths), where its row's stored path becomes
-// `toPath`. A removal under way knows the rows as they were when it began: a rename beside an Empty Trash
-// took the name of a deleted row whose file was missing, and the removal then took the renamed file. The
-// file is held while it moves, so that no removal takes it.
-bool moveAssetFile(AssetFileJournal &journal, const QString &libraryFolder, const QString &fromFile,
-                   const QString &toFile, const QString &toPath) {
+// `toPath`, and fails with the system's reason. A removal under way knows the rows as they were when it
+// began: a rename beside an Empty Trash took the name of a deleted row whose file was missing, and the
+// removal then took the renamed file. The file is held while it moves, so that no removal takes it. A file
+// that has the name `toFile` stays: QFile refuses to rename onto it.
+VoidResult moveAssetFile(AssetFileJournal &journal, const QString &libraryFolder, const QString &fromFile,
+                         const QString &toFile, const QString &toPath) {
     const std::shared_ptr<AssetFileJournal::Hold> moving = journal.holdMovedFile(libraryFolder, toPath);
     QFile file(fromFile);
     if (file.rename(toFile))
-        return true;
-    Console::print(renameFailedOnDisk + file.errorString());
-    return false;
+        return success();
+    return VoidResult::failure(file.errorString());
 }
 
-// After the database refused a rename, the file goes back to the name the database still holds, and so
-// does the asset in memory (and the path it holds): a library reopened later finds the file where its row
-// says it is.
+// After the database refused a rename for `reason`, the file goes back to the name the database still
+// holds, and so does the asset in memory (and the path it holds): a library reopened later finds the file
+// where its row says it is. A file that has taken that name since stays, and the asset's file keeps its new
+// one. The user is told either way.
 void undoRename(const QPointer<LibraryManager> &manager, HeldFilePaths &held, AssetFileJournal &journal,
-                const Uuid &assetID, const RenamedFile &renamed) {
+                const Uuid &assetID, const RenamedFile &renamed, const QString &reason) {
     const std::optional<Library> library = manager ? manager->currentLibrary.get() : std::nullopt;
     // With the library closed (or the manager gone) only the file needs to go back.
     qsizetype position = -1;
@@ -77,8 +82,16 @@ void undoRename(const QPointer<LibraryManager> &manager, HeldFilePaths &held, As
         if (position < 0 || current[position].filePath != renamed.newPath)
             return;
     }
-    if (!moveAssetFile(journal, renamed.libraryFolder, renamed.toFile, renamed.fromFile, renamed.oldPath))
+    const QString refused = QStringLiteral("“%1” could not be renamed to “%2”: %3.")
+                                .arg(renamed.oldName, renamed.newName, reason);
+    const VoidResult movedBack =
+        moveAssetFile(journal, renamed.libraryFolder, renamed.toFile, renamed.fromFile, renamed.oldPath);
+    if (!movedBack) {
+        journal.tell({refused + QStringLiteral(" Its file could not take its name back and stays as “%1”: %2")
+                                    .arg(QFileInfo(renamed.toFile).fileName(), movedBack.error())});
         return;
+    }
+    journal.tell({refused + QStringLiteral(" Its file keeps its name.")});
     if (position < 0)
         return;
     manager->editAssetsInPlace({position}, [&](AssetList &list) {
@@ -170,24 +183,36 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
         return;
     }
 
-    const QString libraryFolder = folderPath(library->path);
-    if (!moveAssetFile(*m_fileJournal, libraryFolder, *oldFile, *newFile, newPath))
+    // A new name that differs from the old only in case has claimed the old one with it.
+    std::shared_ptr<AssetFileNames::Claim> oldFileName =
+        claimed && claimed->covers(*oldFile) ? claimed : m_assetFileNames->claim(*oldFile);
+    if (!oldFileName) {
+        Console::print(renameFailedOnDisk + QStringLiteral("an import is still choosing or writing the name \"") +
+                       stored.filePath + QStringLiteral("\"; try again"));
         return;
+    }
+    const QString libraryFolder = folderPath(library->path);
+    if (const VoidResult moved = moveAssetFile(*m_fileJournal, libraryFolder, *oldFile, *newFile, newPath);
+        !moved) {
+        Console::print(renameFailedOnDisk + moved.error());
+        return;
+    }
     editAssetsInPlace({position}, [&](AssetList &list) {
         list[position].name = name;
         list[position].filePath = newPath;
         list[position].dateModified = now;
     });
     held->move(stored.filePath, newPath);
-    const RenamedFile renamed{library->id, libraryFolder,   *oldFile, *newFile,
-                              stored.name, stored.filePath, newPath};
-    startAssetWriteBack(stored.id, position,
-                        QStringLiteral("✏️ Renamed asset to: ") + name + QStringLiteral(" (") + newPath +
-                            QLatin1Char(')'),
-                        QStringLiteral("⚠️ Failed to update renamed asset: "),
-                        [manager = QPointer<LibraryManager>(this), held, journal = m_fileJournal,
-                         assetID = stored.id,
-                         renamed] { undoRename(manager, *held, *journal, assetID, renamed); });
+    const RenamedFile renamed{library->id,     libraryFolder, *oldFile,
+                              *newFile,        stored.name,   name,
+                              stored.filePath, newPath,       std::move(oldFileName)};
+    startAssetWriteBack(
+        stored.id, position,
+        QStringLiteral("✏️ Renamed asset to: ") + name + QStringLiteral(" (") + newPath +
+            QLatin1Char(')'),
+        QStringLiteral("⚠️ Failed to update renamed asset: "),
+        [manager = QPointer<LibraryManager>(this), held, journal = m_fileJournal, assetID = stored.id,
+         renamed](const QString &reason) { undoRename(manager, *held, *journal, assetID, renamed, reason); });
     notifyAssetsDidChange(false);
 }
 

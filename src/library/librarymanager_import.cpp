@@ -192,6 +192,10 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     // Only now: a file refused after its copy (a drawing that cannot be read, a row the database refused)
     // was said to be imported before its failure.
     Console::print(QStringLiteral("✅ Imported: ") + QDir(folderPath(*assetsFolder)).filePath(imported->filePath));
+    // The asset is kept without its thumbnail, and the user learns why it shows none.
+    if (self && worked->thumbnailsNotWritten)
+        tellAboutFiles({QStringLiteral("The thumbnail of “%1” could not be written: %2")
+                            .arg(file.fileName(), *worked->thumbnailsNotWritten)});
     // Closed while the row was written (or its open failed): the asset is saved in the library it was
     // imported into and shows when that library opens again.
     const auto staysInItsLibrary = [&imported, &library] {

@@ -28,22 +28,23 @@ QCoro::Task<VoidResult> writeAndReport(QCoro::Task<std::optional<VoidResult>> wr
 }
 
 // Writes the assets in one transaction; none to write when the list is empty.
-QCoro::Task<std::optional<VoidResult>> updateStoredAssets(DatabaseManager &database, QList<Asset> assets,
-                                                          std::function<void()> afterFailedWrite) {
+QCoro::Task<std::optional<VoidResult>>
+updateStoredAssets(DatabaseManager &database, QList<Asset> assets,
+                   std::function<void(const QString &reason)> afterFailedWrite) {
     if (assets.isEmpty())
         co_return std::nullopt;
     const VoidResult written = co_await database.updateAssets(std::move(assets));
     if (!afterFailedWrite)
         co_return written;
     if (!written) {
-        afterFailedWrite();
+        afterFailedWrite(written.error());
         co_return written;
     }
     // A write that reached the database after it closed (the library closing meanwhile) did nothing; for an
     // edit that can be undone that is a refusal too, though there is no error to print.
     const std::optional<QUrl> openDatabase = co_await database.currentDatabaseURL();
     if (!openDatabase) {
-        afterFailedWrite();
+        afterFailedWrite(QStringLiteral("The library's database closed before the change was stored"));
         co_return std::nullopt;
     }
     co_return written;
@@ -107,7 +108,7 @@ void LibraryManager::startRecordWrite(RecordWrite write, QString successLine, QS
 }
 
 void LibraryManager::startAssetWriteBack(const Uuid &assetID, qsizetype position, QString successLine,
-                                         QString failurePrefix, std::function<void()> afterFailedWrite) {
+                                         QString failurePrefix, AfterFailedWrite afterFailedWrite) {
     // The asset is looked up when the task runs, by id: positions shift when assets are deleted meanwhile.
     startRecordWrite(
         [this, assetID, position, afterFailedWrite = std::move(afterFailedWrite)](DatabaseManager &database) {
@@ -122,7 +123,7 @@ void LibraryManager::startAssetWriteBack(const Uuid &assetID, qsizetype position
 }
 
 void LibraryManager::startBatchWriteBack(QList<Uuid> assetIDs, QString successLine, QString failurePrefix,
-                                         std::function<void()> afterFailedWrite) {
+                                         AfterFailedWrite afterFailedWrite) {
     startDatabaseWrite(
         [this, assetIDs = std::move(assetIDs), successLine = std::move(successLine),
          afterFailedWrite = std::move(afterFailedWrite)](DatabaseManager &database) {

@@ -94,8 +94,9 @@ Rebuilt rebuildThumbnails(const Asset &asset, const QString &source, const QStri
                           const RunFolders &folders, ThumbnailQuality quality) {
     // The staging folder was made empty for the run: nothing of the asset's is there to write over.
     Rebuilt rebuilt{{},
-                    ThumbnailGenerator::generateThumbnails(asset, source, QDir(thumbnails).filePath(stagingFolderName),
-                                                           quality, false)};
+                    ThumbnailGenerator::generateThumbnails(
+                        asset, source, QDir(thumbnails).filePath(stagingFolderName), quality, false)
+                        .notDrawn};
     QStringList &written = rebuilt.written;
     for (const QString &name : {ThumbnailFiles::smallFileName(asset.id), ThumbnailFiles::largeFileName(asset.id)}) {
         const QByteArray native = nativeName(name);

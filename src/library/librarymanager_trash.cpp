@@ -114,7 +114,7 @@ void LibraryManager::trashAssets(const QList<Uuid> &assetIDs) {
     startBatchWriteBack(found, QStringLiteral("🗑️ Moved asset to trash"),
                         QStringLiteral("⚠️ Failed to trash asset: "),
                         [manager = QPointer<LibraryManager>(this), library = *trashingLibrary, batch,
-                         trashedAt = edits.first().after.dateModified] {
+                         trashedAt = edits.first().after.dateModified](const QString &) {
                             untrashRefusedBatch(manager, library, batch, trashedAt);
                         });
 }

@@ -1,10 +1,11 @@
 #include "media/imageencoder.h"
 
 #include "media/heifptr.h"
-#include "platform/fileio.h"
+#include "platform/directoryhandle.h"
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
 #include <QtEndian>
@@ -160,7 +161,16 @@ VoidResult ImageEncoder::writeJpeg(const QImage &image, const QString &path, dou
     Result<QByteArray> bytes = encodeJpeg(image, quality);
     if (!bytes)
         return VoidResult::failure(bytes.error());
-    return fileio::writeFileAtomically(path, *bytes);
+    // Written by the system's write(2), whose failure tells the reason: a full disk was told by QSaveFile
+    // as a vague "Unknown error".
+    const QFileInfo file(path);
+    const std::optional<QByteArray> name = DirectoryHandle::componentName(file.fileName());
+    if (!name)
+        return VoidResult::failure(QStringLiteral("Not a file name: ") + path);
+    const Result<DirectoryHandle> folder = DirectoryHandle::open(file.absolutePath());
+    if (!folder)
+        return VoidResult::failure(folder.error());
+    return folder->replaceFile(*name, *bytes);
 }
 
 } // namespace tarvel

@@ -26,7 +26,9 @@ public:
     // again.
     static Result<QByteArray> encodeHeic(const QImage &image, double quality, const QByteArray &exif = {});
 
-    // Encodes as JPEG and replaces the file at `path` atomically.
+    // Encodes as JPEG and replaces the file at `path` once all of it is written
+    // (DirectoryHandle::replaceFile): a failure says the system's reason ("No space left on device") and
+    // leaves no part of a file.
     static VoidResult writeJpeg(const QImage &image, const QString &path, double quality);
 };
 

@@ -29,6 +29,13 @@ int tallLongSide(QSize size, ThumbnailQuality quality) {
     return ThumbnailFiles::tallMaxPixelSize(size.width(), size.height(), quality);
 }
 
+// Why a thumbnail was not written; none when it was.
+std::optional<QString> notWritten(const VoidResult &written) {
+    if (written)
+        return std::nullopt;
+    return written.error();
+}
+
 } // namespace
 
 QImage scaleImageToFit(const QImage &image, double maxPixelSize) {
@@ -44,34 +51,34 @@ QImage scaleImageToFit(const QImage &image, double maxPixelSize) {
                         Qt::SmoothTransformation);
 }
 
-std::optional<QString> ThumbnailGenerator::generateThumbnails(const Asset &asset, const QString &file,
-                                                              const QString &thumbnailsDirectory,
-                                                              ThumbnailQuality quality, bool overwrite) {
+ThumbnailGenerator::Shortfall ThumbnailGenerator::generateThumbnails(const Asset &asset, const QString &file,
+                                                                     const QString &thumbnailsDirectory,
+                                                                     ThumbnailQuality quality,
+                                                                     bool overwrite) {
     const QString smallPath = ThumbnailFiles::smallFilePath(thumbnailsDirectory, asset.id);
     if (QFileInfo::exists(smallPath)) {
         if (!overwrite)
-            return std::nullopt;
+            return {};
         QFile::remove(smallPath);
         QFile::remove(ThumbnailFiles::largeFilePath(thumbnailsDirectory, asset.id));
     }
 
-    if (videoExtensions().contains(QFileInfo(file).suffix().toLower())) {
-        generateVideoThumbnail(file, smallPath);
-        return std::nullopt;
-    }
+    if (videoExtensions().contains(QFileInfo(file).suffix().toLower()))
+        return {std::nullopt, notWritten(generateVideoThumbnail(file, smallPath))};
     // Drawn at the thumbnail's size, whatever size the drawing claims.
     if (ImageDecoder::isDrawing(file)) {
         const Result<DrawingThumbnails> drawn = generateDrawingThumbnails(asset.id, file, thumbnailsDirectory, quality);
-        return drawn ? drawn->notDrawn : std::optional(drawn.error());
+        if (!drawn)
+            return {drawn.error(), std::nullopt};
+        return {drawn->notDrawn, drawn->notWritten};
     }
-    if (ThumbnailFiles::isTall(asset.width, asset.height)) {
-        generateTallImageThumbnails(asset, file, smallPath, thumbnailsDirectory, quality);
-        return std::nullopt;
-    }
+    if (ThumbnailFiles::isTall(asset.width, asset.height))
+        return {std::nullopt, notWritten(generateTallImageThumbnails(asset, file, smallPath,
+                                                                     thumbnailsDirectory, quality))};
     const Result<QImage> thumbnail = ImageDecoder::decode(file, ThumbnailFiles::smallMaxPixelSize);
-    if (thumbnail)
-        (void)ImageEncoder::writeJpeg(*thumbnail, smallPath, thumbnailQuality);
-    return std::nullopt;
+    if (!thumbnail)
+        return {};
+    return {std::nullopt, notWritten(ImageEncoder::writeJpeg(*thumbnail, smallPath, thumbnailQuality))};
 }
 
 Result<ThumbnailGenerator::DrawingThumbnails>
@@ -97,60 +104,66 @@ ThumbnailGenerator::generateDrawingThumbnails(const Uuid &assetID, const QString
         return Error{drawn.error()};
     const QSize natural = drawn->naturalSize;
     if (!drawn->image)
-        return DrawingThumbnails{natural, drawn->image.error()};
+        return DrawingThumbnails{natural, drawn->image.error(), std::nullopt};
     const QImage &image = *drawn->image;
     const QString smallPath = ThumbnailFiles::smallFilePath(thumbnailsDirectory, assetID);
-    if (!ThumbnailFiles::isTall(natural.width(), natural.height())) {
-        (void)ImageEncoder::writeJpeg(image, smallPath, thumbnailQuality);
-        return DrawingThumbnails{natural, std::nullopt};
-    }
+    if (!ThumbnailFiles::isTall(natural.width(), natural.height()))
+        return DrawingThumbnails{natural, std::nullopt,
+                                 notWritten(ImageEncoder::writeJpeg(image, smallPath, thumbnailQuality))};
     const int drawnTopRows =
         std::max(1, int(std::lround(double(topRows(natural.height())) * image.height() / natural.height())));
-    writeTallThumbnails(image, tallLongSide(natural, quality), drawnTopRows, smallPath,
-                        ThumbnailFiles::largeFilePath(thumbnailsDirectory, assetID));
-    return DrawingThumbnails{natural, std::nullopt};
+    const VoidResult written =
+        writeTallThumbnails(image, tallLongSide(natural, quality), drawnTopRows, smallPath,
+                            ThumbnailFiles::largeFilePath(thumbnailsDirectory, assetID));
+    return DrawingThumbnails{natural, std::nullopt, notWritten(written)};
 }
 
 // The small thumbnail of a tall image shows its top, where a page or a screen begins; the large one
 // shows it whole for the viewer. Both come from one decode of the file.
-void ThumbnailGenerator::generateTallImageThumbnails(const Asset &asset, const QString &file,
-                                                     const QString &smallPath,
-                                                     const QString &thumbnailsDirectory,
-                                                     ThumbnailQuality quality) {
+VoidResult ThumbnailGenerator::generateTallImageThumbnails(const Asset &asset, const QString &file,
+                                                           const QString &smallPath,
+                                                           const QString &thumbnailsDirectory,
+                                                           ThumbnailQuality quality) {
     const Result<QImage> decoded = ImageDecoder::decode(file);
     if (!decoded)
-        return;
-    writeTallThumbnails(*decoded, ThumbnailFiles::tallMaxPixelSize(asset.width, asset.height, quality),
-                        topRows(decoded->height()), smallPath,
-                        ThumbnailFiles::largeFilePath(thumbnailsDirectory, asset.id));
+        return success();
+    return writeTallThumbnails(*decoded, ThumbnailFiles::tallMaxPixelSize(asset.width, asset.height, quality),
+                               topRows(decoded->height()), smallPath,
+                               ThumbnailFiles::largeFilePath(thumbnailsDirectory, asset.id));
 }
 
 // The thumbnails of a tall picture from `whole`, the picture decoded or drawn at a size no smaller than
-// either needs: the large one fits `largeLongSide`, the small one shows its first `topRows` rows.
-void ThumbnailGenerator::writeTallThumbnails(const QImage &whole, int largeLongSide, int topRows,
-                                             const QString &smallPath, const QString &largePath) {
+// either needs: the large one fits `largeLongSide`, the small one shows its first `topRows` rows. A
+// failure to write either is the first one's.
+VoidResult ThumbnailGenerator::writeTallThumbnails(const QImage &whole, int largeLongSide, int topRows,
+                                                   const QString &smallPath, const QString &largePath) {
     // Fitted as the reader fits an ordinary image's thumbnail, sides rounded, so that the large file
     // of a phone screenshot is the quality's width rather than a pixel short of it.
     const QSize largeSize = ImageDecoder::fittedSize(whole.size(), largeLongSide);
     const QImage large = whole.scaled(largeSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (large.isNull())
-        return;
-    (void)ImageEncoder::writeJpeg(large, largePath, thumbnailQuality);
+        return success();
+    const VoidResult largeWritten = ImageEncoder::writeJpeg(large, largePath, thumbnailQuality);
 
     const QImage top = whole.copy(0, 0, whole.width(), std::min(whole.height(), topRows));
     const QImage small = scaleImageToFit(top, ThumbnailFiles::smallMaxPixelSize);
-    (void)ImageEncoder::writeJpeg(small.isNull() ? large : small, smallPath, thumbnailQuality);
+    const VoidResult smallWritten =
+        ImageEncoder::writeJpeg(small.isNull() ? large : small, smallPath, thumbnailQuality);
+    return largeWritten ? smallWritten : largeWritten;
 }
 
-void ThumbnailGenerator::generateVideoThumbnail(const QString &video, const QString &smallPath) {
+VoidResult ThumbnailGenerator::generateVideoThumbnail(const QString &video, const QString &smallPath) {
     const std::optional<QImage> frame = extractVideoPosterFrame(
         video, QSize(ThumbnailFiles::smallMaxPixelSize, ThumbnailFiles::smallMaxPixelSize));
-    if (!frame || !ImageEncoder::writeJpeg(*frame, smallPath, thumbnailQuality)) {
+    const VoidResult written =
+        frame ? ImageEncoder::writeJpeg(*frame, smallPath, thumbnailQuality) : success();
+    if (!frame || !written) {
         Console::print(QStringLiteral("⚠️ Failed to generate video thumbnail from ") +
                        QFileInfo(video).fileName());
-        return;
+        return written;
     }
     Console::print(QStringLiteral("✅ Generated video thumbnail: ") + QFileInfo(smallPath).fileName());
+    return written;
 }
 
 } // namespace tarvel

@@ -20,26 +20,33 @@ namespace tarvel {
 QImage scaleImageToFit(const QImage &image, double maxPixelSize);
 
 // Writes the thumbnail files of one asset (see ThumbnailFiles) from its file in the library. Nothing
-// fails: a thumbnail that cannot be made is simply not written. Decodes images and video, so it runs
-// on a worker thread.
+// fails: a thumbnail that cannot be made is simply not written, and one made that cannot be written (a full
+// disk) leaves no part of a file and says why. Decodes images and video, so it runs on a worker thread.
 class ThumbnailGenerator final {
 public:
     ThumbnailGenerator() = delete;
 
-    // A drawing's thumbnails: the drawing's natural size, and, when they were not drawn (nothing was
-    // written then), the sentence that says why.
+    // Why thumbnails that were to be written are not, each none when nothing stood in the way.
+    struct Shortfall {
+        // A drawing's were not drawn (nothing was written then): the sentence that says why.
+        std::optional<QString> notDrawn;
+        // Made but not written: the system's reason ("No space left on device").
+        std::optional<QString> notWritten;
+    };
+
+    // A drawing's thumbnails: the drawing's natural size, and what kept them from being written.
     struct DrawingThumbnails {
         QSize naturalSize;
         std::optional<QString> notDrawn;
+        std::optional<QString> notWritten;
     };
 
     // Reads the asset's id and stored width and height. Without `overwrite`, an asset that already
     // has its small thumbnail keeps both files untouched; with it, both are removed first. The
-    // thumbnails folder is never created: without it nothing is written. Returns why the thumbnails of a
-    // drawing were not drawn, when they were not.
-    static std::optional<QString> generateThumbnails(const Asset &asset, const QString &file,
-                                                     const QString &thumbnailsDirectory, ThumbnailQuality quality,
-                                                     bool overwrite);
+    // thumbnails folder is never created: without it nothing is written.
+    static Shortfall generateThumbnails(const Asset &asset, const QString &file,
+                                        const QString &thumbnailsDirectory, ThumbnailQuality quality,
+                                        bool overwrite);
     // Writes the thumbnail files of the asset `assetID` from its SVG drawing `file`, drawn at their own
     // sizes within `share` of the drawing process's limits, and returns the drawing's natural size: one run
     // of the drawing process gives both. Whether the drawing is tall is read from its natural size. Fails,
@@ -50,11 +57,13 @@ public:
                               DrawingProcess::Share share = DrawingProcess::Share::whole);
 
 private:
-    static void writeTallThumbnails(const QImage &whole, int largeLongSide, int topRows,
-                                    const QString &smallPath, const QString &largePath);
-    static void generateTallImageThumbnails(const Asset &asset, const QString &file, const QString &smallPath,
-                                            const QString &thumbnailsDirectory, ThumbnailQuality quality);
-    static void generateVideoThumbnail(const QString &video, const QString &smallPath);
+    static VoidResult writeTallThumbnails(const QImage &whole, int largeLongSide, int topRows,
+                                          const QString &smallPath, const QString &largePath);
+    static VoidResult generateTallImageThumbnails(const Asset &asset, const QString &file,
+                                                  const QString &smallPath,
+                                                  const QString &thumbnailsDirectory,
+                                                  ThumbnailQuality quality);
+    static VoidResult generateVideoThumbnail(const QString &video, const QString &smallPath);
 };
 
 } // namespace tarvel

@@ -1,6 +1,7 @@
 #include "platform/directoryhandle.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <utility>
@@ -314,6 +315,34 @@ Result<NewFile> DirectoryHandle::createFile(const QByteArray &name, Failure *fai
         *identity = statusOf(status).identity;
     }
     return NewFile(descriptor);
+}
+
+VoidResult DirectoryHandle::closeNewFile(const QByteArray &name, const FileIdentity &made, NewFile &file,
+                                         const VoidResult &written) const {
+    const VoidResult closed = file.close();
+    if (written && closed)
+        return success();
+    (void)removeFile(name, made);
+    return written ? closed : written;
+}
+
+VoidResult DirectoryHandle::replaceFile(const QByteArray &name, QByteArrayView bytes) const {
+    if (!isOneComponent(name))
+        return VoidResult::failure(QStringLiteral("Not one name: ") + shortPath(name));
+    // A hidden name of its own, so that two writers of one file never share it.
+    const QByteArray partName =
+        '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+    FileIdentity made;
+    Result<NewFile> created = createFile(partName, nullptr, &made);
+    if (!created)
+        return VoidResult::failure(created.error());
+    const VoidResult written = created->write(bytes);
+    if (const VoidResult closed = closeNewFile(partName, made, *created, written); !closed)
+        return closed;
+    const VoidResult renamed = renameEntry(partName, *this, name);
+    if (!renamed)
+        (void)removeFile(partName, made);
+    return renamed;
 }
 
 Result<QList<QByteArray>> DirectoryHandle::entryNames() const {

@@ -91,6 +91,16 @@ public:
     // entry has that name already, a link included (never followed; `link` then).
     Result<NewFile> createFile(const QByteArray &name, Failure *failure = nullptr,
                                FileIdentity *identity = nullptr) const;
+    // Closes `file`, which createFile made here as `name` (`made` its identity), once the writes into it
+    // ended as `written`. When they or the close failed, the file goes while it is still the one made, never
+    // another that took the name since: nothing is left of a write that failed part-way. Returns the first
+    // failure, with the system's reason ("No space left on device").
+    VoidResult closeNewFile(const QByteArray &name, const FileIdentity &made, NewFile &file,
+                            const VoidResult &written) const;
+    // Writes `bytes` as the file `name`, replacing what has that name (a link itself, never followed) only
+    // once all of them are written into a new file beside it. A failure says the system's reason and leaves
+    // nothing this call wrote.
+    VoidResult replaceFile(const QByteArray &name, QByteArrayView bytes) const;
     // The names of the entries, without "." and "..", in the order the system lists them.
     Result<QList<QByteArray>> entryNames() const;
     // The names of the entries that are links, in the same order.

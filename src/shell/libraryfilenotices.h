@@ -12,8 +12,9 @@ class NotificationCenter;
 
 // Tells the user, in the window, what the library says about its files ("libraryFilesNotice"): a file that
 // stayed when it was to go and why, an import refused because it would write through a link, thumbnails
-// that could not be regenerated. Each sentence is a notice card with one OK button on the window's modal
-// stack; a sentence already shown is not shown twice, and different ones stack up, so none hides another.
+// that could not be regenerated or written, a rename the database refused. Each sentence is a notice card
+// with one OK button on the window's modal stack; a sentence already shown is not shown twice, and
+// different ones stack up, so none hides another.
 //
 // A main-thread object; the notification centre and the stack must outlive it.
 class LibraryFileNotices final : public QObject {

@@ -1,17 +1,19 @@
-#include "support/imagefixtures.h"
 #include "importfixture.h"
-#include "media/imagedecoder.h"
 #include "library/librarynotification.h"
+#include "media/imagedecoder.h"
 #include "media/thumbnailfiles.h"
 #include "platform/blockingwait.h"
+#include "platform/consolecapture.h"
 #include "storage/librarydatabase.h"
 #include "support/ffmpegtool.h"
+#include "support/imagefixtures.h"
+#include "support/newfiletestseam.h"
 #include "support/poolstart.h"
 #include "support/qtprinters.h"
 #include "support/requiredtool.h"
 #include "support/sampleasset.h"
-#include "support/wholecharacters.h"
 #include "support/semaphore.h"
+#include "support/wholecharacters.h"
 
 #include <QDir>
 #include <QFile>
@@ -348,11 +350,15 @@ TEST_F(LibraryManagerImportTest, a_name_is_held_while_an_asset_has_it_through_re
     ASSERT_TRUE(first);
     ASSERT_EQ(first->filePath, shot);
 
-    // Renamed away, the name is free again.
+    // Renamed away, the name is free again once the new one is stored: until then the file may go back.
+    const ConsoleCapture console;
     manager->renameAsset(*first, QStringLiteral("renamed"));
     Asset renamed = *first;
     renamed.filePath = QStringLiteral("2025/03/renamed.png");
     ASSERT_TRUE(QFileInfo::exists(assetFile(renamed)));
+    ASSERT_TRUE(waitUntil([&console] {
+        return console.contains(QStringLiteral("✏️ Renamed asset to: renamed (2025/03/renamed.png)"));
+    }));
     const Result<Asset> second = importFile(source);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->filePath, shot);
@@ -763,6 +769,57 @@ INSTANTIATE_TEST_SUITE_P(
                     TransparentImage{"palette_png", "png", QImage::Format_Indexed8},
                     TransparentImage{"webp", "webp", QImage::Format_ARGB32}),
     [](const testing::TestParamInfo<TransparentImage> &info) { return std::string(info.param.name); });
+
+// A picture whose thumbnails are written as the disk fills: a small one, or a large one and a small one for a
+// tall picture.
+struct FullDiskPicture {
+    const char *name;
+    QSize size;
+};
+
+void PrintTo(const FullDiskPicture &picture, std::ostream *out) {
+    *out << picture.name;
+}
+
+class FullDiskThumbnailTest : public LibraryManagerImportTest,
+                              public testing::WithParamInterface<FullDiskPicture> {
+protected:
+    FullDiskThumbnailTest() {
+        notifications.observe(LibraryNotification::libraryFilesNotice, &observer,
+                              [this](const Notification &told) {
+                                  notices.append(told.userInfo.value(QStringLiteral("message")).toString());
+                              });
+    }
+
+    QStringList notices; // what the window is told
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, FullDiskThumbnailTest,
+    testing::Values(FullDiskPicture{"shot.png", {40, 30}}, FullDiskPicture{"page.png", {40, 400}}),
+    [](const testing::TestParamInfo<FullDiskPicture> &info) {
+        return QFileInfo(QString::fromLatin1(info.param.name)).completeBaseName().toStdString();
+    });
+
+// The disk fills as an imported picture's thumbnails are written: the picture is kept as an asset, no part of
+// a thumbnail stays, and the window says why the asset shows none, with the system's reason.
+TEST_P(FullDiskThumbnailTest, the_file_is_kept_no_part_of_a_thumbnail_stays_and_the_full_disk_is_told) {
+    openNewLibrary(QStringLiteral("Disk"));
+    const QString name = QString::fromLatin1(GetParam().name);
+    const QString source = writeFlatImage(name, GetParam().size, Qt::darkCyan);
+    const NewFileTestSeam fullDisk(NewFileTestSeam::Files::thumbnails);
+
+    const Result<Asset> imported = importFile(source);
+
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    EXPECT_EQ(manager->assets.get().size(), 1);
+    EXPECT_EQ(QImage(assetFile(*imported)).pixelColor(0, 0), QColor(Qt::darkCyan));
+    EXPECT_EQ(QDir(thumbnailsFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    EXPECT_EQ(
+        notices,
+        QStringList{
+            QStringLiteral("The thumbnail of “%1” could not be written: No space left on device").arg(name)});
+}
 
 TEST_F(LibraryManagerImportTest, without_an_open_library_a_file_fails_as_unavailable) {
     const Result<Asset> imported = importFile(writeFlatImage(QStringLiteral("x.png"), {4, 4}, Qt::red));
