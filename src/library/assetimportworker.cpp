@@ -3,14 +3,13 @@
 #include "library/libraryfileremover.h"
 
 #include "settings/appsettings.h"
-#include "media/colorextractor.h"
 #include "media/imagecompressor.h"
 #include "media/imagedecoder.h"
 #include "media/imageencoder.h"
 #include "library/importextensions.h"
 #include "media/posterframe.h"
-#include "media/thumbnailfiles.h"
 #include "media/thumbnailgenerator.h"
+#include "media/thumbnailpalette.h"
 #include "media/videofile.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -31,7 +30,6 @@ namespace tarvel {
 
 namespace {
 
-constexpr int paletteColorCount = 5;
 // The quality of an image written again after the resize on import: no visible loss at the smaller size.
 constexpr double resizedImageQuality = 0.9;
 
@@ -323,11 +321,8 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
         if (!thumbnails.isEmpty())
             ThumbnailGenerator::generateThumbnails(asset, copy, thumbnails, settings.thumbnailQuality, false);
     }
-    if (!thumbnails.isEmpty()) {
-        if (const Result<QImage> small =
-                ImageDecoder::decode(ThumbnailFiles::smallFilePath(thumbnails, asset.id)))
-            asset.colorPalette = ColorExtractor::extractColors(*small, paletteColorCount);
-    }
+    if (!thumbnails.isEmpty())
+        asset.colorPalette = thumbnailPalette(thumbnails, asset.id);
     co_return Imported{std::move(asset), thumbnailsLeftToDraw};
 }
 
