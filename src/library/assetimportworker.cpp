@@ -318,6 +318,12 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
             asset.width = decoded->width();
             asset.height = decoded->height();
         }
+        // A video whose container holds no picture stream (sound alone in an .mp4) is refused too: it has no
+        // size and no frame to show either.
+        if (asset.fileType == FileType::video && (asset.width < 1 || asset.height < 1)) {
+            if (const Result<VideoFile> video = VideoFile::open(copy); video && !video->hasPictureStream())
+                co_return Error{QStringLiteral("The file has no picture stream")};
+        }
         if (!thumbnails.isEmpty())
             ThumbnailGenerator::generateThumbnails(asset, copy, thumbnails, settings.thumbnailQuality, false);
     }
