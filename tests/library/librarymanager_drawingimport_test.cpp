@@ -209,6 +209,9 @@ TEST_F(DrawingImportTest, a_drawing_drawn_after_its_import_takes_its_palette_and
 
     ASSERT_TRUE(imported) << imported.error().toStdString();
     ASSERT_TRUE(imported->colorPalette.isEmpty()) << "the import's run drew nothing";
+    // The import's own announcement goes first.
+    clock.advance(LibraryManager::assetsDidChangeDebounceInterval);
+    ASSERT_FALSE(manager->isAssetsDidChangePending());
     ASSERT_TRUE(test::waitUntil([&] { return !assetNow(imported->id).colorPalette.isEmpty(); }));
     const QStringList palette = assetNow(imported->id).colorPalette;
     EXPECT_TRUE(isFlatPaletteOf(palette, QColor(0x33, 0x66, 0xcc))) << palette.join(u' ').toStdString();
