@@ -3,14 +3,13 @@
 #include "library/libraryfileremover.h"
 
 #include "settings/appsettings.h"
-#include "media/colorextractor.h"
 #include "media/imagecompressor.h"
 #include "media/imagedecoder.h"
 #include "media/imageencoder.h"
 #include "library/importextensions.h"
 #include "media/posterframe.h"
-#include "media/thumbnailfiles.h"
 #include "media/thumbnailgenerator.h"
+#include "media/thumbnailpalette.h"
 #include "media/videofile.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -31,7 +30,6 @@ namespace tarvel {
 
 namespace {
 
-constexpr int paletteColorCount = 5;
 // The quality of an image written again after the resize on import: no visible loss at the smaller size.
 constexpr double resizedImageQuality = 0.9;
 
@@ -318,16 +316,19 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
             asset.width = decoded->width();
             asset.height = decoded->height();
         }
+        // A video whose container holds no picture stream (sound alone in an .mp4) is refused too: it has no
+        // size and no frame to show either.
+        if (asset.fileType == FileType::video && (asset.width < 1 || asset.height < 1)) {
+            if (const Result<VideoFile> video = VideoFile::open(copy); video && !video->hasPictureStream())
+                co_return Error{QStringLiteral("The file has no picture stream")};
+        }
         if (!thumbnails.isEmpty())
             thumbnailsNotWritten = ThumbnailGenerator::generateThumbnails(asset, copy, thumbnails,
                                                                           settings.thumbnailQuality, false)
                                        .notWritten;
     }
-    if (!thumbnails.isEmpty()) {
-        if (const Result<QImage> small =
-                ImageDecoder::decode(ThumbnailFiles::smallFilePath(thumbnails, asset.id)))
-            asset.colorPalette = ColorExtractor::extractColors(*small, paletteColorCount);
-    }
+    if (!thumbnails.isEmpty())
+        asset.colorPalette = thumbnailPalette(thumbnails, asset.id);
     co_return Imported{std::move(asset), thumbnailsLeftToDraw, std::move(thumbnailsNotWritten)};
 }
 

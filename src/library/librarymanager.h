@@ -486,6 +486,9 @@ private:
     // The outcome of a drawing of the asset's thumbnails: why they were not drawn, or none when they were.
     // Posts "thumbnailDrawingDidChange": the thumbnail files may have changed too.
     void noteThumbnailDrawing(const Uuid &assetID, const std::optional<QString> &notDrawn);
+    // Gives the asset `palette`, taken from its thumbnails drawn after its import, in its row too, and
+    // announces the change. An asset keeps a palette it has: a palette is given only where none was taken.
+    void giveMissingPalette(const Uuid &assetID, const QStringList &palette);
 
     QCoro::Task<void> closeOpenLibrary();
     // Opens the database and loads the library's data; ends `sweeping`, begun before the library became

@@ -5,6 +5,7 @@
 #include "library/thumbnailcachecontrol.h"
 #include "media/thumbnailfiles.h"
 #include "media/thumbnailgenerator.h"
+#include "media/thumbnailpalette.h"
 #include "platform/console.h"
 #include "platform/notificationcenter.h"
 #include "platform/poolrun.h"
@@ -31,18 +32,27 @@ QThreadPool *leftThumbnailsPool() {
     return pool;
 }
 
-// Draws the thumbnails of the asset `assetID` from its drawing `file` into the library's thumbnails folder, as
-// its import would have: why they were not drawn, or none.
-std::optional<QString> drawThumbnails(Uuid assetID, QString file, QString libraryFolder, ThumbnailQuality quality,
-                                      CancellationToken token) {
+// What a drawing of an asset's thumbnails gave: why they were not drawn, or the palette of those drawn.
+struct LeftDrawing {
+    std::optional<QString> notDrawn;
+    QStringList palette;
+};
+
+// Draws the thumbnails of the asset `assetID` from its drawing `file` into the library's thumbnails folder, and
+// takes the palette from them, as its import would have.
+LeftDrawing drawThumbnails(Uuid assetID, QString file, QString libraryFolder, ThumbnailQuality quality,
+                           CancellationToken token) {
     // A thumbnails folder that is a link leads somewhere that is not the library's to write.
     if (const Result<DirectoryHandle> folder = LibraryFileRemover::openThumbnailsFolder(libraryFolder); !folder)
-        return folder.error();
-    const Result<ThumbnailGenerator::DrawingThumbnails> drawn = ThumbnailGenerator::generateDrawingThumbnails(
-        assetID, file, LibraryFileRemover::thumbnailsFolder(libraryFolder), quality, token);
+        return {folder.error(), {}};
+    const QString thumbnails = LibraryFileRemover::thumbnailsFolder(libraryFolder);
+    const Result<ThumbnailGenerator::DrawingThumbnails> drawn =
+        ThumbnailGenerator::generateDrawingThumbnails(assetID, file, thumbnails, quality, token);
     if (!drawn)
-        return drawn.error();
-    return drawn->notDrawn;
+        return {drawn.error(), {}};
+    if (drawn->notDrawn)
+        return {drawn->notDrawn, {}};
+    return {std::nullopt, thumbnailPalette(thumbnails, assetID)};
 }
 
 // Removes the thumbnails of the asset `assetID`, deleted while they were being drawn.
@@ -74,6 +84,15 @@ void LibraryManager::noteThumbnailDrawing(const Uuid &assetID, const std::option
                          {{QStringLiteral("assetID"), QVariant::fromValue(assetID)}});
 }
 
+void LibraryManager::giveMissingPalette(const Uuid &assetID, const QStringList &palette) {
+    const std::optional<qsizetype> position = positionOfAsset(assetID);
+    if (palette.isEmpty() || !position || !assets.get().at(*position).colorPalette.isEmpty())
+        return;
+    editAssetInPlace(assetID, [&palette](Asset &stored) { stored.colorPalette = palette; });
+    startAssetWriteBack(assetID, *position, QString(), QStringLiteral("⚠️ Failed to save the colour palette: "));
+    notifyAssetsDidChange(false);
+}
+
 void LibraryManager::drawThumbnailsLater(const Uuid &assetID) {
     const std::optional<Library> library = currentLibrary.get();
     if (!library)
@@ -102,10 +121,9 @@ QCoro::Task<void> LibraryManager::drawLeftThumbnails(Uuid libraryID, QString lib
         const std::optional<QUrl> file = asset ? assetFileURL(*asset) : std::nullopt;
         if (!file)
             continue;
-        QFuture<std::optional<QString>> drawing =
-            runOnPool(leftThumbnailsPool(), drawThumbnails, assetID, file->toLocalFile(), libraryFolder,
-                      librarySettings.get().thumbnailQuality, token);
-        const std::optional<QString> notDrawn = co_await drawing;
+        QFuture<LeftDrawing> drawing = runOnPool(leftThumbnailsPool(), drawThumbnails, assetID, file->toLocalFile(),
+                                                 libraryFolder, librarySettings.get().thumbnailQuality, token);
+        const LeftDrawing drawn = co_await drawing;
         token.throwIfCancelled();
         if (!assetWithID(assetID)) {
             QFuture<void> removing = runOnPool(leftThumbnailsPool(), removeThumbnails, assetID, libraryFolder);
@@ -113,7 +131,8 @@ QCoro::Task<void> LibraryManager::drawLeftThumbnails(Uuid libraryID, QString lib
             token.throwIfCancelled();
             continue;
         }
-        noteThumbnailDrawing(assetID, notDrawn);
+        noteThumbnailDrawing(assetID, drawn.notDrawn);
+        giveMissingPalette(assetID, drawn.palette);
         // A view may have cached the generic picture's stand-in meanwhile.
         m_services.thumbnailCache->removeImages(assetID);
     }

@@ -6,6 +6,7 @@
 #include "library/thumbnailcachecontrol.h"
 #include "media/thumbnailfiles.h"
 #include "media/thumbnailgenerator.h"
+#include "media/thumbnailpalette.h"
 #include "platform/console.h"
 #include "platform/directoryhandle.h"
 #include "platform/poolrun.h"
@@ -75,11 +76,13 @@ Result<RunFolders> prepareRun(const QString &libraryFolder) {
                       std::make_shared<const DirectoryHandle>(std::move(staging).value())};
 }
 
-// What one asset's rebuild did: the names of the files now in the thumbnails folder that it wrote, and why
-// the thumbnails of a drawing were not drawn, when they were not.
+// What one asset's rebuild did: the names of the files now in the thumbnails folder that it wrote, why the
+// thumbnails of a drawing were not drawn, when they were not, and, for an asset without a palette, the palette
+// of the thumbnail it wrote.
 struct Rebuilt {
     QStringList written;
     std::optional<QString> notDrawn;
+    QStringList palette;
 };
 
 // The rebuilds, one after the other on a thread of their own: a drawing may take its process 20 s and a photo
@@ -96,7 +99,8 @@ Rebuilt rebuildThumbnails(const Asset &asset, const QString &source, const QStri
     Rebuilt rebuilt{{},
                     ThumbnailGenerator::generateThumbnails(
                         asset, source, QDir(thumbnails).filePath(stagingFolderName), quality, false)
-                        .notDrawn};
+                        .notDrawn,
+                    {}};
     QStringList &written = rebuilt.written;
     for (const QString &name : {ThumbnailFiles::smallFileName(asset.id), ThumbnailFiles::largeFileName(asset.id)}) {
         const QByteArray native = nativeName(name);
@@ -109,6 +113,9 @@ Rebuilt rebuildThumbnails(const Asset &asset, const QString &source, const QStri
         else
             (void)folders.staging->removeEntry(native);
     }
+    // An asset whose import wrote no thumbnail (a drawing left to be drawn later) has no palette either.
+    if (asset.colorPalette.isEmpty() && written.contains(ThumbnailFiles::smallFileName(asset.id)))
+        rebuilt.palette = thumbnailPalette(thumbnails, asset.id);
     return rebuilt;
 }
 
@@ -208,6 +215,7 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
             m_services.thumbnailCache->removeImages(asset.id);
             if (rebuilt.notDrawn || undrawnThumbnails(asset.id))
                 noteThumbnailDrawing(asset.id, rebuilt.notDrawn);
+            giveMissingPalette(asset.id, rebuilt.palette);
         }
         const qint64 done = index + 1;
         if (progress)

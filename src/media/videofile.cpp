@@ -170,6 +170,10 @@ MediaInfo VideoFile::probe(const QString &path) {
     return MediaInfo{size.width(), size.height(), video->duration()};
 }
 
+bool VideoFile::hasPictureStream() const {
+    return m_streams->video != nullptr;
+}
+
 std::optional<double> VideoFile::duration() const {
     const int64_t duration = m_streams->format->duration;
     if (duration == AV_NOPTS_VALUE)

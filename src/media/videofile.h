@@ -32,6 +32,10 @@ public:
     VideoFile &operator=(VideoFile &&) noexcept;
     ~VideoFile();
 
+    // Whether the file has a picture stream (cover art is none): a file of sound alone has neither a size nor
+    // a frame.
+    bool hasPictureStream() const;
+
     // Playing time in seconds, if the container states one.
     std::optional<double> duration() const;
 

@@ -6,6 +6,7 @@
 #include "media/drawingprocess.h"
 #include "media/svgdrawing.h"
 #include "media/thumbnailfiles.h"
+#include "model/searchfilter.h"
 #include "platform/blockingwait.h"
 #include "support/blankleddrawings.h"
 #include "support/childprocesses.h"
@@ -43,6 +44,19 @@ protected:
     bool waitForLeftDrawing(const Asset &asset, std::chrono::milliseconds bound = generousWait) const {
         return test::waitUntil(
             [&] { return QFileInfo::exists(smallThumbnail(asset)) || manager->undrawnThumbnails(asset.id); }, bound);
+    }
+
+    // The asset with this id as the library holds it now; a new asset when none has it.
+    Asset assetNow(const Uuid &assetID) const {
+        for (const AssetList assets = manager->assets.get(); const Asset &asset : assets)
+            if (asset.id == assetID)
+                return asset;
+        return Asset();
+    }
+    // The palette in the row of the library's one asset.
+    QStringList storedPalette() {
+        const Result<AssetList> stored = blockingWait(database.fetchAllAssets());
+        return stored && stored->size() == 1 ? stored->first().colorPalette : QStringList();
     }
 
     // The files in the library's Assets and Thumbnails folders.
@@ -165,6 +179,47 @@ TEST_F(DrawingImportTest, a_drawing_too_costly_to_draw_is_imported_and_told_and_
 
     EXPECT_EQ(manager->undrawnThumbnails(imported->id), std::nullopt);
     EXPECT_EQ(QImage(smallThumbnail(*imported)).size(), QSize(1200, 900));
+    // The palette its import could not take comes from the thumbnail drawn now.
+    const QStringList palette = assetNow(imported->id).colorPalette;
+    EXPECT_FALSE(palette.isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return storedPalette() == palette; })) << storedPalette().join(u' ').toStdString();
+}
+
+// A drawing drawn after its import takes its palette from the thumbnail then drawn, as an imported picture takes
+// it from its own: kept in its row, announced, and found by the colour filter.
+TEST_F(DrawingImportTest, a_drawing_drawn_after_its_import_takes_its_palette_and_the_colour_filter_finds_it) {
+    const QString real = DrawingProcess::installedProgram();
+    ASSERT_FALSE(real.isEmpty());
+    // The import's run tells the drawing's size, then draws until its share of the limits ends it; the runs
+    // after it are the drawing process itself.
+    const QString importRun = sourcePath(QStringLiteral("import-run"));
+    const QString slowAtImport = writeSource(
+        QStringLiteral("slow-at-import-drawing-process"),
+        "#!/bin/sh\nif [ ! -e '" + QFile::encodeName(importRun) + "' ]; then\ntouch '" + QFile::encodeName(importRun) +
+            "'\nread length\nhead -c \"$length\" >/dev/null\necho 40 30\nread size\nexec sleep 600\nfi\nexec '" +
+            QFile::encodeName(real) + "'\n");
+    ASSERT_TRUE(QFile::setPermissions(slowAtImport, QFile::ReadOwner | QFile::ExeOwner));
+    // An import waits for a twentieth of the limits, here half a second on the wall clock.
+    const DrawingProcessTestSeam seam(slowAtImport, {DrawingProcess::limits.processorTime, 10s});
+    const QString drawing = writeSource(QStringLiteral("swatch.svg"),
+                                        "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+                                        "<rect width='40' height='30' fill='#3366cc'/></svg>");
+
+    const Result<Asset> imported = importFile(drawing);
+
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    ASSERT_TRUE(imported->colorPalette.isEmpty()) << "the import's run drew nothing";
+    // The import's own announcement goes first.
+    clock.advance(LibraryManager::assetsDidChangeDebounceInterval);
+    ASSERT_FALSE(manager->isAssetsDidChangePending());
+    ASSERT_TRUE(test::waitUntil([&] { return !assetNow(imported->id).colorPalette.isEmpty(); }));
+    const QStringList palette = assetNow(imported->id).colorPalette;
+    EXPECT_TRUE(isFlatPaletteOf(palette, QColor(0x33, 0x66, 0xcc))) << palette.join(u' ').toStdString();
+    EXPECT_TRUE(manager->isAssetsDidChangePending()) << "the views hear of the new palette";
+    EXPECT_TRUE(test::waitUntil([&] { return storedPalette() == palette; })) << storedPalette().join(u' ').toStdString();
+    SearchFilter blue;
+    blue.searchColor = QStringLiteral("#3366CC");
+    EXPECT_TRUE(blue.matchesColor(assetNow(imported->id)));
 }
 
 // A drawing whose picture takes long holds the import only for an import's share of the limits: the

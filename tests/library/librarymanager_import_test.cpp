@@ -250,6 +250,23 @@ TEST_F(LibraryManagerImportTest, a_picture_whose_size_cannot_be_read_is_refused_
     expectEveryFileWithItsAsset();
 }
 
+// A video of sound alone has no size to store either: the import refuses it, saying why, and keeps nothing of it.
+TEST_F(LibraryManagerImportTest, a_video_without_a_picture_stream_is_refused_with_the_reason) {
+    if (ffmpegProgram().isEmpty())
+        SKIP_WITHOUT_TOOL("the ffmpeg tool, to make the video of sound alone");
+    openNewLibrary(QStringLiteral("Sound"));
+    ASSERT_TRUE(QDir().mkpath(sourcePath(QString())));
+    const QString sound = sourcePath(QStringLiteral("sound.mp4"));
+    ASSERT_TRUE(writeTestVideo(sound, QStringLiteral("sine=frequency=440:duration=0.5"), {"-c:a", "aac"}));
+
+    const Result<Asset> imported = importFile(sound);
+
+    ASSERT_FALSE(imported);
+    EXPECT_EQ(imported.error(), QStringLiteral("The file has no picture stream"));
+    EXPECT_TRUE(manager->assets.get().isEmpty());
+    expectEveryFileWithItsAsset();
+}
+
 // The console says a file is imported only once it is: a drawing cut off is copied, then refused.
 TEST_F(LibraryManagerImportTest, a_file_refused_after_its_copy_is_never_said_to_be_imported) {
     openNewLibrary(QStringLiteral("Said"));

@@ -84,6 +84,7 @@ TEST_F(VideoFileTest, frames_are_scaled_down_to_fit_but_never_up) {
     ASSERT_TRUE(writeTestVideo(file, QStringLiteral("testsrc=size=160x90:rate=25:duration=1")));
     Result<VideoFile> video = VideoFile::open(file);
     ASSERT_TRUE(video);
+    EXPECT_TRUE(video->hasPictureStream());
 
     EXPECT_EQ(video->frameAt(0, QSize(80, 80))->size(), QSize(80, 45));
     EXPECT_EQ(video->frameAt(0, QSize(1200, 1200))->size(), QSize(160, 90));
@@ -121,6 +122,7 @@ TEST_F(VideoFileTest, file_without_video_track_has_no_size_but_its_duration) {
     EXPECT_EQ(info.height, 0);
     ASSERT_TRUE(info.duration.has_value());
     EXPECT_NEAR(*info.duration, 1.5, 0.1);
+    EXPECT_FALSE(VideoFile::open(file)->hasPictureStream());
     EXPECT_FALSE(VideoFile::open(file)->frameAt(0, {}).has_value());
 }
 

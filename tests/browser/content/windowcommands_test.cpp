@@ -14,11 +14,14 @@
 #include "shell/mainwindow.h"
 #include "shell/modalcard.h"
 #include "shell/modalstack.h"
+#include "storage/folderurl.h"
+#include "support/ffmpegtool.h"
 #include "support/newfiletestseam.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -362,6 +365,29 @@ TEST_F(WindowCommandsTest, import_onto_a_full_disk_tells_the_window_that_no_spac
     EXPECT_EQ(shownImportFailures(*window),
               QStringLiteral("A file could not be imported | shot.png: Could not copy the file: No space left on device"));
     EXPECT_TRUE(manager->assets.get().isEmpty());
+}
+
+// A video of sound alone has no picture to show: the window names it with the reason, and nothing of it stays
+// in the library's folders.
+TEST_F(WindowCommandsTest, import_tells_the_window_that_a_video_of_sound_alone_has_no_picture) {
+    if (ffmpegProgram().isEmpty())
+        SKIP_WITHOUT_TOOL("the ffmpeg tool, to make the video of sound alone");
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const QString sound = root.filePath(QStringLiteral("voice-memo.mp4"));
+    ASSERT_TRUE(writeTestVideo(sound, QStringLiteral("sine=frequency=440:duration=0.5"), {"-c:a", "aac"}));
+    filesToImport = {QUrl::fromLocalFile(sound)};
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_I));
+
+    ASSERT_TRUE(waitUntil([this] { return !shownImportFailures(*window).isEmpty(); }));
+    EXPECT_EQ(shownImportFailures(*window),
+              QStringLiteral("A file could not be imported | voice-memo.mp4: The file has no picture stream"));
+    EXPECT_TRUE(manager->assets.get().isEmpty());
+    for (const std::optional<QUrl> &folder : {manager->assetsDirectory(), manager->thumbnailsDirectory()}) {
+        ASSERT_TRUE(folder);
+        QDirIterator files(folderPath(*folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
+    }
 }
 
 } // namespace

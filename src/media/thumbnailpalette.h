@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/uuid.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tarvel {
+
+// An asset's colour palette, which the colour filter and the inspector read: the dominant colours of its
+// small thumbnail, the picture every view shows of it. Empty when the asset has no small thumbnail that
+// decodes. Decodes a file, so it runs on a worker thread.
+QStringList thumbnailPalette(const QString &thumbnailsDirectory, const Uuid &assetID);
+
+} // namespace tarvel
