@@ -3,6 +3,7 @@
 // and reads what the check told.
 
 #include "support/descriptorleakcheck.h"
+#include "support/semaphore.h"
 #include "support/waituntil.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 extern char **environ;
 
@@ -84,12 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
         return test.mid(test.lastIndexOf('.') + 1).replace('*', "set_up").toStdString();
     });
 
-// What the framework keeps beside its owner, and a file held from before that was replaced meanwhile (as
-// CTest's log, which a test program inherits), are no leak.
+// What the framework keeps beside its owner, a file held from before that was replaced meanwhile (as
+// CTest's log, which a test program inherits), and the wake-up of a thread a former test started, which
+// opens it only once the next test has begun, are no leak.
 TEST(DescriptorLeakCheck, passes_what_is_kept_by_its_owner) {
     const PlantedRun run = runPlanted(QStringLiteral("DISABLED_Kept*.*"));
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains("[  PASSED  ] 2 tests.")) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 4 tests.")) << run.output.toStdString();
 }
 
 namespace {
@@ -143,6 +146,37 @@ TEST(DISABLED_KeptByItsOwner, the_event_wake_up_of_a_pool_thread_started_meanwhi
     std::atomic<bool> ran{false};
     QThreadPool::globalInstance()->start([&ran] { ran = true; });
     ASSERT_TRUE(waitUntil([&] { return ran.load(); }));
+}
+
+// A thread of a former test's work that is still on its way to its event dispatcher when the next test
+// begins: it runs all the while (as a thread a pool has just started waits for a core on a busy machine),
+// and opens its wake-up only once that test runs.
+class DISABLED_KeptByAThreadStillStarting : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() {
+        done.release();
+        thread.join();
+    }
+    static inline std::atomic<bool> nextTestRuns{false};
+    static inline std::atomic<bool> opened{false};
+    static inline Semaphore done;
+    static inline std::thread thread;
+};
+
+TEST_F(DISABLED_KeptByAThreadStillStarting, a_former_test_starts_it) {
+    thread = std::thread([] {
+        while (!nextTestRuns)
+            ;
+        const int wakeUp = ::eventfd(0, EFD_CLOEXEC);
+        opened = true;
+        done.acquire();
+        ::close(wakeUp);
+    });
+}
+
+TEST_F(DISABLED_KeptByAThreadStillStarting, the_next_test_sees_it_open_its_wake_up) {
+    nextTestRuns = true;
+    ASSERT_TRUE(waitUntil([] { return opened.load(); }));
 }
 
 class DISABLED_KeptFromBefore : public ::testing::Test {

@@ -96,6 +96,17 @@ QSet<int> numberedEntries(const QString &folder) {
     return numbers;
 }
 
+// The state letter of a process or thread from its "stat" file ("pid (name) state ...", the name holding any
+// character): R running or waiting for a core, S asleep, D in the kernel's uninterruptible wait, Z ended;
+// empty when it is gone.
+QByteArray stateIn(const QString &statFile) {
+    QFile stat(statFile);
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1);
+}
+
 // The processes this one started that still run (a child that ended and was not waited for is not one):
 // each thread lists those it started.
 QSet<int> runningChildren(const QSet<int> &threads) {
@@ -105,16 +116,28 @@ QSet<int> runningChildren(const QSet<int> &threads) {
         if (!listed.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &number : listed.readAll().simplified().split(' ')) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(number)));
-            if (number.isEmpty() || !stat.open(QIODevice::ReadOnly))
+            if (number.isEmpty())
                 continue;
-            // "pid (name) state ...", the name holding any character.
-            const QByteArray line = stat.readAll();
-            if (line.mid(line.lastIndexOf(')') + 2, 1) != "Z")
+            const QByteArray state =
+                stateIn(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(number)));
+            if (!state.isEmpty() && state != "Z")
                 children.insert(number.toInt());
         }
     }
     return children;
+}
+
+// The threads, but the looking one, that run or wait for a core, or wait in the kernel: any of them may be
+// one that a pool has just started and that has not made its event dispatcher yet, or the thread that starts
+// it. A thread asleep is not starting (the thread that starts one sleeps only once it has let it go).
+QSet<int> busyThreads(const QSet<int> &threads) {
+    QSet<int> busy;
+    for (const int thread : threads) {
+        const QByteArray state = stateIn(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+        if (thread != ::gettid() && (state == "R" || state == "D"))
+            busy.insert(thread);
+    }
+    return busy;
 }
 
 // Lines of the form "tfd: <number> events: <mask> data: <data> pos:<offset> ino:<hex> sdev:<hex>".
@@ -185,10 +208,12 @@ QStringList leftSince(const Holdings &atStart) {
         std::any_of(opened.cbegin(), opened.cend(), [](const OpenDescriptor &descriptor) {
             return descriptor.target.startsWith(QStringLiteral("/memfd:pulseaudio"));
         });
-    // The wake-up of an event dispatcher (an eventfd) lives as long as its thread, and Qt's global pool keeps
-    // an idle thread for half a minute after its last task: each thread started meanwhile and still running
-    // may hold one.
-    qsizetype wakeUpsOfNewThreads = (now.threads - atStart.threads).size();
+    // The wake-up of an event dispatcher (an eventfd) lives as long as its thread, and Qt's pools keep an
+    // idle thread for half a minute after its last task: each thread started meanwhile and still running may
+    // hold one, and so may one that was still starting at the start (see settledHoldings), which each thread
+    // busy then stands for.
+    qsizetype wakeUpsOfNewThreads =
+        (now.threads - atStart.threads).size() + (atStart.busyThreads & now.threads).size();
     QStringList left;
     for (auto it = opened.cbegin(); it != opened.cend(); ++it) {
         const QString &target = it->target;
@@ -269,18 +294,25 @@ DescriptorLeakCheck::Holdings DescriptorLeakCheck::holdingsNow() {
     QSet<QString> stale = staleWatches(descriptors);
     QSet<int> threads = numberedEntries(QStringLiteral("/proc/self/task"));
     QSet<int> children = runningChildren(threads);
-    return {std::move(descriptors), std::move(threads), std::move(children), std::move(stale)};
+    QSet<int> busy = busyThreads(threads);
+    return {std::move(descriptors), std::move(threads), std::move(children), std::move(stale),
+            std::move(busy)};
 }
 
 DescriptorLeakCheck::Holdings DescriptorLeakCheck::settledHoldings() {
-    // A thread that starts while the process is looked at (one a former test's work still asks of a pool)
-    // may be listed with the threads and its dispatcher's wake-up missed by the descriptors, and the end
-    // would take that wake-up for a leak: the look is taken again until nothing changed across it.
+    // A thread that a former test's work still starts (a build going on into this test starts the threads
+    // it spreads its blocks over) is listed from its birth, and its dispatcher's wake-up comes only when it
+    // runs: the end would take that wake-up for a leak. Two looks in a row that agree do not tell it: on a
+    // busy machine a new thread had not run at all across both looks, and three block threads seen at a
+    // test's start opened their wake-ups only after it. So the look is taken again until nothing changed
+    // across it and no other thread runs; work that keeps running longer leaves its busy threads to stand
+    // for those they may be starting.
     Holdings holdings = holdingsNow();
-    for (int look = 0; look < 100; ++look) {
+    const auto deadline = std::chrono::steady_clock::now() + patience();
+    while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
         Holdings again = holdingsNow();
-        const bool settled = lookedTheSame(holdings, again);
+        const bool settled = lookedTheSame(holdings, again) && again.busyThreads.isEmpty();
         holdings = std::move(again);
         if (settled)
             break;

@@ -52,9 +52,11 @@ public:
         QSet<int> threads;
         QSet<int> children;         // running, not yet ended
         QSet<QString> staleWatches; // an epoll set watching a descriptor closed since, each told in a line
+        QSet<int> busyThreads;      // threads but the looking one that run or wait for a core
     };
     static Holdings holdingsNow();
-    // What the process holds, once two looks in a row agree.
+    // What the process holds, once two looks in a row agree and no other thread runs (or the patience for
+    // what runs on after a test is over).
     static Holdings settledHoldings();
 
 private:
