@@ -178,10 +178,12 @@ void dropDrawingThumbnails(bench::ContentWorkspace &workspace, const QList<Uuid>
         QFile::remove(ThumbnailFiles::smallFilePath(thumbnails, id));
         workspace.cache.removeImages(id);
     }
+    // The grid's entries of the library's list are handed back, not the assets as values: a grid that keeps
+    // values of its own finds no asset the library appends later, and the photo imported next had no cell.
     AssetGridView &grid = workspace.content->gridView();
-    const QList<Asset> shown = grid.assets();
-    grid.setAssets({});
-    grid.setAssets(shown);
+    const QList<ShownAsset> shown = grid.shownAssets();
+    grid.setShownAssets({});
+    grid.setShownAssets(shown);
     workspace.settle();
 }
 
