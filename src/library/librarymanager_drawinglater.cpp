@@ -116,6 +116,10 @@ QCoro::Task<void> LibraryManager::drawLeftThumbnails(Uuid libraryID, QString lib
         noteThumbnailDrawing(assetID, notDrawn);
         // A view may have cached the generic picture's stand-in meanwhile.
         m_services.thumbnailCache->removeImages(assetID);
+        // The import left the labels to the thumbnail they read.
+        const LibrarySettings settings = librarySettings.get();
+        if (!notDrawn && settings.autoProcessOnImport)
+            runLocalAIAnalysis(*asset);
     }
 }
 
