@@ -107,7 +107,8 @@ QCoro::Task<void> LibraryManager::drawLeftThumbnails(Uuid libraryID, QString lib
                       librarySettings.get().thumbnailQuality, token);
         const std::optional<QString> notDrawn = co_await drawing;
         token.throwIfCancelled();
-        if (!assetWithID(assetID)) {
+        const std::optional<Asset> drawn = assetWithID(assetID);
+        if (!drawn) {
             QFuture<void> removing = runOnPool(leftThumbnailsPool(), removeThumbnails, assetID, libraryFolder);
             co_await removing;
             token.throwIfCancelled();
@@ -116,10 +117,10 @@ QCoro::Task<void> LibraryManager::drawLeftThumbnails(Uuid libraryID, QString lib
         noteThumbnailDrawing(assetID, notDrawn);
         // A view may have cached the generic picture's stand-in meanwhile.
         m_services.thumbnailCache->removeImages(assetID);
-        // The import left the labels to the thumbnail they read.
-        const LibrarySettings settings = librarySettings.get();
-        if (!notDrawn && settings.autoProcessOnImport)
-            runLocalAIAnalysis(*asset);
+        // The import left the labels to the thumbnail they read; the asset as it is now (renamed meanwhile,
+        // its file has another name).
+        if (!notDrawn && librarySettings.get().autoProcessOnImport)
+            runLocalAIAnalysis(*drawn);
     }
 }
 
