@@ -31,10 +31,10 @@ inline QString countingDrawingProcess(const QString &folder) {
 // only once the file `release` exists, as a drawing that takes long does.
 inline QString heldDrawingProcess(const QString &folder, const QString &release) {
     const QString script = QDir(folder).filePath(QStringLiteral("held-drawing-process"));
-    const bool written =
-        writeScript(script, "read length\n{ echo \"$length\"; head -c \"$length\"; while [ ! -e '" +
-                                QFile::encodeName(release) + "' ]; do sleep 0.05; done; read size; echo \"$size\"; } | exec '" +
-                                QFile::encodeName(DrawingProcess::installedProgram()) + "'\n");
+    const bool written = writeScript(
+        script, "read length\n{ echo \"$length\"; head -c \"$length\"; while [ ! -e '" + QFile::encodeName(release) +
+                    "' ]; do sleep 0.05; done; read size; echo \"$size\"; } | exec '" +
+                    QFile::encodeName(DrawingProcess::installedProgram()) + "'\n");
     return written ? script : QString();
 }
 
