@@ -178,10 +178,12 @@ void dropDrawingThumbnails(bench::ContentWorkspace &workspace, const QList<Uuid>
         QFile::remove(ThumbnailFiles::smallFilePath(thumbnails, id));
         workspace.cache.removeImages(id);
     }
+    // The grid's entries of the library's list are handed back, not the assets as values: a grid that keeps
+    // values of its own finds no asset the library appends later, and the photo imported next had no cell.
     AssetGridView &grid = workspace.content->gridView();
-    const QList<Asset> shown = grid.assets();
-    grid.setAssets({});
-    grid.setAssets(shown);
+    const QList<ShownAsset> shown = grid.shownAssets();
+    grid.setShownAssets({});
+    grid.setShownAssets(shown);
     workspace.settle();
 }
 
@@ -276,7 +278,10 @@ int main(int argc, char **argv) {
     for (int round = 0; round < rounds; ++round) {
         // Drawn afresh each round: drawn for their cells, they would be done before the next.
         dropDrawingThumbnails(workspace, drawings.mid(drawings.size() - drawingCount));
-        fewestDrawing = std::min(fewestDrawing, test::childProcessesRunning(DrawingProcess::fileName).size());
+        // The cells ask at once, but their drawing processes start a moment later, off the window's thread.
+        const auto drawingProcesses = [] { return test::childProcessesRunning(DrawingProcess::fileName).size(); };
+        waitFor([&] { return drawingProcesses() > 0; });
+        fewestDrawing = std::min(fewestDrawing, drawingProcesses());
         const auto [thumbnail, preview] = photoRound(workspace, write(QStringLiteral("jpg"), photoBytes));
         thumbnailBeside.push_back(thumbnail);
         previewBeside.push_back(preview);

@@ -125,7 +125,8 @@ QCoro::Task<void> LibraryManager::drawLeftThumbnails(Uuid libraryID, QString lib
                                                  libraryFolder, librarySettings.get().thumbnailQuality, token);
         const LeftDrawing drawn = co_await drawing;
         token.throwIfCancelled();
-        if (!assetWithID(assetID)) {
+        const std::optional<Asset> drawn = assetWithID(assetID);
+        if (!drawn) {
             QFuture<void> removing = runOnPool(leftThumbnailsPool(), removeThumbnails, assetID, libraryFolder);
             co_await removing;
             token.throwIfCancelled();
@@ -135,6 +136,10 @@ QCoro::Task<void> LibraryManager::drawLeftThumbnails(Uuid libraryID, QString lib
         giveMissingPalette(assetID, drawn.palette);
         // A view may have cached the generic picture's stand-in meanwhile.
         m_services.thumbnailCache->removeImages(assetID);
+        // The import left the labels to the thumbnail they read; the asset as it is now (renamed meanwhile,
+        // its file has another name).
+        if (!notDrawn && librarySettings.get().autoProcessOnImport)
+            runLocalAIAnalysis(*drawn);
     }
 }
 

@@ -237,7 +237,8 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
 
     const LibrarySettings settings = librarySettings.get();
     if (settings.enableAITagging && settings.autoProcessOnImport) {
-        if (!listedByTheOpen)
+        // A drawing left to be drawn later has no thumbnail for the labels to read yet: they follow its drawing.
+        if (!listedByTheOpen && !worked->thumbnailsLeftToDraw)
             runLocalAIAnalysis(*imported);
         enqueueVisionProcessing({imported->id});
     }

@@ -13,6 +13,7 @@
 #include "support/drawingprocesstestseam.h"
 #include "support/illustration.h"
 #include "support/loadedmachine.h"
+#include "support/standindrawingprocesses.h"
 #include "support/waituntil.h"
 
 #include <QDir>
@@ -269,6 +270,38 @@ TEST_F(DrawingImportTest, a_costly_drawing_does_not_hold_the_files_behind_it) {
     ASSERT_TRUE(waitForLeftDrawing(*drawing()));
     const QString told = manager->undrawnThumbnails(drawing()->id).value_or(QString());
     EXPECT_TRUE(told.contains(QStringLiteral("ended without drawing it"))) << told.toStdString();
+}
+
+// The labels of a drawing read its thumbnail: where the import left the thumbnail to be drawn later, they
+// follow the drawing rather than fail on the missing file and never come.
+TEST_F(DrawingImportTest, a_drawing_left_to_be_drawn_later_is_labelled_once_it_is_drawn) {
+    const QString drawing = writeSource(QStringLiteral("drawing.svg"),
+                                        "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+                                        "<rect width='40' height='30' fill='#3366cc'/></svg>");
+    const QString release = sourcePath(QStringLiteral("release"));
+    const QString held = heldDrawingProcess(sourcePath(QString()), release);
+    ASSERT_FALSE(held.isEmpty());
+    // An import's share of these limits (1 s on the wall clock) ends before the drawing is let go.
+    const DrawingProcessTestSeam seam(held, {20s, 20s});
+    const auto releaseDrawings = qScopeGuard([&release] {
+        (void)QFile(release).open(QIODevice::WriteOnly);
+        DrawingProcessTestSeam::endRunningDrawings();
+    });
+
+    const Result<Asset> imported = importFile(drawing);
+
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    const auto queuedForLabels = [this, &imported] {
+        const QList<ProcessingItem> &queued = recording.labelAnalysisBatch;
+        return std::any_of(queued.cbegin(), queued.cend(),
+                           [&imported](const ProcessingItem &item) { return item.assetID == imported->id; });
+    };
+    ASSERT_FALSE(QFileInfo::exists(smallThumbnail(*imported)));
+    EXPECT_FALSE(queuedForLabels()) << "queued before its thumbnail exists";
+    ASSERT_TRUE(QFile(release).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(waitForLeftDrawing(*imported));
+    ASSERT_TRUE(QFileInfo::exists(smallThumbnail(*imported)));
+    EXPECT_TRUE(test::waitUntil(queuedForLabels));
 }
 
 // Regenerate Thumbnails draws on threads of its own: a drawing may take its process 20 s, and Qt 6.4 scales

@@ -9,7 +9,7 @@
 #include <QString>
 
 // Programs a test puts in place of the drawing process (DrawingProcessTestSeam), written into one of its
-// folders: one that counts the drawing process's runs, one that never draws.
+// folders: one that counts the drawing process's runs, one that draws once let, one that never draws.
 namespace tarvel::test {
 
 // A shell script at `path` running `body`, that only its owner may run.
@@ -24,6 +24,17 @@ inline QString countingDrawingProcess(const QString &folder) {
     const QString script = QDir(folder).filePath(QStringLiteral("counting-drawing-process"));
     const bool written = writeScript(script, "echo run >> \"$0.runs\"\nexec '" +
                                                  QFile::encodeName(DrawingProcess::installedProgram()) + "'\n");
+    return written ? script : QString();
+}
+
+// The drawing process itself, behind a script in `folder` that tells the drawing's size at once and draws it
+// only once the file `release` exists, as a drawing that takes long does.
+inline QString heldDrawingProcess(const QString &folder, const QString &release) {
+    const QString script = QDir(folder).filePath(QStringLiteral("held-drawing-process"));
+    const bool written = writeScript(
+        script, "read length\n{ echo \"$length\"; head -c \"$length\"; while [ ! -e '" + QFile::encodeName(release) +
+                    "' ]; do sleep 0.05; done; read size; echo \"$size\"; } | exec '" +
+                    QFile::encodeName(DrawingProcess::installedProgram()) + "'\n");
     return written ? script : QString();
 }
 
