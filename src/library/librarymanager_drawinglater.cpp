@@ -125,8 +125,8 @@ QCoro::Task<void> LibraryManager::drawLeftThumbnails(Uuid libraryID, QString lib
                                                  libraryFolder, librarySettings.get().thumbnailQuality, token);
         const LeftDrawing drawn = co_await drawing;
         token.throwIfCancelled();
-        const std::optional<Asset> drawn = assetWithID(assetID);
-        if (!drawn) {
+        const std::optional<Asset> current = assetWithID(assetID);
+        if (!current) {
             QFuture<void> removing = runOnPool(leftThumbnailsPool(), removeThumbnails, assetID, libraryFolder);
             co_await removing;
             token.throwIfCancelled();
@@ -138,8 +138,8 @@ QCoro::Task<void> LibraryManager::drawLeftThumbnails(Uuid libraryID, QString lib
         m_services.thumbnailCache->removeImages(assetID);
         // The import left the labels to the thumbnail they read; the asset as it is now (renamed meanwhile,
         // its file has another name).
-        if (!notDrawn && librarySettings.get().autoProcessOnImport)
-            runLocalAIAnalysis(*drawn);
+        if (!drawn.notDrawn && librarySettings.get().autoProcessOnImport)
+            runLocalAIAnalysis(*current);
     }
 }
 
