@@ -26,9 +26,12 @@ namespace {
 
 using Outcome = CaptureContent::Outcome;
 
-// Decoding takes the main thread's time only when done there; one capture at a time is decoded here.
-QThreadPool &blobDecodeQueue() {
-    static QThreadPool *pool = newSerialThreadPool(QStringLiteral("com.tarvel.capture.blob.decode"));
+// A capture's content is made into its file here, one capture at a time: decoding takes the main thread's
+// time only when done there, and a large local file's copy on Qt's global pool held the window's own
+// scaling and conversion of images, which Qt 6.4 runs there in pieces and waits for.
+QThreadPool &captureFileWrites() {
+    static QThreadPool *pool =
+        newSerialThreadPool(QStringLiteral("com.tarvel.capture.file.write"), QuitWait::bounded);
     return *pool;
 }
 
@@ -199,8 +202,8 @@ QCoro::Task<Outcome> fetchMedia(WebCapturePayload payload, QString folder, Captu
 
     if (scheme == QLatin1String("file")) {
         const QString partPath = QDir(folder).filePath(QStringLiteral(".local"));
-        QFuture<std::optional<QString>> copying =
-            runOnPool(CaptureLocalFile::copyMedia, url.toLocalFile(), partPath, limits.maxBytes);
+        QFuture<std::optional<QString>> copying = runOnPool(&captureFileWrites(), CaptureLocalFile::copyMedia,
+                                                            url.toLocalFile(), partPath, limits.maxBytes);
         const std::optional<QString> mimeType = co_await copying;
         if (!mimeType)
             co_return CaptureImportError::downloadFailure();
@@ -258,7 +261,7 @@ QCoro::Task<Outcome> CaptureContent::materialize(WebCapturePayload payload, QStr
         const QString destination = destinationIn(folder, payload, payload.mimeType, payload.fileNameHint,
                                                   fallbackExtension(payload, "png"));
         QFuture<Outcome> written =
-            runOnPool(&blobDecodeQueue(), writeDecoded, *payload.blobBase64, destination);
+            runOnPool(&captureFileWrites(), writeDecoded, *payload.blobBase64, destination);
         Outcome outcome = co_await written;
         co_return outcome;
     }

@@ -5,6 +5,7 @@
 #include "library/assetlookup.h"
 #include "library/librarynotification.h"
 #include "library/visionimages.h"
+#include "library/visionpicturethread.h"
 #include "library/visionresultfields.h"
 #include "library/visionretrypolicy.h"
 #include "platform/clock.h"
@@ -187,7 +188,8 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
     if (asset.fileType == FileType::video) {
         const QString video = assetFile->toLocalFile();
         const QFuture<std::optional<QString>> extraction =
-            runOnPool([video, assetID] { return VisionImages::makeVisionTempImage(video, assetID); });
+            runOnPool(&visionPictureThread(),
+                      [video, assetID] { return VisionImages::makeVisionTempImage(video, assetID); });
         const std::optional<QString> framePath = co_await extraction;
         if (!self)
             co_return;

@@ -1,5 +1,6 @@
 #include "services/llamacppvisioninference.h"
 
+#include "library/visionpicturethread.h"
 #include "platform/cancellationerror.h"
 #include "platform/poolrun.h"
 #include "services/llamacpperror.h"
@@ -107,8 +108,8 @@ QCoro::Task<Outcome> LlamaCppVisionInference::onBitmapOf(QString path,
                                                          std::function<QCoro::Task<Outcome>(QString)> send) {
     std::optional<QString> rasterised;
     if (VectorImageRasterizer::isVectorImage(path)) {
-        const QFuture<std::optional<QString>> drawing =
-            runOnPool([path] { return VectorImageRasterizer::rasterizeToTemporaryPNG(path); });
+        const QFuture<std::optional<QString>> drawing = runOnPool(
+            &visionPictureThread(), [path] { return VectorImageRasterizer::rasterizeToTemporaryPNG(path); });
         rasterised = co_await drawing;
         if (!rasterised)
             co_return Outcome::failure(QStringLiteral("Could not draw the vector image or PDF page"));

@@ -3,6 +3,7 @@
 #include "library/librarymanager.h"
 #include "media/drawingprocess.h"
 #include "media/videoplayer.h"
+#include "platform/threadpools.h"
 #include "services/aiprocessingservice.h"
 
 #include <QDeadlineTimer>
@@ -34,6 +35,8 @@ bool waitForBackgroundWork(std::chrono::milliseconds limit) {
     if (!QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime())))
         return false;
     if (!LibraryManager::waitForThumbnailRebuilds(std::chrono::milliseconds(deadline.remainingTime())))
+        return false;
+    if (!waitForPoolsWaitedAtQuit(deadline))
         return false;
     // Last, as the program's end follows at once: a playback thread left running is never waited for
     // again, and must not live on into the teardown of Qt. One still building its player on a busy machine

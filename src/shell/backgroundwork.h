@@ -20,8 +20,9 @@ inline constexpr std::chrono::milliseconds backgroundWorkLimit{500};
 // Asks the running analysis to stop at its next step and no further one to start, and ends every drawing
 // process.
 void cancelBackgroundWork();
-// Waits at most `limit` for the analysis to stop and the global thread pool to finish, then for the video
-// playbacks' threads to end within their own bound; false when work is still running.
+// Waits at most `limit` for the analysis to stop and the global thread pool, the thumbnail rebuilds and the
+// pools made to be waited for at quit to finish, then for the video playbacks' threads to end within their
+// own bound; false when work is still running.
 bool waitForBackgroundWork(std::chrono::milliseconds limit);
 // Flushes what was written to the standard streams and ends the process at once, running no destructor
 // (which would wait for the work). The single-instance lock is released by the system as the process

@@ -1,17 +1,18 @@
 #include "importfixture.h"
-#include "library/librarybuildthreads.h"
 #include "library/capturecontent.h"
-#include "library/searchindex.h"
 #include "library/capturefilenaming.h"
+#include "library/librarybuildthreads.h"
+#include "library/searchindex.h"
 #include "platform/apppaths.h"
 #include "platform/blockingwait.h"
 #include "services/loopbackfileserver.h"
-#include "support/wholecharacters.h"
+#include "support/busyglobalpool.h"
 #include "support/heldthreadpool.h"
 #include "support/hostiledrawings.h"
 #include "support/imagefixtures.h"
 #include "support/sharedchunks.h"
 #include "support/waituntil.h"
+#include "support/wholecharacters.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -257,6 +258,39 @@ TEST_F(CaptureImportTest, a_file_address_imports_only_a_plain_media_file_reached
         }
     }
     EXPECT_TRUE(captureFolderEntries().isEmpty());
+}
+
+// A capture's content becomes its file off Qt's global pool: a large local file copied there held the
+// window's own scaling and conversion of images, which Qt 6.4 runs in pieces on that pool and waits for.
+TEST_F(CaptureImportTest, a_capture_is_imported_while_the_global_pool_is_taken) {
+    openNewLibrary(QStringLiteral("Busy"));
+    const QString page =
+        writeSource(QStringLiteral("page.png"), encoded(flatImage({20, 10}, Qt::blue), "png"));
+    struct Case {
+        const char *what;
+        std::optional<QString> mediaURL; // else the capture's own Base64 content
+        int width;
+    };
+    const QList<Case> cases{
+        {"a local file's address", QUrl::fromLocalFile(page).toString(), 20},
+        {"Base64 content", std::nullopt, 64},
+    };
+    int index = 0;
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        WebCapturePayload payload = pngCapture(QStringLiteral("busy-%1").arg(index++));
+        if (test.mediaURL) {
+            payload.blobBase64.reset();
+            payload.mediaURL = test.mediaURL;
+        }
+        const BusyGlobalPool busyPool(0);
+        const std::shared_ptr<std::optional<CaptureImportResult>> outcome = startImport(payload);
+
+        ASSERT_TRUE(waitUntil([&outcome] { return outcome->has_value(); }))
+            << "the import waited for the global pool";
+        ASSERT_TRUE((*outcome)->ok()) << (*outcome)->errorMessage().toStdString();
+        EXPECT_EQ((*outcome)->asset().width, test.width);
+    }
 }
 
 // Extensions name a capture after its page's title, which in many scripts takes three or four bytes a

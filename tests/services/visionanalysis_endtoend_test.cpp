@@ -19,19 +19,24 @@
 #include "storage/databasemanager.h"
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
-#include "support/heicfixture.h"
+#include "support/busyglobalpool.h"
 #include "support/drawingprocesstestseam.h"
+#include "support/ffmpegtool.h"
+#include "support/heicfixture.h"
 #include "support/hostiledrawings.h"
 #include "support/imagefixtures.h"
 #include "support/qtprinters.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -239,6 +244,52 @@ TEST_F(VisionAnalysisEndToEndTest, the_picture_sent_for_a_hostile_drawing_shows_
     }
     EXPECT_GT(pictures, 0);
     DrawingProcessTestSeam::endRunningDrawings();
+}
+
+// The analysis makes the picture it sends of a drawing or a video on a thread of its own: Qt 6.4 scales and
+// converts the window's large images in pieces on its global pool and waits for them, so a drawing or a
+// decode there held the window, and work there held the analysis.
+TEST_F(VisionAnalysisEndToEndTest,
+       the_picture_of_a_drawing_or_a_video_is_made_while_the_global_pool_is_taken) {
+    if (ffmpegProgram().isEmpty())
+        SKIP_WITHOUT_TOOL("the ffmpeg tool, to make the video");
+    const QString drawing = world.path(QStringLiteral("logo.svg"));
+    ASSERT_TRUE(writeBytes(drawing, "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='300'>"
+                                    "<rect width='200' height='300' fill='#203080'/></svg>"));
+    const QString video = world.path(QStringLiteral("walkthrough.mp4"));
+    ASSERT_TRUE(writeTestVideo(video, QStringLiteral("testsrc=size=320x180:rate=25:duration=1")));
+    // The pictures are made in the temporary folder, this test's own here.
+    const QDir temporary(world.path(QStringLiteral("temporary")));
+    ASSERT_TRUE(temporary.mkpath(QStringLiteral(".")));
+    const QByteArray systemTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto restoreTemporary = qScopeGuard([&systemTemporary] { qputenv("TMPDIR", systemTemporary); });
+    const auto picturesMade = [&temporary] {
+        return !temporary.entryList({QStringLiteral("tarvel-vision-*")}, QDir::Files).isEmpty();
+    };
+    struct Case {
+        const char *what;
+        QString file;
+    };
+    const Case cases[] = {{"a drawing", drawing}, {"a video", video}};
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        std::optional<BusyGlobalPool> busyPool(std::in_place, 0);
+        world.drive(manager->importFiles({QUrl::fromLocalFile(test.file)}, ImportOptions{}));
+        const Uuid assetID = manager->assets.get().last().id;
+        const auto ended = [&] {
+            return !stored(assetID)->aiCaption.value_or(QString()).isEmpty() ||
+                   manager->visionQueue().processingStates().get().value(assetID).kind() ==
+                       AssetProcessingState::Kind::failed;
+        };
+
+        ASSERT_TRUE(world.runUntil([&] { return picturesMade() || ended(); }));
+        EXPECT_TRUE(picturesMade()) << "the picture waited for the global pool";
+        // The server's own reading of the picture scales it, in pieces on the global pool.
+        busyPool.reset();
+        EXPECT_TRUE(world.runUntil([&] { return ended() && queueIsIdle(); }));
+        EXPECT_FALSE(stored(assetID)->aiCaption.value_or(QString()).isEmpty());
+    }
 }
 
 // A designer's long note, and a pasted brief as a search query, are embedded: the server takes inputs up

@@ -4,6 +4,7 @@
 #include "browser/grid/clipboardpicture.h"
 #include "browser/grid/desktopservices.h"
 #include "platform/poolrun.h"
+#include "platform/threadpools.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -29,6 +30,14 @@ FirstPicture firstPicture(const QList<PictureCopy::File> &files, const Cancellat
             return {std::move(image), index};
     }
     return {};
+}
+
+// The Copy's decode, one at a time on a thread of its own: a newer Copy cancels the one before, which ends
+// soon. On Qt's global pool, where Qt 6.4 scales and converts the window's large images in pieces and waits
+// for them, a heavy picture's decode held the window.
+QThreadPool *copyDecodeThread() {
+    static QThreadPool *const pool = newSerialThreadPool(QStringLiteral("Picture copy"), QuitWait::bounded);
+    return pool;
 }
 
 QString failureMessage(const QList<PictureCopy::File> &files) {
@@ -71,7 +80,8 @@ void PictureCopy::copy(QList<File> files, std::function<void()> onCopied) {
 QCoro::Task<void> PictureCopy::run(QList<File> files, std::function<void()> onCopied, quint64 generation,
                                    CancellationToken token) {
     const QPointer<PictureCopy> self(this);
-    const QFuture<FirstPicture> decoding = runOnPool([files, token] { return firstPicture(files, token); });
+    const QFuture<FirstPicture> decoding =
+        runOnPool(copyDecodeThread(), [files, token] { return firstPicture(files, token); });
     const FirstPicture picture = co_await decoding;
     if (!self || token.isCancelled() || generation != m_generation)
         co_return;

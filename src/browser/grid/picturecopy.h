@@ -18,10 +18,10 @@ class AssetGridPrompts;
 class DesktopServices;
 
 // A Copy of the grid or the inspector: files, with the picture of the first of them that decodes, put on
-// the clipboard once that picture is ready. The decode runs on the pool, never on the window's thread: a
-// heavy drawing, decoded in the key press, froze typing for 3 s. A newer Copy replaces one still decoding
-// (its decode is cancelled, its result dropped by a generation stamp), and so does the copier's end. When no
-// picture decodes, the clipboard keeps what it held and the window says which file could not be read.
+// the clipboard once that picture is ready. The decode runs on a thread of its own, never on the window's
+// thread: a heavy drawing, decoded in the key press, froze typing for 3 s. A newer Copy replaces one still
+// decoding (its decode is cancelled, its result dropped by a generation stamp), and so does the copier's end.
+// When no picture decodes, the clipboard keeps what it held and the window says which file could not be read.
 // Main thread.
 class PictureCopy final : public QObject {
     Q_OBJECT

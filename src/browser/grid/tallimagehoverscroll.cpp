@@ -1,6 +1,7 @@
 #include "browser/grid/tallimagehoverscroll.h"
 
 #include "browser/grid/assetthumbnailview.h"
+#include "browser/grid/hoverdecodethreads.h"
 #include "browser/grid/scrubdiagnostics.h"
 #include "library/librarymanager.h"
 #include "media/imagedecoder.h"
@@ -15,8 +16,8 @@
 namespace tarvel {
 namespace {
 
-std::optional<QImage> readImage(const QString &path) {
-    Result<QImage> image = ImageDecoder::decode(path);
+std::optional<QImage> readImage(const QString &path, const CancellationToken &cancellation) {
+    Result<QImage> image = ImageDecoder::decode(path, 0, {}, cancellation);
     if (!image)
         return std::nullopt;
     return *image;
@@ -58,6 +59,7 @@ TallImageHoverScroll::TallImageHoverScroll(AssetThumbnailView &cell, ScrubDiagno
 
 TallImageHoverScroll::~TallImageHoverScroll() {
     m_restTimer.cancel();
+    m_load.cancel();
 }
 
 void TallImageHoverScroll::schedule() {
@@ -82,7 +84,14 @@ void TallImageHoverScroll::start() {
         applyImage(generation, assetID, watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(runOnPool([reader = m_reader, path = file->toLocalFile()] { return reader(path); }));
+    watcher->setFuture(
+        runOnPool(&hoverDecodeThreads(),
+                  [reader = m_reader, path = file->toLocalFile(), load = m_load]() -> std::optional<QImage> {
+                      // A hover that ended before the load's turn wants it no more.
+                      if (load.isCancelled())
+                          return std::nullopt;
+                      return reader(path, load);
+                  }));
 }
 
 void TallImageHoverScroll::applyImage(quint64 generation, const Uuid &assetID, const std::optional<QImage> &image) {
@@ -121,6 +130,8 @@ void TallImageHoverScroll::render(double progress) {
 
 void TallImageHoverScroll::end() {
     m_restTimer.cancel();
+    m_load.cancel();
+    m_load = CancellationToken();
     m_stepTimer.stop();
     m_isActive = false;
     m_isShown = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cancellationtoken.h"
 #include "platform/scheduledcall.h"
 #include "platform/uuid.h"
 
@@ -41,15 +42,18 @@ struct TallScrollGeometry {
 };
 
 // The tall-image hover of a grid cell: after the pointer has rested 0.3 s on a screenshot taller than its
-// cell, the cell reads the whole image and scrolls it once from top to bottom. Leaving the cell cancels it
-// and shows the cropped thumbnail again. A loaded image carries a never-reset generation and the asset's
-// id, so one that arrives after the pointer left, or for another asset, is dropped.
+// cell, the cell reads the whole image (on hoverDecodeThreads) and scrolls it once from top to bottom.
+// Leaving the cell cancels it, its read included, and shows the cropped thumbnail again. A loaded image
+// carries a never-reset generation and the asset's id, so one that arrives after the pointer left, or for
+// another asset, is dropped.
 class TallImageHoverScroll final : public QObject {
     Q_OBJECT
 
 public:
-    // Reads the whole image file; none when it cannot. Pool thread.
-    using ImageReader = std::function<std::optional<QImage>(const QString &path)>;
+    // Reads the whole image file, stopping soon once `cancellation` is cancelled; none when it cannot. Pool
+    // thread.
+    using ImageReader =
+        std::function<std::optional<QImage>(const QString &path, const CancellationToken &cancellation)>;
 
     static constexpr int restDelayMs = 300;
     static constexpr int stepMs = 16;
@@ -87,6 +91,7 @@ private:
     ScheduledCall m_restTimer;
     bool m_isActive = false;
     quint64 m_generation = 0; // of the newest load; never reset
+    CancellationToken m_load; // cancelled when the hover ends
     QImage m_fullImage;
     TallScrollGeometry m_geometry;
     double m_progress = 0;

@@ -1,6 +1,7 @@
 #include "browser/grid/videohoverscrub.h"
 
 #include "browser/grid/assetthumbnailview.h"
+#include "browser/grid/hoverdecodethreads.h"
 #include "browser/grid/scrubdiagnostics.h"
 #include "browser/videoplaybackfailurelog.h"
 #include "library/librarymanager.h"
@@ -107,13 +108,15 @@ void VideoHoverScrub::requestFrame(double progress) {
                 watcher->deleteLater();
             });
     ScrubDiagnostics *diagnostics = &m_diagnostics;
-    watcher->setFuture(runOnPool(
-        [decoder = m_decoder, path = m_filePath, seconds = progress * m_duration, pixels, diagnostics] {
-            std::optional<QImage> image = decoder(path, seconds, pixels);
-            // The slot goes back here, so it is released exactly once even when the cell is gone by now.
-            diagnostics->releaseSlot();
-            return image;
-        }));
+    watcher->setFuture(runOnPool(&hoverDecodeThreads(), [decoder = m_decoder, path = m_filePath,
+                                                         seconds = progress * m_duration, pixels, diagnostics,
+                                                         hover = m_hover] {
+        // A hover that ended before the frame's turn wants it no more.
+        std::optional<QImage> image = hover.isCancelled() ? std::nullopt : decoder(path, seconds, pixels);
+        // The slot goes back here, so it is released exactly once even when the cell is gone by now.
+        diagnostics->releaseSlot();
+        return image;
+    }));
 }
 
 void VideoHoverScrub::completeFrame(quint64 generation, const Uuid &assetID, const std::optional<QImage> &image,
@@ -169,8 +172,11 @@ void VideoHoverScrub::stopPlayback() {
 }
 
 void VideoHoverScrub::stop() {
-    // A frame still decoding belongs to the hover that ends here.
+    // A frame still decoding belongs to the hover that ends here; one still waiting for a thread is not
+    // decoded.
     ++m_generation;
+    m_hover.cancel();
+    m_hover = CancellationToken();
     m_stationaryTimer.cancel();
     stopPlayback();
     m_assetID.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cancellationtoken.h"
 #include "platform/scheduledcall.h"
 #include "platform/uuid.h"
 
@@ -25,10 +26,11 @@ class VideoPlayer;
 // frame at that fraction of the video, and holding still for 0.3 s plays the video, muted, from there.
 // Leaving the cell shows the thumbnail again.
 //
-// Frames are decoded off the main thread at the cell's pixel size, at most two at a time in the whole
-// process (ScrubDiagnostics). Each request carries a generation that is never reset and the asset's id, so
-// a frame that arrives after the pointer left, or for an asset the cell no longer shows, is dropped. Only
-// one cell of the application plays at a time.
+// Frames are decoded on the hover's threads (hoverDecodeThreads) at the cell's pixel size, at most two at a
+// time in the whole process (ScrubDiagnostics). Each request carries a generation that is never reset and the
+// asset's id, so a frame that arrives after the pointer left, or for an asset the cell no longer shows, is
+// dropped; one still waiting for a thread when the pointer left is not decoded. Only one cell of the
+// application plays at a time.
 class VideoHoverScrub final : public QObject {
     Q_OBJECT
 
@@ -81,6 +83,7 @@ private:
     bool m_isFrameInFlight = false;
     std::optional<double> m_pendingProgress;
     quint64 m_generation = 0; // of the newest frame request; never reset
+    CancellationToken m_hover; // cancelled when the hover ends
     QImage m_frame;
     ScheduledCall m_stationaryTimer;
 

@@ -4,6 +4,7 @@
 #include "gridfixture.h"
 #include "media/imagedecoder.h"
 
+#include "support/busyglobalpool.h"
 #include "support/drawingprocesstestseam.h"
 #include "support/hostiledrawings.h"
 #include "support/imagefixtures.h"
@@ -86,6 +87,40 @@ TEST_F(GridCopyTest, ctrl_c_on_a_drawing_copies_it_drawn) {
     ASSERT_EQ(desktop.copies, 1);
     EXPECT_EQ(desktop.copiedImage.size(), QSize(40, 20));
     EXPECT_EQ(desktop.copiedImage.pixelColor(39, 19), QColor(Qt::red));
+}
+
+// Copy decodes on a thread of its own: Qt 6.4 scales and converts the window's large images in pieces on its
+// global pool and waits for them, so a heavy picture decoding there held the window.
+TEST_F(GridCopyTest, ctrl_c_copies_while_the_global_pool_is_taken) {
+    const Asset photo = addAsset(QStringLiteral("photo"), QSize(64, 48));
+    const Asset drawing =
+        addDrawing(QStringLiteral("logo"), "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 20'>"
+                                           "<rect width='100%' height='100%' fill='#ff0000'/></svg>");
+    struct Case {
+        const char *what;
+        Asset asset;
+        QSize copied;
+    };
+    const Case cases[] = {{"a photo", photo, {64, 48}}, {"a drawing", drawing, {40, 20}}};
+    const auto grid = makeGrid();
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        grid->setSelection({test.asset.id});
+        // Not painted meanwhile: the cells' thumbnails are scaled on the global pool, in pieces.
+        grid->hide();
+        const int copiesBefore = desktop.copies;
+        const qsizetype errorsBefore = prompts.errors.size();
+        const BusyGlobalPool busyPool(0);
+
+        QTest::keyClick(&grid->contentView(), Qt::Key_C, Qt::ControlModifier);
+
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return desktop.copies > copiesBefore || prompts.errors.size() > errorsBefore; },
+            slowestDrawingDecode))
+            << "Copy waited for the global pool";
+        ASSERT_EQ(desktop.copies, copiesBefore + 1) << prompts.errors.join(u'\n').toStdString();
+        EXPECT_EQ(desktop.copiedImage.size(), test.copied);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // geometry; and the drop target's verdicts.
 #include "browser/grid/assetgridcontentview.h"
 #include "browser/grid/assetidsmime.h"
+#include "browser/grid/hoverdecodethreads.h"
 #include "browser/grid/scrubdiagnostics.h"
 #include "browser/grid/tallimagehoverscroll.h"
 #include "browser/grid/videohoverscrub.h"
@@ -11,7 +12,14 @@
 #include <QMimeData>
 #include <QThreadPool>
 
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <ostream>
+
 #include "platform/consolecapture.h"
+#include "support/busyglobalpool.h"
+#include "support/heldthreadpool.h"
 #include "support/semaphore.h"
 
 namespace tarvel::test {
@@ -121,12 +129,13 @@ TEST_F(GridHoverTest, a_tall_image_scrolls_after_a_rest_and_a_late_load_for_an_e
     grid = makeGrid();
     AssetThumbnailView *cell = cellOf(page);
     ASSERT_TRUE(cell && cell->isTallImage());
-    cell->tallHover().setImageReader([this](const QString &) -> std::optional<QImage> {
-        release.acquire();
-        QImage image(300, 6000, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        return image;
-    });
+    cell->tallHover().setImageReader(
+        [this](const QString &, const CancellationToken &) -> std::optional<QImage> {
+            release.acquire();
+            QImage image(300, 6000, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            return image;
+        });
     cell->hoverEntered();
     EXPECT_TRUE(cell->tallHover().isWaiting());
     cell->hoverExited(); // left within the rest: nothing starts
@@ -139,7 +148,7 @@ TEST_F(GridHoverTest, a_tall_image_scrolls_after_a_rest_and_a_late_load_for_an_e
     cell->hoverExited();
     cell->hoverEntered();
     release.release(); // the first hover's image arrives late
-    QThreadPool::globalInstance()->waitForDone();
+    hoverDecodeThreads().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(cell->tallHover().hasFullImage());
 
@@ -150,6 +159,119 @@ TEST_F(GridHoverTest, a_tall_image_scrolls_after_a_rest_and_a_late_load_for_an_e
     EXPECT_FALSE(cell->tallHover().isScrolling());
     EXPECT_FALSE(cell->tallHover().hasFullImage());
 }
+
+// The hovers of a video cell and of a tall image's cell, each brought to the point where it decodes.
+struct HoverCase {
+    const char *what;
+    // The cell's asset.
+    FileType type;
+    QSize pixels;
+    std::optional<double> duration;
+    // Puts `decoded` in place of the cell's decoder; it is called once for each decode that runs.
+    std::function<void(AssetThumbnailView &, std::function<void()> decoded)> decodeWith;
+    // Hovers the cell until its decode is asked for.
+    std::function<void(AssetThumbnailView &, ManualClock &)> hover;
+    // Whether the hover shows what was decoded.
+    std::function<bool(AssetThumbnailView &)> shows;
+};
+
+void PrintTo(const HoverCase &test, std::ostream *out) {
+    *out << test.what;
+}
+
+const HoverCase hoverCases[] = {
+    {"a video's frame under the pointer",
+     FileType::video,
+     {640, 360},
+     10,
+     [](AssetThumbnailView &cell, std::function<void()> decoded) {
+         cell.videoScrub().setFrameDecoder(
+             [decoded](const QString &, double, QSize) -> std::optional<QImage> {
+                 decoded();
+                 QImage frame(16, 9, QImage::Format_RGB32);
+                 frame.fill(Qt::darkRed);
+                 return frame;
+             });
+     },
+     [](AssetThumbnailView &cell, ManualClock &) {
+         cell.hoverEntered();
+         cell.hoverMoved(QPointF(40, 10));
+     },
+     [](AssetThumbnailView &cell) {
+         return !cell.videoScrub().frame().isNull();
+     }},
+    {"a tall image's whole page",
+     FileType::image,
+     {300, 6000},
+     std::nullopt,
+     [](AssetThumbnailView &cell, std::function<void()> decoded) {
+         cell.tallHover().setImageReader(
+             [decoded](const QString &, const CancellationToken &) -> std::optional<QImage> {
+                 decoded();
+                 QImage image(300, 6000, QImage::Format_RGB32);
+                 image.fill(Qt::darkGreen);
+                 return image;
+             });
+     },
+     [](AssetThumbnailView &cell, ManualClock &clock) {
+         cell.hoverEntered();
+         clock.advance(std::chrono::milliseconds(TallImageHoverScroll::restDelayMs));
+     },
+     [](AssetThumbnailView &cell) {
+         return cell.tallHover().hasFullImage();
+     }},
+};
+
+class GridHoverDecodeTest : public GridHoverTest, public ::testing::WithParamInterface<HoverCase> {
+protected:
+    // The cell of the case's asset in a new grid.
+    AssetThumbnailView *hoveredCell() {
+        Asset asset = addAsset(QStringLiteral("Hovered"), GetParam().pixels, GetParam().type);
+        asset.duration = GetParam().duration;
+        manager->updateAsset(asset);
+        grid = makeGrid();
+        settle();
+        return cellOf(asset);
+    }
+};
+
+// A hover decodes on threads of its own: Qt 6.4 scales and converts the window's large images in pieces on
+// its global pool and waits for them, so a decode there held the window, and work there held the hover.
+TEST_P(GridHoverDecodeTest, a_hover_shows_what_it_decoded_while_the_global_pool_is_taken) {
+    AssetThumbnailView *cell = hoveredCell();
+    ASSERT_TRUE(cell);
+    GetParam().decodeWith(*cell, [] {});
+    // Not painted meanwhile: the cells' thumbnails are scaled on the global pool, in pieces.
+    grid->hide();
+    const BusyGlobalPool busyPool(0);
+
+    GetParam().hover(*cell, clock);
+
+    EXPECT_TRUE(waitUntil([&] { return GetParam().shows(*cell); }))
+        << "the decode waited for the global pool";
+    cell->hoverExited();
+}
+
+// The pointer moving on over the grid leaves no decode behind it: one still waiting for a thread when the
+// pointer left its cell is withdrawn, and the hover's threads are free for the next cell's.
+TEST_P(GridHoverDecodeTest, a_decode_still_waiting_when_the_pointer_leaves_is_withdrawn) {
+    AssetThumbnailView *cell = hoveredCell();
+    ASSERT_TRUE(cell);
+    std::atomic<int> decodes = 0;
+    GetParam().decodeWith(*cell, [&decodes] { ++decodes; });
+    const int running = ScrubDiagnostics::shared().runningCount();
+    {
+        const HeldThreadPool held(hoverDecodeThreads());
+        GetParam().hover(*cell, clock);
+        cell->hoverExited();
+    }
+    hoverDecodeThreads().waitForDone();
+
+    EXPECT_EQ(decodes.load(), 0);
+    EXPECT_EQ(ScrubDiagnostics::shared().runningCount(), running) << "the frame's slot is given back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hovers, GridHoverDecodeTest, ::testing::ValuesIn(hoverCases));
 
 class GridDropTest : public GridTest {
 protected:
