@@ -42,7 +42,8 @@ TEST_F(DrawingsAtSizeTest, a_small_drawing_is_drawn_for_its_grid_cell_and_the_in
     EXPECT_TRUE(waitUntil([&] { return longerSide(cell->image().size()) >= cellPixels; }))
         << "the cell shows " << longerSide(cell->image().size()) << " pixels of its " << cellPixels;
 
-    click(*cell);
+    // Below the analysis queue's pill, which floats over the top of the grid while the import's analysis waits.
+    click(*cell, QPoint(cell->width() / 2, cell->height() - 8));
     ASSERT_TRUE(waitUntil(
         [this, &icon] { return inspector->currentAsset() && inspector->currentAsset()->id == icon.id; }));
     const InspectorPreviewView &preview = inspector->previewView();
