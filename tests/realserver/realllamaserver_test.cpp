@@ -193,6 +193,31 @@ TEST_F(RealLlamaServerTest, an_imported_screenshot_is_analysed_embedded_and_foun
     EXPECT_EQ(found[0].id, asset.id);
 }
 
+// A drawing has no pixels of its own: the analysis draws it into a picture the server can read.
+TEST_F(RealLlamaServerTest, an_imported_drawing_is_drawn_for_the_server_and_analysed) {
+    ASSERT_NO_FATAL_FAILURE(openLibrary(mediumModel));
+    const VoidResult started = blockingWait(vision->startServer(), 60s);
+    ASSERT_TRUE(started) << started.error().toStdString();
+
+    const QString drawing = world.path(QStringLiteral("chart.svg"));
+    ASSERT_TRUE(writeBytes(drawing, QByteArrayLiteral(
+                                        "<svg xmlns='http://www.w3.org/2000/svg' width='640' height='400'>"
+                                        "<rect width='640' height='400' fill='#f4f4f4'/>"
+                                        "<rect x='40' y='200' width='80' height='160' fill='#3366cc'/>"
+                                        "<rect x='160' y='120' width='80' height='240' fill='#cc3366'/></svg>")));
+    blockingWait(manager->importFiles({QUrl::fromLocalFile(drawing)}, ImportOptions{}), 60s);
+    ASSERT_EQ(manager->assets.get().size(), 1);
+    ASSERT_TRUE(waitUntil(
+        [this] {
+            return manager->assets.get().first().aiCaption.has_value() &&
+                   manager->visionQueue().queueTotalAtStart().get() == 0;
+        },
+        90s))
+        << "the drawing's analysis was not stored";
+    EXPECT_EQ(*manager->assets.get().first().aiCaption,
+              QStringLiteral("Tiny rigged model caption about a revenue dashboard"));
+}
+
 // The playground as the application wires it: through the analysis' own way to the vision server.
 TEST_F(RealLlamaServerTest, the_prompt_playground_shows_the_models_answer) {
     ASSERT_NO_FATAL_FAILURE(openLibrary(mediumModel));
