@@ -323,8 +323,9 @@ public:
     // ---- Asset edits ----
     // Stores the edited asset as it is (the caller sets dateModified). An asset not in the list is ignored.
     void updateAsset(const Asset &asset);
-    // Renames the asset and its file in the Assets folder; the file takes the first free name.
-    void renameAsset(const Asset &asset, const QString &newName);
+    // Renames the asset and its file in the Assets folder; the file takes the first free name. Returns why the
+    // file could not be moved when that is what refused the rename; none otherwise.
+    std::optional<QString> renameAsset(const Asset &asset, const QString &newName);
 
     // ---- Folders and tags ----
     void createFolder(const QString &name);

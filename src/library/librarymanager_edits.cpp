@@ -117,34 +117,35 @@ void LibraryManager::updateAsset(const Asset &asset) {
     notifyAssetsDidChange(false);
 }
 
-void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
+std::optional<QString> LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
     Asset stored;
     qsizetype position = -1;
     {
         const AssetList current = assets.get();
         position = indexOfAsset(current, asset.id);
         if (position < 0)
-            return;
+            return std::nullopt;
         stored = current[position];
     }
     const std::optional<Library> library = currentLibrary.get();
     if (!library || !assetsDirectory())
-        return;
+        return std::nullopt;
     const QString name = newName.trimmed();
     if (name.isEmpty())
-        return;
+        return std::nullopt;
     if (!isSingleFileName(name)) {
         // The name itself is not repeated: it may hold the null character.
         Console::print(
             QStringLiteral("⚠️ Failed to rename asset: a file name cannot contain \"/\" or a null "
                            "character, nor be \".\" or \"..\""));
-        return;
+        return std::nullopt;
     }
     const std::optional<QString> oldFile = libraryAssetPath(stored.filePath);
     if (!oldFile) {
-        Console::print(renameFailedOnDisk + QStringLiteral("the stored path \"") + stored.filePath +
-                       QStringLiteral("\" is outside the library's Assets folder"));
-        return;
+        const QString reason =
+            QStringLiteral("the stored path \"") + stored.filePath + QStringLiteral("\" is outside the library's Assets folder");
+        Console::print(renameFailedOnDisk + reason);
+        return reason;
     }
 
     const QString extension = QFileInfo(*oldFile).suffix();
@@ -170,7 +171,7 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
         newFile = libraryAssetPath(newPath);
     } while (isTaken());
     // One checked file name in a folder that is inside the library cannot lead out of it.
-    TARVEL_ASSERT(newFile, return );
+    TARVEL_ASSERT(newFile, return std::nullopt);
 
     const QDateTime now = m_clock.now();
     if (*newFile == *oldFile) {
@@ -180,22 +181,23 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
         });
         startAssetWriteBack(stored.id, position, QString(), QStringLiteral("⚠️ Failed to update asset name: "));
         notifyAssetsDidChange(false);
-        return;
+        return std::nullopt;
     }
 
     // A new name that differs from the old only in case has claimed the old one with it.
     std::shared_ptr<AssetFileNames::Claim> oldFileName =
         claimed && claimed->covers(*oldFile) ? claimed : m_assetFileNames->claim(*oldFile);
     if (!oldFileName) {
-        Console::print(renameFailedOnDisk + QStringLiteral("an import is still choosing or writing the name \"") +
-                       stored.filePath + QStringLiteral("\"; try again"));
-        return;
+        const QString reason = QStringLiteral("an import is still choosing or writing the name \"") + stored.filePath +
+                               QStringLiteral("\"; try again");
+        Console::print(renameFailedOnDisk + reason);
+        return reason;
     }
     const QString libraryFolder = folderPath(library->path);
     if (const VoidResult moved = moveAssetFile(*m_fileJournal, libraryFolder, *oldFile, *newFile, newPath);
         !moved) {
         Console::print(renameFailedOnDisk + moved.error());
-        return;
+        return moved.error();
     }
     editAssetsInPlace({position}, [&](AssetList &list) {
         list[position].name = name;
@@ -214,6 +216,7 @@ void LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
         [manager = QPointer<LibraryManager>(this), held, journal = m_fileJournal, assetID = stored.id,
          renamed](const QString &reason) { undoRename(manager, *held, *journal, assetID, renamed, reason); });
     notifyAssetsDidChange(false);
+    return std::nullopt;
 }
 
 } // namespace tarvel

@@ -8,6 +8,7 @@
 #include "platform/freememory.h"
 #include "platform/notificationcenter.h"
 #include "platform/poolrun.h"
+#include "platform/sentencetext.h"
 #include "platform/taskhandle.h"
 #include "platform/threadpools.h"
 #include "services/captureimporttarget.h"
@@ -112,10 +113,6 @@ QString pageName(const WebCapturePayload &payload) {
     if (shortened.back().isHighSurrogate())
         shortened.chop(1);
     return shortened + QChar(0x2026);
-}
-
-QString withoutFinalStop(const QString &text) {
-    return text.endsWith(u'.') ? text.chopped(1) : text;
 }
 
 QString contentFolderBeside(const QString &stateFilePath) {

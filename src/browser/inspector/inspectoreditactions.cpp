@@ -7,6 +7,7 @@
 #include "library/soundplayer.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/sentencetext.h"
 #include "platform/taskhandle.h"
 #include "storage/pathcomponent.h"
 
@@ -167,16 +168,16 @@ std::optional<Asset> InspectorEditActions::rename(const Uuid &assetID, const QSt
     if (!before)
         return std::nullopt;
     const QString name = newName.trimmed();
-    m_services.library.renameAsset(*before, name);
-    // The library reports a refused or failed rename only on the console; what it stored tells.
+    const std::optional<QString> fileRefused = m_services.library.renameAsset(*before, name);
+    // A name the library refuses is told only on the console; what it stored tells.
     std::optional<Asset> after = currentAsset(assetID);
     if (after && after->name == name)
         return after;
-    m_services.prompts.showError(
-        QStringLiteral("InspectorRenameFailed"), QStringLiteral("Couldn't Rename"),
-        QStringLiteral("“%1” could not be renamed to “%2”. %3")
-            .arg(shownName(before->nameWithoutExtension()), shownName(name),
-                 renameRefusalReason(name, QFileInfo(before->filePath).suffix())));
+    const QString reason = fileRefused ? QStringLiteral("The file could not be renamed: %1.").arg(withoutFinalStop(*fileRefused))
+                                       : renameRefusalReason(name, QFileInfo(before->filePath).suffix());
+    m_services.prompts.showError(QStringLiteral("InspectorRenameFailed"), QStringLiteral("Couldn't Rename"),
+                                 QStringLiteral("“%1” could not be renamed to “%2”. %3")
+                                     .arg(shownName(before->nameWithoutExtension()), shownName(name), reason));
     return std::nullopt;
 }
 

@@ -8,6 +8,8 @@
 #include "shell/modalstack.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -125,6 +127,21 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderRenameCase{"too_long_by_return", Commit::returnKey, longName, "Logo", "too long"},
                     HeaderRenameCase{"too_long_by_button", Commit::button, longName, "Logo", "too long"}),
     [](const testing::TestParamInfo<HeaderRenameCase> &info) { return std::string(info.param.name); });
+
+// A file the library's folder cannot move (here gone from under the library) keeps the asset's name, and the
+// card gives the file system's reason rather than a guess.
+TEST_F(HeaderRenameTest, a_file_that_cannot_be_moved_is_told_with_the_reason_the_system_gave) {
+    ASSERT_TRUE(QFile::remove(QDir(manager->assetsDirectory()->toLocalFile()).filePath(logo.filePath)));
+    ASSERT_NO_FATAL_FAILURE(startRenaming());
+    QTest::keyClicks(&header().titleField(), QStringLiteral("Sunset"));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+
+    EXPECT_EQ(storedAsset(logo.id).name, QStringLiteral("Logo"));
+    ASSERT_TRUE(stack->contains(renameFailed));
+    EXPECT_TRUE(cardMessage().contains(QStringLiteral("The file could not be renamed: ")))
+        << cardMessage().toStdString();
+    EXPECT_TRUE(cardMessage().endsWith(QStringLiteral("exist."))) << cardMessage().toStdString();
+}
 
 // While the text is unchanged the button is a cross: a click ends the edit and renames nothing.
 TEST_F(HeaderRenameTest, the_cross_cancels_and_does_not_start_a_new_edit) {
