@@ -61,7 +61,10 @@ void PreviewImageLoader::cancel() {
     ++m_generation;
     m_decodeCancellation.cancel();
     m_thumbnailTask.cancel();
+    // As the drawing's: a stale decode is no longer one the whole file's decode waits for.
     m_decodeTask.cancel();
+    m_decodeTask = {};
+    m_wholeFileAsked = false;
     // The drawing's own token ends its process; the task, whose result is stale now, is no longer one a new
     // request waits for.
     m_drawingCancellation.cancel();
@@ -103,9 +106,18 @@ void PreviewImageLoader::loadThumbnailOnly(const Asset &asset) {
 }
 
 void PreviewImageLoader::loadFullResolution() {
-    if (!m_path || m_bestQuality != PreviewPicture::Quality::reduced || m_decodeTask.isRunning())
+    if (!m_path || m_wholeFileAsked || m_bestQuality == PreviewPicture::Quality::full)
         return;
-    startDecode(*m_path, 0, 0);
+    // While no decode runs, only a reduced picture has more to give: a video's poster frame has no file to
+    // decode here, and a file that failed has shown its reason.
+    const bool firstDecodeRunning = m_decodeTask.isRunning();
+    if (!firstDecodeRunning && m_bestQuality != PreviewPicture::Quality::reduced)
+        return;
+    m_wholeFileAsked = true;
+    // The running decode starts the whole file's when it ends (finishDecode): stopped now, the work it has
+    // done would be thrown away, and its picture, sharper than the thumbnail, comes first.
+    if (!firstDecodeRunning)
+        startDecode(*m_path, 0, 0);
 }
 
 void PreviewImageLoader::drawAt(int longSide) {
@@ -264,6 +276,9 @@ QCoro::Task<void> PreviewImageLoader::finishDecode(QFuture<Decoded> decoding, in
     const QSize natural = reduced ? naturalSizeOf(m_asset, image.size(), decoded.fileSize) : image.size();
     report({image, natural, reduced ? PreviewPicture::Quality::reduced : PreviewPicture::Quality::full},
            generation);
+    // Asked for while this decode ran, or by its own picture, shown magnified just now.
+    if (self && generation == m_generation && reduced && m_wholeFileAsked)
+        startDecode(*m_path, 0, 0);
 }
 
 void PreviewImageLoader::fail(const QString &reason) {

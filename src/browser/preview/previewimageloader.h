@@ -45,7 +45,10 @@ public:
     void load(const Asset &asset, int maxPixelSize, int rowsInSight = 0);
     // Starts on `asset` with its thumbnail alone: a video's poster frame, shown while its player opens it.
     void loadThumbnailOnly(const Asset &asset);
-    // Decodes the current asset's whole file, once, when the last picture was reduced.
+    // Decodes the current asset's whole file, once, where its picture is reduced: at once when the first
+    // decode has ended, else as soon as it ends with a reduced picture. Asked while that decode runs (its own
+    // picture, shown magnified, asks before it has quite ended), the wish is kept: dropped, nothing asked
+    // again, and the picture stayed the thumbnail or the fitted decode enlarged.
     void loadFullResolution();
     // Draws the current drawing (an SVG drawing, a PDF's first page) again with `longSide` pixels on its
     // longer side (at most VectorPicture::largestSide), for a zoom past the pixels it was drawn with: it has
@@ -107,6 +110,8 @@ private:
     Asset m_asset;
     std::optional<QString> m_path;
     PreviewPicture::Quality m_bestQuality = PreviewPicture::Quality::thumbnail;
+    // The whole file was asked for: it is read once, and after the first decode, whose picture shows meanwhile.
+    bool m_wholeFileAsked = false;
     QString m_errorText;
     TaskHandle<void> m_thumbnailTask;
     TaskHandle<void> m_decodeTask;

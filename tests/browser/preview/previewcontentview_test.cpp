@@ -201,6 +201,84 @@ TEST_F(PreviewViewTest, zooming_past_the_first_decode_reads_the_whole_file) {
     EXPECT_GT(view.imageView().width(), 1000);
 }
 
+// What makes the picture of the photo's first decode too small while that decode still runs: the user
+// zooming in, or widening the window, so that the decode's own picture asks for the whole file as it comes.
+enum class EarlyMagnification { zoomKeys, widerWindow };
+
+struct EarlyMagnificationCase {
+    const char *name;
+    EarlyMagnification magnification;
+};
+
+class PreviewEarlyMagnificationTest : public PreviewViewTest,
+                                      public ::testing::WithParamInterface<EarlyMagnificationCase> {};
+
+// A photo opened while the machine is busy (an import's drawings taking every core): its first decode, at the
+// size the view fits, has not ended when the picture is magnified. The whole file is read once that decode
+// ends, and read once: the picture sharpens, with one decode of each size.
+TEST_P(PreviewEarlyMagnificationTest, the_whole_file_asked_for_during_the_first_decode_comes_after_it) {
+    const Asset start = addAsset("Start", QSize(320, 200));
+    const Asset photo = addAsset("Photo", QSize(1200, 900));
+    showController();
+    PreviewContentView &view = open(start);
+
+    // The photo's first decode is held, once begun, until the test releases it; each decode's size is noted.
+    const auto begun = std::make_shared<test::Semaphore>();
+    const auto released = std::make_shared<test::Semaphore>();
+    const auto release = qScopeGuard([released] { released->release(1000); });
+    const auto sizes = std::make_shared<QList<int>>();
+    const auto sizesLock = std::make_shared<std::mutex>();
+    const QString photoName = QFileInfo(photo.filePath).fileName();
+    view.imageLoader().decoder = [=](const QString &path, int maxPixelSize, const TopRows &top,
+                                     const CancellationToken &cancellation) {
+        if (path.endsWith(photoName)) {
+            {
+                const std::lock_guard locked(*sizesLock);
+                sizes->append(maxPixelSize);
+            }
+            if (maxPixelSize > 0) {
+                begun->release();
+                released->tryAcquire(1, 60s);
+            }
+        }
+        return ImageDecoder::decode(path, maxPixelSize, top, cancellation);
+    };
+    press(Qt::Key_Right);
+    ASSERT_EQ(shownID(), photo.id);
+    ASSERT_TRUE(begun->tryAcquire(1, 30s));
+
+    if (GetParam().magnification == EarlyMagnification::zoomKeys) {
+        for (int step = 0; step < 9; ++step)
+            press(Qt::Key_Equal, Qt::ControlModifier);
+        EXPECT_GT(view.currentZoom(), 7);
+    } else {
+        // The frame grows to the photo's own pixels, past those the held decode reads.
+        const int before = view.imageView().width();
+        controller->resize(QSize(1500, 1100));
+        ASSERT_TRUE(test::waitUntil([&view] { return view.imageView().width() == 1200; }))
+            << before << " → " << view.imageView().width();
+    }
+    EXPECT_EQ(view.currentPicture().quality, PreviewPicture::Quality::thumbnail);
+    released->release();
+
+    EXPECT_TRUE(test::waitUntil(
+        [&view] { return view.currentPicture().quality == PreviewPicture::Quality::full; }, 30s))
+        << "still " << view.imageView().image().width() << " pixels wide";
+    EXPECT_EQ(view.imageView().image().size(), QSize(1200, 900));
+    PreviewImageLoader::decodeThreads().waitForDone();
+    const std::lock_guard locked(*sizesLock);
+    ASSERT_EQ(sizes->size(), 2);
+    EXPECT_GT(sizes->at(0), 0);
+    EXPECT_LT(sizes->at(0), 1200);
+    EXPECT_EQ(sizes->at(1), 0) << "the whole file after the fitted picture, each once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Magnifications, PreviewEarlyMagnificationTest,
+    ::testing::Values(EarlyMagnificationCase{"zoom_keys", EarlyMagnification::zoomKeys},
+                      EarlyMagnificationCase{"wider_window", EarlyMagnification::widerWindow}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Other work holds every thread of the shared pool (the grid's thumbnails after a fast scroll, say): the
 // next picture's decode starts at once on the preview's own threads instead of queueing behind it.
 TEST_F(PreviewViewTest, the_next_pictures_decode_starts_at_once_while_the_shared_pool_is_busy) {
