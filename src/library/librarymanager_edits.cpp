@@ -95,6 +95,13 @@ std::optional<QString> LibraryManager::renameAsset(const Asset &asset, const QSt
     }
 
     const QString extension = QFileInfo(*oldFile).suffix();
+    // Known before anything is stored: the file moves only once the row holds the name, which the window
+    // would show meanwhile.
+    if (candidateFileName(name, extension, 0).toUtf8().size() > maxFileNameBytes) {
+        Console::print(QStringLiteral("⚠️ Failed to rename asset: a file name holds at most %1 bytes")
+                           .arg(maxFileNameBytes));
+        return std::nullopt;
+    }
     const qsizetype lastSlash = stored.filePath.lastIndexOf(QLatin1Char('/'));
     const QString folder = lastSlash < 0 ? QString() : stored.filePath.left(lastSlash + 1);
     // A name is taken by a file, by another asset, also one whose file is missing (two assets on one path
