@@ -2,16 +2,20 @@
 
 #include "library/libraryassetpath.h"
 #include "library/libraryfileremover.h"
+#include "library/liveassetfiles.h"
 #include "media/thumbnailfiles.h"
 #include "platform/console.h"
 #include "platform/directoryhandle.h"
 #include "platform/futurefinished.h"
 #include "platform/poolrun.h"
+#include "platform/sentencetext.h"
 #include "storage/databasemanager.h"
 #include "storage/sqliteconnection.h"
 #include "storage/unclaimedassetfile.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -45,6 +49,47 @@ std::optional<QStringList> storedFilePaths(const QUrl &databaseURL) {
 
 QString foldedFileName(const QString &path) {
     return QFileInfo(path).fileName().toCaseFolded();
+}
+
+// The folder (opened beneath the Assets folder `assets`, no link followed) and the name of the file that a
+// stored `filePath` names; none for a path that leads out of it, through a link, or to no file name.
+std::optional<std::pair<DirectoryHandle, QByteArray>> placeOf(const DirectoryHandle &assets, const QString &filePath) {
+    const QString cleaned = QDir::cleanPath(filePath);
+    const qsizetype slash = cleaned.lastIndexOf(QLatin1Char('/'));
+    const std::optional<QByteArray> name = DirectoryHandle::componentName(cleaned.mid(slash + 1));
+    if (!name)
+        return std::nullopt;
+    Result<DirectoryHandle> folder = assets.openBeneath(slash < 0 ? QByteArray() : QFile::encodeName(cleaned.left(slash)));
+    if (!folder)
+        return std::nullopt;
+    return std::pair{std::move(folder).value(), *name};
+}
+
+// What became of a renamed file at an open after its process ended between the row and the move.
+struct MovedFileSettled {
+    enum Outcome { moved, nothingToMove, failed };
+    Outcome outcome = nothingToMove;
+    QString reason; // the system's, when failed
+};
+
+// The file goes to the path its row holds when nothing has that name yet and the noted path holds a plain
+// file that no other row reads. Both paths are the library's own text, and the library may come from
+// someone else: they are resolved beneath the Assets folder with no link followed, and nothing is replaced.
+MovedFileSettled moveToRowPath(const DirectoryHandle &assets, LiveAssetFiles &liveFiles, const MovedAssetFile &note) {
+    const std::optional<std::pair<DirectoryHandle, QByteArray>> row = placeOf(assets, note.rowFilePath);
+    const std::optional<std::pair<DirectoryHandle, QByteArray>> noted = placeOf(assets, note.filePath);
+    if (!row || !noted)
+        return {};
+    const Result<std::optional<DirectoryHandle::EntryStatus>> atRow = row->first.entryStatus(row->second);
+    if (!atRow || *atRow)
+        return {}; // the row's file is in place
+    const Result<std::optional<DirectoryHandle::EntryStatus>> atNote = noted->first.entryStatus(noted->second);
+    if (!atNote || !*atNote || (*atNote)->kind != DirectoryHandle::EntryStatus::Kind::file ||
+        liveFiles.holds(noted->first.identity(), noted->second, **atNote))
+        return {};
+    if (const VoidResult moved = noted->first.renameEntry(noted->second, row->first, row->second); !moved)
+        return {MovedFileSettled::failed, moved.error()};
+    return {MovedFileSettled::moved, {}};
 }
 
 } // namespace
@@ -184,13 +229,56 @@ void AssetFileJournal::addHold(const std::shared_ptr<Hold> &held) {
         m_heldFilesByName.insert(held->m_foldedNames[file], {held.get(), held->m_files[file]});
 }
 
-std::shared_ptr<AssetFileJournal::Hold> AssetFileJournal::holdMovedFile(const QString &libraryFolder,
-                                                                        const QString &filePath) {
-    // No asset of its own: a sweep leaves no note to it, and so need not wait for it either.
-    auto held = std::make_shared<Hold>(shared_from_this(), libraryFolder, QList<Uuid>(), filePath);
+std::shared_ptr<AssetFileJournal::Hold> AssetFileJournal::holdWhateverRuns(const QString &libraryFolder,
+                                                                           const QList<Uuid> &assetIDs,
+                                                                           const std::optional<QString> &filePath) {
+    // Made and let go outside the lock: the hold's destructor takes it.
+    auto held = std::make_shared<Hold>(shared_from_this(), libraryFolder, assetIDs, filePath);
     const std::lock_guard lock(m_mutex);
     addHold(held);
     return held;
+}
+
+VoidResult AssetFileJournal::moveFile(const QString &libraryFolder, const QString &fromFile, const QString &toFile,
+                                      const QString &toPath) {
+    // A removal under way knows the rows as they were when it began: a rename beside an Empty Trash took the
+    // name of a deleted row whose file was missing, and the removal then took the renamed file. Held from
+    // before the move (never refused: no asset of its own, so no sweep waits for it), the file stays
+    // protected by its identity until the removals under way end, once the hold goes after the move.
+    const std::shared_ptr<Hold> moving = holdWhateverRuns(libraryFolder, {}, toPath);
+    QFile file(fromFile);
+    if (file.rename(toFile))
+        return success();
+    return VoidResult::failure(file.errorString());
+}
+
+QCoro::Task<AssetFileJournal::RenameResult> AssetFileJournal::renameWithRow(Rename rename) {
+    const std::shared_ptr<AssetFileJournal> keep = shared_from_this();
+    // Taken whatever runs: a sweep that read the notes before this one was written passes over the asset.
+    const std::shared_ptr<Hold> renaming = holdWhateverRuns(rename.libraryFolder, {rename.renamed.id}, std::nullopt);
+    QCoro::Task<VoidResult> storing =
+        m_database.renameAssetInto(rename.databaseURL, rename.renamed, rename.former.filePath);
+    if (const VoidResult stored = co_await std::move(storing); !stored)
+        co_return RenameResult{RenameOutcome::rowRefused, stored.error()};
+    // The row names the new path from now on: the file follows it, also when the library has closed since.
+    const VoidResult moved = moveFile(rename.libraryFolder, rename.fromFile, rename.toFile, rename.renamed.filePath);
+    if (!moved) {
+        Asset kept = std::move(rename.renamed);
+        kept.name = rename.former.name;
+        kept.dateModified = rename.former.dateModified;
+        kept.filePath = rename.former.filePath;
+        QCoro::Task<VoidResult> writing = m_database.updateAssetInto(rename.databaseURL, std::move(kept));
+        // The note stays then, and the next open gives the file the path the row holds.
+        if (const VoidResult written = co_await std::move(writing); !written)
+            Console::print(QStringLiteral("⚠️ Failed to store the name the file kept: ") + written.error());
+        co_return RenameResult{RenameOutcome::fileRefused, moved.error()};
+    }
+    // A note that cannot be cleared now names a path the row no longer holds; the next open clears it.
+    QCoro::Task<VoidResult> forgetting =
+        m_database.forgetMovedAssetFile(rename.databaseURL, rename.renamed.id, rename.former.filePath);
+    if (const VoidResult forgotten = co_await std::move(forgetting); !forgotten)
+        Console::print(QStringLiteral("⚠️ Failed to clear the note of a renamed file: ") + forgotten.error());
+    co_return RenameResult{};
 }
 
 bool AssetFileJournal::isRemoving() const {
@@ -263,7 +351,7 @@ QCoro::Task<void> AssetFileJournal::sweep(QString libraryFolder) {
     const std::shared_ptr<AssetFileJournal> keep = shared_from_this();
     QCoro::Task<AssetFilesAtOpen> taking = m_database.takeUnclaimedAssetFiles();
     const AssetFilesAtOpen found = co_await std::move(taking);
-    if (found.unclaimed.isEmpty())
+    if (found.isEmpty())
         co_return;
     // On a pool thread: the status of the files of 100,000 rows over five years of month folders took
     // some 0.4 s. No hold is taken meanwhile, and what a hold that ends held stays protected.
@@ -274,6 +362,9 @@ QCoro::Task<void> AssetFileJournal::sweep(QString libraryFolder) {
     if (swept.assetsRemoved > 0)
         Console::print(QStringLiteral("🧹 Removed the files of %1 assets left by an unfinished import or deletion")
                            .arg(swept.assetsRemoved));
+    if (swept.filesMoved > 0)
+        Console::print(QStringLiteral("✏️ Gave the files of %1 renamed assets the names their rows hold")
+                           .arg(swept.filesMoved));
     tell(swept.sentences);
     if (swept.settled.isEmpty())
         co_return;
@@ -284,8 +375,32 @@ QCoro::Task<void> AssetFileJournal::sweep(QString libraryFolder) {
 
 AssetFileJournal::SweptNotes AssetFileJournal::sweepFiles(const QString &libraryFolder,
                                                           const AssetFilesAtOpen &found) const {
-    LibraryFileRemover remover(libraryFolder, {found.liveFilePaths, heldByOthers(nullptr)});
     SweptNotes swept;
+    // First the renames, whose files the rows hold once moved.
+    if (!found.moved.isEmpty()) {
+        const QString assetsFolder = LibraryFileRemover::assetsFolder(libraryFolder);
+        const Result<DirectoryHandle> assets = DirectoryHandle::open(assetsFolder);
+        LiveAssetFiles liveFiles(assetsFolder, found.liveFilePaths);
+        for (const MovedAssetFile &note : found.moved) {
+            // A rename still running here settles its own note.
+            if (isHeldAsset(note.assetID))
+                continue;
+            const MovedFileSettled settled =
+                assets ? moveToRowPath(*assets, liveFiles, note) : MovedFileSettled{MovedFileSettled::failed, assets.error()};
+            if (settled.outcome == MovedFileSettled::failed) {
+                swept.sentences.append(
+                    QStringLiteral("The file “%1” of a renamed asset could not take the name “%2” its row holds: %3. "
+                                   "This is tried again when the library opens next.")
+                        .arg(QFileInfo(note.filePath).fileName(), QFileInfo(note.rowFilePath).fileName(),
+                             withoutFinalStop(settled.reason)));
+                continue;
+            }
+            if (settled.outcome == MovedFileSettled::moved)
+                ++swept.filesMoved;
+            swept.settled.append(note.storedID);
+        }
+    }
+    LibraryFileRemover remover(libraryFolder, {found.liveFilePaths, heldByOthers(nullptr)});
     for (const UnclaimedAssetFile &note : found.unclaimed) {
         // The note of an import or a deletion still running here is that work's to settle: forgotten now, a
         // process killed before the work ends would leave the files it writes meanwhile with no note.
@@ -306,7 +421,7 @@ AssetFileJournal::SweptNotes AssetFileJournal::sweepFiles(const QString &library
         // By the id as stored: a note written by another program may hold it in lower case.
         swept.settled.append(note.storedID);
     }
-    swept.sentences = remover.report().sentences();
+    swept.sentences += remover.report().sentences();
     return swept;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/assetfilenames.h"
+#include "model/asset.h"
 #include "model/assetlist.h"
 #include "platform/directoryhandle.h"
 #include "platform/fileidentity.h"
@@ -29,9 +30,10 @@ namespace tarvel {
 class DatabaseManager;
 struct AssetFilesAtOpen;
 
-// The one owner of a library's asset files on their way in or out: their notes in the library's journal,
-// the work of this process that holds them, and the sweep at an open that removes what earlier notes name
-// and nothing owns (what a process that ended part-way left behind).
+// The one owner of a library's asset files on their way in, out or to another name: their notes in the
+// library's journal, the work of this process that holds them, and the sweep at an open that removes what
+// earlier notes name and nothing owns, and moves a renamed file to the path its row holds (what a process
+// that ended part-way left behind).
 //
 // An import holds its asset from before it notes its files until its row is stored or it has removed them
 // again; a permanent deletion holds its assets from before their rows go until it has removed their files.
@@ -161,12 +163,32 @@ public:
     // Whether a deletion's or a sweep's removal of files is under way (any thread).
     bool isRemoving() const;
 
-    // ---- Edits that move a live asset's file (main thread) ----
-    // Holds the file that an edit is about to move to `filePath` (relative to the Assets folder), never
-    // refused: a removal under way knows the rows as they were when it began, and a rename meanwhile may
-    // give a live asset the name a deleted row left free. Held from before the move, the file stays
-    // protected by its identity until the removals under way end, once the hold goes after the move.
-    [[nodiscard]] std::shared_ptr<Hold> holdMovedFile(const QString &libraryFolder, const QString &filePath);
+    // ---- Renames: a live asset's file moved with its row (main thread) ----
+    // One rename of an asset's file in the library at `libraryFolder`, whose database is at `databaseURL`.
+    struct Rename {
+        QUrl databaseURL;
+        QString libraryFolder;
+        Asset renamed;    // the row to store: the new name, its date, and the new filePath
+        Asset former;     // the asset before the rename
+        QString fromFile; // the file's local paths, before and after
+        QString toFile;
+    };
+    enum class RenameOutcome {
+        renamed,     // the row is stored and the file moved
+        rowRefused,  // the database did not store the row: nothing moved
+        fileRefused, // the file could not move: the row was written back to its former name, date and path
+    };
+    struct RenameResult {
+        RenameOutcome outcome = RenameOutcome::renamed;
+        QString reason; // the database's or the system's, when refused
+    };
+    // Renames the file with its row as one step. The row goes first, with a note of the file's former path
+    // in the same transaction; the file moves only once that write has stored it, so that whether to move is
+    // read from the write itself (a close queued meanwhile makes it fail, and nothing moves). A file that
+    // cannot move has its row written back; a process that ends between the row and the move leaves the
+    // note, and the next open's sweep moves the file to the path the row holds. The asset is held until
+    // its note is settled: a sweep meanwhile (the library closed and opened again) leaves the note to it.
+    QCoro::Task<RenameResult> renameWithRow(Rename rename);
 
 private:
     // What the sweep's removal did: the notes it settled (by their ids as stored), how many assets had a
@@ -174,6 +196,7 @@ private:
     struct SweptNotes {
         QStringList settled;
         int assetsRemoved = 0;
+        int filesMoved = 0; // renamed files given the path their rows hold
         QStringList sentences;
     };
     // What a deletion's removal did: the assets whose files could not all go for a passing reason (their
@@ -182,6 +205,10 @@ private:
         QList<Uuid> unsettled;
         QStringList sentences;
     };
+    // Moves the file at `fromFile` to `toFile` (local paths), where its row's stored path is `toPath`, and
+    // fails with the system's reason. A file that has the name `toFile` stays: QFile refuses to rename onto it.
+    VoidResult moveFile(const QString &libraryFolder, const QString &fromFile, const QString &toFile,
+                        const QString &toPath);
     // The sweep's and a deletion's removals, on a pool thread.
     SweptNotes sweepFiles(const QString &libraryFolder, const AssetFilesAtOpen &found) const;
     DeletedFiles removeDeletedFiles(const QString &libraryFolder, const QList<DoomedAsset> &assets,
@@ -194,6 +221,10 @@ private:
     std::shared_ptr<Hold> tryHold(const QString &libraryFolder, const QList<Uuid> &assetIDs,
                                   const std::optional<QString> &filePath, QFuture<void> *sweepEnds = nullptr,
                                   const std::shared_ptr<const AssetFileNames::Claim> &name = {});
+    // Holds the assets and the file, also while a sweep runs: for work on a live asset, whose note (if any)
+    // a sweep that read the notes before it leaves to it.
+    std::shared_ptr<Hold> holdWhateverRuns(const QString &libraryFolder, const QList<Uuid> &assetIDs,
+                                           const std::optional<QString> &filePath);
     // Makes the hold known to removals. Under the lock.
     void addHold(const std::shared_ptr<Hold> &held);
     void release(const Hold *hold);

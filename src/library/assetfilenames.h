@@ -13,8 +13,8 @@ namespace tarvel {
 
 // The names of a library's asset files that work under way has chosen and not yet put where the choice of
 // a new name looks (the folder and the rows): an import's copy, from the choice of its name until its row
-// holds it or the import has given up, a renamed file until it has moved, and the name it left until its
-// row holds the new one (a refused rename moves the file back). Import and rename both claim a name here
+// holds it or the import has given up, and a renamed file's new name until it has moved (the file moves
+// once its row holds the new name). Import and rename both claim a name here
 // before they look whether it is free, and keep it until then, so that of two that want one name only one
 // takes it: a rename moved an asset's file onto the name an import was still noting, and the import's
 // clean-up removed that file.

@@ -323,9 +323,12 @@ public:
     // ---- Asset edits ----
     // Stores the edited asset as it is (the caller sets dateModified). An asset not in the list is ignored.
     void updateAsset(const Asset &asset);
-    // Renames the asset and its file in the Assets folder; the file takes the first free name. Returns why the
-    // file could not be moved when that is what refused the rename; none otherwise.
-    std::optional<QString> renameAsset(const Asset &asset, const QString &newName);
+    // Renames the asset and its file in the Assets folder; the file takes the first free name. The name
+    // shows at once; the file moves once the database has stored the renamed row. Returns why the file
+    // could not be renamed when that is known at once; a file the system refuses to move later is told to
+    // `fileRefused` (main thread) with the system's reason, the asset then keeping its name.
+    using RenameRefused = std::function<void(const QString &reason)>;
+    std::optional<QString> renameAsset(const Asset &asset, const QString &newName, RenameRefused fileRefused = {});
 
     // ---- Folders and tags ----
     void createFolder(const QString &name);
@@ -383,6 +386,14 @@ private:
     void startDatabaseWrite(DatabaseWrite write, QString successLine, QString failurePrefix);
 
     // ---- Shared by the edits ----
+    // ---- Renames (librarymanager_edits.cpp) ----
+    // What a rename's step came to, in the list of the library with this id while it is open: the asset
+    // takes its new path once its file has moved, and its former name back when the rename was refused.
+    void applyRename(const Uuid &libraryID, const AssetFileJournal::Rename &rename,
+                     const AssetFileJournal::RenameResult &result);
+    // The asset's rename is over: the write-backs of edits made meanwhile start.
+    void settleRename(const Uuid &assetID);
+
     // A write whose record is looked up when the task runs; none when the record is gone by then, so that
     // nothing is left to write.
     using RecordWrite = std::function<QCoro::Task<std::optional<VoidResult>>(DatabaseManager &)>;
@@ -393,7 +404,8 @@ private:
     // then; an asset deleted meanwhile is skipped. `position` is where the edit found it, looked at first:
     // the task starts at once, and a search of 100,000 assets took a good part of an edit. `afterFailedWrite`
     // runs on the main thread when the database refused the write or had closed before it, also when the
-    // manager is gone by then, and is given the reason.
+    // manager is gone by then, and is given the reason. The write of an asset whose rename is under way
+    // starts once the rename is settled.
     using AfterFailedWrite = std::function<void(const QString &reason)>;
     void startAssetWriteBack(const Uuid &assetID, qsizetype position, QString successLine, QString failurePrefix,
                              AfterFailedWrite afterFailedWrite = {});
@@ -540,6 +552,9 @@ private:
     DelayedWorkItem m_assetsDidChangeWorkItem;
     // Shared with the import worker, which asks it on its own thread; made anew for each list loaded.
     std::shared_ptr<HeldFilePaths> m_heldFilePaths;
+    // The assets whose rename is under way, with the write-backs of other edits of them, started once the
+    // rename is settled: then they carry the name and path the asset really has.
+    QHash<Uuid, QList<std::function<void()>>> m_writesAfterRename;
     // The asset files on their way in or out, and the sweep at an open; the import worker holds its files
     // there on its own thread.
     std::shared_ptr<AssetFileJournal> m_fileJournal;

@@ -5,13 +5,13 @@
 #include "library/librarymanager.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/sentencetext.h"
 #include "platform/softassert.h"
+#include "platform/taskhandle.h"
 #include "storage/folderurl.h"
 #include "storage/pathcomponent.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
 // Storing an edited asset, and renaming an asset together with its file.
 
@@ -20,6 +20,10 @@ namespace tarvel {
 namespace {
 
 const QString renameFailedOnDisk = QStringLiteral("⚠️ Failed to rename file on disk: ");
+
+bool isOpen(const std::optional<Library> &library, const Uuid &libraryID) {
+    return library && library->id == libraryID;
+}
 
 // The new name becomes a file name in the asset's folder, so it must stay one path component.
 bool isSingleFileName(const QString &name) {
@@ -37,71 +41,6 @@ QString candidateFileName(const QString &name, const QString &extension, int cou
     return fittedFileName(name, QStringLiteral(" (%1)").arg(counter) + dottedExtension);
 }
 
-// A file moved by a rename whose database write may still fail.
-struct RenamedFile {
-    Uuid libraryID;
-    QString libraryFolder;
-    QString fromFile; // local paths
-    QString toFile;
-    QString oldName;
-    QString newName;
-    QString oldPath; // stored filePath values
-    QString newPath;
-    // The name the file left, claimed until the write is done, so that the file can go back to it: an import
-    // that chose it meanwhile failed with "File exists" once the file went back there.
-    std::shared_ptr<const AssetFileNames::Claim> oldFileName;
-};
-
-// Moves an asset's file from `fromFile` to `toFile` (local paths), where its row's stored path becomes
-// `toPath`, and fails with the system's reason. A removal under way knows the rows as they were when it
-// began: a rename beside an Empty Trash took the name of a deleted row whose file was missing, and the
-// removal then took the renamed file. The file is held while it moves, so that no removal takes it. A file
-// that has the name `toFile` stays: QFile refuses to rename onto it.
-VoidResult moveAssetFile(AssetFileJournal &journal, const QString &libraryFolder, const QString &fromFile,
-                         const QString &toFile, const QString &toPath) {
-    const std::shared_ptr<AssetFileJournal::Hold> moving = journal.holdMovedFile(libraryFolder, toPath);
-    QFile file(fromFile);
-    if (file.rename(toFile))
-        return success();
-    return VoidResult::failure(file.errorString());
-}
-
-// After the database refused a rename for `reason`, the file goes back to the name the database still
-// holds, and so does the asset in memory (and the path it holds): a library reopened later finds the file
-// where its row says it is. A file that has taken that name since stays, and the asset's file keeps its new
-// one. The user is told either way.
-void undoRename(const QPointer<LibraryManager> &manager, HeldFilePaths &held, AssetFileJournal &journal,
-                const Uuid &assetID, const RenamedFile &renamed, const QString &reason) {
-    const std::optional<Library> library = manager ? manager->currentLibrary.get() : std::nullopt;
-    // With the library closed (or the manager gone) only the file needs to go back.
-    qsizetype position = -1;
-    if (library && library->id == renamed.libraryID) {
-        const AssetList current = manager->assets.get();
-        position = indexOfAsset(current, assetID);
-        // Renamed again or deleted since: the file belongs to that later edit now.
-        if (position < 0 || current[position].filePath != renamed.newPath)
-            return;
-    }
-    const QString refused = QStringLiteral("“%1” could not be renamed to “%2”: %3.")
-                                .arg(renamed.oldName, renamed.newName, reason);
-    const VoidResult movedBack =
-        moveAssetFile(journal, renamed.libraryFolder, renamed.toFile, renamed.fromFile, renamed.oldPath);
-    if (!movedBack) {
-        journal.tell({refused + QStringLiteral(" Its file could not take its name back and stays as “%1”: %2")
-                                    .arg(QFileInfo(renamed.toFile).fileName(), movedBack.error())});
-        return;
-    }
-    journal.tell({refused + QStringLiteral(" Its file keeps its name.")});
-    if (position < 0)
-        return;
-    manager->editAssetsInPlace({position}, [&](AssetList &list) {
-        list[position].name = renamed.oldName;
-        list[position].filePath = renamed.oldPath;
-    });
-    held.move(renamed.newPath, renamed.oldPath);
-    manager->notifyAssetsDidChange(false);
-}
-
 } // namespace
 
 void LibraryManager::updateAsset(const Asset &asset) {
@@ -117,7 +56,8 @@ void LibraryManager::updateAsset(const Asset &asset) {
     notifyAssetsDidChange(false);
 }
 
-std::optional<QString> LibraryManager::renameAsset(const Asset &asset, const QString &newName) {
+std::optional<QString> LibraryManager::renameAsset(const Asset &asset, const QString &newName,
+                                                   RenameRefused fileRefused) {
     Asset stored;
     qsizetype position = -1;
     {
@@ -147,15 +87,27 @@ std::optional<QString> LibraryManager::renameAsset(const Asset &asset, const QSt
         Console::print(renameFailedOnDisk + reason);
         return reason;
     }
+    // One rename of an asset at a time: the next would move a file from where the first has not yet put it.
+    if (m_writesAfterRename.contains(stored.id)) {
+        const QString reason = QStringLiteral("its previous rename is still being saved; try again");
+        Console::print(renameFailedOnDisk + reason);
+        return reason;
+    }
 
     const QString extension = QFileInfo(*oldFile).suffix();
+    // Known before anything is stored: the file moves only once the row holds the name, which the window
+    // would show meanwhile.
+    if (candidateFileName(name, extension, 0).toUtf8().size() > maxFileNameBytes) {
+        Console::print(QStringLiteral("⚠️ Failed to rename asset: a file name holds at most %1 bytes")
+                           .arg(maxFileNameBytes));
+        return std::nullopt;
+    }
     const qsizetype lastSlash = stored.filePath.lastIndexOf(QLatin1Char('/'));
     const QString folder = lastSlash < 0 ? QString() : stored.filePath.left(lastSlash + 1);
     // A name is taken by a file, by another asset, also one whose file is missing (two assets on one path
     // would lose the file when either is deleted), and by a name an import on its way chose, claimed until
     // the file moves: claimed before it is looked at, as the import does, so that of the two one finds it
     // taken. The asset's own file does not count as taken, so a name that is already the file's keeps it.
-    const std::shared_ptr<HeldFilePaths> held = m_heldFilePaths;
     int counter = 0;
     QString newPath;
     std::optional<QString> newFile;
@@ -174,49 +126,88 @@ std::optional<QString> LibraryManager::renameAsset(const Asset &asset, const QSt
     TARVEL_ASSERT(newFile, return std::nullopt);
 
     const QDateTime now = m_clock.now();
-    if (*newFile == *oldFile) {
-        editAssetsInPlace({position}, [&](AssetList &list) {
-            list[position].name = name;
-            list[position].dateModified = now;
-        });
-        startAssetWriteBack(stored.id, position, QString(), QStringLiteral("⚠️ Failed to update asset name: "));
-        notifyAssetsDidChange(false);
-        return std::nullopt;
-    }
-
-    // A new name that differs from the old only in case has claimed the old one with it.
-    std::shared_ptr<AssetFileNames::Claim> oldFileName =
-        claimed && claimed->covers(*oldFile) ? claimed : m_assetFileNames->claim(*oldFile);
-    if (!oldFileName) {
-        const QString reason = QStringLiteral("an import is still choosing or writing the name \"") + stored.filePath +
-                               QStringLiteral("\"; try again");
-        Console::print(renameFailedOnDisk + reason);
-        return reason;
-    }
-    const QString libraryFolder = folderPath(library->path);
-    if (const VoidResult moved = moveAssetFile(*m_fileJournal, libraryFolder, *oldFile, *newFile, newPath);
-        !moved) {
-        Console::print(renameFailedOnDisk + moved.error());
-        return moved.error();
-    }
     editAssetsInPlace({position}, [&](AssetList &list) {
         list[position].name = name;
-        list[position].filePath = newPath;
         list[position].dateModified = now;
     });
-    held->move(stored.filePath, newPath);
-    const RenamedFile renamed{library->id,     libraryFolder, *oldFile,
-                              *newFile,        stored.name,   name,
-                              stored.filePath, newPath,       std::move(oldFileName)};
-    startAssetWriteBack(
-        stored.id, position,
-        QStringLiteral("✏️ Renamed asset to: ") + name + QStringLiteral(" (") + newPath +
-            QLatin1Char(')'),
-        QStringLiteral("⚠️ Failed to update renamed asset: "),
-        [manager = QPointer<LibraryManager>(this), held, journal = m_fileJournal, assetID = stored.id,
-         renamed](const QString &reason) { undoRename(manager, *held, *journal, assetID, renamed, reason); });
     notifyAssetsDidChange(false);
+    if (*newFile == *oldFile) {
+        startAssetWriteBack(stored.id, position, QString(), QStringLiteral("⚠️ Failed to update asset name: "));
+        return std::nullopt;
+    }
+    // The asset keeps its path until its file has moved; the new name stays claimed until then.
+    m_writesAfterRename.insert(stored.id, {});
+    AssetFileJournal::Rename rename{library->databaseURL(), folderPath(library->path), stored, stored, *oldFile,
+                                    *newFile};
+    startTask(this, [this, rename = std::move(rename), newPath, claimed = std::move(claimed), libraryID = library->id,
+                     fileRefused = std::move(fileRefused)](CancellationToken token) mutable -> QCoro::Task<void> {
+        const Uuid assetID = rename.renamed.id;
+        // The row as the list holds it when the write starts, edits made in the same turn included.
+        const std::optional<Asset> current = assetWithID(assetID);
+        // Gone already (deleted, or the library closed): nothing to rename.
+        if (!current || !isOpen(currentLibrary.get(), libraryID)) {
+            settleRename(assetID);
+            co_return;
+        }
+        rename.renamed = *current;
+        rename.renamed.filePath = newPath;
+        QCoro::Task<AssetFileJournal::RenameResult> renaming = m_fileJournal->renameWithRow(rename);
+        const AssetFileJournal::RenameResult renamed = co_await std::move(renaming);
+        // With the manager gone the file and its row are settled already: the rest is the list's.
+        token.throwIfCancelled();
+        applyRename(libraryID, rename, renamed);
+        settleRename(assetID);
+        if (renamed.outcome == AssetFileJournal::RenameOutcome::fileRefused && fileRefused)
+            fileRefused(renamed.reason);
+    });
     return std::nullopt;
+}
+
+void LibraryManager::applyRename(const Uuid &libraryID, const AssetFileJournal::Rename &rename,
+                                 const AssetFileJournal::RenameResult &result) {
+    const QString &name = rename.renamed.name;
+    const QString &newPath = rename.renamed.filePath;
+    switch (result.outcome) {
+    case AssetFileJournal::RenameOutcome::renamed:
+        Console::print(QStringLiteral("✏️ Renamed asset to: ") + name + QStringLiteral(" (") + newPath +
+                       QLatin1Char(')'));
+        break;
+    case AssetFileJournal::RenameOutcome::rowRefused:
+        Console::print(QStringLiteral("⚠️ Failed to update renamed asset: ") + result.reason);
+        tellAboutFiles({QStringLiteral("“%1” could not be renamed to “%2”: %3. Its file keeps its name.")
+                            .arg(rename.former.name, name, withoutFinalStop(result.reason))});
+        break;
+    case AssetFileJournal::RenameOutcome::fileRefused:
+        Console::print(renameFailedOnDisk + result.reason);
+        break;
+    }
+    // The list is another library's now, or the asset is gone from it.
+    if (!isOpen(currentLibrary.get(), libraryID))
+        return;
+    const bool moved = result.outcome == AssetFileJournal::RenameOutcome::renamed;
+    const Asset &former = rename.former;
+    // An asset edited whole since (another hand's copy of it stored) keeps that edit.
+    const std::optional<Asset> current = assetWithID(rename.renamed.id);
+    if (!current)
+        return;
+    if (moved && current->filePath == former.filePath) {
+        editAssetInPlace(current->id, [&](Asset &asset) { asset.filePath = newPath; });
+        m_heldFilePaths->move(former.filePath, newPath);
+    } else if (!moved && current->name == name && current->dateModified == rename.renamed.dateModified) {
+        editAssetInPlace(current->id, [&](Asset &asset) {
+            asset.name = former.name;
+            asset.dateModified = former.dateModified;
+        });
+    } else {
+        return;
+    }
+    notifyAssetsDidChange(false);
+}
+
+void LibraryManager::settleRename(const Uuid &assetID) {
+    const QList<std::function<void()>> waiting = m_writesAfterRename.take(assetID);
+    for (const std::function<void()> &write : waiting)
+        write();
 }
 
 } // namespace tarvel

@@ -109,6 +109,17 @@ void LibraryManager::startRecordWrite(RecordWrite write, QString successLine, QS
 
 void LibraryManager::startAssetWriteBack(const Uuid &assetID, qsizetype position, QString successLine,
                                          QString failurePrefix, AfterFailedWrite afterFailedWrite) {
+    // Written now, an edit of an asset whose rename is under way carried a name and path that the rename
+    // may yet give back: a favourite queued beside a refused rename stored the path of a file that was
+    // never moved there.
+    if (const auto renaming = m_writesAfterRename.find(assetID); renaming != m_writesAfterRename.end()) {
+        renaming->append([this, assetID, successLine = std::move(successLine),
+                          failurePrefix = std::move(failurePrefix),
+                          afterFailedWrite = std::move(afterFailedWrite)] {
+            startAssetWriteBack(assetID, -1, successLine, failurePrefix, afterFailedWrite);
+        });
+        return;
+    }
     // The asset is looked up when the task runs, by id: positions shift when assets are deleted meanwhile.
     startRecordWrite(
         [this, assetID, position, afterFailedWrite = std::move(afterFailedWrite)](DatabaseManager &database) {
@@ -124,6 +135,17 @@ void LibraryManager::startAssetWriteBack(const Uuid &assetID, qsizetype position
 
 void LibraryManager::startBatchWriteBack(QList<Uuid> assetIDs, QString successLine, QString failurePrefix,
                                          AfterFailedWrite afterFailedWrite) {
+    // As startAssetWriteBack: the batch waits, whole, for each rename under way among its assets.
+    for (const Uuid &assetID : std::as_const(assetIDs)) {
+        if (const auto renaming = m_writesAfterRename.find(assetID); renaming != m_writesAfterRename.end()) {
+            renaming->append([this, assetIDs = std::move(assetIDs), successLine = std::move(successLine),
+                              failurePrefix = std::move(failurePrefix),
+                              afterFailedWrite = std::move(afterFailedWrite)] {
+                startBatchWriteBack(assetIDs, successLine, failurePrefix, afterFailedWrite);
+            });
+            return;
+        }
+    }
     startDatabaseWrite(
         [this, assetIDs = std::move(assetIDs), successLine = std::move(successLine),
          afterFailedWrite = std::move(afterFailedWrite)](DatabaseManager &database) {

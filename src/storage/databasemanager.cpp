@@ -36,6 +36,18 @@ QCoro::Task<VoidResult> DatabaseManager::updateAssets(QList<Asset> assets) {
     return run(&LibraryDatabase::updateAssets, std::move(assets));
 }
 
+QCoro::Task<VoidResult> DatabaseManager::renameAssetInto(QUrl databaseURL, Asset asset, QString formerFilePath) {
+    return run(&LibraryDatabase::renameAssetInto, std::move(databaseURL), std::move(asset), std::move(formerFilePath));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::updateAssetInto(QUrl databaseURL, Asset asset) {
+    return run(&LibraryDatabase::updateAssetInto, std::move(databaseURL), std::move(asset));
+}
+
+QCoro::Task<VoidResult> DatabaseManager::forgetMovedAssetFile(QUrl databaseURL, Uuid assetID, QString filePath) {
+    return run(&LibraryDatabase::forgetMovedAssetFile, std::move(databaseURL), assetID, std::move(filePath));
+}
+
 QCoro::Task<VoidResult> DatabaseManager::deleteAssetsFrom(QUrl databaseURL, QList<Uuid> ids) {
     return run(&LibraryDatabase::deleteAssetsFrom, std::move(databaseURL), std::move(ids));
 }

@@ -42,6 +42,10 @@ public:
     QCoro::Task<VoidResult> updateAsset(Asset asset);
     // In one transaction: either every asset is stored or none is.
     QCoro::Task<VoidResult> updateAssets(QList<Asset> assets);
+    // See LibraryDatabase::renameAssetInto, updateAssetInto and forgetMovedAssetFile.
+    QCoro::Task<VoidResult> renameAssetInto(QUrl databaseURL, Asset asset, QString formerFilePath);
+    QCoro::Task<VoidResult> updateAssetInto(QUrl databaseURL, Asset asset);
+    QCoro::Task<VoidResult> forgetMovedAssetFile(QUrl databaseURL, Uuid assetID, QString filePath);
     // See LibraryDatabase::deleteAssetsFrom.
     QCoro::Task<VoidResult> deleteAssetsFrom(QUrl databaseURL, QList<Uuid> ids);
     // See LibraryDatabase::noteImportedAssetFiles, forgetAssetFiles, forgetNotes and takeUnclaimedAssetFiles.

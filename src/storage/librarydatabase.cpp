@@ -46,8 +46,9 @@ VoidResult LibraryDatabase::openDatabase(const QUrl &url) {
         return success();
     }
     m_unclaimedAtOpen = std::move(notes->unclaimed);
-    // The insert of a row clears its note in the same transaction, so a note whose asset has its row came
-    // from elsewhere (a library edited by hand or by someone else): it goes, and the files stay the row's.
+    // The insert of a row clears its note in the same transaction, and a rename's note names another path
+    // than its row, so a note whose asset has its row on the path it names came from elsewhere (a library
+    // edited by hand or by someone else): it goes, and the files stay the row's.
     if (!notes->claimedByRows.isEmpty()) {
         if (const VoidResult forgotten = forgetNotes(notes->claimedByRows); !forgotten)
             Console::print(QStringLiteral("⚠️ Failed to clear the note of files an asset holds: ") + forgotten.error());

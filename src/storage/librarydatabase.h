@@ -58,6 +58,15 @@ public:
     // (noteImportedAssetFiles) and stores the capture the asset was imported from, when it was.
     VoidResult insertAssetInto(const QUrl &databaseURL, const Asset &asset,
                                const std::optional<QString> &captureID = std::nullopt);
+    // Rewrites the row of an asset whose file is about to move, from `formerFilePath` to the asset's
+    // filePath, and notes in the same transaction where the file lies until it moves: the next open moves a
+    // file that a process left there to the row's path (AssetFilesAtOpen::moved). Fails, storing nothing,
+    // when that database is no longer the open one or the asset has no row; then nothing may move.
+    VoidResult renameAssetInto(const QUrl &databaseURL, const Asset &asset, const QString &formerFilePath);
+    // Rewrites the asset's row, as updateAsset, in the database that was open when the caller took its URL,
+    // and clears in the same transaction the note of its file: a rename whose file could not move writes its
+    // row back to the path the file kept.
+    VoidResult updateAssetInto(const QUrl &databaseURL, const Asset &asset);
     // Stores several assets in one transaction: all of them, or none when one fails.
     VoidResult insertAssets(const QList<Asset> &assets);
     // Rewrites the asset's row and replaces its links; fails when the asset was never stored.
@@ -97,12 +106,15 @@ public:
     // "Library/Assets" and its thumbnails), before it writes them; the insert of its row clears the note.
     // Fails, noting nothing, when that database is no longer the open one: nothing may then be written.
     VoidResult noteImportedAssetFiles(const QUrl &databaseURL, const Uuid &assetID, const QString &filePath);
+    // Clears the note of a rename (renameAssetInto) once its file has moved, unless another note of the
+    // asset (a deletion's) has taken its place.
+    VoidResult forgetMovedAssetFile(const QUrl &databaseURL, const Uuid &assetID, const QString &filePath);
     // Clears the notes of these assets' files, once the files are removed.
     VoidResult forgetAssetFiles(const QList<Uuid> &assetIDs);
     // Clears the notes with these ids as the journal holds them (UnclaimedAssetFile::storedID).
     VoidResult forgetNotes(const QStringList &storedIDs);
-    // The noted files whose asset had no row when this database was opened, with every row's filePath;
-    // handed out once. Read by the open itself, so an import noting its files after it is never among them.
+    // The noted files whose asset had no row when this database was opened, and the noted moves whose row
+    // names another path than the note, with every row's filePath; handed out once. Read by the open itself, so an import noting its files after it is never among them.
     AssetFilesAtOpen takeUnclaimedAssetFiles();
     // The ids of the assets imported from the capture with this normalised id.
     Result<QList<Uuid>> assetsOfCapture(const QString &captureID);

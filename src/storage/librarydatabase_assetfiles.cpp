@@ -1,10 +1,11 @@
-// The journal of asset files on their way into or out of the library (noted before an import writes them
-// and when a deletion removes their rows), and the captures the assets were imported from.
+// The journal of asset files on their way into, out of or within the library (noted before an import writes
+// them, when a deletion removes their rows and when a rename stores its row before moving its file), and the
+// captures the assets were imported from.
 
 #include "storage/librarydatabase.h"
 #include "storage/recordsql.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <optional>
 
@@ -16,6 +17,16 @@ VoidResult LibraryDatabase::noteImportedAssetFiles(const QUrl &databaseURL, cons
         return open;
     return writeIfOpen([&](SqliteConnection &db) {
         return db.execute(QStringLiteral("INSERT OR REPLACE INTO assetFileJournal (assetID, filePath) VALUES (?, ?)"),
+                          {assetID.toString(), filePath});
+    });
+}
+
+VoidResult LibraryDatabase::forgetMovedAssetFile(const QUrl &databaseURL, const Uuid &assetID,
+                                                 const QString &filePath) {
+    if (const VoidResult open = requireOpen(databaseURL); !open)
+        return open;
+    return writeIfOpen([&](SqliteConnection &db) {
+        return db.execute(QStringLiteral("DELETE FROM assetFileJournal WHERE assetID = ? AND filePath = ?"),
                           {assetID.toString(), filePath});
     });
 }
@@ -85,7 +96,7 @@ Result<LibraryDatabase::NotesAtOpen> LibraryDatabase::readNotesAtOpen() {
         // by its value, not its text ("abc…" is the asset "ABC…"). Which files the rows keep is for the
         // sweep to tell by the files themselves, so every row's path goes with the notes. One pass over the
         // assets for every note together.
-        QSet<Uuid> liveIDs;
+        QHash<Uuid, QString> livePathsByID;
         QStringList livePaths;
         struct LiveRow {
             std::optional<Uuid> id;
@@ -98,21 +109,24 @@ Result<LibraryDatabase::NotesAtOpen> LibraryDatabase::readNotesAtOpen() {
             },
             [&](LiveRow &&row) {
                 if (row.id)
-                    liveIDs.insert(*row.id);
+                    livePathsByID.insert(*row.id, row.filePath);
                 livePaths.append(std::move(row.filePath));
             });
         if (!read)
             return Result<NotesAtOpen>::failure(read.error());
         NotesAtOpen notes;
         for (const Note &note : *noted) {
+            const auto live = note.id ? livePathsByID.constFind(*note.id) : livePathsByID.cend();
             if (!note.id)
                 notes.notAssetIDs.append(note.rowID);
-            else if (liveIDs.contains(*note.id))
-                notes.claimedByRows.append(note.storedID);
-            else
+            else if (live == livePathsByID.cend())
                 notes.unclaimed.unclaimed.append({*note.id, note.storedID, note.filePath});
+            else if (*live != note.filePath)
+                notes.unclaimed.moved.append({*note.id, note.storedID, note.filePath, *live});
+            else
+                notes.claimedByRows.append(note.storedID);
         }
-        if (!notes.unclaimed.unclaimed.isEmpty())
+        if (!notes.unclaimed.isEmpty())
             notes.unclaimed.liveFilePaths = std::move(livePaths);
         return notes;
     });

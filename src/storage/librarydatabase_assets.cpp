@@ -110,6 +110,31 @@ VoidResult LibraryDatabase::insertAssetInto(const QUrl &databaseURL, const Asset
     });
 }
 
+VoidResult LibraryDatabase::renameAssetInto(const QUrl &databaseURL, const Asset &asset,
+                                            const QString &formerFilePath) {
+    if (const VoidResult open = requireOpen(databaseURL); !open)
+        return open;
+    return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
+        if (const VoidResult written = writeAssets(db, {asset}, AssetWrite::update); !written)
+            return written;
+        // The row and the note reach the disk together: a process that ends before the file moves leaves
+        // the note for the next open, which moves the file to the row's path.
+        return db.execute(
+            QStringLiteral("INSERT OR REPLACE INTO assetFileJournal (assetID, filePath) VALUES (?, ?)"),
+            {asset.id.toString(), formerFilePath});
+    });
+}
+
+VoidResult LibraryDatabase::updateAssetInto(const QUrl &databaseURL, const Asset &asset) {
+    if (const VoidResult open = requireOpen(databaseURL); !open)
+        return open;
+    return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
+        if (const VoidResult written = writeAssets(db, {asset}, AssetWrite::update); !written)
+            return written;
+        return db.execute(QStringLiteral("DELETE FROM assetFileJournal WHERE assetID = ?"), {asset.id.toString()});
+    });
+}
+
 VoidResult LibraryDatabase::deleteAssets(const QList<Uuid> &ids) {
     return writeIfOpen([&](SqliteConnection &db) -> VoidResult {
         // One statement of each kind, run per asset: emptying a trash of thousands of assets stays one

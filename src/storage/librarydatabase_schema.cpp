@@ -98,7 +98,10 @@ const QString createSmartCollections = QStringLiteral(R"(CREATE TABLE IF NOT EXI
 // copy, and with it the thumbnails named by the new asset's id, before it copies anything; the insert of
 // the asset's row clears the note. A permanent deletion notes the files in the transaction that deletes
 // the rows, and clears the note once the files are removed. A note that outlives its process (killed
-// between the two steps) names files that no row may claim; the next open removes them.
+// between the two steps) names files that no row may claim; the next open removes them. A rename notes its
+// file's former path in the transaction that stores its renamed row, and clears the note once the file has
+// moved: a note whose row holds another path names where the file may still lie, and the next open moves
+// it to the row's path.
 const QString createAssetFileJournal = QStringLiteral(R"(CREATE TABLE IF NOT EXISTS assetFileJournal (
     assetID TEXT PRIMARY KEY,
     filePath TEXT NOT NULL

@@ -53,13 +53,14 @@ TEST_F(LibraryManagerEditsTest, rename_trims_the_name_moves_the_file_and_writes_
 
     manager->renameAsset(asset, QStringLiteral("  Logo \n"));
 
+    EXPECT_EQ(inMemory(asset.id).name, QStringLiteral("Logo")) << "the name shows at once";
+    settle();
     EXPECT_FALSE(QFileInfo::exists(assetFile(QStringLiteral("2024/03/IMG_0001.png"))));
     EXPECT_TRUE(QFileInfo::exists(assetFile(QStringLiteral("2024/03/Logo.png"))));
     const Asset renamed = inMemory(asset.id);
     EXPECT_EQ(renamed.name, QStringLiteral("Logo"));
     EXPECT_EQ(renamed.filePath, QStringLiteral("2024/03/Logo.png"));
     EXPECT_EQ(renamed.dateModified, clock.now());
-    settle();
     EXPECT_EQ(inDatabase(asset.id), renamed);
     EXPECT_TRUE(console.contains(QStringLiteral("✏️ Renamed asset to: Logo (2024/03/Logo.png)")));
     passDebounce();
@@ -164,18 +165,21 @@ TEST_F(LibraryManagerEditsTest, rename_to_the_files_own_name_changes_only_the_re
     EXPECT_TRUE(console.lines().isEmpty()) << "a name-only change prints no success line";
 }
 
-TEST_F(LibraryManagerEditsTest, rename_of_an_asset_whose_file_is_missing_changes_nothing) {
+TEST_F(LibraryManagerEditsTest, rename_of_an_asset_whose_file_is_missing_keeps_the_asset_as_it_was) {
     const Asset asset = addAsset(QStringLiteral("Logo"), QStringLiteral("2024/03/Logo.png"));
     ASSERT_TRUE(QFile::remove(assetFile(asset.filePath)));
+    clock.advance(std::chrono::minutes(5));
+    QStringList refusals;
 
-    manager->renameAsset(asset, QStringLiteral("Icon"));
+    manager->renameAsset(asset, QStringLiteral("Icon"),
+                         [&refusals](const QString &reason) { refusals.append(reason); });
     settle();
-    passDebounce();
 
     EXPECT_EQ(inMemory(asset.id), asset);
-    EXPECT_EQ(inDatabase(asset.id), asset);
+    EXPECT_EQ(inDatabase(asset.id), asset) << "the row written back";
     EXPECT_EQ(linesStartingWith(QStringLiteral("⚠️ Failed to rename file on disk: ")).size(), 1);
-    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_EQ(refusals.size(), 1) << "told with the system's reason";
+    EXPECT_FALSE(QFileInfo::exists(assetFile(QStringLiteral("2024/03/Icon.png"))));
 }
 
 TEST_F(LibraryManagerEditsTest, rename_never_takes_the_path_of_another_asset_whose_file_is_missing) {
@@ -244,13 +248,12 @@ TEST_F(LibraryManagerEditsTest, rename_refuses_a_stored_path_outside_the_assets_
     }
 }
 
-TEST_F(LibraryManagerEditsTest, rename_whose_database_write_fails_moves_the_file_back) {
+TEST_F(LibraryManagerEditsTest, rename_whose_database_write_fails_leaves_the_file_where_it_is) {
     // No row for the asset: the database refuses the write.
     const Asset asset =
         addAsset(QStringLiteral("IMG_0001"), QStringLiteral("2024/03/IMG_0001.png"), Stored::inMemoryOnly);
 
     manager->renameAsset(asset, QStringLiteral("Logo"));
-    ASSERT_TRUE(QFileInfo::exists(assetFile(QStringLiteral("2024/03/Logo.png"))));
     settle();
 
     EXPECT_TRUE(QFileInfo::exists(assetFile(QStringLiteral("2024/03/IMG_0001.png"))));
@@ -263,7 +266,7 @@ TEST_F(LibraryManagerEditsTest, rename_whose_database_write_fails_moves_the_file
     EXPECT_TRUE(linesStartingWith(QStringLiteral("✏️")).isEmpty());
 }
 
-TEST_F(LibraryManagerEditsTest, rename_whose_write_reaches_a_closed_database_moves_the_file_back) {
+TEST_F(LibraryManagerEditsTest, rename_whose_write_reaches_a_closed_database_leaves_the_file_where_it_is) {
     const Asset asset = addAsset(QStringLiteral("IMG_0001"), QStringLiteral("2024/03/IMG_0001.png"));
     // The database closes before the rename's write reaches it, as when the library closes meanwhile.
     QCoro::Task<VoidResult> closing = database.closeDatabase();

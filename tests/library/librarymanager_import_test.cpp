@@ -367,15 +367,15 @@ TEST_F(LibraryManagerImportTest, a_name_is_held_while_an_asset_has_it_through_re
     ASSERT_TRUE(first);
     ASSERT_EQ(first->filePath, shot);
 
-    // Renamed away, the name is free again once the new one is stored: until then the file may go back.
+    // Renamed away, the name is free again once the file has moved: until then it is the asset's.
     const ConsoleCapture console;
     manager->renameAsset(*first, QStringLiteral("renamed"));
     Asset renamed = *first;
     renamed.filePath = QStringLiteral("2025/03/renamed.png");
-    ASSERT_TRUE(QFileInfo::exists(assetFile(renamed)));
     ASSERT_TRUE(waitUntil([&console] {
         return console.contains(QStringLiteral("✏️ Renamed asset to: renamed (2025/03/renamed.png)"));
     }));
+    ASSERT_TRUE(QFileInfo::exists(assetFile(renamed)));
     const Result<Asset> second = importFile(source);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->filePath, shot);

@@ -293,7 +293,8 @@ TEST_F(LibraryManagerTrashTest, a_rename_while_the_trash_is_emptied_keeps_the_re
     ASSERT_TRUE(waitUntil([&journal] { return journal.isRemoving(); }))
         << "the rows are gone, the files not yet";
     manager->renameAsset(inMemory(live.id), QStringLiteral("foo"));
-    ASSERT_EQ(inMemory(live.id).filePath, missing.filePath) << "the name the deleted row left free";
+    ASSERT_TRUE(waitUntil([&] { return inMemory(live.id).filePath == missing.filePath; }))
+        << "the name the deleted row left free";
     pool.reset();
     ASSERT_TRUE(waitUntil([&journal] { return !journal.isRemoving(); }));
     settle();

@@ -9,6 +9,7 @@
 //   trash-all                  every asset to the trash in one batch, as Find Duplicates ▸ Move to Trash does
 //   empty-trash                Empty Trash
 //   import <path>              the file or folder imported as the import command does it
+//   rename <name>              the library's first asset renamed, as the inspector renames it
 //   captures <inbox file> [resize | crash <capture id>]
 //                              the capture inbox reads its file when the library opens and imports what is
 //                              pending; with "resize", "Resize on import" is on; with "crash", the process
@@ -198,7 +199,7 @@ private:
 
 int usage() {
     std::fprintf(stderr, "usage: library-operation-process <registry> <former registry> "
-                         "trash-all|empty-trash|import <path>|captures <inbox file> [resize|crash <id>]|"
+                         "trash-all|empty-trash|import <path>|rename <name>|captures <inbox file> [resize|crash <id>]|"
                          "import-across-reopen <file> "
                          "--stop nowhere|reopened|inside|committing|committed <table> insert|update|delete <n>\n");
     return 2;
@@ -280,6 +281,9 @@ int main(int argc, char *argv[]) {
         manager.emptyTrash();
     } else if (operation.value(0) == QStringLiteral("import") && operation.size() == 2) {
         blockingWait(manager.importFiles({QUrl::fromLocalFile(operation[1])}, {}), patience);
+    } else if (operation.value(0) == QStringLiteral("rename") && operation.size() == 2 &&
+               !manager.assets.get().isEmpty()) {
+        manager.renameAsset(manager.assets.get().first(), operation[1]);
     } else if (acrossReopen && operation.size() == 2) {
         // Started, not awaited: it stays at its gate while the library opens again, as when the user switches
         // away and back during a large import.

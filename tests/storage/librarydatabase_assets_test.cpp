@@ -604,6 +604,35 @@ TEST_F(AssetStorage, the_open_finds_the_noted_files_that_no_row_claims) {
     EXPECT_EQ(database.takeUnclaimedAssetFiles(), AssetFilesAtOpen());
 }
 
+// A rename stores its row with a note of where its file lies until it moves: the next open hands out a note
+// whose row holds another path as a move to settle, and none once the move has cleared it or the row was
+// written back.
+TEST_F(AssetStorage, a_renamed_row_and_the_note_of_its_file_reach_the_next_open_together) {
+    const Asset moved = sparseAsset(QStringLiteral("Moved"));
+    const Asset unmoved = sparseAsset(QStringLiteral("Unmoved"));
+    const Asset writtenBack = sparseAsset(QStringLiteral("Written back"));
+    for (const Asset &asset : {moved, unmoved, writtenBack})
+        insert(asset);
+    const auto renamed = [](Asset asset) {
+        asset.name += QStringLiteral(" renamed");
+        asset.filePath = QStringLiteral("2025/03/") + asset.name + QStringLiteral(".png");
+        return asset;
+    };
+    for (const Asset &asset : {moved, unmoved, writtenBack})
+        ASSERT_TRUE(database.renameAssetInto(databaseURL(), renamed(asset), asset.filePath));
+    ASSERT_TRUE(database.forgetMovedAssetFile(databaseURL(), moved.id, moved.filePath));
+    ASSERT_TRUE(database.updateAssetInto(databaseURL(), writtenBack));
+    const QUrl other = QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("other.sqlite")));
+    EXPECT_FALSE(database.renameAssetInto(other, renamed(moved), moved.filePath)) << "another database's";
+
+    openDatabase();
+    const AssetFilesAtOpen found = database.takeUnclaimedAssetFiles();
+    EXPECT_TRUE(found.unclaimed.isEmpty());
+    EXPECT_EQ(found.moved, (QList<MovedAssetFile>{
+                               {unmoved.id, unmoved.id.toString(), unmoved.filePath, renamed(unmoved).filePath}}));
+    EXPECT_EQ(found.liveFilePaths.size(), 3);
+}
+
 TEST_F(AssetStorage, an_asset_imported_from_a_capture_is_found_by_the_capture_until_it_is_deleted) {
     const Asset captured = sparseAsset(QStringLiteral("Captured"));
     const Asset plain = sparseAsset(QStringLiteral("Plain"));

@@ -40,6 +40,11 @@ QString renameRefusalReason(const QString &name, const QString &extension) {
     return QStringLiteral("The file could not be renamed. Check that the library's folder can be written to.");
 }
 
+// Why the file was not renamed, in the system's words.
+QString fileRefusalReason(const QString &systemReason) {
+    return QStringLiteral("The file could not be renamed: %1.").arg(withoutFinalStop(systemReason));
+}
+
 } // namespace
 
 InspectorEditActions::InspectorEditActions(AssetGridServices services, QObject *parent)
@@ -168,17 +173,28 @@ std::optional<Asset> InspectorEditActions::rename(const Uuid &assetID, const QSt
     if (!before)
         return std::nullopt;
     const QString name = newName.trimmed();
-    const std::optional<QString> fileRefused = m_services.library.renameAsset(*before, name);
+    // The file moves once the library has stored the new name; a file the system then refuses to move is
+    // told on the same card, the asset keeping its name.
+    const auto tellFileRefused = [self = QPointer<InspectorEditActions>(this), before = *before,
+                                  name](const QString &reason) {
+        if (self)
+            self->showRenameFailed(before, name, fileRefusalReason(reason));
+    };
+    const std::optional<QString> fileRefused = m_services.library.renameAsset(*before, name, tellFileRefused);
     // A name the library refuses is told only on the console; what it stored tells.
     std::optional<Asset> after = currentAsset(assetID);
     if (after && after->name == name)
         return after;
-    const QString reason = fileRefused ? QStringLiteral("The file could not be renamed: %1.").arg(withoutFinalStop(*fileRefused))
-                                       : renameRefusalReason(name, QFileInfo(before->filePath).suffix());
+    showRenameFailed(*before, name,
+                     fileRefused ? fileRefusalReason(*fileRefused)
+                                 : renameRefusalReason(name, QFileInfo(before->filePath).suffix()));
+    return std::nullopt;
+}
+
+void InspectorEditActions::showRenameFailed(const Asset &before, const QString &name, const QString &reason) {
     m_services.prompts.showError(QStringLiteral("InspectorRenameFailed"), QStringLiteral("Couldn't Rename"),
                                  QStringLiteral("“%1” could not be renamed to “%2”. %3")
-                                     .arg(shownName(before->nameWithoutExtension()), shownName(name), reason));
-    return std::nullopt;
+                                     .arg(shownName(before.nameWithoutExtension()), shownName(name), reason));
 }
 
 // ---- The desktop ----

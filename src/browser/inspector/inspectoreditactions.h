@@ -51,7 +51,8 @@ public:
     // ---- Rename ----
     // Renames the asset and its file through the library, which refuses names that are not one file name
     // ("/", the null character, "." or ".."). A rename that did not happen is shown to the user and none
-    // comes back; the caller then shows the stored name again.
+    // comes back; the caller then shows the stored name again. A file the system refuses to move once the
+    // library has stored the name is shown too, when the refusal comes, the asset keeping its name.
     std::optional<Asset> rename(const Uuid &assetID, const QString &newName);
 
     // ---- The desktop ----
@@ -73,6 +74,8 @@ private:
     // The edit of the library's current copy of the asset: `change` edits it and says whether to save.
     std::optional<Asset> edit(const Uuid &assetID, const std::function<bool(Asset &)> &change);
     std::optional<Asset> currentAsset(const Uuid &assetID) const;
+    // The card that tells why `before` was not renamed to `name`.
+    void showRenameFailed(const Asset &before, const QString &name, const QString &reason);
 
     AssetGridServices m_services;
     PictureCopy *m_pictureCopy; // a child
