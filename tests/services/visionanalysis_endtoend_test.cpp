@@ -384,12 +384,16 @@ TEST_F(VisionAnalysisEndToEndTest,
     const AnalysisFailure failure = *stored(assetID)->analysisFailure;
     EXPECT_TRUE(failure.reason.contains(QStringLiteral("stopped at its limit of 1 s of processor time")))
         << failure.reason.toStdString();
+    EXPECT_FALSE(failure.reason.contains(world.path(QStringLiteral("Shots"))))
+        << "named by its place in the library: " << failure.reason.toStdString();
     EXPECT_EQ(failure.cause, AnalysisFailure::Cause::file);
     EXPECT_EQ(chatRequests(), 0);
     EXPECT_EQ(drawingRuns(countingAnalysis), 1);
-    const Result<AssetList> inDatabase = world.drive(database.fetchAllAssets());
-    ASSERT_TRUE(inDatabase && inDatabase->size() == 1);
-    EXPECT_EQ(inDatabase->first().analysisFailure, failure);
+    // Kept in its row too, written after the list.
+    EXPECT_TRUE(world.runUntil([&] {
+        const Result<AssetList> inDatabase = world.drive(database.fetchAllAssets());
+        return inDatabase && inDatabase->size() == 1 && inDatabase->first().analysisFailure == failure;
+    }));
 
     ASSERT_TRUE(QFile(release).open(QIODevice::WriteOnly));
     ASSERT_TRUE(world.runUntil([&] {
