@@ -478,6 +478,9 @@ private:
     // Whether the asset may be queued for analysis without the user asking: not when its last analysis
     // failed for a cause that is still there (the same model, or the same file).
     bool mayRetryAnalysisUnasked(const Asset &asset) const;
+    // The drawing's thumbnail has just been drawn: an analysis that failed for want of a picture of the
+    // file (a drawing stopped at its limit) is queued again, with AI tagging on, to read that thumbnail.
+    void retryAnalysisOnceDrawn(const Uuid &assetID);
     // The asset with this id as the list holds it now.
     std::optional<Asset> assetWithID(const Uuid &assetID) const;
     // Its position in the list; none when no asset has the id.

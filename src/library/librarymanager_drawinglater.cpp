@@ -79,6 +79,7 @@ void LibraryManager::noteThumbnailDrawing(const Uuid &assetID, const std::option
         m_undrawnThumbnails.insert(assetID, *notDrawn);
     } else {
         m_undrawnThumbnails.remove(assetID);
+        retryAnalysisOnceDrawn(assetID);
     }
     m_notifications.post(LibraryNotification::thumbnailDrawingDidChange, nullptr,
                          {{QStringLiteral("assetID"), QVariant::fromValue(assetID)}});

@@ -116,6 +116,16 @@ bool LibraryManager::mayRetryAnalysisUnasked(const Asset &asset) const {
                                                   file.size, file.modifiedAtMs);
 }
 
+void LibraryManager::retryAnalysisOnceDrawn(const Uuid &assetID) {
+    const std::optional<Asset> asset = assetWithID(assetID);
+    if (!librarySettings.get().enableAITagging || !asset || asset->isInTrash || !asset->analysisFailure ||
+        asset->analysisFailure->cause != AnalysisFailure::Cause::file)
+        return;
+    Console::print(QStringLiteral("🤖 Queueing ") + asset->name +
+                   QStringLiteral(" again: its thumbnail is drawn now"));
+    enqueueVisionProcessing({assetID});
+}
+
 void LibraryManager::retryAnalysesFailedUnderAnotherModel() {
     if (!librarySettings.get().enableAITagging || !m_services.visionInference->resolveSelectedModelId())
         return;
@@ -185,19 +195,20 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
 
     TemporaryFrame frame;
     QUrl image = *assetFile;
+    const std::optional<QUrl> thumbnails = thumbnailsDirectory();
+    const std::optional<QString> thumbnail = VisionImages::thumbnailPath(
+        thumbnails ? std::optional(folderPath(*thumbnails)) : std::nullopt, assetID);
     if (asset.fileType == FileType::video) {
         const QString video = assetFile->toLocalFile();
         const QFuture<std::optional<QString>> extraction =
             runOnPool(&visionPictureThread(),
                       [video, assetID] { return VisionImages::makeVisionTempImage(video, assetID); });
         const std::optional<QString> framePath = co_await extraction;
+        if (framePath)
+            frame.adopt(*framePath);
         if (!self)
             co_return;
-        const std::optional<QUrl> thumbnails = thumbnailsDirectory();
-        const std::optional<QString> thumbnail =
-            VisionImages::thumbnailPath(thumbnails ? std::optional(folderPath(*thumbnails)) : std::nullopt, assetID);
         if (framePath) {
-            frame.adopt(*framePath);
             image = QUrl::fromLocalFile(*framePath);
         } else if (thumbnail && QFileInfo::exists(*thumbnail)) {
             image = QUrl::fromLocalFile(*thumbnail);
@@ -206,6 +217,37 @@ QCoro::Task<void> LibraryManager::processVisionAsset(Asset asset, CancellationTo
             Console::print(QStringLiteral("⚠️ Vision: Could not extract frame for video ") + asset.name);
             m_visionQueue.failVisionAsset(
                 assetID, VisionError::unreadableFile(QStringLiteral("Could not extract video frame")));
+            co_return;
+        }
+    } else if (asset.fileType == FileType::svg || asset.fileType == FileType::pdf) {
+        // The model reads a bitmap: the drawing's stored thumbnail where it has the pixels the model reads,
+        // else a picture drawn for it under the drawing process's limits.
+        const QFuture<Result<VisionImages::Picture>> drawing = runOnPool(
+            &visionPictureThread(),
+            [file = assetFile->toLocalFile(), natural = QSize(int(asset.width), int(asset.height)), assetID,
+             thumbnailsFolder = thumbnails ? std::optional(folderPath(*thumbnails)) : std::nullopt,
+             loopToken] {
+                return VisionImages::pictureOfDrawing(file, natural, assetID, thumbnailsFolder, loopToken);
+            });
+        const Result<VisionImages::Picture> picture = co_await drawing;
+        if (picture && picture->isTemporary)
+            frame.adopt(picture->path);
+        if (!self || loopToken.isCancelled())
+            co_return;
+        if (picture) {
+            image = QUrl::fromLocalFile(picture->path);
+        } else if (thumbnail && QFileInfo::exists(*thumbnail)) {
+            // Drawn meanwhile, or with fewer pixels than the model reads: the thumbnail still shows the
+            // drawing.
+            image = QUrl::fromLocalFile(*thumbnail);
+            Console::print(QStringLiteral("⚠️ Vision: Using the thumbnail of ") + asset.name +
+                           QStringLiteral(", not drawn for the analysis: ") + picture.error());
+        } else {
+            // The file's, until its thumbnail is drawn (see retryAnalysisOnceDrawn): the drawing's cost does
+            // not change with another model or at another open.
+            Console::print(QStringLiteral("⚠️ Vision: Could not draw ") + asset.name +
+                           QStringLiteral(": ") + picture.error());
+            m_visionQueue.failVisionAsset(assetID, VisionError::unreadableFile(picture.error()));
             co_return;
         }
     }

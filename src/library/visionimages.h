@@ -1,16 +1,20 @@
 #pragma once
 
+#include "platform/cancellationtoken.h"
+#include "platform/result.h"
 #include "platform/uuid.h"
 
 #include <QDir>
+#include <QSize>
 #include <QString>
 
 #include <optional>
 
 namespace tarvel {
 
-// The image files the vision analysis sends for an asset: an image's small thumbnail, or for a video
-// a temporary JPEG of its poster frame, which the analysis owns and removes when it is done.
+// The image files the vision analysis sends for an asset: an image's small thumbnail, for a video a temporary
+// JPEG of its poster frame, and for a drawing its stored thumbnail or a temporary JPEG of it drawn for the
+// model. The analysis owns a temporary file and removes it when it is done.
 class VisionImages final {
 public:
     VisionImages() = delete;
@@ -26,6 +30,23 @@ public:
     // new file. Decodes video, so it runs on a worker thread.
     static std::optional<QString> makeVisionTempImage(const QString &video, const Uuid &assetId,
                                                       const QString &temporaryDirectory = QDir::tempPath());
+
+    // A picture sent in place of the asset's own file.
+    struct Picture {
+        QString path;
+        bool isTemporary = false; // made for this analysis, which removes it
+    };
+    // The picture sent for a drawing (an SVG drawing, a PDF document's first page) of `naturalSize`: the
+    // asset's stored thumbnail (the small one, else the large one) when it has every pixel the model reads
+    // (VisionPictureFit::drawnSize), as a drawing's thumbnail drawn at 1,200 pixels mostly does, so that no
+    // drawing is made twice; else the drawing drawn at that size, within the drawing process's limits, into
+    // a temporary JPEG named as makeVisionTempImage names its frames. Fails with the sentence that says why
+    // the drawing was not drawn (the limit that stopped it). Draws, so it runs on a worker thread, and stops
+    // soon after `cancellation` is cancelled.
+    static Result<Picture> pictureOfDrawing(const QString &drawing, QSize naturalSize, const Uuid &assetId,
+                                            const std::optional<QString> &thumbnailsDirectory,
+                                            const CancellationToken &cancellation = CancellationToken(),
+                                            const QString &temporaryDirectory = QDir::tempPath());
 };
 
 } // namespace tarvel

@@ -11,9 +11,9 @@ namespace tarvel {
 // succeeds: the reason the inspector shows after a relaunch too, and what caused the failure, which decides
 // when the analysis is tried again without the user asking. A failure the model caused (a server error, a
 // time-out, an answer that is no analysis) may pass with another model; one the file caused (no image the
-// model can read, a request the server refuses) comes again until the file changes, so the file's size and
-// modification time at the failure are kept to tell; one where no model ran (no server, no model, a server
-// that did not start) may pass at any later try.
+// model can read, a drawing stopped at its limit, a request refused) comes again until the file changes (its
+// size and modification time at the failure tell) or a drawing's thumbnail is drawn; one where no model ran
+// (no server, no model, a server that did not start) may pass at any later try.
 struct AnalysisFailure {
     enum class Cause { model, file, server };
 

@@ -2,6 +2,7 @@
 
 #include "media/imagedecoder.h"
 #include "media/imageencoder.h"
+#include "media/visionpicturefit.h"
 #include "platform/console.h"
 
 #include <QBuffer>
@@ -16,10 +17,6 @@ namespace tarvel {
 namespace {
 
 constexpr int smallestSide = 200;
-constexpr double squareLimit = 1.15;
-constexpr int squareLongestSide = 720;
-constexpr int targetWidth = 1080;
-constexpr int tallestHeight = 700;
 constexpr qsizetype passUnchangedBelow = 500'000;
 constexpr qsizetype jpegSizeTarget = 300'000;
 constexpr double qualities[] = {0.85, 0.75, 0.65, 0.55, 0.45};
@@ -96,36 +93,21 @@ std::optional<PreparedVisionImage> prepareVisionImage(const QByteArray &fileByte
         return converted ? PreparedVisionImage{*converted, true} : unchanged;
     }
 
-    const int longSide = std::max(w, h);
-    const int shortSide = std::min(w, h);
-    const double aspect = double(longSide) / double(shortSide);
-    QString label;
+    const VisionPictureFit fit = VisionPictureFit::of(image.size());
+    const int tw = fit.size.width();
+    const int th = fit.size.height();
+    const QString label = fit.shape == VisionPictureFit::Shape::square      ? QStringLiteral("SQUARE")
+                          : fit.shape == VisionPictureFit::Shape::landscape ? QStringLiteral("LANDSCAPE")
+                                                                            : QStringLiteral("PORTRAIT");
     QString sourceLabel = QStringLiteral("no-crop");
-    int tw = 0;
-    int th = 0;
     QImage source = image;
     bool stripCut = false;
-    if (aspect < squareLimit) {
-        label = QStringLiteral("SQUARE");
-        const double ratio = double(std::min(longSide, squareLongestSide)) / double(longSide);
-        tw = int(ratio * w);
-        th = int(ratio * h);
-    } else {
-        label = h < w ? QStringLiteral("LANDSCAPE") : QStringLiteral("PORTRAIT");
-        const double scale = double(targetWidth) / double(w);
-        const int scaledHeight = int(scale * h);
-        tw = targetWidth;
-        if (scaledHeight <= tallestHeight) {
-            th = scaledHeight;
-        } else {
-            th = tallestHeight;
-            const int stripHeight = int(tallestHeight / scale);
-            const QImage strip = image.copy(0, 0, w, stripHeight);
-            if (!strip.isNull()) {
-                source = strip;
-                stripCut = true;
-                sourceLabel = QStringLiteral("%1×%2").arg(w).arg(stripHeight);
-            }
+    if (fit.sourceRows < h) {
+        const QImage strip = image.copy(0, 0, w, fit.sourceRows);
+        if (!strip.isNull()) {
+            source = strip;
+            stripCut = true;
+            sourceLabel = QStringLiteral("%1×%2").arg(w).arg(fit.sourceRows);
         }
     }
     Console::print(QStringLiteral("   📐 Optimize: %1×%2 → %3×%4 [%5] src:%6")

@@ -24,8 +24,10 @@
 #include "support/ffmpegtool.h"
 #include "support/heicfixture.h"
 #include "support/hostiledrawings.h"
+#include "support/illustration.h"
 #include "support/imagefixtures.h"
 #include "support/qtprinters.h"
+#include "support/standindrawingprocesses.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,6 +47,8 @@
 
 namespace tarvel::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 class VisionAnalysisEndToEndTest : public ::testing::Test {
 protected:
@@ -105,6 +109,22 @@ protected:
         for (const auto &[path, body] : world.requests())
             count += path == QLatin1String("POST /v1/chat/completions");
         return count;
+    }
+
+    // The pictures the vision server was sent, in order.
+    QList<QImage> picturesSent() const {
+        QList<QImage> pictures;
+        for (const auto &[path, body] : world.requests()) {
+            if (path != QLatin1String("POST /v1/chat/completions"))
+                continue;
+            const QJsonArray messages = QJsonDocument::fromJson(body).object().value("messages").toArray();
+            const QJsonArray parts = messages.last().toObject().value("content").toArray();
+            const QString url =
+                parts.first().toObject().value("image_url").toObject().value("url").toString();
+            pictures.append(QImage::fromData(
+                QByteArray::fromBase64(url.section(QStringLiteral(";base64,"), 1).toLatin1())));
+        }
+        return pictures;
     }
 
     bool queueIsIdle() const { return manager->visionQueue().queueTotalAtStart().get() == 0; }
@@ -230,19 +250,12 @@ TEST_F(VisionAnalysisEndToEndTest, the_picture_sent_for_a_hostile_drawing_shows_
     ASSERT_FALSE(manager->assets.get().isEmpty());
     ASSERT_TRUE(waitForQueue()) << "the analyses did not end";
 
-    int pictures = 0;
-    for (const auto &[path, body] : world.requests()) {
-        if (path != QLatin1String("POST /v1/chat/completions"))
-            continue;
-        const QJsonArray messages = QJsonDocument::fromJson(body).object().value("messages").toArray();
-        const QJsonArray parts = messages.last().toObject().value("content").toArray();
-        const QString url = parts.first().toObject().value("image_url").toObject().value("url").toString();
-        const QImage sent = QImage::fromData(QByteArray::fromBase64(url.section(QStringLiteral(";base64,"), 1).toLatin1()));
-        ASSERT_FALSE(sent.isNull());
-        EXPECT_FALSE(HostileDrawings::showsPlantedColor(sent)) << "picture " << pictures;
-        ++pictures;
+    const QList<QImage> pictures = picturesSent();
+    for (qsizetype picture = 0; picture < pictures.size(); ++picture) {
+        ASSERT_FALSE(pictures[picture].isNull());
+        EXPECT_FALSE(HostileDrawings::showsPlantedColor(pictures[picture])) << "picture " << picture;
     }
-    EXPECT_GT(pictures, 0);
+    EXPECT_GT(pictures.size(), 0);
     DrawingProcessTestSeam::endRunningDrawings();
 }
 
@@ -290,6 +303,106 @@ TEST_F(VisionAnalysisEndToEndTest,
         EXPECT_TRUE(world.runUntil([&] { return ended() && queueIsIdle(); }));
         EXPECT_FALSE(stored(assetID)->aiCaption.value_or(QString()).isEmpty());
     }
+}
+
+// A drawing's stored thumbnail serves the analysis where it has every pixel the model reads (the model reads
+// a landscape picture 1,080 pixels wide, and a drawing's thumbnail is drawn at 1,200): the drawing is not
+// drawn again. A smaller drawing, whose thumbnail has fewer, is drawn at the model's size.
+TEST_F(VisionAnalysisEndToEndTest,
+       a_drawing_is_drawn_for_the_analysis_only_where_its_thumbnail_has_too_few_pixels) {
+    struct Case {
+        const char *what;
+        QSize size;
+        qsizetype drawingRuns; // the import's, and the analysis's when it draws
+    };
+    const Case cases[] = {{"a poster", {1600, 1200}, 1}, {"a badge", {400, 300}, 2}};
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        const QString folder = world.path(QString::fromUtf8(test.what).replace(u' ', u'-'));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString counting = countingDrawingProcess(folder);
+        ASSERT_FALSE(counting.isEmpty());
+        const DrawingProcessTestSeam seam(counting);
+        const QString file = QDir(folder).filePath(QStringLiteral("drawing.svg"));
+        const QByteArray width = QByteArray::number(test.size.width()),
+                         height = QByteArray::number(test.size.height());
+        ASSERT_TRUE(writeBytes(file, "<svg xmlns='http://www.w3.org/2000/svg' width='" + width +
+                                         "' height='" + height + "'><rect width='" + width + "' height='" +
+                                         height + "' fill='#203080'/></svg>"));
+        const qsizetype sentBefore = picturesSent().size();
+
+        world.drive(manager->importFiles({QUrl::fromLocalFile(file)}, ImportOptions{}));
+        const Uuid assetID = manager->assets.get().last().id;
+        ASSERT_TRUE(world.runUntil([&] {
+            return !stored(assetID)->aiCaption.value_or(QString()).isEmpty() && queueIsIdle();
+        })) << "the analysis did not finish";
+
+        EXPECT_EQ(drawingRuns(counting), test.drawingRuns);
+        const QList<QImage> sent = picturesSent();
+        ASSERT_EQ(sent.size(), sentBefore + 1);
+        EXPECT_EQ(sent.last().size(), QSize(1080, 700)); // the strip from its top that the model reads
+    }
+}
+
+// A heavy illustration imported while its thumbnail is still being drawn: the analysis draws it itself,
+// within the drawing limits (made small here). Stopped at a limit, the analysis fails with that limit, blamed
+// on the file rather than on the server, and is not tried again while nothing changed; once the thumbnail is
+// drawn, the analysis is queued again and reads it.
+TEST_F(VisionAnalysisEndToEndTest,
+       an_illustration_stopped_at_a_drawing_limit_is_told_and_analysed_once_its_thumbnail_is_drawn) {
+    const QString illustrationFile = world.path(QStringLiteral("illustration.svg"));
+    ASSERT_TRUE(writeBytes(illustrationFile, illustration()));
+    // The drawing process, behind a script that counts its runs and draws only once the test lets it.
+    const QString release = world.path(QStringLiteral("release"));
+    const QString held = heldDrawingProcess(world.path(QString()), release);
+    ASSERT_FALSE(held.isEmpty());
+    const QString counting = world.path(QStringLiteral("counting-held-drawing-process"));
+    ASSERT_TRUE(writeScript(counting, "echo run >> \"$0.runs\"\nexec '" + QFile::encodeName(held) + "'\n"));
+    const auto releaseDrawings = qScopeGuard([&release] {
+        (void)QFile(release).open(QIODevice::WriteOnly);
+        DrawingProcessTestSeam::endRunningDrawings();
+    });
+    // The import gives up on the picture after its share of these limits (3 s on the wall clock) and leaves
+    // it to be drawn later, under the whole of them.
+    std::optional<DrawingProcessTestSeam> seam(
+        std::in_place, counting, DrawingProcess::Limits{DrawingProcess::limits.processorTime, 60s});
+    // The analysis waits until the thumbnail's drawing has started.
+    manager->visionQueue().setProcessingPaused(true);
+    world.drive(manager->importFiles({QUrl::fromLocalFile(illustrationFile)}, ImportOptions{}));
+    ASSERT_EQ(manager->assets.get().size(), 1);
+    const Uuid assetID = manager->assets.get().first().id;
+    ASSERT_TRUE(world.runUntil([&] { return drawingRuns(counting) == 2; }))
+        << "the thumbnail is not being drawn";
+
+    // The analysis's own drawing, under a processor time too short for the illustration.
+    const QString countingAnalysis = countingDrawingProcess(world.path(QString()));
+    ASSERT_FALSE(countingAnalysis.isEmpty());
+    seam.emplace(countingAnalysis, DrawingProcess::Limits{1s, DrawingProcess::limits.wallClock});
+    manager->resumeVisionQueue();
+    ASSERT_TRUE(world.runUntil([&] { return stored(assetID)->analysisFailure && queueIsIdle(); }))
+        << "the analysis did not fail";
+    const AnalysisFailure failure = *stored(assetID)->analysisFailure;
+    EXPECT_TRUE(failure.reason.contains(QStringLiteral("stopped at its limit of 1 s of processor time")))
+        << failure.reason.toStdString();
+    EXPECT_FALSE(failure.reason.contains(world.path(QStringLiteral("Shots"))))
+        << "named by its place in the library: " << failure.reason.toStdString();
+    EXPECT_EQ(failure.cause, AnalysisFailure::Cause::file);
+    EXPECT_EQ(chatRequests(), 0);
+    EXPECT_EQ(drawingRuns(countingAnalysis), 1);
+    // Kept in its row too, written after the list.
+    EXPECT_TRUE(world.runUntil([&] {
+        const Result<AssetList> inDatabase = world.drive(database.fetchAllAssets());
+        return inDatabase && inDatabase->size() == 1 && inDatabase->first().analysisFailure == failure;
+    }));
+
+    ASSERT_TRUE(QFile(release).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(world.runUntil([&] {
+        return !stored(assetID)->aiCaption.value_or(QString()).isEmpty() && queueIsIdle();
+    })) << "the analysis was not queued again once the thumbnail was drawn";
+    EXPECT_EQ(manager->undrawnThumbnails(assetID), std::nullopt);
+    EXPECT_EQ(stored(assetID)->analysisFailure, std::nullopt);
+    EXPECT_EQ(drawingRuns(countingAnalysis), 1) << "drawn again for the analysis";
+    EXPECT_EQ(chatRequests(), 1);
 }
 
 // A designer's long note, and a pasted brief as a search query, are embedded: the server takes inputs up
