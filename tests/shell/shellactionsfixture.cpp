@@ -5,6 +5,8 @@
 #include "platform/blockingwait.h"
 #include "support/sampleasset.h"
 
+#include <QTest>
+
 namespace tarvel::test {
 
 void ShellActionsTest::SetUp() {
@@ -17,6 +19,11 @@ void ShellActionsTest::SetUp() {
     splitView->setSidebarView(sidebar, sidebar);
     splitView->resize(1000, 700);
     splitView->show();
+    // Active before the test begins, as a window the user works in is. The platform activates it only when
+    // the event loop next runs, which a test may first do after it has added controls (a database write
+    // that finished before it was awaited runs none): the activation then gave the first of them the focus
+    // quietly, with no ring, and Tab on the only control there was left it so.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(splitView.get()));
 }
 
 void ShellActionsTest::TearDown() {

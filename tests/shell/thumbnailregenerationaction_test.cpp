@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <optional>
 
@@ -173,8 +172,7 @@ TEST_F(ThumbnailRegenerationActionTest, after_the_linked_folder_notice_the_keys_
     auto *before = new TarvelButton(QStringLiteral("Before"), {}, {}, TarvelButtonVariant::secondary,
                                     TarvelButtonSize::medium, false, sidebar);
     before->show();
-    QApplication::setActiveWindow(splitView.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(splitView.get()));
+    ASSERT_EQ(QApplication::focusWidget(), nullptr) << "no control has the keys before Tab";
     ASSERT_TRUE(tabTo(before));
     ASSERT_TRUE(showsFocusRing(before));
     QSignalSpy finished(action.get(), &ThumbnailRegenerationAction::regenerationFinished);
