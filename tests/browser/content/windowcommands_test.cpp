@@ -300,8 +300,12 @@ TEST_F(WindowCommandsTest, import_names_in_the_window_each_file_it_did_not_add_w
     ASSERT_EQ(lines.size(), 2) << told[1].toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("cut.svg: "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("unended.svg: "))) << lines[1].toStdString();
-    for (const QString &line : std::as_const(lines))
+    // The user's own file, never its copy inside the library.
+    const QString library = folderPath(*manager->assetsDirectory());
+    for (const QString &line : std::as_const(lines)) {
         EXPECT_GT(line.size(), line.indexOf(QStringLiteral(": ")) + 2) << "a reason: " << line.toStdString();
+        EXPECT_FALSE(line.contains(library)) << line.toStdString();
+    }
 }
 
 // However many files are left out, the card names every one with its reason in a list that scrolls, and
