@@ -496,8 +496,10 @@ QCoro::Task<Result<DirectoryHandle>> AssetFileJournal::noteImport(QUrl databaseU
     QCoro::Task<VoidResult> noting = m_database.noteImportedAssetFiles(std::move(databaseURL), assetID,
                                                                        std::move(filePath));
     const VoidResult noted = co_await std::move(noting);
+    // The database's own words are for a developer: the user reads a sentence, the reason kept in it.
     if (!noted)
-        co_return Result<DirectoryHandle>::failure(noted.error());
+        co_return Result<DirectoryHandle>::failure(
+            QStringLiteral("The library's database could not note the file's copy (%1)").arg(noted.error()));
     co_return folder;
 }
 

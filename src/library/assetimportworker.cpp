@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/fileio.h"
+#include "platform/sentencetext.h"
 #include "platform/systemclock.h"
 #include "storage/folderurl.h"
 #include "storage/pathcomponent.h"
@@ -89,6 +90,11 @@ VoidResult copyInto(const QString &source, const DirectoryHandle &folder, const 
             copied = output.write(chunk);
     }
     return folder.closeNewFile(name, made, output, copied);
+}
+
+// The sentence that refuses a picture whose pixels its reader cannot read, with the reader's reason.
+QString unreadablePicture(const QString &reason) {
+    return QStringLiteral("The picture cannot be read: ") + withoutFinalStop(reason);
 }
 
 void applyOptions(Asset &asset, const ImportOptions &options) {
@@ -272,7 +278,11 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
 
     const QFileInfo copied(copy);
     if (!copied.isFile())
-        co_return Result<Imported>::failure(QStringLiteral("The imported copy cannot be read: ") + copy);
+        co_return Result<Imported>::failure(QStringLiteral("The library's copy of the file cannot be read"));
+    // A reader's sentence names the file it read, the library's copy: the user knows the file by its own name.
+    const auto ofUsersFile = [&copy, name = QFileInfo(source.toLocalFile()).fileName()](QString sentence) {
+        return Error{sentence.replace(copy, name)};
+    };
 
     Asset asset;
     asset.id = assetID;
@@ -296,36 +306,55 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
         const Result<ThumbnailGenerator::DrawingThumbnails> drawn = ThumbnailGenerator::generateDrawingThumbnails(
             assetID, copy, thumbnails, settings.thumbnailQuality, CancellationToken(), DrawingProcess::Share::import);
         if (!drawn)
-            co_return Error{drawn.error()};
+            co_return ofUsersFile(drawn.error());
         asset.width = drawn->naturalSize.width();
         asset.height = drawn->naturalSize.height();
         thumbnailsLeftToDraw = drawn->notDrawn.has_value();
         thumbnailsNotWritten = drawn->notWritten;
     } else {
-        const MediaInfo media = mediaInfo(copy);
-        asset.width = media.width;
-        asset.height = media.height;
-        asset.duration = media.duration;
+        if (asset.fileType == FileType::video) {
+            // A video FFmpeg cannot open (a text under a video's name, a recording cut off before its index)
+            // was stored as a video of 0 x 0 that played nothing. Without FFmpeg, or memory to open it, it
+            // is kept as before: that is no fault of the file.
+            std::variant<VideoFile, ReadFailure> opened = VideoFile::tryOpen(copy);
+            if (const ReadFailure *failure = std::get_if<ReadFailure>(&opened)) {
+                if (failure->cause == ReadFailure::Cause::theFile)
+                    co_return Error{QStringLiteral("The video cannot be opened: ") + withoutFinalStop(failure->reason)};
+            } else {
+                const VideoFile &video = std::get<VideoFile>(opened);
+                // Sound alone in an .mp4 has no size and no frame to show either.
+                if (!video.hasPictureStream())
+                    co_return Error{QStringLiteral("The file has no picture stream")};
+                asset.width = video.displaySize().width();
+                asset.height = video.displaySize().height();
+                asset.duration = video.duration();
+            }
+        } else {
+            const MediaInfo media = mediaInfo(copy);
+            asset.width = media.width;
+            asset.height = media.height;
+            asset.duration = media.duration;
+        }
         // A picture whose headers do not tell its size is decoded to learn it, and refused with the reason
         // it cannot be read: stored 0 x 0, it was a row without a thumbnail that Copy and the preview
         // refused.
         if (asset.fileType != FileType::video && (asset.width < 1 || asset.height < 1)) {
-            const Result<QImage> decoded = ImageDecoder::decode(copy);
-            if (!decoded)
-                co_return Error{decoded.error()};
-            asset.width = decoded->width();
-            asset.height = decoded->height();
+            const ImageDecoder::Decoding decoded = ImageDecoder::decodePicture(copy);
+            if (const ReadFailure *failure = std::get_if<ReadFailure>(&decoded))
+                co_return ofUsersFile(unreadablePicture(failure->reason));
+            asset.width = std::get<QImage>(decoded).width();
+            asset.height = std::get<QImage>(decoded).height();
         }
-        // A video whose container holds no picture stream (sound alone in an .mp4) is refused too: it has no
-        // size and no frame to show either.
-        if (asset.fileType == FileType::video && (asset.width < 1 || asset.height < 1)) {
-            if (const Result<VideoFile> video = VideoFile::open(copy); video && !video->hasPictureStream())
-                co_return Error{QStringLiteral("The file has no picture stream")};
+        if (!thumbnails.isEmpty()) {
+            const ThumbnailGenerator::Shortfall shortfall = ThumbnailGenerator::generateThumbnails(
+                asset, copy, thumbnails, settings.thumbnailQuality, false);
+            // A picture whose headers read but whose pixels do not (a header alone, half a download) was
+            // stored with its size and no picture: the grid showed the generic picture and Copy copied
+            // nothing. A picture the reader refuses for its limits is kept, as a drawing too costly to draw.
+            if (shortfall.unreadable)
+                co_return ofUsersFile(unreadablePicture(*shortfall.unreadable));
+            thumbnailsNotWritten = shortfall.notWritten;
         }
-        if (!thumbnails.isEmpty())
-            thumbnailsNotWritten = ThumbnailGenerator::generateThumbnails(asset, copy, thumbnails,
-                                                                          settings.thumbnailQuality, false)
-                                       .notWritten;
     }
     if (!thumbnails.isEmpty())
         asset.colorPalette = thumbnailPalette(thumbnails, asset.id);

@@ -73,9 +73,11 @@ public:
 
     // Imports one file into the library whose folders are given and returns its new asset. Fails when
     // the file cannot be copied (missing, unreadable, no room), the copy cannot be read back, it is an
-    // SVG drawing that the drawing process cannot read (its size and thumbnails come from one run of it), or
-    // a picture whose size cannot be read (with the decoder's reason); any later problem is absorbed (no
-    // resize, no thumbnail, an empty palette; a thumbnail not written says why). A drawing that is read but
+    // SVG drawing that the drawing process cannot read (its size and thumbnails come from one run of it), a
+    // picture whose size or pixels cannot be read for a reason of the file's own (damaged, cut short), or a
+    // video FFmpeg cannot open or that has no picture; the reason is a sentence that names the user's file,
+    // never the copy. Any later problem is absorbed (no resize, no thumbnail for a picture beyond its
+    // reader's limits, an empty palette; a thumbnail not written says why). A drawing that is read but
     // not drawn within an import's share of the limits is imported with its size and without thumbnails. The
     // source is only read. `heldPaths` are the filePath values the library's assets hold, asked when the copy
     // is placed: the copy never takes one of them, also when its file is missing. `names` are the names

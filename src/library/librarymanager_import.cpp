@@ -186,7 +186,8 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
             QCoro::Task<QStringList> removing = hold->removeFiles(databaseURL);
             journal->tell(co_await std::move(removing));
         }
-        co_return Error{inserted.error()};
+        // The database's own words are for a developer: the user reads a sentence, the reason kept in it.
+        co_return Error{QStringLiteral("The library's database could not store the file (%1)").arg(inserted.error())};
     }
     Console::print(QStringLiteral("💾 Saved to database: ") + imported->name);
     // Only now: a file refused after its copy (a drawing that cannot be read, a row the database refused)

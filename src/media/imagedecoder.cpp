@@ -39,8 +39,19 @@ void applyAllocationLimit() {
     Q_UNUSED(applied);
 }
 
-QString readFailure(const QString &path, const QString &reason) {
-    return QStringLiteral("Cannot read image \"%1\": %2").arg(path, reason);
+using Decoding = ImageDecoder::Decoding;
+
+ReadFailure ofTheFile(const QString &reason) {
+    return {reason, ReadFailure::Cause::theFile};
+}
+
+ReadFailure ofTheReader(const QString &reason) {
+    return {reason, ReadFailure::Cause::theReader};
+}
+
+// A read that was cancelled says so, whatever the reader made of the reads refused to it.
+ReadFailure unlessCancelled(ReadFailure failure, const CancellationToken &cancellation) {
+    return cancellation.isCancelled() ? ofTheReader(QStringLiteral("cancelled")) : std::move(failure);
 }
 
 // An opened HEIF file and its primary image; the handle needs its context alive.
@@ -67,21 +78,24 @@ bool isHeifFile(const QString &path) {
            heif_filetype_yes_supported;
 }
 
-QString heifFailure(const QString &path, const heif_error &error) {
-    return readFailure(path, QString::fromUtf8(error.message));
+// libheif's reason; memory it could not have and the limits it keeps against hostile files are its own.
+ReadFailure heifFailure(const heif_error &error) {
+    const bool reader = error.code == heif_error_Memory_allocation_error ||
+                        error.subcode == heif_suberror_Security_limit_exceeded;
+    return {QString::fromUtf8(error.message), reader ? ReadFailure::Cause::theReader : ReadFailure::Cause::theFile};
 }
 
-Result<HeifFile> openHeif(const QString &path) {
+std::variant<HeifFile, ReadFailure> openHeif(const QString &path) {
     const HeifFunctions &heif = *HeifFunctions::loaded(); // loaded: isHeifFile recognised the file
     HeifFile file{HeifPtr<heif_context>(heif.heif_context_alloc()), nullptr};
     heif_error error =
         heif.heif_context_read_from_file(file.context.get(), QFile::encodeName(path).constData(), nullptr);
     if (error.code != heif_error_Ok)
-        return Result<HeifFile>::failure(heifFailure(path, error));
+        return heifFailure(error);
     heif_image_handle *primary = nullptr;
     error = heif.heif_context_get_primary_image_handle(file.context.get(), &primary);
     if (error.code != heif_error_Ok)
-        return Result<HeifFile>::failure(heifFailure(path, error));
+        return heifFailure(error);
     file.primary.reset(primary);
     return file;
 }
@@ -106,12 +120,13 @@ QColorSpace heifColorSpace(const heif_image_handle *handle) {
     return displayP3 ? QColorSpace(QColorSpace::DisplayP3) : QColorSpace();
 }
 
-Result<QImage> decodeHeif(const QString &path, int maxPixelSize) {
+Decoding decodeHeif(const QString &path, int maxPixelSize) {
     const HeifFunctions &heif = *HeifFunctions::loaded(); // loaded: isHeifFile recognised the file
-    Result<HeifFile> file = openHeif(path);
-    if (!file)
-        return Result<QImage>::failure(file.error());
-    const heif_image_handle *primary = file->primary.get();
+    std::variant<HeifFile, ReadFailure> opened = openHeif(path);
+    if (const ReadFailure *failure = std::get_if<ReadFailure>(&opened))
+        return *failure;
+    const HeifFile &file = std::get<HeifFile>(opened);
+    const heif_image_handle *primary = file.primary.get();
     const bool hasAlpha = heif.heif_image_handle_has_alpha_channel(primary);
 
     // Decoding applies the file's rotation and mirroring, as the format asks readers to; an EXIF
@@ -124,14 +139,14 @@ Result<QImage> decodeHeif(const QString &path, int maxPixelSize) {
         hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     HeifPtr<heif_image> image(decoded);
     if (error.code != heif_error_Ok)
-        return Result<QImage>::failure(heifFailure(path, error));
+        return heifFailure(error);
 
     int stride = 0;
     const uint8_t *pixels = heif.heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
     const int width = heif.heif_image_get_width(decoded, heif_channel_interleaved);
     const int height = heif.heif_image_get_height(decoded, heif_channel_interleaved);
     if (!pixels || width < 1 || height < 1)
-        return Result<QImage>::failure(readFailure(path, QStringLiteral("no pixels")));
+        return ofTheFile(QStringLiteral("no pixels"));
 
     QImage::Format format = QImage::Format_RGB888;
     if (hasAlpha)
@@ -141,7 +156,7 @@ Result<QImage> decodeHeif(const QString &path, int maxPixelSize) {
     QImage result = QImage(pixels, width, height, stride, format)
                         .convertToFormat(hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (result.isNull())
-        return Result<QImage>::failure(readFailure(path, QStringLiteral("out of memory")));
+        return ofTheReader(QStringLiteral("out of memory"));
     result.setColorSpace(heifColorSpace(primary));
 
     const QSize fitted = ImageDecoder::fittedSize(result.size(), maxPixelSize);
@@ -182,7 +197,7 @@ bool beginsAsDrawing(const QByteArray &start) {
            opening.startsWith(u"<!DOCTYPE svg");
 }
 
-Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const CancellationToken &cancellation) {
+Decoding decodeWithQt(const QString &path, int maxPixelSize, const CancellationToken &cancellation) {
     CancellableFile file(path, cancellation);
     QImageReader reader(&file);
     // At this quality the JPEG reader uses the accurate DCT and finishes a reduction with smooth
@@ -196,9 +211,13 @@ Result<QImage> decodeWithQt(const QString &path, int maxPixelSize, const Cancell
             reader.setScaledSize(fitted);
     }
     QImage image = reader.read();
-    if (image.isNull())
-        return Result<QImage>::failure(readFailure(
-            path, cancellation.isCancelled() ? QStringLiteral("cancelled") : reader.errorString()));
+    if (image.isNull()) {
+        // Qt's readers refuse a picture beyond their allocation limit with the words of any damage.
+        if (stored.isValid() && PngRowReader::exceedsAllocationLimit(stored))
+            return unlessCancelled(ofTheReader(QStringLiteral("larger than the image reader's allocation limit")),
+                                   cancellation);
+        return unlessCancelled(ofTheFile(reader.errorString()), cancellation);
+    }
     image = oriented(std::move(image), reader.transformation());
     // A format that cannot tell its size beforehand was decoded whole.
     const QSize fitted = ImageDecoder::fittedSize(image.size(), maxPixelSize);
@@ -256,26 +275,22 @@ bool readWhole(PngRowReader &reader, QImage &image, const CancellationToken &can
 // PNG as it reads it too, but it divides every sample of every row, and a PNG it cannot reduce so (a
 // palette, grey, 16 bits, interlacing) it decodes whole before scaling it. A whole picture keeps 16-bit
 // samples.
-std::optional<Result<QImage>> decodePng(const QString &path, int maxPixelSize, const TopRows &top,
-                                        const CancellationToken &cancellation) {
+std::optional<Decoding> decodePng(const QString &path, int maxPixelSize, const TopRows &top,
+                                  const CancellationToken &cancellation) {
     CancellableFile file(path, cancellation);
     if (!file.open(QIODevice::ReadOnly) || !isPngFile(file))
         return std::nullopt;
-    const auto failure = [&path, &cancellation](const QString &reason) {
-        return Result<QImage>::failure(
-            readFailure(path, cancellation.isCancelled() ? QStringLiteral("cancelled") : reason));
-    };
-    QString error;
+    ReadFailure refused;
     const std::unique_ptr<PngRowReader> reader = PngRowReader::open(
-        file, &error,
+        file, &refused,
         maxPixelSize > 0 ? PngRowReader::Samples::eightBits : PngRowReader::Samples::sixteenBits);
     if (!reader)
-        return failure(error);
+        return unlessCancelled(refused, cancellation);
     const QSize fitted = ImageDecoder::fittedSize(reader->size(), maxPixelSize);
     if (fitted == reader->size()) {
         QImage whole;
         if (!readWhole(*reader, whole, cancellation))
-            return failure(reader->errorString());
+            return unlessCancelled(reader->failure(), cancellation);
         return whole;
     }
     // A top of more than half the result comes too little before the rest to be worth showing apart.
@@ -285,7 +300,7 @@ std::optional<Result<QImage>> decodePng(const QString &path, int maxPixelSize, c
     // to overlap), for more CPU time and memory (measured on two and on four cores).
     ImageRowReducer reducer(reader->size(), reader->channels(), fitted);
     if (reducer.image().isNull())
-        return failure(QStringLiteral("out of memory"));
+        return ofTheReader(QStringLiteral("out of memory"));
     bool topHandedOver = !handsOverTop;
     while (!cancellation.isCancelled()) {
         const unsigned char *row = reader->nextRow();
@@ -300,7 +315,7 @@ std::optional<Result<QImage>> decodePng(const QString &path, int maxPixelSize, c
         }
     }
     if (cancellation.isCancelled() || reader->failed())
-        return failure(reader->errorString());
+        return unlessCancelled(reader->failure(), cancellation);
     // Taken, not shared: a colour space set on a shared image would copy it (83 MB for a page's preview).
     QImage image = reducer.takeImage();
     image.setColorSpace(reader->colorSpace());
@@ -309,7 +324,8 @@ std::optional<Result<QImage>> decodePng(const QString &path, int maxPixelSize, c
 
 std::optional<ImageProbe> probeHeif(const QString &path) {
     const HeifFunctions &heif = *HeifFunctions::loaded(); // loaded: isHeifFile recognised the file
-    Result<HeifFile> file = openHeif(path);
+    const std::variant<HeifFile, ReadFailure> opened = openHeif(path);
+    const HeifFile *file = std::get_if<HeifFile>(&opened);
     if (!file)
         return std::nullopt;
     const heif_image_handle *primary = file->primary.get();
@@ -358,6 +374,23 @@ std::optional<ImageProbe> probeFile(const QString &path) {
     return probe;
 }
 
+// A picture that a picture decoder reads: libheif, libpng or Qt's readers. Throws what they throw.
+Decoding decodeRaster(const QString &path, int maxPixelSize, const TopRows &top,
+                      const CancellationToken &cancellation) {
+    if (isHeifFile(path))
+        return decodeHeif(path, maxPixelSize);
+    if (std::optional<Decoding> png = decodePng(path, maxPixelSize, top, cancellation))
+        return *std::move(png);
+    return decodeWithQt(path, maxPixelSize, cancellation);
+}
+
+// What an exception out of a reader says: memory it could not have is no fault of the file.
+ReadFailure failureOf(const std::exception &thrown) {
+    if (dynamic_cast<const std::bad_alloc *>(&thrown))
+        return ofTheReader(QStringLiteral("out of memory"));
+    return ofTheFile(QString::fromLocal8Bit(thrown.what()));
+}
+
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(applyAllocationLimit)
@@ -375,22 +408,50 @@ std::optional<ImageProbe> ImageDecoder::probe(const QString &path) {
 Result<QImage> ImageDecoder::decode(const QString &path, int maxPixelSize, const TopRows &top,
                                     const CancellationToken &cancellation) {
     applyAllocationLimit();
+    const auto failure = [&path](const ReadFailure &why) {
+        return Result<QImage>::failure(QStringLiteral("Cannot read image \"%1\": %2").arg(path, why.reason));
+    };
     // Memory a decode cannot have fails that decode, not the process (and no exception leaves the thread
     // of a caller that decodes off the main thread).
     try {
+        // A drawing's and a PDF's readers word their failures themselves.
         if (isDrawing(path))
             return SvgDrawing::render(path, maxPixelSize, cancellation);
-        if (isHeifFile(path))
-            return decodeHeif(path, maxPixelSize);
         if (PdfFirstPage::isPdf(path))
             return PdfFirstPage::render(path, maxPixelSize);
-        if (std::optional<Result<QImage>> png = decodePng(path, maxPixelSize, top, cancellation))
-            return *std::move(png);
-        return decodeWithQt(path, maxPixelSize, cancellation);
-    } catch (const std::bad_alloc &) {
-        return Result<QImage>::failure(readFailure(path, QStringLiteral("out of memory")));
-    } catch (const std::exception &failure) {
-        return Result<QImage>::failure(readFailure(path, QString::fromLocal8Bit(failure.what())));
+        Decoding decoded = decodeRaster(path, maxPixelSize, top, cancellation);
+        if (const ReadFailure *why = std::get_if<ReadFailure>(&decoded))
+            return failure(*why);
+        return std::get<QImage>(std::move(decoded));
+    } catch (const std::exception &thrown) {
+        return failure(failureOf(thrown));
+    }
+}
+
+ImageDecoder::Decoding ImageDecoder::decodePicture(const QString &path, int maxPixelSize, const TopRows &top,
+                                                   const CancellationToken &cancellation) {
+    applyAllocationLimit();
+    try {
+        // A drawing's and a PDF's readers word their failures themselves, path included. A drawing that
+        // is read but not drawn within the limits is the limits' failure.
+        if (isDrawing(path)) {
+            Result<SvgDrawing::Drawn> drawn = SvgDrawing::draw(
+                path, [maxPixelSize](QSize natural) { return fittedSize(natural, maxPixelSize); }, cancellation);
+            if (!drawn)
+                return unlessCancelled(ofTheFile(drawn.error()), cancellation);
+            if (!drawn->image)
+                return ofTheReader(drawn->image.error());
+            return std::move(drawn->image).value();
+        }
+        if (PdfFirstPage::isPdf(path)) {
+            Result<QImage> page = PdfFirstPage::render(path, maxPixelSize);
+            if (!page)
+                return ofTheFile(page.error());
+            return std::move(page).value();
+        }
+        return decodeRaster(path, maxPixelSize, top, cancellation);
+    } catch (const std::exception &thrown) {
+        return failureOf(thrown);
     }
 }
 
@@ -413,7 +474,8 @@ QSize ImageDecoder::fittedSize(QSize size, int maxPixelSize) {
 QByteArray ImageDecoder::heifExif(const QString &path) {
     if (!isHeifFile(path))
         return {};
-    Result<HeifFile> file = openHeif(path);
+    const std::variant<HeifFile, ReadFailure> opened = openHeif(path);
+    const HeifFile *file = std::get_if<HeifFile>(&opened);
     if (!file)
         return {};
     const HeifFunctions &heif = *HeifFunctions::loaded(); // loaded: isHeifFile recognised the file

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/readfailure.h"
 #include "platform/cancellationtoken.h"
 #include "platform/result.h"
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <variant>
 
 namespace tarvel {
 
@@ -61,6 +63,15 @@ public:
     // needs fails.
     static Result<QImage> decode(const QString &path, int maxPixelSize = 0, const TopRows &top = {},
                                  const CancellationToken &cancellation = CancellationToken());
+
+    // A picture, or why none was made.
+    using Decoding = std::variant<QImage, ReadFailure>;
+    // As decode(), telling why a picture is not made apart from the path, and whether the file is at fault
+    // (damaged, cut short, of no kind that is read) or the reader (its allocation limit, memory, a cancel; a
+    // drawing read but not drawn within its limits). A drawing's and a PDF's failures are their readers'
+    // sentences, which name the path.
+    static Decoding decodePicture(const QString &path, int maxPixelSize = 0, const TopRows &top = {},
+                                  const CancellationToken &cancellation = CancellationToken());
 
     // The start of a file read to tell whether it is a drawing: far more white space than a drawing tool
     // writes before its drawing, in one read of the disk.

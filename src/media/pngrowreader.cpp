@@ -29,6 +29,8 @@ struct PngRowReader::Png {
     bool readingEnd = false;
     quint32 frames = 1; // as its animation control chunk declares
     char message[160] = {};
+    // Whether a block libpng asked for was refused: its failure then is the memory's, not the file's.
+    bool memoryRefused = false;
     size_t held = 0;
     size_t peakHeld = 0;
 
@@ -57,13 +59,17 @@ using Png = PngRowReader::Png;
 constexpr size_t blockHeader = alignof(std::max_align_t);
 
 extern "C" png_voidp allocateForPng(png_structp png, png_alloc_size_t size) {
-    if (size > std::numeric_limits<size_t>::max() - blockHeader)
-        return nullptr;
-    void *block = Png::refusesBlock(size) ? nullptr : std::malloc(size + blockHeader);
-    if (!block)
+    auto *state = static_cast<Png *>(png_get_mem_ptr(png));
+    void *block = size > std::numeric_limits<size_t>::max() - blockHeader || Png::refusesBlock(size)
+                      ? nullptr
+                      : std::malloc(size + blockHeader);
+    if (!block) {
+        if (state)
+            state->memoryRefused = true;
         return nullptr; // libpng reports it as its error, and the read fails
+    }
     std::memcpy(block, &size, sizeof size);
-    if (auto *state = static_cast<Png *>(png_get_mem_ptr(png))) {
+    if (state) {
         state->held += size;
         state->peakHeld = std::max(state->peakHeld, state->held);
     }
@@ -91,9 +97,12 @@ extern "C" void failForPng(png_structp png, png_const_charp message) {
 // is read all the same, and so is ours.
 extern "C" void warnForPng(png_structp, png_const_charp) {}
 
-// Reads `length` bytes of the file; false at its end, on an error of the device, and once a cancellable file
-// is cancelled. No exception leaves it: it runs inside libpng.
-bool readFromDevice(Png &state, png_bytep data, size_t length) noexcept {
+// How a read of the file went.
+enum class DeviceRead { whole, pastTheEnd, failed };
+
+// Reads `length` bytes of the file: past its end, it is cut short; a read the device refuses (an error of the
+// device, a cancellable file cancelled) fails. No exception leaves it: it runs inside libpng.
+DeviceRead readFromDevice(Png &state, png_bytep data, size_t length) noexcept {
     try {
         QIODevice &device = *state.device;
         if (state.readingEnd && length == 4 && !device.isSequential() && device.size() - device.pos() < 4) {
@@ -102,24 +111,34 @@ bool readFromDevice(Png &state, png_bytep data, size_t length) noexcept {
             static const unsigned char endChecksum[4] = {0xae, 0x42, 0x60, 0x82};
             std::memcpy(data, endChecksum, 4);
             device.seek(device.size());
-            return true;
+            return DeviceRead::whole;
         }
         while (length > 0) {
             const qint64 read = device.read(reinterpret_cast<char *>(data), qint64(length));
-            if (read <= 0)
-                return false;
+            if (read < 0 || (read == 0 && !device.atEnd()))
+                return DeviceRead::failed;
+            if (read == 0)
+                return DeviceRead::pastTheEnd;
             data += read;
             length -= size_t(read);
         }
-        return true;
+        return DeviceRead::whole;
     } catch (...) {
-        return false;
+        return DeviceRead::failed;
     }
 }
 
+// libpng's own word for both was "Read Error"; a file cut short (half a download, a header alone) is told as
+// one, since that is what the user can act on.
 extern "C" void readForPng(png_structp png, png_bytep data, size_t length) {
-    if (!readFromDevice(*static_cast<Png *>(png_get_io_ptr(png)), data, length))
-        png_error(png, "Read Error");
+    switch (readFromDevice(*static_cast<Png *>(png_get_io_ptr(png)), data, length)) {
+    case DeviceRead::whole:
+        return;
+    case DeviceRead::pastTheEnd:
+        png_error(png, "the file ends before its picture does");
+    case DeviceRead::failed:
+        png_error(png, "the file could not be read");
+    }
 }
 
 // Whether libpng reads chunks named `name` where it is not told to skip them: those it skips here unread,
@@ -278,8 +297,10 @@ bool createPng(Png &state) {
     return true;
 }
 
-QString pngError(const Png &state, const char *otherwise) {
-    return QString::fromLatin1(state.message[0] ? state.message : otherwise);
+// libpng's reason for its last failure: the memory's when it was refused a block, else the file's.
+ReadFailure pngFailure(const Png &state, const char *otherwise) {
+    return {QString::fromLatin1(state.message[0] ? state.message : otherwise),
+            state.memoryRefused ? ReadFailure::Cause::theReader : ReadFailure::Cause::theFile};
 }
 
 } // namespace
@@ -291,9 +312,9 @@ PngRowReader::PngRowReader(QIODevice &device)
 
 PngRowReader::~PngRowReader() = default;
 
-std::unique_ptr<PngRowReader> PngRowReader::open(QIODevice &device, QString *error, Samples samples) {
+std::unique_ptr<PngRowReader> PngRowReader::open(QIODevice &device, ReadFailure *failure, Samples samples) {
     std::unique_ptr<PngRowReader> reader(new PngRowReader(device));
-    if (!reader->start(error, samples))
+    if (!reader->start(failure, samples))
         return nullptr;
     return reader;
 }
@@ -317,17 +338,17 @@ std::optional<PngRowReader::Header> PngRowReader::readHeader(QIODevice &device) 
     return header;
 }
 
-bool PngRowReader::start(QString *error, Samples samples) {
-    const auto refuse = [error](const QString &reason) {
-        if (error)
-            *error = reason;
+bool PngRowReader::start(ReadFailure *failure, Samples samples) {
+    const auto refuse = [failure](const ReadFailure &why) {
+        if (failure)
+            *failure = why;
         return false;
     };
     Png &state = *m_png;
     if (!createPng(state))
-        return refuse(QStringLiteral("out of memory"));
+        return refuse({QStringLiteral("out of memory"), ReadFailure::Cause::theReader});
     if (!readInfo(state, colourChunks, colourChunkCount))
-        return refuse(pngError(state, "not a PNG file"));
+        return refuse(pngFailure(state, "not a PNG file"));
 
     png_uint_32 width = 0;
     png_uint_32 height = 0;
@@ -342,18 +363,19 @@ bool PngRowReader::start(QString *error, Samples samples) {
     // grey; of 16-bit grey alone, as of every 8-bit form, it counts 32 bits a pixel at least.
     const bool wide = depth == 16 && !(colorType == PNG_COLOR_TYPE_GRAY && !transparentColor);
     if (exceedsAllocationLimit(m_size, wide ? 8 : 4))
-        return refuse(QStringLiteral("larger than the image reader's allocation limit"));
+        return refuse({QStringLiteral("larger than the image reader's allocation limit"),
+                       ReadFailure::Cause::theReader});
     m_colorSpace = declaredColorSpace(state.png, state.info);
 
     m_alpha = (colorType & PNG_COLOR_MASK_ALPHA) || transparentColor;
     if (!startRows(state, !(colorType & PNG_COLOR_MASK_COLOR), depth == 16, samples))
-        return refuse(pngError(state, "damaged header"));
+        return refuse(pngFailure(state, "damaged header"));
     m_channels = png_get_channels(state.png, state.info);
     m_sampleBytes = png_get_bit_depth(state.png, state.info) / 8;
     m_rowBytes = png_get_rowbytes(state.png, state.info);
     if ((m_channels != 3 && m_channels != 4) || (m_sampleBytes != 1 && m_sampleBytes != 2) ||
         m_rowBytes != size_t(width) * size_t(m_channels) * size_t(m_sampleBytes))
-        return refuse(QStringLiteral("unexpected row layout"));
+        return refuse({QStringLiteral("unexpected row layout"), ReadFailure::Cause::theFile});
     if (!m_interlaced) {
         m_rows = std::make_unique_for_overwrite<unsigned char[]>(m_rowBytes);
         m_rowsHeld = m_rowBytes;
@@ -384,7 +406,7 @@ size_t PngRowReader::peakHeldBytes() const {
 
 const unsigned char *PngRowReader::fail() {
     m_failed = true;
-    m_error = pngError(*m_png, "damaged image data");
+    m_failure = pngFailure(*m_png, "damaged image data");
     m_rows.reset();
     m_rowsHeld = 0;
     return nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/readfailure.h"
+
 #include <QColorSpace>
 #include <QSize>
 #include <QString>
@@ -42,8 +44,8 @@ public:
 
     // The reader at the first row of the PNG that `device` (open for reading) holds from its current
     // position, its chunks read up to the image data; none when the file is no PNG, is refused or cannot
-    // be read, `error` (when given) then saying why.
-    static std::unique_ptr<PngRowReader> open(QIODevice &device, QString *error = nullptr,
+    // be read, `failure` (when given) then saying why.
+    static std::unique_ptr<PngRowReader> open(QIODevice &device, ReadFailure *failure = nullptr,
                                               Samples samples = Samples::eightBits);
     ~PngRowReader();
     PngRowReader(const PngRowReader &) = delete;
@@ -80,8 +82,8 @@ public:
     // past the last row, which the call after it reads to the file's end).
     const unsigned char *nextRow();
     bool failed() const { return m_failed; }
-    // libpng's reason when failed() holds.
-    const QString &errorString() const { return m_error; }
+    // libpng's reason when failed() holds: the memory's when libpng could not have a block it asked for.
+    const ReadFailure &failure() const { return m_failure; }
     // The most bytes the reader held at once: libpng's buffers and its own rows.
     size_t peakHeldBytes() const;
 
@@ -92,7 +94,7 @@ private:
     friend class PngRowReaderTestSeam;
 
     explicit PngRowReader(QIODevice &device);
-    bool start(QString *error, Samples samples);
+    bool start(ReadFailure *failure, Samples samples);
     // Whether a row is left to read; past the last, reads the rest of the file once. An interlaced
     // picture is read whole at the first row.
     bool atRow();
@@ -115,7 +117,7 @@ private:
     int m_rowsRead = 0;
     bool m_ended = false;
     bool m_failed = false;
-    QString m_error;
+    ReadFailure m_failure;
 
     // Asked before each block libpng asks for, when set: true refuses the block, as when the memory is not
     // there (PngRowReaderTestSeam).

@@ -36,6 +36,13 @@ std::optional<QString> notWritten(const VoidResult &written) {
     return written.error();
 }
 
+// Why a picture's thumbnails were not made, when its file is at fault; none when the reader is.
+ThumbnailGenerator::Shortfall notDecoded(const ReadFailure &failure) {
+    if (failure.cause != ReadFailure::Cause::theFile)
+        return {};
+    return {std::nullopt, std::nullopt, failure.reason};
+}
+
 } // namespace
 
 QImage scaleImageToFit(const QImage &image, double maxPixelSize) {
@@ -64,21 +71,22 @@ ThumbnailGenerator::Shortfall ThumbnailGenerator::generateThumbnails(const Asset
     }
 
     if (videoExtensions().contains(QFileInfo(file).suffix().toLower()))
-        return {std::nullopt, notWritten(generateVideoThumbnail(file, smallPath))};
+        return {std::nullopt, notWritten(generateVideoThumbnail(file, smallPath)), std::nullopt};
     // Drawn at the thumbnail's size, whatever size the drawing claims.
     if (ImageDecoder::isDrawing(file)) {
         const Result<DrawingThumbnails> drawn = generateDrawingThumbnails(asset.id, file, thumbnailsDirectory, quality);
         if (!drawn)
-            return {drawn.error(), std::nullopt};
-        return {drawn->notDrawn, drawn->notWritten};
+            return {drawn.error(), std::nullopt, std::nullopt};
+        return {drawn->notDrawn, drawn->notWritten, std::nullopt};
     }
     if (ThumbnailFiles::isTall(asset.width, asset.height))
-        return {std::nullopt, notWritten(generateTallImageThumbnails(asset, file, smallPath,
-                                                                     thumbnailsDirectory, quality))};
-    const Result<QImage> thumbnail = ImageDecoder::decode(file, ThumbnailFiles::smallMaxPixelSize);
-    if (!thumbnail)
-        return {};
-    return {std::nullopt, notWritten(ImageEncoder::writeJpeg(*thumbnail, smallPath, thumbnailQuality))};
+        return generateTallImageThumbnails(asset, file, smallPath, thumbnailsDirectory, quality);
+    const ImageDecoder::Decoding thumbnail = ImageDecoder::decodePicture(file, ThumbnailFiles::smallMaxPixelSize);
+    if (const ReadFailure *failure = std::get_if<ReadFailure>(&thumbnail))
+        return notDecoded(*failure);
+    return {std::nullopt,
+            notWritten(ImageEncoder::writeJpeg(std::get<QImage>(thumbnail), smallPath, thumbnailQuality)),
+            std::nullopt};
 }
 
 Result<ThumbnailGenerator::DrawingThumbnails>
@@ -120,16 +128,19 @@ ThumbnailGenerator::generateDrawingThumbnails(const Uuid &assetID, const QString
 
 // The small thumbnail of a tall image shows its top, where a page or a screen begins; the large one
 // shows it whole for the viewer. Both come from one decode of the file.
-VoidResult ThumbnailGenerator::generateTallImageThumbnails(const Asset &asset, const QString &file,
-                                                           const QString &smallPath,
-                                                           const QString &thumbnailsDirectory,
-                                                           ThumbnailQuality quality) {
-    const Result<QImage> decoded = ImageDecoder::decode(file);
-    if (!decoded)
-        return success();
-    return writeTallThumbnails(*decoded, ThumbnailFiles::tallMaxPixelSize(asset.width, asset.height, quality),
-                               topRows(decoded->height()), smallPath,
-                               ThumbnailFiles::largeFilePath(thumbnailsDirectory, asset.id));
+ThumbnailGenerator::Shortfall ThumbnailGenerator::generateTallImageThumbnails(const Asset &asset, const QString &file,
+                                                                             const QString &smallPath,
+                                                                             const QString &thumbnailsDirectory,
+                                                                             ThumbnailQuality quality) {
+    const ImageDecoder::Decoding decoded = ImageDecoder::decodePicture(file);
+    if (const ReadFailure *failure = std::get_if<ReadFailure>(&decoded))
+        return notDecoded(*failure);
+    const QImage &whole = std::get<QImage>(decoded);
+    return {std::nullopt, notWritten(writeTallThumbnails(
+                              whole, ThumbnailFiles::tallMaxPixelSize(asset.width, asset.height, quality),
+                              topRows(whole.height()), smallPath,
+                              ThumbnailFiles::largeFilePath(thumbnailsDirectory, asset.id))),
+            std::nullopt};
 }
 
 // The thumbnails of a tall picture from `whole`, the picture decoded or drawn at a size no smaller than

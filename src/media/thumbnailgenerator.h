@@ -20,8 +20,9 @@ namespace tarvel {
 QImage scaleImageToFit(const QImage &image, double maxPixelSize);
 
 // Writes the thumbnail files of one asset (see ThumbnailFiles) from its file in the library. Nothing
-// fails: a thumbnail that cannot be made is simply not written, and one made that cannot be written (a full
-// disk) leaves no part of a file and says why. Decodes images and video, so it runs on a worker thread.
+// fails: a thumbnail that cannot be made is simply not written (a picture whose file is at fault says why),
+// and one made that cannot be written (a full disk) leaves no part of a file and says why. Decodes images and
+// video, so it runs on a worker thread.
 class ThumbnailGenerator final {
 public:
     ThumbnailGenerator() = delete;
@@ -32,6 +33,9 @@ public:
         std::optional<QString> notDrawn;
         // Made but not written: the system's reason ("No space left on device").
         std::optional<QString> notWritten;
+        // A picture's were not made, as its file cannot be read for a reason of its own (damaged, cut short):
+        // the reader's reason, without the path. A reader's limit (its allocation limit, memory) leaves it none.
+        std::optional<QString> unreadable;
     };
 
     // A drawing's thumbnails: the drawing's natural size, and what kept them from being written.
@@ -59,10 +63,9 @@ public:
 private:
     static VoidResult writeTallThumbnails(const QImage &whole, int largeLongSide, int topRows,
                                           const QString &smallPath, const QString &largePath);
-    static VoidResult generateTallImageThumbnails(const Asset &asset, const QString &file,
-                                                  const QString &smallPath,
-                                                  const QString &thumbnailsDirectory,
-                                                  ThumbnailQuality quality);
+    static Shortfall generateTallImageThumbnails(const Asset &asset, const QString &file,
+                                                 const QString &smallPath, const QString &thumbnailsDirectory,
+                                                 ThumbnailQuality quality);
     static VoidResult generateVideoThumbnail(const QString &video, const QString &smallPath);
 };
 

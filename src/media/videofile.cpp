@@ -8,6 +8,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 
@@ -59,6 +60,12 @@ QString ffmpegErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     ffmpeg().av_strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
+}
+
+// FFmpeg's reason: memory it could not have is no fault of the file.
+ReadFailure ffmpegFailure(int code) {
+    return {ffmpegErrorText(code),
+            code == AVERROR(ENOMEM) ? ReadFailure::Cause::theReader : ReadFailure::Cause::theFile};
 }
 
 void silenceFfmpegLogOnce() {
@@ -123,13 +130,20 @@ VideoFile &VideoFile::operator=(VideoFile &&) noexcept = default;
 VideoFile::~VideoFile() = default;
 
 Result<VideoFile> VideoFile::open(const QString &path) {
+    std::variant<VideoFile, ReadFailure> opened = tryOpen(path);
+    if (const ReadFailure *failure = std::get_if<ReadFailure>(&opened))
+        return Result<VideoFile>::failure(QStringLiteral("Cannot open video %1: %2").arg(path, failure->reason));
+    return std::get<VideoFile>(std::move(opened));
+}
+
+std::variant<VideoFile, ReadFailure> VideoFile::tryOpen(const QString &path) {
     if (!FfmpegFunctions::loaded())
-        return Result<VideoFile>::failure(
-            QStringLiteral("Cannot open video %1: FFmpeg is not available (%2)").arg(path, FfmpegFunctions::loadError()));
+        return ReadFailure{QStringLiteral("FFmpeg is not available (%1)").arg(FfmpegFunctions::loadError()),
+                           ReadFailure::Cause::theReader};
     silenceFfmpegLogOnce();
     AVFormatContext *rawFormat = ffmpeg().avformat_alloc_context();
     if (rawFormat == nullptr)
-        return Result<VideoFile>::failure(QStringLiteral("Out of memory opening %1").arg(path));
+        return ReadFailure{QStringLiteral("out of memory"), ReadFailure::Cause::theReader};
 
     AVDictionary *rawOptions = nullptr;
     ffmpeg().av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
@@ -139,15 +153,16 @@ Result<VideoFile> VideoFile::open(const QString &path) {
     const int opened = ffmpeg().avformat_open_input(&rawFormat, url.constData(), nullptr, &rawOptions);
     std::unique_ptr<AVDictionary, DictionaryFreer> unusedOptions(rawOptions);
     if (opened < 0) // avformat_open_input frees the context on failure
-        return Result<VideoFile>::failure(
-            QStringLiteral("Cannot open video %1: %2").arg(path, ffmpegErrorText(opened)));
+        return ffmpegFailure(opened);
 
     auto streams = std::make_unique<Streams>();
     streams->format.reset(rawFormat);
     const int found = ffmpeg().avformat_find_stream_info(rawFormat, nullptr);
-    if (found < 0)
-        return Result<VideoFile>::failure(
-            QStringLiteral("Cannot read the streams of %1: %2").arg(path, ffmpegErrorText(found)));
+    if (found < 0) {
+        ReadFailure failure = ffmpegFailure(found);
+        failure.reason = QStringLiteral("its streams cannot be read (%1)").arg(failure.reason);
+        return failure;
+    }
 
     // The first video track, as players choose it; cover art is stored as a video stream too.
     for (unsigned i = 0; i < rawFormat->nb_streams; ++i) {

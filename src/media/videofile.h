@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/mediainfo.h"
+#include "media/readfailure.h"
 #include "platform/result.h"
 
 #include <QImage>
@@ -9,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace tarvel {
 
@@ -23,6 +25,9 @@ public:
     // (MP4/QuickTime, Matroska/WebM, AVI), and only local files: a file posing as a playlist or a
     // concatenation list cannot make FFmpeg open other files or the network.
     static Result<VideoFile> open(const QString &path);
+    // As open(), telling why a file is not opened apart from its path, and whether the file is at fault (of
+    // no container that is read, damaged, cut short) or FFmpeg (not installed, out of memory).
+    static std::variant<VideoFile, ReadFailure> tryOpen(const QString &path);
 
     // Width, height and duration of a file; 0 by 0 without a video track, no duration when the
     // container does not know it. Never fails: an unreadable file gives the empty value.

@@ -93,8 +93,9 @@ TEST_F(AssetImportWorkerTest, a_name_taken_in_the_month_folder_gets_the_next_fre
 
 TEST_F(AssetImportWorkerTest, a_numbered_name_keeps_percent_signs_of_the_source_name) {
     // Placeholders of a formatted text must never come from the name itself.
-    for (const QString &name : {QStringLiteral("sale%2Cbanner.png"), QStringLiteral("clip%1%3%4.mp4")}) {
-        // A picture's bytes: a file whose size cannot be read is not imported.
+    for (const QString &name : {QStringLiteral("sale%2Cbanner.png"), QStringLiteral("shot%1%3%4.jpg")}) {
+        // A picture's bytes, read by their content whatever the name says: a file whose picture cannot be made
+        // (these bytes under a video's name, once a video of 0 x 0) is not imported.
         const QString source = writeSource(name, encoded(flatImage({8, 8}, Qt::green), "png"));
         const QFileInfo info(name);
         const Result<Asset> first = importWithWorker(source);

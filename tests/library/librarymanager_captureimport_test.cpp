@@ -139,6 +139,53 @@ TEST_F(CaptureImportTest, a_capture_becomes_an_asset_with_its_page_and_caption) 
     EXPECT_TRUE(captureFolderEntries().isEmpty());
 }
 
+// A capture whose picture cannot be made is refused with its reader's reason, whether the browser sent a
+// local file's address or the content itself: nothing of it stays in the library, and no sound says it came.
+TEST_F(CaptureImportTest, a_capture_whose_picture_cannot_be_made_is_refused_with_the_reason) {
+    openNewLibrary(QStringLiteral("Broken"));
+    const QByteArray png = encoded(busyImage({200, 150}), "png");
+    const QString cutShort = QStringLiteral("The picture cannot be read: the file ends before its picture does");
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        bool asLocalFile; // else as the capture's own Base64 content
+        WebCaptureType type;
+        QString refusal; // how the reason starts
+    };
+    const QList<Case> cases{
+        {"a local file cut short", png.left(png.size() / 2), true, WebCaptureType::image, cutShort},
+        {"content with no pixel data", png.left(png.indexOf("IDAT") + 4), false, WebCaptureType::image, cutShort},
+        {"a video's content that is a text", "a text, not a film\n", false, WebCaptureType::video,
+         QStringLiteral("The video cannot be opened: ")},
+    };
+    int index = 0;
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        WebCapturePayload payload = pngCapture(QStringLiteral("broken-%1").arg(index++));
+        payload.captureType = test.type;
+        if (test.asLocalFile) {
+            payload.blobBase64.reset();
+            payload.mediaURL =
+                QUrl::fromLocalFile(writeSource(QStringLiteral("page-%1.png").arg(index), test.bytes)).toString();
+        } else {
+            payload.blobBase64 = QString::fromLatin1(test.bytes.toBase64());
+            if (test.type == WebCaptureType::video)
+                payload.mimeType = QStringLiteral("video/mp4");
+        }
+
+        const CaptureImportResult result = importCapture(payload);
+
+        ASSERT_FALSE(result.ok());
+        EXPECT_FALSE(result.isLibraryUnavailable());
+        EXPECT_TRUE(result.errorMessage().startsWith(test.refusal)) << result.errorMessage().toStdString();
+        EXPECT_FALSE(result.errorMessage().endsWith(QStringLiteral(": "))) << "a reason after the colon";
+        EXPECT_TRUE(manager->assets.get().isEmpty());
+        expectEveryFileWithItsAsset();
+    }
+    EXPECT_TRUE(sounds.played.isEmpty());
+    EXPECT_TRUE(captureFolderEntries().isEmpty());
+}
+
 // A capture arriving while a background build (the search index's, waiting for its turn) holds its copy of
 // the library's list appends to the list's last chunk: the copy and every other chunk stay as they were,
 // and the index made after the append holds the capture.

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -242,12 +244,90 @@ TEST_F(LibraryManagerImportTest, a_picture_whose_size_cannot_be_read_is_refused_
     const Result<Asset> imported = importFile(notes);
 
     ASSERT_FALSE(imported);
-    EXPECT_TRUE(imported.error().startsWith(QStringLiteral("Cannot read image")))
-        << imported.error().toStdString();
-    EXPECT_TRUE(imported.error().endsWith(QStringLiteral("Unsupported image format")))
-        << imported.error().toStdString();
+    EXPECT_EQ(imported.error(), QStringLiteral("The picture cannot be read: Unsupported image format"));
     EXPECT_TRUE(manager->assets.get().isEmpty());
     expectEveryFileWithItsAsset();
+}
+
+// Files whose headers read and whose pictures do not: a PNG with no pixel data, half a PNG (libpng fails at
+// the cut, as Qt's reader fails with it), a text under a video's name, a recording cut off before its index.
+// Each is refused with its reader's reason, and the copy, thumbnails and row the import wrote go with it.
+// Half a JPEG is a picture: its reader gives the rows it holds and fills the rest, as viewers show it.
+TEST_F(LibraryManagerImportTest, a_file_whose_picture_cannot_be_made_is_refused_and_keeps_nothing) {
+    if (ffmpegProgram().isEmpty())
+        SKIP_WITHOUT_TOOL("the ffmpeg tool, to make the recording cut off");
+    openNewLibrary(QStringLiteral("Broken"));
+    ASSERT_TRUE(QDir().mkpath(sourcePath(QString())));
+    const QByteArray png = encoded(busyImage({200, 150}), "png");
+    const QByteArray jpeg = encoded(busyImage({200, 150}), "jpeg", 90);
+    const QString recording = sourcePath(QStringLiteral("recording.mp4"));
+    ASSERT_TRUE(writeTestVideo(recording, QStringLiteral("testsrc=size=160x90:rate=25:duration=1")));
+    const QByteArray video = readBytes(recording);
+    const QString cutShort = QStringLiteral("The picture cannot be read: the file ends before its picture does");
+    const QString unopened = QStringLiteral("The video cannot be opened: ");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        std::optional<QString> refusal; // the whole reason, or how it starts for FFmpeg's; none: imported
+    };
+    const QList<Case> cases{
+        {"trunc_hdr.png", png.left(png.indexOf("IDAT") + 4), cutShort},
+        {"half.png", png.left(png.size() / 2), cutShort},
+        {"header.png", png.left(png.indexOf("IHDR") + 21), cutShort},
+        {"notes.mov", "a text, not a film\n", unopened},
+        {"cut.mp4", video.left(video.size() / 2), unopened},
+        {"half.jpg", jpeg.left(jpeg.size() / 2), std::nullopt},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const qsizetype before = manager->assets.get().size();
+
+        const Result<Asset> imported = importFile(writeSource(QLatin1String(test.name), test.bytes));
+
+        if (!test.refusal) {
+            ASSERT_TRUE(imported) << imported.error().toStdString();
+            EXPECT_EQ(QSize(imported->width, imported->height), QSize(200, 150));
+        } else {
+            ASSERT_FALSE(imported);
+            EXPECT_TRUE(imported.error().startsWith(*test.refusal)) << imported.error().toStdString();
+            EXPECT_GT(imported.error().size(), unopened.size()) << imported.error().toStdString();
+            EXPECT_EQ(manager->assets.get().size(), before);
+        }
+        expectEveryFileWithItsAsset();
+    }
+    EXPECT_EQ(storedAssets().size(), manager->assets.get().size());
+}
+
+// A picture its reader will not decode for the reader's own limit (here an allocation limit made small) says
+// nothing of the file: it is imported with its size and without a thumbnail, as a drawing too costly to draw.
+TEST_F(LibraryManagerImportTest, a_picture_beyond_the_readers_allocation_limit_is_kept) {
+    openNewLibrary(QStringLiteral("Limits"));
+    const QString large = writeImage(QStringLiteral("large.png"), busyImage({1000, 400}), "png");
+    QImageReader::setAllocationLimit(1);
+    const auto restored = qScopeGuard([] { QImageReader::setAllocationLimit(ImageDecoder::allocationLimitMiB); });
+
+    const Result<Asset> imported = importFile(large);
+
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    EXPECT_EQ(QSize(imported->width, imported->height), QSize(1000, 400));
+    EXPECT_FALSE(QFileInfo::exists(ThumbnailFiles::smallFilePath(thumbnailsFolder(), imported->id)));
+    EXPECT_EQ(storedAssets().size(), 1);
+}
+
+// A row the library's database refuses is told in a sentence of ours that keeps the database's own reason.
+TEST_F(LibraryManagerImportTest, a_row_the_database_refuses_is_told_in_a_sentence_with_its_reason) {
+    const Library library = openNewLibrary(QStringLiteral("Refusing"));
+    close();
+    runSqlOn(library, QStringLiteral("CREATE TRIGGER refuseAssets BEFORE INSERT ON assets "
+                                     "BEGIN SELECT RAISE(ABORT, 'no room for rows'); END"));
+    ASSERT_TRUE(open(library));
+
+    const Result<Asset> imported = importFile(writeFlatImage(QStringLiteral("shot.png"), {10, 10}, Qt::red));
+
+    ASSERT_FALSE(imported);
+    EXPECT_TRUE(imported.error().startsWith(QStringLiteral("The library's database could not store the file (")))
+        << imported.error().toStdString();
+    EXPECT_TRUE(imported.error().contains(QStringLiteral("no room for rows"))) << imported.error().toStdString();
 }
 
 // A video of sound alone has no size to store either: the import refuses it, saying why, and keeps nothing of it.

@@ -16,6 +16,7 @@
 #include "shell/modalstack.h"
 #include "storage/folderurl.h"
 #include "support/ffmpegtool.h"
+#include "support/imagefixtures.h"
 #include "support/newfiletestseam.h"
 
 #include <QAction>
@@ -299,8 +300,12 @@ TEST_F(WindowCommandsTest, import_names_in_the_window_each_file_it_did_not_add_w
     ASSERT_EQ(lines.size(), 2) << told[1].toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("cut.svg: "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("unended.svg: "))) << lines[1].toStdString();
-    for (const QString &line : std::as_const(lines))
+    // The user's own file, never its copy inside the library.
+    const QString library = folderPath(*manager->assetsDirectory());
+    for (const QString &line : std::as_const(lines)) {
         EXPECT_GT(line.size(), line.indexOf(QStringLiteral(": ")) + 2) << "a reason: " << line.toStdString();
+        EXPECT_FALSE(line.contains(library)) << line.toStdString();
+    }
 }
 
 // However many files are left out, the card names every one with its reason in a list that scrolls, and
@@ -388,6 +393,64 @@ TEST_F(WindowCommandsTest, import_tells_the_window_that_a_video_of_sound_alone_h
         QDirIterator files(folderPath(*folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
     }
+}
+
+// Pictures and videos whose files are damaged or cut short: their headers read, their pictures do not. Each
+// is named on the card in a sentence that gives its reader's reason and names the user's own file; nothing of
+// it stays in the library, while the good picture of the same import is imported.
+TEST_F(WindowCommandsTest, import_names_pictures_and_videos_that_cannot_be_read_and_keeps_nothing_of_them) {
+    if (ffmpegProgram().isEmpty())
+        SKIP_WITHOUT_TOOL("the ffmpeg tool, to make the video cut off");
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const QDir folder(root.filePath(QStringLiteral("Downloads")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(folder.filePath(QStringLiteral("good.png"))));
+    const QByteArray png = encoded(busyImage({200, 150}), "png");
+    // The header and the image data's chunk announced, and no pixel data.
+    ASSERT_TRUE(writeBytes(folder.filePath(QStringLiteral("trunc_hdr.png")), png.left(png.indexOf("IDAT") + 4)));
+    ASSERT_TRUE(writeBytes(folder.filePath(QStringLiteral("half.png")), png.left(png.size() / 2)));
+    ASSERT_TRUE(writeBytes(folder.filePath(QStringLiteral("notes.mov")), "a text, not a film\n"));
+    // A recording stopped before its index was written (FFmpeg writes it at the end).
+    const QString recording = root.filePath(QStringLiteral("recording.mp4"));
+    ASSERT_TRUE(writeTestVideo(recording, QStringLiteral("testsrc=size=160x90:rate=25:duration=1")));
+    const QByteArray video = readBytes(recording);
+    ASSERT_TRUE(writeBytes(folder.filePath(QStringLiteral("cut.mp4")), video.left(video.size() / 2)));
+    filesToImport = {QUrl::fromLocalFile(folder.path())};
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_I));
+
+    ASSERT_TRUE(waitUntil([this] { return !shownImportFailures(*window).isEmpty(); }));
+    const QStringList told = shownImportFailures(*window).split(QStringLiteral(" | "));
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[0], QStringLiteral("4 files could not be imported"));
+    QStringList lines = told[1].split(QLatin1Char('\n'));
+    lines.sort();
+    ASSERT_EQ(lines.size(), 4) << told[1].toStdString();
+    const QString cutShort = QStringLiteral("The picture cannot be read: the file ends before its picture does");
+    EXPECT_EQ(lines[1].toStdString(), (QStringLiteral("half.png: ") + cutShort).toStdString());
+    EXPECT_EQ(lines[3].toStdString(), (QStringLiteral("trunc_hdr.png: ") + cutShort).toStdString());
+    for (const auto &[line, name] : {std::pair{lines[0], "cut.mp4"}, std::pair{lines[2], "notes.mov"}}) {
+        const QString opening = QLatin1String(name) + QStringLiteral(": The video cannot be opened: ");
+        EXPECT_TRUE(line.startsWith(opening)) << line.toStdString();
+        EXPECT_GT(line.size(), opening.size()) << "FFmpeg's reason: " << line.toStdString();
+    }
+    for (const QString &line : std::as_const(lines))
+        EXPECT_FALSE(line.contains(QLatin1Char('/'))) << "a path: " << line.toStdString();
+
+    ASSERT_TRUE(waitUntil([this] { return manager->assets.get().size() == 1; }));
+    const Asset good = manager->assets.get().first();
+    EXPECT_EQ(good.name, QStringLiteral("good"));
+    QStringList kept;
+    for (const std::optional<QUrl> &library : {manager->assetsDirectory(), manager->thumbnailsDirectory()}) {
+        ASSERT_TRUE(library);
+        QDirIterator files(folderPath(*library), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            kept << QFileInfo(files.next()).fileName();
+    }
+    kept.sort();
+    EXPECT_EQ(kept, QStringList({good.id.toString() + QStringLiteral(".jpg"), QStringLiteral("good.png")}));
 }
 
 } // namespace
