@@ -11,7 +11,8 @@ namespace tarvel {
 enum class QuitWait { no, bounded };
 
 // A pool of its own, named for debuggers, for work that must not wait behind the global pool's. Meant for
-// a static that lives as long as the process, so it is never deleted.
+// a static that lives as long as the process, so it is never deleted; one made with QuitWait::bounded never
+// may be, as the quit's wait holds it. Any other pool that does not live as long is its caller's to delete.
 QThreadPool *newThreadPool(const QString &name, int maxThreadCount, QuitWait quitWait = QuitWait::no);
 
 // A pool of one thread: work handed to it runs off the caller's thread, one item after the other.

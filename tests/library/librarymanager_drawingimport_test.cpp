@@ -13,6 +13,7 @@
 #include "support/drawingprocesstestseam.h"
 #include "support/illustration.h"
 #include "support/loadedmachine.h"
+#include "support/poolstart.h"
 #include "support/standindrawingprocesses.h"
 #include "support/waituntil.h"
 
@@ -331,7 +332,7 @@ TEST_F(DrawingImportTest, regenerating_a_costly_drawing_leaves_the_global_pool_f
     QCoro::Task<void> regenerating = manager->regenerateAllThumbnails([](qint64, qint64) {});
     ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(started); }));
     std::atomic<bool> ran = false;
-    global.start([&ran] { ran = true; });
+    startOnPool(global, [&ran] { ran = true; });
 
     EXPECT_TRUE(test::waitUntil([&] { return ran.load(); })) << "a task on the global pool waited behind a drawing";
     ASSERT_TRUE(QFile(release).open(QIODevice::WriteOnly));

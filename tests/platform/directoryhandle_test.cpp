@@ -200,4 +200,23 @@ TEST_F(DirectoryHandleTest, an_entry_is_one_name_and_its_status_is_its_own) {
     EXPECT_TRUE(QFileInfo::exists(path("outside/secret.txt")));
 }
 
+// A file removed by its identity goes only while its name still leads to it: a file another program moved
+// onto the name meanwhile stays, and the one asked for is told absent.
+TEST_F(DirectoryHandleTest, a_file_goes_by_its_identity_and_never_another_that_took_its_name) {
+    writeFile(path("root/copy.txt"));
+    const FileIdentity written = identityOf(path("root/copy.txt"));
+    // Made while the first still is, so that it cannot be given the first's inode.
+    writeFile(path("root/other.txt"));
+    ASSERT_TRUE(QFile::remove(path("root/copy.txt")));
+    ASSERT_TRUE(QFile::rename(path("root/other.txt"), path("root/copy.txt")));
+    const DirectoryHandle root = openRoot();
+
+    Failure failure = Failure::other;
+    EXPECT_FALSE(root.removeFile("copy.txt", written, &failure));
+    EXPECT_EQ(failure, Failure::absent);
+    EXPECT_TRUE(QFileInfo::exists(path("root/copy.txt")));
+    EXPECT_TRUE(root.removeFile("copy.txt", identityOf(path("root/copy.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(path("root/copy.txt")));
+}
+
 } // namespace

@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace tarvel::test {
 namespace {
 
 TEST(ThreadPoolsTest, quit_waits_for_a_pool_made_to_be_waited_for_and_not_for_another) {
     QThreadPool *waited = newSerialThreadPool(QStringLiteral("Waited for at quit"), QuitWait::bounded);
-    QThreadPool *notWaited = newSerialThreadPool(QStringLiteral("Not waited for at quit"));
+    // On no list of the quit's: the test owns it.
+    const std::unique_ptr<QThreadPool> notWaited(
+        newSerialThreadPool(QStringLiteral("Not waited for at quit")));
     Semaphore started;
     Semaphore releaseWaited;
     Semaphore releaseNotWaited;

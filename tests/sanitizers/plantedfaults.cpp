@@ -5,7 +5,8 @@
 // order more than Qt does, which hides a race as a suppression would.
 // scripts/sanitizers/selftest runs every case in the sanitizer runs and fails when the tool stays silent.
 //
-// Run as `sanitizer-self-test <case>`; every case ends normally, so only the tool's report tells.
+// Run as `sanitizer-self-test <case>`; every case ends normally unless the tool ends it, so only the tool's
+// report tells.
 
 #include "sanitizers/plantedfaults.h"
 
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -141,6 +143,16 @@ void leakInQueuedCall() {
     runUntil([&ran] { return ran; });
 }
 
+// Read and written through volatiles, so that the compiler cannot fold the sum away.
+volatile int largestInt = std::numeric_limits<int>::max();
+volatile int lastSum = 0;
+
+// Undefined behaviour of ours, in a program that a test starts and whose standard error it never reads
+// (tests/platform/childprocessreportcheck_test.cpp): its report must reach the file the test's check reads.
+void signedOverflow() {
+    lastSum = largestInt + 1;
+}
+
 // Memory of ours never freed, allocated by a coroutine named as one of the actor methods whose frames the
 // leak suppressions once named (the methods themselves live in layers this program does not link): an
 // entry naming one of them again hides this leak.
@@ -195,12 +207,14 @@ int main(int argc, char **argv) {
         {"results-after-a-state-holder", resultsAfterAStateHolder},
         {"leak-in-timer-slot", leakInTimerSlot},
         {"leak-in-queued-call", leakInQueuedCall},
+        {"signed-overflow", signedOverflow},
         {"leak-under-thumbnail-load", leakUnder<tarvel::ThumbnailLoader::loadOnActor>},
         {"leak-under-vision-prestart", leakUnder<tarvel::LlamaCppService::prestartNow>},
         {"leak-under-capture-processing", leakUnder<tarvel::CaptureInboxService::processPendingCaptures>},
         {"leak-under-ai-processing", leakUnder<tarvel::AIProcessingService::processQueue>},
         {"leak-on-a-drawing-refusal", leakOnADrawingRefusal},
         {"leak-of-a-glib-string-in-a-drawing-process", leakOfAGLibStringInADrawingProcess},
+        {"undefined-behaviour-on-a-drawing-refusal", undefinedBehaviourOnADrawingRefusal},
     };
     const auto found = argc == 2 ? cases.find(argv[1]) : cases.end();
     if (found == cases.end()) {

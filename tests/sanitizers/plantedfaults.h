@@ -114,9 +114,11 @@ void resultsOfLocalTypeInlined();
 void resultsOfPromiseOnPoolOutOfLine();
 void resultsOfWatcherOutOfLine();
 
-// A stand-in for the drawing process that refuses a drawing and leaks on its way out, memory of its own or a
-// GLib string (plantedfaultsdrawing.cpp): each prints what the tool reported of that process.
+// A stand-in for the drawing process that refuses a drawing and on its way out leaks memory of its own or a
+// GLib string, or overflows a signed integer (plantedfaultsdrawing.cpp): each prints what the tool reported
+// of that process.
 void leakOnADrawingRefusal();
 void leakOfAGLibStringInADrawingProcess();
+void undefinedBehaviourOnADrawingRefusal();
 
 } // namespace plantedfaults

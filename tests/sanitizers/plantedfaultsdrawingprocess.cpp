@@ -1,7 +1,8 @@
 // A stand-in for the drawing process, made as that process is (GLib, no Qt, nothing of the program), with a
-// leak of ours planted on its way out after it refused a drawing: memory of its own, or a GLib string as the
-// process's own GLib allocations are. PLANTED_DRAWING_LEAK names which ("memory" or "glib-string"). Its
-// parent is the self-test's case (plantedfaultsdrawing.cpp), through the program's own drawing process.
+// fault of ours planted on its way out after it refused a drawing: a leak of memory of its own, or of a GLib
+// string as the process's own GLib allocations are, or a signed integer's overflow. PLANTED_DRAWING_FAULT
+// names which ("memory", "glib-string" or "signed-overflow"). Its parent is the self-test's case
+// (plantedfaultsdrawing.cpp), through the program's own drawing process.
 
 #include <glib.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string>
 
 namespace {
@@ -27,6 +29,14 @@ char *volatile lastString = nullptr;
     lastString = nullptr;
 }
 
+// Read and written through volatiles, so that the compiler cannot fold the sum away.
+volatile int largestInt = std::numeric_limits<int>::max();
+volatile int lastSum = 0;
+
+[[gnu::noinline]] void overflowOnRefusal() {
+    lastSum = largestInt + 1;
+}
+
 } // namespace
 
 int main() {
@@ -37,9 +47,11 @@ int main() {
     std::cin.read(drawing.data(), std::streamsize(drawing.size()));
     std::printf("error planted refusal\n");
     std::fflush(stdout);
-    const char *leak = std::getenv("PLANTED_DRAWING_LEAK");
-    if (leak && std::strcmp(leak, "glib-string") == 0)
+    const char *fault = std::getenv("PLANTED_DRAWING_FAULT");
+    if (fault && std::strcmp(fault, "glib-string") == 0)
         leakGLibStringOnRefusal();
+    else if (fault && std::strcmp(fault, "signed-overflow") == 0)
+        overflowOnRefusal();
     else
         leakMemoryOnRefusal();
     return 1;

@@ -1,5 +1,7 @@
 #include "support/childprocessreportcheck.h"
 
+#include "support/childreportfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -17,16 +19,7 @@ bool holdsAReport(const QString &errors) {
 } // namespace
 
 ChildProcessReportCheck::ChildProcessReportCheck() {
-    // This process read its own options when it started: only the children it starts from now on write
-    // their reports to files named after this prefix and their process id. LeakSanitizer's reports follow
-    // AddressSanitizer's options.
-    const QByteArray reports = QFile::encodeName(m_folder.filePath(QStringLiteral("report")));
-    for (const char *variable : {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        QByteArray options = qgetenv(variable);
-        if (!options.isEmpty())
-            options += ':';
-        qputenv(variable, options + "log_path=" + reports);
-    }
+    sendChildReportsToFiles(QFile::encodeName(m_folder.filePath(QStringLiteral("report"))));
 }
 
 void ChildProcessReportCheck::OnTestEnd(const ::testing::TestInfo &) {
