@@ -196,8 +196,9 @@ public:
     // With semantic search on and no load under way, starts loading the stored embeddings into the
     // embedding service; posts "textEmbeddingsDidLoad" when done. Returns at once.
     void loadTextEmbeddings();
-    // With AI tagging on, hands every asset outside the trash that was never analysed to the label analysis.
-    void queueAllForLocalAIAnalysis();
+    // With AI tagging on, hands every asset outside the trash that was never analysed to the label analysis,
+    // but for those among `afterTheirDrawing`, whose thumbnails are still to be drawn: they follow it.
+    void queueAllForLocalAIAnalysis(const QSet<Uuid> &afterTheirDrawing = {});
     // With AI tagging on, hands one newly imported asset to the label analysis. Returns at once.
     void runLocalAIAnalysis(const Asset &asset);
     // With AI tagging on (and, unless forced, the library's auto-queue setting), queues the assets outside
@@ -295,16 +296,18 @@ public:
     // it is when each asset's turn comes), keeping the application state's regeneration fields and calling
     // `progress` after each asset. Each new file replaces its old one in one step; the old files left over
     // are removed at the end. Without a `progress` the end plays the process-complete sound. A call made
-    // while a regeneration runs waits for that one instead of starting another.
+    // while a regeneration of the same library runs waits for that one instead of starting another. The
+    // close of the library ends its run, which goes on when the library opens again.
     QCoro::Task<void> regenerateAllThumbnails(RegenerationProgress progress = {});
     // Waits up to `limit` for the asset a regeneration is rebuilding (its own thread goes on after its
     // library closes): true once none is, so that quit never tears Qt down under it.
     static bool waitForThumbnailRebuilds(std::chrono::milliseconds limit);
     // Why the asset's drawing has no thumbnails, when the last try to draw them did not (a limit of the
     // drawing process stopped it, say): the views show the generic picture meanwhile, and the inspector
-    // this sentence. Set by the drawing an import left for later and by a regeneration, which also clear
-    // it once they draw them; "thumbnailDrawingDidChange" follows each of their drawings. Forgotten when
-    // the library closes.
+    // this sentence. Set by the drawing an import left for later (or an open found missing) and by a
+    // regeneration, which also clear it once they draw them; "thumbnailDrawingDidChange" follows each of
+    // their drawings. Forgotten when the library closes, and known again once the next open has tried the
+    // drawing.
     std::optional<QString> undrawnThumbnails(const Uuid &assetID) const;
     // The application state whose regeneration fields a regeneration keeps: a view follows a run there,
     // whoever started it.
@@ -486,17 +489,37 @@ private:
     // Its position in the list; none when no asset has the id.
     std::optional<qsizetype> positionOfAsset(const Uuid &assetID) const;
 
-    // The body of regenerateAllThumbnails, for the library with this id and folder.
+    // The body of regenerateAllThumbnails, for the library with this id and folder. Cancelled, it stops after
+    // the asset it is rebuilding, whose drawing process ends, and leaves the unfinished mark to the next
+    // open.
     QCoro::Task<void> runThumbnailRegeneration(RegenerationProgress progress, Uuid libraryID,
                                                QString libraryFolder, CancellationToken token);
+    // Cancels the regeneration, when one runs, and returns once it has ended.
+    static QCoro::Task<void> endThumbnailRegeneration(TaskHandle<void> regeneration);
     // Removes what a regeneration stopped by the end of the process left in the thumbnails folder, and
     // notes a regeneration of this library that did not finish, so that it runs again once loaded.
     QCoro::Task<void> removeLeftoverRegenerationStaging();
     // Runs the regeneration noted as unfinished again, when its library is the one open.
     void resumeUnfinishedRegeneration();
-    // The asset's thumbnails, left by its import, are drawn after those left before, under the drawing
-    // process's whole limits, on a thread of their own: the import goes on meanwhile.
-    void drawThumbnailsLater(const Uuid &assetID);
+    // The thumbnails of an asset left to be drawn (by its import, or found missing at an open), and whether
+    // its labels, which read them, follow their drawing.
+    struct ThumbnailsToDraw {
+        Uuid assetID;
+        bool labelsFollow = false;
+    };
+    // The asset's thumbnails are drawn after those left before, under the drawing process's whole limits, on
+    // a thread of their own: the import goes on meanwhile.
+    void drawThumbnailsLater(const ThumbnailsToDraw &drawing);
+    // The ids of the assets whose small thumbnail is in the thumbnails folder of the library in
+    // `libraryFolder`, read from the folder once on a thread of its own; none when it cannot be read.
+    static QFuture<std::optional<QSet<Uuid>>> thumbnailedAssets(const QString &libraryFolder);
+    // At an open, draws later the thumbnails of the drawings of the list that have none (not among
+    // `thumbnailed`): a close or the end of the process came before they were drawn. Their labels follow
+    // when the open would have queued them. Returns their ids.
+    QSet<Uuid> drawThumbnailsMissingAtOpen(const std::optional<QSet<Uuid>> &thumbnailed);
+    // Whether an open hands the asset to the label analysis: outside the trash, never analysed, and not
+    // refused by the vision model for its file.
+    bool awaitsLabelsAtOpen(const Asset &asset) const;
     // The body of that drawing, for the library with this id and folder, while thumbnails are left.
     QCoro::Task<void> drawLeftThumbnails(Uuid libraryID, QString libraryFolder, CancellationToken token);
     // The outcome of a drawing of the asset's thumbnails: why they were not drawn, or none when they were.
@@ -532,12 +555,14 @@ private:
     LibraryStore &m_libraryStore;
     LibraryServices m_services;
     ImportServices m_importServices;
-    // The thumbnail regeneration that runs, if any; later calls wait for it.
+    // The thumbnail regeneration that runs, if any, and the library it rebuilds; later calls for that library
+    // wait for it.
     TaskHandle<void> m_thumbnailRegeneration;
+    Uuid m_thumbnailRegenerationLibrary;
     // The library being opened whose thumbnails a regeneration left part rebuilt.
     std::optional<Uuid> m_unfinishedRegenerationLibrary;
     // The assets whose thumbnails imports left to be drawn, in order, and the drawing of them, if it runs.
-    QList<Uuid> m_thumbnailsLeftToDraw;
+    QList<ThumbnailsToDraw> m_thumbnailsLeftToDraw;
     TaskHandle<void> m_leftThumbnailDrawing;
     // See undrawnThumbnails().
     QHash<Uuid, QString> m_undrawnThumbnails;

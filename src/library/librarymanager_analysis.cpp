@@ -192,19 +192,22 @@ void LibraryManager::loadTextEmbeddings() {
         this, [load, self = QPointer<LibraryManager>(this)](CancellationToken token) { return load(self, token); })});
 }
 
-void LibraryManager::queueAllForLocalAIAnalysis() {
+bool LibraryManager::awaitsLabelsAtOpen(const Asset &asset) const {
+    // A file that gives the vision model no image gives the labels none either.
+    const bool unreadable = asset.analysisFailure &&
+                            asset.analysisFailure->cause == AnalysisFailure::Cause::file &&
+                            !mayRetryAnalysisUnasked(asset);
+    return !asset.isInTrash && !asset.aiProcessedAt && !unreadable;
+}
+
+void LibraryManager::queueAllForLocalAIAnalysis(const QSet<Uuid> &afterTheirDrawing) {
     const std::optional<QUrl> thumbnails = thumbnailsDirectory();
     if (!librarySettings.get().enableAITagging || !thumbnails)
         return;
     QList<ProcessingItem> items;
     for (const AssetList all = assets.get(); const Asset &asset : all) {
-        // A file that gives the vision model no image gives the labels none either.
-        const bool unreadable = asset.analysisFailure &&
-                                asset.analysisFailure->cause == AnalysisFailure::Cause::file &&
-                                !mayRetryAnalysisUnasked(asset);
-        if (asset.isInTrash || asset.aiProcessedAt || unreadable)
-            continue;
-        items.append(labelAnalysisItem(*this, folderPath(*thumbnails), asset));
+        if (awaitsLabelsAtOpen(asset) && !afterTheirDrawing.contains(asset.id))
+            items.append(labelAnalysisItem(*this, folderPath(*thumbnails), asset));
     }
     if (items.isEmpty()) {
         Console::print(QStringLiteral("🤖 All assets already processed"));

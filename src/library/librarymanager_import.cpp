@@ -234,7 +234,7 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     Console::print(QStringLiteral("📊 Total assets: ") + QString::number(assets.get().size()));
     notifyAssetsDidChange(immediate);
     if (worked->thumbnailsLeftToDraw)
-        drawThumbnailsLater(imported->id);
+        drawThumbnailsLater({imported->id, librarySettings.get().autoProcessOnImport});
 
     const LibrarySettings settings = librarySettings.get();
     if (settings.enableAITagging && settings.autoProcessOnImport) {

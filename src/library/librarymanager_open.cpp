@@ -14,6 +14,7 @@
 #include "storage/folderurl.h"
 #include "storage/librarystore.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QScopeGuard>
 
@@ -106,9 +107,17 @@ QCoro::Task<void> LibraryManager::closeOpenLibrary() {
     // before it is done: that open's sweep passes over them, and a row stored then would join a list
     // loaded without it.
     m_fileJournal->endOpen();
+    // The library's thumbnails still to draw stop before anything else: through the awaits below they went
+    // on, a drawing after another, into a library on its way out. The next open finds them again, as the
+    // drawings that have no thumbnail, and a regeneration by the mark it left.
+    m_leftThumbnailDrawing.cancel();
+    m_thumbnailsLeftToDraw.clear();
+    QCoro::Task<void> endingRegeneration = endThumbnailRegeneration(m_thumbnailRegeneration);
     // Edits made in the same turn as this close start their database writes in the next turn: they go
     // first, so that they reach the database before it closes.
     co_await AfterPostedEvents{this};
+    // Over before another library opens: a request made there starts a run of its own.
+    co_await std::move(endingRegeneration);
     captureImportsReady.set(false);
     Console::print(QStringLiteral("📁 Closing library: ") + library->name);
 
@@ -128,8 +137,6 @@ QCoro::Task<void> LibraryManager::closeOpenLibrary() {
     smartCollections.set({});
     isLoaded.set(false);
     m_services.thumbnailCache->removeAll();
-    m_leftThumbnailDrawing.cancel();
-    m_thumbnailsLeftToDraw.clear();
     m_undrawnThumbnails.clear();
     co_await m_services.textEmbedding->clearEmbeddingCache();
     if (const std::optional<TrackedTask> loading = embeddingWarmupTask.get())
@@ -210,6 +217,8 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData(std::unique_ptr<AssetFil
     co_await m_fileJournal->sweep(folderPath(library->path));
     sweeping.reset();
 
+    // Read beside the rows, for the drawings whose thumbnails were never drawn.
+    QFuture<std::optional<QSet<Uuid>>> listing = thumbnailedAssets(folderPath(library->path));
     const Result<AssetList> storedAssets = co_await m_database.fetchAllAssets();
     if (!storedAssets)
         co_return fail(storedAssets.error());
@@ -229,6 +238,7 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData(std::unique_ptr<AssetFil
     const Result<QList<SmartCollection>> collections = co_await reconcileSmartCollections(*storedCollections);
     if (!collections)
         co_return fail(collections.error());
+    const std::optional<QSet<Uuid>> thumbnailed = co_await listing;
 
     smartCollections.set(*collections);
     replaceAssets(withAssetsStoredDuringLoad(*storedAssets));
@@ -241,7 +251,7 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData(std::unique_ptr<AssetFil
             .arg(tags.get().size())
             .arg(smartCollections.get().size()));
     tellAboutFiles(unreadableRowsSentences(unreadableRows));
-    queueAllForLocalAIAnalysis();
+    queueAllForLocalAIAnalysis(drawThumbnailsMissingAtOpen(thumbnailed));
     queueUntaggedAssets(false);
     co_return success();
 }

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 
 #include <utility>
@@ -93,12 +94,15 @@ QThreadPool *rebuildPool() {
     return pool;
 }
 
+// A drawing being drawn when the run is cancelled has its process ended: the close of its library waits for
+// the run to end.
 Rebuilt rebuildThumbnails(const Asset &asset, const QString &source, const QString &thumbnails,
-                          const RunFolders &folders, ThumbnailQuality quality) {
+                          const RunFolders &folders, ThumbnailQuality quality,
+                          const CancellationToken &token) {
     // The staging folder was made empty for the run: nothing of the asset's is there to write over.
     Rebuilt rebuilt{{},
                     ThumbnailGenerator::generateThumbnails(
-                        asset, source, QDir(thumbnails).filePath(stagingFolderName), quality, false)
+                        asset, source, QDir(thumbnails).filePath(stagingFolderName), quality, false, token)
                         .notDrawn,
                     {}};
     QStringList &written = rebuilt.written;
@@ -147,14 +151,24 @@ bool LibraryManager::waitForThumbnailRebuilds(std::chrono::milliseconds limit) {
 }
 
 QCoro::Task<void> LibraryManager::regenerateAllThumbnails(RegenerationProgress progress) {
-    const std::optional<QUrl> thumbnailsFolder = thumbnailsDirectory();
+    const QPointer<LibraryManager> self(this);
     const std::optional<Library> library = currentLibrary.get();
-    if (!thumbnailsFolder || !library)
+    if (!thumbnailsDirectory() || !library)
         co_return;
-    // A call made while a run is under way waits for that run instead of starting another.
+    // The close of a library ends its run; one of another library still under way (started as that library
+    // closed) or still ending is ended and waited for, and this library gets a run of its own.
+    while (m_thumbnailRegeneration.isRunning() &&
+           (m_thumbnailRegeneration.isCancelled() || m_thumbnailRegenerationLibrary != library->id)) {
+        co_await endThumbnailRegeneration(m_thumbnailRegeneration);
+        const std::optional<Library> open = self ? currentLibrary.get() : std::nullopt;
+        if (!open || open->id != library->id)
+            co_return;
+    }
+    // A call made while a run of this library is under way waits for that run instead of starting another.
     if (!m_thumbnailRegeneration.isRunning()) {
         // The run gets what it needs as parameters: a coroutine lambda's captures may be gone after its
         // first suspension.
+        m_thumbnailRegenerationLibrary = library->id;
         m_thumbnailRegeneration =
             startTask(this, [this, progress, libraryID = library->id,
                              libraryFolder = folderPath(library->path)](CancellationToken token) {
@@ -171,11 +185,19 @@ QCoro::Task<void> LibraryManager::regenerateAllThumbnails(RegenerationProgress p
 
 QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress progress, Uuid libraryID,
                                                            QString libraryFolder, CancellationToken token) {
-    const auto sameLibraryOpen = [this, &libraryID] {
+    // The manager gone (its tasks' tokens are cancelled then) is told apart from a close that ended the run.
+    const QPointer<LibraryManager> self(this);
+    // Cancelled by the close of its library, or that library is no longer the open one.
+    const auto cutShort = [this, &libraryID, &token] {
         const std::optional<Library> open = currentLibrary.get();
-        return open && open->id == libraryID;
+        return token.isCancelled() || !open || open->id != libraryID;
     };
     AppState &state = m_importServices.applicationState();
+    const auto endState = [&state](double progressLeft) {
+        state.isRegeneratingThumbnails.set(false);
+        state.regenerationProgress.set(progressLeft);
+        state.setRegenerationStatus(QString());
+    };
     state.isRegeneratingThumbnails.set(true);
     state.regenerationProgress.set(0.0);
     state.setRegenerationStatus(QStringLiteral("Preparing..."));
@@ -185,30 +207,31 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
     const QString thumbnails = LibraryFileRemover::thumbnailsFolder(libraryFolder);
     QFuture<Result<RunFolders>> preparing = runOnPool(prepareRun, libraryFolder);
     const Result<RunFolders> folders = co_await preparing;
-    token.throwIfCancelled();
+    if (!self)
+        co_return;
     if (!folders) {
         // A thumbnails folder that is a link, say: what it holds is not ours to replace.
         tellAboutFiles({QStringLiteral("Cannot regenerate the thumbnails: ") + folders.error()});
-        state.isRegeneratingThumbnails.set(false);
-        state.regenerationProgress.set(0.0);
-        state.setRegenerationStatus(QString());
+        endState(0.0);
         co_return;
     }
 
     const AssetList snapshot = assets.get();
     const qint64 total = snapshot.size();
     QSet<QString> written;
-    for (qint64 index = 0; index < total; ++index) {
+    for (qint64 index = 0; index < total && !cutShort(); ++index) {
         const Asset &asset = snapshot[index];
-        // A library switched meanwhile keeps its own thumbnails: these assets are not its own.
-        const std::optional<QUrl> source = sameLibraryOpen() ? assetFileURL(asset) : std::nullopt;
-        if (source) {
+        if (const std::optional<QUrl> source = assetFileURL(asset)) {
             const QString sourceFile = source->toLocalFile();
             const ThumbnailQuality quality = librarySettings.get().thumbnailQuality;
-            QFuture<Rebuilt> rebuilding =
-                runOnPool(rebuildPool(), rebuildThumbnails, asset, sourceFile, thumbnails, *folders, quality);
+            QFuture<Rebuilt> rebuilding = runOnPool(rebuildPool(), rebuildThumbnails, asset, sourceFile,
+                                                    thumbnails, *folders, quality, token);
             const Rebuilt rebuilt = co_await rebuilding;
-            token.throwIfCancelled();
+            if (!self)
+                co_return;
+            // A library closed meanwhile keeps the files the rebuild put in place; its assets are gone.
+            if (cutShort())
+                break;
             for (const QString &file : rebuilt.written)
                 written.insert(file);
             // A view may have cached the old image meanwhile.
@@ -226,45 +249,61 @@ QCoro::Task<void> LibraryManager::runThumbnailRegeneration(RegenerationProgress 
             Console::print(QStringLiteral("📸 Regenerated %1/%2 thumbnails").arg(done).arg(total));
     }
 
-    if (sameLibraryOpen()) {
-        // What stays: the files just written, and those of assets imported during the run. The unfinished
-        // mark goes with the rest.
-        QSet<QString> kept = written;
-        QSet<Uuid> rebuilt;
-        for (const Asset &asset : snapshot)
-            rebuilt.insert(asset.id);
-        for (const AssetList all = assets.get(); const Asset &asset : all) {
-            if (!rebuilt.contains(asset.id)) {
-                kept.insert(ThumbnailFiles::smallFileName(asset.id));
-                kept.insert(ThumbnailFiles::largeFileName(asset.id));
-            }
-        }
-        QFuture<void> removing = runOnPool(removeAllExcept, *folders, kept);
-        co_await removing;
-    } else {
+    if (cutShort()) {
         // The library closed or was switched: its old thumbnails stay, only the new ones not yet in place go;
-        // the unfinished mark stays for its next open.
+        // the unfinished mark stays, and the run goes on when the library opens again.
         QFuture<void> removing = runOnPool([staging = folders->thumbnails] {
             (void)staging->removeTree(nativeName(stagingFolderName));
         });
         co_await removing;
+        if (!self)
+            co_return;
+        Console::print(
+            QStringLiteral("⏸️ Thumbnail regeneration stopped with its library; it goes on when the "
+                           "library opens again"));
+        endState(0.0);
+        co_return;
     }
-    token.throwIfCancelled();
+    // What stays: the files just written, and those of assets imported during the run. The unfinished
+    // mark goes with the rest.
+    QSet<QString> kept = written;
+    QSet<Uuid> rebuilt;
+    for (const Asset &asset : snapshot)
+        rebuilt.insert(asset.id);
+    for (const AssetList all = assets.get(); const Asset &asset : all) {
+        if (!rebuilt.contains(asset.id)) {
+            kept.insert(ThumbnailFiles::smallFileName(asset.id));
+            kept.insert(ThumbnailFiles::largeFileName(asset.id));
+        }
+    }
+    QFuture<void> removing = runOnPool(removeAllExcept, *folders, kept);
+    co_await removing;
+    if (!self)
+        co_return;
     Console::print(QStringLiteral("🗑️ Deleted existing thumbnails"));
 
     Console::print(QStringLiteral("✅ Finished regenerating all thumbnails"));
-    state.isRegeneratingThumbnails.set(false);
-    state.regenerationProgress.set(1.0);
-    state.setRegenerationStatus(QString());
+    endState(1.0);
     if (!progress)
         m_importServices.sounds().play(SoundEvent::processComplete);
+}
+
+QCoro::Task<void> LibraryManager::endThumbnailRegeneration(TaskHandle<void> regeneration) {
+    regeneration.cancel();
+    try {
+        co_await regeneration.result();
+    } catch (const CancellationError &) {
+    }
 }
 
 QCoro::Task<void> LibraryManager::removeLeftoverRegenerationStaging() {
     const std::optional<QUrl> thumbnails = thumbnailsDirectory();
     const std::optional<Library> library = currentLibrary.get();
-    // A run under way cleans up after itself; only one stopped by the end of the process leaves this behind.
-    if (!thumbnails || !library || m_thumbnailRegeneration.isRunning())
+    // A run of this library under way cleans up after itself; only one stopped by the end of the process
+    // leaves this behind.
+    if (!thumbnails || !library ||
+        (m_thumbnailRegeneration.isRunning() && !m_thumbnailRegeneration.isCancelled() &&
+         m_thumbnailRegenerationLibrary == library->id))
         co_return;
     const QDir folder(folderPath(*thumbnails));
     m_unfinishedRegenerationLibrary.reset();

@@ -60,8 +60,8 @@ QImage scaleImageToFit(const QImage &image, double maxPixelSize) {
 
 ThumbnailGenerator::Shortfall ThumbnailGenerator::generateThumbnails(const Asset &asset, const QString &file,
                                                                      const QString &thumbnailsDirectory,
-                                                                     ThumbnailQuality quality,
-                                                                     bool overwrite) {
+                                                                     ThumbnailQuality quality, bool overwrite,
+                                                                     const CancellationToken &cancellation) {
     const QString smallPath = ThumbnailFiles::smallFilePath(thumbnailsDirectory, asset.id);
     if (QFileInfo::exists(smallPath)) {
         if (!overwrite)
@@ -74,7 +74,8 @@ ThumbnailGenerator::Shortfall ThumbnailGenerator::generateThumbnails(const Asset
         return {std::nullopt, notWritten(generateVideoThumbnail(file, smallPath)), std::nullopt};
     // Drawn at the thumbnail's size, whatever size the drawing claims.
     if (ImageDecoder::isDrawing(file)) {
-        const Result<DrawingThumbnails> drawn = generateDrawingThumbnails(asset.id, file, thumbnailsDirectory, quality);
+        const Result<DrawingThumbnails> drawn =
+            generateDrawingThumbnails(asset.id, file, thumbnailsDirectory, quality, cancellation);
         if (!drawn)
             return {drawn.error(), std::nullopt, std::nullopt};
         return {drawn->notDrawn, drawn->notWritten, std::nullopt};

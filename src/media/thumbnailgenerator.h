@@ -47,10 +47,12 @@ public:
 
     // Reads the asset's id and stored width and height. Without `overwrite`, an asset that already
     // has its small thumbnail keeps both files untouched; with it, both are removed first. The
-    // thumbnails folder is never created: without it nothing is written.
+    // thumbnails folder is never created: without it nothing is written. A drawing's process ends soon
+    // after `cancellation` is cancelled, and nothing is drawn then.
     static Shortfall generateThumbnails(const Asset &asset, const QString &file,
                                         const QString &thumbnailsDirectory, ThumbnailQuality quality,
-                                        bool overwrite);
+                                        bool overwrite,
+                                        const CancellationToken &cancellation = CancellationToken());
     // Writes the thumbnail files of the asset `assetID` from its SVG drawing `file`, drawn at their own
     // sizes within `share` of the drawing process's limits, and returns the drawing's natural size: one run
     // of the drawing process gives both. Whether the drawing is tall is read from its natural size. Fails,

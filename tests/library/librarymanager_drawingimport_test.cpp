@@ -279,15 +279,7 @@ TEST_F(DrawingImportTest, a_drawing_left_to_be_drawn_later_is_labelled_once_it_i
     const QString drawing = writeSource(QStringLiteral("drawing.svg"),
                                         "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
                                         "<rect width='40' height='30' fill='#3366cc'/></svg>");
-    const QString release = sourcePath(QStringLiteral("release"));
-    const QString held = heldDrawingProcess(sourcePath(QString()), release);
-    ASSERT_FALSE(held.isEmpty());
-    // An import's share of these limits (1 s on the wall clock) ends before the drawing is let go.
-    const DrawingProcessTestSeam seam(held, {20s, 20s});
-    const auto releaseDrawings = qScopeGuard([&release] {
-        (void)QFile(release).open(QIODevice::WriteOnly);
-        DrawingProcessTestSeam::endRunningDrawings();
-    });
+    const HeldDrawings held(sourcePath(QString()));
 
     const Result<Asset> imported = importFile(drawing);
 
@@ -299,11 +291,111 @@ TEST_F(DrawingImportTest, a_drawing_left_to_be_drawn_later_is_labelled_once_it_i
     };
     ASSERT_FALSE(QFileInfo::exists(smallThumbnail(*imported)));
     EXPECT_FALSE(queuedForLabels()) << "queued before its thumbnail exists";
-    ASSERT_TRUE(QFile(release).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(held.letGo());
     ASSERT_TRUE(waitForLeftDrawing(*imported));
     ASSERT_TRUE(QFileInfo::exists(smallThumbnail(*imported)));
     EXPECT_TRUE(test::waitUntil(queuedForLabels));
 }
+
+// How the library that holds drawings left to be drawn later goes, before they are drawn.
+enum class LibraryChange { switchToAnother, closeAndReopen, relaunch };
+
+void PrintTo(LibraryChange change, std::ostream *out) {
+    *out << (change == LibraryChange::switchToAnother  ? "switch to another"
+             : change == LibraryChange::closeAndReopen ? "close and reopen"
+                                                       : "relaunch");
+}
+
+class LeftDrawingsAcrossACloseTest : public DrawingImportTest,
+                                     public testing::WithParamInterface<LibraryChange> {
+protected:
+    // The palette in the row of the asset with this id.
+    QStringList storedPaletteOf(const Uuid &assetID) {
+        const Result<AssetList> stored = blockingWait(database.fetchAllAssets());
+        if (stored)
+            for (const Asset &asset : *stored)
+                if (asset.id == assetID)
+                    return asset.colorPalette;
+        return {};
+    }
+    // How many times the asset was handed to the label analysis.
+    qsizetype timesQueuedForLabels(const Uuid &assetID) const {
+        const QList<ProcessingItem> &queued = recording.labelAnalysisBatch;
+        return std::count_if(queued.cbegin(), queued.cend(),
+                             [&assetID](const ProcessingItem &item) { return item.assetID == assetID; });
+    }
+};
+
+// An import of heavy illustrations leaves minutes of drawing; the library closes (a switch, a close, a quit)
+// before it is done. The close ends the drawing under way before it waits for anything, and the next open
+// draws every drawing that has no thumbnail, its palette and then its labels following as they do within a
+// session; the open's own labelling leaves them to it rather than read thumbnails that do not exist.
+TEST_P(LeftDrawingsAcrossACloseTest,
+       drawings_left_for_later_are_drawn_after_the_next_open_with_palettes_and_labels) {
+    const Library library = manager->currentLibrary.get().value();
+    ASSERT_TRUE(QDir().mkpath(sourcePath(QString())));
+    const HeldDrawings held(sourcePath(QString()));
+    const QList<std::pair<QString, QColor>> swatches = {{QStringLiteral("blue"), QColor(0x33, 0x66, 0xcc)},
+                                                        {QStringLiteral("orange"), QColor(0xee, 0x88, 0x22)}};
+    QList<Uuid> drawings;
+    for (const auto &[name, color] : swatches) {
+        const Result<Asset> imported = importFile(writeSource(
+            name + QStringLiteral(".svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+                                           "<rect width='40' height='30' fill='" +
+                                               color.name().toUtf8() + "'/></svg>"));
+        ASSERT_TRUE(imported) << imported.error().toStdString();
+        ASSERT_FALSE(QFileInfo::exists(smallThumbnail(*imported))) << "left to be drawn later";
+        drawings.append(imported->id);
+    }
+    ASSERT_TRUE(test::waitUntil(HeldDrawings::isDrawing)) << "the first is being drawn";
+    // The vision server's stop takes seconds in the application: the drawing has ended by then.
+    std::optional<bool> endedBeforeTheServerStopped;
+    recording.whileStoppingVisionServer = [&] {
+        if (!endedBeforeTheServerStopped)
+            endedBeforeTheServerStopped = test::waitUntil([] { return !HeldDrawings::isDrawing(); }, 5s);
+    };
+
+    switch (GetParam()) {
+    case LibraryChange::switchToAnother:
+        ASSERT_TRUE(open(makeLibrary(QStringLiteral("Another"))));
+        break;
+    case LibraryChange::closeAndReopen:
+        close();
+        break;
+    case LibraryChange::relaunch:
+        close();
+        manager = std::make_unique<LibraryManager>(
+            LibraryManager::Dependencies{clock, notifications, database, *store, recording.services()});
+        manager->setImportServices({&worker, &state, &sounds});
+        break;
+    }
+    recording.whileStoppingVisionServer = {};
+    EXPECT_EQ(endedBeforeTheServerStopped, std::optional(true)) << "the close ended the drawing first";
+    ASSERT_TRUE(open(library));
+
+    // Drawn again (held until let go): the labels wait for the thumbnails they read.
+    ASSERT_TRUE(test::waitUntil(HeldDrawings::isDrawing)) << "drawn again after the open";
+    for (const Uuid &drawing : drawings) {
+        EXPECT_FALSE(QFileInfo::exists(smallThumbnail(assetNow(drawing))));
+        EXPECT_EQ(timesQueuedForLabels(drawing), 0) << "queued before its thumbnail exists";
+    }
+    ASSERT_TRUE(held.letGo());
+    for (qsizetype index = 0; index < drawings.size(); ++index) {
+        const Uuid &drawing = drawings[index];
+        ASSERT_TRUE(test::waitUntil([&] { return !assetNow(drawing).colorPalette.isEmpty(); }));
+        EXPECT_TRUE(QFileInfo::exists(smallThumbnail(assetNow(drawing))));
+        EXPECT_EQ(manager->undrawnThumbnails(drawing), std::nullopt);
+        const QStringList palette = assetNow(drawing).colorPalette;
+        EXPECT_TRUE(isFlatPaletteOf(palette, swatches[index].second)) << palette.join(u' ').toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return storedPaletteOf(drawing) == palette; }));
+        EXPECT_TRUE(test::waitUntil([&] { return timesQueuedForLabels(drawing) == 1; }))
+            << "queued " << timesQueuedForLabels(drawing) << " times";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, LeftDrawingsAcrossACloseTest,
+                         testing::Values(LibraryChange::switchToAnother, LibraryChange::closeAndReopen,
+                                         LibraryChange::relaunch));
 
 // Regenerate Thumbnails draws on threads of its own: a drawing may take its process 20 s, and Qt 6.4 scales
 // and converts the window's large images in pieces on its global pool and waits for them.

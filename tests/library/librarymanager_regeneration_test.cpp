@@ -143,7 +143,9 @@ TEST_F(LibraryManagerRegenerationTest, a_second_call_waits_for_the_running_one_i
     EXPECT_EQ(secondCalls, 2);
 }
 
-TEST_F(LibraryManagerRegenerationTest, closing_or_switching_the_library_mid_run_ends_the_run_normally) {
+// The close of a library ends its run: the files already rebuilt stay, the old ones of the rest too, and the
+// unfinished mark is left for the library's next open. No completion is announced.
+TEST_F(LibraryManagerRegenerationTest, closing_or_switching_the_library_mid_run_ends_the_run_at_the_close) {
     enum class Change { close, switchLibrary };
     for (const Change change : {Change::close, Change::switchLibrary}) {
         SCOPED_TRACE(int(change));
@@ -162,27 +164,34 @@ TEST_F(LibraryManagerRegenerationTest, closing_or_switching_the_library_mid_run_
         log.clear();
 
         QList<std::pair<qint64, qint64>> calls;
+        std::optional<QCoro::Task<void>> closing;
+        std::optional<QCoro::Task<VoidResult>> switching;
         regenerate([&](qint64 done, qint64 total) {
             calls.append({done, total});
-            // The run is between two assets: the library changes before it goes on.
-            if (done == 1) {
-                if (change == Change::close)
-                    close();
-                else
-                    EXPECT_TRUE(open(second));
-            }
+            // The library changes between two assets, as the user's command does, once the run goes on.
+            if (done == 1 && change == Change::close)
+                closing = manager->closeLibrary();
+            else if (done == 1)
+                switching = manager->openLibrary(second);
         });
+        if (closing)
+            blockingWait(std::move(*closing), 60s);
+        if (switching) {
+            EXPECT_TRUE(blockingWait(std::move(*switching), 60s));
+        }
 
-        EXPECT_EQ(calls, (QList<std::pair<qint64, qint64>>{{1, 3}, {2, 3}, {3, 3}}));
+        EXPECT_EQ(calls, (QList<std::pair<qint64, qint64>>{{1, 3}}));
         const QStringList events = orderedEvents();
-        EXPECT_TRUE(events.contains(QStringLiteral("🗑️ Deleted existing thumbnails")));
-        EXPECT_EQ(events.last(), QStringLiteral("✅ Finished regenerating all thumbnails"));
+        EXPECT_FALSE(events.contains(QStringLiteral("🗑️ Deleted existing thumbnails")));
+        EXPECT_FALSE(events.contains(QStringLiteral("✅ Finished regenerating all thumbnails")));
         EXPECT_EQ(statuses.last(), QString());
         EXPECT_FALSE(state.isRegeneratingThumbnails.get());
-        EXPECT_EQ(state.regenerationProgress.get(), 1.0);
-        EXPECT_EQ(sounds.played, QList<SoundEvent>{}); // a callback was given
-        // The first library keeps a thumbnail for every asset and no staging folder; the second is untouched.
+        EXPECT_EQ(sounds.played, QList<SoundEvent>{});
+        // The first library keeps a thumbnail for every asset, no staging folder and its unfinished mark; the
+        // second is untouched.
         EXPECT_FALSE(QFileInfo::exists(QDir(firstThumbnails).filePath(QStringLiteral(".regenerating"))));
+        EXPECT_TRUE(
+            QFileInfo::exists(QDir(firstThumbnails).filePath(QStringLiteral(".regeneration-unfinished"))));
         for (const Asset &asset : imported)
             EXPECT_TRUE(QFileInfo::exists(ThumbnailFiles::smallFilePath(firstThumbnails, asset.id)));
         EXPECT_EQ(readBytes(secondMarker), "kept");
@@ -218,11 +227,13 @@ TEST_F(LibraryManagerRegenerationTest, a_run_cut_short_by_a_switch_runs_again_wh
     ASSERT_TRUE(manager->updateLibrarySettings(low).ok());
     const Library second = makeLibrary(QStringLiteral("Switched to"));
 
+    std::optional<QCoro::Task<VoidResult>> switching;
     regenerate([&](qint64 done, qint64) {
-        if (done == 1) {
-            EXPECT_TRUE(open(second));
-        }
+        if (done == 1)
+            switching = manager->openLibrary(second);
     });
+    ASSERT_TRUE(switching);
+    EXPECT_TRUE(blockingWait(std::move(*switching), 60s));
     ASSERT_EQ(largeWidths(), (QList<int>{400, 600, 600}))
         << "one rebuilt at the new quality before the switch";
     statuses.clear();

@@ -62,6 +62,8 @@ QCoro::Task<void> RecordingServices::prestartVisionServer() {
 }
 
 QCoro::Task<void> RecordingServices::stopServer() {
+    if (whileStoppingVisionServer)
+        whileStoppingVisionServer();
     return recordAsync(QStringLiteral("visionServer.stopServer"));
 }
 

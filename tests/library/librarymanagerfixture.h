@@ -91,6 +91,9 @@ public:
     // Runs inside clearEmbeddingCache, which closing a library awaits after its database has closed; the
     // close then stays suspended long enough for the main thread's queued work to run.
     std::function<void()> whileClearingEmbeddings;
+    // Runs inside stopServer, which closing a library awaits before its database closes; in the application
+    // the server's stop takes up to seconds.
+    std::function<void()> whileStoppingVisionServer;
 
 private:
     QCoro::Task<void> recordAsync(QString event,

@@ -1,20 +1,25 @@
 #include "shellactionsfixture.h"
 
+#include "design/confirmationmodal.h"
+#include "design/tarvelbutton.h"
+#include "library/importservices.h"
+#include "library/soundplayer.h"
+#include "media/thumbnailfiles.h"
+#include "settings/appstate.h"
+#include "shell/libraryfilenotices.h"
 #include "shell/modalcard.h"
 #include "shell/modalstack.h"
 #include "shell/thumbnailprogresspanel.h"
 #include "shell/thumbnailregenerationaction.h"
-#include "design/confirmationmodal.h"
-#include "library/importservices.h"
-#include "shell/libraryfilenotices.h"
-#include "library/soundplayer.h"
-#include "settings/appstate.h"
-#include "design/tarvelbutton.h"
+#include "storage/folderurl.h"
+#include "support/imagefixtures.h"
 #include "support/keyboardwalk.h"
+#include "support/standindrawingprocesses.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <optional>
@@ -125,6 +130,48 @@ TEST_F(ThumbnailRegenerationActionTest, regenerates_behind_the_progress_card_whi
     EXPECT_TRUE(stack().isEmpty());
     EXPECT_TRUE(waitUntil([&panel] { return panel.isNull(); })) << "the card is released after its fade";
     EXPECT_EQ(sounds.played, QList<SoundEvent>{SoundEvent::processComplete});
+    EXPECT_FALSE(state.isRegeneratingThumbnails.get());
+}
+
+// Regenerate in a library while a heavy drawing is rebuilt, a switch to another library, and Regenerate
+// there: the switch ends the first library's run, its drawing with it, and the second request runs for the
+// library it was asked in.
+TEST_F(ThumbnailRegenerationActionTest, a_regenerate_asked_after_a_switch_runs_for_the_library_switched_to) {
+    const HeldDrawings held(folder.path());
+    const auto writeAssetFile = [this](const Asset &asset, const QByteArray &bytes) {
+        const QString path = QDir(folderPath(*manager->assetsDirectory())).filePath(asset.filePath);
+        return QDir().mkpath(QFileInfo(path).absolutePath()) && writeBytes(path, bytes);
+    };
+    // A drawing under a picture's name, drawn as the drawing it is: held here as a heavy one takes long.
+    ASSERT_TRUE(writeAssetFile(addAsset(QStringLiteral("illustration")),
+                               "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'/>"));
+    QSignalSpy finished(action.get(), &ThumbnailRegenerationAction::regenerationFinished);
+    action->regenerateThumbnails();
+    answer(ThumbnailRegenerationAction::confirmIdentifier, true);
+    ASSERT_TRUE(waitUntil(HeldDrawings::isDrawing));
+
+    ASSERT_TRUE(open(makeLibrary(QStringLiteral("Switched to"))));
+    EXPECT_TRUE(waitUntil([] { return !HeldDrawings::isDrawing(); }))
+        << "the first library's drawing ends with it";
+    EXPECT_TRUE(waitUntil([&finished] { return finished.size() == 1; })) << "the first library's run ends";
+    QList<Asset> pictures;
+    for (const QColor color : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
+        pictures.append(addAsset(color.name().mid(1)));
+        ASSERT_TRUE(writeAssetFile(pictures.last(), encoded(flatImage({64, 48}, color), "png")));
+    }
+
+    action->regenerateThumbnails();
+    ASSERT_NE(confirmation(ThumbnailRegenerationAction::confirmIdentifier), nullptr)
+        << "asked in the library switched to";
+    answer(ThumbnailRegenerationAction::confirmIdentifier, true);
+    ASSERT_TRUE(waitUntil([&finished] { return finished.size() == 2; }));
+
+    const QString thumbnails = folderPath(*manager->thumbnailsDirectory());
+    for (const Asset &picture : pictures)
+        EXPECT_TRUE(QFileInfo::exists(ThumbnailFiles::smallFilePath(thumbnails, picture.id)))
+            << picture.name.toStdString();
+    EXPECT_EQ(sounds.played, QList<SoundEvent>{SoundEvent::processComplete})
+        << "the second run completed alone";
     EXPECT_FALSE(state.isRegeneratingThumbnails.get());
 }
 

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "media/drawingprocess.h"
+#include "support/childprocesses.h"
+#include "support/drawingprocesstestseam.h"
 #include "support/imagefixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QString>
+
+#include <chrono>
 
 // Programs a test puts in place of the drawing process (DrawingProcessTestSeam), written into one of its
 // folders: one that counts the drawing process's runs, one that draws once let, one that never draws.
@@ -37,6 +42,38 @@ inline QString heldDrawingProcess(const QString &folder, const QString &release)
                     QFile::encodeName(DrawingProcess::installedProgram()) + "'\n");
     return written ? script : QString();
 }
+
+// While one lives, every drawing process is heldDrawingProcess, in `folder`, under limits of 20 s: an
+// import's share of them (1 s on the wall clock) ends before the drawings are let go, and a drawing under the
+// whole limits waits for letGo(), as a heavy illustration takes long. At its end the drawings are let go and
+// ended.
+class HeldDrawings final {
+public:
+    explicit HeldDrawings(const QString &folder)
+        : m_release(QDir(folder).filePath(QStringLiteral("release")))
+        , m_seam(heldDrawingProcess(folder, m_release),
+                 {std::chrono::seconds(20), std::chrono::seconds(20)}) {}
+    ~HeldDrawings() {
+        letGo();
+        DrawingProcessTestSeam::endRunningDrawings();
+    }
+    HeldDrawings(const HeldDrawings &) = delete;
+    HeldDrawings &operator=(const HeldDrawings &) = delete;
+
+    // The drawings under way and those after them draw.
+    bool letGo() const { return QFile(m_release).open(QIODevice::WriteOnly); }
+    // Whether a drawing process runs: the script, a child of this process until it ends or is ended (what it
+    // started is not).
+    static bool isDrawing() {
+        return !childProcessesRunning(
+                    QFileInfo(QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath()).fileName())
+                    .isEmpty();
+    }
+
+private:
+    QString m_release;
+    DrawingProcessTestSeam m_seam;
+};
 
 // How many times the counting drawing process at `script` has started.
 inline qsizetype drawingRuns(const QString &script) {
