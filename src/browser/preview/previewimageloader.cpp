@@ -128,10 +128,14 @@ int PreviewImageLoader::affordableSide(int longSide) const {
     int side = std::min(longSide, VectorPicture::largestSide);
     // A drawing's cost grows with its pixels, the square of its side; the first picture's cost on the wall
     // clock, which is no less than its processor time, names the side that fits half the drawing's processor
-    // time, leaving the rest to a machine busier than it was then.
+    // time, leaving the rest to a machine busier than it was then. Of a picture smaller than a screen the
+    // cost is mostly the process's start and the drawing's reading, and says little of its pixels': it is
+    // taken as that of a picture of a screen's size.
     if (m_costedSide > 0 && m_costSeconds > 0) {
+        constexpr int smallestCostedSide = 1024;
         const double budget = std::chrono::duration<double>(DrawingProcess::limits.processorTime).count() / 2;
-        const double fitting = m_costedSide * std::sqrt(budget / m_costSeconds);
+        const double fitting =
+            std::max(m_costedSide, smallestCostedSide) * std::sqrt(budget / m_costSeconds);
         side = std::min(side, std::max(m_costedSide, int(std::min(fitting, double(VectorPicture::largestSide)))));
     }
     // Half the pixels of the smallest size refused.

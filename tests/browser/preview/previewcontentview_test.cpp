@@ -692,10 +692,10 @@ TEST_F(PreviewDrawingTest, a_zoom_past_what_the_drawings_limits_allow_still_shar
 // cost says its limits afford, not first at larger sizes that each spend the drawing's whole processor time
 // before they are refused.
 TEST_F(PreviewDrawingTest, a_zoom_is_drawn_at_the_size_the_first_pictures_cost_affords) {
-    // Each picture takes a second on the wall clock; one of more than 1,600 × 1,600 pixels spends processor
-    // time until it is stopped, and says so.
-    const QString program = writeStandIn("if [ $((width * height)) -gt 2560000 ]; then echo \"$width\" >>\"$0-refused\"; "
-                                         "while :; do :; done; fi; sleep 1");
+    // Each picture takes two seconds on the wall clock; one of more than 2,400 × 2,400 pixels spends
+    // processor time until it is stopped, and says so.
+    const QString program = writeStandIn("if [ $((width * height)) -gt 5760000 ]; then echo \"$width\" >>\"$0-refused\"; "
+                                         "while :; do :; done; fi; sleep 2");
     const DrawingProcessTestSeam seam(program, {2s, DrawingProcess::limits.wallClock});
     const Asset drawing = addSquareDrawing(QStringLiteral("Illustration"));
     showController();
