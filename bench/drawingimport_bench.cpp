@@ -9,6 +9,7 @@
 // First, each of the tests' hostile drawings is drawn at its own size by a fresh drawing process, and the
 // bench prints that process's peak resident memory (target: below 512 MB) and whether it drew or refused.
 #include "benchsupport.h"
+#include "ordinarydrawings.h"
 
 #include "library/assetimportworker.h"
 #include "media/svgdrawing.h"
@@ -79,25 +80,9 @@ QStringList writeDrawings(const QString &folder) {
         return path;
     };
     QStringList drawings;
-    for (int i = 0; i < 5; ++i) {
-        QByteArray graph = "<svg xmlns='http://www.w3.org/2000/svg' height='150pt' viewBox='0 0 371 442'>";
-        for (int node = 0; node < 40; ++node)
-            graph += "<ellipse cx='" + QByteArray::number(40 + node % 5 * 70) + "' cy='" +
-                     QByteArray::number(30 + node / 5 * 50) +
-                     "' rx='30' ry='18' fill='none' stroke='black'/>"
-                     "<text x='" +
-                     QByteArray::number(25 + node % 5 * 70) + "' y='" +
-                     QByteArray::number(35 + node / 5 * 50) + "' font-size='12'>n" +
-                     QByteArray::number(node) + "</text><path d='M" + QByteArray::number(40 + node % 5 * 70) +
-                     ',' + QByteArray::number(48 + node / 5 * 50) + " l10,14' stroke='black'/>";
-        drawings << write(QStringLiteral("graph-%1.svg").arg(i), graph + "</svg>");
-        drawings << write(
-            QStringLiteral("icon-%1.svg").arg(i),
-            test::illustration({QSize(48, 48), 12, 0, 2}).replace("width='48' height='48' ", ""));
-        drawings << write(QStringLiteral("diagram-%1.svg").arg(i),
-                          test::illustration({QSize(1024, 768), 60, 0, 4}));
-        drawings << write(QStringLiteral("illustration-%1.svg").arg(i),
-                          test::illustration({QSize(1600, 1200), 150, 1, 12}));
+    for (int i = 0; i < 5 * bench::ordinaryDrawingKinds; ++i) {
+        const bench::OrdinaryDrawing drawing = bench::ordinaryDrawing(i);
+        drawings << write(drawing.name, drawing.bytes);
     }
     drawings << write(QStringLiteral("infographic.svg"), test::illustration({QSize(800, 4000), 200, 1, 8}));
     return drawings;

@@ -1,18 +1,23 @@
 // The window beside heavy drawings, and what the app's import of drawings costs as a whole, in the main
-// window's content view and sidebar over a library of their own:
-// - the whole app's import of 20 designer's illustrations (1600 x 1200, 700 paths with gradients and blurs):
-//   from the first import until every one is imported, its cell in the grid shows its thumbnail and its
-//   analysis (labels and text) is stored, the wall time and the processor time of the process and its
-//   drawing processes, against rsvg-convert drawing the same thumbnails (target at most 1.3x, both);
+// window's content view and sidebar over a library of their own, the whole bench (the app, its drawing
+// processes and rsvg-convert alike) held to the same cores:
+// - the whole app's import of 200 ordinary drawings (graphs, icons, diagrams, illustrations of a few hundred
+//   paths, tests/support/illustration.h) and of 20 designer's illustrations (1600 x 1200, 700 paths with
+//   gradients and blurs): from the first import until every one is imported, its cell in the grid shows its
+//   thumbnail and its analysis (labels and text) is stored, the wall time and the processor time of the
+//   process and its children, against rsvg-convert drawing the same thumbnails (target at most 1.3x, both),
+//   with the drawing processes started per drawing;
 // - a 12-megapixel photo imported until its cell shows its thumbnail, and opened in the preview until its
 //   sharp picture is painted, with 20 of those drawings in view being drawn for their cells (their
 //   thumbnails gone, as for drawings too costly at their import) against none being drawn; with the
 //   fewest drawing processes seen running as a round began.
-// Each prints medians and worst rounds, and the load average. `--rounds N` sets the rounds of each (3).
+// Each prints medians and worst rounds, and the load average. `--rounds N` sets the rounds of each (3),
+// `--cores N` the cores the bench runs on (2, the first it may use).
 // Needs rsvg-convert (Debian: librsvg2-bin). Run on X11:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env QT_QPA_PLATFORM=xcb build/bench/drawingsinview_bench
 #include "benchsupport.h"
 #include "contentworkspace.h"
+#include "ordinarydrawings.h"
 #include "screenframe.h"
 
 #include "browser/content/contentcrossfade.h"
@@ -21,6 +26,8 @@
 #include "browser/preview/previewimageloader.h"
 #include "browser/preview/previewimageview.h"
 #include "media/drawingprocess.h"
+#include "media/imagedecoder.h"
+#include "media/svgdrawing.h"
 #include "media/thumbnailfiles.h"
 #include "platform/blockingwait.h"
 #include "services/aiprocessingservice.h"
@@ -35,8 +42,10 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 using namespace tarvel;
@@ -45,6 +54,7 @@ using bench::waitFor;
 namespace {
 
 constexpr int drawingCount = 20;
+constexpr int ordinaryDrawingCount = 200;
 constexpr double targetRatio = 1.3;
 constexpr int minuteMs = 60'000;
 
@@ -114,19 +124,87 @@ Cost importWhole(bench::ContentWorkspace &workspace, const QStringList &files, Q
     return {double(wall.nsecsElapsed()) / 1e6, (processorTime() - processorBefore) * 1000};
 }
 
-// rsvg-convert drawing each drawing at its small thumbnail's size.
-Cost convertAll(const QString &rsvgConvert, const QStringList &files, QSize size, const QString &output) {
+// rsvg-convert drawing each drawing at the size of its thumbnail, `sizes` in the order of `files`.
+Cost convertAll(const QString &rsvgConvert, const QStringList &files, const QList<QSize> &sizes,
+                const QString &output) {
     const double processorBefore = processorTime();
     QElapsedTimer wall;
     wall.start();
-    for (const QString &file : files) {
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        const QSize size = sizes.value(index);
         QProcess convert;
         convert.start(rsvgConvert, {QStringLiteral("-w"), QString::number(size.width()), QStringLiteral("-h"),
-                                    QString::number(size.height()), QStringLiteral("-o"), output, file});
+                                    QString::number(size.height()), QStringLiteral("-o"), output, files[index]});
         if (!convert.waitForFinished(120000) || convert.exitCode() != 0)
-            std::fprintf(stderr, "rsvg-convert failed for %s\n", qPrintable(file));
+            std::fprintf(stderr, "rsvg-convert failed for %s\n", qPrintable(files[index]));
     }
     return {double(wall.nsecsElapsed()) / 1e6, (processorTime() - processorBefore) * 1000};
+}
+
+// Holds this process, the threads it starts from now on and its children to the first `count` cores it may
+// run on, so that the app and rsvg-convert are measured on the same ones; the cores, as "0,1", or empty
+// when they could not be set. Called before any thread starts.
+QString holdToCores(int count) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return {};
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    QStringList cores;
+    for (int core = 0; core < CPU_SETSIZE && cores.size() < count; ++core) {
+        if (CPU_ISSET(core, &allowed)) {
+            CPU_SET(core, &chosen);
+            cores << QString::number(core);
+        }
+    }
+    if (sched_setaffinity(0, sizeof(chosen), &chosen) != 0)
+        return {};
+    return cores.join(u',');
+}
+
+// The whole app against rsvg-convert on `files`, rounds alternating which goes first, printed under `title`.
+void compareImports(bench::ContentWorkspace &workspace, const QString &rsvgConvert, const QString &title,
+                    int rounds, const std::function<QStringList()> &filesOfRound, const QList<QSize> &sizes,
+                    const QString &converted, QList<Uuid> &imported) {
+    std::vector<double> oursWall, oursProcessor, theirsWall, theirsProcessor;
+    quint64 drawingProcesses = 0;
+    qsizetype drawings = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const QStringList files = filesOfRound();
+        const auto ours = [&] {
+            const quint64 before = DrawingProcess::started();
+            const Cost cost = importWhole(workspace, files, imported);
+            drawingProcesses += DrawingProcess::started() - before;
+            drawings += files.size();
+            return cost;
+        };
+        const auto theirs = [&] { return convertAll(rsvgConvert, files, sizes, converted); };
+        Cost app;
+        Cost reference;
+        if (round % 2 == 0) {
+            app = ours();
+            reference = theirs();
+        } else {
+            reference = theirs();
+            app = ours();
+        }
+        oursWall.push_back(app.wallMs);
+        oursProcessor.push_back(app.processorMs);
+        theirsWall.push_back(reference.wallMs);
+        theirsProcessor.push_back(reference.processorMs);
+    }
+    const double wallRatio = bench::median(oursWall) / bench::median(theirsWall);
+    const double processorRatio = bench::median(oursProcessor) / bench::median(theirsProcessor);
+    std::printf("%s, %d rounds, load average %.2f:\n", qPrintable(title), rounds, bench::loadAverage());
+    std::printf("  wall time        %8.0f ms   rsvg-convert %8.0f ms   ratio %.2f (target <= %.1f: %s)\n",
+                bench::median(oursWall), bench::median(theirsWall), wallRatio, targetRatio,
+                wallRatio <= targetRatio ? "met" : "NOT met");
+    std::printf("  processor time   %8.0f ms   rsvg-convert %8.0f ms   ratio %.2f (target <= %.1f: %s)\n",
+                bench::median(oursProcessor), bench::median(theirsProcessor), processorRatio, targetRatio,
+                processorRatio <= targetRatio ? "met" : "NOT met");
+    std::printf("  drawing processes per drawing: %.2f\n", double(drawingProcesses) / double(std::max<qsizetype>(drawings, 1)));
+    std::fflush(stdout);
 }
 
 // A photo imported until its cell shows its thumbnail, then opened in the preview until its sharp picture
@@ -194,9 +272,28 @@ void printFigure(const char *figure, const std::vector<double> &with, const std:
                 loaded.worst, alone.median, alone.worst);
 }
 
+// The size rsvg-convert draws each of `files` at: its small thumbnail's, the drawing fitted to it.
+QList<QSize> thumbnailSizes(const QStringList &files) {
+    QList<QSize> sizes;
+    for (const QString &file : files)
+        sizes.append(ImageDecoder::fittedSize(SvgDrawing::size(file).value_or(QSize()),
+                                              ThumbnailFiles::smallMaxPixelSize));
+    return sizes;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    const QStringList arguments = [argc, argv] {
+        QStringList all;
+        for (int index = 0; index < argc; ++index)
+            all << QString::fromLocal8Bit(argv[index]);
+        return all;
+    }();
+    const int coreCount =
+        std::max(1, bench::argumentAfter(arguments, QStringLiteral("--cores")).value_or(QStringLiteral("2")).toInt());
+    // Before QApplication starts any thread.
+    const QString cores = holdToCores(coreCount);
     bench::chooseX11WhenDisplayed();
     QApplication app(argc, argv);
     if (!bench::reportScreen("build/bench/drawingsinview_bench"))
@@ -208,6 +305,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "rsvg-convert is needed (Debian: librsvg2-bin)\n");
         return 1;
     }
+    if (cores.isEmpty()) {
+        std::fprintf(stderr, "cannot hold the bench to %d cores\n", coreCount);
+        return 1;
+    }
+    std::printf("The app, its drawing processes and rsvg-convert all on cores %s\n", qPrintable(cores));
     bench::ContentWorkspace workspace;
     workspace.library.services.labelAnalysis = &AIProcessingService::shared();
     if (!workspace.make(0)) {
@@ -230,42 +332,30 @@ int main(int argc, char **argv) {
         return path;
     };
 
-    // The whole app's import of drawings, against rsvg-convert making their thumbnails.
-    std::vector<double> oursWall, oursProcessor, theirsWall, theirsProcessor;
+    // The whole app's import of ordinary drawings, against rsvg-convert making their thumbnails.
+    QList<Uuid> ordinary;
+    const auto ordinaryFiles = [&write] {
+        QStringList files;
+        for (int index = 0; index < ordinaryDrawingCount; ++index)
+            files << write(QStringLiteral("svg"), bench::ordinaryDrawing(index).bytes);
+        return files;
+    };
+    compareImports(workspace, rsvgConvert,
+                   QStringLiteral("Importing %1 ordinary drawings (window, grid and analysis)").arg(ordinaryDrawingCount),
+                   rounds, ordinaryFiles, thumbnailSizes(ordinaryFiles()), converted, ordinary);
+
+    // The same of designer's illustrations.
     QList<Uuid> drawings;
-    for (int round = 0; round < rounds; ++round) {
+    const auto illustrationFiles = [&] {
         QStringList files;
         for (int index = 0; index < drawingCount; ++index)
             files << write(QStringLiteral("svg"), illustration);
-        const auto ours = [&] { return importWhole(workspace, files, drawings); };
-        const auto theirs = [&] {
-            return convertAll(rsvgConvert, files, QSize(ThumbnailFiles::smallMaxPixelSize, 900), converted);
-        };
-        Cost app;
-        Cost reference;
-        if (round % 2 == 0) {
-            app = ours();
-            reference = theirs();
-        } else {
-            reference = theirs();
-            app = ours();
-        }
-        oursWall.push_back(app.wallMs);
-        oursProcessor.push_back(app.processorMs);
-        theirsWall.push_back(reference.wallMs);
-        theirsProcessor.push_back(reference.processorMs);
-    }
-    const double wallRatio = bench::median(oursWall) / bench::median(theirsWall);
-    const double processorRatio = bench::median(oursProcessor) / bench::median(theirsProcessor);
-    std::printf("Importing %d illustrations (window, grid and analysis), %d rounds, load average %.2f:\n",
-                drawingCount, rounds, bench::loadAverage());
-    std::printf("  wall time        %8.0f ms   rsvg-convert %8.0f ms   ratio %.2f (target <= %.1f: %s)\n",
-                bench::median(oursWall), bench::median(theirsWall), wallRatio, targetRatio,
-                wallRatio <= targetRatio ? "met" : "NOT met");
-    std::printf("  processor time   %8.0f ms   rsvg-convert %8.0f ms   ratio %.2f (target <= %.1f: %s)\n",
-                bench::median(oursProcessor), bench::median(theirsProcessor), processorRatio, targetRatio,
-                processorRatio <= targetRatio ? "met" : "NOT met");
-    std::fflush(stdout);
+        return files;
+    };
+    compareImports(workspace, rsvgConvert,
+                   QStringLiteral("Importing %1 illustrations (window, grid and analysis)").arg(drawingCount), rounds,
+                   illustrationFiles, QList<QSize>(drawingCount, QSize(ThumbnailFiles::smallMaxPixelSize, 900)),
+                   converted, drawings);
 
     // A photo beside no drawing being drawn (every drawing in view has its thumbnail), then beside 20.
     std::vector<double> thumbnailAlone, previewAlone, thumbnailBeside, previewBeside;

@@ -84,6 +84,12 @@ bool ThumbnailLoader::covers(const QImage &thumbnail, int maxPixelSize) {
     return std::max(thumbnail.width(), thumbnail.height()) >= decodeSizeFor(maxPixelSize);
 }
 
+bool ThumbnailLoader::servesDrawing(const QImage &thumbnail, int maxPixelSize, QSize naturalSize) {
+    return covers(thumbnail, maxPixelSize) ||
+           (!naturalSize.isEmpty() && std::max(thumbnail.width(), thumbnail.height()) >=
+                                          std::max(naturalSize.width(), naturalSize.height()));
+}
+
 QCoro::Task<std::optional<QImage>> ThumbnailLoader::loadDrawing(Uuid assetId, QString drawingFile,
                                                                 int pixelSize, CancellationToken cancellation) {
     return m_actor.call(&ThumbnailLoader::drawOnActor, this, drawingCacheKey(assetId, pixelSize), drawingFile,
@@ -154,8 +160,7 @@ QCoro::Task<std::optional<QImage>> ThumbnailLoader::drawOnActor(QString key, QSt
     // A drawing that failed fails again, at the cost of its whole limit for a costly one: a cell asked
     // each time it was shown.
     const FileVersion version = versionOf(drawingFile);
-    if (const auto failed = m_failedDrawings.constFind(drawingFile);
-        failed != m_failedDrawings.cend() && *failed == version)
+    if (failedBefore(drawingFile, version, side))
         co_return std::nullopt;
 
     std::shared_ptr<Drawing> drawing = m_drawings.value(key);
@@ -182,12 +187,27 @@ QCoro::Task<std::optional<QImage>> ThumbnailLoader::drawOnActor(QString key, QSt
         m_drawings.remove(key);
     if (!image) {
         if (!drawing->withdrawal.isCancelled())
-            m_failedDrawings.insert(drawingFile, version);
+            noteFailure(drawingFile, version, side);
         co_return std::nullopt;
     }
-    m_failedDrawings.remove(drawingFile);
+    // A failure at a larger side of this version still holds; one of a former version is forgotten.
+    if (const auto known = m_failedDrawings.constFind(drawingFile);
+        known != m_failedDrawings.cend() && known->version != version)
+        m_failedDrawings.remove(drawingFile);
     m_cache.insert(*image, key);
     co_return *image;
+}
+
+bool ThumbnailLoader::failedBefore(const QString &file, const FileVersion &version, int side) const {
+    const auto failed = m_failedDrawings.constFind(file);
+    return failed != m_failedDrawings.cend() && failed->version == version && side >= failed->side;
+}
+
+void ThumbnailLoader::noteFailure(const QString &file, const FileVersion &version, int side) {
+    // The cost of a drawing grows with its pixels: what failed at one side fails at every larger one.
+    const auto known = m_failedDrawings.constFind(file);
+    if (known == m_failedDrawings.cend() || known->version != version || side < known->side)
+        m_failedDrawings.insert(file, FailedDrawing{version, side});
 }
 
 } // namespace tarvel

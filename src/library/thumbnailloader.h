@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -58,6 +59,11 @@ public:
     // size shows: the stored picture was at least that large. Where it was not (a small drawing's, made at
     // its natural size), the drawing is drawn for the pixels shown.
     static bool covers(const QImage &thumbnail, int maxPixelSize);
+    // Whether `thumbnail`, the small thumbnail of a drawing of `naturalSize` loaded for `maxPixelSize`, is all
+    // a view that never enlarges a drawing past its natural size shows: it covers the size, or it holds the
+    // drawing at its natural size (a small drawing's, as its import drew it), which a drawing would only
+    // enlarge.
+    static bool servesDrawing(const QImage &thumbnail, int maxPixelSize, QSize naturalSize);
 
     // The asset's drawing (an SVG drawing, a PDF's first page) in `drawingFile` (its file in the library),
     // drawn on white with `pixelSize` pixels, rounded up to a multiple of 32, on its longer side: a drawing
@@ -65,7 +71,8 @@ public:
     // blocks in a cell of 150 pixels. Drawn on the drawing queue, the newest request first; requests for
     // one key share one drawing, which is withdrawn (its process ended) once every request for it is
     // cancelled. Cached under drawingCacheKey; none when it cannot be drawn or was withdrawn. A drawing that
-    // failed is not drawn again until its file changes.
+    // failed is not drawn again at that size or a larger one until its file changes: a drawing too costly for
+    // the inspector's box may still fit its limits in a cell.
     QCoro::Task<std::optional<QImage>> loadDrawing(Uuid assetId, QString drawingFile, int pixelSize,
                                                    CancellationToken cancellation);
     static QString drawingCacheKey(const Uuid &assetId, int pixelSize);
@@ -88,6 +95,14 @@ private:
         bool operator==(const FileVersion &) const = default;
     };
     static FileVersion versionOf(const QString &file);
+    // The smallest side a version of a file failed to be drawn at.
+    struct FailedDrawing {
+        FileVersion version;
+        int side = 0;
+    };
+    // Whether `file`, as it is now, failed to be drawn at `side` or a smaller side.
+    bool failedBefore(const QString &file, const FileVersion &version, int side) const;
+    void noteFailure(const QString &file, const FileVersion &version, int side);
 
     // Run on the actor's thread: the image cached under `key`, else `decode`'s on the pool (none: nothing
     // to decode).
@@ -100,7 +115,7 @@ private:
     // Actor's thread only.
     QHash<QString, Decode> m_inFlight; // at most one decode per key
     QHash<QString, std::shared_ptr<Drawing>> m_drawings; // at most one drawing per key
-    QHash<QString, FileVersion> m_failedDrawings;        // by file
+    QHash<QString, FailedDrawing> m_failedDrawings;      // by file
     ActorExecutor m_actor;             // last member: stops before the state its calls use goes
 };
 

@@ -46,6 +46,7 @@ QString DrawingProcess::installedProgram() {
 }
 std::atomic<const DrawingProcess::StandIn *> DrawingProcess::s_standIn{nullptr};
 std::atomic_bool DrawingProcess::s_quitting{false};
+std::atomic<quint64> DrawingProcess::s_started{0};
 
 DrawingProcess::DrawingProcess(const QByteArray &document, CancellationToken cancellation)
     : m_cancellation(std::move(cancellation)) {
@@ -72,6 +73,7 @@ DrawingProcess::DrawingProcess(const QByteArray &document, CancellationToken can
     // librsvg and its libraries have no use for the descriptors the app raised its limit for.
     m_process.setChildProcessModifier([] { lowerOpenDescriptorLimitInChild(); });
     m_process.start(program, {});
+    s_started.fetch_add(1, std::memory_order_relaxed);
     if (!m_process.waitForStarted(int(m_limits.wallClock.count()))) {
         m_startError = QStringLiteral("the drawing program %1 could not start: %2")
                            .arg(program, m_process.errorString());

@@ -75,6 +75,8 @@ public:
     // The program quits: every drawing process ends at once (within a poll of its wait), and none starts
     // from now on. Any thread.
     static void endAllForQuit();
+    // How many drawing processes the program has started: what a bench prints per drawing.
+    static quint64 started() { return s_started.load(std::memory_order_relaxed); }
 
 private:
     friend class DrawingProcessTestSeam;
@@ -108,6 +110,7 @@ private:
 
     static std::atomic<const StandIn *> s_standIn;
     static std::atomic_bool s_quitting;
+    static std::atomic<quint64> s_started;
 };
 
 } // namespace tarvel

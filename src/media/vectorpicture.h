@@ -34,6 +34,12 @@ public:
     // transparency (the vision model, the text recognizer) see it.
     static Result<QImage> drawOnWhite(const QString &path, int longSide,
                                       const CancellationToken &cancellation = CancellationToken());
+    // An SVG drawing flattened onto white, reduced to fit `maxLongSide` but never enlarged past its natural
+    // size: the text a drawing holds reads at the size it was made for, and enlarged a 16-pixel icon gave
+    // the text recognizer 10,000 times its pixels and nothing more to read. A PDF's page, whose natural size
+    // counts points rather than pixels, as drawOnWhite() gives it.
+    static Result<QImage> drawOnWhiteWithin(const QString &path, int maxLongSide,
+                                            const CancellationToken &cancellation = CancellationToken());
 };
 
 } // namespace tarvel

@@ -3,6 +3,7 @@
 #include "media/imagedecoder.h"
 #include "media/posterframe.h"
 #include "media/thumbnailfiles.h"
+#include "media/vectorpicture.h"
 #include "platform/console.h"
 #include "platform/freememory.h"
 #include "platform/futurefinished.h"
@@ -32,19 +33,33 @@ std::optional<QImage> loadImage(const QUrl &location) {
 
 // The original as the text is read from it. A drawing has no pixels of its own: decoded at the size it
 // claims, one of 32768 × 32768 pixels was drawn at 32 megapixels and took the app from 68 to 442 MB, one
-// with 39 lines of text 10.6 s of recognition. Its stored thumbnail is read where the import drew the whole
-// drawing at the thumbnail's full size (30 rows to a line of a page of 40): drawn again, each drawing cost
-// a second run of its process. Else it is drawn as the vision model's picture is, on white at a bounded size.
+// with 39 lines of text 10.6 s of recognition. Its stored thumbnail is read where it holds the whole
+// drawing (a tall one's large thumbnail): the import drew it at the thumbnail's full size (30 rows to a line
+// of a page of 40) or at the drawing's natural size when that is smaller, and drawn again, each drawing cost
+// a second run of its process, a 16-pixel icon drawn at 1,600 for no text at all. Else it is drawn on white
+// at the size its text is read at, never enlarged past its own. A PDF's page is read from its thumbnail
+// where that has the pixels, else drawn as the vision model's picture is.
 std::optional<QImage> loadOriginal(const ProcessingItem &item, const QImage &thumbnail) {
     const QString path = item.originalURL->toLocalFile();
     if (!VectorImageRasterizer::isVectorImage(path))
         return loadImage(*item.originalURL);
     // A tall drawing's small thumbnail shows its top alone.
     const QString thumbnails = QFileInfo(item.thumbnailURL.toLocalFile()).absolutePath();
-    const bool whole = !QFileInfo::exists(ThumbnailFiles::largeFilePath(thumbnails, item.assetID));
-    if (whole && std::max(thumbnail.width(), thumbnail.height()) >= ThumbnailFiles::smallMaxPixelSize)
+    const QString largeThumbnail = ThumbnailFiles::largeFilePath(thumbnails, item.assetID);
+    const bool whole = !QFileInfo::exists(largeThumbnail);
+    if (!ImageDecoder::isDrawing(path)) {
+        if (whole && std::max(thumbnail.width(), thumbnail.height()) >= ThumbnailFiles::smallMaxPixelSize)
+            return thumbnail;
+        return VectorImageRasterizer::draw(path);
+    }
+    if (whole)
         return thumbnail;
-    return VectorImageRasterizer::draw(path);
+    if (std::optional<QImage> large = loadImage(QUrl::fromLocalFile(largeThumbnail)))
+        return large;
+    Result<QImage> drawn = VectorPicture::drawOnWhiteWithin(path, VectorImageRasterizer::longSide);
+    if (!drawn)
+        return std::nullopt;
+    return std::move(*drawn);
 }
 
 // The analysis's long work (recognition, a video's frame), one item at a time, off Qt's global pool:

@@ -1,6 +1,8 @@
 #include "services/aiprocessingservice.h"
 
 #include "media/imageencoder.h"
+#include "media/thumbnailfiles.h"
+#include "media/thumbnailgenerator.h"
 #include "platform/blockingwait.h"
 #include "platform/consolecapture.h"
 #include "services/vectorimagerasterizer.h"
@@ -236,9 +238,8 @@ TEST_F(AIProcessingServiceTest, the_text_of_a_heic_original_is_recognised) {
 }
 
 // A drawing has no pixels of its own: one claiming 32768 × 32768 pixels (under its own name or another's)
-// is read at the size the vision model's picture is drawn at, not at the most pixels a drawing may have
-// (32 megapixels, hundreds of megabytes with the recognizer's copies), and its text is still read. Its
-// thumbnail is blank, so the classifier is shown the original too.
+// is read from the thumbnail its import drew, at a bounded size, not at the most pixels a drawing may have
+// (32 megapixels, hundreds of megabytes with the recognizer's copies), and its text is still read.
 class PosterSizedDrawing : public AIProcessingServiceTest,
                            public ::testing::WithParamInterface<const char *> {};
 
@@ -249,10 +250,12 @@ TEST_P(PosterSizedDrawing, is_read_for_analysis_at_a_bounded_size) {
         "<text x='100' y='500' font-family='DejaVu Sans' font-size='80'>Sign in</text></svg>";
     const QString original = folder.filePath(QString::fromUtf8(GetParam()));
     ASSERT_TRUE(writeBytes(original, drawing));
-    QImage blank(64, 64, QImage::Format_RGB32);
-    blank.fill(Qt::white);
     const Uuid id = Uuid::create();
-    blockingWait(service->enqueue({id, save(blank, "blank.png"), QUrl::fromLocalFile(original)}));
+    const Result<ThumbnailGenerator::DrawingThumbnails> drawn =
+        ThumbnailGenerator::generateDrawingThumbnails(id, original, folder.path(), ThumbnailQuality::medium);
+    ASSERT_TRUE(drawn && !drawn->notDrawn && !drawn->notWritten);
+    const QUrl thumbnail = QUrl::fromLocalFile(ThumbnailFiles::smallFilePath(folder.path(), id));
+    blockingWait(service->enqueue({id, thumbnail, QUrl::fromLocalFile(original)}));
     waitUntilIdle(1min);
 
     ASSERT_EQ(reported.size(), 1);

@@ -14,7 +14,8 @@
 #include <chrono>
 
 // Programs a test puts in place of the drawing process (DrawingProcessTestSeam), written into one of its
-// folders: one that counts the drawing process's runs, one that draws once let, one that never draws.
+// folders: one that counts the drawing process's runs, one that draws once let, one that draws small
+// pictures only, one that never draws.
 namespace tarvel::test {
 
 // A shell script at `path` running `body`, that only its owner may run.
@@ -74,6 +75,19 @@ private:
     QString m_release;
     DrawingProcessTestSeam m_seam;
 };
+
+// The drawing process itself, behind a script in `folder` that tells the drawing's size and ends without
+// drawing it when asked for more than `largestSide` pixels on a side, as a drawing too costly for a large
+// picture and affordable for a small one does. Each run is counted as the counting process counts them.
+inline QString sizeLimitedDrawingProcess(const QString &folder, int largestSide) {
+    const QString script = QDir(folder).filePath(QStringLiteral("size-limited-drawing-process"));
+    const QByteArray side = QByteArray::number(largestSide);
+    const bool written = writeScript(
+        script, "echo run >> \"$0.runs\"\nread length\n{ echo \"$length\"; head -c \"$length\"; read width height; "
+                "if [ \"$width\" -gt " + side + " ] || [ \"$height\" -gt " + side + " ]; then exit 0; fi; "
+                "echo \"$width $height\"; } | exec '" + QFile::encodeName(DrawingProcess::installedProgram()) + "'\n");
+    return written ? script : QString();
+}
 
 // How many times the counting drawing process at `script` has started.
 inline qsizetype drawingRuns(const QString &script) {

@@ -17,6 +17,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace tarvel {
@@ -184,9 +185,11 @@ QCoro::Task<void> AssetThumbnailView::loadThumbnail(Request request, Cancellatio
         if (token.isCancelled())
             co_return;
     }
-    // A drawing's stored thumbnail serves where it has the cell's pixels; else it stands in while the cell
-    // shows nothing yet, and the drawing is drawn for them.
-    if (!drawsItself(request) || (image && ThumbnailLoader::covers(*image, request.maxPixelSize))) {
+    // A drawing's stored thumbnail serves where it has the cell's pixels or all the drawing's own (a small
+    // drawing's, which the cell does not enlarge); else it stands in while the cell shows nothing yet, and
+    // the drawing is drawn for them.
+    if (!drawsItself(request) ||
+        (image && ThumbnailLoader::servesDrawing(*image, request.maxPixelSize, naturalSize(request.asset)))) {
         applyLoadedThumbnail(request.asset.id, image);
         co_return;
     }
@@ -203,9 +206,16 @@ QCoro::Task<void> AssetThumbnailView::loadThumbnail(Request request, Cancellatio
     showImage(*drawn);
 }
 
+bool AssetThumbnailView::isDrawing(const Asset &asset) {
+    return asset.fileType == FileType::svg || asset.fileType == FileType::pdf;
+}
+
+QSize AssetThumbnailView::naturalSize(const Asset &asset) {
+    return QSize(int(std::clamp<qint64>(asset.width, 0, INT_MAX)), int(std::clamp<qint64>(asset.height, 0, INT_MAX)));
+}
+
 bool AssetThumbnailView::drawsItself(const Request &request) {
-    const FileType type = request.asset.fileType;
-    return (type == FileType::svg || type == FileType::pdf) && !request.full && request.maxPixelSize > 0;
+    return isDrawing(request.asset) && !request.full && request.maxPixelSize > 0;
 }
 
 void AssetThumbnailView::applyLoadedThumbnail(const Uuid &assetID, const std::optional<QImage> &image) {
@@ -305,7 +315,11 @@ void AssetThumbnailView::paintImage(QPainter &painter) const {
         painter.drawImage(bounds, m_image, source);
         return;
     }
-    const QSizeF fitted = source.size().scaled(bounds.size(), Qt::KeepAspectRatio);
+    QSizeF fitted = source.size().scaled(bounds.size(), Qt::KeepAspectRatio);
+    // A drawing smaller than its cell shows at its own size: its stored thumbnail has no more pixels, and
+    // enlarged a 16-pixel icon showed as blocks.
+    if (const QSize natural = naturalSize(*m_asset); isDrawing(*m_asset) && !natural.isEmpty())
+        fitted = fitted.boundedTo(fitted.scaled(QSizeF(natural), Qt::KeepAspectRatio));
     const QRectF target(bounds.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
     painter.drawImage(target, m_image, source);
 }

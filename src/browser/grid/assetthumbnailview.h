@@ -90,9 +90,13 @@ private:
     };
 
     // A drawing (an SVG, a PDF's first page) is drawn from its file for the cell's pixels where its thumbnail
-    // file has fewer: made at the drawing's natural size, the thumbnail showed a small icon as blocks. A tall
-    // one shows its top from its large thumbnail, as a tall picture does.
+    // file has fewer and the drawing has more of its own; a small drawing shows at its own size, from the
+    // thumbnail its import drew. A tall one shows its top from its large thumbnail, as a tall picture does.
     static bool drawsItself(const Request &request);
+    // An SVG drawing or a PDF document.
+    static bool isDrawing(const Asset &asset);
+    // The asset's size in pixels, as stored: a drawing's natural size.
+    static QSize naturalSize(const Asset &asset);
     double devicePixelScale() const;
     // Shows the cached image of the request's key, else a larger one of the same base when big enough.
     void applyCachedThumbnail(const Request &request, std::optional<int> bucket);

@@ -4,14 +4,17 @@
 #include "library/librarymanager.h"
 #include "library/thumbnailcache.h"
 #include "library/thumbnailloader.h"
+#include "media/drawingprocess.h"
 #include "media/imagedecoder.h"
 #include "media/vectorpicture.h"
 #include "platform/poolrun.h"
 #include "platform/threadpools.h"
 
 #include <QCoro/QCoroFuture>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <chrono>
 #include <cmath>
 
 namespace tarvel {
@@ -73,6 +76,8 @@ void PreviewImageLoader::cancel() {
     m_drawnSide = 0;
     m_pendingSide = 0;
     m_refusedSide = 0;
+    m_costedSide = 0;
+    m_costSeconds = 0;
 }
 
 void PreviewImageLoader::load(const Asset &asset, int maxPixelSize, int rowsInSight) {
@@ -132,8 +137,20 @@ void PreviewImageLoader::drawAt(int longSide) {
 }
 
 int PreviewImageLoader::affordableSide(int longSide) const {
-    const int side = std::min(longSide, VectorPicture::largestSide);
-    // Half the pixels of the smallest size refused: a drawing's cost grows at least with its pixels.
+    int side = std::min(longSide, VectorPicture::largestSide);
+    // A drawing's cost grows with its pixels, the square of its side; the first picture's cost on the wall
+    // clock, which is no less than its processor time, names the side that fits half the drawing's processor
+    // time, leaving the rest to a machine busier than it was then. Of a picture smaller than a screen the
+    // cost is mostly the process's start and the drawing's reading, and says little of its pixels': it is
+    // taken as that of a picture of a screen's size.
+    if (m_costedSide > 0 && m_costSeconds > 0) {
+        constexpr int smallestCostedSide = 1024;
+        const double budget = std::chrono::duration<double>(DrawingProcess::limits.processorTime).count() / 2;
+        const double fitting =
+            std::max(m_costedSide, smallestCostedSide) * std::sqrt(budget / m_costSeconds);
+        side = std::min(side, std::max(m_costedSide, int(std::min(fitting, double(VectorPicture::largestSide)))));
+    }
+    // Half the pixels of the smallest size refused.
     return m_refusedSide > 0 ? std::min(side, int(m_refusedSide / M_SQRT2)) : side;
 }
 
@@ -244,7 +261,10 @@ PreviewImageLoader::Decoded PreviewImageLoader::decodeOnThread(const Decoder &de
                           const std::optional<ImageProbe> probe = ImageDecoder::probe(path);
                           promise.addResult(Decoded{upper, {}, probe ? probe->size : QSize(), true});
                       }};
+    QElapsedTimer decoding;
+    decoding.start();
     Result<QImage> image = decodeFile(path, maxPixelSize, top, cancellation);
+    const double seconds = double(decoding.nsecsElapsed()) / 1e9;
     // The reader's reason ("Cannot read image <path>: Unable to read image data") is for a developer; the
     // view says in a sentence what the user needs to know.
     if (!image)
@@ -254,7 +274,7 @@ PreviewImageLoader::Decoded PreviewImageLoader::decodeOnThread(const Decoder &de
         if (const std::optional<ImageProbe> probe = ImageDecoder::probe(path))
             fileSize = probe->size;
     }
-    return Decoded{std::move(image).value(), {}, fileSize};
+    return Decoded{std::move(image).value(), {}, fileSize, false, seconds};
 }
 
 QCoro::Task<void> PreviewImageLoader::finishDecode(QFuture<Decoded> decoding, int maxPixelSize, quint64 generation) {
@@ -274,6 +294,10 @@ QCoro::Task<void> PreviewImageLoader::finishDecode(QFuture<Decoded> decoding, in
                          std::max(decoded.fileSize.width(), decoded.fileSize.height()) >
                              std::max(image.width(), image.height());
     const QSize natural = reduced ? naturalSizeOf(m_asset, image.size(), decoded.fileSize) : image.size();
+    if (m_isDrawing) {
+        m_costedSide = std::max(image.width(), image.height());
+        m_costSeconds = decoded.seconds;
+    }
     report({image, natural, reduced ? PreviewPicture::Quality::reduced : PreviewPicture::Quality::full},
            generation);
     // Asked for while this decode ran, or by its own picture, shown magnified just now.

@@ -54,11 +54,14 @@ public:
     // longer side (at most VectorPicture::largestSide), for a zoom past the pixels it was drawn with: it has
     // no pixels of its own, and enlarged it showed stairs. Once its first picture has come, on the decode
     // threads, one drawing at a time: a request made meanwhile waits for the running one, only the largest
-    // kept. A size the drawing's limits refuse (a heavy illustration spent its 20 s of processor time at
-    // 4096 pixels, and took 2.5 s at 3200) is tried smaller, and no size as large is asked again. Leaving
-    // the asset ends its drawing, process and all.
+    // kept. No larger than the cost of its first picture says its limits afford: a heavy illustration spent
+    // its 20 s of processor time at 4096 pixels, then at 2896, before it was drawn at 2048, a minute in all.
+    // A size the drawing's limits refuse all the same is tried smaller, and no size as large is asked again.
+    // Leaving the asset ends its drawing, process and all.
     void drawAt(int longSide);
     bool isDrawing() const { return m_isDrawing; }
+    // While a drawing asked for by drawAt() runs.
+    bool isDrawingAgain() const { return m_drawingTask.isRunning(); }
     // Drops the current request and stops its decode; nothing more is reported for it.
     void cancel();
 
@@ -86,6 +89,7 @@ private:
         QString error;
         QSize fileSize;   // known only for a reduced decode
         bool top = false; // the top rows only, the rest still being read
+        double seconds = 0; // the decode's time on the wall clock
     };
     void startDecode(const QString &path, int maxPixelSize, int rowsInSight);
     // The decode itself, on a decode thread; its top rows, when they come first, go to `promise`.
@@ -124,6 +128,9 @@ private:
     int m_drawnSide = 0;
     int m_pendingSide = 0;
     int m_refusedSide = 0;
+    // What the first picture of the drawing cost: its longer side, and its time on the wall clock.
+    int m_costedSide = 0;
+    double m_costSeconds = 0;
     TaskHandle<void> m_drawingTask;
     // Of the running drawing, read by its process's wait: a stale drawing left running held a decode
     // thread, and the next asset's drawing waited behind it, for as long as its limits allowed.

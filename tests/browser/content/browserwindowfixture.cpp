@@ -24,7 +24,7 @@ BrowserWindowTest::~BrowserWindowTest() = default;
 
 void BrowserWindowTest::SetUp() {
     // The views listen on the default notification centre, as in the application.
-    ASSERT_NO_FATAL_FAILURE(openNewLibrary(QStringLiteral("References"), LibraryColor::blue, LibraryServices{},
+    ASSERT_NO_FATAL_FAILURE(openNewLibrary(QStringLiteral("References"), LibraryColor::blue, libraryServices,
                                            &NotificationCenter::defaultCenter()));
     loader = std::make_unique<ThumbnailLoader>(cache);
     settings.extensionBannerDismissed.set(true);

@@ -60,6 +60,8 @@ protected:
     ContentViewController &content() const;
     AssetGridView &grid() const;
 
+    // The services the library opens with: stand-ins that do nothing unless a test wires one before SetUp().
+    LibraryServices libraryServices;
     UserDefaults defaults{root.filePath(QStringLiteral("defaults.ini"))};
     AppSettings settings{defaults};
     // No update card; the extension and model cards as the settings and the models say.

@@ -1,6 +1,7 @@
 // The grid's cells of drawings: which are drawn for their pixels, when a drawing process ends, and what a
-// drawing that cannot be drawn costs afterwards.
+// drawing that cannot be drawn costs afterwards, at its size and at a smaller one.
 #include "browser/grid/assetthumbnailview.h"
+#include "browser/inspector/inspectorpreviewview.h"
 #include "gridfixture.h"
 #include "media/thumbnailfiles.h"
 #include "support/childprocesses.h"
@@ -74,11 +75,12 @@ protected:
     QString folder() const { return root.path(); }
 };
 
-// The stored thumbnail serves a cell it has the pixels for: a drawing process runs only for a drawing whose
-// thumbnail has fewer pixels than the cell shows (a small drawing's, made at its own size), and then the
-// cell shows the drawing at its own pixels.
+// The stored thumbnail serves a cell it has the pixels for, and a cell that would only enlarge the drawing
+// it holds at its natural size (a small drawing's, as its import drew it): a drawing process runs only for a
+// drawing whose thumbnail has fewer pixels than both the cell shows and the drawing has.
 struct CoverCase {
     const char *name;
+    int naturalSide;
     int storedSide;
     qsizetype drawingRuns;
 };
@@ -89,22 +91,32 @@ TEST_P(GridDrawingCover, a_cell_the_stored_thumbnail_covers_starts_no_drawing_pr
     const QString counting = countingDrawingProcess(folder());
     ASSERT_FALSE(counting.isEmpty());
     const DrawingProcessTestSeam seam(counting);
-    const Asset drawing = addDrawing(QStringLiteral("square"), square);
-    storeThumbnail(drawing, GetParam().storedSide);
+    const int natural = GetParam().naturalSide;
+    const QByteArray drawing = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%1'>"
+                                              "<rect width='%1' height='%1' fill='#3366cc'/></svg>")
+                                   .arg(natural)
+                                   .toUtf8();
+    Asset asset = addDrawing(QStringLiteral("square"), drawing);
+    asset.width = natural;
+    asset.height = natural;
+    manager->updateAsset(asset);
+    storeThumbnail(asset, GetParam().storedSide);
 
     const std::unique_ptr<AssetGridView> grid = makeGrid();
-    AssetThumbnailView *cell = grid->visibleViews().value(drawing.id);
+    AssetThumbnailView *cell = grid->visibleViews().value(asset.id);
     ASSERT_TRUE(cell);
     ASSERT_TRUE(waitUntil([cell] { return !cell->isLoading() && !cell->image().isNull(); }));
 
     EXPECT_EQ(drawingRuns(counting), GetParam().drawingRuns);
-    const int shown = cell->requestedPixelSize(drawing, false);
-    EXPECT_GE(std::max(cell->image().width(), cell->image().height()), shown / 64 * 64);
+    const int shown = cell->requestedPixelSize(asset, false);
+    ASSERT_GT(shown, 64);
+    EXPECT_GE(std::max(cell->image().width(), cell->image().height()), std::min(shown / 64 * 64, natural));
 }
 
 INSTANTIATE_TEST_SUITE_P(Thumbnails, GridDrawingCover,
-                         testing::Values(CoverCase{"larger_than_the_cell", 400, 0},
-                                         CoverCase{"smaller_than_the_cell", 16, 1}),
+                         testing::Values(CoverCase{"larger_than_the_cell", 300, 400, 0},
+                                         CoverCase{"smaller_than_the_cell_and_the_drawing", 300, 16, 1},
+                                         CoverCase{"the_drawings_natural_size", 16, 16, 0}),
                          [](const testing::TestParamInfo<CoverCase> &info) { return info.param.name; });
 
 // A drawing in a cell that leaves the view is no longer wanted: its drawing process ends at once, not at
@@ -156,6 +168,29 @@ TEST_F(GridDrawingsTest, a_drawing_that_failed_is_not_drawn_again_until_its_file
     ASSERT_TRUE(waitUntil(settled));
     EXPECT_EQ(drawingRuns(counting), 2);
     EXPECT_FALSE(grid->visibleViews().value(torn.id)->image().isNull());
+}
+
+// A drawing's cost grows with its pixels: one refused at the size of the inspector's box may still be
+// drawn for a cell, which shows fewer of them. The inspector and the grid share the application's loader.
+TEST_F(GridDrawingsTest, a_drawing_refused_at_the_inspectors_size_is_still_drawn_for_its_cell) {
+    constexpr int largestDrawn = 288;
+    const QString limited = sizeLimitedDrawingProcess(folder(), largestDrawn);
+    ASSERT_FALSE(limited.isEmpty());
+    const DrawingProcessTestSeam seam(limited);
+    const Asset drawing = addDrawing(QStringLiteral("square"), square);
+    storeThumbnail(drawing, 0);
+    InspectorPreviewView preview(services());
+    preview.resize(400, 240);
+    preview.configure(drawing);
+    ASSERT_TRUE(waitUntil([&] { return drawingRuns(limited) == 1 && !preview.isLoading(); }));
+    ASSERT_TRUE(preview.thumbnail().isNull()) << "refused at the inspector's size";
+
+    const std::unique_ptr<AssetGridView> grid = makeGrid();
+    AssetThumbnailView *cell = grid->visibleViews().value(drawing.id);
+    ASSERT_TRUE(cell);
+    ASSERT_LE(cell->requestedPixelSize(drawing, false), largestDrawn);
+    EXPECT_TRUE(waitUntil([cell] { return !cell->isLoading() && !cell->image().isNull(); }));
+    EXPECT_EQ(drawingRuns(limited), 2);
 }
 
 } // namespace

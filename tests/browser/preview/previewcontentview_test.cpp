@@ -766,6 +766,31 @@ TEST_F(PreviewDrawingTest, a_zoom_past_what_the_drawings_limits_allow_still_shar
     EXPECT_LE(longSide(view.imageView().image()), affordableSide);
 }
 
+// A drawing whose first picture took long: zoomed in to ten times, it is drawn at once at the size that
+// cost says its limits afford, not first at larger sizes that each spend the drawing's whole processor time
+// before they are refused.
+TEST_F(PreviewDrawingTest, a_zoom_is_drawn_at_the_size_the_first_pictures_cost_affords) {
+    // Each picture takes two seconds on the wall clock; one of more than 2,400 × 2,400 pixels spends
+    // processor time until it is stopped, and says so.
+    const QString program = writeStandIn("if [ $((width * height)) -gt 5760000 ]; then echo \"$width\" >>\"$0-refused\"; "
+                                         "while :; do :; done; fi; sleep 2");
+    const DrawingProcessTestSeam seam(program, {2s, DrawingProcess::limits.wallClock});
+    const Asset drawing = addSquareDrawing(QStringLiteral("Illustration"));
+    showController();
+    PreviewContentView &view = open(drawing);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return view.currentPicture().quality != PreviewPicture::Quality::thumbnail && !view.imageLoader().isDecoding();
+    }, 30s));
+
+    zoomIn(11);
+
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return longSide(view.imageView().image()) > 400 && !view.imageLoader().isDrawingAgain(); }, 60s))
+        << "the picture has " << longSide(view.imageView().image()) << " pixels";
+    EXPECT_FALSE(QFile::exists(program + QStringLiteral("-refused")))
+        << "drawn at a size the first picture's cost said was too large";
+}
+
 TEST_F(PreviewViewTest, a_file_outside_the_library_or_unreadable_shows_a_message_and_no_picture) {
     Asset escaping = addAsset("Escaping", QSize(200, 100));
     showController();
