@@ -15,6 +15,7 @@
 #include "design/designsystem.h"
 #include "design/filereveal.h"
 #include "design/fonts.h"
+#include "library/capturefolders.h"
 #include "library/librarymanager.h"
 #include "library/librarynotification.h"
 #include "library/libraryservices.h"
@@ -306,6 +307,9 @@ AppDelegate::Steps Application::launchSteps() {
     // A launch while the window is being built finds the lock held and waits for the socket.
     steps.listenForOtherLaunches = [this] { m_instance.listen(); };
     steps.reconcileCaptureBridge = [this] { reconcileCaptureBridge(m_captureBridge, m_settings); };
+    // A capture's import that a crash or a kill ended left its folder; one the quit ended, only when the quit
+    // itself could not end.
+    steps.removeLeftoverTemporaryFiles = &CaptureFolders::removeLeftovers;
     steps.fetchRemoteConfig = [this] { return m_remoteConfig.fetch(); };
     steps.buildMenu = [this] { wireMenu(); };
     steps.showMainWindow = [this] {
@@ -341,6 +345,8 @@ AppDelegate::Steps Application::launchSteps() {
         co_await m_library.closeLibrary();
     };
     steps.waitForBackgroundWork = [] { return waitForBackgroundWork(backgroundWorkLimit); };
+    // A capture's import the quit interrupted (its file still on its way) never resumes to remove its folder.
+    steps.removeTemporaryFiles = &CaptureFolders::removeOwn;
     return steps;
 }
 

@@ -13,9 +13,12 @@ ImportFailureNotice ImportFailureNotice::of(const QList<ImportFailure> &failures
     notice.title = failures.size() == 1 ? QStringLiteral("A file could not be imported")
                                         : QStringLiteral("%1 files could not be imported").arg(failures.size());
     for (const ImportFailure &failure : failures)
-        notice.lines.append(QFileInfo(failure.file.toLocalFile()).fileName() + QStringLiteral(": ") +
-                            failure.reason);
+        notice.lines.append(lineOf(failure));
     return notice;
+}
+
+QString ImportFailureNotice::lineOf(const ImportFailure &failure) {
+    return QFileInfo(failure.file.toLocalFile()).fileName() + QStringLiteral(": ") + failure.reason;
 }
 
 QCoro::Task<void> importTellingFailures(LibraryManager &library, QList<QUrl> files, ImportOptions options,

@@ -30,6 +30,8 @@ struct ImportFailureNotice {
     static QString identifier() { return QStringLiteral("TarvelImportError"); }
     // The notice of `failures`; none left out gives an empty title.
     static ImportFailureNotice of(const QList<ImportFailure> &failures);
+    // The line that names the file and its reason.
+    static QString lineOf(const ImportFailure &failure);
 
     QString title;
     QStringList lines;

@@ -95,10 +95,18 @@ void LibraryManager::setServices(const LibraryServices &services) {
 }
 
 void LibraryManager::tellAboutFiles(const QStringList &sentences) {
-    for (const QString &sentence : sentences) {
-        Console::print(QStringLiteral("⚠️ ") + sentence);
-        m_notifications.post(LibraryNotification::libraryFilesNotice, this, {{QStringLiteral("message"), sentence}});
-    }
+    for (const QString &sentence : sentences)
+        tellAboutFiles(sentence, {});
+}
+
+void LibraryManager::tellAboutFiles(const QString &sentence, const QStringList &lines) {
+    Console::print(QStringLiteral("⚠️ ") + sentence);
+    for (const QString &line : lines)
+        Console::print(QStringLiteral("   ") + line);
+    QVariantMap told{{QStringLiteral("message"), sentence}};
+    if (!lines.isEmpty())
+        told.insert(QStringLiteral("details"), lines);
+    m_notifications.post(LibraryNotification::libraryFilesNotice, this, told);
 }
 
 std::optional<QUrl> LibraryManager::libraryDirectory(const QString &relativePath) const {

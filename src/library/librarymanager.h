@@ -56,6 +56,7 @@ class SearchIndex;
 class DatabaseManager;
 class LibraryStore;
 class NotificationCenter;
+struct ImportFailure;
 
 // The one owner of the open library in memory: its assets, folders, tags and smart collections, its record
 // and settings, and the working state of the import and the embedding work that run against it; it owns
@@ -263,19 +264,24 @@ public:
     // stops when the library it began in closes, also for a switch to another, and its files not imported
     // yet stay out of every library. Does nothing without files or without an open library. A caller that
     // tells the user about failures passes `onFailure`, called with the reason for each file that failed
-    // and each file that a stopped run left out.
+    // and each file that a stopped run left out. The files kept without their thumbnails are told in the
+    // window once the run ends, all in one notice.
     using ImportFailureHandler = std::function<void(const QUrl &file, const QString &reason)>;
     QCoro::Task<void> importFiles(QList<QUrl> locations, ImportOptions options,
                                   ImportFailureHandler onFailure = {});
     // importAsset without a result: a failure becomes a console line and a call of `onFailure`.
-    QCoro::Task<void> importSingleFile(QUrl file, ImportOptions options, ImportFailureHandler onFailure = {});
+    QCoro::Task<void> importSingleFile(QUrl file, ImportOptions options, ImportFailureHandler onFailure = {},
+                                       ImportFailureHandler onThumbnailsNotWritten = {});
     // Imports one file into the open library (copy, thumbnails, palette, database row), appends the new
     // asset, announces the change (`immediate`: now, else debounced) and queues it for analysis when the
     // library's settings ask for it. Fails without an open library, and when the library was closed or
     // switched while the file was copied (the copy is removed again, also when the library opened again).
     // A row stored while the library is still being opened joins the list the open loads, once, and the
-    // import ends once that list is in place.
-    QCoro::Task<Result<Asset>> importAsset(QUrl file, ImportOptions options, bool immediate);
+    // import ends once that list is in place. A file kept without its thumbnails (they could not be
+    // written) is handed to `onThumbnailsNotWritten` with the system's reason; without one, the window is
+    // told of it at once.
+    QCoro::Task<Result<Asset>> importAsset(QUrl file, ImportOptions options, bool immediate,
+                                           ImportFailureHandler onThumbnailsNotWritten = {});
     // Posts "importProgressChanged" with the current progress fields.
     void postImportProgress();
 
@@ -470,6 +476,10 @@ private:
     // Tells the user each sentence about the library's files: on the console and, through
     // "libraryFilesNotice", in the window.
     void tellAboutFiles(const QStringList &sentences);
+    // Tells the user, in the same way, one sentence with the lines that list what it counts.
+    void tellAboutFiles(const QString &sentence, const QStringList &lines);
+    // Tells the user which imported files have no thumbnails, and why, in one notice.
+    void tellAboutThumbnailsNotWritten(const QList<ImportFailure> &files);
 
     // ---- What the vision queue asks of the manager ----
     // Analyses one asset with the vision model and applies the result; the outcome shows in its state.

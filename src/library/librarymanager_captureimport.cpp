@@ -1,6 +1,7 @@
 #include "library/librarymanager.h"
 
 #include "library/capturecontent.h"
+#include "library/capturefolders.h"
 #include "library/soundplayer.h"
 #include "platform/console.h"
 #include "platform/uuid.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 
 // The import of one capture from the browser extension: content to a file, then the per-file import step
 // with the page's address, title and caption. And the look for an import of a capture that already
@@ -18,18 +18,6 @@
 namespace tarvel {
 
 namespace {
-
-// Each capture's file gets a folder of its own under a fresh name, so names from the browser never meet:
-// a hint that matches another capture's file cannot replace it. The temporary folder is shared by every
-// user of the machine: the folder is the user's alone, and made under a name no one could take beforehand
-// (a fixed folder that another user had made, or left a file under its name, stopped every capture).
-std::optional<QString> makeCaptureFolder() {
-    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("TarvelCaptureInbox-XXXXXX")));
-    if (!folder.isValid())
-        return std::nullopt;
-    folder.setAutoRemove(false);
-    return folder.path();
-}
 
 ImportOptions captureImportOptions(const WebCapturePayload &payload) {
     ImportOptions options;
@@ -80,10 +68,11 @@ QCoro::Task<CaptureImportResult> LibraryManager::importCapturePayload(WebCapture
     if (const std::optional<WebCaptureContractError> invalid = payload.validate())
         co_return CaptureImportError::invalidPayload(invalid->message);
 
-    const std::optional<QString> folder = makeCaptureFolder();
+    const std::optional<QString> folder = CaptureFolders::make();
     if (!folder)
         co_return Error{QStringLiteral("Could not create the temporary capture folder")};
-    // Whatever happens below, the capture's file and folder go when the import ends.
+    // Whatever happens below, the capture's file and folder go when the import ends; an import that the end
+    // of the program interrupts leaves them to the end's clean-up, or to the next launch's.
     const auto removeFolder = qScopeGuard([path = *folder] { QDir(path).removeRecursively(); });
 
     const QPointer<LibraryManager> self(this);

@@ -6,6 +6,7 @@
 #include "library/heldfilepaths.h"
 #include "library/importextensions.h"
 #include "library/librarynotification.h"
+#include "library/thumbnailfailurenotice.h"
 #include "platform/console.h"
 #include "platform/notificationcenter.h"
 #include "storage/databasemanager.h"
@@ -70,6 +71,14 @@ QCoro::Task<void> LibraryManager::importFiles(QList<QUrl> locations, ImportOptio
     if (!self || files.isEmpty())
         co_return;
 
+    // A disk full for thumbnails alone keeps every file without them: told once the run ends, all in one
+    // notice, rather than in one card per file that each asks for its own OK.
+    QList<ImportFailure> withoutThumbnails;
+    const ImportFailureHandler keptWithoutThumbnails = [&withoutThumbnails](const QUrl &file,
+                                                                            const QString &reason) {
+        withoutThumbnails.append({file, reason});
+    };
+
     isImporting.set(true);
     importProgress.set(0.0);
     importCurrent.set(0);
@@ -86,7 +95,7 @@ QCoro::Task<void> LibraryManager::importFiles(QList<QUrl> locations, ImportOptio
             }
             break;
         }
-        co_await importSingleFile(files[index], options, onFailure);
+        co_await importSingleFile(files[index], options, onFailure, keptWithoutThumbnails);
         if (!self)
             co_return;
         importCurrent.set(index + 1);
@@ -101,11 +110,21 @@ QCoro::Task<void> LibraryManager::importFiles(QList<QUrl> locations, ImportOptio
     importCurrent.set(0);
     importTotal.set(0);
     postImportProgress();
+    tellAboutThumbnailsNotWritten(withoutThumbnails);
+}
+
+void LibraryManager::tellAboutThumbnailsNotWritten(const QList<ImportFailure> &files) {
+    if (files.isEmpty())
+        return;
+    const ThumbnailFailureNotice notice = ThumbnailFailureNotice::of(files);
+    tellAboutFiles(notice.sentence, notice.lines);
 }
 
 QCoro::Task<void> LibraryManager::importSingleFile(QUrl file, ImportOptions options,
-                                                   ImportFailureHandler onFailure) {
-    const Result<Asset> imported = co_await importAsset(file, std::move(options), false);
+                                                   ImportFailureHandler onFailure,
+                                                   ImportFailureHandler onThumbnailsNotWritten) {
+    const Result<Asset> imported =
+        co_await importAsset(file, std::move(options), false, std::move(onThumbnailsNotWritten));
     if (imported)
         co_return;
     Console::print(QStringLiteral("❌ Failed to import ") + file.fileName() + QStringLiteral(": ") +
@@ -114,7 +133,8 @@ QCoro::Task<void> LibraryManager::importSingleFile(QUrl file, ImportOptions opti
         onFailure(file, imported.error());
 }
 
-QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions options, bool immediate) {
+QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions options, bool immediate,
+                                                       ImportFailureHandler onThumbnailsNotWritten) {
     const std::optional<QUrl> assetsFolder = assetsDirectory();
     const std::optional<QUrl> thumbnailsFolder = thumbnailsDirectory();
     const std::optional<Library> library = currentLibrary.get();
@@ -194,9 +214,12 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     // was said to be imported before its failure.
     Console::print(QStringLiteral("✅ Imported: ") + QDir(folderPath(*assetsFolder)).filePath(imported->filePath));
     // The asset is kept without its thumbnail, and the user learns why it shows none.
-    if (self && worked->thumbnailsNotWritten)
-        tellAboutFiles({QStringLiteral("The thumbnail of “%1” could not be written: %2")
-                            .arg(file.fileName(), *worked->thumbnailsNotWritten)});
+    if (self && worked->thumbnailsNotWritten) {
+        if (onThumbnailsNotWritten)
+            onThumbnailsNotWritten(file, *worked->thumbnailsNotWritten);
+        else
+            tellAboutThumbnailsNotWritten({{file, *worked->thumbnailsNotWritten}});
+    }
     // Closed while the row was written (or its open failed): the asset is saved in the library it was
     // imported into and shows when that library opens again.
     const auto staysInItsLibrary = [&imported, &library] {

@@ -27,7 +27,8 @@ struct LibraryNotification final {
     // No object. userInfo "current" and "total" (integers) and "isImporting" (Boolean).
     static inline const QString importProgressChanged = QStringLiteral("importProgressChanged");
     // A sentence for the user about the library's files: what stayed of files that were to go and why, or
-    // what an import refused to write. userInfo "message" (a string).
+    // what an import refused to write. userInfo "message" (a string) and, when the sentence counts files,
+    // "details" (a list of strings, a line for each).
     static inline const QString libraryFilesNotice = QStringLiteral("libraryFilesNotice");
     static inline const QString textEmbeddingsDidLoad = QStringLiteral("textEmbeddingsDidLoad");
     // No object; once at start-up, after the shell resolved the initial library.

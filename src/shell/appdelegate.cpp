@@ -35,6 +35,7 @@ void AppDelegate::launch() {
     const auto startServices = [self] {
         if (!self)
             return;
+        runIfSet(self->m_steps.removeLeftoverTemporaryFiles);
         runIfSet(self->m_steps.listenForOtherLaunches);
         runIfSet(self->m_steps.reconcileCaptureBridge);
         if (self->m_steps.fetchRemoteConfig)
@@ -93,7 +94,10 @@ QCoro::Task<bool> AppDelegate::terminate() {
         QCoro::Task<void> closing = m_steps.saveEditsAndCloseLibrary();
         co_await std::move(closing);
     }
-    co_return !m_steps.waitForBackgroundWork || m_steps.waitForBackgroundWork();
+    const bool workEnded = !m_steps.waitForBackgroundWork || m_steps.waitForBackgroundWork();
+    // Last: work that ended in the wait (a capture's copy) wrote no more into what goes.
+    runIfSet(m_steps.removeTemporaryFiles);
+    co_return workEnded;
 }
 
 } // namespace tarvel

@@ -21,9 +21,9 @@ class NotificationCenter;
 // Start-up, in order: the log opens (and records the launch), the menu is built, the main window is shown,
 // and the initial library is resolved in a task of its own, after which "initialLibraryResolutionDidComplete"
 // is posted exactly once, whether or not a library opened. The window is on screen before any library
-// opens. Once the window has painted its first frame, which shows none of them, the single-instance socket
-// starts listening, the capture bridge follows its settings and the remote configuration fetch starts
-// (not awaited).
+// opens. Once the window has painted its first frame, which shows none of them, what ended processes left
+// in the temporary folder goes, the single-instance socket starts listening, the capture bridge follows its
+// settings and the remote configuration fetch starts (not awaited).
 //
 // A main-thread object.
 class AppDelegate final : public QObject {
@@ -35,6 +35,8 @@ public:
         // Starts taking the links of later launches (the single-instance socket).
         std::function<void()> listenForOtherLaunches;
         std::function<void()> reconcileCaptureBridge;
+        // Removes what processes of the user that no longer run left in the temporary folder.
+        std::function<void()> removeLeftoverTemporaryFiles;
         std::function<QCoro::Task<void>()> fetchRemoteConfig;
         std::function<void()> buildMenu;
         std::function<void()> showMainWindow;
@@ -56,6 +58,8 @@ public:
         std::function<QCoro::Task<void>()> saveEditsAndCloseLibrary;
         // Waits a bounded time for the background work to end; false when some is still running.
         std::function<bool()> waitForBackgroundWork;
+        // Removes what this process still has in the temporary folder (work the end interrupted).
+        std::function<void()> removeTemporaryFiles;
     };
 
     AppDelegate(NotificationCenter &notifications, Steps steps, QObject *parent = nullptr);
@@ -73,8 +77,9 @@ public:
 
     // The shut-down sequence: the log records it, the capture bridge stops, the background work is asked to
     // stop, the inference servers stop within a bounded wait, the edits still waiting are saved and the
-    // open library closes, and the background work is waited for, also with a bound. False when
-    // background work is still running: the process should then end without waiting for it.
+    // open library closes, the background work is waited for, also with a bound, and what the process has
+    // in the temporary folder goes. False when background work is still running: the process should then
+    // end without waiting for it.
     QCoro::Task<bool> terminate();
 
     // Both launch tasks have finished (for tests and the launch benchmark).

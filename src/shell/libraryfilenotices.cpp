@@ -17,7 +17,11 @@ LibraryFileNotices::LibraryFileNotices(NotificationCenter &notifications, ModalS
         const QString sentence = told.userInfo.value(QStringLiteral("message")).toString();
         if (sentence.isEmpty())
             return;
-        presentConfirmation(m_stack, ConfirmationPrompt::notice(identifierOf(sentence), tr("Library files"), sentence));
+        const QStringList lines = told.userInfo.value(QStringLiteral("details")).toStringList();
+        ConfirmationPrompt prompt =
+            ConfirmationPrompt::notice(identifierOf(sentence, lines), tr("Library files"), sentence);
+        prompt.details = lines;
+        presentConfirmation(m_stack, std::move(prompt));
     });
 }
 
@@ -25,8 +29,12 @@ LibraryFileNotices::~LibraryFileNotices() {
     m_notifications.removeObserver(m_observer);
 }
 
-QString LibraryFileNotices::identifierOf(const QString &sentence) {
-    const QByteArray digest = QCryptographicHash::hash(sentence.toUtf8(), QCryptographicHash::Md5).toHex().left(12);
+QString LibraryFileNotices::identifierOf(const QString &sentence, const QStringList &lines) {
+    // The lines too: two imports' notices that count as many files name different ones.
+    const QString told =
+        lines.isEmpty() ? sentence : sentence + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+    const QByteArray digest =
+        QCryptographicHash::hash(told.toUtf8(), QCryptographicHash::Md5).toHex().left(12);
     return QStringLiteral("TarvelLibraryFiles") + QString::fromLatin1(digest) + QStringLiteral("Info");
 }
 

@@ -28,6 +28,9 @@ struct AppDelegateFixture : ::testing::Test {
         steps.startLogging = [this] { calls << QStringLiteral("log"); };
         steps.listenForOtherLaunches = [this] { calls << QStringLiteral("listen"); };
         steps.reconcileCaptureBridge = [this] { calls << QStringLiteral("bridge"); };
+        steps.removeLeftoverTemporaryFiles = [this] {
+            calls << QStringLiteral("remove leftovers");
+        };
         steps.fetchRemoteConfig = [this]() -> QCoro::Task<void> {
             calls << QStringLiteral("fetch");
             co_return;
@@ -55,6 +58,9 @@ struct AppDelegateFixture : ::testing::Test {
             calls << QStringLiteral("wait for work");
             return backgroundWorkEnds;
         };
+        steps.removeTemporaryFiles = [this] {
+            calls << QStringLiteral("remove temporary");
+        };
         return steps;
     }
 
@@ -78,7 +84,8 @@ TEST_F(AppDelegateFixture, launch_shows_the_window_before_the_library_opens_and_
     ASSERT_TRUE(resolved.wait(int(test::generousWait.count())) || resolved.size() == 1);
 
     EXPECT_EQ(calls, (QStringList{QStringLiteral("log"), QStringLiteral("menu"), QStringLiteral("window"),
-                                  QStringLiteral("listen"), QStringLiteral("bridge"), QStringLiteral("fetch"), QStringLiteral("choose"),
+                                  QStringLiteral("remove leftovers"), QStringLiteral("listen"),
+                                  QStringLiteral("bridge"), QStringLiteral("fetch"), QStringLiteral("choose"),
                                   QStringLiteral("open Moodboard"), QStringLiteral("menu state"),
                                   QStringLiteral("resolved")}));
     EXPECT_EQ(resolutions, 1);
@@ -94,6 +101,7 @@ TEST_F(AppDelegateFixture, the_launch_socket_the_capture_bridge_and_the_remote_c
     QSignalSpy resolved(&delegate, &AppDelegate::initialLibraryResolved);
     delegate.launch();
     ASSERT_TRUE(resolved.wait(int(test::generousWait.count())) || resolved.size() == 1);
+    EXPECT_FALSE(calls.contains(QStringLiteral("remove leftovers")));
     EXPECT_FALSE(calls.contains(QStringLiteral("listen")));
     EXPECT_FALSE(calls.contains(QStringLiteral("bridge")));
     EXPECT_FALSE(calls.contains(QStringLiteral("fetch")));
@@ -101,8 +109,9 @@ TEST_F(AppDelegateFixture, the_launch_socket_the_capture_bridge_and_the_remote_c
 
     afterPaint();
     ASSERT_TRUE(test::waitUntil([this] { return calls.contains(QStringLiteral("fetch")); }));
-    EXPECT_EQ(calls.mid(calls.indexOf(QStringLiteral("listen"))),
-              (QStringList{QStringLiteral("listen"), QStringLiteral("bridge"), QStringLiteral("fetch")}));
+    EXPECT_EQ(calls.mid(calls.indexOf(QStringLiteral("remove leftovers"))),
+              (QStringList{QStringLiteral("remove leftovers"), QStringLiteral("listen"),
+                           QStringLiteral("bridge"), QStringLiteral("fetch")}));
 }
 
 TEST_F(AppDelegateFixture, a_first_run_without_a_library_still_updates_the_menu_and_announces_the_resolution) {
@@ -130,7 +139,7 @@ TEST_F(AppDelegateFixture, termination_cancels_the_background_work_before_the_se
         EXPECT_EQ(QCoro::waitFor(delegate.terminate()), ends) << "whether the process may wait for the rest";
         EXPECT_EQ(calls, (QStringList{QStringLiteral("log end"), QStringLiteral("stop bridge"),
                                       QStringLiteral("cancel work"), QStringLiteral("stop servers"),
-                                      QStringLiteral("wait for work")}));
+                                      QStringLiteral("wait for work"), QStringLiteral("remove temporary")}));
     }
 }
 
@@ -144,7 +153,8 @@ TEST_F(AppDelegateFixture, termination_saves_the_waiting_edits_and_closes_the_li
     EXPECT_TRUE(QCoro::waitFor(delegate.terminate()));
     EXPECT_EQ(calls, (QStringList{QStringLiteral("log end"), QStringLiteral("stop bridge"),
                                   QStringLiteral("cancel work"), QStringLiteral("stop servers"),
-                                  QStringLiteral("save and close"), QStringLiteral("wait for work")}));
+                                  QStringLiteral("save and close"), QStringLiteral("wait for work"),
+                                  QStringLiteral("remove temporary")}));
 }
 
 // ---- Which library start-up opens ----

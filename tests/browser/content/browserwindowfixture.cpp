@@ -8,6 +8,7 @@
 #include "platform/notificationcenter.h"
 #include "shell/folderactions.h"
 #include "shell/libraryactions.h"
+#include "shell/libraryfilenotices.h"
 #include "shell/mainmenu.h"
 #include "shell/mainwindow.h"
 #include "shell/settingspanel.h"
@@ -41,6 +42,7 @@ void BrowserWindowTest::TearDown() {
 }
 
 void BrowserWindowTest::closeWindow() {
+    libraryFileNotices.reset();
     libraryActions.reset();
     settingsPanel.reset();
     window.reset();
@@ -81,6 +83,7 @@ void BrowserWindowTest::showWindow() {
                                             }, {}},
                         window.get());
     libraryActions->connectMenu(*menu);
+    libraryFileNotices = std::make_unique<LibraryFileNotices>(center, window->modalStack());
     content().onImportAssets = [this] { libraryActions->importFiles(); };
     sidebar->setSettingsAvailable(panel->hasScreen());
     QObject::connect(panel, &SettingsPanel::availabilityChanged, sidebar, &SidebarViewController::setSettingsAvailable);

@@ -18,6 +18,7 @@ class ContentSplitViewController;
 class ContentViewController;
 class FolderActions;
 class LibraryActions;
+class LibraryFileNotices;
 class MainMenu;
 class MainWindow;
 class SettingsPanel;
@@ -26,9 +27,9 @@ class SidebarWindowDelegate;
 } // namespace tarvel
 
 // The main window as the application puts it together: the menu bar, the sidebar, the content pane
-// (toolbar, grid, filter popovers, inspector), the settings panel and the library commands, over a real
-// library manager with an open library in a temporary folder. Clicks and keys go to the window, as the
-// user's do, so they pass through hit-testing, focus and the menu's shortcuts.
+// (toolbar, grid, filter popovers, inspector), the settings panel, the library commands and the notices of
+// the library's files, over a real library manager with an open library in a temporary folder. Clicks and
+// keys go to the window, as the user's do, so they pass through hit-testing, focus and the menu's shortcuts.
 namespace tarvel::test {
 
 class BrowserWindowTest : public GridTest {
@@ -87,6 +88,7 @@ protected:
     std::unique_ptr<SidebarWindowDelegate> sidebarDelegate;
     std::unique_ptr<SettingsPanel> settingsPanel;
     std::unique_ptr<LibraryActions> libraryActions;
+    std::unique_ptr<LibraryFileNotices> libraryFileNotices;
 };
 
 } // namespace tarvel::test

@@ -372,6 +372,45 @@ TEST_F(WindowCommandsTest, import_onto_a_full_disk_tells_the_window_that_no_spac
     EXPECT_TRUE(manager->assets.get().isEmpty());
 }
 
+// A disk full for its thumbnails alone: every file chosen is imported without them, and the window says so
+// in one card that counts the files and names each with the system's reason, one OK for the whole import.
+TEST_F(WindowCommandsTest, import_onto_a_disk_full_for_thumbnails_names_the_files_in_one_card) {
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const QStringList names{QStringLiteral("first.png"), QStringLiteral("second.png"),
+                            QStringLiteral("third.png")};
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    for (const QString &name : names) {
+        ASSERT_TRUE(image.save(root.filePath(name)));
+        filesToImport.append(QUrl::fromLocalFile(root.filePath(name)));
+    }
+    const NewFileTestSeam fullDisk(NewFileTestSeam::Files::thumbnails);
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_I));
+
+    ASSERT_TRUE(
+        waitUntil([this] { return manager->assets.get().size() == 3 && !manager->isImporting.get(); }));
+    ASSERT_TRUE(waitUntil([this] { return !window->modalStack().identifiers().isEmpty(); }));
+    const QStringList cards = window->modalStack().identifiers();
+    ASSERT_EQ(cards.size(), 1) << cards.join(u' ').toStdString();
+    ModalCard *card = window->modalStack().card(cards.first());
+    auto *notice = card ? qobject_cast<ConfirmationModal *>(card->content()) : nullptr;
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->options().message, QStringLiteral("The thumbnails of 3 files could not be written."));
+    auto *list = notice->findChild<QTextEdit *>(QStringLiteral("details"));
+    ASSERT_NE(list, nullptr);
+    QStringList lines = list->toPlainText().split(QLatin1Char('\n'));
+    lines.sort();
+    QStringList expected;
+    for (const QString &name : names)
+        expected << name + QStringLiteral(": No space left on device");
+    EXPECT_EQ(lines, expected);
+
+    press(QKeySequence(Qt::Key_Return));
+    EXPECT_TRUE(waitUntil([this] { return window->modalStack().identifiers().isEmpty(); }))
+        << window->modalStack().identifiers().join(u' ').toStdString();
+}
+
 // A video of sound alone has no picture to show: the window names it with the reason, and nothing of it stays
 // in the library's folders.
 TEST_F(WindowCommandsTest, import_tells_the_window_that_a_video_of_sound_alone_has_no_picture) {
