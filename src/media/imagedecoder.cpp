@@ -79,7 +79,7 @@ bool isHeifFile(const QString &path) {
 }
 
 // libheif's reason; memory it could not have and the limits it keeps against hostile files are its own.
-ReadFailure heifFailure(const heif_error &error) {
+ReadFailure heifReadFailure(const heif_error &error) {
     const bool reader = error.code == heif_error_Memory_allocation_error ||
                         error.subcode == heif_suberror_Security_limit_exceeded;
     return {QString::fromUtf8(error.message), reader ? ReadFailure::Cause::theReader : ReadFailure::Cause::theFile};
@@ -91,11 +91,11 @@ std::variant<HeifFile, ReadFailure> openHeif(const QString &path) {
     heif_error error =
         heif.heif_context_read_from_file(file.context.get(), QFile::encodeName(path).constData(), nullptr);
     if (error.code != heif_error_Ok)
-        return heifFailure(error);
+        return heifReadFailure(error);
     heif_image_handle *primary = nullptr;
     error = heif.heif_context_get_primary_image_handle(file.context.get(), &primary);
     if (error.code != heif_error_Ok)
-        return heifFailure(error);
+        return heifReadFailure(error);
     file.primary.reset(primary);
     return file;
 }
@@ -139,7 +139,7 @@ Decoding decodeHeif(const QString &path, int maxPixelSize) {
         hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     HeifPtr<heif_image> image(decoded);
     if (error.code != heif_error_Ok)
-        return heifFailure(error);
+        return heifReadFailure(error);
 
     int stride = 0;
     const uint8_t *pixels = heif.heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);

@@ -2,6 +2,7 @@
 // answer says whether a vision model is ready, so that the extension can offer analysis of a capture.
 
 #include "platform/userdefaults.h"
+#include "support/freeloopbackport.h"
 #include "support/requiredtool.h"
 #include "support/unreadpageslibrary.h"
 #include "support/visionserverstandin.h"
@@ -14,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -25,11 +25,6 @@
 using namespace tarvel;
 
 namespace {
-
-int freeLoopbackPort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
 
 // The body of the bridge's answer to GET "/health"; empty while nothing answers on the port.
 QJsonObject healthAnswer(int port) {
@@ -69,7 +64,7 @@ TEST_P(CaptureBridgeHealthOfProgram, says_whether_a_vision_model_is_ready) {
         ASSERT_TRUE(installed.isEmpty()) << installed.toStdString();
     }
     // A port of its own: programs that other tests start side by side hold the default one.
-    const int port = freeLoopbackPort();
+    const int port = test::freeLoopbackPort();
     ASSERT_NE(port, 0);
     {
         UserDefaults defaults(root.filePath(QStringLiteral("config/Tarvel/Tarvel.conf")));

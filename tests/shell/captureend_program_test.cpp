@@ -10,6 +10,7 @@
 #include "platform/userdefaults.h"
 #include "services/loopbackfileserver.h"
 #include "settings/capturebridgedefaults.h"
+#include "support/freeloopbackport.h"
 #include "support/imagefixtures.h"
 #include "support/qtprinters.h"
 #include "support/requiredtool.h"
@@ -24,7 +25,6 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -38,11 +38,6 @@ using namespace tarvel;
 namespace {
 
 const QString captureID = QStringLiteral("page-on-its-way");
-
-int freeLoopbackPort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
 
 // Posts the capture to the bridge as the browser extension does; true once the bridge has taken it.
 bool postCapture(int port, const QUrl &media) {
@@ -95,7 +90,7 @@ qsizetype filesBelow(const QString &folder) {
     return count;
 }
 
-QByteArray readAll(const QString &path) {
+QByteArray fileBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -123,7 +118,7 @@ TEST_P(CaptureImportAtTheEnd, leaves_no_capture_folder_after_the_next_launch_whi
         [](DatabaseManager &, const QString &, const QDateTime &) { return QString(); });
     ASSERT_TRUE(made.isEmpty()) << made.toStdString();
     // A port of its own: programs that other tests start side by side hold the default one.
-    const int port = freeLoopbackPort();
+    const int port = test::freeLoopbackPort();
     ASSERT_NE(port, 0);
     {
         UserDefaults defaults(root.filePath(QStringLiteral("config/Tarvel/Tarvel.conf")));
@@ -191,16 +186,16 @@ TEST_P(CaptureImportAtTheEnd, leaves_no_capture_folder_after_the_next_launch_whi
     ASSERT_TRUE(second.waitForStarted());
     const QByteArray importedLine = "✅ Imported capture payload " + captureID.toUtf8();
     const bool imported = test::waitUntil(
-        [&] { return readAll(root.filePath(QStringLiteral("second.txt"))).contains(importedLine); });
+        [&] { return fileBytes(root.filePath(QStringLiteral("second.txt"))).contains(importedLine); });
     ASSERT_TRUE(end(second, SIGTERM)) << "the second program did not end";
-    ASSERT_TRUE(imported) << readAll(root.filePath(QStringLiteral("second.txt"))).toStdString();
+    ASSERT_TRUE(imported) << fileBytes(root.filePath(QStringLiteral("second.txt"))).toStdString();
 
     EXPECT_EQ(captureFolders(root.path()), (QStringList{running, link}))
         << "the folders of processes that ended go, the one of a process that runs and the link stay";
     EXPECT_TRUE(QFile::exists(root.filePath(running + QStringLiteral("/page.png"))));
     EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("elsewhere/page.png"))));
-    EXPECT_EQ(readAll(root.filePath(QStringLiteral("first.txt"))).count(importedLine) +
-                  readAll(root.filePath(QStringLiteral("second.txt"))).count(importedLine),
+    EXPECT_EQ(fileBytes(root.filePath(QStringLiteral("first.txt"))).count(importedLine) +
+                  fileBytes(root.filePath(QStringLiteral("second.txt"))).count(importedLine),
               1);
     EXPECT_EQ(filesBelow(libraryFolder + QStringLiteral("/Library/Assets")), 1)
         << "the capture is imported once";
