@@ -1,6 +1,7 @@
 #include "design/appearance.h"
 #include "design/tokencolors.h"
 #include "library/libraryfileremover.h"
+#include "library/thumbnailfailurenotice.h"
 #include "platform/manualclock.h"
 #include "platform/notificationcenter.h"
 #include "shell/confirmationprompt.h"
@@ -93,6 +94,27 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
         diskFull.append({QUrl::fromLocalFile(QStringLiteral("/home/designer/Pictures/Trip/IMG_%1.jpg")
                                                  .arg(4000 + index)),
                          QStringLiteral("Could not copy the file: No space left on device")});
+    // Broken files refused by an import, each named by the user's own file name with its reader's reason.
+    const auto pictures = [](const char *name) {
+        return QUrl::fromLocalFile(QStringLiteral("/home/designer/Downloads/") + QString::fromLatin1(name));
+    };
+    const QString cutShort = QStringLiteral("The picture cannot be read: the file ends before its picture does");
+    const QList<ImportFailure> broken{
+        {pictures("trunc_hdr.png"), cutShort},
+        {pictures("half.png"), cutShort},
+        {pictures("walkthrough.mov"), QStringLiteral("The video cannot be opened: Invalid data found when "
+                                                     "processing input")},
+    };
+    // A disk that took the files but not their thumbnails: one notice for the import.
+    QList<ImportFailure> withoutThumbnails;
+    for (int index = 1; index <= 12; ++index)
+        withoutThumbnails.append({pictures(qPrintable(QStringLiteral("Screen %1.png").arg(index))),
+                                  QStringLiteral("No space left on device")});
+    const ThumbnailFailureNotice thumbnailsNotWritten = ThumbnailFailureNotice::of(withoutThumbnails);
+    ConfirmationPrompt thumbnailsNotice = ConfirmationPrompt::notice(
+        QStringLiteral("TarvelLibraryFilesThumbnailsInfo"), QStringLiteral("Library files"),
+        thumbnailsNotWritten.sentence);
+    thumbnailsNotice.details = thumbnailsNotWritten.lines;
     const QList<std::pair<QString, ConfirmationPrompt>> prompts{
         {QStringLiteral("delete-library"), deletion},
         {QStringLiteral("delete-library-shared-folder"), sharedDeletion},
@@ -113,6 +135,8 @@ TEST(LibraryModalsLook, the_delete_question_and_the_errors_draw_in_light_and_dar
          ConfirmationPrompt::notice(QStringLiteral("TarvelLibraryFilesLinkInfo"),
                                     QStringLiteral("Library files"), filesStayed.sentences().value(0))},
         {QStringLiteral("import-failures"), ConfirmationPrompt::importFailures(diskFull)},
+        {QStringLiteral("import-broken-files"), ConfirmationPrompt::importFailures(broken)},
+        {QStringLiteral("thumbnails-not-written"), thumbnailsNotice},
         {QStringLiteral("import-no-library"),
          ConfirmationPrompt::notice(QStringLiteral("TarvelImportNoLibrary"),
                                     QStringLiteral("No library open"),
