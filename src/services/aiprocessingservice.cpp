@@ -50,7 +50,9 @@ std::optional<QImage> loadOriginal(const ProcessingItem &item, const QImage &thu
     if (!ImageDecoder::isDrawing(path)) {
         if (whole && std::max(thumbnail.width(), thumbnail.height()) >= ThumbnailFiles::smallMaxPixelSize)
             return thumbnail;
-        return VectorImageRasterizer::draw(path);
+        if (Result<QImage> drawn = VectorImageRasterizer::draw(path))
+            return std::move(*drawn);
+        return std::nullopt;
     }
     if (whole)
         return thumbnail;

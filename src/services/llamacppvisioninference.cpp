@@ -108,11 +108,13 @@ QCoro::Task<Outcome> LlamaCppVisionInference::onBitmapOf(QString path,
                                                          std::function<QCoro::Task<Outcome>(QString)> send) {
     std::optional<QString> rasterised;
     if (VectorImageRasterizer::isVectorImage(path)) {
-        const QFuture<std::optional<QString>> drawing = runOnPool(
+        const QFuture<Result<QString>> drawing = runOnPool(
             &visionPictureThread(), [path] { return VectorImageRasterizer::rasterizeToTemporaryPNG(path); });
-        rasterised = co_await drawing;
-        if (!rasterised)
-            co_return Outcome::failure(QStringLiteral("Could not draw the vector image or PDF page"));
+        const Result<QString> drawn = co_await drawing;
+        if (!drawn)
+            co_return Outcome::failure(QStringLiteral("Could not draw the vector image or PDF page: ") +
+                                       drawn.error());
+        rasterised = *drawn;
         path = *rasterised;
     }
     // Also when the sending ends with CancellationError.

@@ -12,24 +12,22 @@ bool VectorImageRasterizer::isVectorImage(const QString &path) {
     return QFileInfo(path).suffix().toLower() == QLatin1String("pdf") || VectorPicture::isVector(path);
 }
 
-std::optional<QImage> VectorImageRasterizer::draw(const QString &path) {
+Result<QImage> VectorImageRasterizer::draw(const QString &path) {
     // Transparent areas read as the page they would be shown on.
-    Result<QImage> image = VectorPicture::drawOnWhite(path, longSide);
-    if (!image)
-        return std::nullopt;
-    return std::move(*image);
+    return VectorPicture::drawOnWhite(path, longSide);
 }
 
-std::optional<QString> VectorImageRasterizer::rasterizeToTemporaryPNG(const QString &path) {
-    const std::optional<QImage> image = draw(path);
+Result<QString> VectorImageRasterizer::rasterizeToTemporaryPNG(const QString &path) {
+    const Result<QImage> image = draw(path);
     if (!image)
-        return std::nullopt;
+        return Result<QString>::failure(image.error());
 
     QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("tarvel-vision-XXXXXX.png")));
     file.setAutoRemove(false);
     if (!file.open() || !image->save(&file, "PNG")) {
+        const QString reason = file.errorString();
         file.remove();
-        return std::nullopt;
+        return Result<QString>::failure(QStringLiteral("The drawn picture could not be saved: ") + reason);
     }
     return file.fileName();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QImage>
 #include <QString>
-
-#include <optional>
 
 namespace tarvel {
 
@@ -20,11 +20,11 @@ struct VectorImageRasterizer final {
     // Whether the file is an SVG image or a PDF document, by its extension or by its content (a drawing
     // under another name is still drawn, never decoded at the size it claims).
     static bool isVectorImage(const QString &path);
-    // The SVG, or the PDF's first page, drawn on white at `longSide` pixels on its long side; none when the
-    // file is not a valid SVG or PDF.
-    static std::optional<QImage> draw(const QString &path);
+    // The SVG, or the PDF's first page, drawn on white at `longSide` pixels on its long side; the reader's
+    // reason when the file is not a valid SVG or PDF, or its picture could not be drawn.
+    static Result<QImage> draw(const QString &path);
     // draw() into a new PNG in the temporary folder, whose path is returned (the caller removes it).
-    static std::optional<QString> rasterizeToTemporaryPNG(const QString &path);
+    static Result<QString> rasterizeToTemporaryPNG(const QString &path);
 };
 
 } // namespace tarvel

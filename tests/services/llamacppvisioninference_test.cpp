@@ -51,7 +51,7 @@ QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteA
 
 // The PNG the rasterizer drew for `path` (removed again); a null image when it drew none.
 QImage rasterised(const QString &path) {
-    const std::optional<QString> png = VectorImageRasterizer::rasterizeToTemporaryPNG(path);
+    const Result<QString> png = VectorImageRasterizer::rasterizeToTemporaryPNG(path);
     if (!png)
         return QImage();
     const QImage image(*png);
@@ -74,7 +74,7 @@ TEST(VectorImageRasterizer, an_svg_is_drawn_on_white_at_the_long_side_and_a_brok
     EXPECT_EQ(image.pixelColor(1500, 400), QColor(Qt::red));
 
     const QString broken = writeFile(folder, QStringLiteral("broken.svg"), "not an svg");
-    EXPECT_EQ(VectorImageRasterizer::rasterizeToTemporaryPNG(broken), std::nullopt);
+    EXPECT_FALSE(VectorImageRasterizer::rasterizeToTemporaryPNG(broken));
 }
 
 TEST(VectorImageRasterizer, a_pdf_is_drawn_as_its_first_page_on_white_at_the_long_side) {
@@ -89,7 +89,7 @@ TEST(VectorImageRasterizer, a_pdf_is_drawn_as_its_first_page_on_white_at_the_lon
     EXPECT_EQ(image.pixelColor(600, 800), QColor(Qt::red));
 
     const QString broken = writeFile(folder, QStringLiteral("broken.pdf"), "%PDF-1.4 but nothing more");
-    EXPECT_EQ(VectorImageRasterizer::rasterizeToTemporaryPNG(broken), std::nullopt);
+    EXPECT_FALSE(VectorImageRasterizer::rasterizeToTemporaryPNG(broken));
 }
 
 } // namespace

@@ -191,6 +191,9 @@ TEST_F(PromptPlaygroundTest, a_run_that_crashes_the_server_is_the_last_vision_re
 TEST_F(PromptPlaygroundTest, a_run_that_cannot_reach_the_model_says_what_failed) {
     const QString video = world.path(QStringLiteral("walkthrough.mp4"));
     ASSERT_TRUE(test::writeBytes(video, QByteArray("\x00\x00\x00\x18" "ftypmp42", 12) + QByteArray(4096, '\x11')));
+    // A drawing cut off in its first element: the reader's reason, not only that it was not drawn.
+    const QString drawing = world.path(QStringLiteral("logo.svg"));
+    ASSERT_TRUE(test::writeBytes(drawing, QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="20")")));
     const struct {
         const char *label;
         const char *behaviour;
@@ -200,6 +203,9 @@ TEST_F(PromptPlaygroundTest, a_run_that_cannot_reach_the_model_says_what_failed)
         int launches;
     } cases[] = {
         {"a video", "", video, "Analysis failed: “walkthrough.mp4” is not an image", "the vision model reads images only",
+         0},
+        {"a drawing that cannot be read", "", drawing,
+         "Could not draw the vector image or PDF page: Cannot read drawing ", "Couldn't find end of Start Tag svg line 1",
          0},
         {"a server that ends at once", "exit-at-start=3", image,
          "Failed to start llama-server: the server ended before it was ready (pid=",
