@@ -770,10 +770,15 @@ TEST_F(PreviewDrawingTest, a_zoom_past_what_the_drawings_limits_allow_still_shar
 // cost says its limits afford, not first at larger sizes that each spend the drawing's whole processor time
 // before they are refused.
 TEST_F(PreviewDrawingTest, a_zoom_is_drawn_at_the_size_the_first_pictures_cost_affords) {
-    // Each picture takes two seconds on the wall clock; one of more than 2,400 × 2,400 pixels spends
-    // processor time until it is stopped, and says so.
-    const QString program = writeStandIn("if [ $((width * height)) -gt 5760000 ]; then echo \"$width\" >>\"$0-refused\"; "
-                                         "while :; do :; done; fi; sleep 2");
+    // Each picture takes two seconds on the wall clock; one larger than the side those two seconds say half
+    // the drawing's processor time affords (2,289 pixels for 20 s, more in a build whose tool slows the
+    // drawing and whose limits allow for it), by a twentieth, spends processor time until it is stopped,
+    // and says so.
+    const double budget = std::chrono::duration<double>(DrawingProcess::limits.processorTime).count() / 2;
+    const int tooLarge = int(1024 * std::sqrt(budget / 2) * 1.05);
+    const QString program = writeStandIn(
+        QByteArrayLiteral("if [ $((width * height)) -gt ") + QByteArray::number(qint64(tooLarge) * tooLarge) +
+        " ]; then echo \"$width\" >>\"$0-refused\"; while :; do :; done; fi; sleep 2");
     const DrawingProcessTestSeam seam(program, {2s, DrawingProcess::limits.wallClock});
     const Asset drawing = addSquareDrawing(QStringLiteral("Illustration"));
     showController();
