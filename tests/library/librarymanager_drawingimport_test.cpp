@@ -423,12 +423,14 @@ TEST_P(LeftDrawingAnalysisTest, a_drawing_left_to_be_drawn_later_is_analysed_fro
     }
     ASSERT_TRUE(test::waitUntil(HeldDrawings::isDrawing)) << "the thumbnail is being drawn";
     ASSERT_TRUE(manager->areThumbnailsLeftToDraw(id));
-    const qsizetype runs = held.runs();
 
     const VisionQueue &queue = manager->visionQueue();
     EXPECT_FALSE(queue.processingQueue().get().contains(id) || queue.currentlyProcessingAssetID().get() == id)
         << "analysed while its thumbnail is being drawn";
     ASSERT_TRUE(held.letGo());
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(smallThumbnail(*imported)); }));
+    // The import's run and the thumbnail's, each counted once it has ended.
+    const qsizetype runs = held.runs();
     const QString readsItsThumbnail =
         QStringLiteral("visionInference.analyzeImage ") + ThumbnailFiles::smallFileName(id);
     EXPECT_TRUE(test::waitUntil([&] { return log.events().contains(readsItsThumbnail); }))

@@ -4,6 +4,7 @@
 
 #include "library/librarymanager.h"
 #include "media/imageencoder.h"
+#include "media/thumbnailfiles.h"
 #include "platform/blockingwait.h"
 #include "platform/console.h"
 #include "platform/consolecapture.h"
@@ -359,10 +360,14 @@ TEST_F(VisionAnalysisEndToEndTest, an_illustration_whose_thumbnail_is_drawn_late
     const Uuid assetID = manager->assets.get().first().id;
     ASSERT_TRUE(world.runUntil([&] { return HeldDrawings::isDrawing() && manager->areThumbnailsLeftToDraw(assetID); }))
         << "the thumbnail is not being drawn";
-    const qsizetype runs = held.runs();
     EXPECT_TRUE(queueIsIdle()) << "analysed while its thumbnail is being drawn";
 
     ASSERT_TRUE(held.letGo());
+    const QString thumbnail =
+        ThumbnailFiles::smallFilePath(folderPath(*manager->thumbnailsDirectory()), assetID);
+    ASSERT_TRUE(world.runUntil([&] { return QFileInfo::exists(thumbnail); }));
+    // The import's run and the thumbnail's, each counted once it has ended.
+    const qsizetype runs = held.runs();
     ASSERT_TRUE(world.runUntil([&] {
         return !stored(assetID)->aiCaption.value_or(QString()).isEmpty() && queueIsIdle();
     })) << "the analysis did not follow the thumbnail";

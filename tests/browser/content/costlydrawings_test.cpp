@@ -142,15 +142,17 @@ TEST_F(CostlyDrawingsTest, a_drawing_whose_thumbnail_is_drawn_later_is_drawn_by_
     const Asset drawing = manager->assets.get().first();
     ASSERT_TRUE(waitUntil(HeldDrawings::isDrawing)) << "the thumbnail is being drawn";
     ASSERT_TRUE(manager->areThumbnailsLeftToDraw(drawing.id));
-    const qsizetype runs = held.runs();
 
     ASSERT_NO_FATAL_FAILURE(showAtMinimumWithSelected(drawing));
     InspectorPreviewView &preview = inspector->previewView();
+    // A view's drawing would wait for the test to let the drawings go, the view loading until then.
     EXPECT_TRUE(waitUntil([&] { return !cell->isLoading() && !preview.isLoading(); })) << "a view draws it";
-    EXPECT_EQ(held.runs(), runs) << "drawn by a view";
     EXPECT_TRUE(cell->isShowingPlaceholder());
 
     ASSERT_TRUE(held.letGo());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(smallThumbnail(drawing)); }));
+    // The import's run and the thumbnail's, each counted once it has ended.
+    const qsizetype runs = held.runs();
     EXPECT_TRUE(waitUntil([&] {
         const AssetThumbnailView *shown = grid().visibleViews().value(drawing.id);
         return shown && !shown->image().isNull();
