@@ -44,8 +44,11 @@ protected:
         return ThumbnailFiles::smallFilePath(manager->thumbnailsDirectory()->toLocalFile(), asset.id);
     }
 
-    // The window at its smallest, `asset`'s cell clicked in the grid and the asset shown in the inspector.
+    // The window at its smallest, `asset`'s cell clicked in the grid and the asset shown in the inspector. The
+    // asset's analysis, which follows its thumbnail's drawing, has ended first: the failure it keeps with the
+    // asset edits the list the grid shows, and a click then could miss the cell.
     void showAtMinimumWithSelected(const Asset &asset) {
+        ASSERT_TRUE(waitUntil([this] { return manager->visionQueue().queueTotalAtStart().get() == 0; }));
         ASSERT_NO_FATAL_FAILURE(showWindow());
         window->resize(MainWindow::minimumContentSize);
         ASSERT_TRUE(waitUntil([this] { return window->size() == MainWindow::minimumContentSize; }));
