@@ -55,7 +55,8 @@ LibraryManager::LibraryManager(Dependencies dependencies, QObject *parent)
                      },
                      [this](const Uuid &assetID, const VisionError &error) {
                          recordAnalysisFailure(assetID, error);
-                     }}) {
+                     },
+                     [this](const Uuid &assetID) { return areThumbnailsLeftToDraw(assetID); }}) {
     // The registry announces a renamed or recoloured current library after its own change has finished.
     connect(&m_libraryStore, &LibraryStore::currentLibraryInfoChanged, this,
             &LibraryManager::refreshCurrentLibraryInfo);

@@ -205,6 +205,11 @@ public:
     // With AI tagging on (and, unless forced, the library's auto-queue setting), queues the assets outside
     // the trash without a caption for vision analysis.
     void queueUntaggedAssets(bool force);
+    // At an open, with AI tagging and analysis on import on, queues for vision analysis the drawings among
+    // `drawnLater` (whose thumbnails an import left and a close kept from being drawn) that their import would
+    // have queued: outside the trash, without a caption, not refused for their file. Their analysis waits for
+    // their drawing, as their import's did until the close dropped it.
+    void queueAnalysesAfterTheirDrawing(const QSet<Uuid> &drawnLater);
     // Queues the assets whose analysis failed under a model other than the one selected now (another model
     // may read them) or with no model run at all, when AI tagging is on. Called when the selected vision
     // model changes; the failures a file caused stay until the file changes.
@@ -315,6 +320,11 @@ public:
     // their drawings. Forgotten when the library closes, and known again once the next open has tried the
     // drawing.
     std::optional<QString> undrawnThumbnails(const Uuid &assetID) const;
+    // Whether the asset's thumbnails are left to be drawn later and not drawn yet: queued behind others, or
+    // being drawn. Their drawing is paid for once: a view shows its placeholder meanwhile rather than draw
+    // the drawing itself, and the asset's analysis waits for them; "thumbnailDrawingDidChange" tells when
+    // they were drawn, or why not.
+    bool areThumbnailsLeftToDraw(const Uuid &assetID) const;
     // The application state whose regeneration fields a regeneration keeps: a view follows a run there,
     // whoever started it.
     AppState &applicationState() const { return m_importServices.applicationState(); }
@@ -491,6 +501,9 @@ private:
     // Whether the asset may be queued for analysis without the user asking: not when its last analysis
     // failed for a cause that is still there (the same model, or the same file).
     bool mayRetryAnalysisUnasked(const Asset &asset) const;
+    // Whether the asset is one to queue for a caption: outside the trash, without one, and, unless `force`d
+    // (the user asked), not refused for a cause still there.
+    bool awaitsCaption(const Asset &asset, bool force) const;
     // The drawing's thumbnail has just been drawn: an analysis that failed for want of a picture of the
     // file (a drawing stopped at its limit) is queued again, with AI tagging on, to read that thumbnail.
     void retryAnalysisOnceDrawn(const Uuid &assetID);
@@ -574,6 +587,8 @@ private:
     // The assets whose thumbnails imports left to be drawn, in order, and the drawing of them, if it runs.
     QList<ThumbnailsToDraw> m_thumbnailsLeftToDraw;
     TaskHandle<void> m_leftThumbnailDrawing;
+    // The asset whose left thumbnails are being drawn, taken from m_thumbnailsLeftToDraw.
+    std::optional<Uuid> m_thumbnailsBeingDrawn;
     // See undrawnThumbnails().
     QHash<Uuid, QString> m_undrawnThumbnails;
     // The open library's database is open (set after its open succeeded, cleared when it closes).

@@ -226,6 +226,23 @@ void LibraryManager::runLocalAIAnalysis(const Asset &asset) {
     m_services.labelAnalysis->enqueueBatch({labelAnalysisItem(*this, folderPath(*thumbnails), asset)});
 }
 
+bool LibraryManager::awaitsCaption(const Asset &asset, bool force) const {
+    return !asset.isInTrash && asset.aiCaption.value_or(QString()).isEmpty() &&
+           (force || mayRetryAnalysisUnasked(asset));
+}
+
+void LibraryManager::queueAnalysesAfterTheirDrawing(const QSet<Uuid> &drawnLater) {
+    const LibrarySettings settings = librarySettings.get();
+    if (!settings.enableAITagging || !settings.autoProcessOnImport || drawnLater.isEmpty())
+        return;
+    QList<Uuid> waiting;
+    for (const AssetList all = assets.get(); const Asset &asset : all) {
+        if (drawnLater.contains(asset.id) && awaitsCaption(asset, false))
+            waiting.append(asset.id);
+    }
+    enqueueVisionProcessing(waiting);
+}
+
 void LibraryManager::queueUntaggedAssets(bool force) {
     const LibrarySettings settings = librarySettings.get();
     if (!settings.enableAITagging)
@@ -238,8 +255,7 @@ void LibraryManager::queueUntaggedAssets(bool force) {
     // Opened, the library does not bring back the assets whose analysis failed for a cause still there: a
     // file that is no picture was queued, and failed, at every open. The user's own request takes them all.
     for (const AssetList all = assets.get(); const Asset &asset : all) {
-        if (!asset.isInTrash && asset.aiCaption.value_or(QString()).isEmpty() &&
-            (force || mayRetryAnalysisUnasked(asset)))
+        if (awaitsCaption(asset, force))
             untagged.append(asset.id);
     }
     if (untagged.isEmpty()) {

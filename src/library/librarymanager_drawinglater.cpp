@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+
 // The thumbnails of drawings that an import left to be drawn later, and what the library knows of thumbnails
 // that could not be drawn. An import gives a drawing's picture a share of the drawing process's limits, so
 // that a heavy illustration does not hold the files behind it; the picture is then drawn here, one drawing
@@ -114,6 +116,12 @@ std::optional<QString> LibraryManager::undrawnThumbnails(const Uuid &assetID) co
     return *found;
 }
 
+bool LibraryManager::areThumbnailsLeftToDraw(const Uuid &assetID) const {
+    return m_thumbnailsBeingDrawn == assetID ||
+           std::any_of(m_thumbnailsLeftToDraw.cbegin(), m_thumbnailsLeftToDraw.cend(),
+                       [&assetID](const ThumbnailsToDraw &left) { return left.assetID == assetID; });
+}
+
 void LibraryManager::noteThumbnailDrawing(const Uuid &assetID, const std::optional<QString> &notDrawn) {
     if (notDrawn) {
         Console::print(QStringLiteral("⚠️ Thumbnail not drawn: ") + *notDrawn);
@@ -122,6 +130,7 @@ void LibraryManager::noteThumbnailDrawing(const Uuid &assetID, const std::option
         m_undrawnThumbnails.remove(assetID);
         retryAnalysisOnceDrawn(assetID);
     }
+    m_visionQueue.thumbnailDrawingEnded(assetID);
     m_notifications.post(LibraryNotification::thumbnailDrawingDidChange, nullptr,
                          {{QStringLiteral("assetID"), QVariant::fromValue(assetID)}});
 }
@@ -184,8 +193,10 @@ QCoro::Task<void> LibraryManager::drawLeftThumbnails(Uuid libraryID, QString lib
         QFuture<DrawnThumbnails> drawing =
             runOnPool(leftThumbnailsPool(), drawThumbnails, left.assetID, file->toLocalFile(), libraryFolder,
                       librarySettings.get().thumbnailQuality, token);
+        m_thumbnailsBeingDrawn = left.assetID;
         const DrawnThumbnails drawn = co_await drawing;
         token.throwIfCancelled();
+        m_thumbnailsBeingDrawn.reset();
         const std::optional<Asset> current = assetWithID(left.assetID);
         if (!current) {
             QFuture<void> removing =

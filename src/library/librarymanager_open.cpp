@@ -112,6 +112,7 @@ QCoro::Task<void> LibraryManager::closeOpenLibrary() {
     // drawings that have no thumbnail, and a regeneration by the mark it left.
     m_leftThumbnailDrawing.cancel();
     m_thumbnailsLeftToDraw.clear();
+    m_thumbnailsBeingDrawn.reset();
     QCoro::Task<void> endingRegeneration = endThumbnailRegeneration(m_thumbnailRegeneration);
     // Edits made in the same turn as this close start their database writes in the next turn: they go
     // first, so that they reach the database before it closes.
@@ -251,7 +252,9 @@ QCoro::Task<VoidResult> LibraryManager::loadLibraryData(std::unique_ptr<AssetFil
             .arg(tags.get().size())
             .arg(smartCollections.get().size()));
     tellAboutFiles(unreadableRowsSentences(unreadableRows));
-    queueAllForLocalAIAnalysis(drawThumbnailsMissingAtOpen(thumbnailed));
+    const QSet<Uuid> drawnLater = drawThumbnailsMissingAtOpen(thumbnailed);
+    queueAllForLocalAIAnalysis(drawnLater);
+    queueAnalysesAfterTheirDrawing(drawnLater);
     queueUntaggedAssets(false);
     co_return success();
 }

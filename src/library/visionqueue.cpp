@@ -33,6 +33,7 @@ VisionQueue::VisionQueue(Dependencies dependencies, QObject *parent)
     , m_assetWithID(std::move(dependencies.assetWithID))
     , m_analyzeAsset(std::move(dependencies.analyzeAsset))
     , m_recordFailure(std::move(dependencies.recordFailure))
+    , m_awaitsThumbnails(std::move(dependencies.awaitsThumbnails))
     , m_lastQueueProgressAt(dependencies.clock.now()) {}
 
 VisionQueue::~VisionQueue() = default;
@@ -80,6 +81,10 @@ void VisionQueue::postAssetProcessingStateChanged(const Uuid &assetID) {
 void VisionQueue::enqueueVisionProcessing(const QList<Uuid> &assetIDs) {
     QList<Uuid> kept;
     for (const Uuid &assetID : assetIDs) {
+        if (m_awaitsThumbnails(assetID)) {
+            m_waitingForThumbnails.insert(assetID);
+            continue;
+        }
         if (!m_processingQueue.get().contains(assetID) && m_currentlyProcessingAssetID.get() != assetID &&
             !kept.contains(assetID))
             kept.append(assetID);
@@ -101,7 +106,15 @@ void VisionQueue::enqueueVisionProcessing(const QList<Uuid> &assetIDs) {
     startProcessingLoopIfNeeded();
 }
 
+void VisionQueue::thumbnailDrawingEnded(const Uuid &assetID) {
+    if (m_waitingForThumbnails.remove(assetID))
+        enqueueVisionProcessing({assetID});
+}
+
 void VisionQueue::cancelVisionProcessing(const Uuid &assetID) {
+    // Waiting for its thumbnails, the asset is in no run.
+    if (m_waitingForThumbnails.remove(assetID))
+        return;
     if (m_processingQueue.get().contains(assetID)) {
         m_processingQueue.mutate([&assetID](QList<Uuid> &queue) { queue.removeAll(assetID); });
     } else if (m_retriesWaiting.remove(assetID)) {
@@ -123,6 +136,7 @@ void VisionQueue::cancelVisionProcessing(const Uuid &assetID) {
 
 void VisionQueue::stopVisionQueue() {
     m_processingQueue.set({});
+    m_waitingForThumbnails.clear();
     m_isProcessingPaused.set(false);
     if (const std::optional<TrackedTask> loop = m_processingLoopTask.get())
         loop->cancel();

@@ -56,6 +56,8 @@ public:
         // Keeps with the asset why its analysis failed for good, so that the reason outlives the run (which
         // clears the processing states) and the launch.
         std::function<void(const Uuid &, const VisionError &)> recordFailure;
+        // Whether the asset's thumbnails are still to be drawn (LibraryManager::areThumbnailsLeftToDraw).
+        std::function<bool(const Uuid &)> awaitsThumbnails;
     };
 
     explicit VisionQueue(Dependencies dependencies, QObject *parent = nullptr);
@@ -102,12 +104,17 @@ public:
     void removeProcessingState(const Uuid &assetID);
 
     // ---- Queue control ----
-    // Queues the assets not queued or under analysis yet, at the back, and starts the loop.
+    // Queues the assets not queued or under analysis yet, at the back, and starts the loop. An asset whose
+    // thumbnails are still to be drawn waits for them outside the queue: its analysis reads them, and would
+    // otherwise draw the drawing once more beside their drawing.
     void enqueueVisionProcessing(const QList<Uuid> &assetIDs);
+    // The drawing of the asset's thumbnails ended, drawn or not: its analysis, if it waited, is queued.
+    void thumbnailDrawingEnded(const Uuid &assetID);
     // Withdraws the asset: a queued asset leaves the queue, a running analysis of it is discarded when it
     // ends, and its processing state goes.
     void cancelVisionProcessing(const Uuid &assetID);
-    // Empties the queue, ends the loop and the run, and drops pending retries and capture watchdogs.
+    // Empties the queue, ends the loop and the run, and drops pending retries, capture watchdogs and the
+    // analyses waiting for thumbnails.
     // Posts nothing: the caller announces the stop.
     void stopVisionQueue();
     // The user's pause: the loop takes no further asset while it holds; the asset under analysis finishes.
@@ -194,9 +201,12 @@ private:
     std::function<std::optional<Asset>(const Uuid &)> m_assetWithID;
     std::function<QCoro::Task<void>(Asset, CancellationToken)> m_analyzeAsset;
     std::function<void(const Uuid &, const VisionError &)> m_recordFailure;
+    std::function<bool(const Uuid &)> m_awaitsThumbnails;
 
     Observable<QHash<Uuid, AssetProcessingState>> m_processingStates;
     Observable<QList<Uuid>> m_processingQueue;
+    // The assets whose analysis waits for their thumbnails' drawing, outside the queue and its run.
+    QSet<Uuid> m_waitingForThumbnails;
     Observable<bool> m_isLoopRunning{false};
     Observable<std::optional<TrackedTask>> m_processingLoopTask;
     Observable<bool> m_isProcessingPaused{false};

@@ -3,6 +3,7 @@
 // behind it; one too costly to draw is imported with the generic picture and the limit that stopped it, and
 // drawn again later; a drawing that cannot be read is not imported, with a sentence that says why.
 #include "importfixture.h"
+#include "library/visionqueue.h"
 #include "media/drawingprocess.h"
 #include "media/svgdrawing.h"
 #include "media/thumbnailfiles.h"
@@ -396,6 +397,52 @@ TEST_P(LeftDrawingsAcrossACloseTest,
 INSTANTIATE_TEST_SUITE_P(Changes, LeftDrawingsAcrossACloseTest,
                          testing::Values(LibraryChange::switchToAnother, LibraryChange::closeAndReopen,
                                          LibraryChange::relaunch));
+
+// A drawing's analysis reads its thumbnail: where the import left the thumbnail to be drawn later, the analysis
+// waits for it rather than draw the drawing once more beside it, and reads it once it is drawn. A close before
+// then leaves the analysis to the next open, which waits for the drawing as well.
+class LeftDrawingAnalysisTest : public DrawingImportTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(LeftDrawingAnalysisTest, a_drawing_left_to_be_drawn_later_is_analysed_from_its_thumbnail_once_drawn) {
+    const bool reopened = GetParam();
+    const Library library = manager->currentLibrary.get().value();
+    ASSERT_TRUE(QDir().mkpath(sourcePath(QString())));
+    const HeldDrawings held(sourcePath(QString()));
+    // A poster, whose thumbnail has every pixel the model reads.
+    const Result<Asset> imported =
+        importFile(writeSource(QStringLiteral("poster.svg"),
+                               "<svg xmlns='http://www.w3.org/2000/svg' width='1600' height='1200'>"
+                               "<rect width='1600' height='1200' fill='#3366cc'/></svg>"));
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    const Uuid id = imported->id;
+    ASSERT_FALSE(QFileInfo::exists(smallThumbnail(*imported))) << "left to be drawn later";
+    if (reopened) {
+        ASSERT_TRUE(test::waitUntil(HeldDrawings::isDrawing));
+        close();
+        ASSERT_TRUE(open(library));
+    }
+    ASSERT_TRUE(test::waitUntil(HeldDrawings::isDrawing)) << "the thumbnail is being drawn";
+    ASSERT_TRUE(manager->areThumbnailsLeftToDraw(id));
+
+    const VisionQueue &queue = manager->visionQueue();
+    EXPECT_FALSE(queue.processingQueue().get().contains(id) || queue.currentlyProcessingAssetID().get() == id)
+        << "analysed while its thumbnail is being drawn";
+    ASSERT_TRUE(held.letGo());
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(smallThumbnail(*imported)); }));
+    // The import's run and the thumbnail's, each counted once it has ended.
+    const qsizetype runs = held.runs();
+    const QString readsItsThumbnail =
+        QStringLiteral("visionInference.analyzeImage ") + ThumbnailFiles::smallFileName(id);
+    EXPECT_TRUE(test::waitUntil([&] { return log.events().contains(readsItsThumbnail); }))
+        << log.events().join(u'\n').toStdString();
+    EXPECT_FALSE(manager->areThumbnailsLeftToDraw(id));
+    EXPECT_EQ(held.runs(), runs) << "drawn for its analysis";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, LeftDrawingAnalysisTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "after_a_close_and_reopen" : "in_the_session_of_its_import";
+                         });
 
 // Regenerate Thumbnails draws on threads of its own: a drawing may take its process 20 s, and Qt 6.4 scales
 // and converts the window's large images in pieces on its global pool and waits for them.

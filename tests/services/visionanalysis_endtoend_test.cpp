@@ -4,6 +4,7 @@
 
 #include "library/librarymanager.h"
 #include "media/imageencoder.h"
+#include "media/thumbnailfiles.h"
 #include "platform/blockingwait.h"
 #include "platform/console.h"
 #include "platform/consolecapture.h"
@@ -344,38 +345,61 @@ TEST_F(VisionAnalysisEndToEndTest,
     }
 }
 
-// A heavy illustration imported while its thumbnail is still being drawn: the analysis draws it itself,
-// within the drawing limits (made small here). Stopped at a limit, the analysis fails with that limit, blamed
-// on the file rather than on the server, and is not tried again while nothing changed; once the thumbnail is
-// drawn, the analysis is queued again and reads it.
+// A heavy illustration imported while its thumbnail is still being drawn is not drawn for its analysis too: the
+// analysis waits for the thumbnail and reads it once it is drawn.
+TEST_F(VisionAnalysisEndToEndTest, an_illustration_whose_thumbnail_is_drawn_later_is_analysed_from_it) {
+    const QString illustrationFile = world.path(QStringLiteral("illustration.svg"));
+    ASSERT_TRUE(writeBytes(illustrationFile, illustration()));
+    // The import gives up on the picture after its share of the limits and leaves it to be drawn later,
+    // under the whole of them, once the test lets it.
+    const QString folder = world.path(QStringLiteral("held"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const HeldDrawings held(folder);
+    world.drive(manager->importFiles({QUrl::fromLocalFile(illustrationFile)}, ImportOptions{}));
+    ASSERT_EQ(manager->assets.get().size(), 1);
+    const Uuid assetID = manager->assets.get().first().id;
+    ASSERT_TRUE(world.runUntil([&] { return HeldDrawings::isDrawing() && manager->areThumbnailsLeftToDraw(assetID); }))
+        << "the thumbnail is not being drawn";
+    EXPECT_TRUE(queueIsIdle()) << "analysed while its thumbnail is being drawn";
+
+    ASSERT_TRUE(held.letGo());
+    const QString thumbnail =
+        ThumbnailFiles::smallFilePath(folderPath(*manager->thumbnailsDirectory()), assetID);
+    ASSERT_TRUE(world.runUntil([&] { return QFileInfo::exists(thumbnail); }));
+    // The import's run and the thumbnail's, each counted once it has ended.
+    const qsizetype runs = held.runs();
+    ASSERT_TRUE(world.runUntil([&] {
+        return !stored(assetID)->aiCaption.value_or(QString()).isEmpty() && queueIsIdle();
+    })) << "the analysis did not follow the thumbnail";
+    EXPECT_EQ(held.runs(), runs) << "drawn for the analysis";
+    EXPECT_EQ(chatRequests(), 1);
+    EXPECT_EQ(picturesSent().last().size(), QSize(1080, 700));
+}
+
+// A heavy illustration whose thumbnail stopped at a drawing limit (limits made small here): the analysis
+// draws it itself, within the drawing limits. Stopped there too, it fails with that limit, blamed on the file
+// rather than on the server, and is not tried again while nothing changed; once the next open draws the
+// thumbnail under larger limits, the analysis is queued again and reads it.
 TEST_F(VisionAnalysisEndToEndTest,
        an_illustration_stopped_at_a_drawing_limit_is_told_and_analysed_once_its_thumbnail_is_drawn) {
     const QString illustrationFile = world.path(QStringLiteral("illustration.svg"));
     ASSERT_TRUE(writeBytes(illustrationFile, illustration()));
-    // The drawing process, behind a script that counts its runs and draws only once the test lets it.
-    const QString release = world.path(QStringLiteral("release"));
-    const QString held = heldDrawingProcess(world.path(QString()), release);
-    ASSERT_FALSE(held.isEmpty());
-    const QString counting = world.path(QStringLiteral("counting-held-drawing-process"));
-    ASSERT_TRUE(writeScript(counting, "echo run >> \"$0.runs\"\nexec '" + QFile::encodeName(held) + "'\n"));
-    const auto releaseDrawings = qScopeGuard([&release] {
-        (void)QFile(release).open(QIODevice::WriteOnly);
-        DrawingProcessTestSeam::endRunningDrawings();
-    });
-    // The import gives up on the picture after its share of these limits (3 s on the wall clock) and leaves
-    // it to be drawn later, under the whole of them.
-    std::optional<DrawingProcessTestSeam> seam(
-        std::in_place, counting, DrawingProcess::Limits{DrawingProcess::limits.processorTime, 60s});
-    // The analysis waits until the thumbnail's drawing has started.
+    const auto endDrawings = qScopeGuard([] { DrawingProcessTestSeam::endRunningDrawings(); });
+    const QString counting = countingDrawingProcess(world.path(QString()));
+    ASSERT_FALSE(counting.isEmpty());
+    std::optional<DrawingProcessTestSeam> seam(std::in_place, counting,
+                                               DrawingProcess::Limits{1s, DrawingProcess::limits.wallClock});
+    // The analysis waits until the thumbnail's drawing has ended.
     manager->visionQueue().setProcessingPaused(true);
     world.drive(manager->importFiles({QUrl::fromLocalFile(illustrationFile)}, ImportOptions{}));
     ASSERT_EQ(manager->assets.get().size(), 1);
     const Uuid assetID = manager->assets.get().first().id;
-    ASSERT_TRUE(world.runUntil([&] { return drawingRuns(counting) == 2; }))
-        << "the thumbnail is not being drawn";
+    ASSERT_TRUE(world.runUntil([&] { return manager->undrawnThumbnails(assetID).has_value(); }))
+        << "the thumbnail was not tried";
 
-    // The analysis's own drawing, under a processor time too short for the illustration.
-    const QString countingAnalysis = countingDrawingProcess(world.path(QString()));
+    // The analysis's own drawing, under the same processor time, too short for the illustration.
+    ASSERT_TRUE(QDir().mkpath(world.path(QStringLiteral("analysis"))));
+    const QString countingAnalysis = countingDrawingProcess(world.path(QStringLiteral("analysis")));
     ASSERT_FALSE(countingAnalysis.isEmpty());
     seam.emplace(countingAnalysis, DrawingProcess::Limits{1s, DrawingProcess::limits.wallClock});
     manager->resumeVisionQueue();
@@ -395,13 +419,19 @@ TEST_F(VisionAnalysisEndToEndTest,
         return inDatabase && inDatabase->size() == 1 && inDatabase->first().analysisFailure == failure;
     }));
 
-    ASSERT_TRUE(QFile(release).open(QIODevice::WriteOnly));
+    // The next open draws the thumbnail, under the drawing process's own limits.
+    ASSERT_TRUE(QDir().mkpath(world.path(QStringLiteral("open"))));
+    const QString countingOpen = countingDrawingProcess(world.path(QStringLiteral("open")));
+    ASSERT_FALSE(countingOpen.isEmpty());
+    seam.emplace(countingOpen);
+    world.drive(manager->closeLibrary());
+    ASSERT_TRUE(world.drive(manager->openLibrary(library)));
     ASSERT_TRUE(world.runUntil([&] {
         return !stored(assetID)->aiCaption.value_or(QString()).isEmpty() && queueIsIdle();
     })) << "the analysis was not queued again once the thumbnail was drawn";
     EXPECT_EQ(manager->undrawnThumbnails(assetID), std::nullopt);
     EXPECT_EQ(stored(assetID)->analysisFailure, std::nullopt);
-    EXPECT_EQ(drawingRuns(countingAnalysis), 1) << "drawn again for the analysis";
+    EXPECT_EQ(drawingRuns(countingOpen), 1) << "drawn again for the analysis";
     EXPECT_EQ(chatRequests(), 1);
 }
 

@@ -34,11 +34,12 @@ inline QString countingDrawingProcess(const QString &folder) {
 }
 
 // The drawing process itself, behind a script in `folder` that tells the drawing's size at once and draws it
-// only once the file `release` exists, as a drawing that takes long does.
+// only once the file `release` exists, as a drawing that takes long does. Each run is counted as the counting
+// process counts them.
 inline QString heldDrawingProcess(const QString &folder, const QString &release) {
     const QString script = QDir(folder).filePath(QStringLiteral("held-drawing-process"));
     const bool written = writeScript(
-        script, "read length\n{ echo \"$length\"; head -c \"$length\"; while [ ! -e '" + QFile::encodeName(release) +
+        script, "echo run >> \"$0.runs\"\nread length\n{ echo \"$length\"; head -c \"$length\"; while [ ! -e '" + QFile::encodeName(release) +
                     "' ]; do sleep 0.05; done; read size; echo \"$size\"; } | exec '" +
                     QFile::encodeName(DrawingProcess::installedProgram()) + "'\n");
     return written ? script : QString();
@@ -52,8 +53,8 @@ class HeldDrawings final {
 public:
     explicit HeldDrawings(const QString &folder)
         : m_release(QDir(folder).filePath(QStringLiteral("release")))
-        , m_seam(heldDrawingProcess(folder, m_release),
-                 {std::chrono::seconds(20), std::chrono::seconds(20)}) {}
+        , m_script(heldDrawingProcess(folder, m_release))
+        , m_seam(m_script, {std::chrono::seconds(20), std::chrono::seconds(20)}) {}
     ~HeldDrawings() {
         letGo();
         DrawingProcessTestSeam::endRunningDrawings();
@@ -63,6 +64,8 @@ public:
 
     // The drawings under way and those after them draw.
     bool letGo() const { return QFile(m_release).open(QIODevice::WriteOnly); }
+    // How many drawing processes have started.
+    qsizetype runs() const;
     // Whether a drawing process runs: the script, a child of this process until it ends or is ended (what it
     // started is not).
     static bool isDrawing() {
@@ -73,6 +76,7 @@ public:
 
 private:
     QString m_release;
+    QString m_script;
     DrawingProcessTestSeam m_seam;
 };
 
@@ -93,6 +97,10 @@ inline QString sizeLimitedDrawingProcess(const QString &folder, int largestSide)
 inline qsizetype drawingRuns(const QString &script) {
     QFile runs(script + QStringLiteral(".runs"));
     return runs.open(QIODevice::ReadOnly) ? runs.readAll().count('\n') : 0;
+}
+
+inline qsizetype HeldDrawings::runs() const {
+    return drawingRuns(m_script);
 }
 
 // The file name of the process unendingDrawingProcess runs, to find it among the running ones.

@@ -195,6 +195,10 @@ QCoro::Task<void> AssetThumbnailView::loadThumbnail(Request request, Cancellatio
     }
     if (m_image.isNull())
         applyLoadedThumbnail(request.asset.id, image);
+    // Thumbnails the library is still to draw are not drawn here beside them: the grid asks again once the
+    // library has drawn them (or could not).
+    if (m_services.library.areThumbnailsLeftToDraw(request.asset.id))
+        co_return;
     const std::optional<QUrl> file = m_services.library.assetFileURL(request.asset);
     if (!file)
         co_return;

@@ -183,7 +183,10 @@ QCoro::Task<void> InspectorPreviewView::loadThumbnail(Uuid assetID, int pixelSiz
     // A drawing's stored thumbnail serves where it has the box's pixels; else it stands in while the box
     // shows nothing yet, and the drawing is drawn for them: made at a small drawing's natural size, the
     // thumbnail showed it as blocks.
-    const bool drawsIt = isDrawing() && !(image && ThumbnailLoader::covers(*image, pixelSize));
+    // Thumbnails the library is still to draw are not drawn here beside them: the inspector shows the asset
+    // again once the library has drawn them.
+    const bool drawsIt = isDrawing() && !(image && ThumbnailLoader::covers(*image, pixelSize)) &&
+                         !m_services.library.areThumbnailsLeftToDraw(assetID);
     if (image && (!drawsIt || m_thumbnail.isNull())) {
         m_thumbnail = *image;
         update();

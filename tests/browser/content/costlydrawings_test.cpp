@@ -1,7 +1,8 @@
 // A heavy illustration as the user meets it in the window: too costly for the drawing's limits (made small
 // here), it is imported all the same, with the generic picture for its thumbnail; the inspector says under
 // its picture which limit stopped the drawing (the picture being the generic one too when the inspector
-// cannot draw it either), and File ▸ Regenerate Thumbnails draws it once the limits allow.
+// cannot draw it either), and File ▸ Regenerate Thumbnails draws it once the limits allow. While the library
+// still draws a drawing's thumbnail, the views wait for it.
 #include "browser/grid/assetthumbnailview.h"
 #include "browser/inspector/inspectorpreviewview.h"
 #include "browser/inspector/inspectorviewcontroller.h"
@@ -19,8 +20,10 @@
 #include "support/drawingprocesstestseam.h"
 #include "support/illustration.h"
 #include "support/pictureprobe.h"
+#include "support/standindrawingprocesses.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QScopeGuard>
@@ -41,8 +44,11 @@ protected:
         return ThumbnailFiles::smallFilePath(manager->thumbnailsDirectory()->toLocalFile(), asset.id);
     }
 
-    // The window at its smallest, `asset`'s cell clicked in the grid and the asset shown in the inspector.
+    // The window at its smallest, `asset`'s cell clicked in the grid and the asset shown in the inspector. The
+    // asset's analysis, which follows its thumbnail's drawing, has ended first: the failure it keeps with the
+    // asset edits the list the grid shows, and a click then could miss the cell.
     void showAtMinimumWithSelected(const Asset &asset) {
+        ASSERT_TRUE(waitUntil([this] { return manager->visionQueue().queueTotalAtStart().get() == 0; }));
         ASSERT_NO_FATAL_FAILURE(showWindow());
         window->resize(MainWindow::minimumContentSize);
         ASSERT_TRUE(waitUntil([this] { return window->size() == MainWindow::minimumContentSize; }));
@@ -124,6 +130,38 @@ TEST_F(CostlyDrawingsTest, a_drawing_too_costly_to_draw_is_imported_told_in_the_
     EXPECT_EQ(QImage(smallThumbnail(drawing)).size(), QSize(1200, 900));
     EXPECT_EQ(manager->undrawnThumbnails(drawing.id), std::nullopt);
     EXPECT_TRUE(waitUntil([&note] { return note.isHidden(); })) << note.text().toStdString();
+}
+
+// A heavy illustration whose thumbnail the library draws after its import: its cell and the inspector show the
+// placeholder meanwhile rather than draw the drawing a second and a third time beside it, and its thumbnail
+// once it is drawn.
+TEST_F(CostlyDrawingsTest, a_drawing_whose_thumbnail_is_drawn_later_is_drawn_by_no_view_meanwhile) {
+    const QString folder = root.filePath(QStringLiteral("held"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const HeldDrawings held(folder);
+    ASSERT_NO_FATAL_FAILURE(import({{QStringLiteral("poster.svg"),
+                                     "<svg xmlns='http://www.w3.org/2000/svg' width='1600' height='1200'>"
+                                     "<rect width='1600' height='1200' fill='#2563EB'/></svg>"}}));
+    const Asset drawing = manager->assets.get().first();
+    ASSERT_TRUE(waitUntil(HeldDrawings::isDrawing)) << "the thumbnail is being drawn";
+    ASSERT_TRUE(manager->areThumbnailsLeftToDraw(drawing.id));
+
+    ASSERT_NO_FATAL_FAILURE(showAtMinimumWithSelected(drawing));
+    InspectorPreviewView &preview = inspector->previewView();
+    // A view's drawing would wait for the test to let the drawings go, the view loading until then.
+    EXPECT_TRUE(waitUntil([&] { return !cell->isLoading() && !preview.isLoading(); })) << "a view draws it";
+    EXPECT_TRUE(cell->isShowingPlaceholder());
+
+    ASSERT_TRUE(held.letGo());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(smallThumbnail(drawing)); }));
+    // The import's run and the thumbnail's, each counted once it has ended.
+    const qsizetype runs = held.runs();
+    EXPECT_TRUE(waitUntil([&] {
+        const AssetThumbnailView *shown = grid().visibleViews().value(drawing.id);
+        return shown && !shown->image().isNull();
+    })) << "the cell shows the thumbnail";
+    EXPECT_TRUE(waitUntil([&preview] { return !preview.thumbnail().isNull(); })) << "the inspector shows it";
+    EXPECT_EQ(held.runs(), runs) << "drawn by a view";
 }
 
 // A drawing that cannot be drawn at any size (its process spends its processor time until it is stopped): the
