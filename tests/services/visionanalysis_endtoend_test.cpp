@@ -363,7 +363,7 @@ TEST_F(VisionAnalysisEndToEndTest,
         DrawingProcessTestSeam::endRunningDrawings();
     });
     // The import gives up on the picture after its share of these limits (3 s on the wall clock) and leaves
-    // it to be drawn later, under the whole of them.
+    // it to be drawn later, under the whole of them, by the same run.
     std::optional<DrawingProcessTestSeam> seam(
         std::in_place, counting, DrawingProcess::Limits{DrawingProcess::limits.processorTime, 60s});
     // The analysis waits until the thumbnail's drawing has started.
@@ -371,7 +371,7 @@ TEST_F(VisionAnalysisEndToEndTest,
     world.drive(manager->importFiles({QUrl::fromLocalFile(illustrationFile)}, ImportOptions{}));
     ASSERT_EQ(manager->assets.get().size(), 1);
     const Uuid assetID = manager->assets.get().first().id;
-    ASSERT_TRUE(world.runUntil([&] { return drawingRuns(counting) == 2; }))
+    ASSERT_TRUE(world.runUntil([&] { return drawingRuns(counting) == 1; }))
         << "the thumbnail is not being drawn";
 
     // The analysis's own drawing, under a processor time too short for the illustration.
@@ -402,6 +402,7 @@ TEST_F(VisionAnalysisEndToEndTest,
     EXPECT_EQ(manager->undrawnThumbnails(assetID), std::nullopt);
     EXPECT_EQ(stored(assetID)->analysisFailure, std::nullopt);
     EXPECT_EQ(drawingRuns(countingAnalysis), 1) << "drawn again for the analysis";
+    EXPECT_EQ(drawingRuns(counting), 1) << "the thumbnail drawn again from its start";
     EXPECT_EQ(chatRequests(), 1);
 }
 
