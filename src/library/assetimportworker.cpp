@@ -297,12 +297,14 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
 
     bool thumbnailsLeftToDraw = false;
     std::optional<QString> thumbnailsNotWritten;
+    std::shared_ptr<SetAsideThumbnails> setAsideThumbnails;
     // Without a thumbnails folder the thumbnails would land wherever the process happens to be.
     if (!thumbnails.isEmpty() && asset.fileType == FileType::svg) {
         // One run of the drawing process gives a drawing its size and its thumbnails. A drawing it cannot
         // read (the program missing, not a drawing) is not imported: it was stored as an asset of 0 × 0
         // without a thumbnail, and nobody was told why. One it reads is imported whatever its picture
-        // costs; a picture beyond an import's share of the limits is left to be drawn later.
+        // costs; a picture beyond an import's share of the limits is left to be drawn later, by the process
+        // that began it when it was set aside.
         const Result<ThumbnailGenerator::DrawingThumbnails> drawn = ThumbnailGenerator::generateDrawingThumbnails(
             assetID, copy, thumbnails, settings.thumbnailQuality, CancellationToken(), DrawingProcess::Share::import);
         if (!drawn)
@@ -311,6 +313,7 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
         asset.height = drawn->naturalSize.height();
         thumbnailsLeftToDraw = drawn->notDrawn.has_value();
         thumbnailsNotWritten = drawn->notWritten;
+        setAsideThumbnails = drawn->setAside;
     } else {
         if (asset.fileType == FileType::video) {
             // A video FFmpeg cannot open (a text under a video's name, a recording cut off before its index)
@@ -358,7 +361,8 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
     }
     if (!thumbnails.isEmpty())
         asset.colorPalette = thumbnailPalette(thumbnails, asset.id);
-    co_return Imported{std::move(asset), thumbnailsLeftToDraw, std::move(thumbnailsNotWritten)};
+    co_return Imported{std::move(asset), thumbnailsLeftToDraw, std::move(thumbnailsNotWritten),
+                       std::move(setAsideThumbnails)};
 }
 
 MediaInfo AssetImportWorker::mediaInfo(const QString &path) {

@@ -3,6 +3,7 @@
 #include "library/assetfilenames.h"
 #include "library/importoptions.h"
 #include "media/mediainfo.h"
+#include "media/thumbnailgenerator.h"
 #include "model/asset.h"
 #include "model/librarysettings.h"
 #include "platform/actorexecutor.h"
@@ -63,12 +64,14 @@ public:
     QCoro::Task<QList<QUrl>> collectFiles(QList<QUrl> locations, QSet<QString> extensions);
 
     // An imported file: its new asset, whether its thumbnails are left to be drawn later (a drawing
-    // whose picture costs more than an import waits for, see DrawingProcess::Share), and why thumbnails
-    // made for it could not be written (the system's reason: "No space left on device").
+    // whose picture costs more than an import waits for, see DrawingProcess::Share), with the drawing of
+    // them that the import set aside when it did, and why thumbnails made for it could not be written (the
+    // system's reason: "No space left on device").
     struct Imported {
         Asset asset;
         bool thumbnailsLeftToDraw = false;
         std::optional<QString> thumbnailsNotWritten;
+        std::shared_ptr<SetAsideThumbnails> setAsideThumbnails = {};
     };
 
     // Imports one file into the library whose folders are given and returns its new asset. Fails when

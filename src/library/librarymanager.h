@@ -57,6 +57,7 @@ class DatabaseManager;
 class LibraryStore;
 class NotificationCenter;
 struct ImportFailure;
+struct SetAsideThumbnails;
 
 // The one owner of the open library in memory: its assets, folders, tags and smart collections, its record
 // and settings, and the working state of the import and the embedding work that run against it; it owns
@@ -524,14 +525,16 @@ private:
     QCoro::Task<void> removeLeftoverRegenerationStaging();
     // Runs the regeneration noted as unfinished again, when its library is the one open.
     void resumeUnfinishedRegeneration();
-    // The thumbnails of an asset left to be drawn (by its import, or found missing at an open), and whether
-    // its labels, which read them, follow their drawing.
+    // The thumbnails of an asset left to be drawn (by its import, or found missing at an open), whether its
+    // labels, which read them, follow their drawing, and the drawing of them its import set aside, if any.
     struct ThumbnailsToDraw {
         Uuid assetID;
         bool labelsFollow = false;
+        std::shared_ptr<SetAsideThumbnails> setAside = {};
     };
     // The asset's thumbnails are drawn after those left before, under the drawing process's whole limits, on
-    // a thread of their own: the import goes on meanwhile.
+    // a thread of their own: the import goes on meanwhile. A drawing set aside goes on from where it was,
+    // paused until then; it ends when it is dropped (a close).
     void drawThumbnailsLater(const ThumbnailsToDraw &drawing);
     // The ids of the assets whose small thumbnail is in the thumbnails folder of the library in
     // `libraryFolder`, read from the folder once on a thread of its own; none when it cannot be read.

@@ -23,8 +23,9 @@
 // The thumbnails of drawings that an import left to be drawn later, and what the library knows of thumbnails
 // that could not be drawn. An import gives a drawing's picture a share of the drawing process's limits, so
 // that a heavy illustration does not hold the files behind it; the picture is then drawn here, one drawing
-// after the other, under the whole limits. A library closed before they were drawn draws them when it opens
-// again: they are the drawings without a thumbnail.
+// after the other, under the whole limits, by the process the import set aside when it could (what that
+// process drew is not drawn again), and by a new one otherwise. A library closed before they were drawn
+// draws them when it opens again: they are the drawings without a thumbnail.
 
 namespace tarvel {
 
@@ -76,10 +77,11 @@ struct DrawnThumbnails {
 };
 
 // Draws the thumbnails of the asset `assetID` from its drawing `file` into the library's thumbnails folder,
-// and takes the palette from them, as its import would have. Thumbnails drawn meanwhile (by a regeneration,
-// or by the import that wrote them as the library opened) are not drawn again.
+// and takes the palette from them, as its import would have; a drawing its import set aside (`setAside`)
+// goes on from where it was. Thumbnails drawn meanwhile (by a regeneration, or by the import that wrote them
+// as the library opened) are not drawn again.
 DrawnThumbnails drawThumbnails(Uuid assetID, QString file, QString libraryFolder, ThumbnailQuality quality,
-                               CancellationToken token) {
+                               std::shared_ptr<SetAsideThumbnails> setAside, CancellationToken token) {
     // A thumbnails folder that is a link leads somewhere that is not the library's to write.
     const Result<DirectoryHandle> folder = LibraryFileRemover::openThumbnailsFolder(libraryFolder);
     if (!folder)
@@ -89,7 +91,8 @@ DrawnThumbnails drawThumbnails(Uuid assetID, QString file, QString libraryFolder
             folder->entryStatus(QFile::encodeName(ThumbnailFiles::smallFileName(assetID)));
         !drawn || !*drawn) {
         const Result<ThumbnailGenerator::DrawingThumbnails> drawing =
-            ThumbnailGenerator::generateDrawingThumbnails(assetID, file, thumbnails, quality, token);
+            setAside ? ThumbnailGenerator::finishDrawingThumbnails(assetID, *setAside, thumbnails, token)
+                     : ThumbnailGenerator::generateDrawingThumbnails(assetID, file, thumbnails, quality, token);
         if (!drawing)
             return {drawing.error(), {}};
         if (drawing->notDrawn)
@@ -181,7 +184,7 @@ QSet<Uuid> LibraryManager::drawThumbnailsMissingAtOpen(const std::optional<QSet<
 QCoro::Task<void> LibraryManager::drawLeftThumbnails(Uuid libraryID, QString libraryFolder,
                                                      CancellationToken token) {
     while (!token.isCancelled() && !m_thumbnailsLeftToDraw.isEmpty()) {
-        const ThumbnailsToDraw left = m_thumbnailsLeftToDraw.takeFirst();
+        ThumbnailsToDraw left = m_thumbnailsLeftToDraw.takeFirst();
         const std::optional<Library> open = currentLibrary.get();
         if (!open || open->id != libraryID)
             co_return;
@@ -192,7 +195,7 @@ QCoro::Task<void> LibraryManager::drawLeftThumbnails(Uuid libraryID, QString lib
             continue;
         QFuture<DrawnThumbnails> drawing =
             runOnPool(leftThumbnailsPool(), drawThumbnails, left.assetID, file->toLocalFile(), libraryFolder,
-                      librarySettings.get().thumbnailQuality, token);
+                      librarySettings.get().thumbnailQuality, std::move(left.setAside), token);
         m_thumbnailsBeingDrawn = left.assetID;
         const DrawnThumbnails drawn = co_await drawing;
         token.throwIfCancelled();

@@ -257,7 +257,8 @@ QCoro::Task<Result<Asset>> LibraryManager::importAsset(QUrl file, ImportOptions 
     Console::print(QStringLiteral("📊 Total assets: ") + QString::number(assets.get().size()));
     notifyAssetsDidChange(immediate);
     if (worked->thumbnailsLeftToDraw)
-        drawThumbnailsLater({imported->id, librarySettings.get().autoProcessOnImport});
+        drawThumbnailsLater(
+            {imported->id, librarySettings.get().autoProcessOnImport, worked->setAsideThumbnails});
 
     const LibrarySettings settings = librarySettings.get();
     if (settings.enableAITagging && settings.autoProcessOnImport) {

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <utility>
+
+#include <signal.h>
 #include <time.h>
 
 namespace tarvel {
@@ -47,6 +51,8 @@ QString DrawingProcess::installedProgram() {
 std::atomic<const DrawingProcess::StandIn *> DrawingProcess::s_standIn{nullptr};
 std::atomic_bool DrawingProcess::s_quitting{false};
 std::atomic<quint64> DrawingProcess::s_started{0};
+std::mutex DrawingProcess::s_setAsideLock;
+std::vector<pid_t> DrawingProcess::s_setAsideProcesses;
 
 DrawingProcess::DrawingProcess(const QByteArray &document, CancellationToken cancellation)
     : m_cancellation(std::move(cancellation)) {
@@ -55,7 +61,8 @@ DrawingProcess::DrawingProcess(const QByteArray &document, CancellationToken can
     if (const StandIn *standIn = s_standIn.load()) {
         if (!standIn->program.isEmpty())
             program = standIn->program;
-        m_limits = standIn->limits;
+        m_wholeLimits = standIn->limits;
+        m_limits = m_wholeLimits;
     }
     if (program.isEmpty() || !QFileInfo::exists(program)) {
         m_startError = program.isEmpty() ? missingProgram()
@@ -84,6 +91,7 @@ DrawingProcess::DrawingProcess(const QByteArray &document, CancellationToken can
 }
 
 DrawingProcess::~DrawingProcess() {
+    takeBack();
     if (m_process.state() == QProcess::NotRunning)
         return;
     // A process that has answered and is asked for no picture ends by itself: its end is waited for under its
@@ -99,6 +107,9 @@ DrawingProcess::~DrawingProcess() {
 
 void DrawingProcess::endAllForQuit() {
     s_quitting = true;
+    const std::lock_guard lock(s_setAsideLock);
+    for (const pid_t process : s_setAsideProcesses)
+        ::kill(process, SIGKILL);
 }
 
 std::optional<DrawingProcess::Stop> DrawingProcess::stopReason() const {
@@ -106,7 +117,7 @@ std::optional<DrawingProcess::Stop> DrawingProcess::stopReason() const {
         return Stop::cancelled;
     if (s_quitting)
         return Stop::quitting;
-    if (m_started.elapsed() >= m_limits.wallClock.count())
+    if (runningMs() >= m_limits.wallClock.count())
         return Stop::wallClock;
     if (hasUsedItsProcessorTime())
         return Stop::processorTime;
@@ -186,40 +197,85 @@ Result<QSize> DrawingProcess::naturalSize() {
 
 Result<QImage> DrawingProcess::draw(QSize size, Share share) {
     if (share == Share::import)
-        m_limits = {m_limits.processorTime / importShareDivisor, m_limits.wallClock / importShareDivisor};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
+        m_limits = {m_wholeLimits.processorTime / importShareDivisor, m_wholeLimits.wallClock / importShareDivisor};
+    m_picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (m_picture.isNull())
         return Result<QImage>::failure(QStringLiteral("out of memory"));
     m_process.write(QByteArray::number(size.width()) + ' ' + QByteArray::number(size.height()) + '\n');
     m_answer = Answer::none; // asked for its picture: it ends after the picture, or is given up
-    const qsizetype rowBytes = qsizetype(size.width()) * 4;
-    const qsizetype total = rowBytes * size.height();
-    qsizetype received = 0;
-    while (received < total) {
+    return receivePicture(share);
+}
+
+Result<QImage> DrawingProcess::finishDrawing(CancellationToken cancellation) {
+    takeBack();
+    m_cancellation = std::move(cancellation);
+    m_limits = m_wholeLimits;
+    return receivePicture(Share::whole);
+}
+
+Result<QImage> DrawingProcess::receivePicture(Share share) {
+    const qsizetype rowBytes = qsizetype(m_picture.width()) * 4;
+    const qsizetype total = rowBytes * m_picture.height();
+    while (m_received < total) {
         // Looked at between reads too: a process that writes its pixels slowly is held to its limits
         // as one that has not begun.
         std::optional<Stop> stop = stopReason();
         if (!stop && m_process.bytesAvailable() == 0)
             stop = waitForOutput();
         if (stop)
-            return Result<QImage>::failure(failure(*stop));
+            return stoppedDrawing(*stop, share);
         // Row by row, as QImage pads its rows.
-        while (received < total && m_process.bytesAvailable() > 0) {
-            const qsizetype row = received / rowBytes;
-            const qsizetype at = received % rowBytes;
-            const qint64 read = m_process.read(reinterpret_cast<char *>(image.scanLine(int(row))) + at, rowBytes - at);
+        while (m_received < total && m_process.bytesAvailable() > 0) {
+            const qsizetype row = m_received / rowBytes;
+            const qsizetype at = m_received % rowBytes;
+            const qint64 read =
+                m_process.read(reinterpret_cast<char *>(m_picture.scanLine(int(row))) + at, rowBytes - at);
             if (read <= 0)
                 break;
-            received += read;
+            m_received += read;
         }
     }
     // A process that fails on its way out, its pixels sent (a sanitizer's report, a crash), failed the
     // drawing: its result is not to be trusted. Its end is waited for under the same limits as its pixels.
     if (const std::optional<Stop> stop = waitForEnd(); stop != Stop::ended)
-        return Result<QImage>::failure(failure(*stop));
+        return stoppedDrawing(*stop, share);
     if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
         return Result<QImage>::failure(QStringLiteral("the drawing process failed after drawing it"));
-    return image;
+    return std::exchange(m_picture, QImage());
+}
+
+Result<QImage> DrawingProcess::stoppedDrawing(Stop stop, Share share) {
+    const Result<QImage> failed = Result<QImage>::failure(failure(stop));
+    // Nothing of ours has reaped the process since its last wait: its id still names it, ended or not.
+    const pid_t process = pid_t(m_process.processId());
+    if (share != Share::import || (stop != Stop::processorTime && stop != Stop::wallClock) || process <= 0 ||
+        m_process.state() == QProcess::NotRunning)
+        return failed;
+    const std::lock_guard lock(s_setAsideLock);
+    if (s_setAsideProcesses.size() >= size_t(maxSetAside))
+        return failed;
+    // Paused, it takes no core from the drawings before it, nor time from its own limits.
+    ::kill(process, SIGSTOP);
+    s_setAsideProcesses.push_back(process);
+    m_setAside = true;
+    m_setAsideSince = m_started.elapsed();
+    // Its pipes' notifiers leave this thread's event loop, which would otherwise read them while another
+    // thread waits on the process: they belong to no thread from now on, and only the waits read the pipes.
+    m_process.moveToThread(nullptr);
+    return failed;
+}
+
+void DrawingProcess::takeBack() {
+    if (!m_setAside)
+        return;
+    const pid_t process = pid_t(m_process.processId());
+    {
+        const std::lock_guard lock(s_setAsideLock);
+        std::erase(s_setAsideProcesses, process);
+    }
+    m_setAside = false;
+    m_setAsideMs += m_started.elapsed() - m_setAsideSince;
+    ::kill(process, SIGCONT);
 }
 
 } // namespace tarvel

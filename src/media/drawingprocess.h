@@ -13,7 +13,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace tarvel {
 
@@ -56,6 +60,11 @@ public:
     // a fraction of that) and leaves a costlier one to be drawn later, whole.
     enum class Share { whole, import };
     static constexpr int importShareDivisor = 20;
+    // How many pictures that outgrew an import's share are set aside at most, their processes paused with
+    // what they have drawn until they are finished (see draw()). Each holds its drawing's memory meanwhile
+    // (up to the process's own limit, hundreds of megabytes for a hostile drawing); a picture beyond them is
+    // ended at the share and drawn again, from its start, later.
+    static constexpr int maxSetAside = 4;
     // The process's file name, beside the media module (MediaModuleLoader::standardFolders()).
     static const QString fileName;
     // Where the process is: the first of those folders that has it; empty when none has.
@@ -69,11 +78,22 @@ public:
     // The drawing's natural size in pixels, as the process tells it; asked once, first.
     Result<QSize> naturalSize();
     // The whole drawing fitted into `size`, in premultiplied ARGB32; once, after naturalSize(). Held to
-    // `share` of the limits from here on (counted from the process's start, as the limits are).
+    // `share` of the limits from here on (counted from the process's start, as the limits are). A picture
+    // that outgrows an import's share fails the call with the limit of the share, and is set aside rather
+    // than ended while fewer than maxSetAside are: its process is paused (SIGSTOP), with the rows it has
+    // sent, until finishDrawing() goes on with it, and isSetAside() says so. The processor time its first
+    // part took is not spent again, as it was by a drawing of the picture from its start.
     Result<QImage> draw(QSize size, Share share = Share::whole);
+    // Whether draw() set the picture aside, to be finished.
+    bool isSetAside() const { return m_setAside; }
+    // The picture draw() set aside, drawn to its end under the whole limits, counted from the process's start
+    // as draw() counts them, its time on the wall clock only while it ran; `cancellation` ends it now. Once
+    // set aside, the process belongs to no thread (its pipes are read in its waits alone, by the one thread
+    // that calls it at a time), so that this may be called from any thread, and the process ended from any.
+    Result<QImage> finishDrawing(CancellationToken cancellation);
 
-    // The program quits: every drawing process ends at once (within a poll of its wait), and none starts
-    // from now on. Any thread.
+    // The program quits: every drawing process ends at once (within a poll of its wait; one set aside, at
+    // once), and none starts from now on. Any thread.
     static void endAllForQuit();
     // How many drawing processes the program has started: what a bench prints per drawing.
     static quint64 started() { return s_started.load(std::memory_order_relaxed); }
@@ -97,11 +117,28 @@ private:
     std::optional<Stop> waitForOutput();
     // Waits for the process to end by itself; the reason to give up first when there is one.
     std::optional<Stop> waitForEnd();
+    // Reads the rest of the picture draw() asked for, and waits for the process's end, within `share`.
+    Result<QImage> receivePicture(Share share);
+    // Sets the picture aside when it stopped at an import's share and there is room for it; the call's failure.
+    Result<QImage> stoppedDrawing(Stop stop, Share share);
+    // The process's time on the wall clock: its time since its start, without the time it was set aside.
+    qint64 runningMs() const { return m_started.elapsed() - m_setAsideMs; }
+    // Takes the process out of the set-aside ones, from now on on its way to its end.
+    void takeBack();
 
     QProcess m_process;
     CancellationToken m_cancellation;
+    // The limits, and those that bind it now (a share of them).
+    Limits m_wholeLimits = limits;
     Limits m_limits = limits;
     QElapsedTimer m_started;
+    // The picture asked for, and how many of its bytes the process has sent.
+    QImage m_picture;
+    qsizetype m_received = 0;
+    // Set aside since this much time after its start, and for how long in all before now.
+    bool m_setAside = false;
+    qint64 m_setAsideSince = 0;
+    qint64 m_setAsideMs = 0;
     QString m_startError;
     // What the process answered and was asked nothing after: it then ends by itself (told no size to draw
     // at).
@@ -111,6 +148,10 @@ private:
     static std::atomic<const StandIn *> s_standIn;
     static std::atomic_bool s_quitting;
     static std::atomic<quint64> s_started;
+    // The processes of the pictures set aside: the quit ends them, as nobody waits on them. A process leaves
+    // the list before anything of ours reaps it, so that its id names it as long as it is listed.
+    static std::mutex s_setAsideLock;
+    static std::vector<pid_t> s_setAsideProcesses;
 };
 
 } // namespace tarvel

@@ -142,11 +142,14 @@ Result<SvgDrawing::Drawn> SvgDrawing::draw(const QString &path, const SizeChoice
     const Result<QByteArray> document = readDocument(path, cancellation);
     if (!document)
         return Error{document.error()};
-    DrawingProcess process(*document, cancellation);
-    const Result<QSize> natural = process.naturalSize();
+    auto process = std::make_unique<DrawingProcess>(*document, cancellation);
+    const Result<QSize> natural = process->naturalSize();
     if (!natural)
         return Error{drawingFailure(path, natural.error())};
-    return Drawn{*natural, process.draw(withinSurfaceLimits(sizeFor(*natural)), share)};
+    Result<QImage> image = process->draw(withinSurfaceLimits(sizeFor(*natural)), share);
+    if (!process->isSetAside())
+        process.reset();
+    return Drawn{*natural, std::move(image), std::move(process)};
 }
 
 } // namespace tarvel

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarvel {
@@ -28,9 +29,12 @@ public:
 
     // A drawing read for one use: the size it has of its own, and its picture, or why the picture was not
     // drawn though the drawing was read ("the drawing was stopped at its limit of 20 s of processor time").
+    // A picture set aside at an import's share comes with its process, to be finished
+    // (DrawingProcess::finishDrawing); none otherwise.
     struct Drawn {
         QSize naturalSize;
         Result<QImage> image;
+        std::unique_ptr<DrawingProcess> setAside;
     };
     // Picks the size to draw a drawing at from its natural size.
     using SizeChoice = std::function<QSize(QSize naturalSize)>;
@@ -59,7 +63,7 @@ public:
                                            const CancellationToken &cancellation = CancellationToken());
     // The drawing drawn at the size `sizeFor` picks for its natural size (made smaller where that breaks
     // the limits above), within `share` of the drawing process's limits, with its natural size: one run of
-    // the drawing process gives both. Fails, with a sentence that names the drawing and what stopped it,
+    // the drawing process gives both, and a picture beyond an import's share may be set aside with it. Fails, with a sentence that names the drawing and what stopped it,
     // only when the drawing cannot be read; a picture that could not be drawn says why in its own result.
     static Result<Drawn> draw(const QString &path, const SizeChoice &sizeFor,
                               const CancellationToken &cancellation = CancellationToken(),

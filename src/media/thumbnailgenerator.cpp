@@ -108,13 +108,29 @@ ThumbnailGenerator::generateDrawingThumbnails(const Uuid &assetID, const QString
         return QSize(std::max(1, int(std::lround(natural.width() * scale))),
                      std::max(1, int(std::lround(natural.height() * scale))));
     };
-    const Result<SvgDrawing::Drawn> drawn = SvgDrawing::draw(file, thumbnailSize, cancellation, share);
+    Result<SvgDrawing::Drawn> drawn = SvgDrawing::draw(file, thumbnailSize, cancellation, share);
     if (!drawn)
         return Error{drawn.error()};
-    const QSize natural = drawn->naturalSize;
-    if (!drawn->image)
-        return DrawingThumbnails{natural, drawn->image.error(), std::nullopt};
-    const QImage &image = *drawn->image;
+    if (drawn->setAside)
+        return DrawingThumbnails{drawn->naturalSize, drawn->image.error(), std::nullopt,
+                                 std::make_shared<SetAsideThumbnails>(
+                                     SetAsideThumbnails{std::move(drawn->setAside), drawn->naturalSize, quality})};
+    return writeDrawingThumbnails(assetID, drawn->naturalSize, drawn->image, thumbnailsDirectory, quality);
+}
+
+ThumbnailGenerator::DrawingThumbnails
+ThumbnailGenerator::finishDrawingThumbnails(const Uuid &assetID, SetAsideThumbnails &setAside,
+                                            const QString &thumbnailsDirectory, const CancellationToken &cancellation) {
+    return writeDrawingThumbnails(assetID, setAside.naturalSize, setAside.process->finishDrawing(cancellation),
+                                  thumbnailsDirectory, setAside.quality);
+}
+
+ThumbnailGenerator::DrawingThumbnails
+ThumbnailGenerator::writeDrawingThumbnails(const Uuid &assetID, QSize natural, const Result<QImage> &drawn,
+                                           const QString &thumbnailsDirectory, ThumbnailQuality quality) {
+    if (!drawn)
+        return DrawingThumbnails{natural, drawn.error(), std::nullopt};
+    const QImage &image = *drawn;
     const QString smallPath = ThumbnailFiles::smallFilePath(thumbnailsDirectory, assetID);
     if (!ThumbnailFiles::isTall(natural.width(), natural.height()))
         return DrawingThumbnails{natural, std::nullopt,

@@ -49,6 +49,14 @@ protected:
             [&] { return QFileInfo::exists(smallThumbnail(asset)) || manager->undrawnThumbnails(asset.id); }, bound);
     }
 
+    // Imports queue no analysis, which draws its own pictures: the drawing processes started are the
+    // thumbnails' alone.
+    void importWithoutAnalysis() {
+        LibrarySettings settings = manager->librarySettings.get();
+        settings.autoProcessOnImport = false;
+        ASSERT_TRUE(manager->updateLibrarySettings(settings).ok());
+    }
+
     // The asset with this id as the library holds it now; a new asset when none has it.
     Asset assetNow(const Uuid &assetID) const {
         for (const AssetList assets = manager->assets.get(); const Asset &asset : assets)
@@ -189,40 +197,69 @@ TEST_F(DrawingImportTest, a_drawing_too_costly_to_draw_is_imported_and_told_and_
 }
 
 // A drawing drawn after its import takes its palette from the thumbnail then drawn, as an imported picture takes
-// it from its own: kept in its row, announced, and found by the colour filter.
+// it from its own: kept in its row, announced, and found by the colour filter. Its picture is finished by the
+// process its import began, which goes on from where the import's share of the limits left it: drawn once in
+// all, what the import's share took is not taken again.
 TEST_F(DrawingImportTest, a_drawing_drawn_after_its_import_takes_its_palette_and_the_colour_filter_finds_it) {
-    const QString real = DrawingProcess::installedProgram();
-    ASSERT_FALSE(real.isEmpty());
-    // The import's run tells the drawing's size, then draws until its share of the limits ends it; the runs
-    // after it are the drawing process itself.
-    const QString importRun = sourcePath(QStringLiteral("import-run"));
-    const QString slowAtImport = writeSource(
-        QStringLiteral("slow-at-import-drawing-process"),
-        "#!/bin/sh\nif [ ! -e '" + QFile::encodeName(importRun) + "' ]; then\ntouch '" + QFile::encodeName(importRun) +
-            "'\nread length\nhead -c \"$length\" >/dev/null\necho 40 30\nread size\nexec sleep 600\nfi\nexec '" +
-            QFile::encodeName(real) + "'\n");
-    ASSERT_TRUE(QFile::setPermissions(slowAtImport, QFile::ReadOwner | QFile::ExeOwner));
-    // An import waits for a twentieth of the limits, here half a second on the wall clock.
-    const DrawingProcessTestSeam seam(slowAtImport, {DrawingProcess::limits.processorTime, 10s});
+    // Tells the drawing's size at once, then draws once let go: the import's share (1 s on the wall clock)
+    // ends first.
+    ASSERT_TRUE(QDir().mkpath(sourcePath(QString())));
+    const HeldDrawings held(sourcePath(QString()));
     const QString drawing = writeSource(QStringLiteral("swatch.svg"),
                                         "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
                                         "<rect width='40' height='30' fill='#3366cc'/></svg>");
+    importWithoutAnalysis();
+    const quint64 processesBefore = DrawingProcess::started();
 
     const Result<Asset> imported = importFile(drawing);
 
     ASSERT_TRUE(imported) << imported.error().toStdString();
-    ASSERT_TRUE(imported->colorPalette.isEmpty()) << "the import's run drew nothing";
+    ASSERT_TRUE(imported->colorPalette.isEmpty()) << "the import's share drew nothing";
     // The import's own announcement goes first.
     clock.advance(LibraryManager::assetsDidChangeDebounceInterval);
     ASSERT_FALSE(manager->isAssetsDidChangePending());
+    ASSERT_TRUE(held.letGo());
     ASSERT_TRUE(test::waitUntil([&] { return !assetNow(imported->id).colorPalette.isEmpty(); }));
     const QStringList palette = assetNow(imported->id).colorPalette;
     EXPECT_TRUE(isFlatPaletteOf(palette, QColor(0x33, 0x66, 0xcc))) << palette.join(u' ').toStdString();
+    EXPECT_EQ(QImage(smallThumbnail(*imported)).size(), QSize(40, 30));
+    EXPECT_EQ(DrawingProcess::started() - processesBefore, 1u) << "the import's drawing process finished it";
     EXPECT_TRUE(manager->isAssetsDidChangePending()) << "the views hear of the new palette";
     EXPECT_TRUE(test::waitUntil([&] { return storedPalette() == palette; })) << storedPalette().join(u' ').toStdString();
     SearchFilter blue;
     blue.searchColor = QStringLiteral("#3366CC");
     EXPECT_TRUE(blue.matchesColor(assetNow(imported->id)));
+}
+
+// A picture set aside holds its drawing's memory while it waits for its turn: beyond the most that may wait,
+// the import ends its process at its share, as the drawings later draw it again from its start. Every one
+// gets its thumbnail.
+TEST_F(DrawingImportTest, drawings_beyond_the_most_set_aside_are_drawn_again_from_their_start) {
+    ASSERT_TRUE(QDir().mkpath(sourcePath(QString())));
+    const HeldDrawings held(sourcePath(QString()));
+    importWithoutAnalysis();
+    const quint64 processesBefore = DrawingProcess::started();
+    // The first goes on at once, in its turn; those after it wait, set aside, until the last finds no room.
+    const int count = DrawingProcess::maxSetAside + 2;
+    QList<Asset> drawings;
+    for (int index = 0; index < count; ++index) {
+        const Result<Asset> imported = importFile(writeSource(
+            QStringLiteral("swatch-%1.svg").arg(index),
+            "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'><rect width='40' height='30'/></svg>"));
+        ASSERT_TRUE(imported) << imported.error().toStdString();
+        ASSERT_FALSE(QFileInfo::exists(smallThumbnail(*imported))) << "left to be drawn later";
+        drawings.append(*imported);
+    }
+    ASSERT_TRUE(test::waitUntil(HeldDrawings::isDrawing));
+    EXPECT_EQ(DrawingProcess::started() - processesBefore, quint64(count));
+
+    ASSERT_TRUE(held.letGo());
+    for (const Asset &drawing : drawings) {
+        ASSERT_TRUE(waitForLeftDrawing(drawing));
+        EXPECT_EQ(manager->undrawnThumbnails(drawing.id), std::nullopt);
+        EXPECT_EQ(QImage(smallThumbnail(drawing)).size(), QSize(40, 30));
+    }
+    EXPECT_EQ(DrawingProcess::started() - processesBefore, quint64(count + 1)) << "the last alone drawn again";
 }
 
 // A drawing whose picture takes long holds the import only for an import's share of the limits: the
@@ -328,7 +365,8 @@ protected:
 };
 
 // An import of heavy illustrations leaves minutes of drawing; the library closes (a switch, a close, a quit)
-// before it is done. The close ends the drawing under way before it waits for anything, and the next open
+// before it is done. The close ends the drawing under way, and the one set aside for its turn, before it
+// waits for anything, and the next open
 // draws every drawing that has no thumbnail, its palette and then its labels following as they do within a
 // session; the open's own labelling leaves them to it rather than read thumbnails that do not exist.
 TEST_P(LeftDrawingsAcrossACloseTest,
@@ -371,7 +409,7 @@ TEST_P(LeftDrawingsAcrossACloseTest,
         break;
     }
     recording.whileStoppingVisionServer = {};
-    EXPECT_EQ(endedBeforeTheServerStopped, std::optional(true)) << "the close ended the drawing first";
+    EXPECT_EQ(endedBeforeTheServerStopped, std::optional(true)) << "the close ended the drawings first";
     ASSERT_TRUE(open(library));
 
     // Drawn again (held until let go): the labels wait for the thumbnails they read.

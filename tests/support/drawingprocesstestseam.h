@@ -28,7 +28,7 @@ public:
     // Work a test leaves behind (a grid's cells, an analysis) draws hostile drawings to their limits, which a
     // sanitizer stretches to minutes: longer than a test's end waits for the processes it started.
     static void endRunningDrawings() {
-        DrawingProcess::s_quitting = true;
+        DrawingProcess::endAllForQuit();
         test::waitUntil([] { return test::childProcessesRunning(DrawingProcess::fileName).isEmpty(); });
         DrawingProcess::s_quitting = false;
     }
