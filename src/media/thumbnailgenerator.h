@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -43,6 +44,8 @@ public:
         QSize naturalSize;
         std::optional<QString> notDrawn;
         std::optional<QString> notWritten;
+        // The small thumbnail's palette, taken from it as drawn; empty when it was not drawn.
+        QStringList palette;
     };
 
     // Reads the asset's id and stored width and height. Without `overwrite`, an asset that already
@@ -64,7 +67,8 @@ public:
 
 private:
     static VoidResult writeTallThumbnails(const QImage &whole, int largeLongSide, int topRows,
-                                          const QString &smallPath, const QString &largePath);
+                                          const QString &smallPath, const QString &largePath,
+                                          QImage *small = nullptr);
     static Shortfall generateTallImageThumbnails(const Asset &asset, const QString &file,
                                                  const QString &smallPath, const QString &thumbnailsDirectory,
                                                  ThumbnailQuality quality);
