@@ -11,8 +11,9 @@
 //   sharp picture is painted, with 20 of those drawings in view being drawn for their cells (their
 //   thumbnails gone, as for drawings too costly at their import) against none being drawn; with the
 //   fewest drawing processes seen running as a round began.
-// Each prints medians and worst rounds, and the load average. `--rounds N` sets the rounds of each (3),
-// `--cores N` the cores the bench runs on (2, the first it may use).
+// Each prints medians and worst rounds, and the load average; the processor time of an import, its drawing
+// processes' part and the app's own. `--rounds N` sets the rounds of each (3), `--cores N` the cores the
+// bench runs on (2, the first it may use); `--ordinary` runs the import of ordinary drawings alone.
 // Needs rsvg-convert (Debian: librsvg2-bin). Run on X11:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env QT_QPA_PLATFORM=xcb build/bench/drawingsinview_bench
 #include "benchsupport.h"
@@ -62,19 +63,37 @@ double seconds(const timeval &time) {
     return double(time.tv_sec) + double(time.tv_usec) / 1e6;
 }
 
-// Processor time (user and system) of this process and of its children that have ended, in seconds.
-double processorTime() {
-    rusage self{};
-    rusage children{};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) +
-           seconds(children.ru_stime);
+// Processor time (user and system) in seconds of this process, or of its children that have ended (the
+// drawing processes, or rsvg-convert).
+double processorTime(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 struct Cost {
     double wallMs = 0;
     double processorMs = 0;
+    double childrenMs = 0; // of processorMs
+};
+
+// The wall and processor time spent since it was made.
+class CostMeter {
+public:
+    Cost cost() const {
+        const double children = processorTime(RUSAGE_CHILDREN) - m_children;
+        return {double(m_wall.nsecsElapsed()) / 1e6, (processorTime(RUSAGE_SELF) - m_self + children) * 1000,
+                children * 1000};
+    }
+
+private:
+    double m_self = processorTime(RUSAGE_SELF);
+    double m_children = processorTime(RUSAGE_CHILDREN);
+    QElapsedTimer m_wall = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
 };
 
 std::optional<Asset> assetWithID(LibraryManager &manager, const Uuid &id) {
@@ -93,9 +112,7 @@ AssetThumbnailView *cellOf(bench::ContentWorkspace &workspace, const Uuid &id) {
 // thumbnail and each asset's analysis is stored.
 Cost importWhole(bench::ContentWorkspace &workspace, const QStringList &files, QList<Uuid> &imported) {
     LibraryManager &manager = *workspace.library.manager;
-    const double processorBefore = processorTime();
-    QElapsedTimer wall;
-    wall.start();
+    const CostMeter meter;
     QList<Uuid> ids;
     for (const QString &file : files) {
         const Result<Asset> asset =
@@ -121,15 +138,13 @@ Cost importWhole(bench::ContentWorkspace &workspace, const QStringList &files, Q
     if (!done)
         std::fprintf(stderr, "the imports' cells or analyses did not finish\n");
     imported.append(ids);
-    return {double(wall.nsecsElapsed()) / 1e6, (processorTime() - processorBefore) * 1000};
+    return meter.cost();
 }
 
 // rsvg-convert drawing each drawing at the size of its thumbnail, `sizes` in the order of `files`.
 Cost convertAll(const QString &rsvgConvert, const QStringList &files, const QList<QSize> &sizes,
                 const QString &output) {
-    const double processorBefore = processorTime();
-    QElapsedTimer wall;
-    wall.start();
+    const CostMeter meter;
     for (qsizetype index = 0; index < files.size(); ++index) {
         const QSize size = sizes.value(index);
         QProcess convert;
@@ -138,7 +153,7 @@ Cost convertAll(const QString &rsvgConvert, const QStringList &files, const QLis
         if (!convert.waitForFinished(120000) || convert.exitCode() != 0)
             std::fprintf(stderr, "rsvg-convert failed for %s\n", qPrintable(files[index]));
     }
-    return {double(wall.nsecsElapsed()) / 1e6, (processorTime() - processorBefore) * 1000};
+    return meter.cost();
 }
 
 // Holds this process, the threads it starts from now on and its children to the first `count` cores it may
@@ -167,7 +182,7 @@ QString holdToCores(int count) {
 void compareImports(bench::ContentWorkspace &workspace, const QString &rsvgConvert, const QString &title,
                     int rounds, const std::function<QStringList()> &filesOfRound, const QList<QSize> &sizes,
                     const QString &converted, QList<Uuid> &imported) {
-    std::vector<double> oursWall, oursProcessor, theirsWall, theirsProcessor;
+    std::vector<double> oursWall, oursProcessor, oursDrawing, oursOwn, theirsWall, theirsProcessor;
     quint64 drawingProcesses = 0;
     qsizetype drawings = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -191,6 +206,8 @@ void compareImports(bench::ContentWorkspace &workspace, const QString &rsvgConve
         }
         oursWall.push_back(app.wallMs);
         oursProcessor.push_back(app.processorMs);
+        oursDrawing.push_back(app.childrenMs);
+        oursOwn.push_back(app.processorMs - app.childrenMs);
         theirsWall.push_back(reference.wallMs);
         theirsProcessor.push_back(reference.processorMs);
     }
@@ -203,6 +220,8 @@ void compareImports(bench::ContentWorkspace &workspace, const QString &rsvgConve
     std::printf("  processor time   %8.0f ms   rsvg-convert %8.0f ms   ratio %.2f (target <= %.1f: %s)\n",
                 bench::median(oursProcessor), bench::median(theirsProcessor), processorRatio, targetRatio,
                 processorRatio <= targetRatio ? "met" : "NOT met");
+    std::printf("    of which the drawing processes %8.0f ms, the app's own process %8.0f ms\n",
+                bench::median(oursDrawing), bench::median(oursOwn));
     std::printf("  drawing processes per drawing: %.2f\n", double(drawingProcesses) / double(std::max<qsizetype>(drawings, 1)));
     std::fflush(stdout);
 }
@@ -343,6 +362,10 @@ int main(int argc, char **argv) {
     compareImports(workspace, rsvgConvert,
                    QStringLiteral("Importing %1 ordinary drawings (window, grid and analysis)").arg(ordinaryDrawingCount),
                    rounds, ordinaryFiles, thumbnailSizes(ordinaryFiles()), converted, ordinary);
+    if (app.arguments().contains(QStringLiteral("--ordinary"))) {
+        DrawingProcess::endAllForQuit();
+        return 0;
+    }
 
     // The same of designer's illustrations.
     QList<Uuid> drawings;

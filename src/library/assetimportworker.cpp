@@ -314,6 +314,7 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
         thumbnailsLeftToDraw = drawn->notDrawn.has_value();
         thumbnailsNotWritten = drawn->notWritten;
         setAsideThumbnails = drawn->setAside;
+        asset.colorPalette = drawn->palette;
     } else {
         if (asset.fileType == FileType::video) {
             // A video FFmpeg cannot open (a text under a video's name, a recording cut off before its index)
@@ -357,10 +358,9 @@ AssetImportWorker::importOnActor(QUrl source, QUrl assetsFolder, QUrl thumbnails
             if (shortfall.unreadable)
                 co_return ofUsersFile(unreadablePicture(*shortfall.unreadable));
             thumbnailsNotWritten = shortfall.notWritten;
+            asset.colorPalette = thumbnailPalette(thumbnails, asset.id);
         }
     }
-    if (!thumbnails.isEmpty())
-        asset.colorPalette = thumbnailPalette(thumbnails, asset.id);
     co_return Imported{std::move(asset), thumbnailsLeftToDraw, std::move(thumbnailsNotWritten),
                        std::move(setAsideThumbnails)};
 }

@@ -97,6 +97,7 @@ DrawnThumbnails drawThumbnails(Uuid assetID, QString file, QString libraryFolder
             return {drawing.error(), {}};
         if (drawing->notDrawn)
             return {drawing->notDrawn, {}};
+        return {std::nullopt, drawing->palette};
     }
     return {std::nullopt, thumbnailPalette(thumbnails, assetID)};
 }

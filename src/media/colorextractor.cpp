@@ -1,5 +1,6 @@
 #include "media/colorextractor.h"
 
+#include <QPainter>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -88,20 +89,39 @@ QList<RgbColor> seedCentroids(const QList<RgbColor> &samples, int k) {
 QStringList ColorExtractor::extractColors(const QImage &image, int count) {
     if (count < 1 || image.isNull())
         return {};
-    const int width = std::min(image.width(), maxSampleSide);
-    const int height = std::min(image.height(), maxSampleSide);
-    // Nearest-pixel reduction keeps real colours of the image rather than blends at edges. The
-    // premultiplied bytes are sampled as they are, as the palette has always been taken.
-    const QImage sampled = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                               .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    return dominantColors(sampled(image).convertToFormat(QImage::Format_RGBA8888_Premultiplied), count);
+}
+
+QStringList ColorExtractor::extractColorsOnWhite(const QImage &image, int count) {
+    if (count < 1 || image.isNull())
+        return {};
+    const QImage samples = sampled(image);
+    if (samples.isNull() || !samples.hasAlphaChannel())
+        return dominantColors(samples.convertToFormat(QImage::Format_RGBA8888_Premultiplied), count);
+    QImage flat(samples.size(), QImage::Format_RGBA8888_Premultiplied);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, samples);
+    painter.end();
+    return dominantColors(flat, count);
+}
+
+// Nearest-pixel reduction keeps real colours of the image rather than blends at edges.
+QImage ColorExtractor::sampled(const QImage &image) {
+    return image.scaled(std::min(image.width(), maxSampleSide), std::min(image.height(), maxSampleSide),
+                        Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+// The premultiplied bytes of `sampled` (RGBA8888_Premultiplied) are clustered as they are, as the palette
+// has always been taken.
+QStringList ColorExtractor::dominantColors(const QImage &sampled, int count) {
     if (sampled.isNull())
         return {};
-
     QList<RgbColor> samples;
-    samples.reserve(width * height);
-    for (int y = 0; y < height; ++y) {
+    samples.reserve(sampled.width() * sampled.height());
+    for (int y = 0; y < sampled.height(); ++y) {
         const uchar *pixel = sampled.constScanLine(y);
-        for (int x = 0; x < width; ++x, pixel += 4) {
+        for (int x = 0; x < sampled.width(); ++x, pixel += 4) {
             if (pixel[3] / 255.0 > 0.5)
                 samples.append(RgbColor{pixel[0] / 255.0, pixel[1] / 255.0, pixel[2] / 255.0});
         }

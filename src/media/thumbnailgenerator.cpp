@@ -5,6 +5,7 @@
 #include "media/posterframe.h"
 #include "media/svgdrawing.h"
 #include "media/thumbnailfiles.h"
+#include "media/thumbnailpalette.h"
 #include "platform/console.h"
 
 #include <QFile>
@@ -112,7 +113,7 @@ ThumbnailGenerator::generateDrawingThumbnails(const Uuid &assetID, const QString
     if (!drawn)
         return Error{drawn.error()};
     if (drawn->setAside)
-        return DrawingThumbnails{drawn->naturalSize, drawn->image.error(), std::nullopt,
+        return DrawingThumbnails{drawn->naturalSize, drawn->image.error(), std::nullopt, {},
                                  std::make_shared<SetAsideThumbnails>(
                                      SetAsideThumbnails{std::move(drawn->setAside), drawn->naturalSize, quality})};
     return writeDrawingThumbnails(assetID, drawn->naturalSize, drawn->image, thumbnailsDirectory, quality);
@@ -129,18 +130,22 @@ ThumbnailGenerator::DrawingThumbnails
 ThumbnailGenerator::writeDrawingThumbnails(const Uuid &assetID, QSize natural, const Result<QImage> &drawn,
                                            const QString &thumbnailsDirectory, ThumbnailQuality quality) {
     if (!drawn)
-        return DrawingThumbnails{natural, drawn.error(), std::nullopt};
+        return DrawingThumbnails{natural, drawn.error(), std::nullopt, {}};
     const QImage &image = *drawn;
     const QString smallPath = ThumbnailFiles::smallFilePath(thumbnailsDirectory, assetID);
+    // The palette is taken from the small thumbnail as drawn: decoding the file just written for it
+    // cost as much as writing it.
     if (!ThumbnailFiles::isTall(natural.width(), natural.height()))
         return DrawingThumbnails{natural, std::nullopt,
-                                 notWritten(ImageEncoder::writeJpeg(image, smallPath, thumbnailQuality))};
+                                 notWritten(ImageEncoder::writeJpeg(image, smallPath, thumbnailQuality)),
+                                 thumbnailPalette(image)};
     const int drawnTopRows =
         std::max(1, int(std::lround(double(topRows(natural.height())) * image.height() / natural.height())));
+    QImage small;
     const VoidResult written =
         writeTallThumbnails(image, tallLongSide(natural, quality), drawnTopRows, smallPath,
-                            ThumbnailFiles::largeFilePath(thumbnailsDirectory, assetID));
-    return DrawingThumbnails{natural, std::nullopt, notWritten(written)};
+                            ThumbnailFiles::largeFilePath(thumbnailsDirectory, assetID), &small);
+    return DrawingThumbnails{natural, std::nullopt, notWritten(written), thumbnailPalette(small)};
 }
 
 // The small thumbnail of a tall image shows its top, where a page or a screen begins; the large one
@@ -161,10 +166,11 @@ ThumbnailGenerator::Shortfall ThumbnailGenerator::generateTallImageThumbnails(co
 }
 
 // The thumbnails of a tall picture from `whole`, the picture decoded or drawn at a size no smaller than
-// either needs: the large one fits `largeLongSide`, the small one shows its first `topRows` rows. A
-// failure to write either is the first one's.
+// either needs: the large one fits `largeLongSide`, the small one shows its first `topRows` rows, and is
+// handed back in `small` when asked for. A failure to write either is the first one's.
 VoidResult ThumbnailGenerator::writeTallThumbnails(const QImage &whole, int largeLongSide, int topRows,
-                                                   const QString &smallPath, const QString &largePath) {
+                                                   const QString &smallPath, const QString &largePath,
+                                                   QImage *small) {
     // Fitted as the reader fits an ordinary image's thumbnail, sides rounded, so that the large file
     // of a phone screenshot is the quality's width rather than a pixel short of it.
     const QSize largeSize = ImageDecoder::fittedSize(whole.size(), largeLongSide);
@@ -174,9 +180,11 @@ VoidResult ThumbnailGenerator::writeTallThumbnails(const QImage &whole, int larg
     const VoidResult largeWritten = ImageEncoder::writeJpeg(large, largePath, thumbnailQuality);
 
     const QImage top = whole.copy(0, 0, whole.width(), std::min(whole.height(), topRows));
-    const QImage small = scaleImageToFit(top, ThumbnailFiles::smallMaxPixelSize);
-    const VoidResult smallWritten =
-        ImageEncoder::writeJpeg(small.isNull() ? large : small, smallPath, thumbnailQuality);
+    const QImage fitted = scaleImageToFit(top, ThumbnailFiles::smallMaxPixelSize);
+    const QImage &written = fitted.isNull() ? large : fitted;
+    const VoidResult smallWritten = ImageEncoder::writeJpeg(written, smallPath, thumbnailQuality);
+    if (small)
+        *small = written;
     return largeWritten ? smallWritten : largeWritten;
 }
 

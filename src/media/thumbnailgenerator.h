@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -54,6 +55,8 @@ public:
         QSize naturalSize;
         std::optional<QString> notDrawn;
         std::optional<QString> notWritten;
+        // The small thumbnail's palette, taken from it as drawn; empty when it was not drawn.
+        QStringList palette;
         std::shared_ptr<SetAsideThumbnails> setAside = {};
     };
 
@@ -85,7 +88,8 @@ private:
     static DrawingThumbnails writeDrawingThumbnails(const Uuid &assetID, QSize naturalSize, const Result<QImage> &image,
                                                     const QString &thumbnailsDirectory, ThumbnailQuality quality);
     static VoidResult writeTallThumbnails(const QImage &whole, int largeLongSide, int topRows,
-                                          const QString &smallPath, const QString &largePath);
+                                          const QString &smallPath, const QString &largePath,
+                                          QImage *small = nullptr);
     static Shortfall generateTallImageThumbnails(const Asset &asset, const QString &file,
                                                  const QString &smallPath, const QString &thumbnailsDirectory,
                                                  ThumbnailQuality quality);

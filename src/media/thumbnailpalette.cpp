@@ -19,4 +19,8 @@ QStringList thumbnailPalette(const QString &thumbnailsDirectory, const Uuid &ass
     return ColorExtractor::extractColors(*small, paletteColorCount);
 }
 
+QStringList thumbnailPalette(const QImage &smallThumbnail) {
+    return ColorExtractor::extractColorsOnWhite(smallThumbnail, paletteColorCount);
+}
+
 } // namespace tarvel

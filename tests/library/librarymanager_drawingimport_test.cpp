@@ -196,6 +196,28 @@ TEST_F(DrawingImportTest, a_drawing_too_costly_to_draw_is_imported_and_told_and_
     EXPECT_TRUE(test::waitUntil([&] { return storedPalette() == palette; })) << storedPalette().join(u' ').toStdString();
 }
 
+// A drawing's palette holds the colours it is drawn in, a see-through part as the white its thumbnail lays it
+// on: taken from its small thumbnail as drawn, not decoded back from the file, whose compression shifts a
+// colour by a step (#3366CC came back #3266CC). For an ordinary drawing and a tall one alike.
+TEST_F(DrawingImportTest, a_drawings_palette_holds_the_colours_it_is_drawn_in) {
+    for (const QSize size : {QSize(40, 30), QSize(40, 400)}) {
+        const QByteArray width = QByteArray::number(size.width());
+        const QByteArray height = QByteArray::number(size.height());
+        // Three quarters blue, the last quarter of each side left see-through.
+        const QString drawing = writeSource(
+            QStringLiteral("swatch-%1x%2.svg").arg(size.width()).arg(size.height()),
+            "<svg xmlns='http://www.w3.org/2000/svg' width='" + width + "' height='" + height + "'>" +
+                "<rect width='" + width + "' height='" + QByteArray::number(size.height() * 3 / 4) +
+                "' fill='#3366cc'/></svg>");
+
+        const Result<Asset> imported = importFile(drawing);
+
+        ASSERT_TRUE(imported) << imported.error().toStdString();
+        EXPECT_EQ(imported->colorPalette, (QStringList{QStringLiteral("#3366CC"), QStringLiteral("#FFFFFF")}))
+            << size.width() << " x " << size.height();
+    }
+}
+
 // A drawing drawn after its import takes its palette from the thumbnail then drawn, as an imported picture takes
 // it from its own: kept in its row, announced, and found by the colour filter. Its picture is finished by the
 // process its import began, which goes on from where the import's share of the limits left it: drawn once in

@@ -45,6 +45,17 @@ TEST(ColorExtractorTest, pixels_count_from_alpha_128_with_their_premultiplied_co
             .isEmpty());
 }
 
+// As a JPEG thumbnail shows them: see-through pixels laid onto white, opaque ones as they are.
+TEST(ColorExtractorTest, on_white_see_through_pixels_count_as_laid_onto_white) {
+    const auto onWhite = [](QColor color, QImage::Format format) {
+        return ColorExtractor::extractColorsOnWhite(flatImage(QSize(1200, 900), color, format), 5);
+    };
+
+    EXPECT_EQ(onWhite(Qt::transparent, QImage::Format_ARGB32_Premultiplied), QStringList{"#FFFFFF"});
+    EXPECT_EQ(onWhite(QColor(255, 0, 0, 128), QImage::Format_ARGB32), QStringList{"#FF7F7F"});
+    EXPECT_EQ(onWhite(QColor(0x12, 0x34, 0x56), QImage::Format_RGB32), QStringList{"#123456"});
+}
+
 TEST(ColorExtractorTest, a_many_coloured_image_gives_at_most_count_colour_texts) {
     const QImage image = busyImage(QSize(1200, 800));
     const QRegularExpression colorText(QStringLiteral("^#[0-9A-F]{6}$"));
