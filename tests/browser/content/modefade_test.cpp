@@ -13,6 +13,7 @@
 #include "browser/grid/assetthumbnailview.h"
 #include "browser/preview/graphpreviewview.h"
 #include "browser/preview/previewcontentview.h"
+#include "browser/preview/previewimageloader.h"
 #include "design/appiconbutton.h"
 #include "design/widgetopacity.h"
 #include "shell/mainwindow.h"
@@ -23,6 +24,8 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tarvel::test {
 namespace {
@@ -47,6 +50,17 @@ public:
         press(QKeySequence(Qt::Key_Return));
         ASSERT_TRUE(content().isPreviewMode());
         settleFade();
+        ASSERT_NO_FATAL_FAILURE(waitForWholePicture());
+    }
+
+    // The preview's picture at its best: one that arrives during a fade changes the view it leaves, and
+    // those points then go from one picture to another rather than between the two views.
+    void waitForWholePicture() {
+        const PreviewContentView &preview = *content().previewContentView();
+        ASSERT_TRUE(waitUntil([&preview] {
+            return preview.currentPicture().quality == PreviewPicture::Quality::full &&
+                   !preview.imageLoader().isDecoding();
+        })) << "the preview's picture did not come";
     }
 
     void openGraph() {
@@ -63,6 +77,7 @@ public:
         ASSERT_NO_FATAL_FAILURE(chooseFromMenuOpenedBy(Qt::Key_Menu, QStringLiteral("Open Preview")));
         ASSERT_TRUE(content().isPreviewMode());
         settleFade();
+        ASSERT_NO_FATAL_FAILURE(waitForWholePicture());
     }
 
 protected:
@@ -87,6 +102,17 @@ protected:
     }
 
     void settleFade() { clock.advance(ContentCrossFade::duration + 100ms); }
+
+    // The grid's cells with their pictures: a cell whose picture arrives during a fade changes the view it
+    // belongs to, and its points then go from the placeholder to the picture rather than between the views.
+    void waitForGridPictures() {
+        ASSERT_TRUE(waitUntil([this] {
+            const QHash<Uuid, AssetThumbnailView *> cells = grid().visibleViews();
+            return !cells.isEmpty() && std::none_of(cells.cbegin(), cells.cend(), [](const AssetThumbnailView *cell) {
+                return cell->isLoading() || cell->isShowingPlaceholder();
+            });
+        })) << "the grid's pictures did not come";
+    }
 
     // Presses `key` where the focus is; the menu it opens is walked down with the arrow keys to `item`,
     // which Return chooses.
@@ -174,6 +200,8 @@ TEST_P(ModeFadeTest, esc_fades_the_view_it_brings_back_in_while_the_one_it_leave
     QWidget *revealed = content().modeView(GetParam().revealed);
     ASSERT_NE(revealed, nullptr);
     EXPECT_LT(widgetOpacity(*revealed), 0.2) << "shown at once";
+    if (GetParam().revealed == ContentMode::grid)
+        ASSERT_NO_FATAL_FAILURE(waitForGridPictures());
     clock.advance(ContentCrossFade::duration / 2);
     ASSERT_TRUE(leaving->isVisible());
     ASSERT_TRUE(revealed->isVisible());
