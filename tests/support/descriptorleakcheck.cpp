@@ -140,6 +140,24 @@ QSet<int> busyThreads(const QSet<int> &threads) {
     return busy;
 }
 
+// Each thread as "number name state", sorted: an event wake-up that no new thread explains is told with the
+// threads that were there at the start and are there now.
+QStringList threadStates(const QSet<int> &threads) {
+    QStringList states;
+    for (const int thread : threads) {
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(thread));
+        if (!name.open(QIODevice::ReadOnly))
+            continue;
+        states.append(QStringLiteral("%1 %2 %3")
+                          .arg(thread)
+                          .arg(QString::fromLocal8Bit(name.readAll().trimmed()))
+                          .arg(QString::fromLatin1(
+                              stateIn(QStringLiteral("/proc/self/task/%1/stat").arg(thread)))));
+    }
+    states.sort();
+    return states;
+}
+
 // Lines of the form "tfd: <number> events: <mask> data: <data> pos:<offset> ino:<hex> sdev:<hex>".
 QList<DescriptorLeakCheck::EpollWatch> watchesOf(int epoll) {
     QList<DescriptorLeakCheck::EpollWatch> watches;
@@ -215,19 +233,26 @@ QStringList leftSince(const Holdings &atStart) {
     qsizetype wakeUpsOfNewThreads =
         (now.threads - atStart.threads).size() + (atStart.busyThreads & now.threads).size();
     QStringList left;
+    bool wakeUpLeft = false;
     for (auto it = opened.cbegin(); it != opened.cend(); ++it) {
         const QString &target = it->target;
         if (isKeptByTheFramework(target) || (soundOutput && isKeptBySoundOutput(it.key(), target)))
             continue;
-        if (isEventWakeUp(target) && wakeUpsOfNewThreads > 0) {
-            --wakeUpsOfNewThreads;
-            continue;
+        if (isEventWakeUp(target)) {
+            if (wakeUpsOfNewThreads > 0) {
+                --wakeUpsOfNewThreads;
+                continue;
+            }
+            wakeUpLeft = true;
         }
         const QByteArray peer = localPeer(it.key());
         left.append(
             QStringLiteral("descriptor %1 -> %2").arg(it.key()).arg(target) +
             (peer.isEmpty() ? QString() : QStringLiteral(" (to ") + QString::fromLocal8Bit(peer) + u')'));
     }
+    if (wakeUpLeft)
+        left.append(QStringLiteral("threads at the start [") + atStart.threadStates.join(QStringLiteral(", ")) +
+                    QStringLiteral("] and now [") + now.threadStates.join(QStringLiteral(", ")) + u']');
     for (const int child : now.children - atStart.children)
         left.append(QStringLiteral("child process %1 still running").arg(child));
     for (const QString &watch : now.staleWatches - atStart.staleWatches)
@@ -295,8 +320,9 @@ DescriptorLeakCheck::Holdings DescriptorLeakCheck::holdingsNow() {
     QSet<int> threads = numberedEntries(QStringLiteral("/proc/self/task"));
     QSet<int> children = runningChildren(threads);
     QSet<int> busy = busyThreads(threads);
+    QStringList states = threadStates(threads);
     return {std::move(descriptors), std::move(threads), std::move(children), std::move(stale),
-            std::move(busy)};
+            std::move(busy), std::move(states)};
 }
 
 DescriptorLeakCheck::Holdings DescriptorLeakCheck::settledHoldings() {

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -53,6 +54,7 @@ public:
         QSet<int> children;         // running, not yet ended
         QSet<QString> staleWatches; // an epoll set watching a descriptor closed since, each told in a line
         QSet<int> busyThreads;      // threads but the looking one that run or wait for a core
+        QStringList threadStates;   // each thread's number, name and state letter, for messages
     };
     static Holdings holdingsNow();
     // What the process holds, once two looks in a row agree and no other thread runs (or the patience for
