@@ -348,8 +348,11 @@ TEST_F(VisionAnalysisEndToEndTest,
 // A heavy illustration imported while its thumbnail is still being drawn is not drawn for its analysis too: the
 // analysis waits for the thumbnail and reads it once it is drawn.
 TEST_F(VisionAnalysisEndToEndTest, an_illustration_whose_thumbnail_is_drawn_later_is_analysed_from_it) {
+    // Held, the drawing is as heavy as the test makes it; its own picture is quick to draw once let go, so
+    // that a loaded machine draws it well within the limits.
     const QString illustrationFile = world.path(QStringLiteral("illustration.svg"));
-    ASSERT_TRUE(writeBytes(illustrationFile, illustration()));
+    ASSERT_TRUE(writeBytes(illustrationFile, "<svg xmlns='http://www.w3.org/2000/svg' width='1600' height='1200'>"
+                                             "<rect width='1600' height='1200' fill='#2563EB'/></svg>"));
     // The import gives up on the picture after its share of the limits and leaves it to be drawn later,
     // under the whole of them, once the test lets it.
     const QString folder = world.path(QStringLiteral("held"));
