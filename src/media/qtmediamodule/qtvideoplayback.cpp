@@ -23,17 +23,19 @@ namespace tarvel::mediamodule {
 
 namespace {
 
-// The playback threads still running.
+// The playback threads not yet deleted, ended or not.
 struct PlaybackThreads {
     std::mutex mutex;
-    std::vector<QThread *> running; // under mutex; not implicitly shared, so a copy is the list's own
+    // Under mutex; not implicitly shared, so a copy is the list's own. A thread leaves it on the application's
+    // thread, which deletes it, once it has ended whole: the objects left to be deleted on it, which it
+    // deletes as it ends, are gone by then.
+    std::vector<QThread *> running;
     // Under mutex: those the application's end gave up on, waited for no more. Neither they nor what their
     // stacks hold is ever freed.
     std::vector<QThread *> abandoned;
 };
 
-// Never destroyed: a playback thread may still be ending, and take itself off the list, as the program's
-// statics go.
+// Never destroyed, as the threads given up on are not: they may still run as the program's statics go.
 PlaybackThreads &playbackThreads() {
     static auto *threads = new PlaybackThreads;
     return *threads;
@@ -77,18 +79,16 @@ QThread *startPlaybackThread() {
     }
     QObject::connect(
         thread, &QThread::finished, thread,
-        [thread] {
-            {
-                const std::lock_guard lock(playbackThreads().mutex);
-                std::erase(playbackThreads().running, thread);
-                std::erase(playbackThreads().abandoned, thread);
-            }
-            markHandedOver(thread); // to the application's thread, which deletes it and this call
-        },
+        [thread] { markHandedOver(thread); }, // to the application's thread, which deletes it and this call
         Qt::DirectConnection);
     // Queued to the application's thread, where the thread object lives.
     QObject::connect(thread, &QThread::finished, thread, [thread] {
         markReceived(thread);
+        {
+            const std::lock_guard lock(playbackThreads().mutex);
+            std::erase(playbackThreads().running, thread);
+            std::erase(playbackThreads().abandoned, thread);
+        }
         thread->deleteLater();
     });
     thread->start();
@@ -103,13 +103,15 @@ void send(QtVideoPlaybackEngine *engine, Command command) {
 
 } // namespace
 
-// Ends every playback thread still running and waits for it, then the conversion thread: the application
+// Ends every playback thread not yet deleted and waits for it, then the conversion thread: the application
 // calls it once it has closed its library, and a program that never ran its event loop (a test) comes here
 // as its application object goes, else it would exit while a playback closed just before is still being
 // torn down on its thread, its pipeline abandoned half way. A thread that has not ended within the limit is
-// abandoned: the program ends beside it, as it must whatever a playback does. The conversion thread ends
-// last, as each playback's engine hands its converter over to be deleted there as it goes; ended after the
-// application, the thread drops that deletion.
+// abandoned: the program ends beside it, as it must whatever a playback does. A thread that ended as the
+// application's event loop did is waited for too: a playback closed after that (its window goes after the
+// loop) left its engine to be deleted as the thread ends, and that teardown may still run. The conversion
+// thread ends last, as each playback's engine hands its converter over to be deleted there as it goes;
+// ended before that, or after the application, the thread drops that deletion.
 bool QtVideoPlayback::endPlaybackThreads() {
     const std::vector<QThread *> threads = askPlaybackThreadsToEnd();
     const QDeadlineTimer deadline(playbackEndLimitMs);
@@ -118,10 +120,9 @@ bool QtVideoPlayback::endPlaybackThreads() {
         if (thread->wait(deadline))
             continue;
         const std::lock_guard lock(playbackThreads().mutex);
-        if (std::erase(playbackThreads().running, thread) > 0) { // unless it ended just now
-            playbackThreads().abandoned.push_back(thread);
-            allEnded = false;
-        }
+        std::erase(playbackThreads().running, thread);
+        playbackThreads().abandoned.push_back(thread);
+        allEnded = false;
     }
     QtFrameConverter::endConversionThread();
     return allEnded;
