@@ -1,8 +1,12 @@
 #include "support/descriptorleakcheck.h"
 #include "support/childprocessreportcheck.h"
+#include "support/waituntil.h"
+
+#include "platform/threadpools.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,6 +20,17 @@ class PointerReset final : public ::testing::EmptyTestEventListener {
         QCoreApplication::processEvents();
     }
 };
+
+// The program ends as the application does. The wake-ups of work the last test's objects cancelled as they
+// went are delivered, and that work ends: its suspended frames are freed, where between tests the next
+// test's events deliver them. The pools the application waits for at its quit are waited for: a task still
+// drawing as the program tears Qt down crashed it.
+void endAsTheApplicationEnds() {
+    QCoreApplication::sendPostedEvents();
+    tarvel::waitForPoolsWaitedAtQuit(QDeadlineTimer(tarvel::test::generousWait));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 } // namespace
 
@@ -36,6 +51,7 @@ int main(int argc, char **argv) {
     ::testing::UnitTest::GetInstance()->listeners().Append(new tarvel::test::DescriptorLeakCheck);
     ::testing::UnitTest::GetInstance()->listeners().Append(new tarvel::test::ChildProcessReportCheck);
     const int status = RUN_ALL_TESTS();
+    endAsTheApplicationEnds();
     // CTest names the code that tells it the run passed with skips (cmake/TarvelTargets.cmake); a
     // failure keeps its own code, so a skip never hides it.
     const int skippedExitCode = qEnvironmentVariableIntValue("TARVEL_TEST_SKIPPED_EXIT_CODE");
