@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/consolecapture.h"
 #include "platform/notificationcenter.h"
+#include "platform/threadsanitizer.h"
 #include "services/consolefailurelog.h"
 #include "services/diagnosticsreport.h"
 #include "services/filelogger.h"
@@ -385,13 +386,18 @@ TEST_F(VisionAnalysisEndToEndTest, an_illustration_whose_thumbnail_is_drawn_late
 // thumbnail under larger limits, the analysis is queued again and reads it.
 TEST_F(VisionAnalysisEndToEndTest,
        an_illustration_stopped_at_a_drawing_limit_is_told_and_analysed_once_its_thumbnail_is_drawn) {
+    // Under ThreadSanitizer the drawing process's own start takes longer: the limit and the drawing stretch
+    // alike, so that the size is still read within it and the picture still outgrows it.
+    const std::chrono::seconds processorLimit(threadSanitizerSlowdown);
+    IllustrationShape heavier;
+    heavier.paths *= threadSanitizerSlowdown;
     const QString illustrationFile = world.path(QStringLiteral("illustration.svg"));
-    ASSERT_TRUE(writeBytes(illustrationFile, illustration()));
+    ASSERT_TRUE(writeBytes(illustrationFile, illustration(heavier)));
     const auto endDrawings = qScopeGuard([] { DrawingProcessTestSeam::endRunningDrawings(); });
     const QString counting = countingDrawingProcess(world.path(QString()));
     ASSERT_FALSE(counting.isEmpty());
-    std::optional<DrawingProcessTestSeam> seam(std::in_place, counting,
-                                               DrawingProcess::Limits{1s, DrawingProcess::limits.wallClock});
+    std::optional<DrawingProcessTestSeam> seam(
+        std::in_place, counting, DrawingProcess::Limits{processorLimit, DrawingProcess::limits.wallClock});
     // The analysis waits until the thumbnail's drawing has ended.
     manager->visionQueue().setProcessingPaused(true);
     world.drive(manager->importFiles({QUrl::fromLocalFile(illustrationFile)}, ImportOptions{}));
@@ -404,12 +410,13 @@ TEST_F(VisionAnalysisEndToEndTest,
     ASSERT_TRUE(QDir().mkpath(world.path(QStringLiteral("analysis"))));
     const QString countingAnalysis = countingDrawingProcess(world.path(QStringLiteral("analysis")));
     ASSERT_FALSE(countingAnalysis.isEmpty());
-    seam.emplace(countingAnalysis, DrawingProcess::Limits{1s, DrawingProcess::limits.wallClock});
+    seam.emplace(countingAnalysis, DrawingProcess::Limits{processorLimit, DrawingProcess::limits.wallClock});
     manager->resumeVisionQueue();
     ASSERT_TRUE(world.runUntil([&] { return stored(assetID)->analysisFailure && queueIsIdle(); }))
         << "the analysis did not fail";
     const AnalysisFailure failure = *stored(assetID)->analysisFailure;
-    EXPECT_TRUE(failure.reason.contains(QStringLiteral("stopped at its limit of 1 s of processor time")))
+    EXPECT_TRUE(failure.reason.contains(
+        QStringLiteral("stopped at its limit of %1 s of processor time").arg(processorLimit.count())))
         << failure.reason.toStdString();
     EXPECT_FALSE(failure.reason.contains(world.path(QStringLiteral("Shots"))))
         << "named by its place in the library: " << failure.reason.toStdString();
